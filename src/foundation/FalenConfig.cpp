@@ -1,0 +1,159 @@
+#include "foundation/FalenConfig.h"
+
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QSettings>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+struct Default {
+    const char* key;
+    const char* value;
+    bool secret;
+};
+
+// Development defaults; they match tools/devserver so a fresh checkout runs against it. A real
+// deployment sets every one of these in its INI file.
+constexpr Default kDefaults[] = {
+    {"server/tcpHost", "127.0.0.1", false},
+    {"server/tcpPort", "18000", false},
+    {"server/httpBase", "http://127.0.0.1:18080", false},
+    {"server/partnerBase", "http://127.0.0.1:18081", false},
+    {"server/maxFrameBytes", "16777216", false},
+};
+
+// Keys whose values are secret even when they come from a file only.
+bool keyLooksSecret(const QString& key)
+{
+    const QString k = key.toLower();
+    return k.startsWith(QLatin1String("crypto/")) || k.contains(QLatin1String("key"))
+        || k.contains(QLatin1String("secret")) || k.contains(QLatin1String("seed"))
+        || k.contains(QLatin1String("password")) || k.contains(QLatin1String("token"));
+}
+
+std::unique_ptr<FalenConfig>& storage()
+{
+    static std::unique_ptr<FalenConfig> config;
+    return config;
+}
+
+} // namespace
+
+FalenConfig::FalenConfig()
+{
+    for (const Default& d : kDefaults)
+        m_values.insert(QString::fromLatin1(d.key), QString::fromUtf8(d.value));
+}
+
+FalenConfig& FalenConfig::instance()
+{
+    auto& config = storage();
+    if (!config)
+        config.reset(new FalenConfig());
+    return *config;
+}
+
+void FalenConfig::resetForTesting()
+{
+    storage().reset(new FalenConfig());
+}
+
+bool FalenConfig::loadFile(const QString& path, QString* error)
+{
+    if (!QFileInfo(path).isReadable()) {
+        if (error)
+            *error = QStringLiteral("配置文件无法读取: %1").arg(path);
+        return false;
+    }
+    QSettings ini(path, QSettings::IniFormat);
+    if (ini.status() != QSettings::NoError) {
+        if (error)
+            *error = QStringLiteral("配置文件格式错误: %1").arg(path);
+        return false;
+    }
+    for (const QString& key : ini.allKeys())
+        m_values.insert(key, ini.value(key).toString());
+    return true;
+}
+
+bool FalenConfig::loadFromArguments(const QStringList& args, QString* error)
+{
+    QString path;
+    const qsizetype at = args.indexOf(QStringLiteral("--config"));
+    if (at >= 0 && at + 1 < args.size())
+        path = args.at(at + 1);
+    else
+        path = qEnvironmentVariable("FALEN_CONFIG");
+    if (path.isEmpty())
+        return true;
+    return loadFile(path, error);
+}
+
+QString FalenConfig::string(const QString& key) const
+{
+    return m_values.value(key);
+}
+
+int FalenConfig::integer(const QString& key, int fallback) const
+{
+    bool ok = false;
+    const int v = m_values.value(key).toInt(&ok, 0);
+    return ok ? v : fallback;
+}
+
+qint64 FalenConfig::integer64(const QString& key, qint64 fallback) const
+{
+    bool ok = false;
+    const qint64 v = m_values.value(key).toLongLong(&ok, 0);
+    return ok ? v : fallback;
+}
+
+QByteArray FalenConfig::bytes(const QString& key) const
+{
+    return m_values.value(key).toUtf8();
+}
+
+bool FalenConfig::contains(const QString& key) const
+{
+    return m_values.contains(key);
+}
+
+void FalenConfig::set(const QString& key, const QString& value)
+{
+    m_values.insert(key, value);
+}
+
+bool FalenConfig::isSecret(const QString& key) const
+{
+    for (const Default& d : kDefaults) {
+        if (key == QLatin1String(d.key))
+            return d.secret || keyLooksSecret(key);
+    }
+    return keyLooksSecret(key);
+}
+
+QStringList FalenConfig::secretValues() const
+{
+    QStringList out;
+    for (auto it = m_values.cbegin(); it != m_values.cend(); ++it) {
+        if (isSecret(it.key()) && !it.value().isEmpty())
+            out << it.value();
+    }
+    // Longest first so a secret that contains another is masked whole.
+    std::sort(out.begin(), out.end(),
+              [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    return out;
+}
+
+QString FalenConfig::describe() const
+{
+    QStringList keys = m_values.keys();
+    keys.sort();
+    QStringList lines;
+    for (const QString& key : keys)
+        lines << key + QLatin1Char('=') + (isSecret(key) ? QStringLiteral("***") : m_values.value(key));
+    return lines.join(QLatin1Char('\n'));
+}

@@ -1,0 +1,34 @@
+// The one main of every test program: offscreen platform, a pinned CJK font and a temporary
+// documents root for the whole run.
+#include "foundation/QEVEnvironment.h"
+#include "foundation/QEVLog.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#ifdef FALEN_TEST_WIDGETS
+#include <QApplication>
+#include <QFont>
+using TestApplication = QApplication;
+#else
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;
+#endif
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
+    ::testing::InitGoogleTest(&argc, argv);
+    QEVLog::install();
+    TestApplication app(argc, argv);
+#ifdef FALEN_TEST_WIDGETS
+    QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 14));
+#endif
+    QTemporaryDir documents;
+    if (!documents.isValid())
+        return 3;
+    QEVEnvironment::setDocumentsRoot(documents.path());
+    return RUN_ALL_TESTS();
+}

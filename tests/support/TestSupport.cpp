@@ -1,0 +1,83 @@
+#include "support/TestSupport.h"
+
+#include "foundation/FalenConfig.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QUuid>
+
+namespace falen::test {
+
+QString demoFixturePath()
+{
+    return QStringLiteral(FALEN_SOURCE_DIR "/tools/devserver/fixtures/demo.json");
+}
+
+DevServer::DevServer(const QStringList& extraArgs)
+{
+    m_dataDir = QDir::tempPath() + QStringLiteral("/falen-devserver-")
+        + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QDir().mkpath(m_dataDir);
+    QStringList args{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"),
+                     m_dataDir};
+    if (!extraArgs.contains(QStringLiteral("--fixture")))
+        args << QStringLiteral("--fixture") << demoFixturePath();
+    args << extraArgs;
+    m_process = std::make_unique<QProcess>();
+    m_process->setProcessChannelMode(QProcess::SeparateChannels);
+    m_process->start(QStringLiteral(FALEN_DEVSERVER_PATH), args);
+    if (!m_process->waitForStarted(10000))
+        return;
+    // The server prints "tcp PORT", then "http PORT" and "partner PORT" where it serves them,
+    // and "ready" once everything listens.
+    const QDeadlineTimer deadline(15000);
+    bool ready = false;
+    while (!ready && !deadline.hasExpired() && m_process->state() == QProcess::Running) {
+        m_process->waitForReadyRead(100);
+        m_output += QString::fromUtf8(m_process->readAllStandardOutput());
+        for (const QString& line : m_output.split(QLatin1Char('\n'))) {
+            const QStringList parts = line.trimmed().split(QLatin1Char(' '));
+            if (parts.at(0) == QLatin1String("ready"))
+                ready = true;
+            if (parts.size() != 2)
+                continue;
+            const quint16 port = parts.at(1).toUShort();
+            if (parts.at(0) == QLatin1String("tcp"))
+                m_tcpPort = port;
+            else if (parts.at(0) == QLatin1String("http"))
+                m_httpPort = port;
+            else if (parts.at(0) == QLatin1String("partner"))
+                m_partnerPort = port;
+        }
+    }
+    if (!ready)
+        m_tcpPort = 0;
+}
+
+DevServer::~DevServer()
+{
+    if (m_process && m_process->state() != QProcess::NotRunning) {
+        m_process->terminate();
+        if (!m_process->waitForFinished(3000)) {
+            m_process->kill();
+            m_process->waitForFinished(3000);
+        }
+    }
+    QDir(m_dataDir).removeRecursively();
+}
+
+void DevServer::configureClient() const
+{
+    FalenConfig& config = FalenConfig::instance();
+    config.set(QStringLiteral("server/tcpHost"), QStringLiteral("127.0.0.1"));
+    config.set(QStringLiteral("server/tcpPort"), QString::number(m_tcpPort));
+    if (m_httpPort)
+        config.set(QStringLiteral("server/httpBase"),
+                   QStringLiteral("http://127.0.0.1:%1").arg(m_httpPort));
+    if (m_partnerPort)
+        config.set(QStringLiteral("server/partnerBase"),
+                   QStringLiteral("http://127.0.0.1:%1").arg(m_partnerPort));
+}
+
+} // namespace falen::test

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace falen::test {
+
+//! falen-devserver started on free loopback ports for one test; stopped when destroyed.
+class DevServer {
+public:
+    //! Starts the server with extra arguments; waits until it printed its ports.
+    explicit DevServer(const QStringList& extraArgs = {});
+    ~DevServer();
+    bool isRunning() const { return m_tcpPort > 0; }
+    quint16 tcpPort() const { return m_tcpPort; }
+    quint16 httpPort() const { return m_httpPort; }
+    quint16 partnerPort() const { return m_partnerPort; }
+    QString dataDirectory() const { return m_dataDir; }
+    //! Everything the server printed so far.
+    QString output() const { return m_output; }
+    //! Points the client configuration at this server.
+    void configureClient() const;
+
+private:
+    std::unique_ptr<QProcess> m_process;
+    QString m_dataDir;
+    QString m_output;
+    quint16 m_tcpPort = 0;
+    quint16 m_httpPort = 0;
+    quint16 m_partnerPort = 0;
+};
+
+//! The demo fixture shipped with the local service.
+QString demoFixturePath();
+
+} // namespace falen::test
