@@ -23,6 +23,7 @@ constexpr Default kDefaults[] = {
     {"server/httpBase", "http://127.0.0.1:18080", false},
     {"server/partnerBase", "http://127.0.0.1:18081", false},
     {"server/maxFrameBytes", "16777216", false},
+    {"crypto/frameKey", "FalenDevFrameKey", true},
 };
 
 // Keys whose values are secret even when they come from a file only.
