@@ -23,7 +23,15 @@ constexpr Default kDefaults[] = {
     {"server/httpBase", "http://127.0.0.1:18080", false},
     {"server/partnerBase", "http://127.0.0.1:18081", false},
     {"server/maxFrameBytes", "16777216", false},
+    // The 16-character key of the connection's frames, also the key that signs HTTP requests.
     {"crypto/frameKey", "FalenDevFrameKey", true},
+    // 32 hex digits, key and IV at once: the password column of the settings record and the
+    // user token of the web-app pages.
+    {"crypto/tokenKey", "fc75518cdf489814190497ac36fce675", true},
+    // Seeds of the HTTP API's AES fields: the IV text is the lower-case MD5 hex of the 40-digit
+    // seed, the key text that of the 32-digit seed.
+    {"crypto/aesIvSeed", "4e6a1389374ebacd483651a2b709deced7753cb7", true},
+    {"crypto/aesKeySeed", "c6e6d8b9c809c2642e8cc53d5c4112a5", true},
 };
 
 // Keys whose values are secret even when they come from a file only.
