@@ -1,0 +1,36 @@
+#include "model/handler/QEVChatConnection.h"
+
+#include "foundation/QEVLog.h"
+
+namespace {
+class OfflineConnection final : public QEVChatConnection {
+public:
+    bool isConnected() const override { return false; }
+    void sendMessage(const std::shared_ptr<QEVMessage>&, const QList<qint64>&, qint8) override
+    {
+        qCInfo(lcFalen) << "no connection: message not sent";
+    }
+    void deleteMessage(const std::shared_ptr<QEVMessage>&) override {}
+    void deleteSession(const std::shared_ptr<QEVTopic>&) override {}
+    void syncHistoryCloudMessage(qint8, qint64, const QDateTime&, qint8) override {}
+    void quickReplyMessage(const std::shared_ptr<QEVMessage>&) override {}
+    void getMasterContactWithGrouptype(qint8) override {}
+};
+
+QEVChatConnection*& installed()
+{
+    static QEVChatConnection* connection = nullptr;
+    return connection;
+}
+} // namespace
+
+QEVChatConnection* QEVChatConnection::current()
+{
+    static OfflineConnection offline;
+    return installed() ? installed() : &offline;
+}
+
+void QEVChatConnection::setCurrent(QEVChatConnection* connection)
+{
+    installed() = connection;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QtGlobal>
+
+#include <memory>
+
+class QEVMessage;
+class QEVTopic;
+
+//! What the chat and address-book handlers need of the server connection. The connection
+//! installs itself with setCurrent(); until then (and in unit tests without one) a stand-in that
+//! is never connected and sends nothing answers.
+class QEVChatConnection {
+public:
+    virtual ~QEVChatConnection() = default;
+
+    //! Socket connected and network reachable.
+    virtual bool isConnected() const = 0;
+    //! 0x2101 with the given receiver ids and SendReceiverType.
+    virtual void sendMessage(const std::shared_ptr<QEVMessage>& message,
+                             const QList<qint64>& receiverIds, qint8 receiverType) = 0;
+    //! 0x211B for one message, own or received.
+    virtual void deleteMessage(const std::shared_ptr<QEVMessage>& message) = 0;
+    //! 0x211B for the cloud-history session of a conversation, when the store holds one.
+    virtual void deleteSession(const std::shared_ptr<QEVTopic>& topic) = 0;
+    //! 0x2112 for an older page of a cloud-history session; an invalid date asks for the newest.
+    virtual void syncHistoryCloudMessage(qint8 sessionType, qint64 sessionIndex,
+                                         const QDateTime& date, qint8 length) = 0;
+    //! 0x2116 with the message's server id and its reply text.
+    virtual void quickReplyMessage(const std::shared_ptr<QEVMessage>& message) = 0;
+    //! 0x6101, the administrator contact tree.
+    virtual void getMasterContactWithGrouptype(qint8 groupType) = 0;
+
+    //! The installed connection, or the offline stand-in.
+    static QEVChatConnection* current();
+    //! Installs a connection that outlives its use here; nullptr restores the stand-in.
+    static void setCurrent(QEVChatConnection* connection);
+};

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "model/entity/QEVMessage.h"
+#include "model/entity/QEVTopic.h"
+#include "model/handler/QEVChatConnection.h"
+
+#include <QList>
+
+namespace falen::test {
+
+//! Records what the handlers ask of the connection; installed for the lifetime of the object.
+class FakeChatConnection final : public QEVChatConnection {
+public:
+    struct Sent {
+        QEVMessagePtr message;
+        QList<qint64> receiverIds;
+        qint8 receiverType = 0;
+    };
+    struct HistoryRequest {
+        qint8 sessionType = 0;
+        qint64 sessionIndex = 0;
+        QDateTime date;
+        qint8 length = 0;
+    };
+
+    FakeChatConnection() { QEVChatConnection::setCurrent(this); }
+    ~FakeChatConnection() override { QEVChatConnection::setCurrent(nullptr); }
+
+    bool connected = true;
+    QList<Sent> sent;
+    QList<QEVMessagePtr> deletedMessages;
+    QList<QEVTopicPtr> deletedSessions;
+    QList<HistoryRequest> historyRequests;
+    QList<QEVMessagePtr> quickReplies;
+    QList<qint8> masterContactRequests;
+
+    bool isConnected() const override { return connected; }
+    void sendMessage(const QEVMessagePtr& message, const QList<qint64>& receiverIds,
+                     qint8 receiverType) override
+    {
+        sent.append({message, receiverIds, receiverType});
+    }
+    void deleteMessage(const QEVMessagePtr& message) override { deletedMessages.append(message); }
+    void deleteSession(const QEVTopicPtr& topic) override { deletedSessions.append(topic); }
+    void syncHistoryCloudMessage(qint8 sessionType, qint64 sessionIndex, const QDateTime& date,
+                                 qint8 length) override
+    {
+        historyRequests.append({sessionType, sessionIndex, date, length});
+    }
+    void quickReplyMessage(const QEVMessagePtr& message) override
+    {
+        quickReplies.append(message);
+    }
+    void getMasterContactWithGrouptype(qint8 groupType) override
+    {
+        masterContactRequests.append(groupType);
+    }
+};
+
+} // namespace falen::test
