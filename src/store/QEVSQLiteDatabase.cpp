@@ -1,0 +1,274 @@
+#include "store/QEVSQLiteDatabase.h"
+
+#include "foundation/QEVLog.h"
+
+#include <SQLiteCpp/Column.h>
+#include <sqlite3.h>
+
+#include <cmath>
+
+namespace {
+
+// Big enough for a large school's whole database: reads then come straight from the page cache
+// of the kernel without a copy per page.
+constexpr const char* kOpenPragmas = "PRAGMA journal_mode=WAL;"
+                                     "PRAGMA synchronous=NORMAL;"
+                                     "PRAGMA temp_store=MEMORY;"
+                                     "PRAGMA mmap_size=268435456;";
+
+} // namespace
+
+// ---- Row
+
+int QEVSQLiteDatabase::Row::column(const char* name) const
+{
+    try {
+        return m_statement.getColumnIndex(name);
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+bool QEVSQLiteDatabase::Row::isNull(int index) const
+{
+    return index < 0 || m_statement.isColumnNull(index);
+}
+
+qint64 QEVSQLiteDatabase::Row::int64(int index) const
+{
+    return index < 0 ? 0 : m_statement.getColumn(index).getInt64();
+}
+
+int QEVSQLiteDatabase::Row::int32(int index) const
+{
+    return index < 0 ? 0 : m_statement.getColumn(index).getInt();
+}
+
+double QEVSQLiteDatabase::Row::real(int index) const
+{
+    return index < 0 ? 0.0 : m_statement.getColumn(index).getDouble();
+}
+
+QString QEVSQLiteDatabase::Row::text(int index) const
+{
+    if (index < 0)
+        return QString();
+    const SQLite::Column c = m_statement.getColumn(index);
+    if (c.isNull())
+        return QString();
+    const char* data = c.getText(nullptr);
+    const int bytes = c.getBytes();
+    if (!data || bytes <= 0)
+        return QStringLiteral("");
+    return QString::fromUtf8(data, bytes);
+}
+
+QDateTime QEVSQLiteDatabase::Row::date(int index) const
+{
+    if (isNull(index))
+        return QDateTime();
+    const double seconds = real(index);
+    return QDateTime::fromMSecsSinceEpoch(std::llround(seconds * 1000.0));
+}
+
+QVariant QEVSQLiteDatabase::Row::value(int index) const
+{
+    if (index < 0)
+        return QVariant();
+    const SQLite::Column c = m_statement.getColumn(index);
+    switch (c.getType()) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(c.getInt64()));
+    case SQLITE_FLOAT:
+        return QVariant(c.getDouble());
+    case SQLITE_TEXT:
+        return QVariant(text(index));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(c.getBlob()), c.getBytes()));
+    default:
+        return QVariant();
+    }
+}
+
+QStringList QEVSQLiteDatabase::Row::columnNames() const
+{
+    QStringList out;
+    const int n = m_statement.getColumnCount();
+    for (int i = 0; i < n; ++i)
+        out << QString::fromUtf8(m_statement.getColumnName(i));
+    return out;
+}
+
+// ---- Database
+
+QEVSQLiteDatabase::QEVSQLiteDatabase(const QString& path, std::unique_ptr<SQLite::Database> db)
+    : m_path(path)
+    , m_db(std::move(db))
+{
+}
+
+QEVSQLiteDatabase::~QEVSQLiteDatabase()
+{
+    if (m_depth > 0)
+        m_db->tryExec("ROLLBACK");
+    clearStatementCache();
+}
+
+std::unique_ptr<QEVSQLiteDatabase> QEVSQLiteDatabase::open(const QString& path)
+{
+    try {
+        auto db = std::make_unique<SQLite::Database>(path.toStdString(),
+                                                     SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db->setBusyTimeout(2000);
+        std::unique_ptr<QEVSQLiteDatabase> out(new QEVSQLiteDatabase(path, std::move(db)));
+        if (!out->execute(kOpenPragmas))
+            return nullptr;
+        return out;
+    } catch (const std::exception& e) {
+        qCWarning(lcFalen) << "store: cannot open" << path << e.what();
+        return nullptr;
+    }
+}
+
+bool QEVSQLiteDatabase::execute(const char* sql)
+{
+    try {
+        m_db->exec(sql);
+        return true;
+    } catch (const std::exception& e) {
+        qCWarning(lcFalen) << "store:" << e.what() << "in" << sql;
+        if (m_depth > 0)
+            m_failed = true;
+        return false;
+    }
+}
+
+SQLite::Statement* QEVSQLiteDatabase::prepare(const char* sql)
+{
+    std::string key(sql);
+    auto it = m_statements.find(key);
+    if (it != m_statements.end())
+        return it->second.get();
+    try {
+        auto statement = std::make_unique<SQLite::Statement>(*m_db, key);
+        SQLite::Statement* raw = statement.get();
+        m_statements.emplace(std::move(key), std::move(statement));
+        return raw;
+    } catch (const std::exception& e) {
+        qCWarning(lcFalen) << "store: cannot prepare:" << e.what() << "in" << sql;
+        if (m_depth > 0)
+            m_failed = true;
+        return nullptr;
+    }
+}
+
+void QEVSQLiteDatabase::finish(SQLite::Statement& s)
+{
+    s.tryReset();
+    try {
+        s.clearBindings();
+    } catch (const std::exception&) {
+    }
+}
+
+void QEVSQLiteDatabase::fail(SQLite::Statement& s, const std::exception& e)
+{
+    qCWarning(lcFalen) << "store:" << e.what() << "in" << s.getQuery().c_str();
+    finish(s);
+    if (m_depth > 0)
+        m_failed = true;
+}
+
+void QEVSQLiteDatabase::bindOne(SQLite::Statement& s, int i, const QString& v)
+{
+    if (v.isNull())
+        s.bind(i);
+    else
+        s.bind(i, v.toStdString());
+}
+
+void QEVSQLiteDatabase::bindOne(SQLite::Statement& s, int i, const QDateTime& v)
+{
+    if (!v.isValid())
+        s.bind(i);
+    else
+        s.bind(i, double(v.toMSecsSinceEpoch()) / 1000.0);
+}
+
+void QEVSQLiteDatabase::bindOne(SQLite::Statement& s, int i, const QVariant& v)
+{
+    if (!v.isValid() || v.isNull()) {
+        s.bind(i);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        s.bind(i, int32_t(v.toBool() ? 1 : 0));
+        break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        s.bind(i, int64_t(v.toLongLong()));
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        s.bind(i, v.toDouble());
+        break;
+    case QMetaType::QDateTime:
+        bindOne(s, i, v.toDateTime());
+        break;
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = v.toByteArray();
+        s.bind(i, bytes.constData(), int(bytes.size()));
+        break;
+    }
+    default:
+        bindOne(s, i, v.toString());
+        break;
+    }
+}
+
+bool QEVSQLiteDatabase::begin()
+{
+    if (m_depth == 0) {
+        m_failed = false;
+        if (!execute("BEGIN"))
+            return false;
+    }
+    ++m_depth;
+    return true;
+}
+
+bool QEVSQLiteDatabase::end(bool ok)
+{
+    if (m_depth == 0)
+        return false;
+    if (!ok)
+        m_failed = true;
+    if (--m_depth > 0)
+        return ok && !m_failed;
+    if (m_failed) {
+        m_db->tryExec("ROLLBACK");
+        qCWarning(lcFalen) << "store: batch rolled back in" << m_path;
+        m_failed = false;
+        return false;
+    }
+    if (!execute("COMMIT")) {
+        m_db->tryExec("ROLLBACK");
+        return false;
+    }
+    return true;
+}
+
+void QEVSQLiteDatabase::clearStatementCache()
+{
+    m_statements.clear();
+}

@@ -1,0 +1,160 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+//! One open SQLite file of the store: WAL journal, a cache of prepared statements, values always
+//! bound, nested transactions that roll back as a whole when any statement inside them failed.
+//! Nothing here throws: every SQLite error is logged (statement text only, never values) and
+//! reported through the return value.
+class QEVSQLiteDatabase {
+public:
+    //! A row being read: columns by index or by name, with the store's value conventions.
+    class Row {
+    public:
+        explicit Row(SQLite::Statement& statement) : m_statement(statement) {}
+        int column(const char* name) const;
+        bool isNull(int index) const;
+        qint64 int64(int index) const;
+        int int32(int index) const;
+        double real(int index) const;
+        //! NULL reads as a null QString, '' as an empty (non-null) one.
+        QString text(int index) const;
+        //! Seconds since 1970 as a date; NULL is no date (invalid), any other value its number.
+        QDateTime date(int index) const;
+        QVariant value(int index) const;
+        QStringList columnNames() const;
+
+        qint64 int64(const char* name) const { return int64(column(name)); }
+        int int32(const char* name) const { return int32(column(name)); }
+        QString text(const char* name) const { return text(column(name)); }
+        QDateTime date(const char* name) const { return date(column(name)); }
+        bool isNull(const char* name) const { return isNull(column(name)); }
+
+    private:
+        SQLite::Statement& m_statement;
+    };
+
+    //! Opens (creating when missing) the file in WAL mode; nullptr when it cannot be opened.
+    static std::unique_ptr<QEVSQLiteDatabase> open(const QString& path);
+    ~QEVSQLiteDatabase();
+
+    QString path() const { return m_path; }
+
+    //! Runs statements without values (schema, pragmas). Logged and false on failure.
+    bool execute(const char* sql);
+
+    //! Runs one write statement with its values bound in order. False when it failed.
+    template <typename... Args>
+    bool run(const char* sql, const Args&... args)
+    {
+        SQLite::Statement* s = prepare(sql);
+        if (!s)
+            return false;
+        try {
+            bindAll(*s, 1, args...);
+            s->exec();
+            m_lastChanges = s->getChanges();
+            finish(*s);
+            return true;
+        } catch (const std::exception& e) {
+            fail(*s, e);
+            return false;
+        }
+    }
+
+    //! Runs an INSERT and gives the new row's id, or std::nullopt when it failed (never the id of
+    //! an earlier row).
+    template <typename... Args>
+    std::optional<qint64> insert(const char* sql, const Args&... args)
+    {
+        m_lastInsertRowId = 0;
+        if (!run(sql, args...))
+            return std::nullopt;
+        m_lastInsertRowId = m_db->getLastInsertRowid();
+        return m_lastInsertRowId;
+    }
+
+    //! Runs a query and calls perRow for every row. False when the statement failed (the rows
+    //! read before the failure have been delivered).
+    template <typename F, typename... Args>
+    bool select(const char* sql, F&& perRow, const Args&... args)
+    {
+        SQLite::Statement* s = prepare(sql);
+        if (!s)
+            return false;
+        try {
+            bindAll(*s, 1, args...);
+            const Row row(*s);
+            while (s->executeStep())
+                perRow(row);
+            finish(*s);
+            return true;
+        } catch (const std::exception& e) {
+            fail(*s, e);
+            return false;
+        }
+    }
+
+    //! Rows changed by the last write run through run().
+    int lastChanges() const { return m_lastChanges; }
+    //! Row id of the last successful insert() on this file, 0 when the last insert failed.
+    qint64 lastInsertRowId() const { return m_lastInsertRowId; }
+
+    //! Transactions nest: only the outermost one talks to SQLite. A failed statement anywhere
+    //! inside marks the whole transaction, whose end then rolls back.
+    bool begin();
+    //! Ends one level; at the outermost level commits, or rolls back when anything failed.
+    //! Returns false when this level or the whole transaction did not commit.
+    bool end(bool ok);
+    bool inTransaction() const { return m_depth > 0; }
+
+    //! Drops every cached statement (before closing or when the schema changes).
+    void clearStatementCache();
+    SQLite::Database& raw() { return *m_db; }
+
+private:
+    QEVSQLiteDatabase(const QString& path, std::unique_ptr<SQLite::Database> db);
+    SQLite::Statement* prepare(const char* sql);
+    void finish(SQLite::Statement& s);
+    void fail(SQLite::Statement& s, const std::exception& e);
+
+    static void bindOne(SQLite::Statement& s, int i, qint64 v) { s.bind(i, int64_t(v)); }
+    static void bindOne(SQLite::Statement& s, int i, int v) { s.bind(i, int32_t(v)); }
+    static void bindOne(SQLite::Statement& s, int i, qint16 v) { s.bind(i, int32_t(v)); }
+    static void bindOne(SQLite::Statement& s, int i, qint8 v) { s.bind(i, int32_t(v)); }
+    static void bindOne(SQLite::Statement& s, int i, quint64 v) { s.bind(i, int64_t(v)); }
+    static void bindOne(SQLite::Statement& s, int i, bool v) { s.bind(i, int32_t(v ? 1 : 0)); }
+    static void bindOne(SQLite::Statement& s, int i, double v) { s.bind(i, v); }
+    static void bindOne(SQLite::Statement& s, int i, const QString& v);
+    static void bindOne(SQLite::Statement& s, int i, const QDateTime& v);
+    static void bindOne(SQLite::Statement& s, int i, const QVariant& v);
+    static void bindOne(SQLite::Statement& s, int i, std::nullptr_t) { s.bind(i); }
+    static void bindAll(SQLite::Statement&, int) {}
+    template <typename T, typename... Rest>
+    static void bindAll(SQLite::Statement& s, int i, const T& v, const Rest&... rest)
+    {
+        bindOne(s, i, v);
+        bindAll(s, i + 1, rest...);
+    }
+
+    QString m_path;
+    std::unique_ptr<SQLite::Database> m_db;
+    std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> m_statements;
+    int m_depth = 0;
+    bool m_failed = false;
+    int m_lastChanges = 0;
+    qint64 m_lastInsertRowId = 0;
+};

@@ -1,0 +1,461 @@
+#include "store/QEVSQLiteHandler.h"
+
+#include "foundation/QEVEnvironment.h"
+#include "foundation/QEVLog.h"
+#include "store/QEVSQLiteDatabase.h"
+
+#include <QDir>
+
+namespace {
+
+// Table definitions. They are stored in every user's file: a column is never renamed or removed,
+// only "create table if not exists" runs, so files written by earlier versions keep working.
+constexpr const char* kPublicSchema =
+    "create table if not exists tb_users (user_id integer PRIMARY KEY, login_date datetime)";
+
+constexpr const char* kUserSchema[] = {
+    // Class boards.
+    "create table if not exists forum (forumId integer, forumName text, lastSpeaker integer, "
+    "lastSpeakerName text, lastSpeakerAvatarURL text, lastContent text, backgroundImage text, "
+    "role integer, userId integer)",
+    "create table if not exists topic (topicId integer primary key, forumId integer, type integer, "
+    "author integer, authorName text, authorURL text, content text, time real, title text, "
+    "filetype integer, fileformat text, url text)",
+    "create table if not exists comment (commentId integer primary key, topicId integer, "
+    "author integer, authorName text, replyID integer, replier integer, replyName, content text, "
+    "time real)",
+    "create table if not exists image (topicId integer, thumbUrl text, imgUrl text primary key)",
+    "create table if not exists topicNotice (forumId integer, topicId integer primary key, "
+    "unRead integer default 1)",
+    "create table if not exists commentNotice (commentId integer, commentAuthorId integer, "
+    "commentAuthorName text, followerId integer, followerName text, followerAvatarURL text, "
+    "forumId integer, topicId integer, topicWithGfx integer, topicContent text, "
+    "replyId integer primary key, content text, date real, unRead integer default 1)",
+    "create table if not exists tb_like (topicId integer, author integer, authorName text, "
+    "time real, primary key (topicId, author))",
+    // Account.
+    "create table if not exists user (userId integer primary key, loginDate real, "
+    "phoneNumber text default '', password text default '', userName text default '', "
+    "province text default '', isSchoolMaster integer default 0, appAdIsOpen integer, "
+    "appAdFrequence integer, exp integer default 0, level integer default 0, "
+    "sex integer default 0, signature text default '', avatarURL text default '', "
+    "birthday real default '', role integer default 0, childName text default '', "
+    "childSex integer default 0, childClassInfo text default '', relation integer default 0, "
+    "isAutoLogin integer default 0, splashURL text default '', expireTime real, "
+    "vNet integer default 0, isDataAvailabe integer default 0)",
+    "create table if not exists setting (userId integer primary key, "
+    "notifySoundId integer default 0, notifyTime integer default 4294967295, "
+    "fontSizeType integer default 1, isFilterConfirmMsg integer default 0, "
+    "bAddFriendCheck integer default 0, bTeacherPhoneShow integer default 0, "
+    "bSearchPhoneCheck integer default 0, isSpeakerMode integer default 1, "
+    "isHiden integer default 0, isSyncFavorite integer default 0)",
+    "create table if not exists teachInfo (leadClassName text default '', "
+    "teachClassName text default '', subjectName text default '', schoolName text default '')",
+    "create table if not exists parentInfo (classId integer primary key, "
+    "className text default '')",
+    // Chat.
+    "create table if not exists message_table (message_id integer PRIMARY KEY, "
+    "message_originate_id integer, message_sender_id integer, message_topic_id integer, "
+    "message_content text, message_content_type integer, message_recive_time datetime, "
+    "message_audio_len integer, message_reply_state integer, message_reply_content text)",
+    "create table if not exists message_state_table (message_id integer, "
+    "message_terminate_id integer, message_receiver_user_id integer, message_state integer)",
+    "create table if not exists topic_table (topic_id integer PRIMARY KEY, topic_name text, "
+    "topic_receiver_id integer, topic_receiver_type integer, topic_create_time datetime, "
+    "topic_is_top integer default 0, topic_unread_count integer default 0)",
+    "create table if not exists topic_receiver_table (topic_id integer, "
+    "topic_receiver_uid integer)",
+    "create table if not exists favorite_table (favorite_id integer PRIMARY KEY, "
+    "author_id integer, author_name text, type integer, content text, time real, "
+    "avatar_url text)",
+    "create table if not exists message_sync_session_table (message_sync_session_index integer, "
+    "message_sync_session_type integer, message_sync_session_topic_id integer)",
+    "create table if not exists last_message_time (last_message_time datetime)",
+    "create table if not exists tips_table (message_id integer PRIMARY KEY, "
+    "message_originate_id integer, message_sender_id integer, message_content text, "
+    "message_session_type integer, message_recive_time datetime, message_unread integer)",
+    // Address book.
+    "create table if not exists group_table (group_id integer primary key, group_name text, "
+    "logic_delete integer default 0)",
+    "create table if not exists group_member_table (group_id integer, group_member_id integer, "
+    "logic_delete integer default 0)",
+    "create table if not exists contact_table (contact_id integer, contact_server_id integer, "
+    "contact_name text, contact_pinyin_name text, contact_sex integer, contact_aliass text, "
+    "contact_friend_state integer, contact_preset integer, contact_verify text, "
+    "contact_level integer, contact_phone_number text, contact_signature text, "
+    "contact_student_birthday text, contact_avatar text, contact_type integer, "
+    "contact_vnet integer, logic_delete integer default 0)",
+    "create table if not exists class_table (class_id integer, class_name text, "
+    "logic_delete integer default 0)",
+    "create table if not exists class_member_table (class_id integer, class_member_id integer, "
+    "logic_delete integer default 0)",
+    "create table if not exists teacher_info_table (contact_id integer, teacher_honor text, "
+    "teacher_class_info text, teacher_info_visible integer, logic_delete integer default 0)",
+    "create table if not exists parent_info_table (contact_id integer, child_id integer, "
+    "child_avatar text, child_name text, child_sex integer, child_birthday text, "
+    "child_class_info text, child_info_visible integer, logic_delete integer default 0)",
+    "create table if not exists pubaccount_info_table (contact_id integer, "
+    "pubaccount_info_visible integer)",
+    "create table if not exists school_table (school_id integer primary key default '', "
+    "school_name text default '', logic_delete integer default 0)",
+    "create table if not exists school_member_table (school_id integer, "
+    "school_member_id integer, logic_delete integer default 0)",
+    // Administrator notices and recipient tree.
+    "create table if not exists master_school_table (school_id integer primary key default '', "
+    "school_name text default '', logic_delete integer default 0)",
+    "create table if not exists master_class_table (school_id integer default '', "
+    "class_id integer primary key default '', class_name text default '', "
+    "class_type integer default 0, logic_delete integer default 0)",
+    "create table if not exists master_contact_table (class_id integer default '', "
+    "contact_id integer primary key default '', contact_name text, contact_role integer, "
+    "contact_avatar text, contact_pinyin_name text)",
+    "create table if not exists master_message_table (id integer primary key, type integer, "
+    "author integer, authorName text, authorURL text, content text, time real)",
+    "create table if not exists master_received_message_table (id integer primary key, "
+    "type integer, author integer, authorName text, authorURL text, content text, time real)",
+    // Photo answers.
+    "create table if not exists MENLIO_search_image_table (image_search_id integer primary key, "
+    "is_figured_out integer, cost_time integer, answer_html_content text, subject text, "
+    "grade text, knowledge_point text, question_type text, image_url text, "
+    "thumb_image_url text, abstract text, timestamp real)",
+};
+
+// Indexes of the hot queries. Plain (not unique) so that files holding duplicate rows from
+// earlier versions still open; created on every open so an older file gains them.
+constexpr const char* kUserIndexes[] = {
+    "create index if not exists idx_message_topic_time on message_table "
+    "(message_topic_id, message_recive_time)",
+    "create index if not exists idx_message_originate on message_table "
+    "(message_originate_id, message_sender_id)",
+    "create index if not exists idx_message_state_message on message_state_table "
+    "(message_id, message_receiver_user_id)",
+    "create index if not exists idx_message_state_terminate on message_state_table "
+    "(message_terminate_id)",
+    "create index if not exists idx_topic_receiver_topic on topic_receiver_table (topic_id)",
+    "create index if not exists idx_topic_receiver_uid on topic_receiver_table "
+    "(topic_receiver_uid)",
+    "create index if not exists idx_sync_session_topic on message_sync_session_table "
+    "(message_sync_session_topic_id)",
+    "create index if not exists idx_contact_id on contact_table (contact_id)",
+    "create index if not exists idx_contact_server_id on contact_table (contact_server_id)",
+    "create index if not exists idx_group_member on group_member_table "
+    "(group_id, group_member_id)",
+    "create index if not exists idx_group_member_user on group_member_table (group_member_id)",
+    "create index if not exists idx_class_id on class_table (class_id)",
+    "create index if not exists idx_class_member on class_member_table "
+    "(class_id, class_member_id)",
+    "create index if not exists idx_school_member on school_member_table "
+    "(school_id, school_member_id)",
+    "create index if not exists idx_teacher_info_contact on teacher_info_table (contact_id)",
+    "create index if not exists idx_parent_info_contact on parent_info_table (contact_id)",
+    "create index if not exists idx_pubaccount_info_contact on pubaccount_info_table "
+    "(contact_id)",
+    "create index if not exists idx_topic_forum on topic (forumId, topicId)",
+    "create index if not exists idx_topic_author on topic (author, topicId)",
+    "create index if not exists idx_comment_topic on comment (topicId, commentId)",
+    "create index if not exists idx_image_topic on image (topicId)",
+    "create index if not exists idx_topic_notice_forum on topicNotice (forumId)",
+    "create index if not exists idx_comment_notice_date on commentNotice (date)",
+    "create index if not exists idx_comment_notice_forum on commentNotice (forumId, unRead)",
+    "create index if not exists idx_comment_notice_topic on commentNotice (topicId)",
+    "create index if not exists idx_master_message_time on master_message_table (time)",
+    "create index if not exists idx_master_received_time on master_received_message_table (time)",
+    "create index if not exists idx_master_class_school on master_class_table (school_id)",
+    "create index if not exists idx_master_contact_class on master_contact_table (class_id)",
+    "create index if not exists idx_image_search_time on MENLIO_search_image_table (timestamp)",
+};
+
+std::unique_ptr<QEVSQLiteHandler>& storage()
+{
+    static std::unique_ptr<QEVSQLiteHandler> handler;
+    return handler;
+}
+
+// The statements of the one-column writes, one per writable column: the column name comes from
+// this fixed list, never from the caller's text.
+struct ColumnUpdate {
+    QStringList columns;
+    std::vector<std::string> statements;
+};
+
+ColumnUpdate makeColumnUpdate(const char* table, std::initializer_list<const char*> columns)
+{
+    ColumnUpdate out;
+    for (const char* c : columns) {
+        out.columns << QString::fromLatin1(c);
+        out.statements.push_back(std::string("update ") + table + " set " + c + " = ?");
+    }
+    return out;
+}
+
+const ColumnUpdate& userUpdates()
+{
+    static const ColumnUpdate u = makeColumnUpdate(
+        "user", {"loginDate", "phoneNumber", "password", "userName", "province", "isSchoolMaster",
+                 "appAdIsOpen", "appAdFrequence", "exp", "level", "sex", "signature", "avatarURL",
+                 "birthday", "role", "childName", "childSex", "childClassInfo", "relation",
+                 "isAutoLogin", "splashURL", "expireTime", "vNet", "isDataAvailabe"});
+    return u;
+}
+
+const ColumnUpdate& settingUpdates()
+{
+    static const ColumnUpdate u = makeColumnUpdate(
+        "setting", {"notifySoundId", "notifyTime", "fontSizeType", "isFilterConfirmMsg",
+                    "bAddFriendCheck", "bTeacherPhoneShow", "bSearchPhoneCheck", "isSpeakerMode",
+                    "isHiden", "isSyncFavorite"});
+    return u;
+}
+
+bool updateColumn(QEVSQLiteDatabase* db, const ColumnUpdate& updates, const QVariant& value,
+                  const QString& key)
+{
+    const qsizetype i = updates.columns.indexOf(key);
+    if (i < 0) {
+        qCWarning(lcFalen) << "store: refused update of unknown column" << key;
+        return false;
+    }
+    if (!db)
+        return false;
+    return db->run(updates.statements[size_t(i)].c_str(), value);
+}
+
+} // namespace
+
+// ---- Instance
+
+QEVSQLiteHandler::QEVSQLiteHandler() = default;
+QEVSQLiteHandler::~QEVSQLiteHandler() = default;
+
+QEVSQLiteHandler& QEVSQLiteHandler::handler()
+{
+    auto& h = storage();
+    if (!h)
+        h.reset(new QEVSQLiteHandler());
+    return *h;
+}
+
+void QEVSQLiteHandler::resetForTesting()
+{
+    storage().reset();
+}
+
+QEVSQLiteHandler::Transaction::Transaction(QEVSQLiteHandler& store)
+    : m_db(store.db())
+    , m_open(m_db && m_db->begin())
+{
+}
+
+QEVSQLiteHandler::Transaction::~Transaction()
+{
+    if (m_open)
+        m_db->end(false);
+}
+
+bool QEVSQLiteHandler::Transaction::commit()
+{
+    if (!m_open)
+        return false;
+    m_open = false;
+    return m_db->end(true);
+}
+
+// ---- Files
+
+QString QEVSQLiteHandler::userDatabasePath(qint64 userId)
+{
+    return QEVEnvironment::usersDirectory() + QStringLiteral("/%1.sqlite").arg(userId);
+}
+
+QString QEVSQLiteHandler::publicDatabasePath()
+{
+    return QEVEnvironment::usersDirectory() + QStringLiteral("/user.sqlite");
+}
+
+QEVSQLiteDatabase* QEVSQLiteHandler::publicDB()
+{
+    if (!m_publicDB) {
+        m_publicDB = QEVSQLiteDatabase::open(publicDatabasePath());
+        if (m_publicDB && !m_publicDB->execute(kPublicSchema))
+            m_publicDB.reset();
+    }
+    return m_publicDB.get();
+}
+
+void QEVSQLiteHandler::releasePublicDB()
+{
+    m_publicDB.reset();
+}
+
+bool QEVSQLiteHandler::setUserDBWithUserId(qint64 userId)
+{
+    releaseUserDB();
+    m_db = QEVSQLiteDatabase::open(userDatabasePath(userId));
+    if (!m_db)
+        return false;
+    if (!createTables() || !createIndexes()) {
+        qCWarning(lcFalen) << "store: the schema of the user database could not be made";
+        m_db.reset();
+        return false;
+    }
+    return true;
+}
+
+void QEVSQLiteHandler::releaseUserDB()
+{
+    m_db.reset();
+}
+
+bool QEVSQLiteHandler::createTables()
+{
+    Transaction t(*this);
+    for (const char* sql : kUserSchema) {
+        if (!m_db->execute(sql))
+            return false;
+    }
+    return t.commit();
+}
+
+bool QEVSQLiteHandler::createIndexes()
+{
+    Transaction t(*this);
+    for (const char* sql : kUserIndexes) {
+        if (!m_db->execute(sql))
+            return false;
+    }
+    if (!t.commit())
+        return false;
+    // Fresh statistics let the planner pick the indexes on files that gained them just now.
+    m_db->execute("PRAGMA optimize");
+    return true;
+}
+
+// ---- Sign-in history
+
+qint64 QEVSQLiteHandler::queryLastLoginUserId()
+{
+    QEVSQLiteDatabase* pub = publicDB();
+    if (!pub)
+        return 0;
+    qint64 out = 0;
+    pub->select("select user_id from tb_users order by login_date desc limit 1",
+                [&](const QEVSQLiteDatabase::Row& row) { out = row.int64(0); });
+    return out;
+}
+
+bool QEVSQLiteHandler::insertLoginUserWithUserId(qint64 userId)
+{
+    QEVSQLiteDatabase* pub = publicDB();
+    return pub
+        && pub->run("replace into tb_users(user_id, login_date) values(?,?)", userId,
+                    QEVClock::now());
+}
+
+// ---- Account tables
+
+QEVSQLiteResult QEVSQLiteHandler::queryUser()
+{
+    return QEVSQLiteResult::read(m_db.get(), "select * from user");
+}
+
+QEVSQLiteResult QEVSQLiteHandler::querySetting()
+{
+    return QEVSQLiteResult::read(m_db.get(), "select * from setting");
+}
+
+bool QEVSQLiteHandler::insertUserWithUserId(qint64 userId)
+{
+    if (!m_db)
+        return false;
+    if (!queryUser().isEmpty())
+        return true;
+    return m_db->insert("insert into user(userId) values(?)", userId).has_value();
+}
+
+bool QEVSQLiteHandler::insertSettingWithUserId(qint64 userId)
+{
+    if (!m_db)
+        return false;
+    if (!querySetting().isEmpty())
+        return true;
+    return m_db->insert("insert into setting(userId) values(?)", userId).has_value();
+}
+
+const QStringList& QEVSQLiteHandler::userColumns()
+{
+    return userUpdates().columns;
+}
+
+const QStringList& QEVSQLiteHandler::settingColumns()
+{
+    return settingUpdates().columns;
+}
+
+bool QEVSQLiteHandler::updateUserValue(const QVariant& value, const QString& key)
+{
+    return updateColumn(m_db.get(), userUpdates(), value, key);
+}
+
+bool QEVSQLiteHandler::updateSettingValue(const QVariant& value, const QString& key)
+{
+    return updateColumn(m_db.get(), settingUpdates(), value, key);
+}
+
+bool QEVSQLiteHandler::insertTeacherInfos(const QList<QEVTeachInfo>& infos)
+{
+    if (!m_db)
+        return false;
+    // The delete belongs to the batch: a failed write keeps the earlier assignments.
+    Transaction t(*this);
+    if (!m_db->run("delete from teachInfo"))
+        return false;
+    for (const QEVTeachInfo& info : infos) {
+        if (!m_db->run("insert into teachInfo values(?,?,?,?)", info.leadClassName,
+                       info.teachClassName, info.subjectName, info.schoolName))
+            return false;
+    }
+    return t.commit();
+}
+
+bool QEVSQLiteHandler::insertParentInfos(const QList<QEVParentClassInfo>& infos)
+{
+    if (!m_db)
+        return false;
+    Transaction t(*this);
+    for (const QEVParentClassInfo& info : infos) {
+        if (!m_db->run("replace into parentInfo(classId,className) values(?,?)", info.classId,
+                       info.className))
+            return false;
+    }
+    return t.commit();
+}
+
+QList<QEVTeachInfo> QEVSQLiteHandler::queryTeachInfo()
+{
+    QList<QEVTeachInfo> out;
+    if (!m_db)
+        return out;
+    m_db->select("select * from teachInfo order by rowid", [&](const QEVSQLiteDatabase::Row& r) {
+        QEVTeachInfo info;
+        info.leadClassName = r.text("leadClassName");
+        info.teachClassName = r.text("teachClassName");
+        info.subjectName = r.text("subjectName");
+        info.schoolName = r.text("schoolName");
+        out.append(info);
+    });
+    return out;
+}
+
+QList<QEVParentClassInfo> QEVSQLiteHandler::queryParentInfo()
+{
+    QList<QEVParentClassInfo> out;
+    if (!m_db)
+        return out;
+    m_db->select("select * from parentInfo", [&](const QEVSQLiteDatabase::Row& r) {
+        QEVParentClassInfo info;
+        info.classId = r.int64("classId");
+        info.className = r.text("className");
+        out.append(info);
+    });
+    return out;
+}
