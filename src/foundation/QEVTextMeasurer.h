@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QFont>
+#include <QSizeF>
+#include <QString>
+
+#include <memory>
+
+//! Measures word-wrapped text; the Qt implementation uses font metrics, tests may inject their
+//! own through setInstanceForTesting.
+class QEVTextMeasurer {
+public:
+    virtual ~QEVTextMeasurer() = default;
+    //! The unrounded size of `text` word-wrapped in `font` within `maxSize`.
+    virtual QSizeF boundingSize(const QString& text, const QFont& font,
+                                const QSizeF& maxSize) const = 0;
+    //! The height of one line of `font`.
+    virtual qreal lineHeight(const QFont& font) const = 0;
+
+    static const QEVTextMeasurer& instance();
+    //! Test-only: replaces the measurer (nullptr restores the Qt one).
+    static void setInstanceForTesting(std::shared_ptr<QEVTextMeasurer> measurer);
+};
+
+//! The widest width a text is measured in when it has no bound; kept inside the range of the
+//! text layout's fixed-point numbers.
+inline constexpr qreal kQEVUnboundedTextWidth = 1.0e7;
+
+//! The size of the text word-wrapped in `font` within `maxSize`: each side rounded up to a whole
+//! point and held within the maximum; the zero size for an empty text.
+QSizeF qev_sizeWithFont(const QString& text, const QFont& font, const QSizeF& maxSize);
+//! The size of the text on one line.
+QSizeF qev_sizeWithFont(const QString& text, const QFont& font);
