@@ -32,6 +32,13 @@ constexpr Default kDefaults[] = {
     // seed, the key text that of the 32-digit seed.
     {"crypto/aesIvSeed", "4e6a1389374ebacd483651a2b709deced7753cb7", true},
     {"crypto/aesKeySeed", "c6e6d8b9c809c2642e8cc53d5c4112a5", true},
+    // Host of the points query.
+    {"server/pointsBase", "http://127.0.0.1:18080", false},
+    // The 27-character application key of the signed HTTP requests.
+    {"http/appKey", "FalenDevAppKey+0123456789ab", true},
+    // The photo-question partner's client id and its 16-character RC4 signing key.
+    {"partner/coId", "velkanor", false},
+    {"partner/key", "Pk7w2QeR9tXb4Lm1", true},
 };
 
 // Keys whose values are secret even when they come from a file only.

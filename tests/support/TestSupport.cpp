@@ -72,9 +72,12 @@ void DevServer::configureClient() const
     FalenConfig& config = FalenConfig::instance();
     config.set(QStringLiteral("server/tcpHost"), QStringLiteral("127.0.0.1"));
     config.set(QStringLiteral("server/tcpPort"), QString::number(m_tcpPort));
-    if (m_httpPort)
+    if (m_httpPort) {
         config.set(QStringLiteral("server/httpBase"),
                    QStringLiteral("http://127.0.0.1:%1").arg(m_httpPort));
+        config.set(QStringLiteral("server/pointsBase"),
+                   QStringLiteral("http://127.0.0.1:%1").arg(m_httpPort));
+    }
     if (m_partnerPort)
         config.set(QStringLiteral("server/partnerBase"),
                    QStringLiteral("http://127.0.0.1:%1").arg(m_partnerPort));

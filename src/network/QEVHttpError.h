@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+//! Why an HTTP request failed: the transport's error code (QNetworkReply::NetworkError, or -1
+//! for a request that could not be built), the HTTP status when one arrived, and a text for the
+//! user.
+struct QEVHttpError {
+    int code = 0;
+    int httpStatus = 0;
+    QString message;
+};

@@ -1,0 +1,240 @@
+#include "devserver/http/DevHttpService.h"
+
+#include "devserver/http/DevFormData.h"
+#include "foundation/FalenConfig.h"
+#include "foundation/Utils.h"
+#include "network/QEVHttpEngine.h"
+
+#include <QHttpServer>
+#include <QHttpServerRequest>
+#include <QHttpServerResponse>
+
+namespace falen::devserver {
+
+namespace {
+
+using Fields = QMap<QString, QString>;
+
+QJsonObject errorReply(int code, const QString& text)
+{
+    return {{QStringLiteral("error_code"), code}, {QStringLiteral("error_msg"), text}};
+}
+
+// Whether "sign" is the signature of every other field except those `excluded`.
+bool signatureMatches(const Fields& fields, const QStringList& excluded = {})
+{
+    const QString sign = fields.value(QStringLiteral("sign"));
+    if (sign.isEmpty())
+        return false;
+    Fields covered = fields;
+    covered.remove(QStringLiteral("sign"));
+    for (const QString& key : excluded)
+        covered.remove(key);
+    return Utils::stringWithQPHEncrypt(QEVHttpEngine::signingText(covered)) == sign;
+}
+
+// The generic signed POST: a valid sign over everything, the application key and version.
+bool signedPostValid(const Fields& fields)
+{
+    return signatureMatches(fields)
+        && fields.value(QStringLiteral("app_key"))
+        == FalenConfig::instance().string(QStringLiteral("http/appKey"))
+        && fields.value(QStringLiteral("version")) == QLatin1String("1.1")
+        && !fields.value(QStringLiteral("time")).isEmpty();
+}
+
+} // namespace
+
+DevHttpService::Options DevHttpService::optionsFromFixture(const QJsonObject& fixture)
+{
+    Options options;
+    const QJsonObject http = fixture.value(QStringLiteral("http")).toObject();
+    for (const QJsonValue& value : http.value(QStringLiteral("accounts")).toArray()) {
+        const QJsonObject a = value.toObject();
+        options.accounts.append({a.value(QStringLiteral("mobile")).toString(),
+                                 a.value(QStringLiteral("password")).toString(),
+                                 a.value(QStringLiteral("userId")).toInteger(),
+                                 a.value(QStringLiteral("city")).toString(),
+                                 a.value(QStringLiteral("province")).toString(),
+                                 a.value(QStringLiteral("markNum")).toString(),
+                                 a.value(QStringLiteral("oldscore")).toString()});
+    }
+    for (const QJsonValue& value : http.value(QStringLiteral("apps")).toArray()) {
+        const QJsonObject a = value.toObject();
+        options.apps.append({a.value(QStringLiteral("appId")).toString(),
+                             a.value(QStringLiteral("appKey")).toString(),
+                             a.value(QStringLiteral("ipaUrl")).toString()});
+    }
+    const QJsonObject ad = http.value(QStringLiteral("ad")).toObject();
+    options.adOpen = ad.value(QStringLiteral("isOpen")).toInt(1) != 0;
+    options.adUrl = ad.value(QStringLiteral("url")).toString();
+    options.adImageUrl = ad.value(QStringLiteral("imageUrl")).toString();
+    const QString code = http.value(QStringLiteral("verifyCode")).toString();
+    if (!code.isEmpty())
+        options.verifyCode = code;
+    return options;
+}
+
+DevHttpService::DevHttpService(Options options, QObject* parent)
+    : QObject(parent)
+    , m_options(std::move(options))
+    , m_server(std::make_unique<QHttpServer>())
+{
+    using Method = QHttpServerRequest::Method;
+    m_server->route(QStringLiteral("/flapi/user/login_parent.do"), Method::Post,
+                    [this](const QHttpServerRequest& r) { return QHttpServerResponse(login(r)); });
+    m_server->route(QStringLiteral("/flapi/ad.do"), Method::Post,
+                    [this](const QHttpServerRequest& r) { return QHttpServerResponse(advert(r)); });
+    m_server->route(QStringLiteral("/user/getVerifyCode.do"), Method::Post,
+                    [this](const QHttpServerRequest& r) {
+                        return QHttpServerResponse(verifyCode(r, false));
+                    });
+    m_server->route(QStringLiteral("/user/checkVerifyCode.do"), Method::Post,
+                    [this](const QHttpServerRequest& r) {
+                        return QHttpServerResponse(verifyCode(r, true));
+                    });
+    m_server->route(QStringLiteral("/flapi/apps/getAuthority.do"), Method::Post,
+                    [this](const QHttpServerRequest& r) {
+                        return QHttpServerResponse(webApp(r, false));
+                    });
+    m_server->route(QStringLiteral("/flapi/apps/getAppdetail.do"), Method::Post,
+                    [this](const QHttpServerRequest& r) {
+                        return QHttpServerResponse(webApp(r, true));
+                    });
+    m_server->route(QStringLiteral("/flapi/forum/addpubshare.do"), Method::Post,
+                    [this](const QHttpServerRequest& r) { return QHttpServerResponse(share(r)); });
+    m_server->route(QStringLiteral("/queryMark"), Method::Get,
+                    [this](const QHttpServerRequest& r) { return QHttpServerResponse(points(r)); });
+}
+
+DevHttpService::~DevHttpService() = default;
+
+quint16 DevHttpService::listen(quint16 port)
+{
+    m_port = m_server->listen(QHostAddress::LocalHost, port);
+    return m_port;
+}
+
+void DevHttpService::setAccountLookup(
+    std::function<std::optional<Account>(const QString& mobile)> lookup)
+{
+    m_lookup = std::move(lookup);
+}
+
+std::optional<DevHttpService::Account> DevHttpService::account(const QString& mobile) const
+{
+    if (m_lookup)
+        return m_lookup(mobile);
+    for (const Account& a : m_options.accounts) {
+        if (a.mobile == mobile)
+            return a;
+    }
+    return std::nullopt;
+}
+
+QJsonObject DevHttpService::login(const QHttpServerRequest& request)
+{
+    const Fields fields = DevFormData::fromRequest(request).fields;
+    if (!signedPostValid(fields))
+        return errorReply(100001, QStringLiteral("签名验证失败"));
+    const std::optional<QString> password =
+        QEVHttpEngine::decryptField(fields.value(QStringLiteral("password")));
+    if (!password || fields.value(QStringLiteral("role")) != QLatin1String("2"))
+        return errorReply(100002, QStringLiteral("参数错误"));
+    const std::optional<Account> found = account(fields.value(QStringLiteral("mobile")));
+    if (!found)
+        return errorReply(200001, QStringLiteral("该手机号码尚未开通Falen业务"));
+    if (found->password != *password) {
+        QJsonObject reply = errorReply(200002, QStringLiteral("密码错误，请找回密码后再登录"));
+        reply.insert(QStringLiteral("city"), found->city);
+        return reply;
+    }
+    QJsonObject reply = errorReply(0, QString());
+    reply.insert(QStringLiteral("city"), found->city);
+    return reply;
+}
+
+QJsonObject DevHttpService::advert(const QHttpServerRequest& request)
+{
+    const Fields fields = DevFormData::fromRequest(request).fields;
+    if (!signedPostValid(fields))
+        return errorReply(100001, QStringLiteral("签名验证失败"));
+    return {{QStringLiteral("isOpen"), m_options.adOpen ? 1 : 0},
+            {QStringLiteral("url"), m_options.adUrl},
+            {QStringLiteral("imageUrl"), m_options.adImageUrl}};
+}
+
+QJsonObject DevHttpService::verifyCode(const QHttpServerRequest& request, bool check)
+{
+    const Fields fields = DevFormData::fromRequest(request).fields;
+    if (!signedPostValid(fields))
+        return errorReply(100001, QStringLiteral("签名验证失败"));
+    if (!check) {
+        const QString mobile = fields.value(QStringLiteral("mobile"));
+        if (mobile.size() != 11)
+            return errorReply(300001, QStringLiteral("请输入正确的手机号码"));
+        // Every number gets the fixture's code; the check request does not name the number.
+        m_issuedCode = m_options.verifyCode;
+        return errorReply(0, QString());
+    }
+    const QString code = fields.value(QStringLiteral("code"));
+    if (m_issuedCode.isEmpty() || code != m_issuedCode)
+        return errorReply(300002, QStringLiteral("验证码错误"));
+    return errorReply(0, QString());
+}
+
+QJsonObject DevHttpService::webApp(const QHttpServerRequest& request, bool detail)
+{
+    const Fields fields = DevFormData::fromRequest(request).fields;
+    auto reply = [](int status, const QString& text) {
+        return QJsonObject{{QStringLiteral("status"), status},
+                           {QStringLiteral("error_msg"), text}};
+    };
+    // The phone number of the authority request is sent outside the signature.
+    if (!signatureMatches(fields, {QStringLiteral("userMobile")}))
+        return reply(100001, QStringLiteral("签名验证失败"));
+    const std::optional<QString> appId =
+        QEVHttpEngine::decryptField(fields.value(QStringLiteral("appId")));
+    const std::optional<QString> appKey =
+        QEVHttpEngine::decryptField(fields.value(QStringLiteral("appKey")));
+    if (!appId || !appKey)
+        return reply(100002, QStringLiteral("参数错误"));
+    for (const App& app : m_options.apps) {
+        if (app.appId != *appId || app.appKey != *appKey)
+            continue;
+        QJsonObject ok = reply(0, QString());
+        if (detail)
+            ok.insert(QStringLiteral("ipaUrl"), app.ipaUrl);
+        return ok;
+    }
+    return reply(1, QStringLiteral("应用未授权"));
+}
+
+QJsonObject DevHttpService::share(const QHttpServerRequest& request)
+{
+    const Fields fields = DevFormData::fromRequest(request).fields;
+    static const QStringList kShareFields{
+        QStringLiteral("userId"), QStringLiteral("forumId"), QStringLiteral("content"),
+        QStringLiteral("title"),  QStringLiteral("url"),     QStringLiteral("type")};
+    bool complete = true;
+    for (const QString& key : kShareFields)
+        complete = complete && fields.contains(key);
+    if (!complete || !signatureMatches(fields))
+        return {{QStringLiteral("status"), 0}, {QStringLiteral("msg"), QStringLiteral("签名验证失败")}};
+    QJsonObject entry;
+    for (const QString& key : kShareFields)
+        entry.insert(key, fields.value(key));
+    m_shares.append(entry);
+    return {{QStringLiteral("status"), 1}, {QStringLiteral("msg"), QStringLiteral("分享成功")}};
+}
+
+QJsonObject DevHttpService::points(const QHttpServerRequest& request)
+{
+    const Fields fields = DevFormData::fromRequest(request).fields;
+    const std::optional<Account> found = account(fields.value(QStringLiteral("user_mobile")));
+    const QString mark = found && !found->markNum.isEmpty() ? found->markNum : QStringLiteral("0");
+    const QString old = found && !found->oldScore.isEmpty() ? found->oldScore : QStringLiteral("0");
+    return {{QStringLiteral("markNum"), mark}, {QStringLiteral("oldscore"), old}};
+}
+
+} // namespace falen::devserver

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QHttpServer;
+class QHttpServerRequest;
+class QHttpServerResponse;
+
+namespace falen::devserver {
+
+//! The service's HTTP API on loopback: sign-in, verification codes, advert, web-app authority and
+//! detail, sharing to class circles, and the points query. Every signed request is checked the
+//! way the service checks it; a bad signature gets an error reply, never a success.
+class DevHttpService : public QObject {
+    Q_OBJECT
+public:
+    struct Account {
+        QString mobile;
+        QString password;
+        qint64 userId = 0;
+        QString city;
+        QString province;
+        QString markNum;
+        QString oldScore;
+    };
+    struct App {
+        QString appId;
+        QString appKey;
+        QString ipaUrl;
+    };
+    struct Options {
+        QList<Account> accounts;
+        QList<App> apps;
+        bool adOpen = true;
+        QString adUrl;
+        QString adImageUrl;
+        QString verifyCode = QStringLiteral("123456");
+    };
+    //! Reads the "http" section of a fixture: accounts, apps, advert and verification code.
+    static Options optionsFromFixture(const QJsonObject& fixture);
+
+    explicit DevHttpService(Options options, QObject* parent = nullptr);
+    ~DevHttpService() override;
+
+    //! Listens on loopback; the port (0 on failure).
+    quint16 listen(quint16 port = 0);
+    quint16 port() const { return m_port; }
+    //! Accounts come from here when set (the shared state of the local service), else from the
+    //! options.
+    void setAccountLookup(std::function<std::optional<Account>(const QString& mobile)> lookup);
+    //! Every accepted share, in arrival order.
+    const QJsonArray& shares() const { return m_shares; }
+
+private:
+    std::optional<Account> account(const QString& mobile) const;
+    QJsonObject login(const QHttpServerRequest& request);
+    QJsonObject advert(const QHttpServerRequest& request);
+    QJsonObject verifyCode(const QHttpServerRequest& request, bool check);
+    QJsonObject webApp(const QHttpServerRequest& request, bool detail);
+    QJsonObject share(const QHttpServerRequest& request);
+    QJsonObject points(const QHttpServerRequest& request);
+
+    Options m_options;
+    std::function<std::optional<Account>(const QString&)> m_lookup;
+    std::unique_ptr<QHttpServer> m_server;
+    quint16 m_port = 0;
+    QString m_issuedCode;
+    QJsonArray m_shares;
+};
+
+} // namespace falen::devserver
