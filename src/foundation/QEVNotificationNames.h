@@ -2,6 +2,7 @@
 
 // Names of the notifications posted on QEVNotificationCenter. Each constant is its own name.
 
+inline constexpr char NetworkReachabilityChangedNotification[] = "NetworkReachabilityChangedNotification";
 inline constexpr char QEVAddFavoriteFaildNotification[] = "QEVAddFavoriteFaildNotification";
 inline constexpr char QEVAddFavoriteNotification[] = "QEVAddFavoriteNotification";
 inline constexpr char QEVChatMessageLoadMoreNotify[] = "QEVChatMessageLoadMoreNotify";

@@ -1,0 +1,184 @@
+#pragma once
+
+#include "network/QEVMessagePacket.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QTcpSocket>
+
+#include <memory>
+
+class QEVConnectionAccount;
+class QEVTimer;
+
+//! The client's one TCP connection to the message server: connecting with a timeout, cutting the
+//! received stream into frames, sending packets, the heartbeat, the reconnection rule, and the
+//! dispatch of every received packet to its reply handler. Replies never return to a caller;
+//! handlers store data and post named notifications.
+class QEVMessageHandler : public QObject {
+    Q_OBJECT
+public:
+    //! Wire facts of the connection (shared with the server).
+    static constexpr int kConnectTimeoutMs = 10000;
+    static constexpr int kWriteTimeoutMs = 60000;
+    static constexpr int kReconnectDelayMs = 1000;
+    static constexpr qint64 kHeartbeatTaskId = 10001;
+    //! Every second tick of the 5 s scheduler, so every 10 s.
+    static constexpr qint64 kHeartbeatFrequence = 2;
+    static constexpr double kPacketVersion = 1.3;
+    //! The protocol version carried by the version check, login and activation requests.
+    static constexpr qint32 kProtocolVersion = 0x02020001;
+
+    static QEVMessageHandler* handler();
+    //! Test-only: drops the shared connection (closing it); the next handler() is a new one.
+    static void resetForTesting();
+    ~QEVMessageHandler() override;
+
+    //! The account the connection signs in with and whose auto-login switch it follows. Until one
+    //! is set, a plain in-memory account with auto-login off.
+    QEVConnectionAccount& account() const;
+    void setAccount(std::shared_ptr<QEVConnectionAccount> account);
+
+    //! Drops any current connection and starts a new one to the configured host and port.
+    void connectToServer();
+    //! Closes the connection; no reconnection follows.
+    void disconnect();
+    //! The socket is connected and the network is reachable.
+    bool isConnected() const;
+    //! Encrypts the packet into a frame and writes it; without network shows "没有连接网络" and
+    //! drops it.
+    void sendPacket(QEVMessagePacket packet);
+
+    //! The object that last claimed the next reply of a request; weak, never read here.
+    QObject* currentUser() const { return m_currentUser.data(); }
+    void setCurrentUser(QObject* user) { m_currentUser = user; }
+
+    //! Reads the command code of a decrypted packet and runs its reply handler. Unknown codes
+    //! and packets too short for what their handler reads are logged and dropped.
+    void processPacket(QEVMessagePacket& packet);
+
+    // Request operations of the handshake.
+    void clientVersionCheck();
+    void login();
+    void activeAccount();
+    void logout();
+
+    // Reply and push handlers, one per received command code; processPacket calls them with the
+    // cursor after the command code.
+    void processConnectionDrop(QEVMessagePacket& packet);
+    void processLogin(QEVMessagePacket& packet);
+    void processLogout(QEVMessagePacket& packet);
+    void processCourseTableSearch(QEVMessagePacket& packet);
+    void processCourseTableUpdate(QEVMessagePacket& packet);
+    void processActive(QEVMessagePacket& packet);
+    void processContactTeacher(QEVMessagePacket& packet);
+    void processContactSynResult(QEVMessagePacket& packet);
+    void processSearchResult(QEVMessagePacket& packet);
+    void processAddContactRes(QEVMessagePacket& packet);
+    void processContactFamily(QEVMessagePacket& packet);
+    void processContactAddConfirm(QEVMessagePacket& packet);
+    void processContactPushTeacher(QEVMessagePacket& packet);
+    void processContactPushFamily(QEVMessagePacket& packet);
+    void processQuickGroupCreate(QEVMessagePacket& packet);
+    void processPrivacySetting(QEVMessagePacket& packet);
+    void processGetUserInfo(QEVMessagePacket& packet);
+    void processContactCustomDel(QEVMessagePacket& packet);
+    void processDelContactGroup(QEVMessagePacket& packet);
+    void processModifyContactAlias(QEVMessagePacket& packet);
+    void processClientVersionCheck(QEVMessagePacket& packet);
+    void processGetUserTopicCount(QEVMessagePacket& packet);
+    void processUserInfoUpdate(QEVMessagePacket& packet);
+    void processUpdateLocalContact(QEVMessagePacket& packet);
+    void processGetFavoriteList(QEVMessagePacket& packet);
+    void processAddFavorite(QEVMessagePacket& packet);
+    void processDelFavorite(QEVMessagePacket& packet);
+    void processResCallVent(QEVMessagePacket& packet);
+    void processSendMsg(QEVMessagePacket& packet);
+    void processPushMsg(QEVMessagePacket& packet);
+    void processNoticeMsgSend(QEVMessagePacket& packet);
+    void processPullMsg(QEVMessagePacket& packet);
+    void processNoticeMsgReceived(QEVMessagePacket& packet);
+    void processSafflowerCount(QEVMessagePacket& packet);
+    void processSafflowerRecords(QEVMessagePacket& packet);
+    void processSyncMessageSession(QEVMessagePacket& packet);
+    void processSyncCloudMessage(QEVMessagePacket& packet);
+    void processPreviewCloudMessage(QEVMessagePacket& packet);
+    void processQuickReplyMessage(QEVMessagePacket& packet);
+    void processMessageReplyed(QEVMessagePacket& packet);
+    void processMsgMassStatus(QEVMessagePacket& packet);
+    void processDeleteMessage(QEVMessagePacket& packet);
+    void processGetNoticeTimeSetting(QEVMessagePacket& packet);
+    void processGetSmartSilent(QEVMessagePacket& packet);
+    void processSetSmartSilent(QEVMessagePacket& packet);
+    void processRequestForumList(QEVMessagePacket& packet);
+    void processForumBrowse(QEVMessagePacket& packet);
+    void processPublicTopic(QEVMessagePacket& packet);
+    void processPublicComment(QEVMessagePacket& packet);
+    void processPublishLike(QEVMessagePacket& packet);
+    void processDeleteTopic(QEVMessagePacket& packet);
+    void processDeleteComment(QEVMessagePacket& packet);
+    void processUserPageBrowser(QEVMessagePacket& packet);
+    void processChangeForumBgImage(QEVMessagePacket& packet);
+    void processGetTopic(QEVMessagePacket& packet);
+    void processChangeHomePageBgImage(QEVMessagePacket& packet);
+    void processNoticeForumComment(QEVMessagePacket& packet);
+    void processNoticeForumTopic(QEVMessagePacket& packet);
+    void processReceiveNotice(QEVMessagePacket& packet);
+    void processPullUnReadNotice(QEVMessagePacket& packet);
+    void processDeleteLike(QEVMessagePacket& packet);
+    void processMasterContact(QEVMessagePacket& packet);
+    void processSendNoticeMessage(QEVMessagePacket& packet);
+    void processMasterNoticeMessageList(QEVMessagePacket& packet);
+    void processNoticeMessagePushed(QEVMessagePacket& packet);
+    void processNoticeSendedMessage(QEVMessagePacket& packet);
+    void processAppPushMessage(QEVMessagePacket& packet);
+
+    //! Test-only: whether a reconnection attempt is pending, and running it now.
+    bool isReconnectPendingForTesting() const;
+    int reconnectDelayForTesting() const;
+    QTcpSocket::SocketState socketStateForTesting() const { return m_asyncSocket->state(); }
+    //! Test-only: bytes read from the socket since the handler was created.
+    qint64 bytesReceivedForTesting() const { return m_bytesReceived; }
+
+Q_SIGNALS:
+    //! A failure message for the user (the HUD shows it); e.g. "没有连接网络".
+    void failureMessage(const QString& text);
+    //! A received packet was handed to its reply handler (a tap for logging and tests).
+    void packetProcessed(qint16 command);
+
+private:
+    QEVMessageHandler();
+
+    // Socket callbacks and the reconnection rule.
+    void socketDidConnect();
+    void socketDidDisconnect();
+    void socketDidReadData();
+    void socketBytesWritten();
+    void reachabilityChangedNotify();
+    void applicationDidBecomeActiveNotification();
+    void prepareReconnect();
+    void startTryTimer();
+    void stopTryTimer();
+    void closeSocket();
+    void resetReceiveBuffer();
+    bool cutFrames();
+    void registerHeartbeat();
+    void sendHeartbeat();
+
+    std::unique_ptr<QTcpSocket> m_asyncSocket;
+    //! Whether socket state changes are ours to handle; off while we close the socket ourselves,
+    //! so the end of an old connection is not reported and does not trigger a reconnection.
+    bool m_isDelegate = false;
+    //! Raised at every new connection and every close: frames cut before it are not dispatched
+    //! after a handler restarted or closed the connection.
+    quint64 m_connectionGeneration = 0;
+    QByteArray m_curFrameData;
+    qint32 m_curFrameLength = -1;
+    qint64 m_bytesReceived = 0;
+    std::unique_ptr<QEVTimer> m_tryTimer;
+    std::unique_ptr<QEVTimer> m_connectTimer;
+    std::unique_ptr<QEVTimer> m_writeTimer;
+    QPointer<QObject> m_currentUser;
+    std::shared_ptr<QEVConnectionAccount> m_account;
+};
