@@ -1,13 +1,21 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
+#include <QUrl>
 
 #include <array>
 #include <optional>
 
+class QColor;
+class QFont;
+class QImage;
+
 //! Stateless helpers of the whole client: the documents folders and media file names, device
-//! identity, digests, request signing and the AES text cipher.
+//! identity, digests, request signing, the AES text cipher, text checks, links in message texts,
+//! dates and relative times, WebP encoding and avatar addresses.
 class Utils {
 public:
     Utils() = delete;
@@ -66,4 +74,82 @@ public:
     //! Hex text to 16 bytes: digit pairs fill bytes in order, other characters are skipped, bytes
     //! past the digits stay zero. False (and all zero) when the digits would not fit in 16 bytes.
     static bool getPtr(std::array<quint8, 16>& destination, const QString& hexText);
+
+    // Text ---------------------------------------------------------------------------------------
+
+    //! The text without leading and trailing white space and line breaks.
+    static QString trim(const QString& text);
+    //! True when the whole text is a mobile number ("^[1][3-8]+\d{9}").
+    static bool validatePhone(const QString& text);
+    //! True for one to eleven digits.
+    static bool validateNumber(const QString& text);
+    //! True for one or more word characters or ideographs U+4E00..U+9FA5.
+    static bool validateName(const QString& text);
+    //! True for a code unit the signature editor accepts: NUL, tab, line feed, carriage return,
+    //! U+0020..U+D7FF and U+FF00..U+FFFD.
+    static bool isSupportUChar(char16_t unit);
+    //! The web links of the text, in order.
+    static QStringList regexHttpFromText(const QString& text);
+    //! The mobile numbers of the text; the pattern is anchored, so only one at the very start.
+    static QStringList regexPhoneNumberFromText(const QString& text);
+    //! The text with each found string, in order, replaced by the format (two "%@") filled with
+    //! it twice. A string that does not occur after the previous one is skipped.
+    static QString stringFromText(const QString& text, const QString& replaceFormat,
+                                  const QStringList& strings);
+    //! Every "<" and ">" replaced by a placeholder character, so typed text never becomes markup.
+    static QString escapeStringWithString(const QString& text);
+    //! The exact inverse of escapeStringWithString (used on text taken from between tags).
+    static QString stringWithEscapeString(const QString& text);
+    //! A message text made ready for the rich label: escaped, each web link wrapped in
+    //! "<a href=URL:%@>%@</a>", then a leading mobile number in "<a href=TEL:%@>%@</a>".
+    static QString markedLinkText(const QString& text);
+    //! The parent title of a relation code ("爸爸" for 1 ... "姥姥" for 6, else "家长").
+    static QString stringWithRelation(qint8 relation);
+
+    // Dates --------------------------------------------------------------------------------------
+
+    //! The date in a date-format pattern ("yyyy-MM-dd HH:mm:ss"), local time zone; "" for an
+    //! invalid date.
+    static QString stringFromDate(const QDateTime& date, const QString& format);
+    //! The date a text gives in the pattern; nothing for an empty text or one that does not parse.
+    static std::optional<QDateTime> dateFromString(const QString& text, const QString& format);
+    //! Milliseconds since 1970 to a date.
+    static QDateTime dateFromMS(qint64 milliseconds);
+    //! A date to milliseconds since 1970.
+    static qint64 date2MS(const QDateTime& date);
+    //! Days (with fraction) from today's local midnight to the date: [0, 1) today, [-1, 0)
+    //! yesterday.
+    static double dayIntervalSinceToday(const QDateTime& date);
+    static double dayIntervalSinceToday(const QDateTime& date, const QDateTime& now);
+    //! The text a time label shows when its date is set: relative within 4.5 hours, "HH:mm",
+    //! "昨天 HH:mm", "前天 HH:mm", "MM-dd HH:mm", "yyyy-MM-dd", or "MM-dd" for a future date.
+    static QString timeLabelText(const QDateTime& date, const QDateTime& now);
+    //! The refreshed text of a time label: "刚刚", "%d分钟前", "%d小时前" within 4.5 hours of the
+    //! date either way; nothing (keep the shown text) beyond.
+    static std::optional<QString> relativeTimeText(const QDateTime& date, const QDateTime& now);
+
+    // Text width ---------------------------------------------------------------------------------
+
+    //! True when the text on one line in the font is wider than the maximum.
+    static bool isStringOutOfMaxLength(const QString& text, const QFont& font, float maxLength);
+    //! 0 when the text fits, otherwise the overflow in steps of 15 points, rounded up.
+    static int getIndentWithOriginString(const QString& text, const QFont& font, float maxLength);
+    //! The same from a measured width.
+    static int indentForWidth(qreal width, float maxLength);
+
+    // Images and addresses -----------------------------------------------------------------------
+
+    static QColor buttonColor();
+    static QColor buttonRedColor();
+    //! A 1 x 1 image filled with the colour.
+    static QImage imageWithColor(const QColor& color);
+    static QImage buttonColorImage();
+    static QImage buttonRedColorImage();
+    //! Lossy WebP at quality 75; nothing for a null or empty image or an encoder failure.
+    static std::optional<QByteArray> dataInWebPWithImage(const QImage& image);
+    //! The small picture of an avatar field ("large#small" or one address); empty when the
+    //! chosen text is not a valid address.
+    static QUrl smallAvatarURLFromURLString(const QString& field);
+    //! The large picture of an avatar field.
+    static QUrl bigAvatarURLFromURLString(const QString& field);
 };

@@ -1,0 +1,126 @@
+#include "foundation/QEVEnvironment.h"
+#include "foundation/Utils.h"
+
+#include <QTime>
+
+#include <unicode/parsepos.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/unistr.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// Date patterns are Unicode date-format patterns ("yyyy-MM-dd HH:mm:ss", "EEEE"), so ICU reads
+// them, in the default locale and time zone.
+std::unique_ptr<icu::SimpleDateFormat> formatter(const QString& format)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    auto result = std::make_unique<icu::SimpleDateFormat>(
+        icu::UnicodeString(reinterpret_cast<const UChar*>(format.utf16()),
+                           static_cast<int32_t>(format.size())),
+        status);
+    if (U_FAILURE(status))
+        return nullptr;
+    result->setLenient(false);
+    return result;
+}
+
+constexpr double kSecondsPerYear = 31536000.0;
+constexpr double kSecondsPerDay = 86400.0;
+constexpr double kSecondsPerHour = 3600.0;
+
+double secondsBetween(const QDateTime& from, const QDateTime& to)
+{
+    return double(to.toMSecsSinceEpoch() - from.toMSecsSinceEpoch()) / 1000.0;
+}
+
+} // namespace
+
+QString Utils::stringFromDate(const QDateTime& date, const QString& format)
+{
+    if (!date.isValid())
+        return QString(QLatin1String(""));
+    const auto f = formatter(format);
+    if (!f)
+        return QString(QLatin1String(""));
+    icu::UnicodeString out;
+    f->format(static_cast<UDate>(date.toMSecsSinceEpoch()), out);
+    return QString(reinterpret_cast<const QChar*>(out.getBuffer()), out.length());
+}
+
+std::optional<QDateTime> Utils::dateFromString(const QString& text, const QString& format)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    const auto f = formatter(format);
+    if (!f)
+        return std::nullopt;
+    const icu::UnicodeString input(reinterpret_cast<const UChar*>(text.utf16()),
+                                   static_cast<int32_t>(text.size()));
+    icu::ParsePosition position(0);
+    const UDate parsed = f->parse(input, position);
+    // The whole text must be the date; a prefix that parses is not enough.
+    if (position.getErrorIndex() >= 0 || position.getIndex() != input.length())
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(parsed));
+}
+
+QDateTime Utils::dateFromMS(qint64 milliseconds)
+{
+    return QDateTime::fromMSecsSinceEpoch(milliseconds);
+}
+
+qint64 Utils::date2MS(const QDateTime& date)
+{
+    return date.toMSecsSinceEpoch();
+}
+
+double Utils::dayIntervalSinceToday(const QDateTime& date)
+{
+    return dayIntervalSinceToday(date, QEVClock::now());
+}
+
+double Utils::dayIntervalSinceToday(const QDateTime& date, const QDateTime& now)
+{
+    const QDateTime midnight(now.toLocalTime().date(), QTime(0, 0));
+    return secondsBetween(midnight, date) / kSecondsPerDay;
+}
+
+QString Utils::timeLabelText(const QDateTime& date, const QDateTime& now)
+{
+    const double elapsed = secondsBetween(date, now);
+    const double a = std::fabs(elapsed);
+    QString pattern;
+    if (elapsed < 0) {
+        pattern = QStringLiteral("MM-dd");
+    } else if (std::floor(a / kSecondsPerYear) >= 1) {
+        pattern = QStringLiteral("yyyy-MM-dd");
+    } else if (const double d = std::round(a / kSecondsPerDay); d >= 3) {
+        pattern = QStringLiteral("MM-dd HH:mm");
+    } else if (d == 2) {
+        pattern = QStringLiteral("前天 HH:mm");
+    } else if (d == 1) {
+        pattern = QStringLiteral("昨天 HH:mm");
+    } else if (std::round(a / kSecondsPerHour) >= 5) {
+        pattern = QStringLiteral("HH:mm");
+    } else {
+        return *relativeTimeText(date, now);
+    }
+    return stringFromDate(date, pattern);
+}
+
+std::optional<QString> Utils::relativeTimeText(const QDateTime& date, const QDateTime& now)
+{
+    const double a = std::fabs(secondsBetween(date, now));
+    const double h = std::round(a / kSecondsPerHour);
+    if (h > 4)
+        return std::nullopt;
+    if (h >= 1)
+        return QStringLiteral("%1小时前").arg(int(h));
+    const double m = std::round(a / 60.0);
+    if (m >= 1)
+        return QStringLiteral("%1分钟前").arg(int(m));
+    return QStringLiteral("刚刚");
+}

@@ -1,0 +1,109 @@
+#include "foundation/Utils.h"
+
+#include <QColor>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
+
+#include <webp/encode.h>
+
+#include <cmath>
+
+namespace {
+constexpr float kWebPQuality = 75.0f;
+constexpr qreal kIndentStep = 15.0;
+} // namespace
+
+bool Utils::isStringOutOfMaxLength(const QString& text, const QFont& font, float maxLength)
+{
+    return QFontMetricsF(font).horizontalAdvance(text) > maxLength;
+}
+
+int Utils::getIndentWithOriginString(const QString& text, const QFont& font, float maxLength)
+{
+    return indentForWidth(QFontMetricsF(font).horizontalAdvance(text), maxLength);
+}
+
+int Utils::indentForWidth(qreal width, float maxLength)
+{
+    if (!(width > maxLength))
+        return 0;
+    const qreal a = std::fabs(width - qreal(maxLength));
+    const int whole = int(a / kIndentStep);
+    return std::fmod(a, kIndentStep) == 0 ? whole : whole + 1;
+}
+
+QColor Utils::buttonColor()
+{
+    return QColor(71, 165, 253);
+}
+
+QColor Utils::buttonRedColor()
+{
+    return QColor(255, 59, 48);
+}
+
+QImage Utils::imageWithColor(const QColor& color)
+{
+    QImage image(1, 1, QImage::Format_ARGB32);
+    image.fill(color);
+    return image;
+}
+
+QImage Utils::buttonColorImage()
+{
+    return imageWithColor(buttonColor());
+}
+
+QImage Utils::buttonRedColorImage()
+{
+    return imageWithColor(buttonRedColor());
+}
+
+std::optional<QByteArray> Utils::dataInWebPWithImage(const QImage& image)
+{
+    if (image.isNull() || image.width() <= 0 || image.height() <= 0)
+        return std::nullopt;
+    // The encoder takes plain 8-bit RGBA rows of exactly four bytes per pixel.
+    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+    const int width = rgba.width();
+    const int height = rgba.height();
+    QByteArray pixels;
+    pixels.reserve(qsizetype(width) * height * 4);
+    for (int y = 0; y < height; ++y)
+        pixels.append(reinterpret_cast<const char*>(rgba.constScanLine(y)), qsizetype(width) * 4);
+    uint8_t* output = nullptr;
+    const size_t size = WebPEncodeRGBA(reinterpret_cast<const uint8_t*>(pixels.constData()), width,
+                                       height, width * 4, kWebPQuality, &output);
+    if (size == 0 || !output) {
+        WebPFree(output);
+        return std::nullopt;
+    }
+    QByteArray data(reinterpret_cast<const char*>(output), qsizetype(size));
+    WebPFree(output);
+    return data;
+}
+
+namespace {
+
+QUrl avatarUrl(const QString& field, bool small)
+{
+    const QStringList parts = field.split(QLatin1Char('#'));
+    const QString chosen = parts.size() >= 2 ? parts.at(small ? 1 : 0) : field;
+    if (chosen.isEmpty())
+        return {};
+    const QUrl url(chosen, QUrl::StrictMode);
+    return url.isValid() ? url : QUrl();
+}
+
+} // namespace
+
+QUrl Utils::smallAvatarURLFromURLString(const QString& field)
+{
+    return avatarUrl(field, true);
+}
+
+QUrl Utils::bigAvatarURLFromURLString(const QString& field)
+{
+    return avatarUrl(field, false);
+}

@@ -1,0 +1,193 @@
+#include "foundation/Utils.h"
+
+#include <QLoggingCategory>
+
+#include <unicode/regex.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+
+namespace {
+
+// Patterns in ICU syntax, exactly as the server-side and other clients use them.
+constexpr char16_t kPhonePattern[] = u"^[1][3-8]+\\d{9}";
+constexpr char16_t kHttpPattern[] =
+    u"http(s)?://([a-zA-Z|\\d]+\\.)+[a-zA-Z|\\d]+(/[a-zA-Z|\\d|\\-|\\+|_./?%&=]*)?";
+constexpr char16_t kNumberPattern[] = u"\\d{1,11}";
+constexpr char16_t kNamePattern[] = u"[\\w\\u4e00-\\u9fa5]+$";
+
+// Stand-ins for "<" and ">" inside message texts: Unicode noncharacters, which no text carries.
+constexpr QChar kLessThanPlaceholder(0xFDD0);
+constexpr QChar kGreaterThanPlaceholder(0xFDD1);
+
+icu::UnicodeString toIcu(const QString& text)
+{
+    return icu::UnicodeString(reinterpret_cast<const UChar*>(text.utf16()),
+                              static_cast<int32_t>(text.size()));
+}
+
+QString fromIcu(const icu::UnicodeString& text)
+{
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
+class Pattern {
+public:
+    explicit Pattern(const char16_t* source)
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        UParseError parseError;
+        m_pattern.reset(icu::RegexPattern::compile(icu::UnicodeString(source), 0, parseError, status));
+        if (U_FAILURE(status))
+            m_pattern.reset();
+        Q_ASSERT(m_pattern);
+    }
+
+    bool matchesWhole(const QString& text) const
+    {
+        if (!m_pattern)
+            return false;
+        const icu::UnicodeString input = toIcu(text);
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::RegexMatcher> matcher(m_pattern->matcher(input, status));
+        if (U_FAILURE(status))
+            return false;
+        const bool result = matcher->matches(status);
+        return U_SUCCESS(status) && result;
+    }
+
+    QStringList findAll(const QString& text) const
+    {
+        QStringList out;
+        if (!m_pattern)
+            return out;
+        const icu::UnicodeString input = toIcu(text);
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::RegexMatcher> matcher(m_pattern->matcher(input, status));
+        if (U_FAILURE(status))
+            return out;
+        while (matcher->find(status) && U_SUCCESS(status))
+            out << fromIcu(matcher->group(status));
+        return out;
+    }
+
+private:
+    std::unique_ptr<icu::RegexPattern> m_pattern;
+};
+
+const Pattern& phonePattern()
+{
+    static const Pattern pattern(kPhonePattern);
+    return pattern;
+}
+
+const Pattern& httpPattern()
+{
+    static const Pattern pattern(kHttpPattern);
+    return pattern;
+}
+
+} // namespace
+
+QString Utils::trim(const QString& text)
+{
+    return text.trimmed();
+}
+
+bool Utils::validatePhone(const QString& text)
+{
+    return phonePattern().matchesWhole(text);
+}
+
+bool Utils::validateNumber(const QString& text)
+{
+    static const Pattern pattern(kNumberPattern);
+    return pattern.matchesWhole(text);
+}
+
+bool Utils::validateName(const QString& text)
+{
+    static const Pattern pattern(kNamePattern);
+    return pattern.matchesWhole(text);
+}
+
+bool Utils::isSupportUChar(char16_t unit)
+{
+    return unit == 0x0000 || unit == 0x0009 || unit == 0x000A || unit == 0x000D
+        || (unit >= 0x0020 && unit <= 0xD7FF) || (unit >= 0xFF00 && unit <= 0xFFFD);
+}
+
+QStringList Utils::regexHttpFromText(const QString& text)
+{
+    return httpPattern().findAll(text);
+}
+
+QStringList Utils::regexPhoneNumberFromText(const QString& text)
+{
+    return phonePattern().findAll(text);
+}
+
+QString Utils::stringFromText(const QString& text, const QString& replaceFormat,
+                              const QStringList& strings)
+{
+    QString result;
+    qsizetype p = 0;
+    for (const QString& found : strings) {
+        const qsizetype at = found.isEmpty() ? -1 : text.indexOf(found, p);
+        if (at < 0)
+            continue;
+        QString replacement = replaceFormat;
+        replacement.replace(QLatin1String("%@"), found);
+        result += QStringView(text).mid(p, at - p);
+        result += replacement;
+        p = at + found.size();
+    }
+    if (p < text.size())
+        result += QStringView(text).mid(p);
+    return result;
+}
+
+QString Utils::escapeStringWithString(const QString& text)
+{
+    QString out = text;
+    out.replace(QLatin1Char('<'), kLessThanPlaceholder);
+    out.replace(QLatin1Char('>'), kGreaterThanPlaceholder);
+    return out;
+}
+
+QString Utils::stringWithEscapeString(const QString& text)
+{
+    QString out = text;
+    out.replace(kLessThanPlaceholder, QLatin1Char('<'));
+    out.replace(kGreaterThanPlaceholder, QLatin1Char('>'));
+    return out;
+}
+
+QString Utils::markedLinkText(const QString& text)
+{
+    const QString escaped = escapeStringWithString(text);
+    const QString withLinks = stringFromText(escaped, QStringLiteral("<a href=URL:%@>%@</a>"),
+                                             regexHttpFromText(escaped));
+    return stringFromText(withLinks, QStringLiteral("<a href=TEL:%@>%@</a>"),
+                          regexPhoneNumberFromText(withLinks));
+}
+
+QString Utils::stringWithRelation(qint8 relation)
+{
+    switch (relation) {
+    case 1:
+        return QStringLiteral("爸爸");
+    case 2:
+        return QStringLiteral("妈妈");
+    case 3:
+        return QStringLiteral("爷爷");
+    case 4:
+        return QStringLiteral("奶奶");
+    case 5:
+        return QStringLiteral("姥爷");
+    case 6:
+        return QStringLiteral("姥姥");
+    default:
+        return QStringLiteral("家长");
+    }
+}

@@ -1,0 +1,50 @@
+#include "foundation/Utils.h"
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <webp/decode.h>
+
+namespace {
+
+TEST(UtilsImageTest, WebPAtQuality75DecodesToTheSameSize)
+{
+    QImage image(37, 21, QImage::Format_ARGB32);
+    image.fill(QColor(10, 200, 30));
+    image.setPixelColor(3, 4, QColor(255, 0, 0, 128));
+    const auto data = Utils::dataInWebPWithImage(image);
+    ASSERT_TRUE(data.has_value());
+    EXPECT_TRUE(data->startsWith("RIFF"));
+    EXPECT_EQ(data->mid(8, 4), QByteArray("WEBP"));
+    int width = 0;
+    int height = 0;
+    ASSERT_TRUE(WebPGetInfo(reinterpret_cast<const uint8_t*>(data->constData()),
+                            size_t(data->size()), &width, &height));
+    EXPECT_EQ(width, 37);
+    EXPECT_EQ(height, 21);
+
+    // Other pixel formats (indexed, 16-bit) are encoded too.
+    EXPECT_TRUE(Utils::dataInWebPWithImage(image.convertToFormat(QImage::Format_RGB16)));
+    EXPECT_EQ(Utils::dataInWebPWithImage(QImage()), std::nullopt);
+    EXPECT_EQ(Utils::dataInWebPWithImage(QImage(0, 5, QImage::Format_ARGB32)), std::nullopt);
+}
+
+TEST(UtilsImageTest, ColourImagesAndIndent)
+{
+    const QImage blue = Utils::buttonColorImage();
+    EXPECT_EQ(blue.size(), QSize(1, 1));
+    EXPECT_EQ(blue.pixelColor(0, 0), QColor(71, 165, 253));
+    EXPECT_EQ(Utils::buttonRedColorImage().pixelColor(0, 0), QColor(255, 59, 48));
+
+    EXPECT_EQ(Utils::indentForWidth(100, 100), 0);
+    EXPECT_EQ(Utils::indentForWidth(130, 100), 2);
+    EXPECT_EQ(Utils::indentForWidth(130.5, 100), 3);
+    EXPECT_EQ(Utils::indentForWidth(100.5, 100), 1);
+    EXPECT_EQ(Utils::getIndentWithOriginString(QStringLiteral("a"), QFont(), 1000.0f), 0);
+    EXPECT_FALSE(Utils::isStringOutOfMaxLength(QString(), QFont(), 0.0f));
+    EXPECT_TRUE(Utils::isStringOutOfMaxLength(QStringLiteral("宽宽宽宽"), QFont(), 1.0f));
+}
+
+} // namespace
