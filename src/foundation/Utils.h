@@ -41,6 +41,12 @@ public:
     //! Deletes documents/"Users" with every database in it.
     static void clearAllSqlite();
 
+    // Device identity --------------------------------------------------------------------------
+
+    //! The device identifier: 32 upper-case hex digits, made once (MD5 of a random UUID's text)
+    //! and kept in the user defaults under "UUID".
+    static QString UUID();
+
     // Digests and signatures --------------------------------------------------------------------
 
     //! MD5 of the UTF-8 bytes (up to the first NUL) as 32 upper-case hex digits.

@@ -1,9 +1,11 @@
 #include "foundation/FalenConfig.h"
 #include "foundation/QEVBase64.h"
+#include "foundation/QEVUserDefaults.h"
 #include "foundation/Utils.h"
 
 #include <QCryptographicHash>
 #include <QStringDecoder>
+#include <QUuid>
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -105,6 +107,17 @@ std::optional<QString> decryptText(const std::optional<QByteArray>& cipher, cons
 }
 
 } // namespace
+
+QString Utils::UUID()
+{
+    QEVUserDefaults& defaults = QEVUserDefaults::standardUserDefaults();
+    const QString stored = defaults.stringForKey(QEVUserDefaults::kUUIDKey);
+    if (!stored.isEmpty())
+        return stored;
+    const QString made = md5(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    defaults.setObject(made, QEVUserDefaults::kUUIDKey);
+    return made;
+}
 
 QString Utils::md5(const QString& text)
 {

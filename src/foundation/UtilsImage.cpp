@@ -1,8 +1,7 @@
+#include "foundation/QEVTextMeasurer.h"
 #include "foundation/Utils.h"
 
 #include <QColor>
-#include <QFont>
-#include <QFontMetricsF>
 #include <QImage>
 
 #include <webp/encode.h>
@@ -16,12 +15,12 @@ constexpr qreal kIndentStep = 15.0;
 
 bool Utils::isStringOutOfMaxLength(const QString& text, const QFont& font, float maxLength)
 {
-    return QFontMetricsF(font).horizontalAdvance(text) > maxLength;
+    return qev_sizeWithFont(text, font).width() > maxLength;
 }
 
 int Utils::getIndentWithOriginString(const QString& text, const QFont& font, float maxLength)
 {
-    return indentForWidth(QFontMetricsF(font).horizontalAdvance(text), maxLength);
+    return indentForWidth(qev_sizeWithFont(text, font).width(), maxLength);
 }
 
 int Utils::indentForWidth(qreal width, float maxLength)

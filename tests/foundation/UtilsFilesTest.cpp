@@ -1,9 +1,11 @@
 #include "foundation/QEVEnvironment.h"
+#include "foundation/QEVUserDefaults.h"
 #include "foundation/Utils.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -81,6 +83,34 @@ TEST(UtilsFilesTest, MissingResourceGivesEmptyPath)
 {
     EXPECT_TRUE(Utils::resourceFilePath(QStringLiteral("no-such-resource"), QStringLiteral("png"))
                     .isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(UtilsIdentityTest, DeviceIdentifierIsMadeOnceAndKept)
+{
+    QEVUserDefaults::resetForTesting();
+    const QString id = Utils::UUID();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{32}$")).match(id).hasMatch()) << id.toStdString();
+    EXPECT_EQ(Utils::UUID(), id);
+
+    // A new process reads the same value back from the user defaults' file.
+    QFile file(QEVUserDefaults::filePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    file.close();
+    QEVUserDefaults::resetForTesting();
+    QFile out(QEVUserDefaults::filePath());
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(saved);
+    out.close();
+    EXPECT_EQ(Utils::UUID(), id);
+
+    QEVUserDefaults::resetForTesting();
+    EXPECT_NE(Utils::UUID(), id);
+    QEVUserDefaults::resetForTesting();
 }
 
 } // namespace
