@@ -1,0 +1,171 @@
+// Files, opening, schema, the sign-in history and the account tables.
+#include "StoreTestFixture.h"
+
+#include "foundation/QEVEnvironment.h"
+
+#include <QFile>
+
+namespace {
+
+TEST_F(StoreTest, FirstStartHasEmptyHistoryAndNoUserFileForIt)
+{
+    store().releaseUserDB();
+    QFile::remove(QEVSQLiteHandler::userDatabasePath(kUser));
+    EXPECT_EQ(store().queryLastLoginUserId(), 0);
+    EXPECT_TRUE(QFile::exists(QEVSQLiteHandler::publicDatabasePath()));
+    EXPECT_FALSE(QFile::exists(QEVSQLiteHandler::userDatabasePath(kUser)));
+    // Without a user database every operation is a no-op that says so.
+    EXPECT_FALSE(store().insertUserWithUserId(kUser));
+    EXPECT_TRUE(store().queryUser().isEmpty());
+    EXPECT_FALSE(store().updateSettingValue(1, QStringLiteral("fontSizeType")));
+}
+
+TEST_F(StoreTest, LastSignInIsTheNewestAndKeepsSixtyFourBitIds)
+{
+    const qint64 a = 4294967297LL;
+    const qint64 b = 12;
+    QEVClock::setNowForTesting(QDateTime::fromSecsSinceEpoch(1'600'000'000));
+    ASSERT_TRUE(store().insertLoginUserWithUserId(a));
+    EXPECT_EQ(store().queryLastLoginUserId(), a);
+    QEVClock::advanceForTesting(1000);
+    ASSERT_TRUE(store().insertLoginUserWithUserId(b));
+    EXPECT_EQ(store().queryLastLoginUserId(), b);
+    QEVClock::advanceForTesting(1000);
+    ASSERT_TRUE(store().insertLoginUserWithUserId(a));
+    EXPECT_EQ(store().queryLastLoginUserId(), a);
+    QEVClock::setNowForTesting(std::nullopt);
+
+    store().releasePublicDB();
+    EXPECT_EQ(store().queryLastLoginUserId(), a);
+}
+
+TEST_F(StoreTest, OpensInWalModeWithEveryTable)
+{
+    EXPECT_EQ(scalarText("PRAGMA journal_mode"), QStringLiteral("wal"));
+    EXPECT_EQ(scalar("select count(*) from sqlite_master where type = 'table'"), 35);
+}
+
+TEST_F(StoreTest, ReopeningKeepsRowsAndAddsMissingTablesAndIndexes)
+{
+    ASSERT_TRUE(store().insertUserWithUserId(kUser));
+    ASSERT_TRUE(store().insertParentInfos({{QStringLiteral("一班"), 7}}));
+    const qint64 indexes = scalar("select count(*) from sqlite_master where type = 'index' "
+                                  "and name like 'idx_%'");
+    ASSERT_GT(indexes, 20);
+    // An older file: no indexes of ours and a table missing.
+    ASSERT_TRUE(store().db()->execute("drop index idx_message_topic_time; "
+                                      "drop index idx_contact_id; drop table tips_table"));
+    store().releaseUserDB();
+
+    ASSERT_TRUE(store().setUserDBWithUserId(kUser));
+    EXPECT_EQ(scalar("select count(*) from user"), 1);
+    EXPECT_EQ(store().queryParentInfo().size(), 1);
+    EXPECT_EQ(scalar("select count(*) from sqlite_master where type = 'index' "
+                     "and name like 'idx_%'"),
+              indexes);
+    EXPECT_EQ(scalar("select count(*) from sqlite_master where name = 'tips_table'"), 1);
+    // Opening the same id again while open is a clean reopen.
+    ASSERT_TRUE(store().setUserDBWithUserId(kUser));
+    EXPECT_EQ(scalar("select count(*) from user"), 1);
+}
+
+TEST_F(StoreTest, AccountRowsStartWithTheirDefaultsAndAreCreatedOnce)
+{
+    ASSERT_TRUE(store().insertUserWithUserId(kUser));
+    ASSERT_TRUE(store().insertUserWithUserId(99));
+    ASSERT_TRUE(store().insertSettingWithUserId(kUser));
+    ASSERT_TRUE(store().insertSettingWithUserId(kUser));
+    const QEVSQLiteResult user = store().queryUser();
+    ASSERT_EQ(user.size(), 1);
+    EXPECT_EQ(user.int64(0, QStringLiteral("userId")), kUser);
+    EXPECT_EQ(user.text(0, QStringLiteral("phoneNumber")), QString());
+    EXPECT_FALSE(user.text(0, QStringLiteral("phoneNumber")).isNull());
+    // The birthday column's default '' reads as the start of 1970.
+    EXPECT_EQ(user.date(0, QStringLiteral("birthday")).toMSecsSinceEpoch(), 0);
+    EXPECT_FALSE(user.date(0, QStringLiteral("loginDate")).isValid());
+
+    const QEVSQLiteResult setting = store().querySetting();
+    ASSERT_EQ(setting.size(), 1);
+    EXPECT_EQ(setting.int64(0, QStringLiteral("notifyTime")), 4294967295LL);
+    EXPECT_EQ(setting.int64(0, QStringLiteral("fontSizeType")), 1);
+    EXPECT_EQ(setting.int64(0, QStringLiteral("isSpeakerMode")), 1);
+}
+
+TEST_F(StoreTest, ColumnWritesAcceptOnlyTheTablesColumns)
+{
+    ASSERT_TRUE(store().insertUserWithUserId(kUser));
+    ASSERT_TRUE(store().insertSettingWithUserId(kUser));
+    const QDateTime when = QDateTime::fromMSecsSinceEpoch(1'450'000'000'250LL);
+    EXPECT_TRUE(store().updateUserValue(QStringLiteral("张三"), QStringLiteral("userName")));
+    EXPECT_TRUE(store().updateUserValue(when, QStringLiteral("loginDate")));
+    EXPECT_TRUE(store().updateSettingValue(qint64(0x08001400), QStringLiteral("notifyTime")));
+
+    const QString attacks[] = {
+        QStringLiteral("userName = 'x', role"), QStringLiteral("userId"),
+        QStringLiteral("role; drop table user"), QStringLiteral("USERNAME"), QString()};
+    for (const QString& key : attacks) {
+        EXPECT_FALSE(store().updateUserValue(1, key)) << key.toStdString();
+        EXPECT_FALSE(store().updateSettingValue(1, key)) << key.toStdString();
+    }
+    const QEVSQLiteResult user = store().queryUser();
+    EXPECT_EQ(user.text(0, QStringLiteral("userName")), QStringLiteral("张三"));
+    EXPECT_EQ(user.int64(0, QStringLiteral("userId")), kUser);
+    EXPECT_EQ(user.date(0, QStringLiteral("loginDate")), when);
+    // Dates are stored as real seconds.
+    EXPECT_EQ(scalarText("select typeof(loginDate) from user"), QStringLiteral("real"));
+    EXPECT_EQ(store().querySetting().int64(0, QStringLiteral("notifyTime")), 0x08001400);
+}
+
+TEST_F(StoreTest, TeachingAssignmentsAreReplacedWholeOrNotAtAll)
+{
+    const QList<QEVTeachInfo> two = {
+        {QStringLiteral("一中"), QStringLiteral("一班"), QStringLiteral("二班"), QStringLiteral("数学")},
+        {QStringLiteral("二中"), QString(), QStringLiteral(""), QStringLiteral("语文")}};
+    ASSERT_TRUE(store().insertTeacherInfos(two));
+    EXPECT_EQ(store().queryTeachInfo(), two);
+    ASSERT_TRUE(store().insertTeacherInfos({}));
+    EXPECT_TRUE(store().queryTeachInfo().isEmpty());
+
+    ASSERT_TRUE(store().insertTeacherInfos(two));
+    ASSERT_TRUE(store().db()->execute(
+        "create trigger refuse before insert on teachInfo when NEW.subjectName = '物理' "
+        "begin select raise(abort, 'refused'); end"));
+    QList<QEVTeachInfo> failing = two;
+    failing.append({QStringLiteral("三中"), {}, {}, QStringLiteral("物理")});
+    EXPECT_FALSE(store().insertTeacherInfos(failing));
+    EXPECT_EQ(store().queryTeachInfo(), two);
+}
+
+TEST_F(StoreTest, ParentClassesAreStoredByIdAndOthersStay)
+{
+    ASSERT_TRUE(store().insertParentInfos({{QStringLiteral("二班"), 2}, {QStringLiteral("三班"), 3}}));
+    ASSERT_TRUE(store().insertParentInfos({{QStringLiteral("一班"), 1}, {QStringLiteral("二班新"), 2}}));
+    QList<QEVParentClassInfo> got = store().queryParentInfo();
+    std::sort(got.begin(), got.end(),
+              [](const auto& a, const auto& b) { return a.classId < b.classId; });
+    const QList<QEVParentClassInfo> want = {
+        {QStringLiteral("一班"), 1}, {QStringLiteral("二班新"), 2}, {QStringLiteral("三班"), 3}};
+    EXPECT_EQ(got, want);
+}
+
+TEST_F(StoreTest, TransactionsNestAndRollBackAsAWhole)
+{
+    ASSERT_TRUE(store().insertParentInfos({{QStringLiteral("a"), 1}}));
+    {
+        QEVSQLiteHandler::Transaction outer(store());
+        ASSERT_TRUE(store().insertParentInfos({{QStringLiteral("b"), 2}}));
+        // Destroyed without commit: both the inner batch and the outer work go.
+    }
+    EXPECT_EQ(store().queryParentInfo().size(), 1);
+    {
+        QEVSQLiteHandler::Transaction outer(store());
+        ASSERT_TRUE(store().insertParentInfos({{QStringLiteral("b"), 2}}));
+        failInsertsWhere("parentInfo", "classId", 3);
+        EXPECT_FALSE(store().insertParentInfos({{QStringLiteral("c"), 3}}));
+        // One failure inside makes the whole outer transaction roll back.
+        EXPECT_FALSE(outer.commit());
+    }
+    EXPECT_EQ(store().queryParentInfo().size(), 1);
+}
+
+} // namespace
