@@ -1,7 +1,5 @@
 #include "foundation/Utils.h"
 
-#include <QLoggingCategory>
-
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
@@ -45,12 +43,10 @@ public:
 
     bool matchesWhole(const QString& text) const
     {
-        if (!m_pattern)
-            return false;
         const icu::UnicodeString input = toIcu(text);
         UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::RegexMatcher> matcher(m_pattern->matcher(input, status));
-        if (U_FAILURE(status))
+        const auto matcher = matcherFor(input, status);
+        if (!matcher)
             return false;
         const bool result = matcher->matches(status);
         return U_SUCCESS(status) && result;
@@ -59,19 +55,25 @@ public:
     QStringList findAll(const QString& text) const
     {
         QStringList out;
-        if (!m_pattern)
-            return out;
         const icu::UnicodeString input = toIcu(text);
         UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::RegexMatcher> matcher(m_pattern->matcher(input, status));
-        if (U_FAILURE(status))
-            return out;
-        while (matcher->find(status) && U_SUCCESS(status))
+        const auto matcher = matcherFor(input, status);
+        while (matcher && matcher->find(status) && U_SUCCESS(status))
             out << fromIcu(matcher->group(status));
         return out;
     }
 
 private:
+    // The input must outlive the matcher.
+    std::unique_ptr<icu::RegexMatcher> matcherFor(const icu::UnicodeString& input,
+                                                  UErrorCode& status) const
+    {
+        if (!m_pattern)
+            return nullptr;
+        std::unique_ptr<icu::RegexMatcher> matcher(m_pattern->matcher(input, status));
+        return U_SUCCESS(status) ? std::move(matcher) : nullptr;
+    }
+
     std::unique_ptr<icu::RegexPattern> m_pattern;
 };
 
