@@ -5,6 +5,7 @@
 #include "model/entity/QEVContactPublicList.h"
 #include "model/entity/QEVContactTeacher.h"
 #include "model/entity/QEVMasterContactSchool.h"
+#include "network/QEVMessagePacket.h"
 
 #include <gtest/gtest.h>
 
@@ -61,4 +62,50 @@ TEST(QEVContactEntityTest, SelectionStatesPassDown)
     school->setSchoolState(RecipientSelectionState::None);
     EXPECT_FALSE(person->isChecked);
     EXPECT_EQ(classA->classState(), RecipientSelectionState::None);
+}
+
+TEST(QEVContactEntityTest, MasterTreeRecordsRoundTripTheirWireLayout)
+{
+    QEVMasterContactSchool school;
+    school.schoolId = 3;
+    school.schoolName = QStringLiteral("实验小学");
+    auto withPeople = std::make_shared<QEVMasterContactClass>();
+    withPeople->classId = 30;
+    withPeople->className = QStringLiteral("一年级1班");
+    withPeople->classType = 2;
+    auto person = std::make_shared<QEVMasterContactUser>();
+    person->userId = 300;
+    person->userName = QStringLiteral("李雷");
+    person->role = 1;
+    person->pinyin = QStringLiteral("lilei");
+    withPeople->contacts = QList<QEVMasterContactUserPtr>{person};
+    auto empty = std::make_shared<QEVMasterContactClass>(); // absent list packs as count 0
+    empty->classId = 31;
+    school.classes = QList<QEVMasterContactClassPtr>{withPeople, empty};
+
+    QEVMessagePacket packet;
+    school.pack(packet);
+    QEVMessagePacket reader(packet.data());
+    QEVMasterContactSchool read;
+    read.unPack(reader);
+    EXPECT_EQ(reader.currentPostion(), packet.data().size());
+    EXPECT_EQ(read.schoolName, school.schoolName);
+    ASSERT_TRUE(read.classes);
+    ASSERT_EQ(read.classes->size(), 2);
+    const auto& first = read.classes->at(0);
+    EXPECT_EQ(first->schoolId, 3);
+    EXPECT_EQ(first->classType, 2);
+    ASSERT_TRUE(first->contacts);
+    EXPECT_EQ(first->contacts->at(0)->classId, 30);
+    EXPECT_EQ(first->contacts->at(0)->userName, QStringLiteral("李雷"));
+    EXPECT_EQ(first->contacts->at(0)->avatar, QString());
+    EXPECT_FALSE(read.classes->at(1)->contacts); // count 0 reads as absent
+
+    QEVMessagePacket noClasses;
+    noClasses.appendLong(4);
+    noClasses.appendUTF8String(QString());
+    noClasses.appendInt(0);
+    QEVMasterContactSchool bare;
+    bare.unPack(noClasses);
+    EXPECT_FALSE(bare.classes);
 }

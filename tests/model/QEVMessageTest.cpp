@@ -1,14 +1,15 @@
 #include "foundation/QEVNotificationCenter.h"
 #include "model/FakeChatConnection.h"
-#include "model/ManualTimers.h"
+#include "foundation/QEVManualTimeline.h"
 #include "model/entity/QEVChatTypes.h"
 #include "model/entity/QEVMessage.h"
+#include "network/QEVData.h"
+#include "network/QEVMessagePacket.h"
 
 #include <QObject>
 #include <gtest/gtest.h>
 
 using falen::test::FakeChatConnection;
-using falen::test::ManualTimers;
 
 namespace {
 
@@ -50,7 +51,7 @@ TEST(QEVMessageTest, EqualityIsByServerIdAlone)
 
 TEST(QEVMessageTest, OfflineHandOverMarksEveryReceiverOfflineWithoutTimer)
 {
-    ManualTimers timers;
+    QEVManualTimeline timeline;
     FakeChatConnection connection;
     connection.connected = false;
     StatusSpy spy;
@@ -59,23 +60,23 @@ TEST(QEVMessageTest, OfflineHandOverMarksEveryReceiverOfflineWithoutTimer)
     for (const auto& receiver : message->mReceivers)
         EXPECT_EQ(receiver.msgState, MessageState::Offline);
     EXPECT_EQ(spy.count, 1);
-    EXPECT_EQ(timers.activeCount(), 0);
+    EXPECT_EQ(timeline.activeTimerCount(), 0);
 
     connection.connected = true;
     message->startWaitForCheckStatus();
-    EXPECT_EQ(timers.activeCount(), 1);
+    EXPECT_EQ(timeline.activeTimerCount(), 1);
     EXPECT_EQ(spy.count, 2);
 }
 
 TEST(QEVMessageTest, WatchdogExpiryTimesOutAndAcknowledgementStopsIt)
 {
-    ManualTimers timers;
+    QEVManualTimeline timeline;
     FakeChatConnection connection;
     StatusSpy spy;
 
     auto expired = sentMessage(2);
     expired->startWaitForCheckStatus();
-    timers.fireAll();
+    timeline.advance(QEVMessage::kDeliveryTimeoutMsecs);
     for (const auto& receiver : expired->mReceivers)
         EXPECT_EQ(receiver.msgState, MessageState::TimedOut);
     EXPECT_EQ(spy.count, 2);
@@ -89,14 +90,14 @@ TEST(QEVMessageTest, WatchdogExpiryTimesOutAndAcknowledgementStopsIt)
     acknowledged->setMOriginateMessageID(901);
     EXPECT_EQ(spy.count, 4); // one for the start, one for the acknowledgement
     EXPECT_FALSE(acknowledged->isWaitingForCheckStatus());
-    timers.fireAll();
+    timeline.advance(QEVMessage::kDeliveryTimeoutMsecs);
     for (const auto& receiver : acknowledged->mReceivers)
         EXPECT_EQ(receiver.msgState, MessageState::Sending);
 }
 
 TEST(QEVMessageTest, ExpiryNeverTimesOutAnAcceptedMessage)
 {
-    ManualTimers timers;
+    QEVManualTimeline timeline;
     FakeChatConnection connection;
     auto message = sentMessage(1);
     message->startWaitForCheckStatus();
@@ -104,4 +105,69 @@ TEST(QEVMessageTest, ExpiryNeverTimesOutAnAcceptedMessage)
     message->setMOriginateMessageID(5);
     message->doCheckMsgRecevierState();
     EXPECT_EQ(message->mReceivers[0].msgState, MessageState::Accepted);
+}
+
+namespace {
+//! One message record as the server writes it.
+QEVMessagePacket messageRecord(qint32 kind, qint32 contentLength, const QByteArray& content,
+                               qint8 replyByte)
+{
+    QEVMessagePacket packet;
+    packet.appendLong(501);  // message id
+    packet.appendLong(77);   // sender
+    packet.appendByte(1);    // session type
+    packet.appendLong(9);    // session id
+    packet.appendInt(kind);
+    if (kind & 4)
+        packet.appendInt(12); // voice length
+    packet.appendLong(1500); // 1.5 s after 1970
+    packet.appendInt(contentLength);
+    packet.appendData(content);
+    packet.appendByte(replyByte);
+    packet.appendByte(1); // silent
+    return packet;
+}
+} // namespace
+
+TEST(QEVMessageTest, ReadsOneMessageRecord)
+{
+    struct Case {
+        qint32 kind;
+        qint32 contentLength;
+        QByteArray content;
+        qint8 replyByte;
+        qint32 length;
+        QString text;
+        qint64 reply;
+    };
+    const Case cases[] = {
+        {1, 5, "hello", -1, 0, QStringLiteral("hello"), MessageReplyState::None},
+        {2, 3, "a/b", 0, 0, QStringLiteral("a/b"), MessageReplyState::Requested},
+        {5, 0, "", 1, 12, QString(), MessageReplyState::Replied},
+        {4, -3, "", 5, 12, QString(), MessageReplyState::Replied},
+    };
+    for (const Case& c : cases) {
+        QEVMessagePacket packet = messageRecord(c.kind, c.contentLength, c.content, c.replyByte);
+        QEVMessage message;
+        message.read(packet);
+        EXPECT_EQ(message.mOriginateMessageID(), 501);
+        EXPECT_EQ(message.mSenderId, 77);
+        EXPECT_EQ(message.sessionType, 1);
+        EXPECT_EQ(message.mType, quint64(c.kind));
+        EXPECT_EQ(message.length, c.length) << c.kind;
+        EXPECT_EQ(message.mRecvTime.toMSecsSinceEpoch(), 1500);
+        EXPECT_EQ(message.mContent, c.text);
+        EXPECT_FALSE(message.mContent.isNull());
+        EXPECT_EQ(message.reply, c.reply);
+        EXPECT_TRUE(message.silent);
+        EXPECT_EQ(packet.currentPostion(), packet.data().size());
+    }
+}
+
+TEST(QEVMessageTest, ShortRecordRaises)
+{
+    QEVMessagePacket full = messageRecord(1, 5, "hello", 0);
+    QEVMessagePacket cut(full.data().left(full.data().size() - 1));
+    QEVMessage message;
+    EXPECT_THROW(message.read(cut), QEVPacketRangeError);
 }

@@ -18,6 +18,11 @@ public:
     //! Stores the state; None and All pass down to every class (and so to every person).
     void setSchoolState(quint64 state);
 
+    //! Reads the record with its members; a count of 0 or less leaves the list absent. Raises
+    //! QEVPacketRangeError on a short packet.
+    void unPack(QEVMessagePacket& packet);
+    //! Writes the same layout; an absent list is written as the count 0.
+    void pack(QEVMessagePacket& packet) const;
     QString description() const;
 
 private:

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+class QEVMessagePacket;
+
 //! A person who can receive an administrator notice.
 class QEVMasterContactUser {
 public:
@@ -17,6 +19,9 @@ public:
     //! Ticked in the recipient picker.
     bool isChecked = false;
 
+    //! Reads a person record; raises QEVPacketRangeError on a short packet.
+    void unPack(QEVMessagePacket& packet);
+    void pack(QEVMessagePacket& packet) const;
     QString description() const;
 };
 

@@ -1,9 +1,10 @@
 #include "model/entity/QEVMessage.h"
 
 #include "foundation/QEVNotificationCenter.h"
+#include "foundation/QEVTimer.h"
 #include "model/entity/QEVChatTypes.h"
-#include "model/entity/QEVOneShotTimer.h"
 #include "model/handler/QEVChatConnection.h"
+#include "network/QEVMessagePacket.h"
 
 QEVMessage::QEVMessage() = default;
 QEVMessage::~QEVMessage() = default;
@@ -20,14 +21,36 @@ void QEVMessage::setMOriginateMessageID(qint64 originateMessageID)
     }
 }
 
+void QEVMessage::read(QEVMessagePacket& packet)
+{
+    setMOriginateMessageID(packet.readLong());
+    mSenderId = packet.readLong();
+    sessionType = packet.readByte();
+    sessionID = packet.readLong();
+    mType = quint64(qint64(packet.readInt())); // sign-extended
+    if (mType & MessageContentType::Voice)
+        length = packet.readInt();
+    mRecvTime = QDateTime::fromMSecsSinceEpoch(packet.readLong());
+    const qint32 contentLength = packet.readInt();
+    mContent = contentLength < 1 ? QString() : QString::fromUtf8(packet.readData(contentLength));
+    if (mContent.isNull())
+        mContent = QLatin1String("");
+    reply = MessageReplyState::fromWireByte(packet.readByte());
+    silent = packet.readByte() != 0;
+}
+
 void QEVMessage::startWaitForCheckStatus()
 {
     if (QEVChatConnection::current()->isConnected()) {
-        if (!m_checkTimer)
-            m_checkTimer = QEVOneShotTimer::create();
+        if (!m_checkTimer) {
+            // The timer belongs to the message, so its expiry never outlives it.
+            m_checkTimer = std::make_unique<QEVTimer>();
+            m_checkTimer->setSingleShot(true);
+            QObject::connect(m_checkTimer.get(), &QEVTimer::timeout, m_checkTimer.get(),
+                             [this] { doCheckMsgRecevierState(); });
+        }
         m_checkTimer->stop();
-        // The timer belongs to the message, so its expiry never outlives it.
-        m_checkTimer->start(kDeliveryTimeoutMsecs, [this] { doCheckMsgRecevierState(); });
+        m_checkTimer->start(kDeliveryTimeoutMsecs);
     } else {
         setAllReceiverStates(MessageState::Offline);
         updateSQLMsgStateWithMessageState(MessageState::Offline);

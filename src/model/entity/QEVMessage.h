@@ -10,7 +10,8 @@
 
 #include <memory>
 
-class QEVOneShotTimer;
+class QEVMessagePacket;
+class QEVTimer;
 
 //! One chat message, or one notice, homework or performance message of the tips screens.
 //! Shared through std::shared_ptr between the conversation handler and the screens.
@@ -61,6 +62,11 @@ public:
         return m_originateMessageID == other.m_originateMessageID;
     }
 
+    //! Fills the message from one message record at the packet's read position (receivers are
+    //! left alone); the time keeps its milliseconds. Raises QEVPacketRangeError on a short
+    //! packet.
+    void read(QEVMessagePacket& packet);
+
     //! Starts the delivery watchdog, or marks every receiver offline when not connected.
     void startWaitForCheckStatus();
     //! The watchdog's expiry.
@@ -76,7 +82,7 @@ private:
     void postStatusChanged();
 
     qint64 m_originateMessageID = 0;
-    std::unique_ptr<QEVOneShotTimer> m_checkTimer;
+    std::unique_ptr<QEVTimer> m_checkTimer;
 };
 
 using QEVMessagePtr = std::shared_ptr<QEVMessage>;

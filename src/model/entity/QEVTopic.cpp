@@ -42,7 +42,8 @@ QList<qint64> QEVTopic::getContactIds() const
 
 QList<qint64> QEVTopicGroup::getContactIds() const
 {
-    return {};
+    QList<qint64> ids;
+    return ids;
 }
 
 QEVTopicMulti::QEVTopicMulti(qint64 receiverId, QList<qint64> receivers)
