@@ -9,7 +9,6 @@
 #include "network/QEVNetworkMonitor.h"
 
 #include <QGuiApplication>
-#include <QtEndian>
 
 namespace {
 
@@ -138,8 +137,7 @@ void QEVMessageHandler::closeSocket()
 
 void QEVMessageHandler::resetReceiveBuffer()
 {
-    m_curFrameData.clear();
-    m_curFrameLength = -1;
+    m_frameReader.reset();
 }
 
 bool QEVMessageHandler::isConnected() const
@@ -213,7 +211,7 @@ void QEVMessageHandler::socketDidReadData()
         return;
     const QByteArray chunk = m_asyncSocket->readAll();
     m_bytesReceived += chunk.size();
-    m_curFrameData.append(chunk);
+    m_frameReader.append(chunk);
     if (!cutFrames()) {
         // A length no server frame can have: the stream cannot be trusted any further.
         m_asyncSocket->abort();
@@ -223,26 +221,12 @@ void QEVMessageHandler::socketDidReadData()
 bool QEVMessageHandler::cutFrames()
 {
     const quint64 generation = m_connectionGeneration;
-    const qint64 maxFrameBytes =
-        FalenConfig::instance().integer64(QStringLiteral("server/maxFrameBytes"), 16 << 20);
-    qsizetype offset = 0;
-    while (m_curFrameData.size() - offset >= 4) {
-        m_curFrameLength = qFromBigEndian<qint32>(m_curFrameData.constData() + offset);
-        if (m_curFrameLength < QEVMessagePacket::kMinFrameLength
-            || m_curFrameLength > maxFrameBytes) {
-            qCWarning(lcFalen) << "frame length" << m_curFrameLength
-                               << "outside the sane range; closing the connection";
-            resetReceiveBuffer();
-            return false;
-        }
-        if (m_curFrameData.size() - offset < 4 + qsizetype(m_curFrameLength))
-            break;
-        const QByteArray frame = m_curFrameData.mid(offset, 4 + m_curFrameLength);
-        offset += frame.size();
-        m_curFrameLength = -1;
-        std::optional<QEVMessagePacket> packet = QEVMessagePacket::decryptFromData(frame);
+    m_frameReader.setMaxFrameBytes(
+        FalenConfig::instance().integer64(QStringLiteral("server/maxFrameBytes"), 16 << 20));
+    while (std::optional<QByteArray> frame = m_frameReader.nextFrame()) {
+        std::optional<QEVMessagePacket> packet = QEVMessagePacket::decryptFromData(*frame);
         if (!packet) {
-            qCWarning(lcFalen) << "malformed frame of" << frame.size() << "bytes dropped";
+            qCWarning(lcFalen) << "malformed frame of" << frame->size() << "bytes dropped";
             continue;
         }
         processPacket(*packet);
@@ -250,7 +234,11 @@ bool QEVMessageHandler::cutFrames()
         if (generation != m_connectionGeneration)
             return true;
     }
-    m_curFrameData.remove(0, offset);
+    if (m_frameReader.isBroken()) {
+        qCWarning(lcFalen) << "frame length" << m_frameReader.brokenLength()
+                           << "outside the sane range; closing the connection";
+        return false;
+    }
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "network/QEVFrameReader.h"
 #include "network/QEVMessagePacket.h"
 
 #include <QByteArray>
@@ -173,8 +174,8 @@ private:
     //! Raised at every new connection and every close: frames cut before it are not dispatched
     //! after a handler restarted or closed the connection.
     quint64 m_connectionGeneration = 0;
-    QByteArray m_curFrameData;
-    qint32 m_curFrameLength = -1;
+    //! Received bytes not yet cut into frames.
+    QEVFrameReader m_frameReader;
     qint64 m_bytesReceived = 0;
     std::unique_ptr<QEVTimer> m_tryTimer;
     std::unique_ptr<QEVTimer> m_connectTimer;

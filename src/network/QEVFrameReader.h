@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <optional>
+
+//! Cuts a received byte stream into whole frames (int32 length L, then L bytes). A length below
+//! the smallest frame or above the cap marks the stream as broken: no frame is cut after it.
+class QEVFrameReader {
+public:
+    explicit QEVFrameReader(qint64 maxFrameBytes = 16 << 20);
+
+    void setMaxFrameBytes(qint64 maxFrameBytes) { m_maxFrameBytes = maxFrameBytes; }
+    void append(const QByteArray& chunk);
+    //! The next whole frame (length field included), or nothing until more bytes arrive.
+    std::optional<QByteArray> nextFrame();
+    //! A length outside the sane range was read; the stream cannot be trusted any further.
+    bool isBroken() const { return m_broken; }
+    qint64 brokenLength() const { return m_brokenLength; }
+    //! Bytes buffered that are not yet a whole frame.
+    qsizetype pendingBytes() const { return m_buffer.size() - m_offset; }
+    //! Forgets every buffered byte and the broken state (a new connection).
+    void reset();
+
+private:
+    QByteArray m_buffer;
+    qsizetype m_offset = 0;
+    qint64 m_maxFrameBytes;
+    qint64 m_brokenLength = 0;
+    bool m_broken = false;
+};
