@@ -1,12 +1,25 @@
+// falen-devserver: the local stand-in of the school service on loopback.
+#include "devserver/DevStore.h"
+#include "devserver/DevTcpService.h"
 #include "foundation/FalenConfig.h"
 #include "foundation/QEVLog.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QHostAddress>
-#include <QTcpServer>
 
 #include <cstdio>
+
+using namespace falen::devserver;
+
+namespace {
+
+int fail(const QString& message, int code)
+{
+    std::fprintf(stderr, "falen-devserver: %s\n", qPrintable(message));
+    return code;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -23,24 +36,40 @@ int main(int argc, char* argv[])
                       QStringLiteral("file")});
     parser.addOption({QStringLiteral("fixture"), QStringLiteral("JSON fixture"),
                       QStringLiteral("file")});
-    parser.addOption({QStringLiteral("data"), QStringLiteral("state folder"),
+    parser.addOption({QStringLiteral("data"),
+                      QStringLiteral("state folder (kept between runs; memory when absent)"),
                       QStringLiteral("dir")});
     parser.process(app);
 
     if (parser.isSet(QStringLiteral("config"))) {
         QString error;
-        if (!FalenConfig::instance().loadFile(parser.value(QStringLiteral("config")), &error)) {
-            std::fprintf(stderr, "%s\n", qPrintable(error));
-            return 2;
-        }
+        if (!FalenConfig::instance().loadFile(parser.value(QStringLiteral("config")), &error))
+            return fail(error, 2);
+    }
+    bool portOk = false;
+    const uint port = parser.value(QStringLiteral("port")).toUInt(&portOk);
+    if (!portOk || port > 65535)
+        return fail(QStringLiteral("--port needs a number from 0 to 65535"), 2);
+
+    DevStore store(parser.value(QStringLiteral("data")));
+    if (!store.isOpen())
+        return fail(store.errorString(), 1);
+    if (parser.isSet(QStringLiteral("fixture"))) {
+        QString error;
+        const std::optional<QJsonObject> fixture =
+            DevStore::readFixture(parser.value(QStringLiteral("fixture")), &error);
+        if (!fixture || !store.seedFromFixture(*fixture, &error))
+            return fail(error, 2);
     }
 
-    QTcpServer server;
-    if (!server.listen(QHostAddress::LocalHost, parser.value(QStringLiteral("port")).toUShort())) {
-        std::fprintf(stderr, "listen failed: %s\n", qPrintable(server.errorString()));
-        return 1;
-    }
-    std::printf("tcp %d\nready\n", server.serverPort());
+    DevTcpService tcp(store);
+    const quint16 tcpPort = tcp.listen(quint16(port));
+    if (tcpPort == 0)
+        return fail(QStringLiteral("listen failed: %1").arg(tcp.errorString()), 1);
+    std::printf("tcp %d\n", tcpPort);
+
+    // "ready" stays the last line: scripts and tests wait for it.
+    std::printf("ready\n");
     std::fflush(stdout);
     return app.exec();
 }

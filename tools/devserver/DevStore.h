@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace SQLite {
+class Database;
+}
+
+namespace falen::devserver {
+
+//! One account of the local service (a teacher or a parent).
+struct DevUser {
+    qint64 userId = 0;
+    qint8 role = 0; // 1 teacher, 2 parent
+    QString name;
+    QString phone;
+    qint8 sex = 0;
+    QString signature;
+    QString avatarURL;
+    QString birthday;
+    QString province;
+    bool isSchoolMaster = false;
+    QString childName;
+    qint8 childSex = 0;
+    qint32 relation = 0;
+    qint32 exp = 0;
+    qint32 level = 0;
+};
+
+//! A teacher's teaching record: school, led class, taught class, subject.
+struct DevTeachInfo {
+    QString schoolName;
+    QString leadClassName;
+    QString teachClassName;
+    QString subjectName;
+};
+
+//! The previous sign-in of an account.
+struct DevLastLogin {
+    QString deviceId;
+    qint64 timeMs = 0;
+};
+
+//! The state of the local service in SQLite, seeded from a JSON fixture. Passwords are kept as
+//! salted SHA-256 digests only.
+class DevStore {
+public:
+    //! Opens (creating) the state database: "<dataDir>/devserver.sqlite", or memory when
+    //! dataDir is empty.
+    explicit DevStore(const QString& dataDir);
+    ~DevStore();
+    DevStore(const DevStore&) = delete;
+    DevStore& operator=(const DevStore&) = delete;
+
+    bool isOpen() const { return m_db != nullptr; }
+    QString errorString() const { return m_error; }
+
+    //! Seeds an empty state from the fixture; a state that already holds accounts is kept.
+    //! On a bad fixture nothing is written and the error says why.
+    bool seedFromFixture(const QJsonObject& fixture, QString* error);
+    static std::optional<QJsonObject> readFixture(const QString& path, QString* error);
+
+    std::optional<DevUser> userById(qint64 userId) const;
+    std::optional<DevUser> userByPhone(const QString& phone) const;
+    bool checkPassword(qint64 userId, const QString& password) const;
+    //! Class names of a parent's child, in class id order.
+    QStringList childClassNames(qint64 userId) const;
+    QList<DevTeachInfo> teachInfos(qint64 userId) const;
+    QString setting(const QString& key) const;
+
+    //! The previous sign-in (none for a first one), then records this one.
+    std::optional<DevLastLogin> recordLogin(qint64 userId, const QString& deviceId, qint64 nowMs);
+    //! A connection's session row: opened at login, counting heartbeats, closed at logout.
+    qint64 openSession(qint64 userId, const QString& deviceId, qint64 nowMs);
+    void recordHeartbeat(qint64 sessionId, qint64 nowMs);
+    void closeSession(qint64 sessionId, qint64 nowMs);
+
+    //! The database, for command handlers that keep state of their own.
+    SQLite::Database& database() const { return *m_db; }
+
+private:
+    void createSchema();
+    std::unique_ptr<SQLite::Database> m_db;
+    QString m_error;
+};
+
+} // namespace falen::devserver

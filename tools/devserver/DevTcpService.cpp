@@ -1,0 +1,160 @@
+#include "devserver/DevTcpService.h"
+
+#include "devserver/DevStore.h"
+#include "foundation/FalenConfig.h"
+#include "foundation/QEVLog.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <SQLiteCpp/Exception.h>
+
+namespace falen::devserver {
+
+namespace {
+
+QString hexCode(qint16 command)
+{
+    return QStringLiteral("0x%1").arg(quint16(command), 4, 16, QLatin1Char('0'));
+}
+
+} // namespace
+
+DevSession::DevSession(QTcpSocket* socket, DevTcpService& service)
+    : QObject(&service)
+    , m_socket(socket)
+    , m_service(service)
+    , m_reader(FalenConfig::instance().integer64(QStringLiteral("server/maxFrameBytes"), 16 << 20))
+{
+    socket->setParent(this);
+    connect(socket, &QTcpSocket::readyRead, this, &DevSession::readFrames);
+    connect(socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
+}
+
+DevSession::~DevSession() = default;
+
+QEVMessagePacket DevSession::reply(qint16 command, qint16 result)
+{
+    QEVMessagePacket packet;
+    packet.appendShort(command);
+    packet.appendShort(result);
+    return packet;
+}
+
+QEVMessagePacket DevSession::failure(qint16 command, qint16 result, const QString& text)
+{
+    QEVMessagePacket packet = reply(command, result);
+    packet.appendUTF8String(text);
+    return packet;
+}
+
+void DevSession::send(QEVMessagePacket packet)
+{
+    if (m_socket && m_socket->state() == QAbstractSocket::ConnectedState)
+        m_socket->write(packet.encrypt());
+}
+
+void DevSession::close()
+{
+    if (m_socket)
+        m_socket->disconnectFromHost();
+}
+
+DevStore& DevSession::store() const
+{
+    return m_service.store();
+}
+
+void DevSession::signIn(qint64 userId, const QString& deviceId, qint64 sessionId)
+{
+    m_userId = userId;
+    m_deviceId = deviceId;
+    m_sessionId = sessionId;
+}
+
+void DevSession::signOut()
+{
+    m_userId = 0;
+    m_sessionId = 0;
+}
+
+void DevSession::readFrames()
+{
+    m_reader.append(m_socket->readAll());
+    while (std::optional<QByteArray> frame = m_reader.nextFrame()) {
+        std::optional<QEVMessagePacket> request = QEVMessagePacket::decryptFromData(*frame);
+        if (!request) {
+            qCWarning(lcFalen) << "malformed frame from a client dropped";
+            continue;
+        }
+        dispatch(*request);
+        if (!m_socket)
+            return;
+    }
+    if (m_reader.isBroken()) {
+        qCWarning(lcFalen) << "client frame length" << m_reader.brokenLength()
+                           << "outside the sane range; closing";
+        m_socket->abort();
+    }
+}
+
+void DevSession::dispatch(QEVMessagePacket& request)
+{
+    qint16 command = 0;
+    try {
+        command = request.readShort();
+        request.readDouble(); // packet version
+    } catch (const QEVPacketRangeError&) {
+        qCWarning(lcFalen) << "request without its head dropped";
+        return;
+    }
+    const DevCommandTable::Handler* handler = m_service.commands().find(command);
+    if (!handler) {
+        qCInfo(lcFalen) << "no handler for request" << hexCode(command);
+        return;
+    }
+    try {
+        (*handler)(*this, request);
+    } catch (const QEVPacketRangeError&) {
+        qCWarning(lcFalen) << "request" << hexCode(command) << "too short; dropped";
+    } catch (const SQLite::Exception& e) {
+        qCWarning(lcFalen) << "request" << hexCode(command) << "failed in the store:" << e.what();
+    }
+}
+
+DevTcpService::DevTcpService(DevStore& store, QObject* parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_server(std::make_unique<QTcpServer>())
+{
+    registerAllCommands(m_commands);
+    connect(m_server.get(), &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket* socket = m_server->nextPendingConnection())
+            new DevSession(socket, *this);
+    });
+}
+
+DevTcpService::~DevTcpService() = default;
+
+quint16 DevTcpService::listen(quint16 port)
+{
+    if (!m_server->listen(QHostAddress::LocalHost, port))
+        return 0;
+    return m_server->serverPort();
+}
+
+QString DevTcpService::errorString() const
+{
+    return m_server->errorString();
+}
+
+QList<DevSession*> DevTcpService::sessionsOfUser(qint64 userId) const
+{
+    QList<DevSession*> sessions;
+    for (DevSession* session : findChildren<DevSession*>(Qt::FindDirectChildrenOnly)) {
+        if (session->userId() == userId && userId > 0)
+            sessions << session;
+    }
+    return sessions;
+}
+
+} // namespace falen::devserver

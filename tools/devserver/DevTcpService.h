@@ -1,0 +1,81 @@
+#pragma once
+
+#include "devserver/DevCommandTable.h"
+#include "network/QEVFrameReader.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace falen::devserver {
+
+class DevStore;
+class DevTcpService;
+
+//! One client connection of the local service: its frames, and who signed in on it.
+class DevSession : public QObject {
+    Q_OBJECT
+public:
+    DevSession(QTcpSocket* socket, DevTcpService& service);
+    ~DevSession() override;
+
+    //! A reply or push packet starting with the command and, for replies, the result code.
+    static QEVMessagePacket reply(qint16 command, qint16 result = 0);
+    //! A failure reply: the command, a nonzero result and the text the client shows.
+    static QEVMessagePacket failure(qint16 command, qint16 result, const QString& text);
+
+    //! Encrypts the packet into a frame and writes it.
+    void send(QEVMessagePacket packet);
+    //! Closes the connection.
+    void close();
+
+    DevStore& store() const;
+    DevTcpService& service() const { return m_service; }
+
+    qint64 userId() const { return m_userId; }
+    qint64 sessionId() const { return m_sessionId; }
+    QString deviceId() const { return m_deviceId; }
+    //! Binds the connection to a signed-in account and its session row.
+    void signIn(qint64 userId, const QString& deviceId, qint64 sessionId);
+    void signOut();
+
+private:
+    void readFrames();
+    void dispatch(QEVMessagePacket& request);
+
+    QPointer<QTcpSocket> m_socket;
+    DevTcpService& m_service;
+    QEVFrameReader m_reader;
+    qint64 m_userId = 0;
+    qint64 m_sessionId = 0;
+    QString m_deviceId;
+};
+
+//! The message server side of the local service: accepts connections on loopback and runs each
+//! request through the command table.
+class DevTcpService : public QObject {
+    Q_OBJECT
+public:
+    DevTcpService(DevStore& store, QObject* parent = nullptr);
+    ~DevTcpService() override;
+
+    //! Listens on loopback; the port (0 on failure, with errorString()).
+    quint16 listen(quint16 port);
+    QString errorString() const;
+
+    DevStore& store() const { return m_store; }
+    const DevCommandTable& commands() const { return m_commands; }
+    DevCommandTable& commands() { return m_commands; }
+    //! The open connections signed in as userId.
+    QList<DevSession*> sessionsOfUser(qint64 userId) const;
+
+private:
+    DevStore& m_store;
+    DevCommandTable m_commands;
+    std::unique_ptr<QTcpServer> m_server;
+};
+
+} // namespace falen::devserver
