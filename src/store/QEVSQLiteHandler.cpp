@@ -128,7 +128,7 @@ constexpr const char* kUserIndexes[] = {
     "create index if not exists idx_message_originate on message_table "
     "(message_originate_id, message_sender_id)",
     "create index if not exists idx_message_state_message on message_state_table "
-    "(message_id, message_receiver_user_id)",
+    "(message_id)",
     "create index if not exists idx_message_state_terminate on message_state_table "
     "(message_terminate_id)",
     "create index if not exists idx_topic_receiver_topic on topic_receiver_table (topic_id)",
@@ -293,6 +293,7 @@ bool QEVSQLiteHandler::setUserDBWithUserId(qint64 userId)
     m_db = QEVSQLiteDatabase::open(userDatabasePath(userId));
     if (!m_db)
         return false;
+    m_userId = userId;
     if (!createTables() || !createIndexes()) {
         qCWarning(lcFalen) << "store: the schema of the user database could not be made";
         m_db.reset();
@@ -304,6 +305,7 @@ bool QEVSQLiteHandler::setUserDBWithUserId(qint64 userId)
 void QEVSQLiteHandler::releaseUserDB()
 {
     m_db.reset();
+    m_userId = 0;
 }
 
 bool QEVSQLiteHandler::createTables()

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "foundation/QEVParentClassInfo.h"
+#include "model/entity/QEVMessage.h"
+#include "model/entity/QEVTopic.h"
+#include "model/entity/SessionInfo.h"
 #include "foundation/QEVTeachInfo.h"
 #include "store/QEVSQLiteResult.h"
 
@@ -12,6 +15,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 
 class QEVSQLiteDatabase;
 struct QEVComment;
@@ -176,6 +180,88 @@ public:
     //! The next 10 entries with an id below minId.
     QList<std::shared_ptr<QEVMNLIOAnswerModel>> queryAllImageSearchHistoryWithMinId(qint64 minId);
 
+
+    // ---- Conversations and their receivers
+
+    //! Rows of topic_table: topic_id, topic_name, topic_receiver_id, topic_receiver_type,
+    //! topic_create_time, topic_is_top, topic_unread_count.
+    QEVSQLiteResult queryAllTopic();
+    //! Stores a new conversation (pin mark and unread count start at 0); its row id, or nothing
+    //! when the insert failed.
+    std::optional<qint64> insertTopicWithTopic(const QEVTopic& topic);
+    bool updateTopicWithName(const QString& name, qint64 topicId);
+    bool updateTopicWithUnReadCount(qint32 count, qint64 topicId);
+    bool updateTopicWithIsTop(bool isTop, qint64 topicId);
+    bool updateTopicWithName(const QString& name, qint64 receiverId, qint8 receiverType,
+                             qint64 topicId);
+    bool deleteTopicWithTopicId(qint64 topicId);
+    bool insertTopicReceiverInfoWithTopicId(qint64 topicId, qint64 receiverId);
+    bool deleteTopicReceiverInfoWithTopicId(qint64 topicId);
+    //! Removes one person from every multi-receiver conversation.
+    bool deleteTopicReceiverInfoWithReceiverId(qint64 receiverId);
+    QList<qint64> queryReceiverWithTopicId(qint64 topicId);
+
+    // ---- Messages and delivery states
+
+    //! Stores a message (not its receivers); its row id, or nothing when the insert failed.
+    std::optional<qint64> insertMessageWithMessage(const QEVMessage& message);
+    //! Stores messages with one state row per receiver, all or nothing; sets msgId of each
+    //! message and of its receivers.
+    bool insertMessagesWithMessages(const QList<QEVMessagePtr>& messages);
+    //! Row id of the last insert on the user database; 0 when that insert failed.
+    qint64 queryLastInsertRowID() const;
+    //! Ten messages at most, newest first, after skipping `offset`.
+    QList<QEVMessagePtr> queryMessageWithTopicId(qint64 topicId, qint32 offset);
+    //! The same page with each message's receivers read from the delivery states (two
+    //! statements for the whole page).
+    QList<QEVMessagePtr> queryMessageWithTopicIdAndStates(qint64 topicId, qint32 offset);
+    QList<QEVMessagePtr> queryMessageWithTopicId(qint64 topicId);
+    QList<QEVMessagePtr> queryMessageWithOriginateId(qint64 originateId);
+    QList<QEVMessagePtr> queryMessageWithOriginateId(qint64 originateId, qint64 senderId);
+    bool updateMessageWithMsgId(qint64 msgId, qint64 originateId, const QString& content,
+                                const QDateTime& recvTime);
+    bool updateMessageWithReplyState(qint32 replyState, const QString& replyContent,
+                                     qint64 msgId);
+    bool deleteMessageWithMsgId(qint64 msgId);
+    //! Deletes every message of a conversation with its delivery states, all or nothing.
+    bool deleteMessagesWithTopicId(qint64 topicId);
+    bool insertMessageStateWithMsgId(qint64 msgId, qint64 terminateId, qint64 receiverId,
+                                     qint32 state);
+    QList<QEVMessageRecevier> queryMessageStateWithMsgId(qint64 msgId);
+    //! One receiver's terminate id and state.
+    bool updateMessageWithMsgState(qint32 state, qint64 terminateId, qint64 msgId,
+                                   qint64 receiverId);
+    //! Every receiver row of a message: the id and the state.
+    bool updateMessageWithMsgState(qint32 state, qint64 serverId, qint64 msgId);
+    //! The rows of one terminate id.
+    bool updateMessageWithMsgState(qint32 state, qint64 terminateId);
+    //! Writes every receiver's terminate id and state of the message in one transaction.
+    bool updateMessageStatesWithMessage(const QEVMessage& message);
+    bool deleteMessageStateWithMsgId(qint64 msgId);
+
+    // ---- Time of the last message
+
+    bool updateLastMessageTimeWithTime(const QDateTime& time);
+    //! The stored time, or the start of 1970 when there is none.
+    QDateTime queryLastMessageTime();
+
+    // ---- Cloud-history sessions
+
+    //! Replaces every session, all or nothing.
+    bool insertMessageSyncSessionWithSessions(const QList<SessionInfoPtr>& sessions);
+    bool insertMessageSyncSessionWithSessionInfo(const SessionInfo& session);
+    bool updateMessageSyncSessionWithSessionInfo(const SessionInfo& session);
+    QList<SessionInfoPtr> querySessions();
+    //! The first session of the conversation, or nullptr.
+    SessionInfoPtr querySessionWithTopicId(qint64 topicId);
+
+    // ---- Messages of the tips screens
+
+    //! Stores the message; its row id, 0 when it was not stored.
+    qint64 insertTipsWithTips(const QEVMessage& message);
+    QEVMessagePtr queryTipMessageWithMessageId(qint64 msgId);
+    bool deleteTipMessageWithMsgId(qint64 msgId);
+
     // ---- Favourites
 
     //! Stores (or replaces by id) every favourite, all or nothing.
@@ -198,6 +284,10 @@ private:
     QList<std::shared_ptr<QEVNotice>> readCommentNotices(const char* sql, const QDateTime& date,
                                                          int limit, int args);
 
+    QList<QEVMessagePtr> readMessages(const char* sql, qint64 a, qint64 b, int args);
+
     std::unique_ptr<QEVSQLiteDatabase> m_db;
+    //! The account whose database is open.
+    qint64 m_userId = 0;
     std::unique_ptr<QEVSQLiteDatabase> m_publicDB;
 };

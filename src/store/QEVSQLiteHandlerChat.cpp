@@ -1,0 +1,503 @@
+// Chat tables: conversations, messages with their delivery states, cloud-history sessions, the
+// time of the last message and the messages of the tips screens.
+#include "store/QEVSQLiteHandler.h"
+
+#include "foundation/QEVSafeDictionary.h"
+#include "model/entity/QEVChatTypes.h"
+#include "store/QEVSQLiteDatabase.h"
+
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using Row = QEVSQLiteDatabase::Row;
+
+namespace {
+
+// Positions of the message_table columns, looked up once per query.
+struct MessageColumns {
+    explicit MessageColumns(const Row& r)
+        : id(r.column("message_id"))
+        , originate(r.column("message_originate_id"))
+        , sender(r.column("message_sender_id"))
+        , topic(r.column("message_topic_id"))
+        , content(r.column("message_content"))
+        , type(r.column("message_content_type"))
+        , time(r.column("message_recive_time"))
+        , audio(r.column("message_audio_len"))
+        , reply(r.column("message_reply_state"))
+        , replyContent(r.column("message_reply_content"))
+    {
+    }
+    int id, originate, sender, topic, content, type, time, audio, reply, replyContent;
+
+    QEVMessagePtr read(const Row& r) const
+    {
+        auto m = std::make_shared<QEVMessage>();
+        m->msgId = r.int64(id);
+        m->setMOriginateMessageID(r.int64(originate));
+        m->mSenderId = r.int64(sender);
+        m->mTopicId = r.int64(topic);
+        m->mContent = r.text(content);
+        m->mType = quint64(r.int64(type));
+        m->mRecvTime = r.date(time);
+        m->length = r.int32(audio);
+        m->reply = r.int64(reply);
+        m->replyContent = r.text(replyContent);
+        return m;
+    }
+};
+
+QEVMessageRecevier receiverFromRow(const Row& r, int id, int terminate, int user, int state)
+{
+    QEVMessageRecevier out;
+    out.msgId = r.int64(id);
+    out.sessionID = r.int64(terminate);
+    out.receiverId = r.int64(user);
+    out.msgState = r.int64(state);
+    return out;
+}
+
+// The content a tips message is stored with: performance messages keep only the "content" text
+// of their JSON, and nothing when it is not JSON.
+QString tipsContent(const QEVMessage& m)
+{
+    if (!SessionType::isPerformance(m.sessionType))
+        return m.mContent;
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(m.mContent.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return QString();
+    const QString text = stringValueForKey(doc.object(), QStringLiteral("content"));
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+} // namespace
+
+// ---- Conversations
+
+QEVSQLiteResult QEVSQLiteHandler::queryAllTopic()
+{
+    return QEVSQLiteResult::read(m_db.get(), "select * from topic_table");
+}
+
+std::optional<qint64> QEVSQLiteHandler::insertTopicWithTopic(const QEVTopic& topic)
+{
+    if (!m_db)
+        return std::nullopt;
+    return m_db->insert("insert into topic_table( topic_name , topic_receiver_id , "
+                        "topic_receiver_type, topic_create_time ) values (?,?,?,?)",
+                        topic.mTopicTilte, topic.mReceiverId, topic.mReceiverType,
+                        topic.mCreateTime);
+}
+
+bool QEVSQLiteHandler::updateTopicWithName(const QString& name, qint64 topicId)
+{
+    return m_db
+        && m_db->run("update topic_table set topic_name = ? where topic_id = ?", name, topicId);
+}
+
+bool QEVSQLiteHandler::updateTopicWithUnReadCount(qint32 count, qint64 topicId)
+{
+    return m_db
+        && m_db->run("update topic_table set topic_unread_count = ? where topic_id = ?", count,
+                     topicId);
+}
+
+bool QEVSQLiteHandler::updateTopicWithIsTop(bool isTop, qint64 topicId)
+{
+    return m_db
+        && m_db->run("update topic_table set topic_is_top = ? where topic_id = ?", isTop, topicId);
+}
+
+bool QEVSQLiteHandler::updateTopicWithName(const QString& name, qint64 receiverId,
+                                           qint8 receiverType, qint64 topicId)
+{
+    return m_db
+        && m_db->run("update topic_table set topic_name = ?, topic_receiver_id = ?, "
+                     "topic_receiver_type = ? where topic_id = ?",
+                     name, receiverId, receiverType, topicId);
+}
+
+bool QEVSQLiteHandler::deleteTopicWithTopicId(qint64 topicId)
+{
+    return m_db && m_db->run("delete from topic_table where topic_id = ?", topicId);
+}
+
+bool QEVSQLiteHandler::insertTopicReceiverInfoWithTopicId(qint64 topicId, qint64 receiverId)
+{
+    return m_db
+        && m_db->run("insert into topic_receiver_table(topic_id , topic_receiver_uid ) "
+                        "values (?, ?)",
+                        topicId, receiverId);
+}
+
+bool QEVSQLiteHandler::deleteTopicReceiverInfoWithTopicId(qint64 topicId)
+{
+    return m_db && m_db->run("delete from topic_receiver_table where topic_id = ?", topicId);
+}
+
+bool QEVSQLiteHandler::deleteTopicReceiverInfoWithReceiverId(qint64 receiverId)
+{
+    return m_db
+        && m_db->run("delete from topic_receiver_table where topic_receiver_uid = ?", receiverId);
+}
+
+QList<qint64> QEVSQLiteHandler::queryReceiverWithTopicId(qint64 topicId)
+{
+    QList<qint64> out;
+    if (m_db)
+        m_db->select("select topic_receiver_uid from topic_receiver_table where topic_id = ?",
+                     [&](const Row& r) { out << r.int64(0); }, topicId);
+    return out;
+}
+
+// ---- Messages
+
+std::optional<qint64> QEVSQLiteHandler::insertMessageWithMessage(const QEVMessage& m)
+{
+    if (!m_db)
+        return std::nullopt;
+    return m_db->insert("insert into message_table (message_originate_id, message_sender_id, "
+                        "message_topic_id, message_content, message_content_type, "
+                        "message_recive_time, message_audio_len, message_reply_state, "
+                        "message_reply_content) values (?,?,?,?,?,?,?,?,?)",
+                        m.mOriginateMessageID(), m.mSenderId, m.mTopicId, m.mContent, m.mType,
+                        m.mRecvTime, m.length, m.reply, m.replyContent);
+}
+
+bool QEVSQLiteHandler::insertMessagesWithMessages(const QList<QEVMessagePtr>& messages)
+{
+    if (!m_db)
+        return false;
+    Transaction t(*this);
+    QList<std::pair<QEVMessagePtr, qint64>> stored;
+    for (const QEVMessagePtr& m : messages) {
+        if (!m)
+            continue;
+        const std::optional<qint64> id = insertMessageWithMessage(*m);
+        if (!id)
+            return false;
+        for (const QEVMessageRecevier& r : m->mReceivers) {
+            if (!insertMessageStateWithMsgId(*id, r.sessionID, r.receiverId, qint32(r.msgState)))
+                return false;
+        }
+        stored.append({m, *id});
+    }
+    if (!t.commit())
+        return false;
+    // Ids are handed out only once the rows are really there.
+    for (auto& [m, id] : stored) {
+        m->msgId = id;
+        for (QEVMessageRecevier& r : m->mReceivers)
+            r.msgId = id;
+    }
+    return true;
+}
+
+qint64 QEVSQLiteHandler::queryLastInsertRowID() const
+{
+    return m_db ? m_db->lastInsertRowId() : 0;
+}
+
+QList<QEVMessagePtr> QEVSQLiteHandler::readMessages(const char* sql, qint64 a, qint64 b, int args)
+{
+    QList<QEVMessagePtr> out;
+    if (!m_db)
+        return out;
+    std::optional<MessageColumns> columns;
+    const auto collect = [&](const Row& r) {
+        if (!columns)
+            columns.emplace(r);
+        out.append(columns->read(r));
+    };
+    if (args == 1)
+        m_db->select(sql, collect, a);
+    else
+        m_db->select(sql, collect, a, b);
+    return out;
+}
+
+QList<QEVMessagePtr> QEVSQLiteHandler::queryMessageWithTopicId(qint64 topicId, qint32 offset)
+{
+    return readMessages("select * from message_table where message_topic_id = ? "
+                        "order by message_recive_time desc limit ? , 10",
+                        topicId, offset, 2);
+}
+
+QList<QEVMessagePtr> QEVSQLiteHandler::queryMessageWithTopicIdAndStates(qint64 topicId,
+                                                                        qint32 offset)
+{
+    QList<QEVMessagePtr> out = queryMessageWithTopicId(topicId, offset);
+    if (out.isEmpty())
+        return out;
+    QHash<qint64, QEVMessage*> byId;
+    byId.reserve(out.size());
+    for (const QEVMessagePtr& m : out)
+        byId.insert(m->msgId, m.get());
+    int id = -1, terminate = -1, user = -1, state = -1;
+    m_db->select("select message_id, message_terminate_id, message_receiver_user_id, "
+                 "message_state from message_state_table where message_id in "
+                 "(select message_id from message_table where message_topic_id = ? "
+                 "order by message_recive_time desc limit ? , 10)",
+                 [&](const Row& r) {
+                     if (id < 0) {
+                         id = 0;
+                         terminate = 1;
+                         user = 2;
+                         state = 3;
+                     }
+                     if (QEVMessage* m = byId.value(r.int64(id)))
+                         m->mReceivers.append(receiverFromRow(r, id, terminate, user, state));
+                 },
+                 topicId, offset);
+    return out;
+}
+
+QList<QEVMessagePtr> QEVSQLiteHandler::queryMessageWithTopicId(qint64 topicId)
+{
+    return readMessages("select * from message_table where message_topic_id = ?", topicId, 0, 1);
+}
+
+QList<QEVMessagePtr> QEVSQLiteHandler::queryMessageWithOriginateId(qint64 originateId)
+{
+    return readMessages("select * from message_table where message_originate_id = ?",
+                        originateId, 0, 1);
+}
+
+QList<QEVMessagePtr> QEVSQLiteHandler::queryMessageWithOriginateId(qint64 originateId,
+                                                                   qint64 senderId)
+{
+    return readMessages("select * from message_table where message_originate_id = ? and "
+                        "message_sender_id = ?",
+                        originateId, senderId, 2);
+}
+
+bool QEVSQLiteHandler::updateMessageWithMsgId(qint64 msgId, qint64 originateId,
+                                              const QString& content, const QDateTime& recvTime)
+{
+    return m_db
+        && m_db->run("update message_table set message_originate_id = ?, message_content = ?, "
+                     "message_recive_time = ? where message_id = ?",
+                     originateId, content, recvTime, msgId);
+}
+
+bool QEVSQLiteHandler::updateMessageWithReplyState(qint32 replyState, const QString& replyContent,
+                                                   qint64 msgId)
+{
+    return m_db
+        && m_db->run("update message_table set message_reply_state = ?, "
+                     "message_reply_content = ? where message_id = ?",
+                     replyState, replyContent, msgId);
+}
+
+bool QEVSQLiteHandler::deleteMessageWithMsgId(qint64 msgId)
+{
+    return m_db && m_db->run("delete from message_table where message_id = ?", msgId);
+}
+
+bool QEVSQLiteHandler::deleteMessagesWithTopicId(qint64 topicId)
+{
+    if (!m_db)
+        return false;
+    Transaction t(*this);
+    if (!m_db->run("delete from message_state_table where message_id in "
+                   "(select message_id from message_table where message_topic_id = ?)",
+                   topicId)
+        || !m_db->run("delete from message_table where message_topic_id = ?", topicId))
+        return false;
+    return t.commit();
+}
+
+bool QEVSQLiteHandler::insertMessageStateWithMsgId(qint64 msgId, qint64 terminateId,
+                                                   qint64 receiverId, qint32 state)
+{
+    return m_db
+        && m_db->run("insert into message_state_table (message_id , message_terminate_id, "
+                        "message_receiver_user_id , message_state ) values (?,?,?,?)",
+                        msgId, terminateId, receiverId, state);
+}
+
+QList<QEVMessageRecevier> QEVSQLiteHandler::queryMessageStateWithMsgId(qint64 msgId)
+{
+    QList<QEVMessageRecevier> out;
+    if (m_db)
+        m_db->select("select message_id, message_terminate_id, message_receiver_user_id, "
+                     "message_state from message_state_table where message_id = ?",
+                     [&](const Row& r) { out.append(receiverFromRow(r, 0, 1, 2, 3)); }, msgId);
+    return out;
+}
+
+bool QEVSQLiteHandler::updateMessageWithMsgState(qint32 state, qint64 terminateId, qint64 msgId,
+                                                 qint64 receiverId)
+{
+    return m_db
+        && m_db->run("update message_state_table set message_terminate_id =?, message_state = ? "
+                     "where message_id = ? and message_receiver_user_id = ?",
+                     terminateId, state, msgId, receiverId);
+}
+
+bool QEVSQLiteHandler::updateMessageWithMsgState(qint32 state, qint64 serverId, qint64 msgId)
+{
+    return m_db
+        && m_db->run("update message_state_table set message_terminate_id =?, message_state = ? "
+                     "where message_id = ?",
+                     serverId, state, msgId);
+}
+
+bool QEVSQLiteHandler::updateMessageWithMsgState(qint32 state, qint64 terminateId)
+{
+    return m_db
+        && m_db->run("update message_state_table set message_state = ? "
+                     "where message_terminate_id = ?",
+                     state, terminateId);
+}
+
+bool QEVSQLiteHandler::updateMessageStatesWithMessage(const QEVMessage& message)
+{
+    if (!m_db)
+        return false;
+    Transaction t(*this);
+    for (const QEVMessageRecevier& r : message.mReceivers) {
+        if (!updateMessageWithMsgState(qint32(r.msgState), r.sessionID, message.msgId,
+                                       r.receiverId))
+            return false;
+    }
+    return t.commit();
+}
+
+bool QEVSQLiteHandler::deleteMessageStateWithMsgId(qint64 msgId)
+{
+    return m_db && m_db->run("delete from message_state_table where message_id = ?", msgId);
+}
+
+// ---- Time of the last message
+
+bool QEVSQLiteHandler::updateLastMessageTimeWithTime(const QDateTime& time)
+{
+    return m_db && m_db->run("update last_message_time set last_message_time = ? where 1", time);
+}
+
+QDateTime QEVSQLiteHandler::queryLastMessageTime()
+{
+    QDateTime out = QDateTime::fromMSecsSinceEpoch(0);
+    bool first = true;
+    if (m_db)
+        m_db->select("select * from last_message_time", [&](const Row& r) {
+            if (first)
+                out = r.date(0);
+            first = false;
+        });
+    return out;
+}
+
+// ---- Cloud-history sessions
+
+bool QEVSQLiteHandler::insertMessageSyncSessionWithSessions(const QList<SessionInfoPtr>& sessions)
+{
+    if (!m_db)
+        return false;
+    // The delete belongs to the batch: a failed write keeps the sessions stored before.
+    Transaction t(*this);
+    if (!m_db->run("delete from message_sync_session_table"))
+        return false;
+    for (const SessionInfoPtr& s : sessions) {
+        if (s && !insertMessageSyncSessionWithSessionInfo(*s))
+            return false;
+    }
+    return t.commit();
+}
+
+bool QEVSQLiteHandler::insertMessageSyncSessionWithSessionInfo(const SessionInfo& s)
+{
+    return m_db
+        && m_db->run("insert into message_sync_session_table (message_sync_session_index, "
+                        "message_sync_session_type, message_sync_session_topic_id) "
+                        "values (?,?,?)",
+                        s.sessionIndex, s.sessionType, s.topicId);
+}
+
+bool QEVSQLiteHandler::updateMessageSyncSessionWithSessionInfo(const SessionInfo& s)
+{
+    return m_db
+        && m_db->run("update message_sync_session_table set message_sync_session_topic_id = ? "
+                     "where message_sync_session_index = ? and message_sync_session_type = ?",
+                     s.topicId, s.sessionIndex, s.sessionType);
+}
+
+QList<SessionInfoPtr> QEVSQLiteHandler::querySessions()
+{
+    QList<SessionInfoPtr> out;
+    if (!m_db)
+        return out;
+    m_db->select("select message_sync_session_index, message_sync_session_type, "
+                 "message_sync_session_topic_id from message_sync_session_table order by rowid",
+                 [&](const Row& r) {
+                     auto s = std::make_shared<SessionInfo>();
+                     s->sessionIndex = r.int32(0);
+                     s->sessionType = qint8(r.int64(1));
+                     s->topicId = r.int64(2);
+                     s->userId = m_userId;
+                     out.append(s);
+                 });
+    return out;
+}
+
+SessionInfoPtr QEVSQLiteHandler::querySessionWithTopicId(qint64 topicId)
+{
+    SessionInfoPtr out;
+    if (!m_db)
+        return out;
+    m_db->select("select message_sync_session_index, message_sync_session_type, "
+                 "message_sync_session_topic_id from message_sync_session_table "
+                 "where message_sync_session_topic_id = ? order by rowid limit 1",
+                 [&](const Row& r) {
+                     out = std::make_shared<SessionInfo>();
+                     out->sessionIndex = r.int32(0);
+                     out->sessionType = qint8(r.int64(1));
+                     out->topicId = r.int64(2);
+                     out->userId = m_userId;
+                 },
+                 topicId);
+    return out;
+}
+
+// ---- Tips messages
+
+qint64 QEVSQLiteHandler::insertTipsWithTips(const QEVMessage& m)
+{
+    if (!m_db)
+        return 0;
+    return m_db
+        ->insert("insert into tips_table (message_originate_id, message_sender_id, "
+                 "message_content, message_session_type, message_recive_time, message_unread) "
+                 "values (?,?,?,?,?,?)",
+                 m.mOriginateMessageID(), m.mSenderId, tipsContent(m), m.sessionType,
+                 m.mRecvTime, m.isUnread)
+        .value_or(0);
+}
+
+QEVMessagePtr QEVSQLiteHandler::queryTipMessageWithMessageId(qint64 msgId)
+{
+    QEVMessagePtr out;
+    if (!m_db)
+        return out;
+    m_db->select("select * from tips_table where message_id = ? ",
+                 [&](const Row& r) {
+                     out = std::make_shared<QEVMessage>();
+                     out->msgId = r.int64("message_id");
+                     out->setMOriginateMessageID(r.int64("message_originate_id"));
+                     out->mContent = r.text("message_content");
+                     out->mRecvTime = r.date("message_recive_time");
+                     out->sessionType = qint8(r.int64("message_session_type"));
+                     out->mSenderId = r.int64("message_sender_id");
+                     out->isUnread = r.int64("message_unread") != 0;
+                 },
+                 msgId);
+    return out;
+}
+
+bool QEVSQLiteHandler::deleteTipMessageWithMsgId(qint64 msgId)
+{
+    return m_db && m_db->run("delete from tips_table where message_id = ?", msgId);
+}

@@ -1,0 +1,251 @@
+// Chat tables: conversations, messages, delivery states, sessions and tips messages.
+#include "StoreTestFixture.h"
+
+#include "model/entity/QEVChatTypes.h"
+#include "model/entity/QEVTopicMulti.h"
+
+namespace {
+
+QEVMessagePtr message(qint64 topicId, qint64 seconds, QList<qint64> receivers = {})
+{
+    auto m = std::make_shared<QEVMessage>();
+    m->mTopicId = topicId;
+    m->mSenderId = 42;
+    m->mType = MessageContentType::Voice;
+    m->mContent = QStringLiteral("m%1").arg(seconds);
+    m->mRecvTime = QDateTime::fromMSecsSinceEpoch(seconds * 1000 + 125);
+    m->length = 7;
+    m->reply = MessageReplyState::Requested;
+    for (qint64 r : receivers)
+        m->mReceivers.append({0, 0, r, MessageState::Sending});
+    return m;
+}
+
+QList<qint64> times(const QList<QEVMessagePtr>& list)
+{
+    QList<qint64> out;
+    for (const auto& m : list)
+        out << m->mRecvTime.toMSecsSinceEpoch() / 1000;
+    return out;
+}
+
+TEST_F(StoreTest, ConversationsAreStoredWithZeroMarksAndUpdated)
+{
+    QEVTopicMulti topic(-1, {5, 6});
+    topic.mTopicTilte = QStringLiteral("张三、李四");
+    topic.isTop = true;
+    topic.mCreateTime = QDateTime::fromSecsSinceEpoch(1'500'000'000);
+    const auto id = store().insertTopicWithTopic(topic);
+    ASSERT_TRUE(id);
+    for (qint64 r : topic.receivers)
+        ASSERT_TRUE(store().insertTopicReceiverInfoWithTopicId(*id, r));
+
+    QEVSQLiteResult rows = store().queryAllTopic();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.int64(0, QStringLiteral("topic_is_top")), 0);
+    EXPECT_EQ(rows.int64(0, QStringLiteral("topic_unread_count")), 0);
+    EXPECT_EQ(rows.int64(0, QStringLiteral("topic_receiver_id")), -1);
+    EXPECT_EQ(rows.int64(0, QStringLiteral("topic_receiver_type")), 200);
+    EXPECT_EQ(rows.date(0, QStringLiteral("topic_create_time")), topic.mCreateTime);
+    EXPECT_EQ(store().queryReceiverWithTopicId(*id), (QList<qint64>{5, 6}));
+
+    ASSERT_TRUE(store().updateTopicWithIsTop(true, *id));
+    ASSERT_TRUE(store().updateTopicWithUnReadCount(3, *id));
+    ASSERT_TRUE(store().updateTopicWithName(QStringLiteral("新群"), 77, 1, *id));
+    rows = store().queryAllTopic();
+    EXPECT_EQ(rows.int64(0, QStringLiteral("topic_is_top")), 1);
+    EXPECT_EQ(rows.int64(0, QStringLiteral("topic_unread_count")), 3);
+    EXPECT_EQ(rows.text(0, QStringLiteral("topic_name")), QStringLiteral("新群"));
+    EXPECT_EQ(rows.int64(0, QStringLiteral("topic_receiver_type")), 1);
+
+    ASSERT_TRUE(store().deleteTopicReceiverInfoWithReceiverId(5));
+    EXPECT_EQ(store().queryReceiverWithTopicId(*id), QList<qint64>{6});
+    ASSERT_TRUE(store().deleteTopicWithTopicId(*id));
+    EXPECT_TRUE(store().queryAllTopic().isEmpty());
+}
+
+TEST_F(StoreTest, MessagesPageByTenNewestFirstWithTheirStates)
+{
+    QList<QEVMessagePtr> all;
+    for (qint64 s = 1; s <= 25; ++s)
+        all << message(1, s, {100 + s, 200 + s});
+    all << message(2, 99, {1});
+    ASSERT_TRUE(store().insertMessagesWithMessages(all));
+    EXPECT_GT(all[0]->msgId, 0);
+    EXPECT_EQ(all[0]->mReceivers[1].msgId, all[0]->msgId);
+
+    const auto first = store().queryMessageWithTopicIdAndStates(1, 0);
+    EXPECT_EQ(times(first), (QList<qint64>{25, 24, 23, 22, 21, 20, 19, 18, 17, 16}));
+    EXPECT_EQ(times(store().queryMessageWithTopicId(1, 10)).first(), 15);
+    EXPECT_EQ(times(store().queryMessageWithTopicId(1, 20)), (QList<qint64>{5, 4, 3, 2, 1}));
+    EXPECT_TRUE(store().queryMessageWithTopicId(1, 30).isEmpty());
+
+    const QEVMessage& m = *first[0];
+    EXPECT_EQ(m.mContent, QStringLiteral("m25"));
+    EXPECT_EQ(m.mRecvTime.toMSecsSinceEpoch(), 25'125);
+    EXPECT_EQ(m.length, 7);
+    EXPECT_EQ(m.reply, MessageReplyState::Requested);
+    EXPECT_EQ(m.mType, MessageContentType::Voice);
+    ASSERT_EQ(m.mReceivers.size(), 2);
+    EXPECT_EQ(m.mReceivers[0].receiverId, 125);
+    EXPECT_EQ(m.mReceivers[1].receiverId, 225);
+    // The page's states are the same rows the single-message reader gives.
+    for (const auto& paged : first) {
+        const auto single = store().queryMessageStateWithMsgId(paged->msgId);
+        ASSERT_EQ(single.size(), paged->mReceivers.size());
+        for (int i = 0; i < single.size(); ++i)
+            EXPECT_EQ(single[i].receiverId, paged->mReceivers[i].receiverId);
+    }
+    EXPECT_EQ(store().queryMessageWithTopicId(1).size(), 25);
+}
+
+TEST_F(StoreTest, DeliveryStatesChangeOnlyTheRowsAsked)
+{
+    auto a = message(1, 1, {10, 11, 12});
+    auto b = message(1, 2, {10});
+    ASSERT_TRUE(store().insertMessagesWithMessages({a, b}));
+    // Acknowledgement: every receiver of a gets its terminate id and state 1.
+    for (int i = 0; i < a->mReceivers.size(); ++i) {
+        a->mReceivers[i].sessionID = 9000 + i;
+        a->mReceivers[i].msgState = MessageState::Accepted;
+    }
+    ASSERT_TRUE(store().updateMessageStatesWithMessage(*a));
+    ASSERT_TRUE(store().updateMessageWithMsgState(MessageState::Received, 9001));
+    const auto states = store().queryMessageStateWithMsgId(a->msgId);
+    ASSERT_EQ(states.size(), 3);
+    EXPECT_EQ(states[0].msgState, MessageState::Accepted);
+    EXPECT_EQ(states[1].msgState, MessageState::Received);
+    EXPECT_EQ(states[2].sessionID, 9002);
+    EXPECT_EQ(store().queryMessageStateWithMsgId(b->msgId)[0].msgState, MessageState::Sending);
+
+    ASSERT_TRUE(store().updateMessageWithMsgState(MessageState::TimedOut, 0, b->msgId));
+    EXPECT_EQ(store().queryMessageStateWithMsgId(b->msgId)[0].msgState, MessageState::TimedOut);
+    ASSERT_TRUE(store().updateMessageWithMsgState(MessageState::Forwarded, 77, a->msgId, 12));
+    EXPECT_EQ(store().queryMessageStateWithMsgId(a->msgId)[2].sessionID, 77);
+
+    ASSERT_TRUE(store().updateMessageWithMsgId(a->msgId, 555, QString(), QDateTime()));
+    const auto byServer = store().queryMessageWithOriginateId(555, 42);
+    ASSERT_EQ(byServer.size(), 1);
+    EXPECT_TRUE(byServer[0]->mContent.isNull());
+    EXPECT_FALSE(byServer[0]->mRecvTime.isValid());
+    EXPECT_TRUE(store().queryMessageWithOriginateId(555, 43).isEmpty());
+    ASSERT_TRUE(store().updateMessageWithReplyState(1, QStringLiteral("收到"), a->msgId));
+    EXPECT_EQ(store().queryMessageWithOriginateId(555)[0]->replyContent, QStringLiteral("收到"));
+}
+
+TEST_F(StoreTest, ClearingAConversationTakesItsStatesAndNothingElse)
+{
+    QList<QEVMessagePtr> list;
+    for (qint64 s = 1; s <= 30; ++s)
+        list << message(s % 2, s, {1, 2, 3});
+    ASSERT_TRUE(store().insertMessagesWithMessages(list));
+    ASSERT_TRUE(store().deleteMessagesWithTopicId(1));
+    EXPECT_TRUE(store().queryMessageWithTopicId(1).isEmpty());
+    EXPECT_EQ(scalar("select count(*) from message_state_table"), 45);
+    ASSERT_TRUE(store().deleteMessageStateWithMsgId(list[1]->msgId));
+    ASSERT_TRUE(store().deleteMessageWithMsgId(list[1]->msgId));
+    EXPECT_EQ(store().queryMessageWithTopicId(0).size(), 14);
+    EXPECT_EQ(scalar("select count(*) from message_state_table"), 42);
+}
+
+TEST_F(StoreTest, AFailedInsertGivesNoIdAndAFailedPageStoresNothing)
+{
+    auto ok = message(1, 1);
+    const auto id = store().insertMessageWithMessage(*ok);
+    ASSERT_TRUE(id);
+    EXPECT_EQ(store().queryLastInsertRowID(), *id);
+    ASSERT_TRUE(store().db()->execute("create trigger fail_message_table before insert on "
+                                      "message_table when NEW.message_content = 'bad' "
+                                      "begin select raise(abort, 'refused'); end"));
+    auto bad = message(1, 2);
+    bad->mContent = QStringLiteral("bad");
+    EXPECT_FALSE(store().insertMessageWithMessage(*bad));
+    EXPECT_EQ(store().queryLastInsertRowID(), 0);
+
+    auto fine = message(1, 3, {5});
+    EXPECT_FALSE(store().insertMessagesWithMessages({fine, bad}));
+    EXPECT_EQ(fine->msgId, 0);
+    EXPECT_EQ(scalar("select count(*) from message_table"), 1);
+    EXPECT_EQ(scalar("select count(*) from message_state_table"), 0);
+
+    ASSERT_TRUE(store().db()->execute("create trigger fail_tips before insert on tips_table "
+                                      "begin select raise(abort, 'refused'); end"));
+    EXPECT_EQ(store().insertTipsWithTips(*ok), 0);
+}
+
+TEST_F(StoreTest, ConversationIdsAndTheLastMessageTime)
+{
+    QEVTopic a(1, 100);
+    QEVTopic b(2, 100);
+    const qint64 first = *store().insertTopicWithTopic(a);
+    const qint64 second = *store().insertTopicWithTopic(b);
+    ASSERT_TRUE(store().deleteTopicWithTopicId(second));
+    // Row ids: the highest deleted id is given again.
+    EXPECT_EQ(*store().insertTopicWithTopic(b), second);
+    EXPECT_EQ(second, first + 1);
+
+    EXPECT_EQ(store().queryLastMessageTime().toMSecsSinceEpoch(), 0);
+    ASSERT_TRUE(store().updateLastMessageTimeWithTime(QDateTime::fromSecsSinceEpoch(5)));
+    EXPECT_EQ(store().queryLastMessageTime().toMSecsSinceEpoch(), 0);
+}
+
+TEST_F(StoreTest, SessionsAreReplacedWholeAndFoundByConversation)
+{
+    ASSERT_TRUE(store().insertMessageSyncSessionWithSessions({}));
+    EXPECT_TRUE(store().querySessions().isEmpty());
+    QList<SessionInfoPtr> sessions;
+    for (qint64 i = 0; i < 4; ++i) {
+        auto s = std::make_shared<SessionInfo>();
+        s->sessionIndex = i;
+        s->sessionType = qint8(i % 3);
+        s->topicId = i < 2 ? 10 + i : -1;
+        sessions << s;
+    }
+    ASSERT_TRUE(store().insertMessageSyncSessionWithSessions(sessions));
+    auto free = store().querySessionWithTopicId(-1);
+    ASSERT_TRUE(free);
+    EXPECT_EQ(free->sessionIndex, 2);
+    EXPECT_EQ(free->userId, kUser);
+    free->topicId = 30;
+    ASSERT_TRUE(store().updateMessageSyncSessionWithSessionInfo(*free));
+    EXPECT_EQ(store().querySessionWithTopicId(-1)->sessionIndex, 3);
+    EXPECT_EQ(store().querySessionWithTopicId(30)->sessionType, 2);
+    EXPECT_FALSE(store().querySessionWithTopicId(99));
+    EXPECT_EQ(store().querySessions().size(), 4);
+}
+
+TEST_F(StoreTest, TipsMessagesKeepThePerformanceTextOnly)
+{
+    struct Case {
+        qint8 sessionType;
+        QString content;
+        QString stored; // null: stored as NULL
+    };
+    const Case cases[] = {
+        {31, QStringLiteral("{\"content\":\"x\"}"), QStringLiteral("x")},
+        {31, QStringLiteral("not json"), QString()},
+        {39, QStringLiteral("{\"other\":1}"), QStringLiteral("")},
+        {20, QStringLiteral("{\"content\":\"x\"}"), QStringLiteral("{\"content\":\"x\"}")},
+        {40, QString(), QString()},
+    };
+    for (const Case& c : cases) {
+        QEVMessage m;
+        m.sessionType = c.sessionType;
+        m.mContent = c.content;
+        m.isUnread = true;
+        m.setMOriginateMessageID(8);
+        const qint64 id = store().insertTipsWithTips(m);
+        ASSERT_GT(id, 0);
+        const auto back = store().queryTipMessageWithMessageId(id);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->mContent, c.stored) << c.content.toStdString();
+        EXPECT_EQ(back->mContent.isNull(), c.stored.isNull()) << c.content.toStdString();
+        EXPECT_EQ(back->sessionType, c.sessionType);
+        EXPECT_TRUE(back->isUnread);
+        EXPECT_EQ(back->mOriginateMessageID(), 8);
+        ASSERT_TRUE(store().deleteTipMessageWithMsgId(id));
+        EXPECT_FALSE(store().queryTipMessageWithMessageId(id));
+    }
+}
+
+} // namespace
