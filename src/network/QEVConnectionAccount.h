@@ -4,7 +4,7 @@
 
 //! What the connection needs of the signed-in account: the auto-login switch that allows
 //! reconnection and the heartbeat, and the credentials of the login and activation requests.
-//! The settings record provides it; the plain record below stands in until one is set.
+//! The settings record provides it in the client; tests hand the plain record below.
 class QEVConnectionAccount {
 public:
     virtual ~QEVConnectionAccount() = default;

@@ -7,6 +7,7 @@
 #include "foundation/QEVTimer.h"
 #include "network/QEVConnectionAccount.h"
 #include "network/QEVNetworkMonitor.h"
+#include "network/QEVSettingConnectionAccount.h"
 
 #include <QGuiApplication>
 
@@ -51,7 +52,7 @@ QEVMessageHandler::QEVMessageHandler()
     , m_tryTimer(makeTimer(true))
     , m_connectTimer(makeTimer(true))
     , m_writeTimer(makeTimer(true))
-    , m_account(std::make_shared<QEVPlainConnectionAccount>())
+    , m_account(std::make_shared<QEVSettingConnectionAccount>())
 {
     QEVMessagePacket::setPacketVersion(kPacketVersion);
 

@@ -36,8 +36,8 @@ public:
     static void resetForTesting();
     ~QEVMessageHandler() override;
 
-    //! The account the connection signs in with and whose auto-login switch it follows. Until one
-    //! is set, a plain in-memory account with auto-login off.
+    //! The account the connection signs in with and whose auto-login switch it follows: the
+    //! settings record unless another is set.
     QEVConnectionAccount& account() const;
     void setAccount(std::shared_ptr<QEVConnectionAccount> account);
 

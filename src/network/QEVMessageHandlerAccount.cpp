@@ -1,6 +1,7 @@
 // Request operations of the handshake on every connect.
 #include "network/QEVMessageHandler.h"
 
+#include "foundation/Utils.h"
 #include "network/QEVConnectionAccount.h"
 
 #include <QSysInfo>
@@ -28,7 +29,7 @@ void QEVMessageHandler::login()
     packet.appendLong(account().userId());
     packet.appendUTF8String(account().password());
     packet.appendInt(kProtocolVersion);
-    packet.appendUTF8String(QString()); // device identifier, from the toolbox once it has one
+    packet.appendUTF8String(Utils::UUID());
     packet.appendUTF8String(clientVersionText());
     packet.appendUTF8String(QSysInfo::currentCpuArchitecture()); // phone model
     packet.appendUTF8String(QSysInfo::productType() + QLatin1Char(' ')
