@@ -39,6 +39,12 @@ constexpr Default kDefaults[] = {
     // The photo-question partner's client id and its 16-character RC4 signing key.
     {"partner/coId", "velkanor", false},
     {"partner/key", "Pk7w2QeR9tXb4Lm1", true},
+    // Usage analytics' application key: 24 lower-case hex digits.
+    {"analytics/appKey", "5f1a0c3e9b7d2468ace13579", true},
+    // WeChat's application id: "wx" and 16 lower-case hex digits.
+    {"wechat/appId", "wx0f1e2d3c4b5a6978", false},
+    // Folder whose sub-folders are the photo albums; empty: the user's pictures folder.
+    {"platform/picturesRoot", "", false},
 };
 
 // Keys whose values are secret even when they come from a file only.

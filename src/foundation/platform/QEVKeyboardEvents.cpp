@@ -1,0 +1,7 @@
+#include "foundation/platform/QEVKeyboardEvents.h"
+
+QEVKeyboardEvents* QEVKeyboardEvents::instance()
+{
+    static QEVKeyboardEvents events;
+    return &events;
+}

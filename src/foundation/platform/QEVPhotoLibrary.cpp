@@ -1,0 +1,84 @@
+#include "foundation/platform/QEVPhotoLibrary.h"
+
+#include "foundation/FalenConfig.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+namespace {
+
+QStringList picturesIn(const QString& folder)
+{
+    QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Readable);
+    std::stable_sort(files.begin(), files.end(), [](const QFileInfo& a, const QFileInfo& b) {
+        const QDateTime ta = a.lastModified();
+        const QDateTime tb = b.lastModified();
+        return ta != tb ? ta < tb : a.fileName() < b.fileName();
+    });
+    QStringList paths;
+    for (const QFileInfo& file : files) {
+        if (QEVPhotoLibrary::isPictureFile(file.fileName()))
+            paths << file.absoluteFilePath();
+    }
+    return paths;
+}
+
+class FolderPhotoLibrary final : public QEVPhotoLibrary {
+public:
+    bool isSourceAvailable() const override { return QFileInfo(rootPath()).isDir(); }
+    QEVAuthorizationStatus authorizationStatus() const override
+    {
+        return QEVAuthorizationStatus::Authorized;
+    }
+    void requestAuthorization(std::function<void(QEVAuthorizationStatus)> done) override
+    {
+        if (done)
+            done(authorizationStatus());
+    }
+    QList<QEVPhotoAlbum> albums() const override
+    {
+        QList<QEVPhotoAlbum> result;
+        const QString root = rootPath();
+        if (!QFileInfo(root).isDir())
+            return result;
+        auto add = [&result](const QString& folder) {
+            QEVPhotoAlbum album{QFileInfo(folder).fileName(), folder, picturesIn(folder)};
+            if (!album.imagePaths.isEmpty())
+                result << album;
+        };
+        add(QFileInfo(root).absoluteFilePath());
+        // Folders only, not links: an album never leads outside the pictures folder.
+        const QFileInfoList folders = QDir(root).entryInfoList(
+            QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Readable, QDir::Name);
+        for (const QFileInfo& folder : folders)
+            add(folder.absoluteFilePath());
+        return result;
+    }
+    QString rootPath() const override
+    {
+        const QString configured = FalenConfig::instance().string(QStringLiteral("platform/picturesRoot"));
+        if (!configured.isEmpty())
+            return QDir::cleanPath(configured);
+        const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        return pictures.isEmpty() ? QDir::homePath() + QStringLiteral("/Pictures") : pictures;
+    }
+};
+
+} // namespace
+
+bool QEVPhotoLibrary::isPictureFile(const QString& fileName)
+{
+    static const QStringList suffixes = {QStringLiteral("jpg"), QStringLiteral("jpeg"),
+                                         QStringLiteral("png"), QStringLiteral("webp"),
+                                         QStringLiteral("gif"), QStringLiteral("bmp")};
+    return suffixes.contains(QFileInfo(fileName).suffix().toLower());
+}
+
+std::shared_ptr<QEVPhotoLibrary> QEVPhotoLibrary::createDefault()
+{
+    return std::make_shared<FolderPhotoLibrary>();
+}
