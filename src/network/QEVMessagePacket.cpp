@@ -19,6 +19,15 @@ PacketVersion& packetVersionStorage()
     return version;
 }
 
+// Reads a fixed-width value at the cursor; the cursor moves only when the read succeeded.
+template <typename Reader>
+auto readAdvancing(const QByteArray& data, int& cursor, Reader reader, int width)
+{
+    const auto value = reader(data, cursor);
+    cursor += width;
+    return value;
+}
+
 } // namespace
 
 QEVMessagePacket::QEVMessagePacket(const QByteArray& data)
@@ -109,37 +118,27 @@ void QEVMessagePacket::appendData(const QByteArray& bytes)
 
 qint8 QEVMessagePacket::readByte()
 {
-    const qint8 value = QEVData::readByte(m_data, m_currentPostion);
-    m_currentPostion += 1;
-    return value;
+    return readAdvancing(m_data, m_currentPostion, QEVData::readByte, 1);
 }
 
 qint16 QEVMessagePacket::readShort()
 {
-    const qint16 value = QEVData::readShort(m_data, m_currentPostion);
-    m_currentPostion += 2;
-    return value;
+    return readAdvancing(m_data, m_currentPostion, QEVData::readShort, 2);
 }
 
 qint32 QEVMessagePacket::readInt()
 {
-    const qint32 value = QEVData::readInt(m_data, m_currentPostion);
-    m_currentPostion += 4;
-    return value;
+    return readAdvancing(m_data, m_currentPostion, QEVData::readInt, 4);
 }
 
 qint64 QEVMessagePacket::readLong()
 {
-    const qint64 value = QEVData::readLong(m_data, m_currentPostion);
-    m_currentPostion += 8;
-    return value;
+    return readAdvancing(m_data, m_currentPostion, QEVData::readLong, 8);
 }
 
 double QEVMessagePacket::readDouble()
 {
-    const double value = QEVData::readDouble(m_data, m_currentPostion);
-    m_currentPostion += 8;
-    return value;
+    return readAdvancing(m_data, m_currentPostion, QEVData::readDouble, 8);
 }
 
 QString QEVMessagePacket::readUTF8String()

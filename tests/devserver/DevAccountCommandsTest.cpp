@@ -79,6 +79,15 @@ QEVMessagePacket loginRequest(qint64 userId, const QString& password, const QStr
     return packet;
 }
 
+QEVMessagePacket activationRequest(const QString& phone, const QString& password)
+{
+    QEVMessagePacket packet = RawClient::request(0x1201);
+    packet.appendUTF8String(phone);
+    packet.appendUTF8String(password);
+    packet.appendInt(0x02020001);
+    return packet;
+}
+
 } // namespace
 
 TEST_F(DevAccountCommandsTest, VersionCheckAndActivation)
@@ -96,22 +105,14 @@ TEST_F(DevAccountCommandsTest, VersionCheckAndActivation)
     EXPECT_EQ(reply->readUTF8String(), QStringLiteral("http://127.0.0.1:18080/app"));
     EXPECT_EQ(reply->readUTF8String(), QStringLiteral("http://127.0.0.1:18080/px"));
 
-    QEVMessagePacket wrong = RawClient::request(0x1201);
-    wrong.appendUTF8String(QStringLiteral("13900000001"));
-    wrong.appendUTF8String(QStringLiteral("nope"));
-    wrong.appendInt(0x02020001);
-    client.send(wrong);
+    client.send(activationRequest(QStringLiteral("13900000001"), QStringLiteral("nope")));
     reply = client.next();
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->readShort(), 0x1202);
     EXPECT_EQ(reply->readShort(), 1);
     EXPECT_EQ(reply->readUTF8String(), QStringLiteral("手机号或密码错误"));
 
-    QEVMessagePacket active = RawClient::request(0x1201);
-    active.appendUTF8String(QStringLiteral("13900000001"));
-    active.appendUTF8String(QStringLiteral("demo1234"));
-    active.appendInt(0x02020001);
-    client.send(active);
+    client.send(activationRequest(QStringLiteral("13900000001"), QStringLiteral("demo1234")));
     reply = client.next();
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->readShort(), 0x1202);
