@@ -115,16 +115,18 @@ quint16 DevHttpService::listen(quint16 port)
     return m_port;
 }
 
-void DevHttpService::setAccountLookup(
-    std::function<std::optional<Account>(const QString& mobile)> lookup)
+void DevHttpService::setDirectory(
+    std::function<std::optional<Account>(const QString& mobile)> find,
+    std::function<bool(const Account&, const QString& password)> checkPassword)
 {
-    m_lookup = std::move(lookup);
+    m_find = std::move(find);
+    m_checkPassword = std::move(checkPassword);
 }
 
 std::optional<DevHttpService::Account> DevHttpService::account(const QString& mobile) const
 {
-    if (m_lookup)
-        return m_lookup(mobile);
+    if (m_find)
+        return m_find(mobile);
     for (const Account& a : m_options.accounts) {
         if (a.mobile == mobile)
             return a;
@@ -144,7 +146,9 @@ QJsonObject DevHttpService::login(const QHttpServerRequest& request)
     const std::optional<Account> found = account(fields.value(QStringLiteral("mobile")));
     if (!found)
         return errorReply(200001, QStringLiteral("该手机号码尚未开通Falen业务"));
-    if (found->password != *password) {
+    const bool passwordMatches = m_checkPassword ? m_checkPassword(*found, *password)
+                                                 : found->password == *password;
+    if (!passwordMatches) {
         QJsonObject reply = errorReply(200002, QStringLiteral("密码错误，请找回密码后再登录"));
         reply.insert(QStringLiteral("city"), found->city);
         return reply;

@@ -54,8 +54,9 @@ public:
     quint16 listen(quint16 port = 0);
     quint16 port() const { return m_port; }
     //! Accounts come from here when set (the shared state of the local service), else from the
-    //! options.
-    void setAccountLookup(std::function<std::optional<Account>(const QString& mobile)> lookup);
+    //! options: `find` by phone number, `checkPassword` of a found account.
+    void setDirectory(std::function<std::optional<Account>(const QString& mobile)> find,
+                      std::function<bool(const Account&, const QString& password)> checkPassword);
     //! Every accepted share, in arrival order.
     const QJsonArray& shares() const { return m_shares; }
 
@@ -69,7 +70,8 @@ private:
     QJsonObject points(const QHttpServerRequest& request);
 
     Options m_options;
-    std::function<std::optional<Account>(const QString&)> m_lookup;
+    std::function<std::optional<Account>(const QString&)> m_find;
+    std::function<bool(const Account&, const QString&)> m_checkPassword;
     std::unique_ptr<QHttpServer> m_server;
     quint16 m_port = 0;
     QString m_issuedCode;
