@@ -1,6 +1,8 @@
 // falen-devserver: the local stand-in of the school service on loopback.
 #include "devserver/DevStore.h"
 #include "devserver/DevTcpService.h"
+#include "devserver/http/DevHttpService.h"
+#include "devserver/http/DevPartnerService.h"
 #include "foundation/FalenConfig.h"
 #include "foundation/QEVLog.h"
 
@@ -39,6 +41,15 @@ int main(int argc, char* argv[])
     parser.addOption({QStringLiteral("data"),
                       QStringLiteral("state folder (kept between runs; memory when absent)"),
                       QStringLiteral("dir")});
+    parser.addOption({QStringLiteral("http-port"),
+                      QStringLiteral("HTTP API port (0 picks a free one)"), QStringLiteral("port"),
+                      QStringLiteral("0")});
+    parser.addOption({QStringLiteral("partner-port"),
+                      QStringLiteral("photo-question partner port (0 picks a free one)"),
+                      QStringLiteral("port"), QStringLiteral("0")});
+    parser.addOption({QStringLiteral("partner-unsolved-polls"),
+                      QStringLiteral("result polls a question stays unanswered"),
+                      QStringLiteral("count"), QStringLiteral("0")});
     parser.process(app);
 
     if (parser.isSet(QStringLiteral("config"))) {
@@ -50,16 +61,24 @@ int main(int argc, char* argv[])
     const uint port = parser.value(QStringLiteral("port")).toUInt(&portOk);
     if (!portOk || port > 65535)
         return fail(QStringLiteral("--port needs a number from 0 to 65535"), 2);
+    const uint httpPort = parser.value(QStringLiteral("http-port")).toUInt(&portOk);
+    if (!portOk || httpPort > 65535)
+        return fail(QStringLiteral("--http-port needs a number from 0 to 65535"), 2);
+    const uint partnerPort = parser.value(QStringLiteral("partner-port")).toUInt(&portOk);
+    if (!portOk || partnerPort > 65535)
+        return fail(QStringLiteral("--partner-port needs a number from 0 to 65535"), 2);
 
     DevStore store(parser.value(QStringLiteral("data")));
     if (!store.isOpen())
         return fail(store.errorString(), 1);
+    QJsonObject fixtureObject;
     if (parser.isSet(QStringLiteral("fixture"))) {
         QString error;
         const std::optional<QJsonObject> fixture =
             DevStore::readFixture(parser.value(QStringLiteral("fixture")), &error);
         if (!fixture || !store.seedFromFixture(*fixture, &error))
             return fail(error, 2);
+        fixtureObject = *fixture;
     }
 
     DevTcpService tcp(store);
@@ -67,6 +86,39 @@ int main(int argc, char* argv[])
     if (tcpPort == 0)
         return fail(QStringLiteral("listen failed: %1").arg(tcp.errorString()), 1);
     std::printf("tcp %d\n", tcpPort);
+
+    // The HTTP API signs in the accounts of the message server's state; the fixture's "http"
+    // section adds what only the HTTP side knows (city, points, apps, advert).
+    const DevHttpService::Options httpOptions = DevHttpService::optionsFromFixture(fixtureObject);
+    DevHttpService http(httpOptions);
+    http.setDirectory(
+        [&store, httpOptions](const QString& mobile) -> std::optional<DevHttpService::Account> {
+            const std::optional<DevUser> user = store.userByPhone(mobile);
+            if (!user)
+                return std::nullopt;
+            DevHttpService::Account account;
+            account.mobile = mobile;
+            account.userId = user->userId;
+            account.province = user->province;
+            for (const DevHttpService::Account& extra : httpOptions.accounts) {
+                if (extra.mobile != mobile)
+                    continue;
+                account.city = extra.city;
+                account.markNum = extra.markNum;
+                account.oldScore = extra.oldScore;
+            }
+            return account;
+        },
+        [&store](const DevHttpService::Account& account, const QString& password) {
+            return store.checkPassword(account.userId, password);
+        });
+    if (http.listen(quint16(httpPort)) == 0)
+        return fail(QStringLiteral("HTTP API could not listen"), 1);
+    std::printf("http %d\n", http.port());
+    DevPartnerService partner(parser.value(QStringLiteral("partner-unsolved-polls")).toInt());
+    if (partner.listen(quint16(partnerPort)) == 0)
+        return fail(QStringLiteral("partner API could not listen"), 1);
+    std::printf("partner %d\n", partner.port());
 
     // "ready" stays the last line: scripts and tests wait for it.
     std::printf("ready\n");
