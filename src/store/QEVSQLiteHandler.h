@@ -1,6 +1,8 @@
 #pragma once
 
 #include "foundation/QEVParentClassInfo.h"
+#include "model/entity/QEVContactUser.h"
+#include "model/entity/QEVMasterContactSchool.h"
 #include "model/entity/QEVMessage.h"
 #include "model/entity/QEVTopic.h"
 #include "model/entity/SessionInfo.h"
@@ -14,6 +16,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -170,6 +173,78 @@ public:
     QList<std::shared_ptr<QEVMasterMessage>> queryReceivedMasterMessagesWithMiniId(qint64 miniId,
                                                                                    int limit);
 
+    // ---- Administrator recipient tree (rows only accumulate)
+
+    //! Stores every school with its classes and their people, all or nothing.
+    bool insertMasterContacts(const QList<QEVMasterContactSchoolPtr>& schools);
+    bool insertMasterSchoolWithSchool(const QEVMasterContactSchool& school);
+    bool insertMasterClass(const QEVMasterContactClass& theClass, qint64 schoolId);
+    bool insertMasterContact(const QEVMasterContactUser& contact, qint64 classId);
+    //! Rows of master_school_table: school_id, school_name, logic_delete.
+    QEVSQLiteResult queryAllMasterSchools();
+    //! Rows of master_class_table: school_id, class_id, class_name, class_type, logic_delete.
+    QEVSQLiteResult queryAllMasterClassesWithSchoolId(qint64 schoolId);
+    //! Rows of master_contact_table: class_id, contact_id, contact_name, contact_role,
+    //! contact_avatar, contact_pinyin_name.
+    QEVSQLiteResult queryAllMasterContactsWithClassId(qint64 classId);
+
+    // ---- Address book
+
+    //! Tells the contact writers whether a user is held in the address book as a friend (not
+    //! logically deleted, friend state 1). The address-book handler installs it; unset means
+    //! nobody is held.
+    void setFriendLookup(std::function<bool(qint64 userId)> isHeldAsFriend);
+    //! The friend state a teacher or parent record is stored with: a pushed, not preset
+    //! friendship of someone not yet held as a friend becomes NewlyAccepted (3).
+    qint32 friendStateToStore(qint8 recordState, bool preset, qint64 userId, bool isPush) const;
+
+    // Upserts: one row per key, updated when it is there, else inserted.
+    bool insertGroupWithGroupId(qint64 groupId, const QString& groupName);
+    bool insertGroupMemberWithGroupId(qint64 groupId, qint64 contactId);
+    //! One member upsert per id, in one transaction.
+    bool insertGroupMemberWithGroupId(qint64 groupId, const QList<qint64>& contactIds);
+    bool insertClassWithClassId(qint64 classId, const QString& className);
+    bool insertClassMemberWithClassId(qint64 classId, qint64 contactId);
+    bool insertSchoolWithSchoolId(qint64 schoolId, const QString& schoolName);
+    bool insertSchoolMemberWithSchoolId(qint64 schoolId, qint64 contactId);
+    bool insertSchoolMemberWithSchoolId(qint64 schoolId, const QList<qint64>& contactIds);
+    bool insertPubInfoWithPubAccountID(qint64 pubAccountId, qint8 pubAccountVisible);
+    bool insertTeacherInfoWithHonorInfo(const QString& honor, const QStringList& classInfos,
+                                        bool visible, qint64 contactId);
+    bool insertParentInfoWithContactId(qint64 contactId, qint64 childId,
+                                       const QString& childAvatarURL, const QString& childName,
+                                       qint8 childSex, const QString& childBirthday,
+                                       const QStringList& childClassInfos, bool childVisible);
+    //! Upserts the contact row of contact.contactID with every other column from the entry.
+    bool insertContactWithContact(const QEVContactUser& contact);
+    //! Upserts every contact, all or nothing.
+    bool insertContactsWithContacts(const QList<QEVContactUserPtr>& contacts);
+
+    //! Class lists of the info tables: every item followed by "||".
+    static QString joinClassInfos(const QStringList& items);
+    //! The pieces before each "||"; text after the last separator is ignored.
+    static QStringList splitClassInfos(const QString& text);
+
+    //! Rows of contact_table, in storage order.
+    QEVSQLiteResult queryAllContact();
+    QEVSQLiteResult queryContactWithContactId(qint64 contactId);
+    QEVSQLiteResult queryContactWithContactServerId(qint64 serverId);
+    QEVSQLiteResult queryTeacherInfoWithContactId(qint64 contactId);
+    QEVSQLiteResult queryParentInfoWithContactId(qint64 contactId);
+    QEVSQLiteResult queryPublicAccountInfoWithContactId(qint64 contactId);
+    QEVSQLiteResult queryGroupMemberWithUserId(qint64 userId);
+
+    bool updateContactWithAlias(const QString& alias, qint64 contactId);
+    bool updateContactWithFriendState(qint32 friendState, qint64 contactId);
+    bool deleteContactWithContactId(qint64 contactId);
+    bool deleteGroupWithGroupId(qint64 groupId);
+    bool deleteGroupMemberwithGroupId(qint64 groupId);
+    bool deleteGroupMemberwithContactId(qint64 contactId);
+    bool deleteAllClasses();
+    bool deleteAllClasseMembers();
+    bool deleteAllGroups();
+    bool deleteAllGroupMembers();
+
     // ---- Photo-answer history
 
     //! One partner history record (a JSON object) per entry; all or nothing.
@@ -287,6 +362,7 @@ private:
     QList<QEVMessagePtr> readMessages(const char* sql, qint64 a, qint64 b, int args);
 
     std::unique_ptr<QEVSQLiteDatabase> m_db;
+    std::function<bool(qint64)> m_isHeldAsFriend;
     //! The account whose database is open.
     qint64 m_userId = 0;
     std::unique_ptr<QEVSQLiteDatabase> m_publicDB;

@@ -1,0 +1,380 @@
+// Address-book tables and the administrator's recipient tree.
+#include "store/QEVSQLiteHandler.h"
+
+#include "model/entity/QEVMasterContactClass.h"
+#include "model/entity/QEVMasterContactUser.h"
+#include "store/QEVSQLiteDatabase.h"
+
+namespace {
+
+const QString kClassInfoSeparator = QStringLiteral("||");
+
+// Update the rows of the key; when there are none, insert one. Both statements bind the same
+// values in the same order (the key last).
+template <typename... Args>
+bool upsert(QEVSQLiteDatabase* db, const char* update, const char* insert, const Args&... args)
+{
+    if (!db || !db->run(update, args...))
+        return false;
+    if (db->lastChanges() > 0)
+        return true;
+    return db->run(insert, args...);
+}
+
+} // namespace
+
+// ---- Administrator recipient tree
+
+bool QEVSQLiteHandler::insertMasterContacts(const QList<QEVMasterContactSchoolPtr>& schools)
+{
+    if (!m_db)
+        return false;
+    Transaction t(*this);
+    for (const auto& school : schools) {
+        if (school && !insertMasterSchoolWithSchool(*school))
+            return false;
+    }
+    return t.commit();
+}
+
+bool QEVSQLiteHandler::insertMasterSchoolWithSchool(const QEVMasterContactSchool& school)
+{
+    if (!m_db)
+        return false;
+    Transaction t(*this);
+    if (!m_db->run("replace into master_school_table (school_id, school_name, logic_delete) "
+                   "values (?,?,?)",
+                   school.schoolId, school.schoolName, 0))
+        return false;
+    for (const auto& c : school.classes.value_or(QList<QEVMasterContactClassPtr>())) {
+        if (c && !insertMasterClass(*c, school.schoolId))
+            return false;
+    }
+    return t.commit();
+}
+
+bool QEVSQLiteHandler::insertMasterClass(const QEVMasterContactClass& theClass, qint64 schoolId)
+{
+    if (!m_db)
+        return false;
+    Transaction t(*this);
+    if (!m_db->run("replace into master_class_table (school_id, class_id, class_name, "
+                   "class_type,logic_delete) values (?,?,?,?,?)",
+                   schoolId, theClass.classId, theClass.className, theClass.classType, 0))
+        return false;
+    for (const auto& u : theClass.contacts.value_or(QList<QEVMasterContactUserPtr>())) {
+        if (u && !insertMasterContact(*u, theClass.classId))
+            return false;
+    }
+    return t.commit();
+}
+
+bool QEVSQLiteHandler::insertMasterContact(const QEVMasterContactUser& c, qint64 classId)
+{
+    return m_db
+        && m_db->run("replace into master_contact_table (class_id, contact_id, contact_name, "
+                     "contact_role, contact_avatar, contact_pinyin_name ) values (?,?,?,?,?,?)",
+                     classId, c.userId, c.userName, c.role, c.avatar, c.pinyin);
+}
+
+QEVSQLiteResult QEVSQLiteHandler::queryAllMasterSchools()
+{
+    return QEVSQLiteResult::read(m_db.get(), "select * from master_school_table");
+}
+
+QEVSQLiteResult QEVSQLiteHandler::queryAllMasterClassesWithSchoolId(qint64 schoolId)
+{
+    return QEVSQLiteResult::read(m_db.get(), "select * from master_class_table where school_id = ?",
+                                 schoolId);
+}
+
+QEVSQLiteResult QEVSQLiteHandler::queryAllMasterContactsWithClassId(qint64 classId)
+{
+    return QEVSQLiteResult::read(m_db.get(),
+                                 "select * from master_contact_table where class_id = ?", classId);
+}
+
+// ---- Friend state
+
+void QEVSQLiteHandler::setFriendLookup(std::function<bool(qint64)> isHeldAsFriend)
+{
+    m_isHeldAsFriend = std::move(isHeldAsFriend);
+}
+
+qint32 QEVSQLiteHandler::friendStateToStore(qint8 recordState, bool preset, qint64 userId,
+                                            bool isPush) const
+{
+    if (recordState == 1 && !preset && isPush) {
+        const bool held = m_isHeldAsFriend && m_isHeldAsFriend(userId);
+        if (!held)
+            return 3;
+    }
+    return recordState;
+}
+
+// ---- Upserts
+
+bool QEVSQLiteHandler::insertGroupWithGroupId(qint64 groupId, const QString& groupName)
+{
+    return upsert(m_db.get(),
+                  "update group_table set group_name = ?, logic_delete = 0 where group_id = ?",
+                  "insert into group_table (group_name, group_id) values (?,?)", groupName,
+                  groupId);
+}
+
+bool QEVSQLiteHandler::insertGroupMemberWithGroupId(qint64 groupId, qint64 contactId)
+{
+    return upsert(m_db.get(),
+                  "update group_member_table set logic_delete = 0 where group_id = ? and "
+                  "group_member_id = ?",
+                  "insert into group_member_table (group_id, group_member_id) values (?,?)",
+                  groupId, contactId);
+}
+
+bool QEVSQLiteHandler::insertGroupMemberWithGroupId(qint64 groupId, const QList<qint64>& ids)
+{
+    if (!m_db)
+        return false;
+    Transaction t(*this);
+    for (qint64 id : ids) {
+        if (!insertGroupMemberWithGroupId(groupId, id))
+            return false;
+    }
+    return t.commit();
+}
+
+bool QEVSQLiteHandler::insertClassWithClassId(qint64 classId, const QString& className)
+{
+    return upsert(m_db.get(),
+                  "update class_table set class_name = ?, logic_delete = 0 where class_id = ?",
+                  "insert into class_table (class_name, class_id) values (?,?)", className,
+                  classId);
+}
+
+bool QEVSQLiteHandler::insertClassMemberWithClassId(qint64 classId, qint64 contactId)
+{
+    return upsert(m_db.get(),
+                  "update class_member_table set logic_delete = 0 where class_id = ? and "
+                  "class_member_id = ?",
+                  "insert into class_member_table (class_id, class_member_id) values (?,?)",
+                  classId, contactId);
+}
+
+bool QEVSQLiteHandler::insertSchoolWithSchoolId(qint64 schoolId, const QString& schoolName)
+{
+    return upsert(m_db.get(),
+                  "update school_table set school_name = ?, logic_delete = 0 where school_id = ?",
+                  "insert into school_table (school_name, school_id) values (?,?)", schoolName,
+                  schoolId);
+}
+
+bool QEVSQLiteHandler::insertSchoolMemberWithSchoolId(qint64 schoolId, qint64 contactId)
+{
+    return upsert(m_db.get(),
+                  "update school_member_table set logic_delete = 0 where school_id = ? and "
+                  "school_member_id = ?",
+                  "insert into school_member_table (school_id, school_member_id) values (?,?)",
+                  schoolId, contactId);
+}
+
+bool QEVSQLiteHandler::insertSchoolMemberWithSchoolId(qint64 schoolId, const QList<qint64>& ids)
+{
+    if (!m_db)
+        return false;
+    Transaction t(*this);
+    for (qint64 id : ids) {
+        if (!insertSchoolMemberWithSchoolId(schoolId, id))
+            return false;
+    }
+    return t.commit();
+}
+
+bool QEVSQLiteHandler::insertPubInfoWithPubAccountID(qint64 pubAccountId, qint8 visible)
+{
+    return upsert(m_db.get(),
+                  "update pubaccount_info_table set pubaccount_info_visible = ? "
+                  "where contact_id = ?",
+                  "insert into pubaccount_info_table (pubaccount_info_visible, contact_id) "
+                  "values (?,?)",
+                  visible, pubAccountId);
+}
+
+bool QEVSQLiteHandler::insertTeacherInfoWithHonorInfo(const QString& honor,
+                                                      const QStringList& classInfos, bool visible,
+                                                      qint64 contactId)
+{
+    return upsert(m_db.get(),
+                  "update teacher_info_table set teacher_honor = ?, teacher_class_info = ?, "
+                  "teacher_info_visible = ? where contact_id = ?",
+                  "insert into teacher_info_table (teacher_honor, teacher_class_info, "
+                  "teacher_info_visible, contact_id) values (?,?,?,?)",
+                  honor, joinClassInfos(classInfos), visible, contactId);
+}
+
+bool QEVSQLiteHandler::insertParentInfoWithContactId(qint64 contactId, qint64 childId,
+                                                     const QString& childAvatarURL,
+                                                     const QString& childName, qint8 childSex,
+                                                     const QString& childBirthday,
+                                                     const QStringList& childClassInfos,
+                                                     bool childVisible)
+{
+    return upsert(m_db.get(),
+                  "update parent_info_table set child_id = ?, child_avatar = ?, child_name = ?, "
+                  "child_sex = ?, child_birthday = ?, child_class_info = ?, "
+                  "child_info_visible = ? where contact_id = ?",
+                  "insert into parent_info_table (child_id, child_avatar, child_name, child_sex, "
+                  "child_birthday, child_class_info, child_info_visible, contact_id) "
+                  "values (?,?,?,?,?,?,?,?)",
+                  childId, childAvatarURL, childName, childSex, childBirthday,
+                  joinClassInfos(childClassInfos), childVisible, contactId);
+}
+
+bool QEVSQLiteHandler::insertContactWithContact(const QEVContactUser& c)
+{
+    return upsert(m_db.get(),
+                  "update contact_table set contact_server_id = ?, contact_name = ?, "
+                  "contact_pinyin_name = ?, contact_sex = ?, contact_aliass = ?, "
+                  "contact_friend_state = ?, contact_preset = ?, contact_verify = ?, "
+                  "contact_level = ?, contact_phone_number = ?, contact_signature = ?, "
+                  "contact_student_birthday = ?, contact_avatar = ?, contact_type = ?, "
+                  "contact_vnet = ?, logic_delete = 0 where contact_id = ?",
+                  "insert into contact_table (contact_server_id, contact_name, "
+                  "contact_pinyin_name, contact_sex, contact_aliass, contact_friend_state, "
+                  "contact_preset, contact_verify, contact_level, contact_phone_number, "
+                  "contact_signature, contact_student_birthday, contact_avatar, contact_type, "
+                  "contact_vnet, contact_id) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                  c.contactRelaID, c.contactName, c.pinyinName, c.sex, c.alias,
+                  c.contactFriendState, c.isPreset, c.verifyText, c.level, c.phonenumber,
+                  c.signature, c.birthday, c.avatarAdress, c.contactType, c.vnet, c.contactID);
+}
+
+bool QEVSQLiteHandler::insertContactsWithContacts(const QList<QEVContactUserPtr>& contacts)
+{
+    if (!m_db)
+        return false;
+    Transaction t(*this);
+    for (const auto& c : contacts) {
+        if (c && !insertContactWithContact(*c))
+            return false;
+    }
+    return t.commit();
+}
+
+QString QEVSQLiteHandler::joinClassInfos(const QStringList& items)
+{
+    QString out = QStringLiteral("");
+    for (const QString& item : items)
+        out += item + kClassInfoSeparator;
+    return out;
+}
+
+QStringList QEVSQLiteHandler::splitClassInfos(const QString& text)
+{
+    QStringList pieces = text.split(kClassInfoSeparator);
+    pieces.removeLast();
+    return pieces;
+}
+
+// ---- Readers
+
+QEVSQLiteResult QEVSQLiteHandler::queryAllContact()
+{
+    return QEVSQLiteResult::read(m_db.get(), "select * from contact_table order by rowid");
+}
+
+QEVSQLiteResult QEVSQLiteHandler::queryContactWithContactId(qint64 contactId)
+{
+    return QEVSQLiteResult::read(m_db.get(), "select * from contact_table where contact_id = ?",
+                                 contactId);
+}
+
+QEVSQLiteResult QEVSQLiteHandler::queryContactWithContactServerId(qint64 serverId)
+{
+    return QEVSQLiteResult::read(m_db.get(),
+                                 "select * from contact_table where contact_server_id = ?",
+                                 serverId);
+}
+
+QEVSQLiteResult QEVSQLiteHandler::queryTeacherInfoWithContactId(qint64 contactId)
+{
+    return QEVSQLiteResult::read(m_db.get(),
+                                 "select * from teacher_info_table where contact_id = ?",
+                                 contactId);
+}
+
+QEVSQLiteResult QEVSQLiteHandler::queryParentInfoWithContactId(qint64 contactId)
+{
+    return QEVSQLiteResult::read(m_db.get(), "select * from parent_info_table where contact_id = ?",
+                                 contactId);
+}
+
+QEVSQLiteResult QEVSQLiteHandler::queryPublicAccountInfoWithContactId(qint64 contactId)
+{
+    return QEVSQLiteResult::read(m_db.get(),
+                                 "select * from pubaccount_info_table where contact_id = ?",
+                                 contactId);
+}
+
+QEVSQLiteResult QEVSQLiteHandler::queryGroupMemberWithUserId(qint64 userId)
+{
+    return QEVSQLiteResult::read(m_db.get(),
+                                 "select * from group_member_table where group_member_id = ?",
+                                 userId);
+}
+
+// ---- Single statements
+
+bool QEVSQLiteHandler::updateContactWithAlias(const QString& alias, qint64 contactId)
+{
+    return m_db
+        && m_db->run("update contact_table set contact_aliass = ? where contact_id = ?", alias,
+                     contactId);
+}
+
+bool QEVSQLiteHandler::updateContactWithFriendState(qint32 friendState, qint64 contactId)
+{
+    return m_db
+        && m_db->run("update contact_table set contact_friend_state = ? where contact_id = ?",
+                     friendState, contactId);
+}
+
+bool QEVSQLiteHandler::deleteContactWithContactId(qint64 contactId)
+{
+    return m_db && m_db->run("delete from contact_table where contact_id = ?", contactId);
+}
+
+bool QEVSQLiteHandler::deleteGroupWithGroupId(qint64 groupId)
+{
+    return m_db && m_db->run("delete from group_table where group_id = ?", groupId);
+}
+
+bool QEVSQLiteHandler::deleteGroupMemberwithGroupId(qint64 groupId)
+{
+    return m_db && m_db->run("delete from group_member_table where group_id = ?", groupId);
+}
+
+bool QEVSQLiteHandler::deleteGroupMemberwithContactId(qint64 contactId)
+{
+    return m_db
+        && m_db->run("delete from group_member_table where group_member_id = ?", contactId);
+}
+
+bool QEVSQLiteHandler::deleteAllClasses()
+{
+    return m_db && m_db->run("delete from class_table");
+}
+
+bool QEVSQLiteHandler::deleteAllClasseMembers()
+{
+    return m_db && m_db->run("delete from class_member_table");
+}
+
+bool QEVSQLiteHandler::deleteAllGroups()
+{
+    return m_db && m_db->run("delete from group_table");
+}
+
+bool QEVSQLiteHandler::deleteAllGroupMembers()
+{
+    return m_db && m_db->run("delete from group_member_table");
+}
