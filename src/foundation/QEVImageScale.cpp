@@ -2,13 +2,6 @@
 
 #include <cmath>
 
-QImage qev_imageWithColor(const QColor& color)
-{
-    QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
-    image.fill(color);
-    return image;
-}
-
 QImage qev_imageWithScale(const QImage& image, qreal scale)
 {
     if (scale == 1.0 || !(scale > 0) || !std::isfinite(scale) || image.isNull())

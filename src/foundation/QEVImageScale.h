@@ -1,13 +1,10 @@
 #pragma once
 
-#include <QColor>
 #include <QImage>
 #include <QSizeF>
 
-// Image helpers: a one-colour image and scaling between bounds.
+// Image scaling between bounds. (The one-colour image is Utils::imageWithColor.)
 
-//! A 1 × 1 image filled with `color`.
-QImage qev_imageWithColor(const QColor& color);
 //! The image itself for a scale of 1 (or one that cannot apply: not positive, not finite, or a
 //! null image), otherwise the image redrawn at (width × scale) × (height × scale).
 QImage qev_imageWithScale(const QImage& image, qreal scale);

@@ -102,9 +102,6 @@ TEST(QEVImageScaleTest, ScalesBetweenMinimumAndMaximum)
     const QImage image(10, 10, QImage::Format_RGB32);
     for (const qreal bad : {0.0, -2.0, qQNaN(), qInf()})
         EXPECT_EQ(qev_imageWithScale(image, bad).size(), image.size());
-    const QImage dot = qev_imageWithColor(QColor(71, 165, 253));
-    EXPECT_EQ(dot.size(), QSize(1, 1));
-    EXPECT_EQ(dot.pixelColor(0, 0), QColor(71, 165, 253));
 }
 
 } // namespace

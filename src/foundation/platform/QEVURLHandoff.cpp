@@ -15,12 +15,12 @@ QEVURLHandoff::~QEVURLHandoff() = default;
 
 QString QEVURLHandoff::serverName()
 {
+    // The documents folder is the user's own, so its hash tells clients of different users and
+    // of different folders apart.
     const QByteArray root = QEVEnvironment::documentsRoot().toUtf8();
-    const QString user = qEnvironmentVariable("USER");
-    return QStringLiteral("falen-%1-%2")
-        .arg(user.isEmpty() ? QStringLiteral("user") : user)
-        .arg(QString::fromLatin1(
-            QCryptographicHash::hash(root, QCryptographicHash::Sha256).toHex().left(16)));
+    return QStringLiteral("falen-")
+           + QString::fromLatin1(
+               QCryptographicHash::hash(root, QCryptographicHash::Sha256).toHex().left(24));
 }
 
 bool QEVURLHandoff::listen(Handler handler)

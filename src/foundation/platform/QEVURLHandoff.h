@@ -24,7 +24,7 @@ public:
     bool listen(Handler handler);
     //! Sends the URL to the running client; false when none answers.
     static bool sendToRunningClient(const QUrl& url, int timeoutMs = 3000);
-    //! The local socket name of this user and documents folder.
+    //! The local socket name of this documents folder.
     static QString serverName();
 
 private:
