@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QString>
 
+class QEVMessagePacket;
+
 //! Values of QEVFavorite::type; sent by the server, do not renumber.
 enum class FavoriteType : qint8 {
     Text = 1,
@@ -27,5 +29,8 @@ struct QEVFavorite {
     //! Two addresses joined by "#", big first.
     QString avatarURL;
 
+    //! Fills the favourite from one record of a page reply and moves the packet past it. A
+    //! packet that ends inside the record raises QEVPacketRangeError (the page codec catches it).
+    void unPack(QEVMessagePacket& packet);
     QString description() const;
 };

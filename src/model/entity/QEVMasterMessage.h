@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+class QEVMessagePacket;
+
 //! One administrator notice, received or sent by the user.
 struct QEVMasterMessage {
     //! The server's id; pages ask for the notices older than an id.
@@ -20,5 +22,8 @@ struct QEVMasterMessage {
     QStringList imgUrl;
     QDateTime time;
 
+    //! Fills the record from the packet at its read position and leaves the position after it.
+    //! A packet that ends inside the record raises QEVPacketRangeError (the list codecs catch it).
+    void read(QEVMessagePacket& packet);
     QString description() const;
 };
