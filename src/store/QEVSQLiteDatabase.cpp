@@ -268,6 +268,28 @@ bool QEVSQLiteDatabase::end(bool ok)
     return true;
 }
 
+QStringList QEVSQLiteDatabase::cachedStatements() const
+{
+    QStringList out;
+    for (const auto& [sql, statement] : m_statements)
+        out << QString::fromStdString(sql);
+    out.sort();
+    return out;
+}
+
+QStringList QEVSQLiteDatabase::queryPlan(const QString& sql)
+{
+    QStringList out;
+    try {
+        SQLite::Statement plan(*m_db, "EXPLAIN QUERY PLAN " + sql.toStdString());
+        while (plan.executeStep())
+            out << QString::fromUtf8(plan.getColumn(3).getText());
+    } catch (const std::exception& e) {
+        out << QStringLiteral("ERROR ") + QString::fromUtf8(e.what());
+    }
+    return out;
+}
+
 void QEVSQLiteDatabase::clearStatementCache()
 {
     m_statements.clear();

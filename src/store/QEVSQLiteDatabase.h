@@ -121,6 +121,10 @@ public:
     bool end(bool ok);
     bool inTransaction() const { return m_depth > 0; }
 
+    //! The texts of the statements prepared so far (for query-plan checks).
+    QStringList cachedStatements() const;
+    //! The detail lines of SQLite's query plan of a statement, without running it.
+    QStringList queryPlan(const QString& sql);
     //! Drops every cached statement (before closing or when the schema changes).
     void clearStatementCache();
     SQLite::Database& raw() { return *m_db; }

@@ -1,0 +1,104 @@
+// The hot statements of a large school find their rows through indexes, never by scanning the
+// big tables.
+#include "StoreTestFixture.h"
+
+#include "support/LargeSchoolFixture.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+using falen::test::LargeSchoolFixture;
+
+const QStringList kBigTables = {
+    QStringLiteral("message_table"),       QStringLiteral("message_state_table"),
+    QStringLiteral("contact_table"),       QStringLiteral("teacher_info_table"),
+    QStringLiteral("parent_info_table"),   QStringLiteral("pubaccount_info_table"),
+    QStringLiteral("group_member_table"),  QStringLiteral("class_member_table"),
+    QStringLiteral("school_member_table"), QStringLiteral("topic_receiver_table"),
+    QStringLiteral("topic"),               QStringLiteral("comment"),
+    QStringLiteral("image"),               QStringLiteral("tb_like"),
+};
+
+TEST_F(StoreTest, HotStatementsUseIndexesOnTheBigTables)
+{
+    const LargeSchoolFixture school =
+        falen::test::generateLargeSchool(store(), falen::test::LargeSchoolSize::small());
+    ASSERT_NE(school.bigTopicId, 0);
+    // A fresh open: the statement cache then holds only what the operations below use.
+    ASSERT_TRUE(store().setUserDBWithUserId(kUser));
+
+    // Conversation list with the newest messages and their states.
+    const QEVSQLiteResult topics = store().queryAllTopic();
+    for (int i = 0; i < topics.size(); ++i) {
+        const qint64 id = topics.int64(i, QStringLiteral("topic_id"));
+        store().queryMessageWithTopicIdAndStates(id, 0);
+        store().queryMessageWithTopicId(id, 10);
+        store().queryReceiverWithTopicId(id);
+    }
+    // A full contact download, first time and again.
+    const auto contacts = falen::test::largeSchoolContacts(school.size.contacts);
+    ASSERT_TRUE(falen::test::storeContactDownload(store(), contacts));
+    ASSERT_TRUE(falen::test::storeContactDownload(store(), contacts));
+    store().queryContactWithContactId(LargeSchoolFixture::kFirstContactId);
+    store().queryContactWithContactServerId(9000000);
+    store().queryTeacherInfoWithContactId(LargeSchoolFixture::kFirstContactId);
+    store().queryParentInfoWithContactId(LargeSchoolFixture::kFirstContactId + 10);
+    store().queryPublicAccountInfoWithContactId(LargeSchoolFixture::kFirstContactId + 49);
+    ASSERT_TRUE(store().insertGroupMemberWithGroupId(3, QList<qint64>{1, 2}));
+    ASSERT_TRUE(store().insertClassMemberWithClassId(700000, 5));
+    ASSERT_TRUE(store().insertSchoolMemberWithSchoolId(8, QList<qint64>{1}));
+    store().queryGroupMemberWithUserId(1);
+    ASSERT_TRUE(store().deleteGroupMemberwithContactId(2));
+    ASSERT_TRUE(store().deleteTopicReceiverInfoWithReceiverId(2));
+    // Received messages, a class message acknowledged to its receivers, delivery reports.
+    auto sent = std::make_shared<QEVMessage>();
+    sent->mTopicId = school.bigTopicId;
+    for (int r = 0; r < 5; ++r)
+        sent->mReceivers.append({0, 0, LargeSchoolFixture::kFirstContactId + r, 0});
+    ASSERT_TRUE(store().insertMessagesWithMessages({sent}));
+    ASSERT_TRUE(store().updateMessageStatesWithMessage(*sent));
+    ASSERT_TRUE(store().updateMessageWithMsgState(6, 0, sent->msgId));
+    ASSERT_TRUE(store().updateMessageWithMsgState(4, 900000001));
+    store().queryMessageStateWithMsgId(sent->msgId);
+    store().queryMessageWithOriginateId(800000001, LargeSchoolFixture::kOwnUserId);
+    store().queryMessageWithOriginateId(800000001);
+    ASSERT_TRUE(store().updateMessageWithMsgId(sent->msgId, 5, QStringLiteral("x"), QDateTime()));
+    // Clearing the big conversation.
+    ASSERT_TRUE(store().deleteMessagesWithTopicId(school.bigTopicId));
+    // Class boards.
+    store().queryTopicsWithForumId(600000, 10);
+    store().queryTopicsWithMinId(1000020, 600000, 10);
+    store().queryTopicsWithMaxId(1000020, 1000000, 600000);
+    store().queryTopicsWithAuthor(LargeSchoolFixture::kFirstContactId, 10);
+    store().queryTopicsWithMinIdAuthor(1000020, LargeSchoolFixture::kFirstContactId, 10);
+    store().queryTopicsWithMaxIdAuthor(1000020, 1000000, LargeSchoolFixture::kFirstContactId);
+    store().queryForumIdWithTopicId(1000001);
+    ASSERT_TRUE(store().deleteForumTopicWithId(1000002));
+
+    const QStringList statements = store().db()->cachedStatements();
+    ASSERT_GT(statements.size(), 30);
+    const QRegularExpression scan(QStringLiteral("^SCAN (\\w+)"));
+    for (const QString& sql : statements) {
+        const QStringList plan = store().db()->queryPlan(sql);
+        for (const QString& line : plan) {
+            EXPECT_FALSE(line.startsWith(QStringLiteral("ERROR"))) << line.toStdString();
+            const QRegularExpressionMatch m = scan.match(line);
+            EXPECT_FALSE(m.hasMatch() && kBigTables.contains(m.captured(1)))
+                << sql.toStdString() << "\n  " << plan.join(QStringLiteral("\n  ")).toStdString();
+        }
+        if (sql.contains(QStringLiteral("order by message_recive_time desc"))) {
+            const QString joined = plan.join(QLatin1Char(' '));
+            EXPECT_TRUE(joined.contains(QStringLiteral("idx_message_topic_time")))
+                << joined.toStdString();
+            EXPECT_FALSE(joined.contains(QStringLiteral("TEMP B-TREE"))) << joined.toStdString();
+        }
+    }
+    EXPECT_TRUE(store()
+                    .db()
+                    ->queryPlan(QStringLiteral("select * from contact_table where contact_id = ?"))
+                    .join(QLatin1Char(' '))
+                    .contains(QStringLiteral("SEARCH contact_table USING INDEX")));
+}
+
+} // namespace

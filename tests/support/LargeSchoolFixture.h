@@ -1,0 +1,248 @@
+#pragma once
+
+// The data of a large school in the open user database of the store, for benchmarks and for
+// tests that need realistic volumes: conversations with messages and delivery states, the
+// address book and the class boards. Deterministic: the same size gives the same rows.
+
+#include "model/entity/QEVChatTypes.h"
+#include "model/entity/QEVContactUser.h"
+#include "store/QEVSQLiteDatabase.h"
+#include "store/QEVSQLiteHandler.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+namespace falen::test {
+
+struct LargeSchoolSize {
+    //! Conversations; one of them is the big class conversation.
+    int conversations = 2000;
+    //! Messages in every conversation together.
+    int messages = 50000;
+    //! Messages of the big class conversation (part of `messages`).
+    int bigConversationMessages = 5000;
+    //! Every `groupEvery`-th conversation is a class group, the others are with one contact.
+    int groupEvery = 5;
+    //! Receivers of a message the user sent to a class group (about 300,000 states in all).
+    int classReceivers = 43;
+    int contacts = 5000;
+    int boardTopics = 5000;
+    int boards = 50;
+
+    //! A few of everything, for tests.
+    static LargeSchoolSize small()
+    {
+        LargeSchoolSize s;
+        s.conversations = 20;
+        s.messages = 400;
+        s.bigConversationMessages = 100;
+        s.classReceivers = 5;
+        s.contacts = 50;
+        s.boardTopics = 30;
+        s.boards = 3;
+        return s;
+    }
+};
+
+struct LargeSchoolFixture {
+    static constexpr qint64 kOwnUserId = 5000000001LL;
+    //! The user ids of the contacts are kFirstContactId, kFirstContactId + 1, ...
+    static constexpr qint64 kFirstContactId = 100000;
+
+    LargeSchoolSize size;
+    //! The class conversation with `bigConversationMessages` messages.
+    qint64 bigTopicId = 0;
+    QList<qint64> topicIds;
+    qint64 messageRows = 0;
+    qint64 stateRows = 0;
+};
+
+//! One contact of a full download: teachers first, then parents, then a few public accounts.
+inline QEVContactUserPtr largeSchoolContact(int i, int total)
+{
+    auto c = std::make_shared<QEVContactUser>();
+    const int teachers = total / 15;
+    c->contactID = LargeSchoolFixture::kFirstContactId + i;
+    c->contactRelaID = 9000000 + i;
+    c->contactType = i < teachers ? ContactType::Teacher
+                                  : (i >= total - 10 ? ContactType::PublicAccount
+                                                     : ContactType::Parent);
+    c->contactName = QStringLiteral("联系人%1").arg(i);
+    c->pinyinName = QStringLiteral("lianxiren%1").arg(i);
+    c->alias = i % 7 == 0 ? QStringLiteral("备注%1").arg(i) : QStringLiteral("");
+    c->sex = qint8(i % 2);
+    c->contactFriendState = FriendState::Friend;
+    c->isPreset = i % 3 != 0;
+    c->level = i % 40;
+    c->phonenumber = QStringLiteral("138%1").arg(10000000 + i);
+    c->signature = QStringLiteral("签名");
+    c->birthday = QStringLiteral("1980-01-01");
+    c->avatarAdress = QStringLiteral("http://img.example/a/%1.jpg#http://img.example/s/%1.jpg").arg(i);
+    c->vnet = i % 5 == 0;
+    return c;
+}
+
+//! A full download of `count` contacts.
+inline QList<QEVContactUserPtr> largeSchoolContacts(int count)
+{
+    QList<QEVContactUserPtr> out;
+    out.reserve(count);
+    for (int i = 0; i < count; ++i)
+        out << largeSchoolContact(i, count);
+    return out;
+}
+
+//! Stores a full download as the address-book handler does: every contact with its teacher or
+//! parent information, all in one transaction.
+inline bool storeContactDownload(QEVSQLiteHandler& store, const QList<QEVContactUserPtr>& contacts)
+{
+    QEVSQLiteHandler::Transaction t(store);
+    static const QStringList classes = {QStringLiteral("一年级一班"), QStringLiteral("一年级二班")};
+    for (const QEVContactUserPtr& c : contacts) {
+        if (!store.insertContactWithContact(*c))
+            return false;
+        bool ok = true;
+        if (c->contactType == ContactType::Teacher)
+            ok = store.insertTeacherInfoWithHonorInfo(QStringLiteral("优秀教师"), classes, true,
+                                                      c->contactID);
+        else if (c->contactType == ContactType::Parent)
+            ok = store.insertParentInfoWithContactId(c->contactID, c->contactID + 1, c->avatarAdress,
+                                                     QStringLiteral("孩子"), 1,
+                                                     QStringLiteral("2012-09-01"), classes.mid(0, 1),
+                                                     true);
+        else
+            ok = store.insertPubInfoWithPubAccountID(c->contactID, 1);
+        if (!ok)
+            return false;
+    }
+    return t.commit();
+}
+
+//! Adds one conversation with `count` messages; the user's own messages carry one delivery
+//! state per receiver. ownEvery n > 0: every n-th message is the user's; n < 0: all but every
+//! |n|-th. Returns the conversation id, 0 when a write failed.
+inline qint64 addLargeSchoolConversation(QEVSQLiteHandler& store, LargeSchoolFixture& f, int index,
+                                         qint64 receiver, bool group, int count, int ownEvery,
+                                         qint64& clock)
+{
+    QEVSQLiteDatabase* db = store.db();
+    const auto id = db->insert("insert into topic_table (topic_name, topic_receiver_id, "
+                               "topic_receiver_type, topic_create_time, topic_unread_count) "
+                               "values (?,?,?,?,?)",
+                               QStringLiteral("会话%1").arg(index), receiver,
+                               qint16(group ? TopicReceiverType::ClassGroup
+                                            : TopicReceiverType::Contact),
+                               QDateTime::fromMSecsSinceEpoch(clock), index % 4);
+    if (!id)
+        return 0;
+    const int classes = std::max(1, f.size.boards);
+    for (int m = 0; m < count; ++m) {
+        clock += 1000;
+        const bool own = ownEvery > 0 ? m % ownEvery == 0 : m % -ownEvery != 0;
+        const auto msgId = db->insert(
+            "insert into message_table (message_originate_id, message_sender_id, "
+            "message_topic_id, message_content, message_content_type, message_recive_time, "
+            "message_audio_len, message_reply_state, message_reply_content) "
+            "values (?,?,?,?,?,?,?,?,?)",
+            qint64(800000000 + f.messageRows), own ? LargeSchoolFixture::kOwnUserId : receiver,
+            *id, QStringLiteral("第%1条消息，明天上午九点开家长会，请准时参加。").arg(m),
+            quint64(MessageContentType::Text), QDateTime::fromMSecsSinceEpoch(clock), 0,
+            qint64(0), QString());
+        if (!msgId)
+            return 0;
+        ++f.messageRows;
+        if (!own)
+            continue;
+        const int receivers = group ? f.size.classReceivers : 1;
+        for (int r = 0; r < receivers; ++r) {
+            const qint64 user = group
+                ? LargeSchoolFixture::kFirstContactId + (r * classes + index) % f.size.contacts
+                : receiver;
+            if (!db->run("insert into message_state_table (message_id, message_terminate_id, "
+                         "message_receiver_user_id, message_state) values (?,?,?,?)",
+                         *msgId, qint64(900000000 + f.stateRows), user, (m + r) % 5))
+                return 0;
+            ++f.stateRows;
+        }
+    }
+    return *id;
+}
+
+//! Fills the store's open user database. Returns what was made; bigTopicId 0 when it failed.
+inline LargeSchoolFixture generateLargeSchool(QEVSQLiteHandler& store,
+                                              const LargeSchoolSize& size = {})
+{
+    LargeSchoolFixture f;
+    f.size = size;
+    QEVSQLiteDatabase* db = store.db();
+    if (!db)
+        return f;
+    const qint64 start = 1'450'000'000'000LL;
+    QEVSQLiteHandler::Transaction t(store);
+
+    // Address book: contacts, 50 classes of members, a few custom groups.
+    if (!storeContactDownload(store, largeSchoolContacts(size.contacts)))
+        return f;
+    const int classes = std::max(1, size.boards);
+    for (int c = 0; c < classes; ++c) {
+        const qint64 classId = 700000 + c;
+        store.insertClassWithClassId(classId, QStringLiteral("班级%1").arg(c));
+        for (qint64 m = c; m < size.contacts; m += classes)
+            db->run("insert into class_member_table (class_id, class_member_id) values (?,?)",
+                    classId, LargeSchoolFixture::kFirstContactId + m);
+    }
+
+    // Conversations: every groupEvery-th a class group, the others with one contact. The first
+    // is the big class conversation; the rest share the other messages evenly.
+    const int others = std::max(1, size.conversations - 1);
+    const int rest = std::max(0, size.messages - size.bigConversationMessages);
+    qint64 clock = start;
+    for (int i = 0; i < size.conversations; ++i) {
+        const bool group = i == 0 || i % size.groupEvery == 0;
+        const qint64 receiver = group ? 700000 + (i % classes)
+                                      : LargeSchoolFixture::kFirstContactId + (i % size.contacts);
+        const int count = i == 0 ? size.bigConversationMessages
+                                 : rest / others + ((i - 1) < rest % others ? 1 : 0);
+        // Class conversations: two of three messages are the user's own, in the big one every
+        // fifth; one-contact conversations: half.
+        const int ownEvery = i == 0 ? 5 : (group ? -3 : 2);
+        const qint64 id = addLargeSchoolConversation(store, f, i, receiver, group, count, ownEvery,
+                                                     clock);
+        if (id == 0)
+            return f;
+        f.topicIds << id;
+        if (i == 0)
+            f.bigTopicId = id;
+    }
+
+    // Class boards: topics with a picture or two, comments and likes.
+    for (int b = 0; b < size.boards; ++b)
+        db->run("insert into forum (forumId, forumName, role) values (?,?,?)", qint64(600000 + b),
+                QStringLiteral("班级圈%1").arg(b), 1);
+    for (int i = 0; i < size.boardTopics; ++i) {
+        const qint64 topicId = 1000000 + i;
+        db->run("insert into topic (topicId, forumId, type, author, authorName, content, time) "
+                "values (?,?,?,?,?,?,?)",
+                topicId, qint64(600000 + i % std::max(1, size.boards)), qint8(1),
+                LargeSchoolFixture::kFirstContactId + i % size.contacts,
+                QStringLiteral("作者%1").arg(i), QStringLiteral("今天的班级活动很精彩"),
+                QDateTime::fromMSecsSinceEpoch(start + i * 60000LL));
+        for (int c = 0; c < 2; ++c)
+            db->run("insert into comment (commentId, topicId, author, content, time) "
+                    "values (?,?,?,?,?)",
+                    qint64(topicId * 10 + c), topicId, LargeSchoolFixture::kFirstContactId + c,
+                    QStringLiteral("赞"), QDateTime::fromMSecsSinceEpoch(start));
+        db->run("insert into tb_like (topicId, author, time) values (?,?,?)", topicId,
+                LargeSchoolFixture::kFirstContactId + i % 7, QDateTime::fromMSecsSinceEpoch(start));
+        db->run("insert into image (topicId, thumbUrl, imgUrl) values (?,?,?)", topicId,
+                QStringLiteral("t/%1.jpg").arg(i), QStringLiteral("i/%1.jpg").arg(i));
+    }
+    if (!t.commit())
+        f.bigTopicId = 0;
+    return f;
+}
+
+} // namespace falen::test
