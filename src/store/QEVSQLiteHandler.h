@@ -233,6 +233,14 @@ public:
     QEVSQLiteResult queryParentInfoWithContactId(qint64 contactId);
     QEVSQLiteResult queryPublicAccountInfoWithContactId(qint64 contactId);
     QEVSQLiteResult queryGroupMemberWithUserId(qint64 userId);
+    //! Rows of group_table (group_id, group_name), in storage order.
+    QEVSQLiteResult queryAllGroups();
+    //! Rows of group_member_table (group_id, group_member_id), in storage order.
+    QEVSQLiteResult queryAllGroupMembers();
+    //! Rows of class_table (class_id, class_name), in storage order.
+    QEVSQLiteResult queryAllClasses();
+    //! Rows of class_member_table (class_id, class_member_id), in storage order.
+    QEVSQLiteResult queryAllClassMembers();
 
     bool updateContactWithAlias(const QString& alias, qint64 contactId);
     bool updateContactWithFriendState(qint32 friendState, qint64 contactId);

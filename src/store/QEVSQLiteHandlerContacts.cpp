@@ -322,6 +322,33 @@ QEVSQLiteResult QEVSQLiteHandler::queryGroupMemberWithUserId(qint64 userId)
                                  userId);
 }
 
+// The group and class tables read back whole, so the address book rebuilds its groups with
+// their members after every load.
+
+QEVSQLiteResult QEVSQLiteHandler::queryAllGroups()
+{
+    return QEVSQLiteResult::read(m_db.get(),
+                                 "select group_id, group_name from group_table order by rowid");
+}
+
+QEVSQLiteResult QEVSQLiteHandler::queryAllGroupMembers()
+{
+    return QEVSQLiteResult::read(
+        m_db.get(), "select group_id, group_member_id from group_member_table order by rowid");
+}
+
+QEVSQLiteResult QEVSQLiteHandler::queryAllClasses()
+{
+    return QEVSQLiteResult::read(m_db.get(),
+                                 "select class_id, class_name from class_table order by rowid");
+}
+
+QEVSQLiteResult QEVSQLiteHandler::queryAllClassMembers()
+{
+    return QEVSQLiteResult::read(
+        m_db.get(), "select class_id, class_member_id from class_member_table order by rowid");
+}
+
 // ---- Single statements
 
 bool QEVSQLiteHandler::updateContactWithAlias(const QString& alias, qint64 contactId)
