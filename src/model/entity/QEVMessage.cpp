@@ -5,6 +5,7 @@
 #include "model/entity/QEVChatTypes.h"
 #include "model/handler/QEVChatConnection.h"
 #include "network/QEVMessagePacket.h"
+#include "store/QEVSQLiteHandler.h"
 
 QEVMessage::QEVMessage() = default;
 QEVMessage::~QEVMessage() = default;
@@ -71,7 +72,8 @@ void QEVMessage::doCheckMsgRecevierState()
 
 void QEVMessage::updateSQLMsgStateWithMessageState(qint64 state)
 {
-    Q_UNUSED(state);
+    QEVSQLiteHandler::handler().updateMessageWithMsgState(qint32(state), m_originateMessageID,
+                                                          msgId);
 }
 
 bool QEVMessage::isWaitingForCheckStatus() const

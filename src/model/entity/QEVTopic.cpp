@@ -5,6 +5,8 @@
 #include "model/entity/QEVTopicGroup.h"
 #include "model/entity/QEVTopicMulti.h"
 #include "model/entity/QEVTopicMultiGroup.h"
+#include "model/handler/QEVContactDataHandler.h"
+#include "store/QEVSQLiteHandler.h"
 
 QEVTopic::QEVTopic(qint64 receiverId, qint16 receiverType)
     : mReceiverId(receiverId), mReceiverType(receiverType), mCreateTime(QEVClock::now())
@@ -18,6 +20,8 @@ void QEVTopic::setUnReadMsg(qint32 count)
     if (count == m_unReadMsg)
         return;
     m_unReadMsg = count;
+    if (mTopicId != -1)
+        QEVSQLiteHandler::handler().updateTopicWithUnReadCount(count, mTopicId);
 }
 
 void QEVTopic::addMsg(const QEVMessagePtr& message, bool unread, bool later)
@@ -43,6 +47,11 @@ QList<qint64> QEVTopic::getContactIds() const
 QList<qint64> QEVTopicGroup::getContactIds() const
 {
     QList<qint64> ids;
+    if (const QEVContactGroupPtr group =
+            QEVContactDataHandler::handler()->getGroup(mReceiverId, mReceiverType)) {
+        for (const QEVContactUserPtr& member : std::as_const(group->users))
+            ids.append(member->contactID);
+    }
     return ids;
 }
 

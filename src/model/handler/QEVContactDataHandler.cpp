@@ -1,0 +1,411 @@
+#include "model/handler/QEVContactDataHandler.h"
+
+#include "foundation/QEVEnvironment.h"
+#include "foundation/QEVLog.h"
+#include "foundation/QEVNotificationCenter.h"
+#include "model/entity/QEVChatTypes.h"
+#include "model/entity/QEVContactGroupClass.h"
+#include "model/entity/QEVContactParent.h"
+#include "model/entity/QEVContactTeacher.h"
+#include "model/handler/QEVMessageDataHandler.h"
+#include "store/QEVSQLiteHandler.h"
+
+#include <QMutex>
+#include <QSet>
+
+namespace {
+
+const QString kGreeting = QStringLiteral("你好，我通过了你的好友验证请求，现在我们可以开始对话啦。");
+
+QMutex& classLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+std::unique_ptr<QEVContactDataHandler>& instanceStorage()
+{
+    static std::unique_ptr<QEVContactDataHandler> instance;
+    return instance;
+}
+
+QEVSQLiteHandler& store()
+{
+    return QEVSQLiteHandler::handler();
+}
+
+} // namespace
+
+QEVContactDataHandler::QEVContactDataHandler() = default;
+QEVContactDataHandler::~QEVContactDataHandler() = default;
+
+QEVContactDataHandler* QEVContactDataHandler::handler()
+{
+    const QMutexLocker locker(&classLock());
+    auto& instance = instanceStorage();
+    if (!instance)
+        instance.reset(new QEVContactDataHandler());
+    return instance.get();
+}
+
+void QEVContactDataHandler::resetForTesting()
+{
+    const QMutexLocker locker(&classLock());
+    instanceStorage().reset();
+}
+
+void QEVContactDataHandler::setApplyContactsCount(qint64 count)
+{
+    if (count == m_applyContactsCount)
+        return;
+    m_applyContactsCount = count;
+    Q_EMIT applyContactsCountChanged(count);
+}
+
+// ---- Loading
+
+void QEVContactDataHandler::loadContact()
+{
+    if (!isAvailable())
+        reloadContact();
+}
+
+void QEVContactDataHandler::reloadContact()
+{
+    const QEVSQLiteResult rows = store().queryAllContact();
+    QList<QEVContactUserPtr> friends;
+    QList<QEVContactUserPtr> requests;
+    QList<QEVContactUserPtr> publicAccounts;
+    QList<QEVContactUserPtr> toGreet;
+    m_contactCache.clear();
+    m_contactCacheWithRelayId.clear();
+    m_groupCache.clear();
+    m_classCache.clear();
+    m_schoolCache.clear();
+    m_contactCache.reserve(rows.size());
+    m_contactCacheWithRelayId.reserve(rows.size());
+
+    for (int row = 0; row < rows.size(); ++row) {
+        const qint8 type = rows.int8(row, QStringLiteral("contact_type"));
+        QEVContactUserPtr contact;
+        std::shared_ptr<QEVContactTeacher> teacher;
+        std::shared_ptr<QEVContactParent> parent;
+        std::shared_ptr<QEVContactPublic> account;
+        switch (type) {
+        case ContactType::Teacher:
+            contact = teacher = std::make_shared<QEVContactTeacher>();
+            break;
+        case ContactType::Parent:
+            contact = parent = std::make_shared<QEVContactParent>();
+            break;
+        case ContactType::PublicAccount:
+            contact = account = std::make_shared<QEVContactPublic>();
+            break;
+        default:
+            continue;
+        }
+        contact->contactType = type;
+        contact->contactID = rows.int64(row, QStringLiteral("contact_id"));
+        contact->contactRelaID = rows.int64(row, QStringLiteral("contact_server_id"));
+        contact->contactName = rows.text(row, QStringLiteral("contact_name"));
+        contact->pinyinName = rows.text(row, QStringLiteral("contact_pinyin_name"));
+        contact->sex = rows.int8(row, QStringLiteral("contact_sex"));
+        contact->birthday = rows.text(row, QStringLiteral("contact_student_birthday"));
+        contact->level = rows.int32(row, QStringLiteral("contact_level"));
+        contact->signature = rows.text(row, QStringLiteral("contact_signature"));
+        contact->alias = rows.text(row, QStringLiteral("contact_aliass"));
+        contact->phonenumber = rows.text(row, QStringLiteral("contact_phone_number"));
+        contact->avatarAdress = rows.text(row, QStringLiteral("contact_avatar"));
+        contact->contactFriendState = rows.int32(row, QStringLiteral("contact_friend_state"));
+        contact->verifyText = rows.text(row, QStringLiteral("contact_verify"));
+        contact->isPreset = rows.boolean(row, QStringLiteral("contact_preset"));
+        contact->vnet = rows.boolean(row, QStringLiteral("contact_vnet"));
+        m_contactCache.insert(contact->contactID, contact);
+        m_contactCacheWithRelayId.insert(contact->contactRelaID, contact);
+
+        if (teacher) {
+            const QEVSQLiteResult info = store().queryTeacherInfoWithContactId(contact->contactID);
+            if (const int last = info.size() - 1; last >= 0) {
+                teacher->honor = info.text(last, QStringLiteral("teacher_honor"));
+                teacher->classInfo =
+                    QEVSQLiteHandler::splitClassInfos(info.text(last, QStringLiteral("teacher_class_info")));
+                teacher->isVisiable = info.boolean(last, QStringLiteral("teacher_info_visible"));
+            }
+        } else if (parent) {
+            const QEVSQLiteResult info = store().queryParentInfoWithContactId(contact->contactID);
+            if (const int last = info.size() - 1; last >= 0) {
+                parent->childClassInfo =
+                    QEVSQLiteHandler::splitClassInfos(info.text(last, QStringLiteral("child_class_info")));
+                parent->childId = info.int64(last, QStringLiteral("child_id"));
+                parent->childAvatarAdress = info.text(last, QStringLiteral("child_avatar"));
+                parent->childName = info.text(last, QStringLiteral("child_name"));
+                parent->childSex = info.int8(last, QStringLiteral("child_sex"));
+                parent->childBirthday = info.text(last, QStringLiteral("child_birthday"));
+                parent->isVisiable = info.boolean(last, QStringLiteral("child_info_visible"));
+                parent->avatarAdress = parent->childAvatarAdress;
+            }
+        } else {
+            const QEVSQLiteResult info =
+                store().queryPublicAccountInfoWithContactId(contact->contactID);
+            if (const int last = info.size() - 1; last >= 0)
+                account->isVisiable = info.boolean(last, QStringLiteral("pubaccount_info_visible"));
+        }
+
+        if (account) {
+            publicAccounts.append(contact);
+        } else if (contact->contactFriendState != FriendState::Requested
+                   && contact->contactFriendState != FriendState::Added) {
+            friends.append(contact);
+            if (contact->contactFriendState == FriendState::NewlyAccepted && !contact->isPreset)
+                toGreet.append(contact);
+        } else {
+            requests.append(contact);
+        }
+    }
+
+    m_contacts = std::move(friends);
+    m_publicAccounts = std::move(publicAccounts);
+    m_applyContacts = std::move(requests);
+    loadGroupsFromStore();
+    setApplyContactsCount(m_applyContacts.size());
+    // Greeting needs the caches filled: the greeting's conversation is found by the contact.
+    for (const QEVContactUserPtr& contact : std::as_const(toGreet))
+        greetNewlyAcceptedFriend(contact);
+    QEVNotificationCenter::defaultCenter()->post(QEVNotifyContactUpdate);
+}
+
+void QEVContactDataHandler::loadGroupsFromStore()
+{
+    // Custom groups and class groups are rebuilt from their tables with their members, so the
+    // group conversations expand to the people of the group after every load and restart.
+    QList<QEVContactGroupCustomPtr> groups;
+    const QEVSQLiteResult groupRows = store().queryAllGroups();
+    for (int row = 0; row < groupRows.size(); ++row) {
+        auto group = std::make_shared<QEVContactGroupCustom>();
+        group->groupId = groupRows.int64(row, QStringLiteral("group_id"));
+        group->groupName = groupRows.text(row, QStringLiteral("group_name"));
+        if (m_groupCache.contains(group->groupId))
+            continue;
+        groups.append(group);
+        m_groupCache.insert(group->groupId, group);
+    }
+    const QEVSQLiteResult memberRows = store().queryAllGroupMembers();
+    for (int row = 0; row < memberRows.size(); ++row) {
+        const auto group = m_groupCache.value(memberRows.int64(row, QStringLiteral("group_id")));
+        const auto member =
+            m_contactCache.value(memberRows.int64(row, QStringLiteral("group_member_id")));
+        if (group && member && !group->users.contains(member))
+            group->users.append(member);
+    }
+
+    QList<QEVContactGroupPtr> classes;
+    const QEVSQLiteResult classRows = store().queryAllClasses();
+    for (int row = 0; row < classRows.size(); ++row) {
+        auto group = std::make_shared<QEVContactGroupClass>();
+        group->groupId = classRows.int64(row, QStringLiteral("class_id"));
+        group->groupName = classRows.text(row, QStringLiteral("class_name"));
+        if (m_classCache.contains(group->groupId))
+            continue;
+        classes.append(group);
+        m_classCache.insert(group->groupId, group);
+    }
+    const QEVSQLiteResult classMemberRows = store().queryAllClassMembers();
+    for (int row = 0; row < classMemberRows.size(); ++row) {
+        const auto group =
+            m_classCache.value(classMemberRows.int64(row, QStringLiteral("class_id")));
+        const auto member =
+            m_contactCache.value(classMemberRows.int64(row, QStringLiteral("class_member_id")));
+        if (group && member && !group->users.contains(member))
+            group->users.append(member);
+    }
+    m_groups = std::move(groups);
+    m_classes = std::move(classes);
+}
+
+void QEVContactDataHandler::greetNewlyAcceptedFriend(const QEVContactUserPtr& contact)
+{
+    auto* chats = QEVMessageDataHandler::handler();
+    QEVTopicPtr topic = chats->getTopicWithContactId(contact->contactID, TopicReceiverType::Contact);
+    if (!topic) {
+        topic = std::make_shared<QEVTopic>(contact->contactID, TopicReceiverType::Contact);
+        topic->mTopicTilte = contact->alias;
+        topic->mLatestRecTime = QEVClock::now();
+        if (chats->saveTopic(topic) == -1)
+            return; // greeted on the next load
+    }
+    auto message = std::make_shared<QEVMessage>();
+    message->mType = MessageContentType::Text;
+    message->mSenderId = contact->contactID;
+    message->mTopicId = topic->mTopicId;
+    message->mRecvTime = QEVClock::now();
+    message->mContent = kGreeting;
+    chats->addMessage(message, topic, true);
+    if (message->msgId == 0)
+        return;
+    contact->contactFriendState = FriendState::Friend;
+    store().updateContactWithFriendState(FriendState::Friend, contact->contactID);
+}
+
+void QEVContactDataHandler::removeDroppedContact(qint64 userId)
+{
+    auto* chats = QEVMessageDataHandler::handler();
+    if (const QEVTopicPtr topic = chats->getTopicWithContactId(userId, TopicReceiverType::Contact))
+        chats->deleteTopic(topic);
+    chats->updateMutiTopicWithDeleteContactId(userId);
+    removeContactWithContactId(userId);
+}
+
+// ---- Lookups
+
+QEVContactUserPtr QEVContactDataHandler::getContact(qint64 userId) const
+{
+    return m_contactCache.value(userId);
+}
+
+QEVContactUserPtr QEVContactDataHandler::getContactByRelaID(qint64 relationId) const
+{
+    return m_contactCacheWithRelayId.value(relationId);
+}
+
+QEVContactGroupCustomPtr QEVContactDataHandler::getGroup(qint64 groupId) const
+{
+    return m_groupCache.value(groupId);
+}
+
+QEVContactGroupPtr QEVContactDataHandler::getClass(qint64 classId) const
+{
+    return m_classCache.value(classId);
+}
+
+QEVContactGroupPtr QEVContactDataHandler::getGroup(qint64 groupId, qint16 type) const
+{
+    if (type == TopicReceiverType::CustomGroup)
+        return getGroup(groupId);
+    if (type == TopicReceiverType::ClassGroup)
+        return getClass(groupId);
+    return nullptr;
+}
+
+QList<qint64> QEVContactDataHandler::getRelaIdsWithContactIds(const QList<qint64>& userIds) const
+{
+    QList<qint64> relationIds;
+    relationIds.reserve(userIds.size());
+    for (const qint64 userId : userIds) {
+        const QEVContactUserPtr contact = getContact(userId);
+        relationIds.append(contact ? contact->contactRelaID : 0);
+    }
+    return relationIds;
+}
+
+// ---- Editing
+
+void QEVContactDataHandler::addGroupWithGroupId(qint64 groupId, const QString& groupName,
+                                                const QList<qint64>& contactIds)
+{
+    if (m_groupCache.contains(groupId))
+        return;
+    auto group = std::make_shared<QEVContactGroupCustom>();
+    group->groupId = groupId;
+    group->groupName = groupName;
+    m_groupCache.insert(groupId, group);
+    m_groups.append(group);
+    store().insertGroupWithGroupId(groupId, groupName);
+    for (const qint64 userId : contactIds) {
+        if (const QEVContactUserPtr contact = getContact(userId))
+            group->users.append(contact);
+    }
+    store().insertGroupMemberWithGroupId(groupId, contactIds);
+}
+
+void QEVContactDataHandler::deleteGroup(const QEVContactGroupCustomPtr& group)
+{
+    if (!group)
+        return;
+    m_groups.removeAll(group);
+    m_groupCache.remove(group->groupId);
+    store().deleteGroupWithGroupId(group->groupId);
+    store().deleteGroupMemberwithGroupId(group->groupId);
+}
+
+void QEVContactDataHandler::modifyContactWithRelaId(qint64 relationId, const QString& alias)
+{
+    const QEVContactUserPtr contact = getContactByRelaID(relationId);
+    if (!contact)
+        return;
+    contact->alias = alias;
+    store().updateContactWithAlias(alias, contact->contactID);
+}
+
+void QEVContactDataHandler::removeContact(const QEVContactUserPtr& contact)
+{
+    if (!contact)
+        return;
+    m_contacts.removeAll(contact);
+    m_contactCache.remove(contact->contactID);
+    m_contactCacheWithRelayId.remove(contact->contactRelaID);
+    const QEVSQLiteResult memberships = store().queryGroupMemberWithUserId(contact->contactID);
+    for (int row = 0; row < memberships.size(); ++row) {
+        if (const auto group = getGroup(memberships.int64(row, QStringLiteral("group_id"))))
+            group->users.removeAll(contact);
+    }
+    store().deleteContactWithContactId(contact->contactID);
+    store().deleteGroupMemberwithContactId(contact->contactID);
+}
+
+void QEVContactDataHandler::removeContactWithContactId(qint64 userId)
+{
+    removeContact(getContact(userId));
+}
+
+void QEVContactDataHandler::removeContactWithRelaId(qint64 relationId)
+{
+    removeContact(getContactByRelaID(relationId));
+}
+
+void QEVContactDataHandler::clearCheckedAll()
+{
+    for (const QEVContactUserPtr& contact : std::as_const(m_contacts))
+        contact->checked = false;
+    for (const QEVContactGroupPtr& group : std::as_const(m_classes))
+        group->checked = false;
+    for (const QEVContactGroupCustomPtr& group : std::as_const(m_groups))
+        group->checked = false;
+}
+
+void QEVContactDataHandler::clearFriendApply()
+{
+    for (const QEVContactUserPtr& contact : std::as_const(m_applyContacts)) {
+        if (contact->contactFriendState == FriendState::Requested)
+            store().deleteContactWithContactId(contact->contactID);
+    }
+    m_applyContacts.clear();
+    setApplyContactsCount(0);
+    QEVNotificationCenter::defaultCenter()->post(QEVNotifyClearApplyFriends);
+}
+
+QChar QEVContactDataHandler::sectionKey(const QString& pinyinName)
+{
+    if (pinyinName.isEmpty())
+        return QLatin1Char('*');
+    const QChar key = pinyinName.at(0).toUpper();
+    if (key == QLatin1Char('#') || (key >= QLatin1Char('A') && key <= QLatin1Char('Z')))
+        return key;
+    return QLatin1Char('*');
+}
+
+void QEVContactDataHandler::logout()
+{
+    m_groupCache.clear();
+    m_classCache.clear();
+    m_schoolCache.clear();
+    m_contactCacheWithRelayId.clear();
+    m_contactCache.clear();
+    m_classes.clear();
+    m_schools.clear();
+    m_groups.clear();
+    m_contacts.clear();
+    m_publicAccounts.clear();
+    m_applyContacts.clear();
+    m_currentContact.reset();
+    setApplyContactsCount(0);
+}

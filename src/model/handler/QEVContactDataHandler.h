@@ -1,0 +1,136 @@
+#pragma once
+
+#include "model/entity/QEVContactGroup.h"
+#include "model/entity/QEVContactGroupCustom.h"
+#include "model/entity/QEVContactPublic.h"
+#include "model/entity/QEVContactSchool.h"
+#include "model/entity/QEVContactUser.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+
+#include <memory>
+#include <optional>
+
+class QEVContactParentProtocol;
+class QEVContactTeacherProtocol;
+
+//! The address book of the signed-in user in memory: friends, friend requests with their badge
+//! count, public accounts and groups, with caches by user id, relation id and group id. It stores
+//! the contact downloads and removes what the server no longer lists. One shared instance, used
+//! on the main thread.
+class QEVContactDataHandler : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(qint64 applyContactsCount READ applyContactsCount WRITE setApplyContactsCount NOTIFY
+                   applyContactsCountChanged)
+
+public:
+    static QEVContactDataHandler* handler();
+    //! Test-only: drops the instance.
+    static void resetForTesting();
+    ~QEVContactDataHandler() override;
+
+    // ---- Lists (shared entries)
+    QList<QEVContactGroupPtr> classes() const { return m_classes; }
+    QList<QEVContactGroupCustomPtr> groups() const { return m_groups; }
+    QList<QEVContactSchoolPtr> schools() const { return m_schools; }
+    //! Friends: teachers and parents in neither the requested nor the added state.
+    QList<QEVContactUserPtr> contacts() const { return m_contacts; }
+    QList<QEVContactUserPtr> publicAccounts() const { return m_publicAccounts; }
+    //! Friend requests: teachers and parents in the requested or the added state.
+    QList<QEVContactUserPtr> applyContacts() const { return m_applyContacts; }
+    qint64 applyContactsCount() const { return m_applyContactsCount; }
+    void setApplyContactsCount(qint64 count);
+    QEVContactBasePtr currentContact() const { return m_currentContact; }
+    void setCurrentContact(const QEVContactBasePtr& contact) { m_currentContact = contact; }
+
+    // ---- Loading
+    //! Loads from the store unless friends are loaded already.
+    void loadContact();
+    bool isAvailable() const { return !m_contacts.isEmpty(); }
+    //! Rebuilds every list and cache from the store and posts QEVNotifyContactUpdate.
+    void reloadContact();
+
+    // ---- Storing downloads
+    //! Applies a download as changes; returns the ids to acknowledge (none for an incomplete
+    //! download).
+    QList<qint64> saveContactToDBTeacher(const QEVContactTeacherProtocol& download, bool isPush);
+    QList<qint64> saveContactToDBParent(const QEVContactParentProtocol& download, bool isPush);
+    //! Replaces the address book by a full download; an incomplete one removes nothing.
+    void saveContactToDBTeacherWithServerContactData(const QEVContactTeacherProtocol& download);
+    void saveContactToDBParentWithServerContactData(const QEVContactParentProtocol& download);
+
+    // ---- Lookups (memory only)
+    QEVContactUserPtr getContact(qint64 userId) const;
+    QEVContactUserPtr getContactByRelaID(qint64 relationId) const;
+    QEVContactGroupCustomPtr getGroup(qint64 groupId) const;
+    QEVContactGroupPtr getClass(qint64 classId) const;
+    //! The custom group (type 1) or class group (type 0); nothing for other types.
+    QEVContactGroupPtr getGroup(qint64 groupId, qint16 type) const;
+    bool isExistedContact(qint64 userId) const { return getContact(userId) != nullptr; }
+    //! The relation ids of the users, 0 for a user the address book does not hold.
+    QList<qint64> getRelaIdsWithContactIds(const QList<qint64>& userIds) const;
+
+    // ---- Editing
+    void addGroupWithGroupId(qint64 groupId, const QString& groupName,
+                             const QList<qint64>& contactIds);
+    void deleteGroup(const QEVContactGroupCustomPtr& group);
+    void modifyContactWithRelaId(qint64 relationId, const QString& alias);
+    void removeContact(const QEVContactUserPtr& contact);
+    void removeContactWithContactId(qint64 userId);
+    void removeContactWithRelaId(qint64 relationId);
+    //! Clears the selection marks of every contact, class group and custom group.
+    void clearCheckedAll();
+    //! Deletes the pending requests from the store and empties the request list.
+    void clearFriendApply();
+
+    //! The entries in display order: "#", then "*" (no letter), then "A" to "Z" by the first
+    //! letter of the pinyin name, each section by pinyin name. Empty input gives nothing.
+    template <typename Ptr>
+    static QList<Ptr> GetSortedContacts(const QList<Ptr>& entries);
+    //! The section key of a pinyin name: "#", "A"-"Z", or "*" for anything else.
+    static QChar sectionKey(const QString& pinyinName);
+
+    //! Drops every list, cache and count of the signed-out account.
+    void logout();
+
+Q_SIGNALS:
+    void applyContactsCountChanged(qint64 count);
+
+private:
+    QEVContactDataHandler();
+    void greetNewlyAcceptedFriend(const QEVContactUserPtr& contact);
+    void removeDroppedContact(qint64 userId);
+    void loadGroupsFromStore();
+
+    QList<QEVContactGroupPtr> m_classes;
+    QList<QEVContactGroupCustomPtr> m_groups;
+    QList<QEVContactSchoolPtr> m_schools;
+    QList<QEVContactUserPtr> m_contacts;
+    QList<QEVContactUserPtr> m_publicAccounts;
+    QList<QEVContactUserPtr> m_applyContacts;
+    qint64 m_applyContactsCount = 0;
+    QEVContactBasePtr m_currentContact;
+    QHash<qint64, QEVContactUserPtr> m_contactCache;
+    QHash<qint64, QEVContactUserPtr> m_contactCacheWithRelayId;
+    QHash<qint64, QEVContactGroupCustomPtr> m_groupCache;
+    QHash<qint64, QEVContactGroupPtr> m_classCache;
+    QHash<qint64, QEVContactSchoolPtr> m_schoolCache;
+};
+
+template <typename Ptr>
+QList<Ptr> QEVContactDataHandler::GetSortedContacts(const QList<Ptr>& entries)
+{
+    QList<Ptr> sorted = entries;
+    // Keys sort by character code: '#' (0x23) < '*' (0x2A) < 'A'..'Z'; within a key the pinyin
+    // names compare by code unit.
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Ptr& a, const Ptr& b) {
+        const QChar keyA = sectionKey(a->pinyinName);
+        const QChar keyB = sectionKey(b->pinyinName);
+        if (keyA != keyB)
+            return keyA < keyB;
+        return QString::compare(a->pinyinName, b->pinyinName, Qt::CaseSensitive) < 0;
+    });
+    return sorted;
+}

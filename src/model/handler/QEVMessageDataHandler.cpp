@@ -1,0 +1,1104 @@
+#include "model/handler/QEVMessageDataHandler.h"
+
+#include "foundation/QEVEnvironment.h"
+#include "foundation/QEVLog.h"
+#include "foundation/QEVNotificationCenter.h"
+#include "foundation/Utils.h"
+#include "model/entity/QEVChatTypes.h"
+#include "model/entity/QEVTopicGroup.h"
+#include "model/entity/QEVTopicMulti.h"
+#include "model/entity/QEVTopicMultiGroup.h"
+#include "model/handler/QEVChatConnection.h"
+#include "model/handler/QEVContactDataHandler.h"
+#include "model/handler/QEVSyncSessionManager.h"
+#include "store/QEVSQLiteHandler.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QGuiApplication>
+#include <QMutex>
+#include <QSet>
+
+namespace {
+
+// Title widths of the conversation list, in points of the bold 15-point title font.
+constexpr qreal kMultiTitleWidth = 98;
+constexpr qreal kGroupNamesTitleWidth = 113;
+constexpr qreal kGroupTitleWidth = 124;
+constexpr qreal kContactTitleWidth = 175;
+constexpr int kPageSize = 10;
+constexpr int kMaxPinned = 3;
+
+const QString kMoreSuffix = QStringLiteral("%1等");
+const QString kGroupNameSeparator = QStringLiteral("、");
+
+QMutex& classLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+std::unique_ptr<QEVMessageDataHandler>& instanceStorage()
+{
+    static std::unique_ptr<QEVMessageDataHandler> instance;
+    return instance;
+}
+
+QEVSQLiteHandler& store()
+{
+    return QEVSQLiteHandler::handler();
+}
+
+//! The conversation list's title font: the bold system font of size 15.
+const QFont& titleFont()
+{
+    static const QFont font = [] {
+        QFont f = QGuiApplication::font();
+        f.setPixelSize(15);
+        f.setBold(true);
+        return f;
+    }();
+    return font;
+}
+
+int titleIndent(const QString& title, qreal width)
+{
+    return Utils::getIndentWithOriginString(title, titleFont(), float(width));
+}
+
+//! The title's first (length - n) characters.
+QString cutTitle(const QString& title, int indent)
+{
+    return title.left(std::max<qsizetype>(0, title.size() - indent));
+}
+
+//! "%@等" over the title's first (length - n) characters when it is n steps too wide.
+QString fittedWithSuffix(const QString& title, qreal width)
+{
+    const int indent = titleIndent(title, width);
+    return indent > 0 ? kMoreSuffix.arg(cutTitle(title, indent)) : title;
+}
+
+QString fittedWithoutSuffix(const QString& title, qreal width)
+{
+    const int indent = titleIndent(title, width);
+    return indent > 0 ? cutTitle(title, indent) : title;
+}
+
+//! The relation id and new remark name of a remark-name reply, when the object is one.
+std::optional<std::pair<qint64, QString>> aliasChangeOf(const QVariant& object)
+{
+    Q_UNUSED(object);
+    return std::nullopt;
+}
+
+//! Drops the receivers the address book does not know; a stored "sending" was never confirmed
+//! and reads as offline.
+void keepKnownReceivers(QEVMessage& message, const QEVContactDataHandler& contacts)
+{
+    QList<QEVMessageRecevier> known;
+    known.reserve(message.mReceivers.size());
+    for (QEVMessageRecevier receiver : std::as_const(message.mReceivers)) {
+        if (!contacts.getContact(receiver.receiverId))
+            continue;
+        receiver.msgId = message.msgId;
+        if (receiver.msgState == MessageState::Sending)
+            receiver.msgState = MessageState::Offline;
+        known.append(receiver);
+    }
+    message.mReceivers = std::move(known);
+}
+
+bool isPlainFileName(const QString& name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+           && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
+           && !name.contains(QChar(0));
+}
+
+} // namespace
+
+// ---- Batches
+
+QEVMessageDataHandler::UpdateBatch::UpdateBatch(QEVMessageDataHandler* handler)
+    : m_handler(handler)
+{
+    ++m_handler->m_batchDepth;
+}
+
+QEVMessageDataHandler::UpdateBatch::~UpdateBatch()
+{
+    if (--m_handler->m_batchDepth == 0)
+        m_handler->endBatch();
+}
+
+void QEVMessageDataHandler::postMessageUpdate(const QEVTopicPtr& topic)
+{
+    if (m_batchDepth > 0) {
+        m_batchChanged = true;
+        if (topic && !m_batchTopics.contains(topic))
+            m_batchTopics.append(topic);
+        return;
+    }
+    if (topic)
+        QEVNotificationCenter::defaultCenter()->postObject(QEVNotifyMessageUpdate, topic);
+    else
+        QEVNotificationCenter::defaultCenter()->post(QEVNotifyMessageUpdate);
+}
+
+void QEVMessageDataHandler::endBatch()
+{
+    if (!m_batchChanged)
+        return;
+    const QList<QEVTopicPtr> changed = std::exchange(m_batchTopics, {});
+    m_batchChanged = false;
+    // One announcement for the whole batch: it names the open conversation when the batch
+    // touched it (so the open chat refreshes), the one changed conversation, or none.
+    QEVTopicPtr object;
+    if (m_topic && changed.contains(m_topic))
+        object = m_topic;
+    else if (changed.size() == 1)
+        object = changed.first();
+    postMessageUpdate(object);
+}
+
+// ---- Creation
+
+QEVMessageDataHandler::QEVMessageDataHandler()
+{
+    auto* center = QEVNotificationCenter::defaultCenter();
+    for (const char* name : {QEVNotifyDeleteGroup, QEVNotifyModifyContactAlias,
+                             QEVNotifyContactUpdate}) {
+        center->observe(name, this,
+                        [this](const QVariant& object) { updateTopicWithNotication(object); });
+    }
+    center->observe(QEVNotifyDeleteContact, this, [this](const QVariant&) { contactDelete(); });
+    center->observe(QEVNotifyMessageUpdate, this,
+                    [this](const QVariant& object) { messageUpdateNotify(object); });
+    center->observe(QEVNotifySynHistoryMessage, this,
+                    [this](const QVariant&) { synHistoryMessage(); });
+}
+
+QEVMessageDataHandler::~QEVMessageDataHandler()
+{
+    QEVNotificationCenter::defaultCenter()->removeObserver(this);
+}
+
+QEVMessageDataHandler* QEVMessageDataHandler::handler()
+{
+    const QMutexLocker locker(&classLock());
+    auto& instance = instanceStorage();
+    if (!instance)
+        instance.reset(new QEVMessageDataHandler());
+    return instance.get();
+}
+
+void QEVMessageDataHandler::resetForTesting()
+{
+    const QMutexLocker locker(&classLock());
+    instanceStorage().reset();
+}
+
+// ---- Data
+
+void QEVMessageDataHandler::setUnReadMessageCount(qint64 count)
+{
+    if (count == m_unReadMessageCount)
+        return;
+    m_unReadMessageCount = count;
+    Q_EMIT unReadMessageCountChanged(count);
+}
+
+void QEVMessageDataHandler::setMessageArray(const QList<QEVMessagePtr>& newestFirst)
+{
+    QList<QEVMessagePtr> oldestFirst;
+    oldestFirst.reserve(newestFirst.size());
+    for (auto it = newestFirst.crbegin(); it != newestFirst.crend(); ++it)
+        oldestFirst.append(*it);
+    m_messageArray = std::move(oldestFirst);
+}
+
+// ---- Loading
+
+void QEVMessageDataHandler::loadTopics()
+{
+    m_reloadScheduled = false;
+    m_topicCache.clear();
+    m_messageCahe.clear();
+    QList<QEVTopicPtr> topics;
+    QList<QEVTopicPtr> pinned;
+    qint64 unread = 0;
+
+    const QEVSQLiteResult rows = store().queryAllTopic();
+    topics.reserve(rows.size());
+    m_topicCache.reserve(rows.size());
+    for (int row = 0; row < rows.size(); ++row) {
+        const qint64 topicId = rows.int64(row, QStringLiteral("topic_id"));
+        const QString name = rows.text(row, QStringLiteral("topic_name"));
+        const qint64 receiverId = rows.int64(row, QStringLiteral("topic_receiver_id"));
+        const qint16 type = qint16(rows.int64(row, QStringLiteral("topic_receiver_type")));
+        const bool isTop = rows.boolean(row, QStringLiteral("topic_is_top"));
+        const qint32 unreadCount = rows.int32(row, QStringLiteral("topic_unread_count"));
+        const QDateTime created = rows.date(row, QStringLiteral("topic_create_time"));
+        unread += unreadCount;
+
+        QEVTopicPtr topic;
+        switch (type) {
+        case TopicReceiverType::ClassGroup:
+        case TopicReceiverType::CustomGroup:
+            topic = std::make_shared<QEVTopicGroup>(receiverId, type);
+            break;
+        case TopicReceiverType::Contact:
+            topic = std::make_shared<QEVTopic>(receiverId, type);
+            break;
+        case TopicReceiverType::MultiContact:
+            topic = std::make_shared<QEVTopicMulti>(topicId, QList<qint64>());
+            break;
+        case TopicReceiverType::MultiGroup:
+            topic = std::make_shared<QEVTopicMultiGroup>(topicId, QList<qint64>());
+            break;
+        default:
+            continue;
+        }
+        if (topic->mReceiverId < 1 || name.isEmpty())
+            continue;
+        topic->mTopicId = topicId;
+        topic->mTopicTilte = name;
+        topic->mCreateTime = created;
+        topic->mLatestRecTime = created;
+        topic->setUnReadMsg(unreadCount);
+        topic->isTop = isTop;
+        topics.append(topic);
+        if (isTop)
+            pinned.append(topic);
+        m_topicCache.insert(topicId, topic);
+        loadTopicMsgs(topic);
+        loadReceiversAndUpdateTitleWithTopic(topic);
+    }
+
+    const qint64 openId = m_topic ? m_topic->mTopicId : -1;
+    m_topics = std::move(topics);
+    m_topTopics = std::move(pinned);
+    rebuildTopicIndex();
+    setUnReadMessageCount(unread);
+    m_topic = openId >= 0 ? m_topicCache.value(openId) : m_topic;
+    QEVNotificationCenter::defaultCenter()->post(QEVChatMessageRefreshNotify);
+}
+
+QList<QEVMessagePtr> QEVMessageDataHandler::readMessages(const QEVTopicPtr& topic, int offset)
+{
+    QList<QEVMessagePtr> messages = store().queryMessageWithTopicIdAndStates(topic->mTopicId, offset);
+    auto* contacts = QEVContactDataHandler::handler();
+    for (QEVMessagePtr& message : messages) {
+        // A message still waiting for its acknowledgement stays the one object that was sent.
+        if (const QEVMessagePtr pending = m_pendingSends.value(message->msgId)) {
+            message = pending;
+            continue;
+        }
+        keepKnownReceivers(*message, *contacts);
+    }
+    return messages;
+}
+
+void QEVMessageDataHandler::loadTopicMsgs(const QEVTopicPtr& topic)
+{
+    if (!topic)
+        return;
+    const QList<QEVMessagePtr> messages = readMessages(topic, 0);
+    topic->mMsgs.clear();
+    topic->mLatestRecTime = topic->mCreateTime;
+    for (const QEVMessagePtr& message : messages) {
+        topic->addMsg(message, false, false);
+        m_messageCahe.insert(message->msgId, message);
+    }
+}
+
+qint64 QEVMessageDataHandler::loadMoreMsg(const QEVTopicPtr& topic)
+{
+    if (!topic)
+        return 0;
+    const QList<QEVMessagePtr> messages = readMessages(topic, int(topic->mMsgs.size()));
+    for (const QEVMessagePtr& message : messages) {
+        topic->mMsgs.append(message);
+        message->mTopicId = topic->mTopicId;
+        m_messageCahe.insert(message->msgId, message);
+    }
+    return messages.size();
+}
+
+void QEVMessageDataHandler::loadMessageState(const QEVMessagePtr& message)
+{
+    if (!message)
+        return;
+    message->mReceivers = store().queryMessageStateWithMsgId(message->msgId);
+    keepKnownReceivers(*message, *QEVContactDataHandler::handler());
+}
+
+void QEVMessageDataHandler::loadReceiversAndUpdateTitleWithTopic(const QEVTopicPtr& topic)
+{
+    if (!topic)
+        return;
+    QList<qint64>* receivers = topic->receiverList();
+    if (!receivers)
+        return;
+    const QList<qint64> ids = store().queryReceiverWithTopicId(topic->mTopicId);
+
+    if (topic->mReceiverType == TopicReceiverType::MultiGroup) {
+        *receivers = ids;
+        return;
+    }
+    auto* contacts = QEVContactDataHandler::handler();
+    QList<QEVContactUserPtr> known;
+    for (const qint64 id : std::as_const(ids)) {
+        if (QEVContactUserPtr contact = contacts->getContact(id))
+            known.append(contact);
+    }
+    known = QEVContactDataHandler::GetSortedContacts(known);
+    receivers->clear();
+    for (const QEVContactUserPtr& contact : std::as_const(known))
+        receivers->append(contact->contactID);
+    // Without a known receiver there is nobody to name the conversation after: the stored
+    // title stays.
+    if (known.isEmpty())
+        return;
+    topic->mTopicTilte = fittedWithSuffix(kMoreSuffix.arg(known.first()->alias), kMultiTitleWidth);
+}
+
+// ---- Lookups
+
+QEVTopicPtr QEVMessageDataHandler::getTopicWithTopicId(qint64 topicId) const
+{
+    return m_topicCache.value(topicId);
+}
+
+QEVTopicPtr QEVMessageDataHandler::getTopicWithContactId(qint64 receiverId,
+                                                        qint16 receiverType) const
+{
+    return m_topicsByReceiver.value({receiverType, receiverId});
+}
+
+QEVMessagePtr QEVMessageDataHandler::getMessageWithMessageId(qint64 msgId) const
+{
+    return m_messageCahe.value(msgId);
+}
+
+QEVTopicPtr QEVMessageDataHandler::getTopicWithMessageId(qint64 msgId) const
+{
+    const QEVMessagePtr message = getMessageWithMessageId(msgId);
+    return message ? getTopicWithTopicId(message->mTopicId) : nullptr;
+}
+
+void QEVMessageDataHandler::addTopicToIndex(const QEVTopicPtr& topic)
+{
+    const QPair<qint16, qint64> key{topic->mReceiverType, topic->mReceiverId};
+    if (!m_topicsByReceiver.contains(key))
+        m_topicsByReceiver.insert(key, topic);
+}
+
+void QEVMessageDataHandler::rebuildTopicIndex()
+{
+    m_topicsByReceiver.clear();
+    m_topicsByReceiver.reserve(m_topics.size());
+    for (const QEVTopicPtr& topic : std::as_const(m_topics))
+        addTopicToIndex(topic);
+}
+
+// ---- Open conversation
+
+void QEVMessageDataHandler::fetchRefreshMessages()
+{
+    if (m_topic) {
+        setMessageArray(m_topic->mMsgs);
+        clearTopicUnreadMsg(m_topic);
+    }
+    QEVNotificationCenter::defaultCenter()->post(QEVChatMessageRefreshNotify);
+}
+
+void QEVMessageDataHandler::fetchLoadMoreMessages()
+{
+    const QEVTopicPtr topic = m_topic;
+    if (!topic)
+        return;
+    const qint64 found = loadMoreMsg(topic);
+    if (found >= kPageSize) {
+        setMessageArray(topic->mMsgs);
+        QEVNotificationCenter::defaultCenter()->post(QEVChatMessageLoadMoreNotify,
+                                                     QVariant::fromValue(found));
+        return;
+    }
+
+    auto* sessions = QEVSyncSessionManager::instance();
+    SessionInfoPtr session;
+    qint64 position = -1;
+    for (qsizetype i = 0; i < sessions->sessions().size(); ++i) {
+        if (sessions->sessions().at(i)->topicId == topic->mTopicId) {
+            session = sessions->sessions().at(i);
+            position = i;
+            break;
+        }
+    }
+    const bool isGroup = topic->mReceiverType == TopicReceiverType::ClassGroup
+                         || topic->mReceiverType == TopicReceiverType::CustomGroup;
+    if (session && !topic->mMsgs.isEmpty()) {
+        const QEVMessagePtr oldest = topic->mMsgs.last();
+        if (!session->receiverIds) {
+            QList<qint64> ids;
+            for (const QEVMessageRecevier& receiver : std::as_const(oldest->mReceivers))
+                ids.append(receiver.receiverId);
+            session->receiverIds = ids;
+        }
+        m_messageCount = m_messageArray.size();
+        sessions->setSyncIndex(position);
+        QEVChatConnection::current()->syncHistoryCloudMessage(
+            session->sessionType, session->sessionIndex, oldest->mRecvTime, kPageSize);
+        return;
+    }
+    if (session && topic->mMsgs.isEmpty() && isGroup) {
+        if (!session->receiverIds)
+            session->receiverIds = QList<qint64>{topic->mReceiverId};
+        m_messageCount = m_messageArray.size();
+        sessions->setSyncIndex(position);
+        QEVChatConnection::current()->syncHistoryCloudMessage(
+            session->sessionType, session->sessionIndex, QDateTime(), kPageSize);
+        return;
+    }
+    setMessageArray(topic->mMsgs);
+    QEVNotificationCenter::defaultCenter()->post(QEVChatMessageLoadMoreNotify,
+                                                 QVariant::fromValue(found));
+}
+
+void QEVMessageDataHandler::synHistoryMessage()
+{
+    if (!m_topic)
+        return;
+    const qint64 added = m_topic->mMsgs.size() - m_messageCount;
+    setMessageArray(m_topic->mMsgs);
+    QEVNotificationCenter::defaultCenter()->post(QEVChatMessageLoadMoreNotify,
+                                                 QVariant::fromValue(added));
+}
+
+void QEVMessageDataHandler::clearTopicUnreadMsg(const QEVTopicPtr& topic)
+{
+    if (!topic || topic->unReadMsg() <= 0)
+        return;
+    const qint32 old = topic->unReadMsg();
+    topic->setUnReadMsg(0);
+    setUnReadMessageCount(m_unReadMessageCount - old);
+    postMessageUpdate(nullptr);
+}
+
+void QEVMessageDataHandler::messageUpdateNotify(const QVariant& object)
+{
+    if (!m_topic || !m_chatScreenOpen || !m_chatScreenOpen())
+        return;
+    const QEVTopicPtr changed = object.value<QEVTopicPtr>();
+    const qint64 changedId = changed ? changed->mTopicId : 0;
+    if (changedId != m_topic->mTopicId)
+        return;
+    setMessageArray(m_topic->mMsgs);
+    clearTopicUnreadMsg(m_topic);
+    QEVNotificationCenter::defaultCenter()->post(QEVChatMessageRefreshNotify);
+}
+
+// ---- Conversation management
+
+qint64 QEVMessageDataHandler::saveTopic(const QEVTopicPtr& topic)
+{
+    if (!topic)
+        return -1;
+    if (!topic->mCreateTime.isValid())
+        topic->mCreateTime = QEVClock::now();
+    QEVSQLiteHandler::Transaction transaction(store());
+    const std::optional<qint64> id = store().insertTopicWithTopic(*topic);
+    if (!id) {
+        qCWarning(lcFalen) << "conversation not stored";
+        return -1;
+    }
+    if (const QList<qint64>* receivers = topic->receiverList()) {
+        for (const qint64 receiver : *receivers)
+            store().insertTopicReceiverInfoWithTopicId(*id, receiver);
+    }
+    if (!transaction.commit()) {
+        qCWarning(lcFalen) << "conversation not stored";
+        return -1;
+    }
+    topic->mTopicId = *id;
+    m_topicCache.insert(topic->mTopicId, topic);
+    if (!m_topics.contains(topic)) {
+        m_topics.append(topic);
+        addTopicToIndex(topic);
+    }
+    return topic->mTopicId;
+}
+
+void QEVMessageDataHandler::replaceTopicWithTopic(const QEVTopicPtr& topic)
+{
+    if (!topic)
+        return;
+    const QEVTopicPtr old = m_topicCache.value(topic->mTopicId);
+    if (!old)
+        return;
+    m_topicCache.insert(topic->mTopicId, topic);
+    const qsizetype index = m_topics.indexOf(old);
+    if (index >= 0)
+        m_topics[index] = topic;
+    const qsizetype pinned = m_topTopics.indexOf(old);
+    if (pinned >= 0)
+        m_topTopics[pinned] = topic;
+    rebuildTopicIndex();
+}
+
+void QEVMessageDataHandler::renameTopicWithId(qint64 topicId, const QString& title)
+{
+    store().updateTopicWithName(title, topicId);
+    QEVNotificationCenter::defaultCenter()->post(QEVNotifyModifyTopicTitle);
+    postMessageUpdate(nullptr);
+}
+
+bool QEVMessageDataHandler::setTopicTop(const QEVTopicPtr& topic)
+{
+    if (!topic || m_topTopics.size() >= kMaxPinned)
+        return false;
+    topic->isTop = true;
+    store().updateTopicWithIsTop(true, topic->mTopicId);
+    if (!m_topTopics.contains(topic))
+        m_topTopics.append(topic);
+    postMessageUpdate(nullptr);
+    return true;
+}
+
+void QEVMessageDataHandler::removeTopTopic(const QEVTopicPtr& topic)
+{
+    if (!topic || m_topTopics.isEmpty())
+        return;
+    topic->isTop = false;
+    store().updateTopicWithIsTop(false, topic->mTopicId);
+    m_topTopics.removeAll(topic);
+    postMessageUpdate(nullptr);
+}
+
+void QEVMessageDataHandler::clearTopicMsg(const QEVTopicPtr& topic, bool isUpdate)
+{
+    if (!topic || topic->mMsgs.isEmpty())
+        return;
+    store().deleteMessagesWithTopicId(topic->mTopicId);
+    for (const QEVMessagePtr& message : std::as_const(topic->mMsgs)) {
+        deleteMessageContent(message);
+        m_pendingSends.remove(message->msgId);
+    }
+    topic->mMsgs.clear();
+    if (isUpdate)
+        postMessageUpdate(topic);
+}
+
+void QEVMessageDataHandler::deleteTopic(const QEVTopicPtr& topic)
+{
+    if (!topic)
+        return;
+    QEVChatConnection::current()->deleteSession(topic);
+    // The session goes with the conversation: a later conversation may get the same row id.
+    QEVSyncSessionManager::instance()->detachSessionsOfTopic(topic->mTopicId);
+    if (topic->unReadMsg() > 0)
+        setUnReadMessageCount(m_unReadMessageCount - topic->unReadMsg());
+    clearTopicMsg(topic, false);
+    store().deleteTopicWithTopicId(topic->mTopicId);
+    if (topic->mReceiverType == TopicReceiverType::MultiContact
+        || topic->mReceiverType == TopicReceiverType::MultiGroup)
+        store().deleteTopicReceiverInfoWithTopicId(topic->mTopicId);
+    removeTopicFromMemory(topic);
+    postMessageUpdate(nullptr);
+}
+
+void QEVMessageDataHandler::removeTopicFromMemory(const QEVTopicPtr& topic)
+{
+    m_topTopics.removeAll(topic);
+    m_topics.removeAll(topic);
+    if (m_topicCache.value(topic->mTopicId) == topic)
+        m_topicCache.remove(topic->mTopicId);
+    rebuildTopicIndex();
+}
+
+QEVTopicPtr QEVMessageDataHandler::groupTopicFor(const QEVContactGroupPtr& group) const
+{
+    if (QEVTopicPtr existing = getTopicWithContactId(group->groupId, qint16(group->groupType)))
+        return existing;
+    auto topic = std::make_shared<QEVTopicGroup>(group->groupId, qint16(group->groupType));
+    topic->mTopicTilte = fittedWithoutSuffix(group->groupName, kGroupTitleWidth);
+    topic->mLatestRecTime = QEVClock::now();
+    return topic;
+}
+
+QString QEVMessageDataHandler::joinedGroupTitle(const QList<QEVContactGroupPtr>& groups)
+{
+    QString title;
+    for (qsizetype i = 0; i < groups.size(); ++i) {
+        title = i == 0 ? groups.at(i)->groupName
+                       : title + kGroupNameSeparator + groups.at(i)->groupName;
+        if (Utils::isStringOutOfMaxLength(title, titleFont(), float(kGroupNamesTitleWidth))) {
+            title = cutTitle(title, titleIndent(title, kGroupNamesTitleWidth));
+            break;
+        }
+    }
+    if (title.endsWith(kGroupNameSeparator))
+        title.remove(kGroupNameSeparator);
+    return title;
+}
+
+bool QEVMessageDataHandler::setTopicTitle()
+{
+    auto* book = QEVContactDataHandler::handler();
+    QList<QEVContactGroupPtr> checkedGroups;
+    for (const QEVContactGroupPtr& group : book->classes()) {
+        if (group->checked)
+            checkedGroups.append(group);
+    }
+    for (const QEVContactGroupCustomPtr& group : book->groups()) {
+        if (group->checked)
+            checkedGroups.append(group);
+    }
+    QList<QEVContactUserPtr> checkedContacts;
+    for (const QEVContactUserPtr& contact : book->contacts()) {
+        if (contact->checked)
+            checkedContacts.append(contact);
+    }
+
+    if (checkedContacts.isEmpty()) {
+        Q_EMIT noteRequested(QStringLiteral("请选择联系人"));
+        return false;
+    }
+    if (checkedContacts.size() == 1) {
+        const QEVContactUserPtr contact = checkedContacts.first();
+        QEVTopicPtr topic = getTopicWithContactId(contact->contactID, TopicReceiverType::Contact);
+        if (!topic) {
+            topic = std::make_shared<QEVTopic>(contact->contactID, TopicReceiverType::Contact);
+            topic->mTopicTilte = fittedWithSuffix(contact->alias, kContactTitleWidth);
+            topic->mLatestRecTime = QEVClock::now();
+        }
+        m_topic = topic;
+        return true;
+    }
+    if (checkedGroups.size() == 1) {
+        // The checked people are exactly the group's members: the message goes to the group.
+        const QEVContactGroupPtr group = checkedGroups.first();
+        QSet<qint64> members;
+        for (const QEVContactUserPtr& member : std::as_const(group->users))
+            members.insert(member->contactID);
+        QSet<qint64> chosen;
+        for (const QEVContactUserPtr& contact : std::as_const(checkedContacts))
+            chosen.insert(contact->contactID);
+        if (members == chosen) {
+            m_topic = groupTopicFor(group);
+            return true;
+        }
+    }
+    QList<qint64> receivers;
+    QString title;
+    if (checkedGroups.size() < 2) {
+        const QList<QEVContactUserPtr> sorted =
+            QEVContactDataHandler::GetSortedContacts(checkedContacts);
+        for (const QEVContactUserPtr& contact : sorted)
+            receivers.append(contact->contactID);
+        title = fittedWithSuffix(kMoreSuffix.arg(sorted.first()->alias), kMultiTitleWidth);
+    } else {
+        for (const QEVContactUserPtr& contact : std::as_const(checkedContacts))
+            receivers.append(contact->contactID);
+        title = joinedGroupTitle(checkedGroups);
+    }
+    auto topic = std::make_shared<QEVTopicMulti>(-1, receivers);
+    topic->mTopicTilte = title;
+    topic->mLatestRecTime = QEVClock::now();
+    m_topic = topic;
+    return true;
+}
+
+bool QEVMessageDataHandler::setTopicTitleWithGroups(const QList<QEVContactGroupPtr>& groups)
+{
+    if (groups.isEmpty()) {
+        Q_EMIT noteRequested(QStringLiteral("请选择接收群组"));
+        return false;
+    }
+    if (groups.size() == 1) {
+        m_topic = groupTopicFor(groups.first());
+        return true;
+    }
+    QList<qint64> receivers;
+    QSet<qint64> seen;
+    for (const QEVContactGroupPtr& group : groups) {
+        for (const QEVContactUserPtr& member : std::as_const(group->users)) {
+            if (!seen.contains(member->contactID)) {
+                seen.insert(member->contactID);
+                receivers.append(member->contactID);
+            }
+        }
+    }
+    auto topic = std::make_shared<QEVTopicMulti>(-1, receivers);
+    topic->mTopicTilte = joinedGroupTitle(groups);
+    topic->mLatestRecTime = QEVClock::now();
+    m_topic = topic;
+    return true;
+}
+
+void QEVMessageDataHandler::updateMutiTopicWithDeleteContactId(qint64 userId)
+{
+    store().deleteTopicReceiverInfoWithReceiverId(userId);
+}
+
+qint64 QEVMessageDataHandler::getTopicIdFromDBWithContactRelaId(qint64 relationId)
+{
+    qint64 topicId = 0;
+    const QEVSQLiteResult rows = store().queryContactWithContactServerId(relationId);
+    for (int row = 0; row < rows.size(); ++row) {
+        const QEVTopicPtr topic = getTopicWithContactId(
+            rows.int64(row, QStringLiteral("contact_id")), TopicReceiverType::Contact);
+        topicId = topic ? topic->mTopicId : 0;
+    }
+    return topicId;
+}
+
+void QEVMessageDataHandler::updateLastMessageTime(const QDateTime& time)
+{
+    store().updateLastMessageTimeWithTime(time);
+}
+
+QDateTime QEVMessageDataHandler::loadLastMessageTime()
+{
+    return store().queryLastMessageTime();
+}
+
+void QEVMessageDataHandler::logout()
+{
+    m_topics.clear();
+    m_topTopics.clear();
+    m_messageCahe.clear();
+    m_topicCache.clear();
+    m_topicsByReceiver.clear();
+    // Pending watchdogs belong to the signed-out account and must not write into the next one.
+    m_pendingSends.clear();
+    m_topic.reset();
+    m_messageArray.clear();
+    m_currentMessage.reset();
+    m_messageCount = 0;
+    m_reloadScheduled = false;
+    setUnReadMessageCount(0);
+}
+
+// ---- Address-book reactions
+
+void QEVMessageDataHandler::updateTopicWithNotication(const QVariant& object)
+{
+    if (const auto alias = aliasChangeOf(object);
+        alias && m_topic && m_topic->mReceiverType == TopicReceiverType::Contact) {
+        const qint64 topicId = getTopicIdFromDBWithContactRelaId(alias->first);
+        if (const QEVTopicPtr topic = m_topicCache.value(topicId)) {
+            topic->mTopicTilte = alias->second;
+            store().updateTopicWithName(alias->second, topicId);
+        }
+    }
+    scheduleReload();
+}
+
+void QEVMessageDataHandler::contactDelete()
+{
+    scheduleReload();
+}
+
+void QEVMessageDataHandler::scheduleReload()
+{
+    // A burst of address-book changes reloads the conversations once, after the burst.
+    if (m_reloadScheduled)
+        return;
+    m_reloadScheduled = true;
+    QMetaObject::invokeMethod(this, &QEVMessageDataHandler::performScheduledReload,
+                              Qt::QueuedConnection);
+}
+
+void QEVMessageDataHandler::performScheduledReload()
+{
+    if (!m_reloadScheduled)
+        return;
+    loadTopics();
+    postMessageUpdate(nullptr);
+}
+
+// ---- Sending
+
+void QEVMessageDataHandler::sendMessage(const QEVMessagePtr& message, bool isReSend)
+{
+    const QEVTopicPtr topic = m_topic;
+    if (!topic || !message)
+        return;
+    if (topic->mTopicId == -1 && saveTopic(topic) == -1)
+        return;
+
+    message->mReceivers.clear();
+    QList<qint64> sendTo;
+    const auto addReceiver = [&message](qint64 receiverId) {
+        message->mReceivers.append({message->msgId, 0, receiverId, MessageState::Sending});
+    };
+    qint8 sendType = SendReceiverType::Person;
+    switch (topic->mReceiverType) {
+    case TopicReceiverType::ClassGroup:
+    case TopicReceiverType::CustomGroup: {
+        message->mTopicId = topic->mTopicId;
+        const QEVContactGroupPtr group =
+            QEVContactDataHandler::handler()->getGroup(topic->mReceiverId, topic->mReceiverType);
+        if (group) {
+            for (const QEVContactUserPtr& member : std::as_const(group->users))
+                addReceiver(member->contactID);
+        }
+        sendTo = {topic->mReceiverId};
+        sendType = topic->mReceiverType == TopicReceiverType::ClassGroup
+                       ? SendReceiverType::Class
+                       : SendReceiverType::Group;
+        break;
+    }
+    case TopicReceiverType::MultiContact:
+    case TopicReceiverType::MultiGroup:
+        message->mTopicId = topic->mTopicId;
+        for (const qint64 id : *topic->receiverList())
+            addReceiver(id);
+        sendTo = *topic->receiverList();
+        break;
+    case TopicReceiverType::Contact:
+        message->mTopicId = topic->mTopicId;
+        addReceiver(topic->mReceiverId);
+        sendTo = {topic->mReceiverId};
+        break;
+    default:
+        break;
+    }
+
+    if (!isReSend) {
+        addMessage(message, topic, false);
+        if (message->msgId == 0)
+            return; // not stored: nothing to send that could ever be confirmed
+        setMessageArray(topic->mMsgs);
+    }
+    for (QEVMessageRecevier& receiver : message->mReceivers)
+        receiver.msgId = message->msgId;
+    m_pendingSends.insert(message->msgId, message);
+    QEVChatConnection::current()->sendMessage(message, sendTo, sendType);
+    message->startWaitForCheckStatus();
+}
+
+void QEVMessageDataHandler::processSendMessageProtocol(const SendAcknowledgement& reply)
+{
+    const QEVMessagePtr message = m_pendingSends.take(reply.clientMessageID);
+    const QEVMessagePtr target = message ? message : getMessageWithMessageId(reply.clientMessageID);
+    QString content;
+    if (target) {
+        target->mRecvTime = reply.recvTime;
+        target->setMOriginateMessageID(reply.originateMessageID);
+        if ((target->mType == MessageContentType::Picture
+             || target->mType == MessageContentType::Voice)
+            && !reply.content.isEmpty())
+            target->mContent = QString::fromUtf8(reply.content);
+        content = target->mContent;
+    }
+    if (!target)
+        return;
+    QEVSQLiteHandler::Transaction transaction(store());
+    store().updateMessageWithMsgId(reply.clientMessageID, reply.originateMessageID, content,
+                                   reply.recvTime);
+    for (QEVMessageRecevier& receiver : target->mReceivers) {
+        receiver.sessionID = reply.terminateMessageIDs.value(receiver.receiverId, 0);
+        receiver.msgState = MessageState::Accepted;
+        store().updateMessageWithMsgState(qint32(MessageState::Accepted), receiver.sessionID,
+                                          reply.clientMessageID, receiver.receiverId);
+    }
+    transaction.commit();
+}
+
+// ---- Receiving
+
+bool QEVMessageDataHandler::containsMessage(const QEVMessagePtr& message) const
+{
+    if (!message)
+        return false;
+    for (const QEVMessagePtr& loaded : m_messageCahe) {
+        if (loaded->isEqual(*message))
+            return true;
+    }
+    return false;
+}
+
+bool QEVMessageDataHandler::processReceiverMessage(const QEVMessagePtr& message)
+{
+    if (!message)
+        return false;
+    const QEVContactUserPtr sender = QEVContactDataHandler::handler()->getContact(message->mSenderId);
+    if (!sender)
+        return false;
+    // A copy the server delivers again (a lost acknowledgement) is stored once.
+    if (!store().queryMessageWithOriginateId(message->mOriginateMessageID(), message->mSenderId)
+             .isEmpty())
+        return false;
+    QEVTopicPtr topic = getTopicWithContactId(sender->contactID, TopicReceiverType::Contact);
+    if (!topic) {
+        topic = std::make_shared<QEVTopic>(sender->contactID, TopicReceiverType::Contact);
+        topic->mTopicTilte = sender->alias;
+        topic->mLatestRecTime = message->mRecvTime;
+        if (saveTopic(topic) == -1)
+            return false;
+    }
+    message->mTopicId = topic->mTopicId;
+    addMessage(message, topic, true);
+    return message->msgId != 0;
+}
+
+QList<QEVMessagePtr> QEVMessageDataHandler::processReceiverMessages(
+    const QList<QEVMessagePtr>& messages)
+{
+    QList<QEVMessagePtr> stored;
+    const UpdateBatch batch(this);
+    QSet<QPair<qint64, qint64>> seen;
+    for (const QEVMessagePtr& message : messages) {
+        if (!message)
+            continue;
+        const QPair<qint64, qint64> key{message->mOriginateMessageID(), message->mSenderId};
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        if (containsMessage(message)) {
+            stored.append(message);
+            continue;
+        }
+        if (processReceiverMessage(message))
+            stored.append(message);
+    }
+    return stored;
+}
+
+void QEVMessageDataHandler::setMessageState(qint64 terminateId, qint32 state)
+{
+    store().updateMessageWithMsgState(state, terminateId);
+}
+
+// ---- Adding messages
+
+void QEVMessageDataHandler::addMessage(const QEVMessagePtr& message, const QEVTopicPtr& topic,
+                                       bool isUnRead)
+{
+    addMessage(message, topic, isUnRead, true);
+}
+
+void QEVMessageDataHandler::insertMessage(const QEVMessagePtr& message, const QEVTopicPtr& topic,
+                                          bool isUnRead)
+{
+    addMessage(message, topic, isUnRead, false);
+}
+
+void QEVMessageDataHandler::addMessage(const QEVMessagePtr& message, const QEVTopicPtr& topic,
+                                       bool isUnRead, bool later)
+{
+    if (!message || !topic)
+        return;
+    if (!m_topics.contains(topic)) {
+        m_topics.append(topic);
+        m_topicCache.insert(topic->mTopicId, topic);
+        addTopicToIndex(topic);
+    }
+    if (!insertMessage(message))
+        return;
+    if (isUnRead)
+        setUnReadMessageCount(m_unReadMessageCount + 1);
+    topic->addMsg(message, isUnRead, later);
+    postMessageUpdate(topic);
+}
+
+bool QEVMessageDataHandler::insertMessage(const QEVMessagePtr& message)
+{
+    if (!message)
+        return false;
+    if (!message->mRecvTime.isValid())
+        message->mRecvTime = QEVClock::now();
+    QEVSQLiteHandler::Transaction transaction(store());
+    const std::optional<qint64> id = store().insertMessageWithMessage(*message);
+    if (!id)
+        return false;
+    for (QEVMessageRecevier& receiver : message->mReceivers) {
+        receiver.msgId = *id;
+        store().insertMessageStateWithMsgId(*id, 0, receiver.receiverId, qint32(receiver.msgState));
+    }
+    if (!transaction.commit())
+        return false;
+    message->msgId = *id;
+    m_messageCahe.insert(*id, message);
+    return true;
+}
+
+// ---- Deleting and replying
+
+void QEVMessageDataHandler::deleteMessage(const QEVMessagePtr& message, const QEVTopicPtr& topic)
+{
+    if (!message || !topic)
+        return;
+    const qsizetype index = topic->mMsgs.indexOf(message); // this object, not an equal one
+    if (index < 0)
+        return;
+    store().deleteMessageWithMsgId(message->msgId);
+    store().deleteMessageStateWithMsgId(message->msgId);
+    deleteMessageContent(message);
+    topic->mMsgs.removeAt(index);
+    m_messageCahe.remove(message->msgId);
+    m_pendingSends.remove(message->msgId);
+    QEVChatConnection::current()->deleteMessage(message);
+    postMessageUpdate(topic);
+}
+
+void QEVMessageDataHandler::deleteNoteMessages()
+{
+    for (const QEVMessagePtr& message : std::as_const(m_messageArray)) {
+        if (message->mType != MessageContentType::LocalNote)
+            continue;
+        if (m_topic)
+            m_topic->mMsgs.removeOne(message);
+        m_messageCahe.remove(message->msgId);
+        store().deleteMessageWithMsgId(message->msgId);
+        store().deleteMessageStateWithMsgId(message->msgId);
+    }
+    if (m_topic)
+        setMessageArray(m_topic->mMsgs);
+    postMessageUpdate(nullptr);
+}
+
+QString QEVMessageDataHandler::mediaFileOfMessage(const QEVMessage& message)
+{
+    // Only pictures and voices own a file; a text names nothing, whatever it says.
+    if (message.mType != MessageContentType::Picture && message.mType != MessageContentType::Voice)
+        return {};
+    const QString name = message.mContent.mid(message.mContent.lastIndexOf(QLatin1Char('/')) + 1);
+    if (!isPlainFileName(name))
+        return {};
+    const QDir cache(QEVEnvironment::cacheDirectory());
+    const QString path = cache.absoluteFilePath(name);
+    if (QFileInfo(path).absolutePath() != cache.absolutePath())
+        return {};
+    return path;
+}
+
+void QEVMessageDataHandler::deleteMessageContent(const QEVMessagePtr& message)
+{
+    if (!message)
+        return;
+    const QString path = mediaFileOfMessage(*message);
+    if (path.isEmpty())
+        return;
+    // Another stored message with the same server id (a resent copy) still shows the file.
+    if (message->mOriginateMessageID() != 0
+        && !store().queryMessageWithOriginateId(message->mOriginateMessageID()).isEmpty())
+        return;
+    QFile::remove(path);
+}
+
+void QEVMessageDataHandler::quickReply(const QEVMessagePtr& message, const QString& text)
+{
+    if (!message)
+        return;
+    message->reply = MessageReplyState::Replied;
+    message->replyContent = text;
+    QEVChatConnection::current()->quickReplyMessage(message);
+    store().updateMessageWithReplyState(qint32(MessageReplyState::Replied), text, message->msgId);
+}

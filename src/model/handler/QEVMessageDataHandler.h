@@ -1,0 +1,189 @@
+#pragma once
+
+#include "model/entity/QEVContactGroup.h"
+#include "model/entity/QEVMessage.h"
+#include "model/entity/QEVTopic.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+
+#include <functional>
+#include <memory>
+
+//! The chat model: every conversation of the signed-in user with its newest messages, the open
+//! conversation and the unread total, kept in step with the chat tables and announced by
+//! notification. One shared instance, used on the main thread.
+class QEVMessageDataHandler : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(qint64 unReadMessageCount READ unReadMessageCount NOTIFY unReadMessageCountChanged)
+
+public:
+    //! What the server's send acknowledgement (0x2102) carries for the handler.
+    struct SendAcknowledgement {
+        qint64 clientMessageID = 0;
+        qint64 originateMessageID = 0;
+        QDateTime recvTime;
+        //! The address of a stored picture or voice; empty when the reply has none.
+        QByteArray content;
+        //! Receiver user id → terminate id.
+        QHash<qint64, qint64> terminateMessageIDs;
+    };
+
+    //! Collects the conversation-change announcements of a batch of received or synchronised
+    //! messages into one `QEVNotifyMessageUpdate` when the outermost batch ends.
+    class UpdateBatch {
+    public:
+        explicit UpdateBatch(QEVMessageDataHandler* handler);
+        ~UpdateBatch();
+        UpdateBatch(const UpdateBatch&) = delete;
+        UpdateBatch& operator=(const UpdateBatch&) = delete;
+
+    private:
+        QEVMessageDataHandler* m_handler;
+    };
+
+    static QEVMessageDataHandler* handler();
+    //! Test-only: drops the instance (and its timers and observers).
+    static void resetForTesting();
+    ~QEVMessageDataHandler() override;
+
+    // ---- Data
+    QList<QEVTopicPtr> topics() const { return m_topics; }
+    QList<QEVTopicPtr> topTopics() const { return m_topTopics; }
+    qint64 unReadMessageCount() const { return m_unReadMessageCount; }
+    void setUnReadMessageCount(qint64 count);
+    QEVMessagePtr currentMessage() const { return m_currentMessage; }
+    void setCurrentMessage(const QEVMessagePtr& message) { m_currentMessage = message; }
+    //! The open conversation.
+    QEVTopicPtr topic() const { return m_topic; }
+    void setTopic(const QEVTopicPtr& topic) { m_topic = topic; }
+    //! The open conversation's messages as the chat shows them, oldest first.
+    QList<QEVMessagePtr> messageArray() const { return m_messageArray; }
+    //! Stores the given messages (newest first) in reverse order.
+    void setMessageArray(const QList<QEVMessagePtr>& newestFirst);
+    qint64 messageCount() const { return m_messageCount; }
+    //! Tells whether a chat screen is on screen in the main shell; installed by the screens.
+    void setChatScreenOpenProbe(std::function<bool()> probe) { m_chatScreenOpen = std::move(probe); }
+
+    // ---- Loading
+    void loadTopics();
+    void loadTopicMsgs(const QEVTopicPtr& topic);
+    void loadReceiversAndUpdateTitleWithTopic(const QEVTopicPtr& topic);
+    void loadMessageState(const QEVMessagePtr& message);
+    //! Appends the next ten older stored messages; returns how many were found.
+    qint64 loadMoreMsg(const QEVTopicPtr& topic);
+
+    // ---- Lookups (memory only)
+    QEVTopicPtr getTopicWithTopicId(qint64 topicId) const;
+    QEVTopicPtr getTopicWithContactId(qint64 receiverId, qint16 receiverType) const;
+    QEVMessagePtr getMessageWithMessageId(qint64 msgId) const;
+    QEVTopicPtr getTopicWithMessageId(qint64 msgId) const;
+
+    // ---- Open conversation
+    void fetchRefreshMessages();
+    void fetchLoadMoreMessages();
+    void clearTopicUnreadMsg(const QEVTopicPtr& topic);
+
+    // ---- Conversation management
+    //! Stores a new conversation and returns its id (-1 when it could not be stored).
+    qint64 saveTopic(const QEVTopicPtr& topic);
+    void replaceTopicWithTopic(const QEVTopicPtr& topic);
+    void renameTopicWithId(qint64 topicId, const QString& title);
+    bool setTopicTop(const QEVTopicPtr& topic);
+    void removeTopTopic(const QEVTopicPtr& topic);
+    void clearTopicMsg(const QEVTopicPtr& topic, bool isUpdate);
+    void deleteTopic(const QEVTopicPtr& topic);
+    //! Makes the open conversation from the contacts and groups checked in the address book.
+    bool setTopicTitle();
+    //! Makes the open conversation from the groups a group picker chose.
+    bool setTopicTitleWithGroups(const QList<QEVContactGroupPtr>& groups);
+    void updateMutiTopicWithDeleteContactId(qint64 userId);
+    qint64 getTopicIdFromDBWithContactRelaId(qint64 relationId);
+    void updateLastMessageTime(const QDateTime& time);
+    QDateTime loadLastMessageTime();
+    //! Drops every conversation, message, count and open state of the signed-out account.
+    void logout();
+
+    // ---- Sending
+    void sendMessage(const QEVMessagePtr& message) { sendMessage(message, false); }
+    void reSendMessage(const QEVMessagePtr& message) { sendMessage(message, true); }
+    void sendMessage(const QEVMessagePtr& message, bool isReSend);
+    void processSendMessageProtocol(const SendAcknowledgement& reply);
+
+    // ---- Receiving
+    //! A loaded message has the same server id.
+    bool containsMessage(const QEVMessagePtr& message) const;
+    //! Files one received chat message; false when it was dropped (unknown sender, or already
+    //! stored).
+    bool processReceiverMessage(const QEVMessagePtr& message);
+    //! Files a batch of received chat messages with one announcement; returns the messages that
+    //! are now stored (new ones and ones stored before), which the caller may acknowledge.
+    QList<QEVMessagePtr> processReceiverMessages(const QList<QEVMessagePtr>& messages);
+    //! Writes a server delivery report to the stored receiver rows of a terminate id.
+    void setMessageState(qint64 terminateId, qint32 state);
+
+    // ---- Adding messages
+    void addMessage(const QEVMessagePtr& message, const QEVTopicPtr& topic, bool isUnRead);
+    void insertMessage(const QEVMessagePtr& message, const QEVTopicPtr& topic, bool isUnRead);
+    //! Stores a message with its receiver rows; false when the store refused it.
+    bool insertMessage(const QEVMessagePtr& message);
+
+    // ---- Deleting and replying
+    void deleteMessage(const QEVMessagePtr& message, const QEVTopicPtr& topic);
+    void deleteNoteMessages();
+    void deleteMessageContent(const QEVMessagePtr& message);
+    void quickReply(const QEVMessagePtr& message, const QString& text);
+
+    //! The media-cache file a message's content names, when it is a picture or voice whose name
+    //! is a plain file name inside the cache; empty otherwise.
+    static QString mediaFileOfMessage(const QEVMessage& message);
+
+Q_SIGNALS:
+    void unReadMessageCountChanged(qint64 count);
+    //! A short note for the user ("请选择联系人").
+    void noteRequested(const QString& text);
+
+private:
+    QEVMessageDataHandler();
+    void messageUpdateNotify(const QVariant& object);
+    void synHistoryMessage();
+    void updateTopicWithNotication(const QVariant& object);
+    void contactDelete();
+    void scheduleReload();
+    void performScheduledReload();
+
+    void addMessage(const QEVMessagePtr& message, const QEVTopicPtr& topic, bool isUnRead,
+                    bool later);
+    void postMessageUpdate(const QEVTopicPtr& topic);
+    void endBatch();
+    QList<QEVMessagePtr> readMessages(const QEVTopicPtr& topic, int offset);
+    void addTopicToIndex(const QEVTopicPtr& topic);
+    void rebuildTopicIndex();
+    void removeTopicFromMemory(const QEVTopicPtr& topic);
+    void detachSessionsOfTopic(qint64 topicId);
+    QEVTopicPtr groupTopicFor(const QEVContactGroupPtr& group) const;
+    static QString joinedGroupTitle(const QList<QEVContactGroupPtr>& groups);
+
+    QList<QEVTopicPtr> m_topics;
+    QList<QEVTopicPtr> m_topTopics;
+    qint64 m_unReadMessageCount = 0;
+    QEVMessagePtr m_currentMessage;
+    QEVTopicPtr m_topic;
+    QList<QEVMessagePtr> m_messageArray;
+    QHash<qint64, QEVMessagePtr> m_messageCahe;
+    QHash<qint64, QEVTopicPtr> m_topicCache;
+    qint64 m_messageCount = 0;
+    //! (receiver type, receiver id) → the first conversation of `m_topics` with them.
+    QHash<QPair<qint16, qint64>, QEVTopicPtr> m_topicsByReceiver;
+    //! Sent messages still waiting for the acknowledgement, by local id: a reload keeps these
+    //! objects so the acknowledgement and the watchdog act on one message.
+    QHash<qint64, QEVMessagePtr> m_pendingSends;
+    std::function<bool()> m_chatScreenOpen;
+    bool m_reloadScheduled = false;
+    int m_batchDepth = 0;
+    bool m_batchChanged = false;
+    QList<QEVTopicPtr> m_batchTopics;
+};

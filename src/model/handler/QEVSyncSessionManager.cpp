@@ -1,0 +1,83 @@
+#include "model/handler/QEVSyncSessionManager.h"
+
+#include "store/QEVSQLiteHandler.h"
+
+#include <QMutex>
+
+#include <memory>
+
+namespace {
+QMutex& classLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+std::unique_ptr<QEVSyncSessionManager>& instanceStorage()
+{
+    static std::unique_ptr<QEVSyncSessionManager> instance;
+    return instance;
+}
+} // namespace
+
+QEVSyncSessionManager* QEVSyncSessionManager::instance()
+{
+    const QMutexLocker locker(&classLock());
+    auto& instance = instanceStorage();
+    if (!instance)
+        instance.reset(new QEVSyncSessionManager());
+    return instance.get();
+}
+
+void QEVSyncSessionManager::resetForTesting()
+{
+    const QMutexLocker locker(&classLock());
+    instanceStorage().reset();
+}
+
+void QEVSyncSessionManager::loadSessions()
+{
+    if (!m_sessions.isEmpty())
+        return;
+    m_sessions = QEVSQLiteHandler::handler().querySessions();
+}
+
+void QEVSyncSessionManager::saveData()
+{
+    QEVSQLiteHandler::handler().insertMessageSyncSessionWithSessions(m_sessions);
+}
+
+void QEVSyncSessionManager::updateTopicId(const SessionInfo& session)
+{
+    QEVSQLiteHandler::handler().updateMessageSyncSessionWithSessionInfo(session);
+}
+
+SessionInfoPtr QEVSyncSessionManager::getSessionByTopic(const QEVTopic& topic)
+{
+    SessionInfoPtr session = QEVSQLiteHandler::handler().querySessionWithTopicId(topic.mTopicId);
+    if (session)
+        session->receiverIds = topic.getContactIds();
+    return session;
+}
+
+void QEVSyncSessionManager::detachSessionsOfTopic(qint64 topicId)
+{
+    if (topicId < 0)
+        return;
+    for (const SessionInfoPtr& stored : QEVSQLiteHandler::handler().querySessions()) {
+        if (stored->topicId != topicId)
+            continue;
+        stored->topicId = -1;
+        updateTopicId(*stored);
+    }
+    for (const SessionInfoPtr& session : std::as_const(m_sessions)) {
+        if (session->topicId == topicId)
+            session->topicId = -1;
+    }
+}
+
+void QEVSyncSessionManager::logout()
+{
+    m_sessions.clear();
+    m_syncIndex = 0;
+}

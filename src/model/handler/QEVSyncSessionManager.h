@@ -1,0 +1,40 @@
+#pragma once
+
+#include "model/entity/SessionInfo.h"
+#include "model/entity/QEVTopic.h"
+
+#include <QList>
+
+//! The cloud-history sessions of the signed-in user, in the order the server listed them, with
+//! the position of the session whose page is being fetched. One shared instance.
+class QEVSyncSessionManager {
+public:
+    //! The one manager; creation is thread-safe.
+    static QEVSyncSessionManager* instance();
+    //! Test-only: empties the manager.
+    static void resetForTesting();
+
+    QList<SessionInfoPtr>& sessions() { return m_sessions; }
+    void setSessions(const QList<SessionInfoPtr>& sessions) { m_sessions = sessions; }
+    qint64 syncIndex() const { return m_syncIndex; }
+    void setSyncIndex(qint64 index) { m_syncIndex = index; }
+
+    //! Reads the stored sessions when none are in memory.
+    void loadSessions();
+    //! Replaces all stored sessions by the list.
+    void saveData();
+    //! Writes the session's conversation to its stored row (found by index and type).
+    void updateTopicId(const SessionInfo& session);
+    //! The stored session of a conversation with the conversation's contact ids, or none.
+    SessionInfoPtr getSessionByTopic(const QEVTopic& topic);
+    //! Points every session of a deleted conversation at no conversation, in memory and store,
+    //! so a later conversation that gets the same id never inherits its history.
+    void detachSessionsOfTopic(qint64 topicId);
+    //! Empties the list and the index; the stored rows stay.
+    void logout();
+
+private:
+    QEVSyncSessionManager() = default;
+    QList<SessionInfoPtr> m_sessions;
+    qint64 m_syncIndex = 0;
+};

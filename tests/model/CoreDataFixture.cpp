@@ -1,0 +1,70 @@
+#include "model/CoreDataFixture.h"
+
+#include "foundation/QEVNotificationCenter.h"
+#include "model/handler/QEVContactDataHandler.h"
+#include "model/handler/QEVMasterContactHandler.h"
+#include "model/handler/QEVMessageDataHandler.h"
+#include "model/handler/QEVSyncSessionManager.h"
+#include "store/QEVSQLiteHandler.h"
+
+namespace falen::test {
+
+void CoreDataFixture::SetUp()
+{
+    static qint64 nextUser = 90000;
+    m_userId = ++nextUser;
+    QEVNotificationCenter::resetForTesting();
+    QEVMessageDataHandler::resetForTesting();
+    QEVContactDataHandler::resetForTesting();
+    QEVSyncSessionManager::resetForTesting();
+    QEVMasterContactHandler::resetForTesting();
+    QEVSQLiteHandler::resetForTesting();
+    ASSERT_TRUE(QEVSQLiteHandler::handler().setUserDBWithUserId(m_userId));
+    connection = std::make_unique<FakeChatConnection>();
+    // Create the handlers now so they observe from the start, as they do in the app.
+    QEVMessageDataHandler::handler();
+    QEVContactDataHandler::handler();
+}
+
+void CoreDataFixture::TearDown()
+{
+    connection.reset();
+    QEVMessageDataHandler::resetForTesting();
+    QEVContactDataHandler::resetForTesting();
+    QEVSyncSessionManager::resetForTesting();
+    QEVMasterContactHandler::resetForTesting();
+    QEVSQLiteHandler::resetForTesting();
+    QEVNotificationCenter::resetForTesting();
+}
+
+std::shared_ptr<QEVContactUser> CoreDataFixture::storeContact(qint64 userId, const QString& alias,
+                                                              qint8 type, qint32 friendState,
+                                                              const QString& pinyin)
+{
+    auto contact = std::make_shared<QEVContactUser>();
+    contact->contactID = userId;
+    contact->contactRelaID = userId + 5000;
+    contact->contactName = alias;
+    contact->alias = alias;
+    contact->contactType = type;
+    contact->contactFriendState = friendState;
+    contact->pinyinName = pinyin;
+    EXPECT_TRUE(QEVSQLiteHandler::handler().insertContactWithContact(*contact));
+    return contact;
+}
+
+void CoreDataFixture::reloadContacts()
+{
+    QEVContactDataHandler::handler()->reloadContact();
+}
+
+int& CoreDataFixture::countPosts(const char* name)
+{
+    m_counters.push_back(std::make_unique<int>(0));
+    int* counter = m_counters.back().get();
+    QEVNotificationCenter::defaultCenter()->observe(name, &m_context,
+                                                    [counter](const QVariant&) { ++*counter; });
+    return *counter;
+}
+
+} // namespace falen::test

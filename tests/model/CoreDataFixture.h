@@ -1,0 +1,34 @@
+#pragma once
+
+#include "model/FakeChatConnection.h"
+#include "model/entity/QEVContactUser.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace falen::test {
+
+//! A fresh per-user database for every test, fresh handlers, and a recording connection.
+class CoreDataFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    //! Stores a contact row (teacher unless told) and returns it; call reloadContacts() after.
+    std::shared_ptr<QEVContactUser> storeContact(qint64 userId, const QString& alias,
+                                                 qint8 type = 1, qint32 friendState = 1,
+                                                 const QString& pinyin = QString());
+    void reloadContacts();
+    //! Counts the posts of one notification name while the fixture lives.
+    int& countPosts(const char* name);
+
+    qint64 m_userId = 0;
+    std::unique_ptr<FakeChatConnection> connection;
+
+private:
+    QObject m_context;
+    std::vector<std::unique_ptr<int>> m_counters;
+};
+
+} // namespace falen::test

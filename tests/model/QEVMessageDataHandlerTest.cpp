@@ -1,0 +1,455 @@
+#include "foundation/QEVEnvironment.h"
+#include "foundation/QEVManualTimeline.h"
+#include "foundation/QEVNotificationCenter.h"
+#include "model/CoreDataFixture.h"
+#include "model/entity/QEVChatTypes.h"
+#include "model/entity/QEVTopicGroup.h"
+#include "model/entity/QEVTopicMulti.h"
+#include "model/handler/QEVContactDataHandler.h"
+#include "model/handler/QEVMessageDataHandler.h"
+#include "model/handler/QEVSyncSessionManager.h"
+#include "store/QEVSQLiteHandler.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+using falen::test::CoreDataFixture;
+
+namespace {
+
+QEVSQLiteHandler& store()
+{
+    return QEVSQLiteHandler::handler();
+}
+
+QEVMessageDataHandler* chats()
+{
+    return QEVMessageDataHandler::handler();
+}
+
+QEVMessagePtr textMessage(const QString& text, qint64 sender = 1)
+{
+    auto message = std::make_shared<QEVMessage>();
+    message->mSenderId = sender;
+    message->mType = MessageContentType::Text;
+    message->mContent = text;
+    message->msgtype = 2;
+    message->mRecvTime = QEVClock::now();
+    return message;
+}
+
+QEVMessagePtr receivedMessage(qint64 serverId, qint64 sender, const QString& text)
+{
+    auto message = textMessage(text, sender);
+    message->setMOriginateMessageID(serverId);
+    message->sessionType = SessionType::Person;
+    return message;
+}
+
+QList<qint64> storedStates(qint64 msgId)
+{
+    QList<qint64> states;
+    for (const QEVMessageRecevier& receiver : store().queryMessageStateWithMsgId(msgId))
+        states.append(receiver.msgState);
+    return states;
+}
+
+class QEVMessageDataHandlerTest : public CoreDataFixture {
+protected:
+    //! A one-contact conversation with contact 10 opened for sending.
+    QEVTopicPtr openContactTopic(qint64 contactId = 10)
+    {
+        auto topic = std::make_shared<QEVTopic>(contactId, TopicReceiverType::Contact);
+        topic->mTopicTilte = QStringLiteral("王老师");
+        topic->mLatestRecTime = QEVClock::now();
+        chats()->setTopic(topic);
+        return topic;
+    }
+};
+
+} // namespace
+
+TEST_F(QEVMessageDataHandlerTest, FirstSendStoresConversationMessageAndSendingState)
+{
+    storeContact(10, QStringLiteral("王老师"));
+    reloadContacts();
+    QEVManualTimeline timeline;
+    const QEVTopicPtr topic = openContactTopic();
+    const auto message = textMessage(QStringLiteral("你好"));
+    chats()->sendMessage(message);
+
+    EXPECT_GT(topic->mTopicId, 0);
+    EXPECT_GT(message->msgId, 0);
+    EXPECT_EQ(message->mTopicId, topic->mTopicId);
+    EXPECT_EQ(storedStates(message->msgId), QList<qint64>{MessageState::Sending});
+    ASSERT_EQ(connection->sent.size(), 1);
+    EXPECT_EQ(connection->sent[0].receiverIds, QList<qint64>{10});
+    EXPECT_EQ(connection->sent[0].receiverType, SendReceiverType::Person);
+    EXPECT_EQ(chats()->messageArray().last(), message);
+
+    // The acknowledgement: state 1 with the terminate id, in memory and store.
+    QEVMessageDataHandler::SendAcknowledgement ack;
+    ack.clientMessageID = message->msgId;
+    ack.originateMessageID = 7001;
+    ack.recvTime = QEVClock::now();
+    ack.terminateMessageIDs = {{10, 8001}};
+    chats()->processSendMessageProtocol(ack);
+    EXPECT_EQ(message->mOriginateMessageID(), 7001);
+    EXPECT_EQ(message->mReceivers[0].msgState, MessageState::Accepted);
+    EXPECT_EQ(message->mReceivers[0].sessionID, 8001);
+    EXPECT_EQ(storedStates(message->msgId), QList<qint64>{MessageState::Accepted});
+
+    // The server's later reports reach the stored row of that terminate id only.
+    chats()->setMessageState(8001, MessageState::Received);
+    EXPECT_EQ(storedStates(message->msgId), QList<qint64>{MessageState::Received});
+    EXPECT_EQ(message->mReceivers[0].msgState, MessageState::Accepted);
+
+    // The watchdog was stopped by the acknowledgement.
+    timeline.advance(QEVMessage::kDeliveryTimeoutMsecs);
+    EXPECT_EQ(storedStates(message->msgId), QList<qint64>{MessageState::Received});
+}
+
+TEST_F(QEVMessageDataHandlerTest, GroupSendsNameTheGroupAndStoreOneRowPerMember)
+{
+    for (qint64 id : {21, 22, 23})
+        storeContact(id, QStringLiteral("家长%1").arg(id), 2);
+    reloadContacts();
+    QEVContactDataHandler::handler()->addGroupWithGroupId(600, QStringLiteral("兴趣组"),
+                                                          {21, 22, 23});
+    auto topic = std::make_shared<QEVTopicGroup>(600, TopicReceiverType::CustomGroup);
+    topic->mTopicTilte = QStringLiteral("兴趣组");
+    chats()->setTopic(topic);
+    const auto message = textMessage(QStringLiteral("明天见"));
+    chats()->sendMessage(message);
+    ASSERT_EQ(connection->sent.size(), 1);
+    EXPECT_EQ(connection->sent[0].receiverIds, QList<qint64>{600});
+    EXPECT_EQ(connection->sent[0].receiverType, SendReceiverType::Group);
+    EXPECT_EQ(storedStates(message->msgId).size(), 3);
+
+    auto multi = std::make_shared<QEVTopicMulti>(-1, QList<qint64>{21, 23});
+    multi->mTopicTilte = QStringLiteral("家长21等");
+    chats()->setTopic(multi);
+    chats()->sendMessage(textMessage(QStringLiteral("通知")));
+    ASSERT_EQ(connection->sent.size(), 2);
+    EXPECT_EQ(connection->sent[1].receiverIds, (QList<qint64>{21, 23}));
+    EXPECT_EQ(connection->sent[1].receiverType, SendReceiverType::Person);
+}
+
+TEST_F(QEVMessageDataHandlerTest, OfflineTimeoutAndLateAcknowledgement)
+{
+    storeContact(10, QStringLiteral("王老师"));
+    reloadContacts();
+    QEVManualTimeline timeline;
+    openContactTopic();
+
+    connection->connected = false;
+    const auto offline = textMessage(QStringLiteral("离线"));
+    chats()->sendMessage(offline);
+    EXPECT_EQ(offline->mReceivers[0].msgState, MessageState::Offline);
+    EXPECT_EQ(storedStates(offline->msgId), QList<qint64>{MessageState::Offline});
+    EXPECT_EQ(timeline.activeTimerCount(), 0);
+
+    // Resending a failed message adds no row and waits again.
+    connection->connected = true;
+    chats()->reSendMessage(offline);
+    EXPECT_EQ(store().queryMessageWithTopicId(offline->mTopicId).size(), 1);
+    EXPECT_EQ(offline->mReceivers[0].msgState, MessageState::Sending);
+    timeline.advance(QEVMessage::kDeliveryTimeoutMsecs);
+    EXPECT_EQ(offline->mReceivers[0].msgState, MessageState::TimedOut);
+    EXPECT_EQ(storedStates(offline->msgId), QList<qint64>{MessageState::TimedOut});
+
+    // A reply after the timeout still wins.
+    QEVMessageDataHandler::SendAcknowledgement ack;
+    ack.clientMessageID = offline->msgId;
+    ack.originateMessageID = 7002;
+    ack.recvTime = QEVClock::now();
+    chats()->processSendMessageProtocol(ack);
+    EXPECT_EQ(offline->mReceivers[0].msgState, MessageState::Accepted);
+    EXPECT_EQ(offline->mReceivers[0].sessionID, 0); // missing from the reply's map
+    EXPECT_EQ(storedStates(offline->msgId), QList<qint64>{MessageState::Accepted});
+}
+
+TEST_F(QEVMessageDataHandlerTest, ReloadWhileWaitingKeepsAcknowledgementAndWatchdogTogether)
+{
+    storeContact(10, QStringLiteral("王老师"));
+    reloadContacts();
+    QEVManualTimeline timeline;
+    openContactTopic();
+    const auto message = textMessage(QStringLiteral("在吗"));
+    chats()->sendMessage(message);
+
+    chats()->loadTopics();
+    EXPECT_EQ(chats()->getMessageWithMessageId(message->msgId), message);
+
+    QEVMessageDataHandler::SendAcknowledgement ack;
+    ack.clientMessageID = message->msgId;
+    ack.originateMessageID = 7003;
+    ack.recvTime = QEVClock::now();
+    ack.terminateMessageIDs = {{10, 8003}};
+    chats()->processSendMessageProtocol(ack);
+    timeline.advance(QEVMessage::kDeliveryTimeoutMsecs);
+    EXPECT_EQ(message->mReceivers[0].msgState, MessageState::Accepted);
+    EXPECT_EQ(storedStates(message->msgId), QList<qint64>{MessageState::Accepted});
+}
+
+TEST_F(QEVMessageDataHandlerTest, PictureAcknowledgementReplacesTheFileNameByTheAddress)
+{
+    storeContact(10, QStringLiteral("王老师"));
+    reloadContacts();
+    openContactTopic();
+    auto picture = textMessage(QStringLiteral("1.webp"));
+    picture->mType = MessageContentType::Picture;
+    auto text = textMessage(QStringLiteral("文字"));
+    chats()->sendMessage(picture);
+    chats()->sendMessage(text);
+    for (const auto& message : {picture, text}) {
+        QEVMessageDataHandler::SendAcknowledgement ack;
+        ack.clientMessageID = message->msgId;
+        ack.originateMessageID = 7100 + message->msgId;
+        ack.recvTime = QEVClock::now();
+        ack.content = "http://media/p/1.webp";
+        chats()->processSendMessageProtocol(ack);
+    }
+    EXPECT_EQ(picture->mContent, QStringLiteral("http://media/p/1.webp"));
+    EXPECT_EQ(text->mContent, QStringLiteral("文字"));
+    const QList<QEVMessagePtr> rows =
+        store().queryMessageWithOriginateId(picture->mOriginateMessageID());
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0]->mContent, picture->mContent);
+}
+
+TEST_F(QEVMessageDataHandlerTest, ReceivedBatchIsStoredOnceAndAnnouncedOnce)
+{
+    storeContact(10, QStringLiteral("王老师"));
+    storeContact(11, QStringLiteral("李老师"));
+    reloadContacts();
+    int& updates = countPosts(QEVNotifyMessageUpdate);
+    const auto first = receivedMessage(1, 10, QStringLiteral("一"));
+    const auto again = receivedMessage(1, 10, QStringLiteral("一"));
+    const auto second = receivedMessage(2, 11, QStringLiteral("二"));
+    const auto stranger = receivedMessage(3, 99, QStringLiteral("陌生人"));
+    const QList<QEVMessagePtr> stored =
+        chats()->processReceiverMessages({first, again, second, stranger});
+
+    EXPECT_EQ(updates, 1);
+    EXPECT_EQ(stored.size(), 2);
+    EXPECT_FALSE(stored.contains(stranger));
+    EXPECT_EQ(chats()->unReadMessageCount(), 2);
+    const QEVTopicPtr topic = chats()->getTopicWithContactId(10, TopicReceiverType::Contact);
+    ASSERT_TRUE(topic);
+    EXPECT_GT(topic->mTopicId, 0);
+    EXPECT_EQ(topic->mTopicTilte, QStringLiteral("王老师"));
+    EXPECT_EQ(topic->unReadMsg(), 1);
+    EXPECT_EQ(store().queryMessageWithTopicId(topic->mTopicId).size(), 1);
+
+    // Delivered again after a restart, when it is stored but not loaded: still stored once.
+    chats()->logout();
+    QEVContactDataHandler::handler()->reloadContact();
+    chats()->processReceiverMessages({receivedMessage(1, 10, QStringLiteral("一"))});
+    EXPECT_EQ(store().queryMessageWithTopicId(topic->mTopicId).size(), 1);
+}
+
+TEST_F(QEVMessageDataHandlerTest, LoadingSkipsBadRowsButCountsTheirUnreadAndReadsSendingAsOffline)
+{
+    storeContact(10, QStringLiteral("王老师"));
+    reloadContacts();
+    openContactTopic();
+    connection->connected = true;
+    const auto message = textMessage(QStringLiteral("未确认"));
+    chats()->sendMessage(message);
+    const qint64 goodId = message->mTopicId;
+    store().updateTopicWithUnReadCount(2, goodId);
+
+    auto nameless = std::make_shared<QEVTopic>(12, TopicReceiverType::Contact);
+    auto strange = std::make_shared<QEVTopic>(13, qint16(7));
+    strange->mTopicTilte = QStringLiteral("类型7");
+    for (const auto& topic : {nameless, strange}) {
+        const qint64 id = chats()->saveTopic(topic);
+        store().updateTopicWithUnReadCount(3, id);
+    }
+
+    QEVMessageDataHandler::resetForTesting();
+    chats()->loadTopics();
+    EXPECT_EQ(chats()->topics().size(), 1);
+    EXPECT_EQ(chats()->unReadMessageCount(), 8);
+    const QEVTopicPtr loaded = chats()->getTopicWithTopicId(goodId);
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(loaded->mMsgs.size(), 1);
+    EXPECT_EQ(loaded->mMsgs[0]->mReceivers[0].msgState, MessageState::Offline);
+}
+
+TEST_F(QEVMessageDataHandlerTest, ContactNotificationBurstReloadsOnce)
+{
+    storeContact(10, QStringLiteral("王老师"));
+    reloadContacts();
+    QCoreApplication::processEvents();
+    int& refreshes = countPosts(QEVChatMessageRefreshNotify);
+    for (int i = 0; i < 20; ++i)
+        QEVNotificationCenter::defaultCenter()->post(QEVNotifyContactUpdate);
+    EXPECT_EQ(refreshes, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(refreshes, 1);
+}
+
+TEST_F(QEVMessageDataHandlerTest, DeletingMediaRemovesOnlyAPlainFileOfAPictureOrVoice)
+{
+    const QDir cache(QEVEnvironment::cacheDirectory());
+    const QString inside = cache.absoluteFilePath(QStringLiteral("photo.webp"));
+    const QString outside = QDir(QEVEnvironment::documentsRoot()).absoluteFilePath(
+        QStringLiteral("keep.txt"));
+    struct Case {
+        quint64 kind;
+        QString content;
+        QString expectedFile;
+    };
+    const Case cases[] = {
+        {MessageContentType::Picture, QStringLiteral("http://m/x/photo.webp"), inside},
+        {MessageContentType::Voice, QStringLiteral("photo.webp"), inside},
+        {MessageContentType::Text, QStringLiteral("photo.webp"), QString()},
+        {MessageContentType::Picture, QStringLiteral(".."), QString()},
+        {MessageContentType::Picture, QStringLiteral("a/"), QString()},
+        {MessageContentType::Picture, QStringLiteral("/"), QString()},
+        {MessageContentType::Voice, QStringLiteral("."), QString()},
+        {MessageContentType::Picture, QStringLiteral("..\\keep.txt"), QString()},
+    };
+    for (const Case& c : cases) {
+        QEVMessage message;
+        message.mType = c.kind;
+        message.mContent = c.content;
+        EXPECT_EQ(QEVMessageDataHandler::mediaFileOfMessage(message), c.expectedFile)
+            << c.content.toStdString();
+    }
+
+    QFile(inside).open(QIODevice::WriteOnly);
+    QFile(outside).open(QIODevice::WriteOnly);
+    auto text = textMessage(QStringLiteral("../keep.txt"));
+    chats()->deleteMessageContent(text);
+    auto picture = textMessage(QStringLiteral("photo.webp"));
+    picture->mType = MessageContentType::Picture;
+    chats()->deleteMessageContent(picture);
+    EXPECT_FALSE(QFile::exists(inside));
+    EXPECT_TRUE(QFile::exists(outside));
+}
+
+TEST_F(QEVMessageDataHandlerTest, DeletedConversationTakesItsCloudSessionAlong)
+{
+    storeContact(10, QStringLiteral("王老师"));
+    storeContact(11, QStringLiteral("李老师"));
+    reloadContacts();
+    const QEVTopicPtr topic = openContactTopic(10);
+    chats()->sendMessage(textMessage(QStringLiteral("一")));
+    auto* sessions = QEVSyncSessionManager::instance();
+    auto session = std::make_shared<SessionInfo>();
+    session->sessionIndex = 0;
+    session->topicId = topic->mTopicId;
+    sessions->setSessions({session});
+    sessions->saveData();
+
+    chats()->deleteTopic(topic);
+    ASSERT_EQ(connection->deletedSessions.size(), 1);
+    EXPECT_EQ(connection->deletedSessions[0], topic);
+    EXPECT_TRUE(chats()->topics().isEmpty());
+
+    // The next conversation may get the same row id; no session points at it.
+    auto next = std::make_shared<QEVTopic>(11, TopicReceiverType::Contact);
+    next->mTopicTilte = QStringLiteral("李老师");
+    chats()->saveTopic(next);
+    EXPECT_FALSE(sessions->getSessionByTopic(*next));
+    EXPECT_EQ(session->topicId, -1);
+}
+
+TEST_F(QEVMessageDataHandlerTest, GroupConversationIsChosenByMembersNotByCount)
+{
+    for (qint64 id : {21, 22, 23, 24})
+        storeContact(id, QStringLiteral("家长%1").arg(id), 2, 1, QStringLiteral("jiazhang%1").arg(id));
+    reloadContacts();
+    auto* book = QEVContactDataHandler::handler();
+    book->addGroupWithGroupId(600, QStringLiteral("兴趣组"), {21, 22, 23});
+    const auto check = [book](QList<qint64> ids) {
+        book->clearCheckedAll();
+        for (const auto& contact : book->contacts())
+            contact->checked = ids.contains(contact->contactID);
+        book->getGroup(600)->checked = true;
+    };
+
+    check({21, 22, 23});
+    ASSERT_TRUE(chats()->setTopicTitle());
+    EXPECT_EQ(chats()->topic()->mReceiverType, TopicReceiverType::CustomGroup);
+    EXPECT_EQ(chats()->topic()->mReceiverId, 600);
+
+    check({21, 22, 24}); // three people, but not the group's three
+    ASSERT_TRUE(chats()->setTopicTitle());
+    EXPECT_EQ(chats()->topic()->mReceiverType, TopicReceiverType::MultiContact);
+    EXPECT_EQ(chats()->topic()->getContactIds(), (QList<qint64>{21, 22, 24}));
+
+    book->clearCheckedAll();
+    EXPECT_FALSE(chats()->setTopicTitle());
+}
+
+TEST_F(QEVMessageDataHandlerTest, AtMostThreeConversationsArePinned)
+{
+    QList<QEVTopicPtr> topics;
+    for (qint64 id : {10, 11, 12, 13}) {
+        auto topic = std::make_shared<QEVTopic>(id, TopicReceiverType::Contact);
+        topic->mTopicTilte = QStringLiteral("t%1").arg(id);
+        chats()->saveTopic(topic);
+        topics.append(topic);
+    }
+    EXPECT_TRUE(chats()->setTopicTop(topics[0]));
+    EXPECT_TRUE(chats()->setTopicTop(topics[1]));
+    EXPECT_TRUE(chats()->setTopicTop(topics[2]));
+    EXPECT_FALSE(chats()->setTopicTop(topics[3]));
+    EXPECT_FALSE(topics[3]->isTop);
+    chats()->removeTopTopic(topics[0]);
+    EXPECT_TRUE(chats()->setTopicTop(topics[3]));
+    EXPECT_EQ(chats()->topTopics().size(), 3);
+}
+
+TEST_F(QEVMessageDataHandlerTest, LoadMoreAsksTheCloudOnlyWhenTheStoreRunsShort)
+{
+    storeContact(10, QStringLiteral("王老师"));
+    reloadContacts();
+    const QEVTopicPtr topic = openContactTopic();
+    QEVManualTimeline timeline;
+    connection->connected = false;
+    for (int i = 0; i < 29; ++i) {
+        timeline.advance(1000);
+        chats()->sendMessage(textMessage(QStringLiteral("m%1").arg(i)));
+    }
+    chats()->loadTopics();
+    const QEVTopicPtr loaded = chats()->topic();
+    ASSERT_TRUE(loaded);
+    auto session = std::make_shared<SessionInfo>();
+    session->sessionIndex = 4;
+    session->topicId = loaded->mTopicId;
+    QEVSyncSessionManager::instance()->setSessions({session});
+
+    int& loadMore = countPosts(QEVChatMessageLoadMoreNotify);
+    chats()->fetchLoadMoreMessages(); // 10 older stored
+    EXPECT_EQ(loadMore, 1);
+    EXPECT_TRUE(connection->historyRequests.isEmpty());
+    chats()->fetchLoadMoreMessages(); // 9 older stored: ask the cloud for more
+    EXPECT_EQ(loadMore, 1);
+    ASSERT_EQ(connection->historyRequests.size(), 1);
+    EXPECT_EQ(connection->historyRequests[0].sessionIndex, 4);
+    EXPECT_EQ(connection->historyRequests[0].date, loaded->mMsgs.last()->mRecvTime);
+    Q_UNUSED(topic);
+}
+
+TEST_F(QEVMessageDataHandlerTest, SignOutStartsTheNextAccountClean)
+{
+    storeContact(10, QStringLiteral("王老师"));
+    reloadContacts();
+    chats()->processReceiverMessages({receivedMessage(1, 10, QStringLiteral("一"))});
+    ASSERT_EQ(chats()->unReadMessageCount(), 1);
+    chats()->setTopic(chats()->topics().first());
+    chats()->logout();
+    QEVContactDataHandler::handler()->logout();
+    EXPECT_EQ(chats()->unReadMessageCount(), 0);
+    EXPECT_FALSE(chats()->topic());
+    EXPECT_TRUE(chats()->topics().isEmpty());
+    EXPECT_FALSE(chats()->getTopicWithContactId(10, TopicReceiverType::Contact));
+    EXPECT_FALSE(QEVContactDataHandler::handler()->getContact(10));
+    EXPECT_EQ(QEVContactDataHandler::handler()->applyContactsCount(), 0);
+}
