@@ -135,7 +135,7 @@ public:
     void processNoticeSendedMessage(QEVMessagePacket& packet);
     void processAppPushMessage(QEVMessagePacket& packet);
 
-    //! Test-only: whether a reconnection attempt is pending, and running it now.
+    //! Test-only: whether a reconnection attempt is pending, and its delay.
     bool isReconnectPendingForTesting() const;
     int reconnectDelayForTesting() const;
     QTcpSocket::SocketState socketStateForTesting() const { return m_asyncSocket->state(); }
