@@ -1,53 +1,18 @@
 #include "devserver/DevStore.h"
 #include "devserver/DevTcpService.h"
 #include "foundation/FalenConfig.h"
-#include "network/QEVFrameReader.h"
+#include "devserver/DevRawClient.h"
 #include "support/TestSupport.h"
 
 #include <QJsonArray>
-#include <QTcpSocket>
 #include <QTest>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
 using namespace falen::devserver;
+using namespace falen::devserver::test;
 
 namespace {
-
-// A bare client of the local service: writes request frames and reads reply packets.
-class RawClient {
-public:
-    explicit RawClient(quint16 port)
-    {
-        m_socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-        m_socket.waitForConnected(5000);
-    }
-    static QEVMessagePacket request(qint16 command)
-    {
-        QEVMessagePacket packet;
-        packet.appendShort(command);
-        packet.appendDouble(1.3);
-        return packet;
-    }
-    void send(QEVMessagePacket packet) { m_socket.write(packet.encrypt()); }
-    //! The next reply, its cursor after command and result (both checked by the caller).
-    std::optional<QEVMessagePacket> next()
-    {
-        std::optional<QByteArray> frame;
-        const bool arrived = QTest::qWaitFor([&] {
-            m_reader.append(m_socket.readAll());
-            frame = m_reader.nextFrame();
-            return frame.has_value();
-        });
-        if (!arrived)
-            return std::nullopt;
-        return QEVMessagePacket::decryptFromData(*frame);
-    }
-
-private:
-    QTcpSocket m_socket;
-    QEVFrameReader m_reader;
-};
 
 class DevAccountCommandsTest : public ::testing::Test {
 protected:
@@ -67,17 +32,6 @@ protected:
     quint16 port = 0;
 };
 
-QEVMessagePacket loginRequest(qint64 userId, const QString& password, const QString& device)
-{
-    QEVMessagePacket packet = RawClient::request(0x1101);
-    packet.appendLong(userId);
-    packet.appendUTF8String(password);
-    packet.appendInt(0x02020001);
-    packet.appendUTF8String(device);
-    for (int i = 0; i < 3; ++i)
-        packet.appendUTF8String(QStringLiteral("x"));
-    return packet;
-}
 
 QEVMessagePacket activationRequest(const QString& phone, const QString& password)
 {

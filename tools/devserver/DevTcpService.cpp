@@ -6,6 +6,7 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <SQLiteCpp/Exception.h>
 
 namespace falen::devserver {
@@ -49,6 +50,14 @@ QEVMessagePacket DevSession::failure(qint16 command, qint16 result, const QStrin
 
 void DevSession::send(QEVMessagePacket packet)
 {
+    const int delay = m_service.faults().delayMs;
+    if (delay > 0) {
+        QTimer::singleShot(delay, this, [this, frame = packet.encrypt()] {
+            if (m_socket && m_socket->state() == QAbstractSocket::ConnectedState)
+                m_socket->write(frame);
+        });
+        return;
+    }
     if (m_socket && m_socket->state() == QAbstractSocket::ConnectedState)
         m_socket->write(packet.encrypt());
 }
@@ -105,6 +114,20 @@ void DevSession::dispatch(QEVMessagePacket& request)
         request.readDouble(); // packet version
     } catch (const QEVPacketRangeError&) {
         qCWarning(lcFalen) << "request without its head dropped";
+        return;
+    }
+    DevFaults& faults = m_service.faults();
+    if (const auto refusal = faults.refusals.constFind(command); refusal != faults.refusals.cend()) {
+        send(failure(refusal->replyCommand, refusal->result, refusal->text));
+        return;
+    }
+    if (faults.dropAfterFrames > 0 && faults.dropTimes > 0
+        && (faults.dropCommand == 0 || faults.dropCommand == command)
+        && ++m_countedFrames >= faults.dropAfterFrames) {
+        // The request is lost with the connection, as when a real link breaks.
+        --faults.dropTimes;
+        qCInfo(lcFalen) << "dropping the connection at request" << hexCode(command);
+        m_socket->abort();
         return;
     }
     const DevCommandTable::Handler* handler = m_service.commands().find(command);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devserver/DevCommandTable.h"
+#include "devserver/DevFaults.h"
 #include "network/QEVFrameReader.h"
 
 #include <QList>
@@ -52,6 +53,7 @@ private:
     qint64 m_userId = 0;
     qint64 m_sessionId = 0;
     QString m_deviceId;
+    int m_countedFrames = 0;
 };
 
 //! The message server side of the local service: accepts connections on loopback and runs each
@@ -69,12 +71,15 @@ public:
     DevStore& store() const { return m_store; }
     const DevCommandTable& commands() const { return m_commands; }
     DevCommandTable& commands() { return m_commands; }
+    //! Faults injected into every connection (none by default).
+    DevFaults& faults() { return m_faults; }
     //! The open connections signed in as userId.
     QList<DevSession*> sessionsOfUser(qint64 userId) const;
 
 private:
     DevStore& m_store;
     DevCommandTable m_commands;
+    DevFaults m_faults;
     std::unique_ptr<QTcpServer> m_server;
 };
 

@@ -1,6 +1,7 @@
 // falen-devserver: the local stand-in of the school service on loopback.
 #include "devserver/DevStore.h"
 #include "devserver/DevTcpService.h"
+#include "devserver/commands/ChatCommands.h"
 #include "devserver/http/DevHttpService.h"
 #include "devserver/http/DevPartnerService.h"
 #include "foundation/FalenConfig.h"
@@ -9,6 +10,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace falen::devserver;
@@ -50,6 +52,19 @@ int main(int argc, char* argv[])
     parser.addOption({QStringLiteral("partner-unsolved-polls"),
                       QStringLiteral("result polls a question stays unanswered"),
                       QStringLiteral("count"), QStringLiteral("0")});
+    parser.addOption({QStringLiteral("drop-after-frames"),
+                      QStringLiteral("cut a connection at its Nth request (N or N:0xCMD counting "
+                                     "one command)"),
+                      QStringLiteral("n")});
+    parser.addOption({QStringLiteral("drop-times"),
+                      QStringLiteral("how many connections are cut (default 1)"),
+                      QStringLiteral("count"), QStringLiteral("1")});
+    parser.addOption({QStringLiteral("delay-ms"), QStringLiteral("delay every reply and push"),
+                      QStringLiteral("ms"), QStringLiteral("0")});
+    parser.addOption({QStringLiteral("refuse"),
+                      QStringLiteral("answer a request with a failure: 0xREQ:0xREPLY:RESULT:TEXT "
+                                     "(repeatable)"),
+                      QStringLiteral("spec")});
     parser.process(app);
 
     if (parser.isSet(QStringLiteral("config"))) {
@@ -76,12 +91,23 @@ int main(int argc, char* argv[])
         QString error;
         const std::optional<QJsonObject> fixture =
             DevStore::readFixture(parser.value(QStringLiteral("fixture")), &error);
-        if (!fixture || !store.seedFromFixture(*fixture, &error))
+        if (!fixture || !store.seedFromFixture(*fixture, &error)
+            || !seedChatFromFixture(store, *fixture, &error))
             return fail(error, 2);
         fixtureObject = *fixture;
     }
 
     DevTcpService tcp(store);
+    DevFaults& faults = tcp.faults();
+    if (parser.isSet(QStringLiteral("drop-after-frames"))
+        && !faults.parseDrop(parser.value(QStringLiteral("drop-after-frames"))))
+        return fail(QStringLiteral("--drop-after-frames needs N or N:0xCMD"), 2);
+    faults.dropTimes = parser.value(QStringLiteral("drop-times")).toInt();
+    faults.delayMs = std::max(0, parser.value(QStringLiteral("delay-ms")).toInt());
+    for (const QString& spec : parser.values(QStringLiteral("refuse"))) {
+        if (!faults.parseRefusal(spec))
+            return fail(QStringLiteral("--refuse needs 0xREQ:0xREPLY:RESULT:TEXT"), 2);
+    }
     const quint16 tcpPort = tcp.listen(quint16(port));
     if (tcpPort == 0)
         return fail(QStringLiteral("listen failed: %1").arg(tcp.errorString()), 1);

@@ -1,0 +1,244 @@
+#include "devserver/DevRawClient.h"
+#include "devserver/DevStore.h"
+#include "devserver/DevTcpService.h"
+#include "devserver/commands/ChatCommands.h"
+#include "foundation/FalenConfig.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace falen::devserver;
+using namespace falen::devserver::test;
+
+namespace {
+
+struct Record {
+    qint64 id = 0;
+    qint64 sender = 0;
+    QString text;
+};
+
+Record readRecord(QEVMessagePacket& packet)
+{
+    Record r;
+    r.id = packet.readLong();
+    r.sender = packet.readLong();
+    packet.readByte();
+    packet.readLong();
+    const qint32 kind = packet.readInt();
+    if (kind & 4)
+        packet.readInt();
+    packet.readLong();
+    r.text = QString::fromUtf8(packet.readData(packet.readInt()));
+    packet.readByte();
+    packet.readByte();
+    return r;
+}
+
+QList<Record> readRecords(QEVMessagePacket& packet)
+{
+    QList<Record> records;
+    for (int n = packet.readByte(); n > 0; --n)
+        records << readRecord(packet);
+    return records;
+}
+
+QEVMessagePacket textTo(qint64 clientId, qint64 receiver, const QString& text)
+{
+    QEVMessagePacket p = RawClient::request(0x2101);
+    p.appendLong(clientId);
+    p.appendByte(0);
+    p.appendShort(1);
+    p.appendLong(receiver);
+    p.appendInt(1);
+    const QByteArray bytes = text.toUtf8();
+    p.appendInt(qint32(bytes.size()));
+    p.appendData(bytes);
+    p.appendInt(2);
+    p.appendByte(0);
+    return p;
+}
+
+// The next packet of `command`, skipping others (heartbeat-free raw clients get few).
+std::optional<QEVMessagePacket> expect(RawClient& client, qint16 command)
+{
+    for (int i = 0; i < 50; ++i) {
+        std::optional<QEVMessagePacket> packet = client.next();
+        if (!packet)
+            return std::nullopt;
+        if (packet->readShort() == command) {
+            EXPECT_EQ(packet->readShort(), 0) << "result of" << command;
+            return packet;
+        }
+    }
+    return std::nullopt;
+}
+
+class DevChatCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FalenConfig::resetForTesting();
+        QString error;
+        const auto fixture = DevStore::readFixture(falen::test::demoFixturePath(), &error);
+        ASSERT_TRUE(fixture) << qPrintable(error);
+        ASSERT_TRUE(store.seedFromFixture(*fixture, &error)) << qPrintable(error);
+        ASSERT_TRUE(seedChatFromFixture(store, *fixture, &error)) << qPrintable(error);
+        port = service.listen(0);
+        ASSERT_NE(port, 0);
+    }
+
+    std::unique_ptr<RawClient> signIn(qint64 userId, const QString& password)
+    {
+        auto client = std::make_unique<RawClient>(port);
+        client->send(loginRequest(userId, password, QStringLiteral("DEV-%1").arg(userId)));
+        EXPECT_TRUE(expect(*client, 0x1102));
+        return client;
+    }
+
+    DevStore store{QString()};
+    DevTcpService service{store};
+    quint16 port = 0;
+};
+
+} // namespace
+
+TEST_F(DevChatCommandsTest, RoutedBetweenConnectedUsersWithDeliveryPushes)
+{
+    auto sender = signIn(3001, QStringLiteral("demo1234"));
+    auto receiver = signIn(3002, QStringLiteral("parent3002"));
+    sender->send(textTo(77, 3002, QStringLiteral("明天开家长会")));
+
+    auto reply = expect(*sender, 0x2102);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->readLong(), 77);
+    const qint64 messageId = reply->readLong();
+    reply->readByte();
+    reply->readLong();
+    ASSERT_EQ(reply->readShort(), 1);
+    EXPECT_EQ(reply->readLong(), 3002);
+    const qint64 copyId = reply->readLong();
+    EXPECT_NE(copyId, messageId);
+
+    auto push = expect(*receiver, 0x2103);
+    ASSERT_TRUE(push);
+    EXPECT_EQ(push->readLong(), 3002);
+    const QList<Record> records = readRecords(*push);
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records.at(0).id, copyId);
+    EXPECT_EQ(records.at(0).sender, 3001);
+    EXPECT_EQ(records.at(0).text, QStringLiteral("明天开家长会"));
+
+    auto forwarded = expect(*sender, 0x2105);
+    ASSERT_TRUE(forwarded);
+    EXPECT_EQ(forwarded->readLong(), copyId);
+
+    QEVMessagePacket ack = RawClient::request(0x2106);
+    ack.appendLong(copyId);
+    receiver->send(ack);
+    auto received = expect(*sender, 0x2109);
+    ASSERT_TRUE(received);
+    EXPECT_EQ(received->readLong(), copyId);
+
+    // Both now have the conversation in their cloud history.
+    receiver->send(RawClient::request(0x2110));
+    auto sessions = expect(*receiver, 0x2111);
+    ASSERT_TRUE(sessions);
+    ASSERT_EQ(sessions->readInt(), 1);
+    ASSERT_EQ(sessions->readInt(), 1);
+    EXPECT_EQ(sessions->readLong(), 3001);
+    QEVMessagePacket page = RawClient::request(0x2112);
+    page.appendByte(0);
+    page.appendInt(0);
+    page.appendLong(0);
+    page.appendByte(0);
+    page.appendByte(10);
+    receiver->send(page);
+    auto history = expect(*receiver, 0x2113);
+    ASSERT_TRUE(history);
+    history->readByte();
+    history->readInt();
+    const QList<Record> cloud = readRecords(*history);
+    ASSERT_EQ(cloud.size(), 1);
+    EXPECT_EQ(cloud.at(0).id, copyId);
+}
+
+TEST_F(DevChatCommandsTest, OfflineMessagesArePulledTenAtATimeUntilAcknowledged)
+{
+    {
+        auto sender = signIn(3001, QStringLiteral("demo1234"));
+        for (int i = 0; i < 35; ++i) {
+            sender->send(textTo(i + 1, 3002, QStringLiteral("消息%1").arg(i)));
+            ASSERT_TRUE(expect(*sender, 0x2102));
+        }
+    }
+    QList<qint64> firstConnection;
+    {
+        auto receiver = signIn(3002, QStringLiteral("parent3002"));
+        const qint32 remains[] = {25, 15, 5, 0};
+        for (const qint32 expected : remains) {
+            QEVMessagePacket pull = RawClient::request(0x2107);
+            pull.appendByte(10);
+            receiver->send(pull);
+            auto reply = expect(*receiver, 0x2108);
+            ASSERT_TRUE(reply);
+            EXPECT_EQ(reply->readInt(), expected);
+            for (const Record& r : readRecords(*reply))
+                firstConnection << r.id;
+        }
+        EXPECT_EQ(firstConnection.size(), 35);
+        // Only the first ten are acknowledged before the connection ends.
+        for (int i = 0; i < 10; ++i) {
+            QEVMessagePacket ack = RawClient::request(0x2106);
+            ack.appendLong(firstConnection.at(i));
+            receiver->send(ack);
+        }
+        QEVMessagePacket pull = RawClient::request(0x2107);
+        pull.appendByte(10);
+        receiver->send(pull);
+        auto reply = expect(*receiver, 0x2108);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->readInt(), 0);
+        EXPECT_EQ(reply->readByte(), 0);
+    }
+    // The next connection gets the 25 that were never acknowledged.
+    auto again = signIn(3002, QStringLiteral("parent3002"));
+    QEVMessagePacket pull = RawClient::request(0x2107);
+    pull.appendByte(30);
+    again->send(pull);
+    auto reply = expect(*again, 0x2108);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->readInt(), 0);
+    const QList<Record> records = readRecords(*reply);
+    ASSERT_EQ(records.size(), 25);
+    EXPECT_EQ(records.first().id, firstConnection.at(10));
+}
+
+TEST_F(DevChatCommandsTest, FaultsRefuseAndDrop)
+{
+    ASSERT_TRUE(service.faults().parseRefusal(QStringLiteral("0x2101:0x2102:3:含有敏感词")));
+    ASSERT_TRUE(service.faults().parseDrop(QStringLiteral("2:0x2107")));
+    EXPECT_FALSE(DevFaults().parseDrop(QStringLiteral("zero")));
+    EXPECT_FALSE(DevFaults().parseRefusal(QStringLiteral("0x2101:0x2102:0:ok")));
+
+    auto client = signIn(3001, QStringLiteral("demo1234"));
+    client->send(textTo(1, 3002, QStringLiteral("你好")));
+    auto refused = client->next();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->readShort(), 0x2102);
+    EXPECT_EQ(refused->readShort(), 3);
+    EXPECT_EQ(refused->readUTF8String(), QStringLiteral("含有敏感词"));
+
+    QEVMessagePacket pull = RawClient::request(0x2107);
+    pull.appendByte(10);
+    client->send(pull);
+    ASSERT_TRUE(expect(*client, 0x2108));
+    client->send(pull);
+    EXPECT_TRUE(client->waitForClose());
+    // Only one connection is cut.
+    auto next = signIn(3001, QStringLiteral("demo1234"));
+    next->send(pull);
+    next->send(pull);
+    EXPECT_TRUE(expect(*next, 0x2108));
+    EXPECT_TRUE(expect(*next, 0x2108));
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "network/QEVFrameReader.h"
+#include "network/QEVMessagePacket.h"
+
+#include <QTcpSocket>
+#include <QTest>
+
+#include <optional>
+
+namespace falen::devserver::test {
+
+// A bare client of the local service: writes request frames and reads reply packets.
+class RawClient {
+public:
+    explicit RawClient(quint16 port)
+    {
+        m_socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+        m_socket.waitForConnected(5000);
+    }
+    static QEVMessagePacket request(qint16 command)
+    {
+        QEVMessagePacket packet;
+        packet.appendShort(command);
+        packet.appendDouble(1.3);
+        return packet;
+    }
+    void send(QEVMessagePacket packet) { m_socket.write(packet.encrypt()); }
+    //! Waits until the server has closed the connection.
+    bool waitForClose(int timeoutMs = 5000)
+    {
+        return QTest::qWaitFor(
+            [&] { return m_socket.state() == QAbstractSocket::UnconnectedState; }, timeoutMs);
+    }
+    //! The next reply, its cursor after command and result (both checked by the caller).
+    std::optional<QEVMessagePacket> next(int timeoutMs = 5000)
+    {
+        std::optional<QByteArray> frame;
+        const bool arrived = QTest::qWaitFor([&] {
+            m_reader.append(m_socket.readAll());
+            frame = m_reader.nextFrame();
+            return frame.has_value();
+        }, timeoutMs);
+        if (!arrived)
+            return std::nullopt;
+        return QEVMessagePacket::decryptFromData(*frame);
+    }
+
+private:
+    QTcpSocket m_socket;
+    QEVFrameReader m_reader;
+};
+
+//! The login request of a fixture account on a device.
+inline QEVMessagePacket loginRequest(qint64 userId, const QString& password, const QString& device)
+{
+    QEVMessagePacket packet = RawClient::request(0x1101);
+    packet.appendLong(userId);
+    packet.appendUTF8String(password);
+    packet.appendInt(0x02020001);
+    packet.appendUTF8String(device);
+    for (int i = 0; i < 3; ++i)
+        packet.appendUTF8String(QStringLiteral("x"));
+    return packet;
+}
+
+} // namespace falen::devserver::test

@@ -1,0 +1,51 @@
+#include "devserver/DevFaults.h"
+
+namespace falen::devserver {
+
+namespace {
+
+std::optional<qint16> command(const QString& text)
+{
+    bool ok = false;
+    const uint value = text.trimmed().toUInt(&ok, 0);
+    if (!ok || value > 0xFFFF)
+        return std::nullopt;
+    return qint16(value);
+}
+
+} // namespace
+
+bool DevFaults::parseDrop(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char(':'));
+    bool ok = false;
+    const int frames = parts.value(0).toInt(&ok);
+    if (!ok || frames < 1 || parts.size() > 2)
+        return false;
+    if (parts.size() == 2) {
+        const std::optional<qint16> cmd = command(parts.at(1));
+        if (!cmd)
+            return false;
+        dropCommand = *cmd;
+    }
+    dropAfterFrames = frames;
+    return true;
+}
+
+bool DevFaults::parseRefusal(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char(':'));
+    if (parts.size() < 4)
+        return false;
+    const std::optional<qint16> request = command(parts.at(0));
+    const std::optional<qint16> reply = command(parts.at(1));
+    bool ok = false;
+    const int result = parts.at(2).toInt(&ok);
+    if (!request || !reply || !ok || result == 0 || result < -32768 || result > 32767)
+        return false;
+    // The text may itself hold colons.
+    refusals.insert(*request, {*reply, qint16(result), parts.mid(3).join(QLatin1Char(':'))});
+    return true;
+}
+
+} // namespace falen::devserver

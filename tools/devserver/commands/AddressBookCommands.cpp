@@ -1,0 +1,267 @@
+#include "devserver/commands/AddressBookCommands.h"
+
+#include "devserver/DevCommandTable.h"
+#include "devserver/DevStore.h"
+#include "devserver/DevTcpService.h"
+#include "foundation/QEVLog.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+namespace falen::devserver {
+
+namespace {
+
+// Wire facts shared with the client.
+constexpr qint16 kContacts = 0x1211;
+constexpr qint16 kContactsReply = 0x1212;
+constexpr qint16 kContactsAck = 0x1205;
+constexpr qint16 kContactsAckReply = 0x1206;
+constexpr qint16 kForumList = 0x4101;
+constexpr qint16 kForumListReply = 0x4102;
+constexpr qint16 kNoticeAck = 0x4129;
+constexpr qint16 kNoticeAckReply = 0x412A;
+constexpr qint16 kNoticePull = 0x412B;
+constexpr qint16 kNoticePullReply = 0x412C;
+constexpr qint16 kNoticeTime = 0x211D;
+constexpr qint16 kNoticeTimeReply = 0x211E;
+constexpr qint16 kSetNoticeTime = 0x2120;
+
+// A relation id names one contact in one user's address book.
+qint64 relationId(qint64 ownerId, qint64 contactId)
+{
+    return ownerId * 100000000LL + contactId;
+}
+
+struct Contact {
+    qint64 userId = 0;
+    int role = 0;
+    QString name;
+    int sex = 0;
+    QString birthday;
+    int level = 0;
+    QString signature;
+    QString phone;
+    QString avatarURL;
+    QString childName;
+    int childSex = 0;
+};
+
+// Everyone who shares a class with the user, teachers first, by id.
+QList<Contact> contactsOf(SQLite::Database& db, qint64 userId)
+{
+    SQLite::Statement q(db, R"(SELECT DISTINCT u.id, u.role, u.name, u.sex, u.birthday, u.level,
+        u.signature, u.phone, u.avatar_url, u.child_name, u.child_sex
+        FROM user_classes mine JOIN user_classes other ON other.class_id = mine.class_id
+        JOIN users u ON u.id = other.user_id
+        WHERE mine.user_id = ? AND other.user_id <> ? ORDER BY u.role, u.id)");
+    q.bind(1, std::int64_t(userId));
+    q.bind(2, std::int64_t(userId));
+    QList<Contact> contacts;
+    while (q.executeStep()) {
+        Contact c;
+        c.userId = q.getColumn(0).getInt64();
+        c.role = q.getColumn(1).getInt();
+        c.name = QString::fromStdString(q.getColumn(2).getString());
+        c.sex = q.getColumn(3).getInt();
+        c.birthday = QString::fromStdString(q.getColumn(4).getString());
+        c.level = q.getColumn(5).getInt();
+        c.signature = QString::fromStdString(q.getColumn(6).getString());
+        c.phone = QString::fromStdString(q.getColumn(7).getString());
+        c.avatarURL = QString::fromStdString(q.getColumn(8).getString());
+        c.childName = QString::fromStdString(q.getColumn(9).getString());
+        c.childSex = q.getColumn(10).getInt();
+        contacts << c;
+    }
+    return contacts;
+}
+
+QStringList classNamesOf(SQLite::Database& db, qint64 userId)
+{
+    SQLite::Statement q(db, R"(SELECT c.name FROM user_classes m JOIN classes c ON c.id = m.class_id
+        WHERE m.user_id = ? ORDER BY c.id)");
+    q.bind(1, std::int64_t(userId));
+    QStringList names;
+    while (q.executeStep())
+        names << QString::fromStdString(q.getColumn(0).getString());
+    return names;
+}
+
+void appendTexts(QEVMessagePacket& packet, const QStringList& texts)
+{
+    packet.appendInt(qint32(texts.size()));
+    for (const QString& text : texts)
+        packet.appendUTF8String(text);
+}
+
+void appendTeacher(QEVMessagePacket& p, SQLite::Database& db, qint64 ownerId, const Contact& c)
+{
+    p.appendByte(1);                          // teacher type
+    p.appendLong(relationId(ownerId, c.userId));
+    p.appendLong(c.userId);
+    p.appendUTF8String(c.avatarURL);
+    p.appendUTF8String(c.name);
+    p.appendByte(c.sex);
+    p.appendUTF8String(c.birthday);
+    p.appendInt(c.level);
+    p.appendUTF8String(c.signature);
+    p.appendUTF8String(QString());            // remark name
+    p.appendUTF8String(QString());            // its pinyin
+    p.appendByte(1);                          // friend
+    p.appendByte(1);                          // preset
+    p.appendUTF8String(QString());            // request text
+    p.appendUTF8String(c.phone);
+    p.appendByte(1);                          // visible: honour and classes follow
+    p.appendUTF8String(QString());
+    appendTexts(p, classNamesOf(db, c.userId));
+    p.appendByte(0);                          // no virtual-network calls
+}
+
+void appendParent(QEVMessagePacket& p, SQLite::Database& db, qint64 ownerId, const Contact& c)
+{
+    p.appendByte(2);                          // parent type
+    p.appendByte(0);                          // state
+    p.appendLong(relationId(ownerId, c.userId));
+    p.appendLong(c.userId);
+    p.appendUTF8String(c.avatarURL);
+    p.appendUTF8String(c.name);
+    p.appendByte(c.sex);
+    p.appendUTF8String(c.birthday);
+    p.appendInt(c.level);
+    p.appendUTF8String(c.signature);
+    p.appendUTF8String(QString());
+    p.appendUTF8String(QString());
+    p.appendByte(1);                          // friend
+    p.appendByte(1);                          // preset
+    p.appendUTF8String(QString());
+    p.appendUTF8String(c.phone);
+    p.appendUTF8String(QString());            // child's avatar
+    p.appendByte(1);                          // the child's details follow
+    p.appendLong(0);
+    p.appendUTF8String(c.childName);
+    p.appendByte(c.childSex);
+    p.appendUTF8String(QString());
+    appendTexts(p, classNamesOf(db, c.userId));
+    p.appendByte(0);
+}
+
+void contacts(DevSession& session, QEVMessagePacket& request)
+{
+    const qint8 synType = request.readByte();
+    request.readByte(); // push flag
+    if (session.userId() <= 0) {
+        session.send(DevSession::failure(kContactsReply, 1, QStringLiteral("请先登录")));
+        return;
+    }
+    SQLite::Database& db = session.store().database();
+    // The local service keeps no change log: an incremental download has nothing to send.
+    const QList<Contact> all = synType == 2 ? contactsOf(db, session.userId()) : QList<Contact>();
+    QList<Contact> teachers;
+    QList<Contact> parents;
+    for (const Contact& c : all)
+        (c.role == 1 ? teachers : parents) << c;
+    QEVMessagePacket reply = DevSession::reply(kContactsReply);
+    reply.appendInt(qint32(teachers.size()));
+    for (const Contact& c : teachers)
+        appendTeacher(reply, db, session.userId(), c);
+    reply.appendInt(qint32(parents.size()));
+    for (const Contact& c : parents)
+        appendParent(reply, db, session.userId(), c);
+    reply.appendInt(0); // public accounts
+    reply.appendInt(0); // dropped contacts
+    session.send(std::move(reply));
+}
+
+void contactsAck(DevSession& session, QEVMessagePacket&)
+{
+    session.send(DevSession::reply(kContactsAckReply));
+}
+
+void forumList(DevSession& session, QEVMessagePacket&)
+{
+    if (session.userId() <= 0) {
+        session.send(DevSession::failure(kForumListReply, 1, QStringLiteral("请先登录")));
+        return;
+    }
+    SQLite::Database& db = session.store().database();
+    SQLite::Statement q(db, R"(SELECT c.id, c.name FROM user_classes m JOIN classes c
+        ON c.id = m.class_id WHERE m.user_id = ? ORDER BY c.id)");
+    q.bind(1, std::int64_t(session.userId()));
+    QList<QPair<qint64, QString>> boards;
+    while (q.executeStep())
+        boards.append({q.getColumn(0).getInt64(),
+                       QString::fromStdString(q.getColumn(1).getString())});
+    QEVMessagePacket reply = DevSession::reply(kForumListReply);
+    reply.appendInt(qint32(boards.size()));
+    for (const auto& [id, name] : boards) {
+        reply.appendLong(id);
+        reply.appendUTF8String(name);
+        reply.appendLong(0);                  // no post yet
+        reply.appendUTF8String(QString());
+        reply.appendUTF8String(QString());
+        reply.appendUTF8String(QString());
+        reply.appendUTF8String(QString());    // cover picture
+        reply.appendInt(0);                   // member
+    }
+    session.send(std::move(reply));
+}
+
+void noticePull(DevSession& session, QEVMessagePacket& request)
+{
+    request.readByte();
+    request.readByte();
+    QEVMessagePacket reply = DevSession::reply(kNoticePullReply);
+    reply.appendInt(0); // no topic notices waiting
+    reply.appendByte(0);
+    reply.appendInt(0); // no comment notices waiting
+    reply.appendByte(0);
+    session.send(std::move(reply));
+}
+
+void noticeAck(DevSession& session, QEVMessagePacket&)
+{
+    session.send(DevSession::reply(kNoticeAckReply));
+}
+
+
+void noticeTime(DevSession& session, QEVMessagePacket&)
+{
+    SQLite::Database& db = session.store().database();
+    db.exec("CREATE TABLE IF NOT EXISTS notice_times (user_id INTEGER PRIMARY KEY, value INTEGER)");
+    SQLite::Statement q(db, "SELECT value FROM notice_times WHERE user_id = ?");
+    q.bind(1, std::int64_t(session.userId()));
+    // Remind all day until the user chose a window.
+    const quint32 value = q.executeStep() ? quint32(q.getColumn(0).getInt64()) : 0xFFFFFFFFu;
+    QEVMessagePacket reply = DevSession::reply(kNoticeTimeReply);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        reply.appendByte(int((value >> shift) & 0xFF));
+    session.send(std::move(reply));
+}
+
+void setNoticeTime(DevSession& session, QEVMessagePacket& request)
+{
+    quint32 value = 0;
+    for (int i = 0; i < 4; ++i)
+        value = (value << 8) | quint8(request.readByte());
+    SQLite::Database& db = session.store().database();
+    db.exec("CREATE TABLE IF NOT EXISTS notice_times (user_id INTEGER PRIMARY KEY, value INTEGER)");
+    SQLite::Statement q(db, "INSERT OR REPLACE INTO notice_times (user_id, value) VALUES (?, ?)");
+    q.bind(1, std::int64_t(session.userId()));
+    q.bind(2, std::int64_t(value));
+    q.exec();
+}
+
+} // namespace
+
+void registerAddressBookCommands(DevCommandTable& table)
+{
+    table.add(kContacts, contacts);
+    table.add(kContactsAck, contactsAck);
+    table.add(kForumList, forumList);
+    table.add(kNoticePull, noticePull);
+    table.add(kNoticeAck, noticeAck);
+    table.add(kNoticeTime, noticeTime);
+    table.add(kSetNoticeTime, setNoticeTime);
+}
+
+} // namespace falen::devserver

@@ -1,0 +1,592 @@
+#include "devserver/commands/ChatCommands.h"
+
+#include "devserver/DevCommandTable.h"
+#include "devserver/DevStore.h"
+#include "devserver/DevTcpService.h"
+#include "devserver/commands/DevWire.h"
+#include "foundation/QEVEnvironment.h"
+#include "foundation/QEVLog.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QPointer>
+#include <QSet>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace falen::devserver {
+
+namespace {
+
+// Wire facts shared with the client.
+constexpr qint16 kSend = 0x2101;
+constexpr qint16 kSendReply = 0x2102;
+constexpr qint16 kPush = 0x2103;
+constexpr qint16 kForwarded = 0x2105;
+constexpr qint16 kAcknowledge = 0x2106;
+constexpr qint16 kPull = 0x2107;
+constexpr qint16 kPullReply = 0x2108;
+constexpr qint16 kReceived = 0x2109;
+constexpr qint16 kSessions = 0x2110;
+constexpr qint16 kSessionsReply = 0x2111;
+constexpr qint16 kHistory = 0x2112;
+constexpr qint16 kHistoryReply = 0x2113;
+constexpr qint16 kBannedWord = 3;
+
+// Copies of a message get ids of their own, far from the message ids, so a sender's own
+// message and a received copy never share an id.
+constexpr qint64 kCopyIdBase = 1000000000000LL;
+
+// Delivery states of a copy: waiting on the server, handed to the receiver, acknowledged.
+constexpr int kWaiting = 0;
+constexpr int kForwardedState = 3;
+constexpr int kReceivedState = 4;
+
+void ensureSchema(SQLite::Database& db)
+{
+    db.exec(R"(
+        CREATE TABLE IF NOT EXISTS chat_messages (id INTEGER PRIMARY KEY AUTOINCREMENT,
+            sender INTEGER NOT NULL, session_type INTEGER NOT NULL, session_key TEXT NOT NULL,
+            session_id INTEGER NOT NULL, kind INTEGER NOT NULL, length INTEGER NOT NULL,
+            time_ms INTEGER NOT NULL, content BLOB NOT NULL, silent INTEGER NOT NULL DEFAULT 0);
+        CREATE INDEX IF NOT EXISTS chat_messages_session ON chat_messages (session_key, id);
+        CREATE TABLE IF NOT EXISTS chat_copies (id INTEGER PRIMARY KEY,
+            message_id INTEGER NOT NULL, receiver INTEGER NOT NULL, state INTEGER NOT NULL);
+        CREATE INDEX IF NOT EXISTS chat_copies_receiver ON chat_copies (receiver, state, id);
+        CREATE INDEX IF NOT EXISTS chat_copies_message ON chat_copies (message_id);
+        CREATE TABLE IF NOT EXISTS chat_session_members (session_key TEXT NOT NULL,
+            user_id INTEGER NOT NULL, session_type INTEGER NOT NULL, first_message INTEGER NOT NULL,
+            PRIMARY KEY (session_key, user_id));
+        CREATE INDEX IF NOT EXISTS chat_session_members_user
+            ON chat_session_members (user_id, session_type, first_message);
+        CREATE TABLE IF NOT EXISTS banned_words (word TEXT PRIMARY KEY);
+    )");
+}
+
+QString joinIds(QList<qint64> ids)
+{
+    std::sort(ids.begin(), ids.end());
+    QStringList parts;
+    for (const qint64 id : ids)
+        parts << QString::number(id);
+    return parts.join(QLatin1Char(','));
+}
+
+//! Copies handed to a connection and not acknowledged yet: a pull on that connection skips them,
+//! the next connection gets them again.
+struct ChatState : std::enable_shared_from_this<ChatState> {
+    QHash<const DevSession*, QSet<qint64>> handedOut;
+    QSet<SQLite::Database*> prepared;
+
+    void prepare(DevSession& session)
+    {
+        SQLite::Database& db = session.store().database();
+        if (!prepared.contains(&db)) {
+            ensureSchema(db);
+            prepared.insert(&db);
+        }
+        if (!handedOut.contains(&session)) {
+            handedOut.insert(&session, {});
+            // The service may outlive this state or the other way round.
+            QObject::connect(&session, &QObject::destroyed,
+                             [weak = weak_from_this(), key = &session] {
+                                 if (const auto state = weak.lock())
+                                     state->handedOut.remove(key);
+                             });
+        }
+    }
+};
+
+struct StoredMessage {
+    qint64 id = 0;
+    qint64 sender = 0;
+    qint8 sessionType = 0;
+    qint64 sessionId = 0;
+    qint32 kind = 0;
+    qint32 length = 0;
+    qint64 timeMs = 0;
+    QByteArray content;
+    bool silent = false;
+};
+
+std::optional<StoredMessage> messageById(SQLite::Database& db, qint64 id)
+{
+    SQLite::Statement q(db, R"(SELECT id, sender, session_type, session_id, kind, length, time_ms,
+        content, silent FROM chat_messages WHERE id = ?)");
+    q.bind(1, std::int64_t(id));
+    if (!q.executeStep())
+        return std::nullopt;
+    StoredMessage m;
+    m.id = q.getColumn(0).getInt64();
+    m.sender = q.getColumn(1).getInt64();
+    m.sessionType = qint8(q.getColumn(2).getInt());
+    m.sessionId = q.getColumn(3).getInt64();
+    m.kind = q.getColumn(4).getInt();
+    m.length = q.getColumn(5).getInt();
+    m.timeMs = q.getColumn(6).getInt64();
+    m.content = QByteArray(static_cast<const char*>(q.getColumn(7).getBlob()),
+                           q.getColumn(7).getBytes());
+    m.silent = q.getColumn(8).getInt() != 0;
+    return m;
+}
+
+DevMessageRecord recordOf(const StoredMessage& m, qint64 recordId)
+{
+    DevMessageRecord r;
+    r.messageId = recordId;
+    r.senderId = m.sender;
+    r.sessionType = m.sessionType;
+    r.sessionId = m.sessionId;
+    r.kind = m.kind;
+    r.length = m.length;
+    r.timeMs = m.timeMs;
+    r.content = m.content;
+    r.silent = m.silent;
+    return r;
+}
+
+QList<qint64> classMembers(SQLite::Database& db, qint64 classId)
+{
+    SQLite::Statement q(db, "SELECT user_id FROM user_classes WHERE class_id = ? ORDER BY user_id");
+    q.bind(1, std::int64_t(classId));
+    QList<qint64> ids;
+    while (q.executeStep())
+        ids << q.getColumn(0).getInt64();
+    return ids;
+}
+
+bool userExists(SQLite::Database& db, qint64 userId)
+{
+    SQLite::Statement q(db, "SELECT 1 FROM users WHERE id = ?");
+    q.bind(1, std::int64_t(userId));
+    return q.executeStep();
+}
+
+//! Stores one message with a copy per receiver; the copies' ids by receiver, in order.
+QList<QPair<qint64, qint64>> storeMessage(SQLite::Database& db, StoredMessage& message,
+                                          const QString& sessionKey,
+                                          const QList<qint64>& members,
+                                          const QList<qint64>& receivers, int state)
+{
+    SQLite::Statement insert(db, R"(INSERT INTO chat_messages (sender, session_type, session_key,
+        session_id, kind, length, time_ms, content, silent) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?))");
+    insert.bind(1, std::int64_t(message.sender));
+    insert.bind(2, int(message.sessionType));
+    insert.bind(3, sessionKey.toStdString());
+    insert.bind(4, std::int64_t(message.sessionId));
+    insert.bind(5, message.kind);
+    insert.bind(6, message.length);
+    insert.bind(7, std::int64_t(message.timeMs));
+    insert.bind(8, message.content.constData(), int(message.content.size()));
+    insert.bind(9, message.silent ? 1 : 0);
+    insert.exec();
+    message.id = db.getLastInsertRowid();
+
+    SQLite::Statement member(db, R"(INSERT OR IGNORE INTO chat_session_members (session_key,
+        user_id, session_type, first_message) VALUES (?, ?, ?, ?))");
+    for (const qint64 userId : members) {
+        member.bind(1, sessionKey.toStdString());
+        member.bind(2, std::int64_t(userId));
+        member.bind(3, int(message.sessionType));
+        member.bind(4, std::int64_t(message.id));
+        member.exec();
+        member.reset();
+    }
+    QList<QPair<qint64, qint64>> copies;
+    SQLite::Statement copy(db, R"(INSERT INTO chat_copies (id, message_id, receiver, state)
+        VALUES ((SELECT COALESCE(MAX(id), ?) + 1 FROM chat_copies), ?, ?, ?))");
+    for (const qint64 receiver : receivers) {
+        copy.bind(1, std::int64_t(kCopyIdBase));
+        copy.bind(2, std::int64_t(message.id));
+        copy.bind(3, std::int64_t(receiver));
+        copy.bind(4, state);
+        copy.exec();
+        copy.reset();
+        copies.append({receiver, db.getLastInsertRowid()});
+    }
+    return copies;
+}
+
+void pushToUser(DevTcpService& service, qint64 userId, const QEVMessagePacket& packet)
+{
+    for (DevSession* session : service.sessionsOfUser(userId))
+        session->send(packet);
+}
+
+// The sender learns that one copy reached its receiver's device (state 3).
+void reportForwarded(DevTcpService& service, const StoredMessage& message, qint64 copyId)
+{
+    QEVMessagePacket push = DevSession::reply(kForwarded);
+    push.appendLong(copyId);
+    push.appendLong(QEVClock::currentMSecsSinceEpoch());
+    pushToUser(service, message.sender, push);
+}
+
+void setCopyState(SQLite::Database& db, qint64 copyId, int state)
+{
+    SQLite::Statement q(db, "UPDATE chat_copies SET state = ? WHERE id = ?");
+    q.bind(1, state);
+    q.bind(2, std::int64_t(copyId));
+    q.exec();
+}
+
+bool containsBannedWord(SQLite::Database& db, const QByteArray& content)
+{
+    SQLite::Statement q(db, "SELECT word FROM banned_words");
+    const QString text = QString::fromUtf8(content);
+    while (q.executeStep()) {
+        const QString word = QString::fromStdString(q.getColumn(0).getString());
+        if (!word.isEmpty() && text.contains(word))
+            return true;
+    }
+    return false;
+}
+
+void send(ChatState& state, DevSession& session, QEVMessagePacket& request)
+{
+    const qint64 clientMessageId = request.readLong();
+    const qint8 receiverType = request.readByte();
+    const qint16 count = request.readShort();
+    QList<qint64> ids;
+    for (qint16 i = 0; i < count; ++i)
+        ids << request.readLong();
+    StoredMessage message;
+    message.kind = request.readInt();
+    if (message.kind & 6)
+        request.readUTF8String(); // suffix
+    if (message.kind & 4)
+        message.length = request.readInt();
+    const qint32 contentLength = request.readInt();
+    if (contentLength > 0)
+        message.content = request.readData(contentLength);
+    request.readInt(); // msgtype
+    message.sessionType = request.readByte();
+
+    if (session.userId() <= 0) {
+        session.send(DevSession::failure(kSendReply, 1, QStringLiteral("请先登录")));
+        return;
+    }
+    SQLite::Database& db = session.store().database();
+    if (containsBannedWord(db, message.content)) {
+        session.send(DevSession::failure(kSendReply, kBannedWord,
+                                         QStringLiteral("发送的内容含有敏感词，请修改后再发送")));
+        return;
+    }
+    message.sender = session.userId();
+    message.timeMs = QEVClock::currentMSecsSinceEpoch();
+
+    QList<qint64> receivers;
+    QString sessionKey;
+    QList<qint64> members;
+    if (receiverType == 1 && ids.size() == 1) {
+        receivers = classMembers(db, ids.first());
+        members = receivers;
+        receivers.removeAll(message.sender);
+        message.sessionType = 1;
+        message.sessionId = ids.first();
+        sessionKey = QStringLiteral("c:%1").arg(ids.first());
+    } else if (receiverType == 0) {
+        for (const qint64 id : ids) {
+            if (id != message.sender && userExists(db, id) && !receivers.contains(id))
+                receivers << id;
+        }
+        members = receivers;
+        members << message.sender;
+        message.sessionType = 0;
+        message.sessionId = message.sender;
+        sessionKey = QStringLiteral("p:%1").arg(joinIds(members));
+    }
+    if (receivers.isEmpty()) {
+        session.send(DevSession::failure(kSendReply, 2, QStringLiteral("没有可以接收的联系人")));
+        return;
+    }
+
+    SQLite::Transaction transaction(db);
+    const QList<QPair<qint64, qint64>> copies =
+        storeMessage(db, message, sessionKey, members, receivers, kWaiting);
+    transaction.commit();
+
+    QEVMessagePacket reply = DevSession::reply(kSendReply);
+    reply.appendLong(clientMessageId);
+    reply.appendLong(message.id);
+    reply.appendByte(message.sessionType);
+    reply.appendLong(message.sessionId);
+    reply.appendShort(int(copies.size()));
+    for (const auto& [receiver, copyId] : copies) {
+        reply.appendLong(receiver);
+        reply.appendLong(copyId);
+    }
+    reply.appendLong(message.timeMs);
+    reply.appendInt(0); // no stored media address for these kinds
+    session.send(std::move(reply));
+
+    // Receivers that are connected get the message at once; the others pull it later.
+    for (const auto& [receiver, copyId] : copies) {
+        const QList<DevSession*> online = session.service().sessionsOfUser(receiver);
+        if (online.isEmpty())
+            continue;
+        QEVMessagePacket push = DevSession::reply(kPush);
+        push.appendLong(receiver);
+        DevWire::appendMessageRecords(push, {recordOf(message, copyId)});
+        for (DevSession* target : online) {
+            state.prepare(*target);
+            state.handedOut[target].insert(copyId);
+            target->send(push);
+        }
+        setCopyState(db, copyId, kForwardedState);
+        reportForwarded(session.service(), message, copyId);
+    }
+}
+
+void acknowledge(ChatState& state, DevSession& session, QEVMessagePacket& request)
+{
+    const qint64 copyId = request.readLong();
+    SQLite::Database& db = session.store().database();
+    SQLite::Statement q(db, "SELECT message_id, state FROM chat_copies WHERE id = ? AND receiver = ?");
+    q.bind(1, std::int64_t(copyId));
+    q.bind(2, std::int64_t(session.userId()));
+    if (!q.executeStep())
+        return;
+    const qint64 messageId = q.getColumn(0).getInt64();
+    const int copyState = q.getColumn(1).getInt();
+    state.handedOut[&session].remove(copyId);
+    if (copyState == kReceivedState)
+        return;
+    setCopyState(db, copyId, kReceivedState);
+    if (const std::optional<StoredMessage> message = messageById(db, messageId)) {
+        QEVMessagePacket push = DevSession::reply(kReceived);
+        push.appendLong(copyId);
+        push.appendLong(QEVClock::currentMSecsSinceEpoch());
+        pushToUser(session.service(), message->sender, push);
+    }
+}
+
+void pull(ChatState& state, DevSession& session, QEVMessagePacket& request)
+{
+    const int wanted = std::clamp<int>(request.readByte(), 0, 127);
+    if (session.userId() <= 0) {
+        session.send(DevSession::failure(kPullReply, 1, QStringLiteral("请先登录")));
+        return;
+    }
+    SQLite::Database& db = session.store().database();
+    QSet<qint64>& handedOut = state.handedOut[&session];
+    SQLite::Statement q(db, R"(SELECT id, message_id, state FROM chat_copies
+        WHERE receiver = ? AND state < ? ORDER BY id)");
+    q.bind(1, std::int64_t(session.userId()));
+    q.bind(2, kReceivedState);
+    QList<DevMessageRecord> records;
+    QList<QPair<StoredMessage, qint64>> newlyForwarded;
+    qint32 remain = 0;
+    while (q.executeStep()) {
+        const qint64 copyId = q.getColumn(0).getInt64();
+        if (handedOut.contains(copyId))
+            continue;
+        if (records.size() >= wanted) {
+            ++remain;
+            continue;
+        }
+        const std::optional<StoredMessage> message = messageById(db, q.getColumn(1).getInt64());
+        if (!message)
+            continue;
+        records << recordOf(*message, copyId);
+        handedOut.insert(copyId);
+        if (q.getColumn(2).getInt() == kWaiting)
+            newlyForwarded.append({*message, copyId});
+    }
+    QEVMessagePacket reply = DevSession::reply(kPullReply);
+    reply.appendInt(remain);
+    DevWire::appendMessageRecords(reply, records);
+    session.send(std::move(reply));
+    for (const auto& [message, copyId] : newlyForwarded) {
+        setCopyState(db, copyId, kForwardedState);
+        reportForwarded(session.service(), message, copyId);
+    }
+}
+
+struct UserSession {
+    QString key;
+    QList<qint64> receiverIds;
+};
+
+// The user's sessions of one type, oldest first: positions stay put when new sessions come.
+QList<UserSession> sessionsOf(SQLite::Database& db, qint64 userId, int sessionType)
+{
+    SQLite::Statement q(db, R"(SELECT session_key FROM chat_session_members
+        WHERE user_id = ? AND session_type = ? ORDER BY first_message)");
+    q.bind(1, std::int64_t(userId));
+    q.bind(2, sessionType);
+    QList<UserSession> sessions;
+    while (q.executeStep()) {
+        UserSession s;
+        s.key = QString::fromStdString(q.getColumn(0).getString());
+        const QStringList parts = s.key.mid(2).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        for (const QString& part : parts) {
+            const qint64 id = part.toLongLong();
+            if (sessionType != 0 || id != userId)
+                s.receiverIds << id;
+        }
+        sessions << s;
+    }
+    return sessions;
+}
+
+void sessionList(ChatState&, DevSession& session, QEVMessagePacket&)
+{
+    if (session.userId() <= 0) {
+        session.send(DevSession::failure(kSessionsReply, 1, QStringLiteral("请先登录")));
+        return;
+    }
+    SQLite::Database& db = session.store().database();
+    QEVMessagePacket reply = DevSession::reply(kSessionsReply);
+    for (int type = 0; type < 3; ++type) {
+        const QList<UserSession> sessions = sessionsOf(db, session.userId(), type);
+        reply.appendInt(qint32(sessions.size()));
+        for (const UserSession& s : sessions) {
+            reply.appendInt(qint32(s.receiverIds.size()));
+            for (const qint64 id : s.receiverIds)
+                reply.appendLong(id);
+        }
+    }
+    session.send(std::move(reply));
+}
+
+void historyPage(ChatState&, DevSession& session, QEVMessagePacket& request)
+{
+    const qint8 sessionType = request.readByte();
+    const qint32 sessionIndex = request.readInt();
+    const qint64 beforeMs = request.readLong();
+    request.readByte(); // ascending: every client asks newest first
+    const int length = std::clamp<int>(request.readByte(), 0, 127);
+    if (session.userId() <= 0) {
+        session.send(DevSession::failure(kHistoryReply, 1, QStringLiteral("请先登录")));
+        return;
+    }
+    SQLite::Database& db = session.store().database();
+    const QList<UserSession> sessions = sessionsOf(db, session.userId(), sessionType);
+    if (sessionIndex < 0 || sessionIndex >= sessions.size()) {
+        session.send(DevSession::failure(kHistoryReply, 2, QStringLiteral("会话不存在")));
+        return;
+    }
+    SQLite::Statement q(db, R"(SELECT id FROM chat_messages WHERE session_key = ?
+        AND (? = 0 OR time_ms < ?) ORDER BY id DESC LIMIT ?)");
+    q.bind(1, sessions.at(sessionIndex).key.toStdString());
+    q.bind(2, std::int64_t(beforeMs));
+    q.bind(3, std::int64_t(beforeMs));
+    q.bind(4, length);
+    QList<qint64> ids;
+    while (q.executeStep())
+        ids << q.getColumn(0).getInt64();
+    SQLite::Statement copyOf(db, "SELECT id FROM chat_copies WHERE message_id = ? AND receiver = ?");
+    QList<DevMessageRecord> records;
+    for (const qint64 id : ids) {
+        const std::optional<StoredMessage> message = messageById(db, id);
+        if (!message)
+            continue;
+        qint64 recordId = message->id;
+        if (message->sender != session.userId()) {
+            copyOf.bind(1, std::int64_t(id));
+            copyOf.bind(2, std::int64_t(session.userId()));
+            const bool found = copyOf.executeStep();
+            recordId = found ? copyOf.getColumn(0).getInt64() : 0;
+            copyOf.reset();
+            if (!found)
+                continue;
+        }
+        records << recordOf(*message, recordId);
+    }
+    QEVMessagePacket reply = DevSession::reply(kHistoryReply);
+    reply.appendByte(sessionType);
+    reply.appendInt(sessionIndex);
+    DevWire::appendMessageRecords(reply, records);
+    session.send(std::move(reply));
+}
+
+} // namespace
+
+void registerChatCommands(DevCommandTable& table)
+{
+    auto state = std::make_shared<ChatState>();
+    auto bind = [state](void (*handler)(ChatState&, DevSession&, QEVMessagePacket&)) {
+        return [state, handler](DevSession& session, QEVMessagePacket& request) {
+            state->prepare(session);
+            handler(*state, session, request);
+        };
+    };
+    table.add(kSend, bind(send));
+    table.add(kAcknowledge, bind(acknowledge));
+    table.add(kPull, bind(pull));
+    table.add(kSessions, bind(sessionList));
+    table.add(kHistory, bind(historyPage));
+}
+
+bool seedChatFromFixture(DevStore& store, const QJsonObject& fixture, QString* error)
+{
+    SQLite::Database& db = store.database();
+    ensureSchema(db);
+    SQLite::Statement existing(db, "SELECT COUNT(*) FROM chat_messages");
+    if (existing.executeStep() && existing.getColumn(0).getInt64() > 0)
+        return true; // a kept state already has its history
+    SQLite::Transaction transaction(db);
+    for (const QJsonValue& value : fixture.value(QStringLiteral("bannedWords")).toArray()) {
+        SQLite::Statement word(db, "INSERT OR IGNORE INTO banned_words (word) VALUES (?)");
+        word.bind(1, value.toString().toStdString());
+        word.exec();
+    }
+    const qint64 now = QEVClock::currentMSecsSinceEpoch();
+    const QJsonArray messages = fixture.value(QStringLiteral("messages")).toArray();
+    qint64 position = 0;
+    for (const QJsonValue& value : messages) {
+        const QJsonObject m = value.toObject();
+        StoredMessage message;
+        message.sender = m.value(QStringLiteral("from")).toInteger();
+        message.kind = 1;
+        message.content = m.value(QStringLiteral("text")).toString().toUtf8();
+        // Entries without a time are spread over the hour before the start, in order.
+        message.timeMs = m.contains(QStringLiteral("timeMs"))
+            ? m.value(QStringLiteral("timeMs")).toInteger()
+            : now - 3600 * 1000 + (position++ * 1000) % (3600 * 1000);
+        if (!userExists(db, message.sender)) {
+            if (error)
+                *error = QStringLiteral("message from unknown account %1").arg(message.sender);
+            return false;
+        }
+        QList<qint64> receivers;
+        QList<qint64> members;
+        QString key;
+        if (m.contains(QStringLiteral("class"))) {
+            const qint64 classId = m.value(QStringLiteral("class")).toInteger();
+            members = classMembers(db, classId);
+            if (members.isEmpty()) {
+                if (error)
+                    *error = QStringLiteral("message to unknown class %1").arg(classId);
+                return false;
+            }
+            receivers = members;
+            receivers.removeAll(message.sender);
+            message.sessionType = 1;
+            message.sessionId = classId;
+            key = QStringLiteral("c:%1").arg(classId);
+        } else {
+            const qint64 to = m.value(QStringLiteral("to")).toInteger();
+            if (!userExists(db, to)) {
+                if (error)
+                    *error = QStringLiteral("message to unknown account %1").arg(to);
+                return false;
+            }
+            receivers = {to};
+            members = {message.sender, to};
+            message.sessionId = message.sender;
+            key = QStringLiteral("p:%1").arg(joinIds(members));
+        }
+        storeMessage(db, message, key, members, receivers,
+                     m.value(QStringLiteral("offline")).toBool() ? kWaiting : kReceivedState);
+    }
+    transaction.commit();
+    return true;
+}
+
+} // namespace falen::devserver

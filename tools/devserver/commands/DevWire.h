@@ -1,0 +1,34 @@
+#pragma once
+
+#include "network/QEVMessagePacket.h"
+
+#include <QByteArray>
+#include <QList>
+
+namespace falen::devserver {
+
+//! A chat message as the server keeps it, seen by one user: the record of the message, push,
+//! pull and history bodies.
+struct DevMessageRecord {
+    //! The server id of this user's copy (the sender's own message id for the sender).
+    qint64 messageId = 0;
+    qint64 senderId = 0;
+    qint8 sessionType = 0;
+    qint64 sessionId = 0;
+    qint32 kind = 1;
+    qint32 length = 0;
+    qint64 timeMs = 0;
+    QByteArray content;
+    bool silent = false;
+};
+
+//! Writers of the server side of the message bodies (the client's codecs read them).
+namespace DevWire {
+
+void appendMessageRecord(QEVMessagePacket& packet, const DevMessageRecord& record);
+//! A byte count, then the records (at most 127 fit).
+void appendMessageRecords(QEVMessagePacket& packet, const QList<DevMessageRecord>& records);
+
+} // namespace DevWire
+
+} // namespace falen::devserver
