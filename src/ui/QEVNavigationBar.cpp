@@ -1,0 +1,93 @@
+#include "ui/QEVNavigationBar.h"
+
+#include "ui/QEVAppStyle.h"
+#include "ui/QEVBarButtonItem.h"
+
+#include <QLabel>
+#include <QPainter>
+
+QEVNavigationBar::QEVNavigationBar(QWidget* parent)
+    : QWidget(parent)
+    , m_title(new QLabel(this))
+{
+    setFixedHeight(kHeight);
+    m_title->setAlignment(Qt::AlignCenter);
+    m_title->setFont(QEVAppStyle::boldSystemFont(20));
+    QPalette palette = m_title->palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    m_title->setPalette(palette);
+}
+
+void QEVNavigationBar::release(QPointer<QWidget>& widget, QEVBarButtonItem* item)
+{
+    if (!widget)
+        return;
+    if (item && item->kind() == QEVBarButtonItem::Kind::Custom && item->customView() == widget) {
+        // A custom view belongs to its screen: hand it back hidden.
+        widget->hide();
+        widget->setParent(qobject_cast<QWidget*>(item->parent()));
+        widget->hide();
+    } else {
+        widget->hide();
+        widget->deleteLater();
+    }
+    widget = nullptr;
+}
+
+void QEVNavigationBar::setItems(const QString& title, QEVBarButtonItem* left,
+    QEVBarButtonItem* right)
+{
+    m_title->setText(title);
+    release(m_leftWidget, m_leftItem);
+    release(m_rightWidget, m_rightItem);
+    m_leftItem = left;
+    m_rightItem = right;
+    if (left) {
+        m_leftWidget = left->makeWidget(this);
+        if (m_leftWidget)
+            m_leftWidget->show();
+    }
+    if (right) {
+        m_rightWidget = right->makeWidget(this);
+        if (m_rightWidget)
+            m_rightWidget->show();
+    }
+    layoutItems();
+}
+
+QString QEVNavigationBar::title() const
+{
+    return m_title->text();
+}
+
+void QEVNavigationBar::layoutItems()
+{
+    const int barTop = kStatusHeight;
+    int sideWidth = 60;
+    if (m_leftWidget) {
+        const QSize size = m_leftWidget->size().isEmpty() ? m_leftWidget->sizeHint()
+                                                          : m_leftWidget->size();
+        m_leftWidget->setGeometry(10, barTop + (kBarHeight - size.height()) / 2, size.width(),
+            size.height());
+        sideWidth = std::max(sideWidth, 10 + size.width() + 4);
+    }
+    if (m_rightWidget) {
+        const QSize size = m_rightWidget->size().isEmpty() ? m_rightWidget->sizeHint()
+                                                           : m_rightWidget->size();
+        m_rightWidget->setGeometry(width() - 10 - size.width(),
+            barTop + (kBarHeight - size.height()) / 2, size.width(), size.height());
+        sideWidth = std::max(sideWidth, 10 + size.width() + 4);
+    }
+    m_title->setGeometry(sideWidth, barTop, std::max(0, width() - 2 * sideWidth), kBarHeight);
+}
+
+void QEVNavigationBar::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QEVAppStyle::navigationBarColor());
+}
+
+void QEVNavigationBar::resizeEvent(QResizeEvent*)
+{
+    layoutItems();
+}

@@ -1,0 +1,474 @@
+#include "ui/QEVNavigationViewController.h"
+
+#include "ui/QEVAnimator.h"
+#include "ui/QEVLayoutMath.h"
+#include "ui/QEVNavigationBar.h"
+#include "ui/QEVTouchArbiter.h"
+#include "ui/QEVWindow.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <cmath>
+
+namespace {
+constexpr int kTransitionMsec = 300;
+constexpr qreal kPanSlop = 10; // movement before a press becomes a drag
+} // namespace
+
+//! Shows the picture of the previous screen, scaled about its centre.
+class QEVNavigationViewController::ScreenShotView : public QWidget {
+public:
+    using QWidget::QWidget;
+    void setImage(const QImage& image)
+    {
+        m_image = image;
+        update();
+    }
+    const QImage& image() const { return m_image; }
+    void setScale(double scale)
+    {
+        m_scale = scale;
+        update();
+    }
+    double scale() const { return m_scale; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (m_image.isNull())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QPointF centre = QRectF(rect()).center();
+        painter.translate(centre);
+        painter.scale(m_scale, m_scale);
+        painter.translate(-centre);
+        painter.drawImage(QRectF(rect()), m_image);
+    }
+
+private:
+    QImage m_image;
+    double m_scale = 1.0;
+};
+
+class QEVNavigationViewController::MaskView : public QWidget {
+public:
+    using QWidget::QWidget;
+    void setAlpha(float alpha)
+    {
+        m_alpha = alpha;
+        update();
+    }
+    float alpha() const { return m_alpha; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(0, 0, 0, int(std::clamp(m_alpha, 0.0f, 1.0f) * 255)));
+    }
+
+private:
+    float m_alpha = 0.5f;
+};
+
+QEVNavigationViewController::QEVNavigationViewController(QEVViewController* root, QWidget* parent)
+    : QEVViewController(parent)
+    , m_bar(new QEVNavigationBar(this))
+{
+    m_screenShotsList.reserve(2);
+    if (root) {
+        m_stack.append(root);
+        attach(root);
+    }
+    qApp->installEventFilter(this);
+}
+
+QEVNavigationViewController::~QEVNavigationViewController()
+{
+    if (qApp)
+        qApp->removeEventFilter(this);
+    QEVTouchArbiter::release(this);
+}
+
+void QEVNavigationViewController::viewDidLoad()
+{
+    // The stack draws no bar items of its own; its screens bring theirs.
+    update();
+    if (QEVViewController* top = topViewController()) {
+        top->loadViewIfNeeded();
+        layoutScreen(top);
+        top->show();
+    }
+    updateBar();
+}
+
+void QEVNavigationViewController::attach(QEVViewController* vc)
+{
+    vc->setParentViewController(this);
+    vc->setParent(this);
+    vc->hide();
+    connect(vc, &QEVViewController::titleChanged, this, [this, vc]() {
+        if (vc == topViewController())
+            updateBar();
+    });
+    connect(vc, &QEVViewController::navigationItemsChanged, this, [this, vc]() {
+        if (vc == topViewController())
+            updateBar();
+    });
+    m_bar->raise();
+}
+
+QList<QEVViewController*> QEVNavigationViewController::viewControllers() const
+{
+    QList<QEVViewController*> list;
+    for (const auto& vc : m_stack) {
+        if (vc)
+            list << vc;
+    }
+    return list;
+}
+
+QEVViewController* QEVNavigationViewController::topViewController() const
+{
+    for (auto it = m_stack.crbegin(); it != m_stack.crend(); ++it) {
+        if (*it)
+            return *it;
+    }
+    return nullptr;
+}
+
+QList<QEVViewController*> QEVNavigationViewController::childrenForAppearance() const
+{
+    if (QEVViewController* top = topViewController())
+        return {top};
+    return {};
+}
+
+bool QEVNavigationViewController::wantsBottomBarHidden() const
+{
+    for (int i = 1; i < m_stack.size(); ++i) {
+        if (m_stack.at(i) && m_stack.at(i)->hidesBottomBarWhenPushed())
+            return true;
+    }
+    return false;
+}
+
+void QEVNavigationViewController::setBottomInset(int inset)
+{
+    if (m_bottomInset == inset)
+        return;
+    m_bottomInset = inset;
+    for (QEVViewController* vc : viewControllers())
+        layoutScreen(vc);
+}
+
+void QEVNavigationViewController::layoutScreen(QEVViewController* vc)
+{
+    vc->setGeometry(0, QEVNavigationBar::kHeight, width(),
+        std::max(0, height() - QEVNavigationBar::kHeight - m_bottomInset));
+}
+
+void QEVNavigationViewController::resizeEvent(QResizeEvent*)
+{
+    m_bar->setGeometry(0, 0, width(), QEVNavigationBar::kHeight);
+    for (QEVViewController* vc : viewControllers())
+        layoutScreen(vc);
+}
+
+void QEVNavigationViewController::updateBar()
+{
+    QEVViewController* top = topViewController();
+    if (!top) {
+        m_bar->setItems(QString(), nullptr, nullptr);
+        return;
+    }
+    m_bar->setItems(top->title(), top->navigationLeftItem(), top->navigationRightItem());
+    m_bar->raise();
+}
+
+QImage QEVNavigationViewController::capture() const
+{
+    QWidget* target = QEVWindow::keyWindow();
+    if (!target)
+        target = window();
+    return target->grab().toImage();
+}
+
+void QEVNavigationViewController::pushViewController(QEVViewController* vc, bool animated)
+{
+    if (!vc || viewControllers().contains(vc))
+        return;
+    m_screenShotsList.append(capture());
+    QPointer<QEVViewController> old = topViewController();
+    m_stack.append(vc);
+    attach(vc);
+    vc->loadViewIfNeeded();
+    Q_EMIT stackChanged(); // a tab bar may hide before the screen is laid out
+    layoutScreen(vc);
+    updateBar();
+    const bool appeared = isAppeared();
+    if (appeared) {
+        if (old)
+            old->beginAppearanceTransition(false, animated);
+        vc->beginAppearanceTransition(true, animated);
+    }
+    vc->show();
+    vc->raise();
+    m_bar->raise();
+    QPointer<QEVViewController> incoming = vc;
+    const int w = width();
+    QEVAnimator::animate(this, animated ? kTransitionMsec : 0,
+        [incoming, w](qreal t) {
+            if (incoming)
+                incoming->move(int(w * (1 - t)), incoming->y());
+        },
+        [old, incoming, appeared]() {
+            if (old && old != incoming)
+                old->hide();
+            if (appeared) {
+                if (old)
+                    old->endAppearanceTransition();
+                if (incoming)
+                    incoming->endAppearanceTransition();
+            }
+        });
+}
+
+void QEVNavigationViewController::popViewController(bool animated)
+{
+    if (m_stack.size() <= 1)
+        return;
+    if (!m_screenShotsList.isEmpty())
+        m_screenShotsList.removeLast();
+    if (m_lastScreenShotView)
+        m_lastScreenShotView->setImage(QImage());
+    QPointer<QEVViewController> top = m_stack.takeLast();
+    QPointer<QEVViewController> below = topViewController();
+    Q_EMIT stackChanged();
+    updateBar();
+    const bool appeared = isAppeared();
+    if (below) {
+        layoutScreen(below);
+        below->show();
+        below->stackUnder(top ? static_cast<QWidget*>(top) : m_bar);
+    }
+    if (appeared) {
+        if (top)
+            top->beginAppearanceTransition(false, animated);
+        if (below)
+            below->beginAppearanceTransition(true, animated);
+    }
+    const int w = width();
+    const int startX = top ? top->x() : 0;
+    QEVAnimator::animate(this, animated ? kTransitionMsec : 0,
+        [top, w, startX](qreal t) {
+            if (top)
+                top->move(int(startX + (w - startX) * t), top->y());
+        },
+        [top, below, appeared]() {
+            if (appeared) {
+                if (top)
+                    top->endAppearanceTransition();
+                if (below)
+                    below->endAppearanceTransition();
+            }
+            if (top) {
+                top->hide();
+                top->setParentViewController(nullptr);
+                top->deleteLater();
+            }
+        });
+}
+
+void QEVNavigationViewController::popToRootViewController(bool animated)
+{
+    while (m_stack.size() > 2) {
+        QPointer<QEVViewController> middle = m_stack.takeAt(m_stack.size() - 2);
+        if (!m_screenShotsList.isEmpty())
+            m_screenShotsList.removeLast();
+        if (middle) {
+            middle->hide();
+            middle->deleteLater();
+        }
+    }
+    popViewController(animated);
+}
+
+void QEVNavigationViewController::ensureBackgroundView()
+{
+    QWidget* superview = parentWidget();
+    if (!superview)
+        return;
+    if (!m_backgroundView) {
+        m_backgroundView = new QWidget(superview);
+        m_backgroundView->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_lastScreenShotView = new ScreenShotView(m_backgroundView);
+        m_blackMask = new MaskView(m_backgroundView);
+    }
+    const QRect frame(QPoint(0, y()), size());
+    m_backgroundView->setGeometry(frame);
+    m_lastScreenShotView->setGeometry(QRect(QPoint(0, 0), frame.size()));
+    m_blackMask->setGeometry(QRect(QPoint(0, 0), frame.size()));
+}
+
+double QEVNavigationViewController::lastScreenShotScale() const
+{
+    return m_lastScreenShotView ? m_lastScreenShotView->scale() : 1.0;
+}
+
+float QEVNavigationViewController::blackMaskAlpha() const
+{
+    return m_blackMask ? m_blackMask->alpha() : 0.0f;
+}
+
+void QEVNavigationViewController::moveViewWithX(float x)
+{
+    x = swipeBackClampX(x, float(width()));
+    m_x = x;
+    move(int(x), y());
+    const double screenWidth = QEVWindow::screenSize().width();
+    if (m_lastScreenShotView)
+        m_lastScreenShotView->setScale(
+            swipeBackPictureScale(x, QEVWindow::screenScale(), screenWidth));
+    if (m_blackMask)
+        m_blackMask->setAlpha(swipeBackMaskAlpha(x));
+}
+
+QPointF QEVNavigationViewController::windowPosition(const QMouseEvent* event) const
+{
+    QWidget* key = QEVWindow::keyWindow();
+    if (!key || !key->isAncestorOf(this))
+        key = window();
+    return key->mapFromGlobal(event->globalPosition());
+}
+
+void QEVNavigationViewController::panBegan(const QPointF& p)
+{
+    m_isMoving = true;
+    m_startTouch = p;
+    ensureBackgroundView();
+    if (m_backgroundView) {
+        m_lastScreenShotView->setImage(
+            m_screenShotsList.isEmpty() ? QImage() : m_screenShotsList.last());
+        m_backgroundView->show();
+        m_backgroundView->lower();
+    }
+    panMoved(p);
+}
+
+void QEVNavigationViewController::panMoved(const QPointF& p)
+{
+    if (m_isMoving)
+        moveViewWithX(float(p.x() - m_startTouch.x()));
+}
+
+void QEVNavigationViewController::panEnded(const QPointF& p, bool cancelled)
+{
+    const float from = m_x;
+    QPointer<QEVNavigationViewController> self = this;
+    m_settling = true;
+    if (!cancelled && swipeBackShouldPop(p.x() - m_startTouch.x())) {
+        const float to = float(width());
+        QEVAnimator::animate(this, kTransitionMsec,
+            [self, from, to](qreal t) {
+                if (self)
+                    self->moveViewWithX(float(from + (to - from) * t));
+            },
+            [self]() {
+                if (!self)
+                    return;
+                self->move(0, self->y());
+                self->m_x = 0;
+                self->m_isMoving = false;
+                self->m_settling = false;
+                self->popViewController(false);
+                if (self->m_backgroundView)
+                    self->m_backgroundView->hide();
+            });
+        return;
+    }
+    QEVAnimator::animate(this, kTransitionMsec,
+        [self, from](qreal t) {
+            if (self)
+                self->moveViewWithX(float(from * (1 - t)));
+        },
+        [self]() {
+            if (!self)
+                return;
+            self->m_isMoving = false;
+            self->m_settling = false;
+            if (self->m_backgroundView)
+                self->m_backgroundView->hide();
+        });
+}
+
+bool QEVNavigationViewController::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove
+        && type != QEvent::MouseButtonRelease)
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || m_cancellingChildPress || (widget != this && !isAncestorOf(widget)))
+        return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    // A mouse event travels up the parents when ignored; handle each event once.
+    if (event == m_lastEvent && mouse->timestamp() == m_lastEventTimestamp
+        && int(type) == m_lastEventType)
+        return m_isMoving;
+    m_lastEvent = event;
+    m_lastEventTimestamp = mouse->timestamp();
+    m_lastEventType = int(type);
+    return handleMouse(widget, mouse);
+}
+
+bool QEVNavigationViewController::handleMouse(QWidget* receiver, QMouseEvent* event)
+{
+    const QPointF p = windowPosition(event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (event->button() != Qt::LeftButton || m_settling)
+            return m_settling;
+        m_touchDown = m_stack.size() > 1 && swipeBackAcceptsTouch(p.x());
+        m_pressPoint = p;
+        m_pressReceiver = receiver;
+        return false;
+    case QEvent::MouseMove: {
+        if (!(event->buttons() & Qt::LeftButton))
+            return false;
+        if (m_isMoving) {
+            panMoved(p);
+            return true;
+        }
+        const QPointF delta = p - m_pressPoint;
+        if (m_touchDown && m_stack.size() > 1 && std::abs(delta.x()) >= kPanSlop
+            && std::abs(delta.x()) > std::abs(delta.y()) && QEVTouchArbiter::claim(this)) {
+            // The drag takes over: the pressed child hears a release away from itself.
+            if (m_pressReceiver) {
+                m_cancellingChildPress = true;
+                QMouseEvent cancel(QEvent::MouseButtonRelease, QPointF(-10000, -10000),
+                    QPointF(-10000, -10000), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(m_pressReceiver, &cancel);
+                m_cancellingChildPress = false;
+            }
+            m_touchDown = false;
+            panBegan(p);
+            return true;
+        }
+        return false;
+    }
+    case QEvent::MouseButtonRelease:
+        m_touchDown = false;
+        QEVTouchArbiter::release(this);
+        if (m_isMoving && !m_settling) {
+            panEnded(p, false);
+            return true;
+        }
+        return m_isMoving;
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,149 @@
+#include "ui/QEVProgressHUD.h"
+
+#include "ui/QEVAnimator.h"
+#include "ui/QEVAppStyle.h"
+#include "ui/QEVImages.h"
+#include "ui/QEVLayoutMath.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <QtMath>
+
+QEVProgressHUD::QEVProgressHUD(QWidget* host, Mode mode, const QString& text, bool windowRule)
+    : QWidget(host)
+    , m_mode(mode)
+    , m_label(new QLabel(text, this))
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    setGeometry(hudFrame(QRectF(host->rect()), windowRule && host->isWindow()).toRect());
+    m_label->setFont(QEVAppStyle::boldSystemFont(14));
+    m_label->setAlignment(Qt::AlignCenter);
+    m_label->setWordWrap(true);
+    QPalette palette = m_label->palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    m_label->setPalette(palette);
+    if (mode == Mode::Wait) {
+        m_spinTimer = new QTimer(this);
+        m_spinTimer->setInterval(80);
+        connect(m_spinTimer, &QTimer::timeout, this, [this]() {
+            m_spinStep = (m_spinStep + 1) % 12;
+            update(m_box);
+        });
+        m_spinTimer->start();
+    }
+    layoutBox();
+}
+
+QEVProgressHUD* QEVProgressHUD::showWait(QWidget* host, const QString& text, bool windowRule)
+{
+    if (!host)
+        return nullptr;
+    auto* hud = new QEVProgressHUD(host, Mode::Wait, text, windowRule);
+    hud->show();
+    hud->raise();
+    return hud;
+}
+
+QEVProgressHUD* QEVProgressHUD::showNote(QWidget* host, const QString& iconName,
+    const QString& text, bool windowRule)
+{
+    if (!host)
+        return nullptr;
+    auto* hud = new QEVProgressHUD(host, Mode::Note, text, windowRule);
+    hud->m_iconName = iconName;
+    hud->m_icon = QEVImages::named(iconName);
+    hud->layoutBox();
+    hud->show();
+    hud->raise();
+    QPointer<QEVProgressHUD> weak = hud;
+    QEVAnimator::after(hud, kNoteMinShowMsec, [weak]() {
+        if (weak)
+            weak->hide(true);
+    });
+    return hud;
+}
+
+QEVProgressHUD* QEVProgressHUD::lastIn(QWidget* host)
+{
+    if (!host)
+        return nullptr;
+    const QObjectList& children = host->children();
+    for (auto it = children.crbegin(); it != children.crend(); ++it) {
+        auto* hud = qobject_cast<QEVProgressHUD*>(*it);
+        if (hud && !hud->m_removing)
+            return hud;
+    }
+    return nullptr;
+}
+
+QString QEVProgressHUD::text() const
+{
+    return m_label->text();
+}
+
+void QEVProgressHUD::hide(bool animated)
+{
+    if (m_removing)
+        return;
+    m_removing = true;
+    if (m_spinTimer)
+        m_spinTimer->stop();
+    QPointer<QEVProgressHUD> self = this;
+    QEVAnimator::animate(this, animated ? 200 : 0,
+        [self](qreal t) {
+            if (self) {
+                self->m_opacity = 1 - t;
+                self->update();
+            }
+        },
+        [self]() {
+            if (self) {
+                self->QWidget::hide();
+                self->deleteLater();
+            }
+        });
+}
+
+void QEVProgressHUD::layoutBox()
+{
+    const int textWidth = std::min(width() - 80, 220);
+    m_label->setFixedWidth(std::max(40, textWidth));
+    m_label->adjustSize();
+    const QSize labelSize(std::max(m_label->sizeHint().width(), 0),
+        m_label->heightForWidth(m_label->width()) > 0 ? m_label->heightForWidth(m_label->width())
+                                                      : m_label->sizeHint().height());
+    const int iconSize = 37;
+    const int boxWidth = std::max(120, std::min(m_label->width(), labelSize.width()) + 40);
+    const int boxHeight = 20 + iconSize + 10 + labelSize.height() + 20;
+    m_box = QRect((width() - boxWidth) / 2, (height() - boxHeight) / 2, boxWidth, boxHeight);
+    m_label->setGeometry(m_box.left() + 20, m_box.top() + 20 + iconSize + 10, boxWidth - 40,
+        labelSize.height());
+}
+
+void QEVProgressHUD::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setOpacity(m_opacity);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 200));
+    painter.drawRoundedRect(m_box, 10, 10);
+    const QRect iconRect(m_box.center().x() - 18, m_box.top() + 20, 37, 37);
+    if (m_mode == Mode::Note) {
+        if (!m_icon.isNull())
+            painter.drawPixmap(iconRect, m_icon);
+        return;
+    }
+    const QPointF centre = QRectF(iconRect).center();
+    for (int i = 0; i < 12; ++i) {
+        const int age = (m_spinStep - i + 12) % 12;
+        painter.save();
+        painter.translate(centre);
+        painter.rotate(i * 30.0);
+        painter.setBrush(QColor(255, 255, 255, 255 - age * 18));
+        painter.drawRoundedRect(QRectF(-1.5, -17, 3, 9), 1.5, 1.5);
+        painter.restore();
+    }
+}

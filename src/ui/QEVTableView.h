@@ -1,0 +1,238 @@
+#pragma once
+
+#include "ui/QEVIndexPath.h"
+#include "ui/QEVScrollView.h"
+#include "ui/QEVTableLayout.h"
+
+#include <QHash>
+#include <QMap>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+
+class QEVRefreshControl;
+class QEVTableView;
+class QEVTableViewCell;
+class QEVTableViewHeaderFooterView;
+
+enum class QEVTableViewStyle { Plain, Grouped };
+enum class QEVTableViewCellEditingStyle { None, Delete, Insert };
+enum class QEVTableViewScrollPosition { None, Top, Middle, Bottom };
+enum class QEVTableViewSeparatorStyle { None, SingleLine };
+
+//! Where a table's rows come from. Only the row count and the cells are required.
+class QEVTableViewDataSource {
+public:
+    virtual ~QEVTableViewDataSource() = default;
+    virtual int numberOfSectionsInTableView(QEVTableView* tableView) { return 1; }
+    virtual int numberOfRowsInSection(QEVTableView* tableView, int section) = 0;
+    //! A cell for the row, usually dequeued by identifier; the table takes ownership.
+    virtual QEVTableViewCell* cellForRowAtIndexPath(QEVTableView* tableView,
+        const QEVIndexPath& indexPath) = 0;
+    virtual QString titleForHeaderInSection(QEVTableView* tableView, int section) { return {}; }
+    virtual QString titleForFooterInSection(QEVTableView* tableView, int section) { return {}; }
+    //! Titles of the index bar on the right edge; none hides it.
+    virtual QStringList sectionIndexTitlesForTableView(QEVTableView* tableView) { return {}; }
+    virtual int sectionForSectionIndexTitle(QEVTableView* tableView, const QString& title,
+        int index)
+    {
+        return index;
+    }
+    virtual bool canEditRowAtIndexPath(QEVTableView* tableView, const QEVIndexPath& indexPath)
+    {
+        return false;
+    }
+    virtual void commitEditingStyle(QEVTableView* tableView, QEVTableViewCellEditingStyle style,
+        const QEVIndexPath& indexPath)
+    {
+    }
+};
+
+//! How a table lays out and reacts; every operation is optional. A negative height means "the
+//! table's default".
+class QEVTableViewDelegate : public QEVScrollViewDelegate {
+public:
+    virtual qreal heightForRowAtIndexPath(QEVTableView* tableView, const QEVIndexPath& indexPath)
+    {
+        return -1;
+    }
+    virtual qreal heightForHeaderInSection(QEVTableView* tableView, int section) { return -1; }
+    virtual qreal heightForFooterInSection(QEVTableView* tableView, int section) { return -1; }
+    //! A header view for the section (the table takes ownership), or null for the default.
+    virtual QWidget* viewForHeaderInSection(QEVTableView* tableView, int section) { return nullptr; }
+    virtual QWidget* viewForFooterInSection(QEVTableView* tableView, int section) { return nullptr; }
+    virtual void willDisplayCell(QEVTableView* tableView, QEVTableViewCell* cell,
+        const QEVIndexPath& indexPath)
+    {
+    }
+    virtual void didSelectRowAtIndexPath(QEVTableView* tableView, const QEVIndexPath& indexPath) { }
+    virtual QEVTableViewCellEditingStyle editingStyleForRowAtIndexPath(QEVTableView* tableView,
+        const QEVIndexPath& indexPath)
+    {
+        return QEVTableViewCellEditingStyle::Delete;
+    }
+    virtual QString titleForDeleteConfirmationButtonForRowAtIndexPath(QEVTableView* tableView,
+        const QEVIndexPath& indexPath)
+    {
+        return QStringLiteral("删除");
+    }
+};
+
+//! A table of sections and rows whose cells exist only for the visible rows and are reused by
+//! identifier. Plain tables keep the current section's header at the top; an index bar on the
+//! right jumps to sections; editable rows swipe left to show a delete button.
+class QEVTableView : public QEVScrollView {
+    Q_OBJECT
+public:
+    using CellFactory = std::function<QEVTableViewCell*(const QString& identifier)>;
+    using HeaderFooterFactory = std::function<QEVTableViewHeaderFooterView*(const QString&)>;
+    static constexpr qreal kDefaultRowHeight = 44;
+    static constexpr int kIndexBarWidth = 15;
+    static constexpr int kMaxPooledPerIdentifier = 8;
+
+    explicit QEVTableView(QEVTableViewStyle style = QEVTableViewStyle::Plain,
+        QWidget* parent = nullptr);
+    ~QEVTableView() override;
+
+    QEVTableViewStyle style() const { return m_style; }
+    void setDataSource(QEVTableViewDataSource* dataSource);
+    QEVTableViewDataSource* dataSource() const { return m_dataSource; }
+    void setDelegate(QEVTableViewDelegate* delegate);
+    QEVTableViewDelegate* delegate() const { return m_delegate; }
+
+    qreal rowHeight() const { return m_rowHeight; }
+    void setRowHeight(qreal height);
+    //! Negative: by style and title.
+    void setSectionHeaderHeight(qreal height) { m_sectionHeaderHeight = height; }
+    void setSectionFooterHeight(qreal height) { m_sectionFooterHeight = height; }
+    void setSeparatorStyle(QEVTableViewSeparatorStyle style);
+    QEVTableViewSeparatorStyle separatorStyle() const { return m_separatorStyle; }
+    void setAllowsSelection(bool allows) { m_allowsSelection = allows; }
+    void setBackgroundColor(const QColor& color);
+
+    //! The views above the first and below the last section; the table owns them.
+    void setTableHeaderView(QWidget* view);
+    QWidget* tableHeaderView() const { return m_tableHeader; }
+    void setTableFooterView(QWidget* view);
+    QWidget* tableFooterView() const { return m_tableFooter; }
+    //! Removes the footer and hands it back to the caller (unparented, hidden).
+    QWidget* takeTableFooterView();
+
+    void registerClass(const QString& identifier, CellFactory factory);
+    //! A pooled cell of that identifier, or null.
+    QEVTableViewCell* dequeueReusableCellWithIdentifier(const QString& identifier);
+    //! A pooled cell, else one made by the registered factory.
+    QEVTableViewCell* dequeueReusableCellWithIdentifier(const QString& identifier,
+        const QEVIndexPath& indexPath);
+    void registerHeaderFooterClass(const QString& identifier, HeaderFooterFactory factory);
+    QEVTableViewHeaderFooterView* dequeueReusableHeaderFooterViewWithIdentifier(
+        const QString& identifier);
+
+    void reloadData();
+    void reloadRowsAtIndexPaths(const QList<QEVIndexPath>& indexPaths);
+    void reloadSections(const QList<int>& sections);
+    void insertRowsAtIndexPaths(const QList<QEVIndexPath>& indexPaths);
+    void deleteRowsAtIndexPaths(const QList<QEVIndexPath>& indexPaths);
+
+    int numberOfSections();
+    int numberOfRowsInSection(int section);
+    //! Rectangles in content coordinates.
+    QRectF rectForRowAtIndexPath(const QEVIndexPath& indexPath);
+    QRectF rectForSection(int section);
+    QRectF rectForHeaderInSection(int section);
+    //! The row at a point in content coordinates.
+    QEVIndexPath indexPathForRowAtPoint(const QPointF& point);
+    QEVIndexPath indexPathForCell(const QEVTableViewCell* cell) const;
+    //! The cell of a visible row, else null.
+    QEVTableViewCell* cellForRowAtIndexPath(const QEVIndexPath& indexPath);
+    QList<QEVTableViewCell*> visibleCells();
+    QList<QEVIndexPath> indexPathsForVisibleRows();
+    //! The header view on screen for a section, else null.
+    QWidget* headerViewForSection(int section) const { return m_headers.value(section); }
+
+    void scrollToRowAtIndexPath(const QEVIndexPath& indexPath,
+        QEVTableViewScrollPosition position, bool animated);
+    //! Brings a section's header to the top (the index bar's jump).
+    void scrollToSection(int section, bool animated);
+
+    void selectRowAtIndexPath(const QEVIndexPath& indexPath, bool animated,
+        QEVTableViewScrollPosition position = QEVTableViewScrollPosition::None);
+    void deselectRowAtIndexPath(const QEVIndexPath& indexPath, bool animated);
+    QEVIndexPath indexPathForSelectedRow() const { return m_selected; }
+
+    void setEditing(bool editing, bool animated);
+    bool isEditing() const { return m_editing; }
+    //! The row whose delete button shows, else an invalid path.
+    QEVIndexPath indexPathForSwipedRow() const { return m_swipeOpen ? m_swipeRow : QEVIndexPath(); }
+
+    //! Puts a pull-to-refresh control over the content (the table owns it); null removes it.
+    void setRefreshControl(QEVRefreshControl* control);
+    QEVRefreshControl* refreshControl() const;
+    //! Removes the control and hands it back to the caller (unparented, hidden).
+    QEVRefreshControl* takeRefreshControl();
+    QWidget* sectionIndexBar() const;
+    QStringList sectionIndexTitles() const { return m_indexTitles; }
+    const QEVTableLayout& layoutForTesting() const { return m_layout; }
+
+protected:
+    void layoutContent() override;
+    bool acceptsDragFrom(QWidget* receiver, const QPointF& pos) override;
+    bool beginHorizontalDrag(const QPointF& pos, qreal dx) override;
+    void horizontalDragMoved(qreal dx) override;
+    void horizontalDragEnded(qreal dx) override;
+    void verticalDragEnded() override;
+    bool consumePress(QWidget* receiver, const QPointF& pos) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    class IndexBar;
+    void ensureLoaded();
+    qreal contentWidth() const;
+    qreal defaultHeaderHeight(int section, bool footer);
+    void enqueueCell(QEVTableViewCell* cell);
+    void recycleHeaderFooter(QWidget* view);
+    QWidget* makeHeaderFooter(int section, bool footer);
+    void layoutHeadersFooters(qreal top, qreal bottom, bool footers);
+    void closeSwipe();
+    void onCellDeleteTapped();
+    void onIndexPicked(int index);
+    void updateRefreshInset();
+
+    QEVTableViewStyle m_style;
+    QEVTableViewDataSource* m_dataSource = nullptr;
+    QEVTableViewDelegate* m_delegate = nullptr;
+    QEVTableLayout m_layout;
+    qreal m_rowHeight = kDefaultRowHeight;
+    qreal m_sectionHeaderHeight = -1;
+    qreal m_sectionFooterHeight = -1;
+    QEVTableViewSeparatorStyle m_separatorStyle = QEVTableViewSeparatorStyle::SingleLine;
+    bool m_allowsSelection = true;
+    bool m_needsReload = true;
+    bool m_reloading = false;
+    bool m_editing = false;
+    QColor m_background;
+
+    QPointer<QWidget> m_tableHeader;
+    QPointer<QWidget> m_tableFooter;
+    QMap<QEVIndexPath, QEVTableViewCell*> m_cells;
+    QHash<QString, QList<QEVTableViewCell*>> m_cellPool;
+    QHash<QString, CellFactory> m_cellFactories;
+    QMap<int, QWidget*> m_headers;
+    QMap<int, QWidget*> m_footers;
+    QHash<QString, QList<QEVTableViewHeaderFooterView*>> m_headerPool;
+    QHash<QString, HeaderFooterFactory> m_headerFactories;
+
+    IndexBar* m_indexBar = nullptr;
+    QStringList m_indexTitles;
+    QPointer<QEVRefreshControl> m_refreshControl;
+
+    QEVIndexPath m_selected;
+    QEVIndexPath m_pressedRow;
+    QEVIndexPath m_swipeRow;
+    bool m_swipeOpen = false;
+};

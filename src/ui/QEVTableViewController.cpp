@@ -1,0 +1,220 @@
+#include "ui/QEVTableViewController.h"
+
+#include "ui/QEVAppStyle.h"
+#include "ui/QEVLayoutMath.h"
+#include "ui/QEVRefreshControl.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QTimer>
+
+namespace {
+// The grey spinner of the loading footer; it spins from creation.
+class FooterSpinner : public QWidget {
+public:
+    static constexpr int kSize = 20;
+    explicit FooterSpinner(QWidget* parent)
+        : QWidget(parent)
+        , m_timer(new QTimer(this))
+    {
+        resize(kSize, kSize);
+        m_timer->setInterval(80);
+        connect(m_timer, &QTimer::timeout, this, [this]() {
+            m_step = (m_step + 1) % 12;
+            update();
+        });
+        m_timer->start();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(width() / 2.0, height() / 2.0);
+        for (int i = 0; i < 12; ++i) {
+            const int age = (m_step - i + 12) % 12;
+            painter.save();
+            painter.rotate(i * 30.0);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(128, 128, 128, 255 - age * 18));
+            painter.drawRoundedRect(QRectF(-1, -kSize / 2.0, 2, 5), 1, 1);
+            painter.restore();
+        }
+    }
+
+private:
+    QTimer* m_timer;
+    int m_step = 0;
+};
+
+// The footer keeps its spinner and label centred as the table's width changes.
+class LoadFooter : public QWidget {
+public:
+    explicit LoadFooter(QWidget* parent)
+        : QWidget(parent)
+        , m_spinner(new FooterSpinner(this))
+        , m_label(new QLabel(QStringLiteral("正在加载..."), this))
+    {
+        m_label->setFont(QEVAppStyle::systemFont(14));
+        m_label->adjustSize();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override
+    {
+        const LoadingFooterFrames frames = loadingFooterLayout(width(), height(),
+            FooterSpinner::kSize, m_label->width(), m_label->height());
+        m_label->setGeometry(frames.label.toRect());
+        m_spinner->setGeometry(frames.spinner.toRect());
+    }
+
+private:
+    FooterSpinner* m_spinner;
+    QLabel* m_label;
+};
+} // namespace
+
+QEVTableViewController::QEVTableViewController(QWidget* parent)
+    : QEVViewController(parent)
+{
+}
+
+QEVTableViewController::~QEVTableViewController()
+{
+    // The table must not call back into this half-destroyed screen.
+    if (m_table) {
+        m_table->setDataSource(nullptr);
+        m_table->setDelegate(nullptr);
+    }
+}
+
+QEVTableView* QEVTableViewController::table()
+{
+    if (!m_table) {
+        m_table = new QEVTableView(QEVTableViewStyle::Grouped, this);
+        m_tableFollowsView = true;
+        m_table->setGeometry(rect());
+        m_table->setSeparatorStyle(QEVTableViewSeparatorStyle::SingleLine);
+        m_table->setBackgroundColor(Qt::transparent);
+        m_table->setRowHeight(44);
+        m_table->setDataSource(this);
+        m_table->setDelegate(this);
+        if (QWidget* footer = footerView())
+            m_table->setTableFooterView(footer);
+        if (QWidget* header = headerView())
+            m_table->setTableHeaderView(header);
+    }
+    return m_table;
+}
+
+QEVRefreshControl* QEVTableViewController::refreshView()
+{
+    if (!m_refreshView) {
+        m_refreshView = new QEVRefreshControl(this);
+        m_refreshView->hide();
+        connect(m_refreshView, &QEVRefreshControl::valueChanged, this,
+            &QEVTableViewController::refresh);
+    }
+    return m_refreshView;
+}
+
+QWidget* QEVTableViewController::loadFooterView()
+{
+    if (!m_loadFooterView) {
+        auto* footer = new LoadFooter(this);
+        footer->resize(width(), kLoadFooterHeight);
+        footer->hide();
+        m_loadFooterView = footer;
+    }
+    return m_loadFooterView;
+}
+
+void QEVTableViewController::viewDidLoad()
+{
+    QEVViewController::viewDidLoad();
+    QEVTableView* tableView = table();
+    tableView->setParent(this);
+    tableView->show();
+}
+
+void QEVTableViewController::resizeEvent(QResizeEvent* event)
+{
+    QEVViewController::resizeEvent(event);
+    if (m_table && m_tableFollowsView)
+        m_table->setGeometry(rect());
+}
+
+void QEVTableViewController::refresh()
+{
+    didStartRefresh();
+    m_isRefreshing = true;
+}
+
+void QEVTableViewController::endRefresh()
+{
+    if (m_refreshView)
+        m_refreshView->endRefreshing();
+    m_isRefreshing = false;
+}
+
+void QEVTableViewController::useRefresh()
+{
+    m_isRefreshing = false;
+    if (table()->refreshControl() != refreshView())
+        table()->setRefreshControl(refreshView());
+}
+
+void QEVTableViewController::refreshCompleted()
+{
+    if (m_table && m_table->refreshControl() == m_refreshView && m_refreshView) {
+        QEVRefreshControl* control = m_table->takeRefreshControl();
+        control->setParent(this);
+        control->endRefreshing();
+        control->hide();
+    }
+    m_isRefreshing = false;
+}
+
+void QEVTableViewController::loadMoreCompleted()
+{
+    m_isLoadingMore = false;
+    m_canLoadMore = false;
+    if (m_table && m_loadFooterView && m_table->tableFooterView() == m_loadFooterView) {
+        QWidget* footer = m_table->takeTableFooterView();
+        footer->setParent(this);
+        footer->hide();
+    }
+}
+
+void QEVTableViewController::useLoadMore()
+{
+    m_canLoadMore = true;
+    m_isLoadingMore = false;
+    if (!table()->tableFooterView()) {
+        QWidget* footer = loadFooterView();
+        footer->resize(table()->width(), kLoadFooterHeight);
+        table()->setTableFooterView(footer);
+    }
+}
+
+void QEVTableViewController::loadMore()
+{
+    if (m_isLoadingMore)
+        return;
+    m_isLoadingMore = true;
+    didStartLoadMore();
+}
+
+void QEVTableViewController::endLoadMore()
+{
+    m_isLoadingMore = false;
+}
+
+void QEVTableViewController::scrollViewDidScroll(QEVScrollView* scrollView)
+{
+    if (loadMoreShouldTrigger(m_isRefreshing, m_isLoadingMore, m_canLoadMore,
+            scrollView->contentSize().height(), scrollView->height(),
+            scrollView->contentOffset().y(), footerLoadMoreHeight()))
+        loadMore();
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QEVAlertView;
+class QEVBarButtonItem;
+class QEVNavigationViewController;
+class QEVProgressHUD;
+class QEVViewController;
+class QObject;
+class QWidget;
+
+//! The widget half of the toolbox: navigation-bar items, the plain alert, the progress overlays
+//! on a view or on the key window, and the screen currently shown.
+class UtilsUI {
+public:
+    // Navigation-bar items; the item belongs to target and calls action on every tap.
+    static QEVBarButtonItem* backItemWith(QObject* target, std::function<void()> action);
+    static QEVBarButtonItem* cancelItemWith(QObject* target, std::function<void()> action);
+    static QEVBarButtonItem* buttonItemWithImageName(const QString& imageName,
+        const QString& highlightImageName, QObject* target, std::function<void()> action);
+    static QEVBarButtonItem* buttonItemWithTitle(const QString& title, QObject* target,
+        std::function<void()> action);
+
+    //! An alert titled "提示" with the message and one button "确定".
+    static QEVAlertView* showAlert(const QString& message);
+
+    // Waiting overlays. Showing one first removes the last overlay of the view.
+    static QEVProgressHUD* showWaitInView(QWidget* view, const QString& message);
+    static QEVProgressHUD* showWaitInView(QWidget* view);
+    static void hideWaitInView(QWidget* view);
+    static QEVProgressHUD* showWait();
+    static void hideWait();
+    static QEVProgressHUD* showWaitWithMessage(const QString& message);
+
+    // Notes that hide themselves after a second.
+    static QEVProgressHUD* showSucessNoteInView(QWidget* view, const QString& message);
+    static QEVProgressHUD* showFailedNoteInView(QWidget* view, const QString& message);
+    static QEVProgressHUD* showDeafultNoteInView(QWidget* view, const QString& message);
+    //! On the key window; the first two replace its waiting overlay.
+    static QEVProgressHUD* showSucessWithMessage(const QString& message);
+    static QEVProgressHUD* showFailedWithMessage(const QString& message);
+    static QEVProgressHUD* showDeafultWithMessage(const QString& message);
+
+    //! The stack of the selected tab when the window's root is a tab controller, else null.
+    static QEVNavigationViewController* navigationController();
+    //! The top screen of the selected tab's stack, else the window's root screen.
+    static QEVViewController* currentViewController();
+
+    static QString defaultWaitText();
+};

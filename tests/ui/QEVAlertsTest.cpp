@@ -1,0 +1,125 @@
+#include "UiTestSupport.h"
+
+#include "ui/QEVActionSheet.h"
+#include "ui/QEVAlertView.h"
+#include "ui/QEVProgressHUD.h"
+#include "ui/QEVViewController.h"
+#include "ui/QEVWindow.h"
+#include "ui/UtilsUI.h"
+
+#include <QPointer>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using falen::test::flushDeletes;
+using falen::test::ManualAnimations;
+
+namespace {
+class OverlayTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window = std::make_unique<QEVWindow>();
+        window->makeKeyAndVisible();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        flushDeletes();
+    }
+    QList<QEVProgressHUD*> huds(QWidget* host) const
+    {
+        QList<QEVProgressHUD*> list;
+        for (auto* hud : host->findChildren<QEVProgressHUD*>(Qt::FindDirectChildrenOnly)) {
+            if (!hud->isRemoving())
+                list << hud;
+        }
+        return list;
+    }
+    ManualAnimations manual;
+    std::unique_ptr<QEVWindow> window;
+};
+} // namespace
+
+TEST_F(OverlayTest, ActionSheetButtonRunsItsCallbackOnce)
+{
+    QList<int> taps;
+    auto* sheet = new QEVActionSheet(QString(), QStringLiteral("取消"), QStringLiteral("删除"),
+        {QStringLiteral("置顶")});
+    EXPECT_EQ(sheet->buttonTitles(), QStringList({"删除", "置顶", "取消"}));
+    EXPECT_EQ(sheet->cancelButtonIndex(), 2);
+    sheet->showInView(window.get(), [&taps](int index) { taps << index; });
+    ASSERT_EQ(QEVActionSheet::visibleSheets().size(), 1);
+    QPushButton* pin = sheet->buttonAt(1);
+    EXPECT_EQ(pin->mapTo(window.get(), QPoint(0, pin->height())).y(), 667 - 44 - 6);
+    QTest::mouseClick(pin, Qt::LeftButton);
+    QTest::mouseClick(pin, Qt::LeftButton);
+    EXPECT_EQ(taps, QList<int>({1}));
+    flushDeletes();
+    EXPECT_TRUE(QEVActionSheet::visibleSheets().isEmpty());
+
+    // A tap on the dimmed area counts as the cancel button.
+    auto* second = new QEVActionSheet(QStringLiteral("标题"), QStringLiteral("取消"), QString());
+    second->showInView(window.get(), [&taps](int index) { taps << index; });
+    QTest::mouseClick(second, Qt::LeftButton, {}, QPoint(100, 100));
+    EXPECT_EQ(taps, QList<int>({1, 0}));
+}
+
+TEST_F(OverlayTest, AlertReportsTheTappedIndexOrNothing)
+{
+    int tapped = -1;
+    auto* alert = new QEVAlertView(QStringLiteral("提示"),
+        QStringLiteral("删除选中对话，并清空对话中的所有消息，确定删除？"), QStringLiteral("取消"),
+        {QStringLiteral("确定")});
+    alert->showWithCompletion([&tapped](int index) { tapped = index; });
+    ASSERT_EQ(QEVAlertView::visibleAlerts(), QList<QEVAlertView*>({alert}));
+    QTest::mouseClick(alert->buttonAt(1), Qt::LeftButton);
+    EXPECT_EQ(tapped, 1);
+    flushDeletes();
+    EXPECT_TRUE(QEVAlertView::visibleAlerts().isEmpty());
+
+    QPointer<QEVAlertView> plain = UtilsUI::showAlert(QStringLiteral("没有连接网络"));
+    EXPECT_EQ(plain->title(), QStringLiteral("提示"));
+    EXPECT_EQ(plain->buttonTitles(), QStringList({"确定"}));
+    QTest::mouseClick(plain->buttonAt(0), Qt::LeftButton);
+    flushDeletes();
+    EXPECT_TRUE(plain.isNull());
+}
+
+TEST_F(OverlayTest, HudShowsAndHides)
+{
+    QEVProgressHUD* wait = UtilsUI::showWaitInView(window.get());
+    UtilsUI::showWaitInView(window.get());
+    ASSERT_EQ(huds(window.get()).size(), 1);
+    EXPECT_EQ(huds(window.get()).first()->text(), QStringLiteral("加载中..."));
+    // On a window the overlay keeps the status and navigation bars free.
+    EXPECT_EQ(huds(window.get()).first()->geometry(), QRect(0, 64, 375, 603));
+    EXPECT_TRUE(wait->isRemoving());
+
+    // A default note leaves the waiting overlay under it; a success note replaces it.
+    UtilsUI::showDeafultWithMessage(QStringLiteral("最多只能置顶三个会话"));
+    ASSERT_EQ(huds(window.get()).size(), 2);
+    EXPECT_EQ(huds(window.get()).at(0)->mode(), QEVProgressHUD::Mode::Wait);
+    ManualAnimations::runPending(); // the note's second passes
+    ASSERT_EQ(huds(window.get()).size(), 1);
+    UtilsUI::showSucessWithMessage(QStringLiteral("删除成功"));
+    ASSERT_EQ(huds(window.get()).size(), 1);
+    EXPECT_EQ(huds(window.get()).first()->iconName(), QStringLiteral("HUD_success"));
+    ManualAnimations::runPending();
+    flushDeletes();
+    EXPECT_TRUE(window->findChildren<QEVProgressHUD*>().isEmpty());
+    UtilsUI::hideWaitInView(window.get()); // nothing to hide
+
+    // A screen's overlays sit on its own view.
+    auto* screen = new QEVViewController(window.get());
+    screen->setGeometry(0, 64, 375, 603);
+    screen->show();
+    screen->showWait();
+    ASSERT_EQ(huds(screen).size(), 1);
+    EXPECT_EQ(huds(screen).first()->geometry(), QRect(0, 0, 375, 603));
+    screen->showErrorMessage(QStringLiteral("发送失败"));
+    ASSERT_EQ(huds(screen).size(), 1);
+    EXPECT_EQ(huds(screen).first()->iconName(), QStringLiteral("HUD_error"));
+    screen->hideWait();
+    EXPECT_TRUE(huds(screen).isEmpty());
+}

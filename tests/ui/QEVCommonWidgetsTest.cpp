@@ -1,0 +1,166 @@
+#include "UiTestSupport.h"
+
+#include "ui/QEVBadgeView.h"
+#include "ui/QEVDatePickerSheet.h"
+#include "ui/QEVNoticeView.h"
+#include "ui/QEVRedPointView.h"
+#include "ui/QEVWebActionSheet.h"
+#include "ui/QEVWindow.h"
+#include "ui/XButton.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <memory>
+
+using falen::test::flushDeletes;
+using falen::test::ManualAnimations;
+
+namespace {
+class WidgetsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window = std::make_unique<QEVWindow>();
+        window->makeKeyAndVisible();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        flushDeletes();
+    }
+    ManualAnimations manual;
+    std::unique_ptr<QEVWindow> window;
+};
+} // namespace
+
+TEST_F(WidgetsTest, BadgeShowsTheCountOrHides)
+{
+    auto* badge = QEVBadgeView::autoLayoutBadgeView(window.get());
+    EXPECT_FALSE(badge->isVisibleTo(window.get()));
+    const struct {
+        qint64 count;
+        const char* text;
+        bool shown;
+    } cases[] = {{5, "5", true}, {99, "99", true}, {100, "99+", true}, {2500, "99+", true},
+        {0, "", false}, {-2, "", false}};
+    for (const auto& c : cases) {
+        badge->setBadgeValue(c.count);
+        EXPECT_EQ(badge->text(), QString::fromLatin1(c.text)) << c.count;
+        EXPECT_EQ(badge->isVisibleTo(window.get()), c.shown) << c.count;
+    }
+    badge->setBadgeValue(3);
+    EXPECT_EQ(badge->height(), 20);
+    EXPECT_GE(badge->width(), 20);
+    // The same count again leaves the view alone.
+    badge->hide();
+    badge->setBadgeValue(3);
+    EXPECT_FALSE(badge->isVisibleTo(window.get()));
+    badge->setBadgeValue(4, true);
+    EXPECT_DOUBLE_EQ(badge->scale(), 1.0);
+
+    auto* point = QEVRedPointView::initForTabBar(window.get());
+    EXPECT_FALSE(point->isVisibleTo(window.get()));
+    EXPECT_EQ(point->size(), QSize(10, 10));
+}
+
+TEST_F(WidgetsTest, NoticeBarTextAndWidth)
+{
+    QEVNoticeView bar(QRect(0, 10, 200, 35), window.get());
+    bar.setUnReadCount(0);
+    EXPECT_FALSE(bar.isVisibleTo(window.get()));
+    bar.setUnReadCount(3);
+    EXPECT_TRUE(bar.isVisibleTo(window.get()));
+    EXPECT_EQ(bar.label()->text(), QStringLiteral("3条新消息"));
+    EXPECT_EQ(bar.width(), bar.label()->width() + 65);
+    EXPECT_EQ(bar.x(), (375 - bar.width()) / 2);
+    EXPECT_EQ(bar.y(), 10);
+    EXPECT_EQ(bar.rightArrow()->x(), 35 + bar.label()->width() + 5);
+    // The widest count still fits a phone screen; the cap itself is checked in the layout maths.
+    bar.setUnReadCount(std::numeric_limits<qint64>::max());
+    EXPECT_LE(bar.width(), 375 - 20);
+    bar.setUnReadCount(0);
+    EXPECT_FALSE(bar.isVisibleTo(window.get()));
+}
+
+TEST_F(WidgetsTest, WebActionSheetReportsAfterSlidingAway)
+{
+    QList<qint64> types;
+    auto* plain = new QEVWebActionSheet(0);
+    EXPECT_EQ(plain->contentView()->height(), 140);
+    EXPECT_EQ(plain->itemButton(0), nullptr);
+    EXPECT_NE(plain->itemButton(3), nullptr);
+    plain->setActionBlock([&types](qint64 type) { types << type; });
+    plain->show();
+    // A tap on the dimmed background cancels without a report.
+    QTest::mouseClick(plain->bgView(), Qt::LeftButton, {}, QPoint(100, 100));
+    EXPECT_TRUE(types.isEmpty());
+    flushDeletes();
+
+    QPointer<QEVWebActionSheet> share = new QEVWebActionSheet(1);
+    EXPECT_EQ(share->contentView()->height(), 270);
+    share->setActionBlock([&types, share](qint64 type) {
+        types << type;
+        // The sheet has slid out of the screen before the action runs.
+        EXPECT_GE(share->contentView()->y(), share->height());
+    });
+    share->show();
+    EXPECT_EQ(share->contentView()->geometry().bottom() + 1, 667);
+    QTest::mouseClick(share->itemButton(0), Qt::LeftButton);
+    EXPECT_EQ(types, QList<qint64>({0}));
+    flushDeletes();
+    EXPECT_TRUE(share.isNull());
+
+    auto* forum = new QEVWebActionSheet(2);
+    EXPECT_EQ(forum->contentView()->height(), 270);
+    EXPECT_NE(forum->itemButton(2), nullptr);
+    EXPECT_EQ(forum->itemButton(1), nullptr);
+    forum->deleteLater();
+}
+
+TEST_F(WidgetsTest, DatePickerSheetConfirmsAndKeepsBounds)
+{
+    QPointer<QEVDatePickerSheet> sheet = new QEVDatePickerSheet(QEVDatePicker::Mode::Date);
+    const QDateTime max(QDate(2026, 6, 1), QTime(0, 0));
+    sheet->setMaxDate(max);
+    sheet->setMaxDate(QDateTime());
+    EXPECT_EQ(sheet->maxDate(), max);
+    sheet->setDate(QDateTime(QDate(2020, 3, 4), QTime(0, 0)));
+    sheet->setDate(QDateTime());
+    EXPECT_EQ(sheet->date().date(), QDate(2020, 3, 4));
+    sheet->show();
+    EXPECT_EQ(sheet->parentWidget(), window.get());
+    // Confirmed without a date block it just closes.
+    QTest::mouseClick(qobject_cast<QPushButton*>(sheet->confirmButton()), Qt::LeftButton);
+    flushDeletes();
+    EXPECT_TRUE(sheet.isNull());
+
+    QDateTime picked;
+    QPointer<QEVDatePickerSheet> timeSheet = new QEVDatePickerSheet(QEVDatePicker::Mode::Time);
+    timeSheet->setDateBlock([&picked](const QDateTime& date) { picked = date; });
+    timeSheet->setDate(QDateTime(QDate(2026, 1, 1), QTime(21, 30)));
+    timeSheet->show();
+    // A tap above the panel cancels: no date.
+    QTest::mouseClick(timeSheet->tapArea(), Qt::LeftButton, {}, QPoint(100, 100));
+    EXPECT_FALSE(picked.isValid());
+    flushDeletes();
+    EXPECT_TRUE(timeSheet.isNull());
+
+    auto* again = new QEVDatePickerSheet(QEVDatePicker::Mode::Time);
+    again->setDateBlock([&picked](const QDateTime& date) { picked = date; });
+    again->setDate(QDateTime(QDate(2026, 1, 1), QTime(21, 30)));
+    again->show();
+    again->confirm();
+    EXPECT_EQ(picked.time(), QTime(21, 30));
+}
+
+TEST_F(WidgetsTest, XButtonCarriesItsObject)
+{
+    auto contact = std::make_shared<QString>(QStringLiteral("王老师"));
+    XButton* button = XButton::autoLayoutButton(window.get());
+    button->setObj(QVariant::fromValue(contact));
+    EXPECT_EQ(*button->obj().value<std::shared_ptr<QString>>(), QStringLiteral("王老师"));
+}

@@ -1,0 +1,176 @@
+#include "UiTestSupport.h"
+
+#include "ui/QEVBarButtonItem.h"
+#include "ui/QEVNavigationBar.h"
+#include "ui/QEVNavigationViewController.h"
+#include "ui/QEVWindow.h"
+
+#include <QAbstractButton>
+#include <QPointer>
+#include <gtest/gtest.h>
+
+using falen::test::drag;
+using falen::test::flushDeletes;
+using falen::test::ManualAnimations;
+
+namespace {
+// A screen that records its appearance hooks.
+class RecordingScreen : public QEVViewController {
+public:
+    explicit RecordingScreen(const QString& title)
+    {
+        setTitle(title);
+    }
+    QStringList events;
+
+protected:
+    void viewDidLoad() override
+    {
+        QEVViewController::viewDidLoad();
+        events << QStringLiteral("load");
+    }
+    void viewWillAppear(bool) override { events << QStringLiteral("willAppear"); }
+    void viewDidAppear(bool) override { events << QStringLiteral("didAppear"); }
+    void viewWillDisappear(bool) override { events << QStringLiteral("willDisappear"); }
+    void viewDidDisappear(bool) override { events << QStringLiteral("didDisappear"); }
+};
+
+class NavigationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window = std::make_unique<QEVWindow>();
+        root = new RecordingScreen(QStringLiteral("校园"));
+        nav = new QEVNavigationViewController(root);
+        window->setRootViewController(nav);
+        window->makeKeyAndVisible();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        flushDeletes();
+    }
+    RecordingScreen* push(const QString& title)
+    {
+        auto* screen = new RecordingScreen(title);
+        nav->pushViewController(screen, true);
+        return screen;
+    }
+    //! Moves the finger to a window x; the screen under it slides, so its points shift with it.
+    void moveTo(QWidget* screen, int windowX)
+    {
+        QTest::mouseMove(screen, QPoint(windowX - nav->x(), 300));
+    }
+    ManualAnimations manual;
+    std::unique_ptr<QEVWindow> window;
+    QPointer<RecordingScreen> root;
+    QPointer<QEVNavigationViewController> nav;
+};
+} // namespace
+
+TEST_F(NavigationTest, PushAndPopMoveScreensAndPictures)
+{
+    EXPECT_EQ(root->events, QStringList({"load", "willAppear", "didAppear"}));
+    EXPECT_EQ(root->geometry(), QRect(0, 64, 375, 603));
+
+    QPointer<RecordingScreen> detail = push(QStringLiteral("通讯录"));
+    EXPECT_EQ(nav->viewControllers().size(), 2);
+    EXPECT_EQ(nav->topViewController(), detail);
+    EXPECT_EQ(nav->screenShotsList().size(), 1);
+    EXPECT_EQ(nav->screenShotsList().first().size(), QSize(375, 667));
+    EXPECT_EQ(nav->navigationBar()->title(), QStringLiteral("通讯录"));
+    EXPECT_EQ(detail->events, QStringList({"load", "willAppear", "didAppear"}));
+    EXPECT_TRUE(root->events.endsWith("didDisappear"));
+    EXPECT_TRUE(detail->isVisible());
+    EXPECT_FALSE(root->isVisible());
+
+    nav->popViewController(true);
+    flushDeletes();
+    EXPECT_TRUE(detail.isNull());
+    EXPECT_EQ(nav->viewControllers(), QList<QEVViewController*>({root.data()}));
+    EXPECT_TRUE(nav->screenShotsList().isEmpty());
+    EXPECT_TRUE(root->events.endsWith("didAppear"));
+    EXPECT_EQ(nav->navigationBar()->title(), QStringLiteral("校园"));
+
+    nav->popViewController(true); // never the root
+    EXPECT_EQ(nav->viewControllers().size(), 1);
+}
+
+TEST_F(NavigationTest, BackArrowPopsAndCancelClosesAPresentedStack)
+{
+    RecordingScreen* detail = push(QStringLiteral("详情"));
+    ASSERT_NE(detail->navigationLeftItem(), nullptr);
+    EXPECT_EQ(detail->navigationLeftItem()->imageName(), QStringLiteral("NavigationButtonBack"));
+    // The root of a stack gets "取消".
+    EXPECT_EQ(root->navigationLeftItem()->title(), QStringLiteral("取消"));
+
+    auto* backButton = qobject_cast<QAbstractButton*>(nav->navigationBar()->leftWidget());
+    ASSERT_NE(backButton, nullptr);
+    QTest::mouseClick(backButton, Qt::LeftButton);
+    flushDeletes();
+    EXPECT_EQ(nav->viewControllers().size(), 1);
+
+    auto* pickerRoot = new RecordingScreen(QStringLiteral("选择"));
+    QPointer<QEVNavigationViewController> presented = new QEVNavigationViewController(pickerRoot);
+    root->presentViewController(presented, true);
+    EXPECT_EQ(root->presentedViewController(), presented);
+    EXPECT_EQ(pickerRoot->navigationLeftItem()->title(), QStringLiteral("取消"));
+    Q_EMIT pickerRoot->navigationLeftItem()->triggered();
+    flushDeletes();
+    EXPECT_TRUE(presented.isNull());
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+}
+
+TEST_F(NavigationTest, SwipeBackPastTheThresholdPops)
+{
+    QPointer<RecordingScreen> detail = push(QStringLiteral("详情"));
+    QTest::mousePress(detail, Qt::LeftButton, {}, QPoint(10, 300));
+    for (int x : {20, 40, 60, 80})
+        moveTo(detail, x);
+    // Mid-drag the stack slides and the picture of the screen below shows under a mask.
+    EXPECT_TRUE(nav->isMoving());
+    EXPECT_GT(nav->x(), 0);
+    ASSERT_NE(nav->backgroundView(), nullptr);
+    EXPECT_TRUE(nav->backgroundView()->isVisible());
+    EXPECT_LT(nav->blackMaskAlpha(), 0.5f);
+    EXPECT_GT(nav->lastScreenShotScale(), 0.95);
+    QTest::mouseRelease(detail, Qt::LeftButton, {}, QPoint(80 - nav->x(), 300));
+    flushDeletes();
+    EXPECT_TRUE(detail.isNull());
+    EXPECT_EQ(nav->viewControllers().size(), 1);
+    EXPECT_TRUE(nav->screenShotsList().isEmpty());
+    EXPECT_EQ(nav->x(), 0);
+    EXPECT_FALSE(nav->isMoving());
+}
+
+TEST_F(NavigationTest, SwipeBackOfFiftyPointsOrLessSlidesBack)
+{
+    RecordingScreen* detail = push(QStringLiteral("详情"));
+    // The drag begins 10 points in (where it takes over), so the release 50 points further on is
+    // exactly the threshold.
+    QTest::mousePress(detail, Qt::LeftButton, {}, QPoint(5, 300));
+    QTest::mouseMove(detail, QPoint(15, 300));
+    EXPECT_TRUE(nav->isMoving());
+    EXPECT_FLOAT_EQ(nav->blackMaskAlpha(), 0.5f);
+    EXPECT_DOUBLE_EQ(nav->lastScreenShotScale(), 0.95);
+    moveTo(detail, 40);
+    moveTo(detail, 65);
+    QTest::mouseRelease(detail, Qt::LeftButton, {}, QPoint(65 - nav->x(), 300));
+    EXPECT_EQ(nav->viewControllers().size(), 2);
+    EXPECT_EQ(nav->x(), 0);
+    EXPECT_FALSE(nav->isMoving());
+    EXPECT_FALSE(nav->backgroundView()->isVisible());
+    EXPECT_EQ(nav->screenShotsList().size(), 1);
+}
+
+TEST_F(NavigationTest, SwipeNeedsTheEdgeAndAScreenBelow)
+{
+    drag(root, QPoint(10, 300), QPoint(200, 300));
+    EXPECT_EQ(nav->x(), 0);
+    EXPECT_FALSE(nav->isMoving());
+
+    RecordingScreen* detail = push(QStringLiteral("详情"));
+    drag(detail, QPoint(44, 300), QPoint(250, 300));
+    EXPECT_EQ(nav->x(), 0);
+    EXPECT_EQ(nav->viewControllers().size(), 2);
+}

@@ -1,0 +1,209 @@
+#include "UiTestSupport.h"
+
+#include "ui/QEVTableView.h"
+#include "ui/QEVTableViewCell.h"
+#include "ui/QEVTableViewHeaderFooterView.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using falen::test::drag;
+using falen::test::flushDeletes;
+using falen::test::ManualAnimations;
+
+namespace {
+const QString kCellId = QStringLiteral("row");
+
+// Sections of numbered rows; counts the cells it had to make.
+class Rows : public QEVTableViewDataSource, public QEVTableViewDelegate {
+public:
+    explicit Rows(QList<int> counts)
+        : counts(std::move(counts))
+    {
+    }
+    QList<int> counts;
+    QStringList titles;
+    QStringList indexTitles;
+    int made = 0;
+    QList<QEVIndexPath> selected;
+    QList<QEVIndexPath> deleted;
+    bool editable = true;
+
+    int numberOfSectionsInTableView(QEVTableView*) override { return int(counts.size()); }
+    int numberOfRowsInSection(QEVTableView*, int section) override { return counts.value(section); }
+    QEVTableViewCell* cellForRowAtIndexPath(QEVTableView* table, const QEVIndexPath& path) override
+    {
+        QEVTableViewCell* cell = table->dequeueReusableCellWithIdentifier(kCellId);
+        if (!cell) {
+            cell = new QEVTableViewCell(QEVTableViewCell::Style::Default, kCellId);
+            ++made;
+        }
+        cell->textLabel()->setText(QStringLiteral("第%1行").arg(path.row));
+        return cell;
+    }
+    QString titleForHeaderInSection(QEVTableView*, int section) override
+    {
+        return titles.value(section);
+    }
+    QStringList sectionIndexTitlesForTableView(QEVTableView*) override { return indexTitles; }
+    bool canEditRowAtIndexPath(QEVTableView*, const QEVIndexPath& path) override
+    {
+        return editable && path.row % 2 == 0;
+    }
+    void commitEditingStyle(QEVTableView*, QEVTableViewCellEditingStyle,
+        const QEVIndexPath& path) override
+    {
+        deleted << path;
+    }
+    void didSelectRowAtIndexPath(QEVTableView*, const QEVIndexPath& path) override
+    {
+        selected << path;
+    }
+};
+
+class TableTest : public ::testing::Test {
+protected:
+    void show(Rows& rows, QEVTableViewStyle style = QEVTableViewStyle::Plain)
+    {
+        table = std::make_unique<QEVTableView>(style);
+        table->resize(375, 603);
+        table->setDataSource(&rows);
+        table->setDelegate(&rows);
+        table->show();
+    }
+    void TearDown() override
+    {
+        table.reset();
+        flushDeletes();
+    }
+    int cellWidgets() const
+    {
+        return int(table->findChildren<QEVTableViewCell*>(Qt::FindDirectChildrenOnly).size());
+    }
+    ManualAnimations manual;
+    std::unique_ptr<QEVTableView> table;
+};
+} // namespace
+
+TEST_F(TableTest, FiveThousandRowsKeepWidgetsToTheVisibleRows)
+{
+    Rows rows({5000});
+    show(rows);
+    const int visibleBound = int(std::ceil(603.0 / 44)) + 1; // a partly shown row at each end
+    EXPECT_EQ(table->numberOfRowsInSection(0), 5000);
+    EXPECT_LE(table->visibleCells().size(), visibleBound);
+    EXPECT_EQ(table->visibleCells().size(), 14);
+    EXPECT_EQ(table->contentSize().height(), 5000 * 44);
+
+    int maxWidgets = 0;
+    for (qreal y = 0; y <= table->maxOffsetY(); y += 37) {
+        table->setContentOffset(QPointF(0, y));
+        EXPECT_LE(table->visibleCells().size(), visibleBound) << y;
+        maxWidgets = std::max(maxWidgets, cellWidgets());
+    }
+    table->setContentOffset(QPointF(0, table->maxOffsetY()));
+    flushDeletes();
+    EXPECT_LE(maxWidgets, visibleBound + 1);
+    EXPECT_LE(rows.made, visibleBound + 1);
+    const QList<QEVIndexPath> last = table->indexPathsForVisibleRows();
+    ASSERT_FALSE(last.isEmpty());
+    EXPECT_EQ(last.last(), (QEVIndexPath{0, 4999}));
+    // Cells show their own row's text after reuse.
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 4999})->textLabel()->text(), QStringLiteral("第4999行"));
+}
+
+TEST_F(TableTest, DraggingScrollsAndATapSelects)
+{
+    Rows rows({100});
+    show(rows);
+    // The table stays put while its cells move, so the finger's points are the table's.
+    drag(table.get(), QPoint(100, 108), QPoint(100, -92));
+    EXPECT_TRUE(rows.selected.isEmpty());
+    EXPECT_DOUBLE_EQ(table->contentOffset().y(), 200);
+
+    QEVTableViewCell* target = table->cellForRowAtIndexPath({0, 6});
+    ASSERT_NE(target, nullptr);
+    QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(100, 20));
+    EXPECT_EQ(rows.selected, QList<QEVIndexPath>({{0, 6}}));
+    EXPECT_TRUE(target->isSelected());
+    table->deselectRowAtIndexPath({0, 6}, true);
+    EXPECT_FALSE(target->isSelected());
+
+    // A drag past the top rubber-bands and settles back.
+    drag(table.get(), QPoint(100, 10), QPoint(100, 400));
+    EXPECT_DOUBLE_EQ(table->contentOffset().y(), 0);
+}
+
+TEST_F(TableTest, SwipeLeftShowsDeleteOnlyOnEditableRows)
+{
+    Rows rows({20});
+    show(rows);
+    QEVTableViewCell* locked = table->cellForRowAtIndexPath({0, 1});
+    drag(locked, QPoint(300, 20), QPoint(150, 20));
+    EXPECT_FALSE(table->indexPathForSwipedRow().isValid());
+
+    QEVTableViewCell* cell = table->cellForRowAtIndexPath({0, 2});
+    drag(cell, QPoint(300, 20), QPoint(150, 20));
+    EXPECT_EQ(table->indexPathForSwipedRow(), (QEVIndexPath{0, 2}));
+    ASSERT_NE(cell->deleteButton(), nullptr);
+    EXPECT_EQ(cell->deleteButton()->text(), QStringLiteral("删除"));
+    EXPECT_TRUE(cell->deleteButton()->isVisible());
+
+    // A tap elsewhere closes the button without selecting anything.
+    QTest::mouseClick(table->cellForRowAtIndexPath({0, 5}), Qt::LeftButton, {}, QPoint(100, 20));
+    EXPECT_FALSE(table->indexPathForSwipedRow().isValid());
+    EXPECT_TRUE(rows.selected.isEmpty());
+
+    // A short swipe does not open it; a full one does, and the button commits the delete.
+    drag(cell, QPoint(300, 20), QPoint(270, 20));
+    EXPECT_FALSE(table->indexPathForSwipedRow().isValid());
+    drag(cell, QPoint(300, 20), QPoint(150, 20));
+    QTest::mouseClick(cell->deleteButton(), Qt::LeftButton);
+    EXPECT_EQ(rows.deleted, QList<QEVIndexPath>({{0, 2}}));
+    EXPECT_FALSE(table->indexPathForSwipedRow().isValid());
+    EXPECT_TRUE(rows.selected.isEmpty());
+}
+
+TEST_F(TableTest, HeadersFloatAndTheIndexBarJumps)
+{
+    Rows rows({3, 30, 30});
+    rows.titles = QStringList({"任课老师", "A", "B"});
+    rows.indexTitles = QStringList({"师", "A", "B"});
+    show(rows);
+    ASSERT_NE(table->sectionIndexBar(), nullptr);
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 0})->width(), 375 - QEVTableView::kIndexBarWidth);
+    auto* header = qobject_cast<QEVTableViewHeaderFooterView*>(table->headerViewForSection(0));
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->textLabel()->text(), QStringLiteral("任课老师"));
+    EXPECT_EQ(header->height(), 23);
+
+    // Tapping "B" in the index brings section 2 to the top.
+    QWidget* bar = table->sectionIndexBar();
+    const int titleTop = (bar->height() - 3 * 14) / 2;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(7, titleTop + 2 * 14 + 7));
+    EXPECT_DOUBLE_EQ(table->contentOffset().y(), table->rectForSection(2).y());
+    // Section 1's header is out of view; section 2's sticks to the top while its rows scroll.
+    EXPECT_EQ(table->headerViewForSection(0), nullptr);
+    table->setContentOffset(QPointF(0, table->rectForSection(2).y() + 100));
+    ASSERT_NE(table->headerViewForSection(2), nullptr);
+    EXPECT_EQ(table->headerViewForSection(2)->y(), 0);
+}
+
+TEST_F(TableTest, ReloadFollowsTheDataAndKeepsTheTableHeader)
+{
+    Rows rows({3});
+    show(rows, QEVTableViewStyle::Grouped);
+    auto* header = new QWidget;
+    header->resize(375, 90);
+    table->setTableHeaderView(header);
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 0}).y(), 90 + 20);
+    rows.counts = {1};
+    table->reloadData();
+    EXPECT_EQ(table->visibleCells().size(), 1);
+    flushDeletes();
+    EXPECT_EQ(table->tableHeaderView(), header);
+    EXPECT_EQ(header->geometry(), QRect(0, 0, 375, 90));
+}
