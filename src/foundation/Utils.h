@@ -81,6 +81,13 @@ public:
     //! past the digits stay zero. False (and all zero) when the digits would not fit in 16 bytes.
     static bool getPtr(std::array<quint8, 16>& destination, const QString& hexText);
 
+    // Alert sound --------------------------------------------------------------------------------
+
+    //! Plays the alert sound the settings record names (notifySoundId).
+    static void playSoundeffect();
+    //! Plays alert sound number soundId of the sound settings screen's list (0 is the first).
+    static void playSoundeffectWithSoundId(qint64 soundId);
+
     // Text ---------------------------------------------------------------------------------------
 
     //! The text without leading and trailing white space and line breaks.

@@ -1,5 +1,8 @@
 #include "foundation/QEVEnvironment.h"
+#include "foundation/QEVSetting.h"
 #include "foundation/Utils.h"
+#include "foundation/platform/QEVPlatform.h"
+#include "foundation/platform/QEVSystemSounds.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -75,4 +78,18 @@ void Utils::clearMediaCache()
 void Utils::clearAllSqlite()
 {
     QDir(QEVEnvironment::documentsRoot() + QStringLiteral("/Users")).removeRecursively();
+}
+
+void Utils::playSoundeffect()
+{
+    playSoundeffectWithSoundId(QEVSetting::sharedSetting()->notifySoundId());
+}
+
+void Utils::playSoundeffectWithSoundId(qint64 soundId)
+{
+    // The platform's alert sounds 1307, 1308, ... are our bundled sounds 0, 1, ...; there is no
+    // audio session to switch, the desktop plays through its one output either way.
+    if (soundId < 0 || soundId >= QEVSystemSounds::kAlertSoundCount)
+        return;
+    QEVPlatform::systemSounds()->playAlertSound(int(soundId));
 }

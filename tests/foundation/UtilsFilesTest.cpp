@@ -1,5 +1,7 @@
 #include "foundation/QEVEnvironment.h"
+#include "foundation/QEVSetting.h"
 #include "foundation/QEVUserDefaults.h"
+#include "foundation/platform/QEVRecordingPlatform.h"
 #include "foundation/Utils.h"
 
 #include <QDir>
@@ -111,6 +113,22 @@ TEST(UtilsIdentityTest, DeviceIdentifierIsMadeOnceAndKept)
     QEVUserDefaults::resetForTesting();
     EXPECT_NE(Utils::UUID(), id);
     QEVUserDefaults::resetForTesting();
+}
+
+} // namespace
+
+namespace {
+
+TEST(UtilsSoundTest, PlaysTheAlertSoundOfTheSettingsRecord)
+{
+    QEVRecordingPlatform platform;
+    Utils::playSoundeffectWithSoundId(2);
+    Utils::playSoundeffectWithSoundId(-1);
+    Utils::playSoundeffectWithSoundId(QEVSystemSounds::kAlertSoundCount);
+    QEVSetting::sharedSetting()->setNotifySoundId(1);
+    Utils::playSoundeffect();
+    EXPECT_EQ(platform.sounds->played, (QList<int>{2, 1}));
+    QEVSetting::resetForTesting();
 }
 
 } // namespace
