@@ -453,3 +453,56 @@ TEST_F(QEVMessageDataHandlerTest, SignOutStartsTheNextAccountClean)
     EXPECT_FALSE(QEVContactDataHandler::handler()->getContact(10));
     EXPECT_EQ(QEVContactDataHandler::handler()->applyContactsCount(), 0);
 }
+
+TEST_F(QEVMessageDataHandlerTest, DeletingOneUnacknowledgedMessageLeavesItsTwins)
+{
+    storeContact(10, QStringLiteral("王老师"));
+    reloadContacts();
+    connection->connected = false;
+    const QEVTopicPtr topic = openContactTopic();
+    const auto first = textMessage(QStringLiteral("一"));
+    const auto second = textMessage(QStringLiteral("二"));
+    chats()->sendMessage(first);
+    chats()->sendMessage(second);
+    ASSERT_TRUE(first->isEqual(*second)); // both server id 0
+
+    chats()->deleteMessage(first, topic);
+    ASSERT_EQ(topic->mMsgs.size(), 1);
+    EXPECT_EQ(topic->mMsgs[0], second);
+    EXPECT_EQ(connection->deletedMessages, QList<QEVMessagePtr>{first});
+    EXPECT_EQ(store().queryMessageWithTopicId(topic->mTopicId).size(), 1);
+
+    auto note = textMessage(QString());
+    note->mType = MessageContentType::LocalNote;
+    chats()->addMessage(note, topic, false);
+    chats()->setMessageArray(topic->mMsgs);
+    chats()->deleteNoteMessages();
+    EXPECT_EQ(topic->mMsgs, QList<QEVMessagePtr>{second});
+    EXPECT_EQ(chats()->messageArray(), QList<QEVMessagePtr>{second});
+
+    chats()->quickReply(second, QStringLiteral("收到"));
+    EXPECT_EQ(second->reply, MessageReplyState::Replied);
+    EXPECT_EQ(connection->quickReplies, QList<QEVMessagePtr>{second});
+}
+
+TEST_F(QEVMessageDataHandlerTest, MessagesForTheOpenChatAreReadAtOnce)
+{
+    storeContact(10, QStringLiteral("王老师"));
+    reloadContacts();
+    bool chatOnScreen = false;
+    chats()->setChatScreenOpenProbe([&chatOnScreen] { return chatOnScreen; });
+    chats()->processReceiverMessages({receivedMessage(1, 10, QStringLiteral("一"))});
+    const QEVTopicPtr topic = chats()->getTopicWithContactId(10, TopicReceiverType::Contact);
+    chats()->setTopic(topic);
+    chats()->processReceiverMessages({receivedMessage(2, 10, QStringLiteral("二"))});
+    EXPECT_EQ(topic->unReadMsg(), 2); // open, but no chat screen on screen
+
+    chatOnScreen = true;
+    int& refreshes = countPosts(QEVChatMessageRefreshNotify);
+    chats()->processReceiverMessages({receivedMessage(3, 10, QStringLiteral("三"))});
+    EXPECT_EQ(topic->unReadMsg(), 0);
+    EXPECT_EQ(chats()->unReadMessageCount(), 0);
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(chats()->messageArray().size(), 3);
+    EXPECT_EQ(chats()->messageArray().last()->mOriginateMessageID(), 3);
+}

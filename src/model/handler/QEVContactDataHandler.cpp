@@ -72,6 +72,7 @@ void QEVContactDataHandler::loadContact()
 
 void QEVContactDataHandler::reloadContact()
 {
+    QEVSQLiteHandler::Transaction snapshot(store());
     const QEVSQLiteResult rows = store().queryAllContact();
     QList<QEVContactUserPtr> friends;
     QList<QEVContactUserPtr> requests;
@@ -167,6 +168,7 @@ void QEVContactDataHandler::reloadContact()
     m_publicAccounts = std::move(publicAccounts);
     m_applyContacts = std::move(requests);
     loadGroupsFromStore();
+    snapshot.commit();
     setApplyContactsCount(m_applyContacts.size());
     // Greeting needs the caches filled: the greeting's conversation is found by the contact.
     for (const QEVContactUserPtr& contact : std::as_const(toGreet))

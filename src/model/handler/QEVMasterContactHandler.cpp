@@ -27,10 +27,9 @@ std::unique_ptr<QEVMasterContactHandler>& instanceStorage()
 
 QEVMasterContactHandler::QEVMasterContactHandler() = default;
 
-QEVMasterContactHandler::~QEVMasterContactHandler()
-{
-    QEVNotificationCenter::defaultCenter()->removeObserver(this);
-}
+// The hub forgets an observer when its context object is destroyed; no call back into the hub
+// here, which may be gone already when the process ends.
+QEVMasterContactHandler::~QEVMasterContactHandler() = default;
 
 QEVMasterContactHandler* QEVMasterContactHandler::handler()
 {

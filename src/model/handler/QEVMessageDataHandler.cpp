@@ -122,16 +122,36 @@ bool isPlainFileName(const QString& name)
 
 // ---- Batches
 
+struct QEVMessageDataHandler::UpdateBatch::StoreScope {
+    QEVSQLiteHandler::Transaction transaction{store()};
+    bool done = false;
+};
+
 QEVMessageDataHandler::UpdateBatch::UpdateBatch(QEVMessageDataHandler* handler)
     : m_handler(handler)
 {
-    ++m_handler->m_batchDepth;
+    if (m_handler->m_batchDepth++ == 0)
+        m_store = std::make_unique<StoreScope>();
 }
 
 QEVMessageDataHandler::UpdateBatch::~UpdateBatch()
 {
+    commit();
     if (--m_handler->m_batchDepth == 0)
         m_handler->endBatch();
+}
+
+bool QEVMessageDataHandler::UpdateBatch::commit()
+{
+    if (!m_store || m_store->done)
+        return true;
+    m_store->done = true;
+    if (m_store->transaction.commit())
+        return true;
+    // Memory went ahead of the store: take the conversations back from what was kept.
+    qCWarning(lcFalen) << "message batch not stored; conversations reloaded";
+    m_handler->loadTopics();
+    return false;
 }
 
 void QEVMessageDataHandler::postMessageUpdate(const QEVTopicPtr& topic)
@@ -181,10 +201,9 @@ QEVMessageDataHandler::QEVMessageDataHandler()
                     [this](const QVariant&) { synHistoryMessage(); });
 }
 
-QEVMessageDataHandler::~QEVMessageDataHandler()
-{
-    QEVNotificationCenter::defaultCenter()->removeObserver(this);
-}
+// The hub forgets an observer when its context object is destroyed; no call back into the hub
+// here, which may be gone already when the process ends.
+QEVMessageDataHandler::~QEVMessageDataHandler() = default;
 
 QEVMessageDataHandler* QEVMessageDataHandler::handler()
 {
@@ -231,6 +250,8 @@ void QEVMessageDataHandler::loadTopics()
     QList<QEVTopicPtr> pinned;
     qint64 unread = 0;
 
+    // One read transaction: one snapshot of the store, and no lock taken per statement.
+    QEVSQLiteHandler::Transaction snapshot(store());
     const QEVSQLiteResult rows = store().queryAllTopic();
     topics.reserve(rows.size());
     m_topicCache.reserve(rows.size());
@@ -264,11 +285,12 @@ void QEVMessageDataHandler::loadTopics()
         }
         if (topic->mReceiverId < 1 || name.isEmpty())
             continue;
+        // The count comes from the row: set it before the id so it is not written back.
+        topic->setUnReadMsg(unreadCount);
         topic->mTopicId = topicId;
         topic->mTopicTilte = name;
         topic->mCreateTime = created;
         topic->mLatestRecTime = created;
-        topic->setUnReadMsg(unreadCount);
         topic->isTop = isTop;
         topics.append(topic);
         if (isTop)
@@ -277,6 +299,7 @@ void QEVMessageDataHandler::loadTopics()
         loadTopicMsgs(topic);
         loadReceiversAndUpdateTitleWithTopic(topic);
     }
+    snapshot.commit();
 
     const qint64 openId = m_topic ? m_topic->mTopicId : -1;
     m_topics = std::move(topics);
@@ -952,7 +975,7 @@ QList<QEVMessagePtr> QEVMessageDataHandler::processReceiverMessages(
     const QList<QEVMessagePtr>& messages)
 {
     QList<QEVMessagePtr> stored;
-    const UpdateBatch batch(this);
+    UpdateBatch batch(this);
     QSet<QPair<qint64, qint64>> seen;
     for (const QEVMessagePtr& message : messages) {
         if (!message)
@@ -968,6 +991,9 @@ QList<QEVMessagePtr> QEVMessageDataHandler::processReceiverMessages(
         if (processReceiverMessage(message))
             stored.append(message);
     }
+    // Only what is stored may be acknowledged.
+    if (!batch.commit())
+        return {};
     return stored;
 }
 

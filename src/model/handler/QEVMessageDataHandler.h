@@ -32,17 +32,23 @@ public:
         QHash<qint64, qint64> terminateMessageIDs;
     };
 
-    //! Collects the conversation-change announcements of a batch of received or synchronised
-    //! messages into one `QEVNotifyMessageUpdate` when the outermost batch ends.
+    //! A batch of received or synchronised messages: its store writes share one transaction
+    //! and its conversation-change announcements become one `QEVNotifyMessageUpdate` when the
+    //! outermost batch ends.
     class UpdateBatch {
     public:
         explicit UpdateBatch(QEVMessageDataHandler* handler);
         ~UpdateBatch();
         UpdateBatch(const UpdateBatch&) = delete;
         UpdateBatch& operator=(const UpdateBatch&) = delete;
+        //! Commits the outermost batch's writes now; false when they were rolled back, and the
+        //! conversations were then reloaded from the store. Inner batches give true.
+        bool commit();
 
     private:
+        struct StoreScope;
         QEVMessageDataHandler* m_handler;
+        std::unique_ptr<StoreScope> m_store;
     };
 
     static QEVMessageDataHandler* handler();
