@@ -1,6 +1,5 @@
 #include "ui/QEVImages.h"
 
-#include <QColor>
 #include <QPixmapCache>
 
 // The pictures are compiled into the static UI library, whose resource initialiser the linker
@@ -28,12 +27,5 @@ QPixmap QEVImages::named(const QString& name)
             return {};
         QPixmapCache::insert(path, pixmap);
     }
-    return pixmap;
-}
-
-QPixmap QEVImages::withColor(const QColor& color)
-{
-    QPixmap pixmap(1, 1);
-    pixmap.fill(color);
     return pixmap;
 }

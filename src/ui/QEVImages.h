@@ -8,6 +8,4 @@
 class QEVImages {
 public:
     static QPixmap named(const QString& name);
-    //! A one-point picture of a colour, for button and bar backgrounds.
-    static QPixmap withColor(const QColor& color);
 };

@@ -1,28 +1,15 @@
 #include "ui/QEVNoticeView.h"
 
+#include "foundation/QEVTextMeasurer.h"
 #include "ui/QEVAppStyle.h"
 #include "ui/QEVImages.h"
 #include "ui/QEVLayoutMath.h"
 #include "ui/QEVWindow.h"
 
-#include <QFontMetricsF>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 
-#include <cmath>
-
-namespace {
-// The one-line width of a text in a font, rounded up to a whole point, within maxWidth.
-qreal measuredWidth(const QFont& font, const QString& text, qreal maxWidth)
-{
-    if (text.isEmpty())
-        return 0;
-    const QRectF bounds = QFontMetricsF(font).boundingRect(QRectF(0, 0, maxWidth, 20),
-        Qt::TextWordWrap, text);
-    return std::min(maxWidth, qreal(std::ceil(float(bounds.width()))));
-}
-} // namespace
 
 QEVNoticeView::QEVNoticeView(const QRect& frame, QWidget* parent)
     : QWidget(parent)
@@ -56,7 +43,8 @@ void QEVNoticeView::setUnReadCount(qint64 count)
     const QString text = QStringLiteral("%1条新消息").arg(count);
     m_label->setText(text);
     const qreal screenWidth = QEVWindow::screenSize().width();
-    const qreal textWidth = measuredWidth(m_label->font(), text, 1e6);
+    const qreal textWidth
+        = qev_sizeWithFont(text, m_label->font(), QSizeF(kQEVUnboundedTextWidth, 20)).width();
     m_label->setGeometry(35, 7, int(textWidth), 20);
     m_rightArrow->move(m_label->geometry().right() + 1 + 5, 7);
     const int barWidth = int(noticeBarWidth(textWidth, screenWidth));

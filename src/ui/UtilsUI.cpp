@@ -1,5 +1,7 @@
 #include "ui/UtilsUI.h"
 
+#include "foundation/platform/QEVPlatform.h"
+#include "foundation/platform/QEVURLOpener.h"
 #include "ui/QEVAlertView.h"
 #include "ui/QEVBarButtonItem.h"
 #include "ui/QEVNavigationViewController.h"
@@ -65,6 +67,16 @@ QEVAlertView* UtilsUI::showAlert(const QString& message)
     auto* alert = new QEVAlertView(QStringLiteral("提示"), message, QStringLiteral("确定"));
     alert->show();
     return alert;
+}
+
+void UtilsUI::callPhone(const QString& number)
+{
+    const QUrl url(QStringLiteral("tel://%1").arg(number));
+    const std::shared_ptr<QEVURLOpener> opener = QEVPlatform::urlOpener();
+    if (url.isValid() && opener && opener->canOpenURL(url))
+        opener->openURL(url);
+    else
+        showAlert(QStringLiteral("您的设备不支持电话功能"));
 }
 
 QEVProgressHUD* UtilsUI::showWaitInView(QWidget* view, const QString& message)

@@ -26,6 +26,8 @@ public:
 
     //! An alert titled "提示" with the message and one button "确定".
     static QEVAlertView* showAlert(const QString& message);
+    //! Dials the number through the platform, or tells the user the device cannot call.
+    static void callPhone(const QString& number);
 
     // Waiting overlays. Showing one first removes the last overlay of the view.
     static QEVProgressHUD* showWaitInView(QWidget* view, const QString& message);

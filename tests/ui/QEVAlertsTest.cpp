@@ -123,3 +123,22 @@ TEST_F(OverlayTest, HudShowsAndHides)
     screen->hideWait();
     EXPECT_TRUE(huds(screen).isEmpty());
 }
+
+#include "foundation/platform/QEVPlatform.h"
+#include "foundation/platform/QEVRecordingPlatform.h"
+
+TEST_F(OverlayTest, CallPhoneDialsOrExplains)
+{
+    auto opener = std::make_shared<QEVRecordingURLOpener>();
+    QEVPlatform::setURLOpener(opener);
+    UtilsUI::callPhone(QStringLiteral("13800138000"));
+    EXPECT_TRUE(opener->opened.isEmpty());
+    ASSERT_EQ(QEVAlertView::visibleAlerts().size(), 1);
+    EXPECT_EQ(QEVAlertView::visibleAlerts().first()->message(), QStringLiteral("您的设备不支持电话功能"));
+
+    opener->schemes << QStringLiteral("tel");
+    UtilsUI::callPhone(QStringLiteral("13800138000"));
+    ASSERT_EQ(opener->opened.size(), 1);
+    EXPECT_EQ(opener->opened.first().toString(), QStringLiteral("tel://13800138000"));
+    QEVPlatform::resetForTesting();
+}

@@ -1,0 +1,82 @@
+#include "ui/QEVAutoRefreshTimeLabel.h"
+
+#include "foundation/QEVEnvironment.h"
+#include "foundation/QEVNotificationCenter.h"
+#include "foundation/QEVTimer.h"
+#include "foundation/Utils.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+namespace {
+// The one tick of all labels; it lives with the application once started.
+QPointer<QEVTimer>& refreshTimer()
+{
+    static QPointer<QEVTimer> timer;
+    return timer;
+}
+} // namespace
+
+QEVAutoRefreshTimeLabel::QEVAutoRefreshTimeLabel(QWidget* parent)
+    : QLabel(parent)
+{
+    QEVNotificationCenter::defaultCenter()->observe(
+        QString::fromLatin1(QEVTimeLabelAutoRefreshNotification), this,
+        [this](const QVariant&) { updateTimeDisplay(); });
+}
+
+void QEVAutoRefreshTimeLabel::setDate(const QDateTime& date)
+{
+    // Values have no identity here: setting a date again shows its text afresh.
+    m_date = date;
+    initTimeText();
+    startRefreshTime();
+}
+
+void QEVAutoRefreshTimeLabel::startRefreshTime()
+{
+    if (refreshTimer() && refreshTimer()->isActive())
+        return;
+    stopRefreshTime();
+    auto* timer = new QEVTimer(QCoreApplication::instance());
+    QObject::connect(timer, &QEVTimer::timeout, timer, &QEVAutoRefreshTimeLabel::postUpdateNotify);
+    timer->start(kRefreshMsec);
+    refreshTimer() = timer;
+}
+
+void QEVAutoRefreshTimeLabel::stopRefreshTime()
+{
+    if (QEVTimer* timer = refreshTimer()) {
+        timer->stop();
+        timer->deleteLater();
+    }
+    refreshTimer() = nullptr;
+}
+
+bool QEVAutoRefreshTimeLabel::isRefreshTimeRunning()
+{
+    return refreshTimer() && refreshTimer()->isActive();
+}
+
+void QEVAutoRefreshTimeLabel::postUpdateNotify()
+{
+    QEVNotificationCenter::defaultCenter()->post(
+        QString::fromLatin1(QEVTimeLabelAutoRefreshNotification));
+}
+
+void QEVAutoRefreshTimeLabel::initTimeText()
+{
+    if (!m_date.isValid()) {
+        setText(QString());
+        return;
+    }
+    setText(Utils::timeLabelText(m_date, QEVClock::now()));
+}
+
+void QEVAutoRefreshTimeLabel::updateTimeDisplay()
+{
+    if (!m_date.isValid())
+        return;
+    if (const auto text = Utils::relativeTimeText(m_date, QEVClock::now()))
+        setText(*text);
+}
