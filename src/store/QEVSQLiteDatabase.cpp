@@ -9,11 +9,14 @@
 
 namespace {
 
-// Big enough for a large school's whole database: reads then come straight from the page cache
-// of the kernel without a copy per page.
+// WAL with NORMAL sync: a commit is durable at the next checkpoint and never corrupts the file.
+// The map is big enough for a large school's whole database, so reads come straight from the
+// kernel's page cache; the page cache holds a large batch (a cleared conversation, a full contact
+// download) without spilling in the middle of its transaction.
 constexpr const char* kOpenPragmas = "PRAGMA journal_mode=WAL;"
                                      "PRAGMA synchronous=NORMAL;"
                                      "PRAGMA temp_store=MEMORY;"
+                                     "PRAGMA cache_size=-32768;"
                                      "PRAGMA mmap_size=268435456;";
 
 } // namespace
@@ -118,7 +121,8 @@ std::unique_ptr<QEVSQLiteDatabase> QEVSQLiteDatabase::open(const QString& path)
 {
     try {
         auto db = std::make_unique<SQLite::Database>(path.toStdString(),
-                                                     SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+                                                     SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE
+                                                         | SQLite::OPEN_NOMUTEX);
         db->setBusyTimeout(2000);
         std::unique_ptr<QEVSQLiteDatabase> out(new QEVSQLiteDatabase(path, std::move(db)));
         if (!out->execute(kOpenPragmas))
@@ -179,15 +183,23 @@ void QEVSQLiteDatabase::fail(SQLite::Statement& s, const std::exception& e)
         m_failed = true;
 }
 
-void QEVSQLiteDatabase::bindOne(SQLite::Statement& s, int i, const QString& v)
+void QEVSQLiteDatabase::bindOne(SQLite::Statement& s, Texts& texts, int i, const QString& v)
 {
-    if (v.isNull())
+    if (v.isNull()) {
         s.bind(i);
-    else
-        s.bind(i, v.toStdString());
+        return;
+    }
+    QByteArray utf8 = v.toUtf8();
+    if (utf8.contains('\0')) {
+        // The no-copy text binding stops at a NUL; such a text is bound with its length.
+        s.bind(i, utf8.toStdString());
+        return;
+    }
+    texts.push_back(std::move(utf8));
+    s.bindNoCopy(i, texts.back().constData());
 }
 
-void QEVSQLiteDatabase::bindOne(SQLite::Statement& s, int i, const QDateTime& v)
+void QEVSQLiteDatabase::bindOne(SQLite::Statement& s, Texts&, int i, const QDateTime& v)
 {
     if (!v.isValid())
         s.bind(i);
@@ -195,7 +207,7 @@ void QEVSQLiteDatabase::bindOne(SQLite::Statement& s, int i, const QDateTime& v)
         s.bind(i, double(v.toMSecsSinceEpoch()) / 1000.0);
 }
 
-void QEVSQLiteDatabase::bindOne(SQLite::Statement& s, int i, const QVariant& v)
+void QEVSQLiteDatabase::bindOne(SQLite::Statement& s, Texts& texts, int i, const QVariant& v)
 {
     if (!v.isValid() || v.isNull()) {
         s.bind(i);
@@ -223,7 +235,7 @@ void QEVSQLiteDatabase::bindOne(SQLite::Statement& s, int i, const QVariant& v)
         s.bind(i, v.toDouble());
         break;
     case QMetaType::QDateTime:
-        bindOne(s, i, v.toDateTime());
+        bindOne(s, texts, i, v.toDateTime());
         break;
     case QMetaType::QByteArray: {
         const QByteArray bytes = v.toByteArray();
@@ -231,7 +243,7 @@ void QEVSQLiteDatabase::bindOne(SQLite::Statement& s, int i, const QVariant& v)
         break;
     }
     default:
-        bindOne(s, i, v.toString());
+        bindOne(s, texts, i, v.toString());
         break;
     }
 }

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 //! One open SQLite file of the store: WAL journal, a cache of prepared statements, values always
 //! bound, nested transactions that roll back as a whole when any statement inside them failed.
@@ -63,8 +64,10 @@ public:
         SQLite::Statement* s = prepare(sql);
         if (!s)
             return false;
+        // UTF-8 of the bound texts; SQLite reads them in place until finish() clears the bindings.
+        Texts texts;
         try {
-            bindAll(*s, 1, args...);
+            bindAll(*s, texts, 1, args...);
             s->exec();
             m_lastChanges = s->getChanges();
             finish(*s);
@@ -95,8 +98,9 @@ public:
         SQLite::Statement* s = prepare(sql);
         if (!s)
             return false;
+        Texts texts;
         try {
-            bindAll(*s, 1, args...);
+            bindAll(*s, texts, 1, args...);
             const Row row(*s);
             while (s->executeStep())
                 perRow(row);
@@ -135,23 +139,24 @@ private:
     void finish(SQLite::Statement& s);
     void fail(SQLite::Statement& s, const std::exception& e);
 
-    static void bindOne(SQLite::Statement& s, int i, qint64 v) { s.bind(i, int64_t(v)); }
-    static void bindOne(SQLite::Statement& s, int i, int v) { s.bind(i, int32_t(v)); }
-    static void bindOne(SQLite::Statement& s, int i, qint16 v) { s.bind(i, int32_t(v)); }
-    static void bindOne(SQLite::Statement& s, int i, qint8 v) { s.bind(i, int32_t(v)); }
-    static void bindOne(SQLite::Statement& s, int i, quint64 v) { s.bind(i, int64_t(v)); }
-    static void bindOne(SQLite::Statement& s, int i, bool v) { s.bind(i, int32_t(v ? 1 : 0)); }
-    static void bindOne(SQLite::Statement& s, int i, double v) { s.bind(i, v); }
-    static void bindOne(SQLite::Statement& s, int i, const QString& v);
-    static void bindOne(SQLite::Statement& s, int i, const QDateTime& v);
-    static void bindOne(SQLite::Statement& s, int i, const QVariant& v);
-    static void bindOne(SQLite::Statement& s, int i, std::nullptr_t) { s.bind(i); }
-    static void bindAll(SQLite::Statement&, int) {}
+    using Texts = std::vector<QByteArray>;
+    static void bindOne(SQLite::Statement& s, Texts&, int i, qint64 v) { s.bind(i, int64_t(v)); }
+    static void bindOne(SQLite::Statement& s, Texts&, int i, int v) { s.bind(i, int32_t(v)); }
+    static void bindOne(SQLite::Statement& s, Texts&, int i, qint16 v) { s.bind(i, int32_t(v)); }
+    static void bindOne(SQLite::Statement& s, Texts&, int i, qint8 v) { s.bind(i, int32_t(v)); }
+    static void bindOne(SQLite::Statement& s, Texts&, int i, quint64 v) { s.bind(i, int64_t(v)); }
+    static void bindOne(SQLite::Statement& s, Texts&, int i, bool v) { s.bind(i, int32_t(v ? 1 : 0)); }
+    static void bindOne(SQLite::Statement& s, Texts&, int i, double v) { s.bind(i, v); }
+    static void bindOne(SQLite::Statement& s, Texts& texts, int i, const QString& v);
+    static void bindOne(SQLite::Statement& s, Texts&, int i, const QDateTime& v);
+    static void bindOne(SQLite::Statement& s, Texts& texts, int i, const QVariant& v);
+    static void bindOne(SQLite::Statement& s, Texts&, int i, std::nullptr_t) { s.bind(i); }
+    static void bindAll(SQLite::Statement&, Texts&, int) {}
     template <typename T, typename... Rest>
-    static void bindAll(SQLite::Statement& s, int i, const T& v, const Rest&... rest)
+    static void bindAll(SQLite::Statement& s, Texts& texts, int i, const T& v, const Rest&... rest)
     {
-        bindOne(s, i, v);
-        bindAll(s, i + 1, rest...);
+        bindOne(s, texts, i, v);
+        bindAll(s, texts, i + 1, rest...);
     }
 
     QString m_path;
