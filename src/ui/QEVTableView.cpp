@@ -388,12 +388,21 @@ void QEVTableView::enqueueCell(QEVTableViewCell* cell)
         return;
     cell->hide();
     const QString identifier = cell->reuseIdentifier();
-    QList<QEVTableViewCell*>& pool = m_cellPool[identifier];
-    if (identifier.isEmpty() || pool.size() >= kMaxPooledPerIdentifier) {
+    if (identifier.isEmpty()) {
         cell->deleteLater();
         return;
     }
-    pool.append(cell);
+    m_cellPool[identifier].append(cell);
+}
+
+void QEVTableView::trimCellPool()
+{
+    // A pool larger than a screenful is never needed again at once.
+    const qsizetype limit = std::max<qsizetype>(kMaxPooledPerIdentifier, m_cells.size());
+    for (auto it = m_cellPool.begin(); it != m_cellPool.end(); ++it) {
+        while (it->size() > limit)
+            it->takeFirst()->deleteLater();
+    }
 }
 
 void QEVTableView::recycleHeaderFooter(QWidget* view)
@@ -514,6 +523,7 @@ void QEVTableView::layoutContent()
             cell->setGeometry(0, qRound(span.y - offsetY), w, qRound(span.height));
         }
     }
+    trimCellPool();
     layoutHeadersFooters(top, bottom, false);
     layoutHeadersFooters(top, bottom, true);
 

@@ -89,7 +89,7 @@ public:
     using HeaderFooterFactory = std::function<QEVTableViewHeaderFooterView*(const QString&)>;
     static constexpr qreal kDefaultRowHeight = 44;
     static constexpr int kIndexBarWidth = 15;
-    static constexpr int kMaxPooledPerIdentifier = 8;
+    static constexpr int kMaxPooledPerIdentifier = 4;
 
     explicit QEVTableView(QEVTableViewStyle style = QEVTableViewStyle::Plain,
         QWidget* parent = nullptr);
@@ -195,6 +195,7 @@ private:
     qreal contentWidth() const;
     qreal defaultHeaderHeight(int section, bool footer);
     void enqueueCell(QEVTableViewCell* cell);
+    void trimCellPool();
     void recycleHeaderFooter(QWidget* view);
     QWidget* makeHeaderFooter(int section, bool footer);
     void layoutHeadersFooters(qreal top, qreal bottom, bool footers);
