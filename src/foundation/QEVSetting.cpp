@@ -69,7 +69,10 @@ void QEVSetting::registerObservers()
         if (v.canConvert<TopicCountData>())
             getTopicCountNotify(v.value<TopicCountData>());
     });
-    // Leaving the foreground is the last moment the record is sure to be saved.
+    // Leaving the foreground (or, on the desktop, quitting) is the last moment the record is sure
+    // to be saved.
+    if (auto* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { saveToDB(); });
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::applicationStateChanged, this,
                 [this](Qt::ApplicationState state) {

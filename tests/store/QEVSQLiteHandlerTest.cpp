@@ -69,6 +69,22 @@ TEST_F(StoreTest, ReopeningKeepsRowsAndAddsMissingTablesAndIndexes)
     EXPECT_EQ(scalar("select count(*) from user"), 1);
 }
 
+TEST_F(StoreTest, AFileThatIsNoDatabaseIsRefusedAndLeftAlone)
+{
+    store().releaseUserDB();
+    const QString path = QEVSQLiteHandler::userDatabasePath(77);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QByteArray junk(8192, 'x');
+    file.write(junk);
+    file.close();
+    EXPECT_FALSE(store().setUserDBWithUserId(77));
+    EXPECT_EQ(store().db(), nullptr);
+    EXPECT_TRUE(store().queryUser().isEmpty());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), junk);
+}
+
 TEST_F(StoreTest, AccountRowsStartWithTheirDefaultsAndAreCreatedOnce)
 {
     ASSERT_TRUE(store().insertUserWithUserId(kUser));
