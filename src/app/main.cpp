@@ -1,11 +1,38 @@
+// The client: `falen [--config FILE] [--documents DIR] [URL]`. A URL given while a client of the
+// same documents folder runs is handed to that client, which opens it; otherwise this client
+// starts and treats it as its launch URL.
+#include "app/QEVAppDelegate.h"
 #include "foundation/FalenConfig.h"
 #include "foundation/QEVEnvironment.h"
 #include "foundation/QEVLog.h"
+#include "foundation/platform/QEVURLHandoff.h"
 
 #include <QApplication>
-#include <QMainWindow>
 
 #include <cstdio>
+
+namespace {
+
+// The first argument that is neither an option nor an option's value.
+QUrl launchURLFromArguments(const QStringList& args)
+{
+    static const QStringList kWithValue = {QStringLiteral("--config"),
+                                           QStringLiteral("--documents")};
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (kWithValue.contains(args.at(i))) {
+            ++i;
+            continue;
+        }
+        if (args.at(i).startsWith(QLatin1Char('-')))
+            continue;
+        const QUrl url(args.at(i), QUrl::StrictMode);
+        if (url.isValid() && !url.scheme().isEmpty())
+            return url;
+    }
+    return {};
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -24,9 +51,14 @@ int main(int argc, char* argv[])
     if (docs >= 0 && docs + 1 < args.size())
         QEVEnvironment::setDocumentsRoot(args.at(docs + 1));
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Falen"));
-    window.resize(375, 667);
-    window.show();
+    const QUrl launchURL = launchURLFromArguments(args);
+    if (!launchURL.isEmpty() && QEVURLHandoff::sendToRunningClient(launchURL))
+        return 0;
+
+    QEVAppDelegate delegate;
+    QEVURLHandoff handoff;
+    if (!handoff.listen([&delegate](const QUrl& url) { delegate.openURL(url); }))
+        qCWarning(lcFalen) << "another client of this documents folder is running";
+    delegate.didFinishLaunching(launchURL);
     return app.exec();
 }

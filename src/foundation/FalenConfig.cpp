@@ -45,6 +45,9 @@ constexpr Default kDefaults[] = {
     {"wechat/appId", "wx0f1e2d3c4b5a6978", false},
     // Folder whose sub-folders are the photo albums; empty: the user's pictures folder.
     {"platform/picturesRoot", "", false},
+    // The service operator's pages host (the password-reset page) and its customer hotline.
+    {"service/passwordResetBase", "http://127.0.0.1:18080", false},
+    {"service/hotline", "400-000-1234", false},
 };
 
 // Keys whose values are secret even when they come from a file only.

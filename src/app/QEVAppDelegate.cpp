@@ -1,0 +1,219 @@
+#include "app/QEVAppDelegate.h"
+
+#include "foundation/FalenConfig.h"
+#include "foundation/QEVHeartBeatService.h"
+#include "foundation/QEVLog.h"
+#include "foundation/QEVSetting.h"
+#include "foundation/QEVUserDefaults.h"
+#include "foundation/Utils.h"
+#include "foundation/platform/QEVAnalytics.h"
+#include "foundation/platform/QEVPlatform.h"
+#include "foundation/platform/QEVPushService.h"
+#include "foundation/platform/QEVWeChatApi.h"
+#include "model/handler/QEVNoticeDataHandler.h"
+#include "model/models/QEVForumModel.h"
+#include "network/QEVHttpEngine.h"
+#include "network/QEVMessageHandler.h"
+#include "network/QEVNetworkMonitor.h"
+#include "partner/QEVSupportAppHandler.h"
+#include "screens/app/QEVAdViewController.h"
+#include "screens/app/QEVLoginViewController.h"
+#include "screens/app/QEVMainViewController.h"
+#include "screens/app/QEVSyncUserDataViewController.h"
+#include "screens/app/QEVVisitorMainViewController.h"
+#include "ui/QEVAppStyle.h"
+#include "ui/QEVWindow.h"
+
+#include <QAbstractNetworkCache>
+#include <QApplication>
+#include <QNetworkAccessManager>
+#include <QPalette>
+
+QEVAppDelegate::QEVAppDelegate(QObject* parent)
+    : QObject(parent)
+{
+    QEVAppRouter::setRouter(this);
+}
+
+QEVAppDelegate::~QEVAppDelegate()
+{
+    if (&QEVAppRouter::router() == this)
+        QEVAppRouter::setRouter(nullptr);
+}
+
+QString QEVAppDelegate::runningVersion()
+{
+    return QStringLiteral(FALEN_VERSION);
+}
+
+bool QEVAppDelegate::didFinishLaunching(const QUrl& launchURL)
+{
+    // 1. A partner app's request in the launch URL waits for the signed-in client.
+    QPHClientApi::handleOpenURL(launchURL, this);
+    // 2. Responses cached by an earlier run are not reused.
+    if (QAbstractNetworkCache* cache = QEVHttpEngine::client()->cache())
+        cache->clear();
+    // 3. Before any database is opened, so a wipe never happens under an open one.
+    markCurrentVersion();
+    // 4.-7. Analytics, the 5 s scheduler and the network monitor.
+    QEVPlatform::analytics()->startWithAppKey(
+        FalenConfig::instance().string(QStringLiteral("analytics/appKey")));
+    QEVHeartBeatService::service()->startHearBeat();
+    QEVNetworkMonitor::startNotifier();
+    // 8. The settings record opens the last signed-in user's database.
+    QEVSetting::sharedSetting();
+    installSettingHooks();
+    // 9. The class boards come from that database.
+    QEVForumModel::shareForumModel();
+    // 10.-11. Style and window.
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        QEVAppStyle::setupStyle(*app);
+    m_window = std::make_unique<QEVWindow>();
+    m_window->setWindowTitle(QStringLiteral("Falen"));
+    // 12.-14.
+    loadPages();
+    registerAppToWX();
+    m_window->makeKeyAndVisible();
+    return true;
+}
+
+void QEVAppDelegate::markCurrentVersion()
+{
+    QEVUserDefaults& defaults = QEVUserDefaults::standardUserDefaults();
+    const QString running = runningVersion();
+    if (defaults.hasValueForKey(QEVUserDefaults::kVersionKey)
+        && defaults.stringForKey(QEVUserDefaults::kVersionKey) == running)
+        return;
+    qCInfo(lcFalen) << "new client version" << running << "- local databases and media cleared";
+    Utils::clearAllSqlite();
+    Utils::clearMediaCache();
+    defaults.setObject(running, QEVUserDefaults::kVersionKey);
+}
+
+void QEVAppDelegate::installSettingHooks()
+{
+    // Parts of sign-out that live here or in shared instances; hooks their owners already set
+    // are kept.
+    QEVSetting::Hooks& hooks = QEVSetting::sharedSetting()->hooks();
+    if (!hooks.sendLogout)
+        hooks.sendLogout = [] { QEVMessageHandler::handler()->logout(); };
+    if (!hooks.disconnect)
+        hooks.disconnect = [] { QEVMessageHandler::handler()->disconnect(); };
+    if (!hooks.noticeHandlerLogout)
+        hooks.noticeHandlerLogout = [] { QEVNoticeDataHandler::handler()->logout(); };
+    if (!hooks.loadLoginPage)
+        hooks.loadLoginPage = [] { QEVAppRouter::router().loadLoginPage(); };
+}
+
+void QEVAppDelegate::loadPages()
+{
+    if (QEVSetting::sharedSetting()->isAutoLogin()) {
+        // Sign-in on the connection follows from its connect callback; the shell shows at once.
+        QEVMessageHandler::handler()->connectToServer();
+        loadMainPage();
+    } else {
+        loadLoginPage();
+    }
+}
+
+void QEVAppDelegate::registerAppToWX()
+{
+    QEVPlatform::weChat()->registerApp(FalenConfig::instance().string(QStringLiteral("wechat/appId")),
+                                       QString::fromLatin1(kWeChatDescription));
+}
+
+bool QEVAppDelegate::openURL(const QUrl& url)
+{
+    QPHClientApi::handleOpenURL(url, this);
+    // WeChat's answers have no receiver in this client yet.
+    return QEVPlatform::weChat()->handleOpenURL(url, nullptr);
+}
+
+void QEVAppDelegate::onRequest(const QPHRequest& request)
+{
+    QEVSupportAppHandler::handler()->retainRequest(request, [this] {
+        return QEVSetting::sharedSetting()->isAutoLogin() && isMainPageRoot()
+               && QEVMessageHandler::handler()->isConnected();
+    });
+}
+
+void QEVAppDelegate::didRegisterForRemoteNotificationsWithDeviceToken(const QByteArray& deviceToken)
+{
+    QEVSetting::sharedSetting()->setDeviceToken(deviceToken);
+}
+
+void QEVAppDelegate::registerForRemoteNotification()
+{
+    QPointer<QEVAppDelegate> self = this;
+    QEVPlatform::pushService()->registerForRemoteNotifications(
+        QEVPushService::kAllKinds, [self](const QByteArray& token) {
+            if (self)
+                self->didRegisterForRemoteNotificationsWithDeviceToken(token);
+        });
+}
+
+QEVViewController* QEVAppDelegate::rootViewController() const
+{
+    return m_window ? m_window->rootViewController() : nullptr;
+}
+
+template <typename Screen>
+bool QEVAppDelegate::rootIs() const
+{
+    return qobject_cast<Screen*>(rootViewController()) != nullptr;
+}
+
+bool QEVAppDelegate::isMainPageRoot() const
+{
+    return rootIs<QEVMainViewController>();
+}
+
+void QEVAppDelegate::setRoot(QEVViewController* root)
+{
+    if (!m_window)
+        m_window = std::make_unique<QEVWindow>();
+    m_window->setRootViewController(root);
+}
+
+void QEVAppDelegate::loadLoginPage()
+{
+    if (rootIs<QEVLoginViewController>())
+        return;
+    setRoot(new QEVLoginViewController());
+}
+
+void QEVAppDelegate::loadVisitorMainPage()
+{
+    if (rootIs<QEVVisitorMainViewController>())
+        return;
+    setRoot(new QEVVisitorMainViewController());
+}
+
+void QEVAppDelegate::loadMainPage()
+{
+    if (rootIs<QEVMainViewController>())
+        return;
+    auto* shell = new QEVMainViewController();
+    setRoot(shell);
+    QEVSetting::sharedSetting()->getUserInfo();
+    QEVAdViewController* ad = QEVAdViewController::sharedInstance();
+    if (!ad->parentWidget()) {
+        ad->setParent(shell);
+        ad->setGeometry(QRect(QPoint(0, 0), QEVWindow::screenSize()));
+        ad->raise();
+    }
+    ad->requestAndShowAd();
+}
+
+void QEVAppDelegate::loadSycContactPage(float progress)
+{
+    // Late reports after the shell is shown are ignored.
+    if (rootIs<QEVMainViewController>())
+        return;
+    auto* sync = qobject_cast<QEVSyncUserDataViewController*>(rootViewController());
+    if (!sync) {
+        sync = new QEVSyncUserDataViewController();
+        setRoot(sync);
+    }
+    sync->updateProgress(progress);
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "foundation/QEVAppRouter.h"
+#include "partner/QPHClientApi.h"
+
+#include <QObject>
+#include <QUrl>
+
+#include <memory>
+
+class QEVViewController;
+class QEVWindow;
+
+//! The application delegate: runs the launch sequence in its fixed order, owns the one window
+//! and is the only code that replaces the window's root (sign-in, progress, main shell, guest
+//! shell). It also receives opened URLs and the push token.
+class QEVAppDelegate : public QObject, public QEVAppRouter, public QPHClientApiDelegate {
+    Q_OBJECT
+public:
+    //! Describes the client to WeChat.
+    static constexpr char kWeChatDescription[] = "FLPARENT";
+
+    explicit QEVAppDelegate(QObject* parent = nullptr);
+    ~QEVAppDelegate() override;
+
+    //! The launch sequence; `launchURL` is the URL the client was opened with (may be empty).
+    bool didFinishLaunching(const QUrl& launchURL = {});
+    //! A URL opened by another app: the companion-service client sees it first, then WeChat,
+    //! whose answer is returned.
+    bool openURL(const QUrl& url);
+    void didRegisterForRemoteNotificationsWithDeviceToken(const QByteArray& deviceToken);
+    void onRequest(const QPHRequest& request) override;
+
+    QEVWindow* window() const { return m_window.get(); }
+    QEVViewController* rootViewController() const;
+
+    // Window-root routing.
+    void loadLoginPage() override;
+    void loadMainPage() override;
+    void loadSycContactPage(float progress) override;
+    void loadVisitorMainPage() override;
+    void registerForRemoteNotification() override;
+    bool isMainPageRoot() const override;
+
+    //! The running client's version, compared with the stored one at launch.
+    static QString runningVersion();
+    //! A new or first version wipes every database and the media cache, then is stored.
+    void markCurrentVersion();
+
+private:
+    void loadPages();
+    void registerAppToWX();
+    void installSettingHooks();
+    template <typename Screen>
+    bool rootIs() const;
+    void setRoot(QEVViewController* root);
+
+    std::unique_ptr<QEVWindow> m_window;
+};

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+
+#include <memory>
+
+struct QEVNotice;
+
+//! The unread class-board notices (new topics and comments) and their counts, which the main
+//! shell shows on the class-board tab. One shared instance.
+class QEVNoticeDataHandler : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(qint64 unReadNoticeCount READ unReadNoticeCount NOTIFY unReadNoticeCountChanged)
+    Q_PROPERTY(qint64 unReadTopicNoticeCount READ unReadTopicNoticeCount NOTIFY
+                   unReadTopicNoticeCountChanged)
+    Q_PROPERTY(qint64 unReadCommentNoticeCount READ unReadCommentNoticeCount NOTIFY
+                   unReadCommentNoticeCountChanged)
+
+public:
+    static QEVNoticeDataHandler* handler();
+    //! Test-only: drops the instance.
+    static void resetForTesting();
+
+    //! All unread topic and comment notices.
+    qint64 unReadNoticeCount() const { return m_unReadNoticeCount; }
+    qint64 unReadTopicNoticeCount() const { return m_unReadTopicNoticeCount; }
+    qint64 unReadCommentNoticeCount() const { return m_unReadCommentNoticeCount; }
+
+    const QList<std::shared_ptr<QEVNotice>>& unReadTopicNotices() const { return m_topicNotices; }
+    const QList<std::shared_ptr<QEVNotice>>& unReadCommentNotices() const
+    {
+        return m_commentNotices;
+    }
+
+    //! Re-reads the unread notices from the open user database and recomputes the counts.
+    void reloadData();
+    //! Forgets the unread notices and sets the counts to 0; the store is not touched.
+    void logout();
+
+Q_SIGNALS:
+    void unReadNoticeCountChanged(qint64 count);
+    void unReadTopicNoticeCountChanged(qint64 count);
+    void unReadCommentNoticeCountChanged(qint64 count);
+
+private:
+    QEVNoticeDataHandler();
+    void updateCounts();
+
+    QList<std::shared_ptr<QEVNotice>> m_topicNotices;
+    QList<std::shared_ptr<QEVNotice>> m_commentNotices;
+    qint64 m_unReadNoticeCount = 0;
+    qint64 m_unReadTopicNoticeCount = 0;
+    qint64 m_unReadCommentNoticeCount = 0;
+};

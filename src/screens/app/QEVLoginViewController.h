@@ -1,0 +1,68 @@
+#pragma once
+
+#include "ui/QEVTableViewController.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+struct QEVHttpError;
+
+//! The sign-in screen, the window's root while nobody is signed in: phone number and password,
+//! checked here, signed in over HTTP (role 2, parent), then the connection takes over. Also the
+//! entry to guest browsing and to the password-reset page.
+class QEVLoginViewController : public QEVTableViewController {
+    Q_OBJECT
+public:
+    //! The service's answer that the password must be reset first.
+    static constexpr qint64 kResetPasswordCode = 200002;
+    static constexpr int kRole = 2;
+
+    explicit QEVLoginViewController(QWidget* parent = nullptr);
+    ~QEVLoginViewController() override;
+
+    QLineEdit* mobileTextField();
+    QLineEdit* passwordTextField();
+    QPushButton* loginButton() const { return m_loginButton; }
+    QPushButton* visitorButton() const { return m_visitorButton; }
+    QPushButton* resetPasswordButton() const { return m_resetButton; }
+    QLabel* helpLabel() const { return m_helpLabel; }
+
+    void doLogin();
+    void loginTCP();
+    void doVisitorLogin();
+    void doResetPassword();
+
+    //! The password-reset page of the service operator.
+    static QString resetPasswordURL();
+    //! The help text under the buttons, with the customer hotline.
+    static QString helpText();
+
+    int numberOfRowsInSection(QEVTableView* tableView, int section) override;
+    QEVTableViewCell* cellForRowAtIndexPath(QEVTableView* tableView,
+                                            const QEVIndexPath& indexPath) override;
+    void scrollViewWillBeginDragging(QEVScrollView* scrollView) override;
+
+protected:
+    void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
+    QWidget* headerView() override;
+    QWidget* footerView() override;
+
+private:
+    void loginFailedNotification(const QString& text);
+    void activeFaildNotifaction(const QString& text);
+    void textFieldTextDidChange(QLineEdit* field);
+    void loginFinished(const QByteArray& body);
+    void loginError(const QEVHttpError& error);
+    QEVTableViewCell* customCellWith(QEVTableView* tableView, const QString& title,
+                                     QLineEdit* textField);
+
+    QPointer<QLineEdit> m_mobileTextField;
+    QPointer<QLineEdit> m_passwordTextField;
+    QPointer<QPushButton> m_loginButton;
+    QPointer<QPushButton> m_visitorButton;
+    QPointer<QPushButton> m_resetButton;
+    QPointer<QLabel> m_helpLabel;
+};

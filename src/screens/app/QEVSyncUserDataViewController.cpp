@@ -1,0 +1,77 @@
+#include "screens/app/QEVSyncUserDataViewController.h"
+
+#include "screens/app/QEVAppImages.h"
+#include "ui/QEVAppStyle.h"
+#include "ui/QEVImages.h"
+
+#include <QLabel>
+
+namespace {
+constexpr qreal kImageWidth = 143.5;
+constexpr qreal kImageHeight = 119.5;
+} // namespace
+
+QEVSyncUserDataViewController::QEVSyncUserDataViewController(QWidget* parent)
+    : QEVViewController(parent)
+{
+    QEVAppImages::ensureLoaded();
+}
+
+QString QEVSyncUserDataViewController::progressText(float progress)
+{
+    return QStringLiteral("%1%").arg(qint64(double(progress) * 100.0));
+}
+
+QLabel* QEVSyncUserDataViewController::fullScreenImageView()
+{
+    if (!m_imageView) {
+        m_imageView = new QLabel(this);
+        m_imageView->setScaledContents(true);
+        m_imageView->setPixmap(QEVImages::named(QStringLiteral("CloudSyn@2x")));
+    }
+    return m_imageView;
+}
+
+QLabel* QEVSyncUserDataViewController::progressLable()
+{
+    if (!m_progressLable) {
+        m_progressLable = new QLabel(this);
+        QFont font = QEVAppStyle::systemFont(30);
+        font.setItalic(true);
+        m_progressLable->setFont(font);
+        m_progressLable->setAlignment(Qt::AlignCenter);
+        m_progressLable->setStyleSheet(QStringLiteral("color: #555555; background: transparent;"));
+    }
+    return m_progressLable;
+}
+
+void QEVSyncUserDataViewController::viewDidLoad()
+{
+    QEVViewController::viewDidLoad();
+    // The background (247, 247, 247) is the base screen's; it also fills the status bar strip.
+    fullScreenImageView();
+    progressLable();
+    layoutViews();
+}
+
+void QEVSyncUserDataViewController::resizeEvent(QResizeEvent* event)
+{
+    QEVViewController::resizeEvent(event);
+    if (isViewLoaded())
+        layoutViews();
+}
+
+void QEVSyncUserDataViewController::layoutViews()
+{
+    const qreal w = width();
+    const qreal h = height();
+    const QRectF image((w - kImageWidth) / 2 + 5, (h - kImageHeight) / 2 - 20, kImageWidth,
+                       kImageHeight);
+    m_imageView->setGeometry(image.toRect());
+    m_progressLable->setGeometry(0, qRound(image.bottom() + 10), int(w), 50);
+}
+
+void QEVSyncUserDataViewController::updateProgress(float progress)
+{
+    progressLable()->setText(progressText(progress));
+}

@@ -1,0 +1,12 @@
+#include "screens/forum/QEVTopicListViewController.h"
+
+#include "model/entity/QEVForum.h"
+
+QEVTopicListViewController::QEVTopicListViewController(std::shared_ptr<QEVForum> forum,
+                                                       QWidget* parent)
+    : QEVViewController(parent)
+    , m_forum(std::move(forum))
+{
+    setTitle(m_forum && !m_forum->forumName.isEmpty() ? m_forum->forumName
+                                                      : QStringLiteral("班级圈"));
+}

@@ -1,0 +1,7 @@
+#include "screens/message/QEVMessageViewController.h"
+
+QEVMessageViewController::QEVMessageViewController(QWidget* parent)
+    : QEVViewController(parent)
+{
+    setTitle(QStringLiteral("校园"));
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "ui/QEVViewController.h"
+
+//! The conversation list, root of the campus tab.
+class QEVMessageViewController : public QEVViewController {
+    Q_OBJECT
+public:
+    explicit QEVMessageViewController(QWidget* parent = nullptr);
+};
