@@ -75,6 +75,7 @@ void mobileTitle(QPainter& p, QSizeF s)
 QPainterPath cloudPath(QRectF r)
 {
     QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
     path.addEllipse(QRectF(r.left(), r.top() + r.height() * 0.40, r.width() * 0.42, r.height() * 0.52));
     path.addEllipse(QRectF(r.left() + r.width() * 0.22, r.top() + r.height() * 0.08, r.width() * 0.48,
         r.height() * 0.70));

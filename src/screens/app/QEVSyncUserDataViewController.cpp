@@ -19,7 +19,9 @@ QEVSyncUserDataViewController::QEVSyncUserDataViewController(QWidget* parent)
 
 QString QEVSyncUserDataViewController::progressText(float progress)
 {
-    return QStringLiteral("%1%").arg(qint64(double(progress) * 100.0));
+    // A float such as 0.42f is a hair below its decimal; the small allowance keeps that from
+    // costing a whole percent, while 0.999 still shows 99.
+    return QStringLiteral("%1%").arg(qint64(double(progress) * 100.0 + 1e-4));
 }
 
 QLabel* QEVSyncUserDataViewController::fullScreenImageView()

@@ -7,4 +7,6 @@ class QEVBlankClassCirleViewController : public QEVViewController {
     Q_OBJECT
 public:
     explicit QEVBlankClassCirleViewController(QWidget* parent = nullptr);
+    //! A tab\'s first screen has no back item.
+    QEVBarButtonItem* leftBarButtonItem() override { return nullptr; }
 };

@@ -7,4 +7,6 @@ class QEVClassViewController : public QEVViewController {
     Q_OBJECT
 public:
     explicit QEVClassViewController(QWidget* parent = nullptr);
+    //! A tab\'s first screen has no back item.
+    QEVBarButtonItem* leftBarButtonItem() override { return nullptr; }
 };

@@ -11,6 +11,8 @@ class QEVTopicListViewController : public QEVViewController {
     Q_OBJECT
 public:
     explicit QEVTopicListViewController(std::shared_ptr<QEVForum> forum, QWidget* parent = nullptr);
+    //! A tab\'s first screen has no back item.
+    QEVBarButtonItem* leftBarButtonItem() override { return nullptr; }
 
     const std::shared_ptr<QEVForum>& forum() const { return m_forum; }
 

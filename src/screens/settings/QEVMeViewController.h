@@ -9,6 +9,8 @@ class QEVMeViewController : public QEVViewController {
     Q_OBJECT
 public:
     explicit QEVMeViewController(QWidget* parent = nullptr);
+    //! A tab\'s first screen has no back item.
+    QEVBarButtonItem* leftBarButtonItem() override { return nullptr; }
 
     //! A tab was chosen: its first screen hears didSelectTabBar (when it listens for it) and the
     //! tab's usage event is logged.

@@ -8,6 +8,8 @@ class QEVFindViewController : public QEVViewController, public QEVTabBarSelectab
     Q_OBJECT
 public:
     explicit QEVFindViewController(QWidget* parent = nullptr);
+    //! A tab\'s first screen has no back item.
+    QEVBarButtonItem* leftBarButtonItem() override { return nullptr; }
     //! Choosing the tab marks its app messages read.
     void didSelectTabBar() override;
 };

@@ -8,6 +8,8 @@ class QEVStudyViewController : public QEVViewController, public QEVTabBarSelecta
     Q_OBJECT
 public:
     explicit QEVStudyViewController(QWidget* parent = nullptr);
+    //! A tab\'s first screen has no back item.
+    QEVBarButtonItem* leftBarButtonItem() override { return nullptr; }
     //! Choosing the tab marks its app messages read.
     void didSelectTabBar() override;
 };

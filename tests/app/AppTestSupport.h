@@ -1,0 +1,133 @@
+#pragma once
+
+#include "../ui/UiTestSupport.h"
+
+#include "app/QEVAppDelegate.h"
+#include "foundation/FalenConfig.h"
+#include "foundation/QEVEnvironment.h"
+#include "foundation/QEVHeartBeatService.h"
+#include "foundation/QEVManualTimeline.h"
+#include "foundation/QEVNotificationCenter.h"
+#include "foundation/QEVSetting.h"
+#include "foundation/QEVUserDefaults.h"
+#include "foundation/platform/QEVRecordingPlatform.h"
+#include "model/handler/QEVAppMsgDataHandler.h"
+#include "model/handler/QEVNoticeDataHandler.h"
+#include "model/models/QEVForumModel.h"
+#include "network/QEVHttpEngine.h"
+#include "network/QEVMessageHandler.h"
+#include "network/QEVNetworkMonitor.h"
+#include "partner/QEVSupportAppHandler.h"
+#include "store/QEVSQLiteHandler.h"
+#include "ui/QEVAlertView.h"
+#include "ui/QEVWindow.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+namespace falen::test {
+
+//! A fresh process for each test: its own documents root, every shared instance new, recording
+//! platform services, the network reachable, timers and animations driven by hand.
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_previousRoot = QEVEnvironment::documentsRoot();
+        QEVEnvironment::setDocumentsRoot(m_root.path());
+        resetShared();
+        QEVNetworkMonitor::setReachableForTesting(true);
+        m_timeline.emplace();
+        m_platform.emplace();
+        m_animations.emplace();
+    }
+
+    void TearDown() override
+    {
+        for (QEVAlertView* alert : QEVAlertView::visibleAlerts())
+            alert->deleteLater();
+        m_delegate.reset();
+        flushDeletes();
+        resetShared();
+        m_animations.reset();
+        m_platform.reset();
+        m_timeline.reset();
+        QEVNetworkMonitor::setReachableForTesting(std::nullopt);
+        QEVEnvironment::setDocumentsRoot(m_previousRoot);
+    }
+
+    static void resetShared()
+    {
+        QEVMessageHandler::resetForTesting();
+        QEVHeartBeatService::resetForTesting();
+        QEVSetting::resetForTesting();
+        QEVSQLiteHandler::resetForTesting();
+        QEVUserDefaults::resetForTesting();
+        QEVNoticeDataHandler::resetForTesting();
+        QEVAppMsgDataHandler::resetForTesting();
+        QEVForumModel::resetForTesting();
+        QEVSupportAppHandler::resetForTesting();
+        QEVHttpEngine::resetForTesting();
+        QEVNotificationCenter::resetForTesting();
+        FalenConfig::resetForTesting();
+    }
+
+    //! A new client process over the same files: shared instances dropped, then launched.
+    QEVAppDelegate* launch(const QUrl& url = {})
+    {
+        m_delegate.reset();
+        flushDeletes();
+        QEVMessageHandler::resetForTesting();
+        QEVSetting::resetForTesting();
+        QEVSQLiteHandler::resetForTesting();
+        QEVForumModel::resetForTesting();
+        QEVNoticeDataHandler::resetForTesting();
+        m_delegate = std::make_unique<QEVAppDelegate>();
+        m_delegate->didFinishLaunching(url);
+        flushDeletes();
+        return m_delegate.get();
+    }
+
+    //! Stores a signed-in parent with auto-login as the last account, as a finished sign-in
+    //! leaves it, and closes the store again.
+    static void storeSignedInParent(qint64 userId)
+    {
+        QEVSetting::resetForTesting();
+        QEVSQLiteHandler::resetForTesting();
+        QEVSetting* setting = QEVSetting::sharedSetting();
+        QEVSetting::ActivationData activation;
+        activation.userId = userId;
+        activation.userName = QStringLiteral("李明妈妈");
+        activation.role = 2;
+        activation.childName = QStringLiteral("李明");
+        setting->activeNotify(activation);
+        setting->setPhoneNumber(QStringLiteral("13900000001"));
+        setting->setPassword(QStringLiteral("demo1234"));
+        setting->loginSucess();
+        QEVSetting::resetForTesting();
+        QEVSQLiteHandler::resetForTesting();
+    }
+
+    QEVWindow* window() const { return m_delegate ? m_delegate->window() : nullptr; }
+
+    QTemporaryDir m_root;
+    QString m_previousRoot;
+    std::optional<QEVManualTimeline> m_timeline;
+    std::optional<QEVRecordingPlatform> m_platform;
+    std::optional<ManualAnimations> m_animations;
+    std::unique_ptr<QEVAppDelegate> m_delegate;
+};
+
+//! Where screenshots of the tests go: "<build>/screenshots".
+inline QString screenshotDirectory()
+{
+    const QString dir = QStringLiteral(FALEN_BINARY_DIR "/screenshots");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+} // namespace falen::test

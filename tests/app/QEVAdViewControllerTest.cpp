@@ -1,0 +1,169 @@
+// The start-up advert: the once-a-day rule, closing and opening, and the request against a small
+// HTTP stand-in of the service that also serves the picture.
+#include "AppTestSupport.h"
+
+#include "foundation/Utils.h"
+#include "screens/app/QEVAdViewController.h"
+#include "screens/app/QEVMainViewController.h"
+#include "screens/web/QEVWebViewController.h"
+#include "ui/QEVNavigationViewController.h"
+#include "ui/UtilsUI.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+using falen::test::AppTest;
+using falen::test::flushDeletes;
+
+namespace {
+
+// Answers every request with the advert reply, except the picture's path.
+class AdService : public QObject {
+public:
+    explicit AdService(bool pictureLoads)
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        QImage picture(24, 32, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        QBuffer buffer(&m_picture);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        if (!pictureLoads)
+            m_picture = "not a picture";
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+    int adRequests = 0;
+
+private:
+    void answer(QTcpSocket* socket)
+    {
+        m_pending[socket] += socket->readAll();
+        const QByteArray& request = m_pending[socket];
+        const qsizetype headerEnd = request.indexOf("\r\n\r\n");
+        if (headerEnd < 0)
+            return;
+        const qsizetype lengthAt = request.toLower().indexOf("content-length:");
+        const qsizetype length = lengthAt < 0 ? 0
+            : request.mid(lengthAt + 15, request.indexOf("\r\n", lengthAt) - lengthAt - 15)
+                  .trimmed()
+                  .toLongLong();
+        if (request.size() < headerEnd + 4 + length)
+            return;
+        QByteArray body;
+        QByteArray type = "application/json";
+        if (request.startsWith("GET /ad/image.png")) {
+            body = m_picture;
+            type = "image/png";
+        } else {
+            ++adRequests;
+            body = QStringLiteral(R"({"isOpen":1,"url":"%1/ad/page","imageUrl":"%1/ad/image.png"})")
+                       .arg(base())
+                       .toUtf8();
+        }
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: " + type + "\r\nContent-Length: "
+                      + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        socket->disconnectFromHost();
+        m_pending.remove(socket);
+    }
+    QTcpServer m_server;
+    QByteArray m_picture;
+    QHash<QTcpSocket*, QByteArray> m_pending;
+};
+
+class AdTest : public AppTest {
+protected:
+    QEVAdViewController* showShellWith(AdService& service)
+    {
+        storeSignedInParent(3001);
+        QEVUserDefaults::standardUserDefaults().setObject(QEVAppDelegate::runningVersion(),
+                                                          QEVUserDefaults::kVersionKey);
+        m_delegate.reset();
+        flushDeletes();
+        FalenConfig::instance().set(QStringLiteral("server/httpBase"), service.base());
+        QEVMessageHandler::resetForTesting();
+        QEVSetting::resetForTesting();
+        QEVSQLiteHandler::resetForTesting();
+        m_delegate = std::make_unique<QEVAppDelegate>();
+        m_delegate->didFinishLaunching();
+        return QEVAdViewController::sharedInstance();
+    }
+    static QString storedDay()
+    {
+        return QEVUserDefaults::standardUserDefaults().stringForKey(
+            QEVUserDefaults::kLastOpenAdDateKey);
+    }
+};
+
+} // namespace
+
+TEST(AdDayRuleTest, AskedAgainOnlyAfterTheMarkedDay)
+{
+    const QDateTime now(QDate(2026, 12, 14), QTime(9, 30));
+    const struct {
+        const char* stored;
+        bool ask;
+    } cases[] = {{"", true}, {"20261214", false}, {"20261213", true}, {"20261215", false},
+                 {"garbage", true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(QEVAdViewController::shouldRequestAd(QString::fromLatin1(c.stored), now), c.ask)
+            << c.stored;
+}
+
+TEST_F(AdTest, ShownOverTheShellWhenThePictureArrivesAndClosedForTheDay)
+{
+    AdService service(true);
+    QEVAdViewController* ad = showShellWith(service);
+    auto* shell = qobject_cast<QEVMainViewController*>(m_delegate->rootViewController());
+    ASSERT_NE(shell, nullptr);
+    EXPECT_EQ(ad->parentWidget(), shell);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ad->repliesHandled() >= 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ad->isHidden(); }, 2000));
+    EXPECT_EQ(ad->geometry(), QRect(0, 0, 375, 667));
+    EXPECT_EQ(storedDay(), QString());
+
+    ad->hidenAd();
+    EXPECT_TRUE(ad->isHidden());
+    EXPECT_EQ(storedDay(), Utils::stringFromDate(QEVClock::now(), QStringLiteral("yyyyMMdd")));
+
+    // The same day, a new shell does not ask again.
+    m_delegate->loadLoginPage();
+    m_delegate->loadMainPage();
+    QTest::qWait(50);
+    EXPECT_EQ(service.adRequests, 1);
+}
+
+TEST_F(AdTest, TappingThePictureOpensTheAdvertPage)
+{
+    AdService service(true);
+    QEVAdViewController* ad = showShellWith(service);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ad->isHidden(); }, 10000));
+    ad->pictureButton()->click();
+    EXPECT_TRUE(ad->isHidden());
+    QEVNavigationViewController* nav = UtilsUI::navigationController();
+    ASSERT_NE(nav, nullptr);
+    auto* web = qobject_cast<QEVWebViewController*>(nav->topViewController());
+    ASSERT_NE(web, nullptr);
+    EXPECT_TRUE(web->hasUserInfo());
+    EXPECT_TRUE(web->showActionButton());
+    EXPECT_EQ(web->url().path(), QStringLiteral("/ad/page"));
+    EXPECT_FALSE(storedDay().isEmpty());
+}
+
+TEST_F(AdTest, APictureThatDoesNotLoadShowsNothingAndMarksNoDay)
+{
+    AdService service(false);
+    QEVAdViewController* ad = showShellWith(service);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ad->repliesHandled() >= 1; }, 10000));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ad->isHidden());
+    EXPECT_EQ(storedDay(), QString());
+}

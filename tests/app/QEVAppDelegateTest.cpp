@@ -1,0 +1,171 @@
+// Launch order and window-root routing of the application delegate.
+#include "AppTestSupport.h"
+
+#include "foundation/Utils.h"
+#include "screens/app/QEVLoginViewController.h"
+#include "screens/app/QEVMainViewController.h"
+#include "screens/app/QEVSyncUserDataViewController.h"
+#include "screens/app/QEVVisitorMainViewController.h"
+
+#include <QFile>
+#include <QLabel>
+
+using falen::test::AppTest;
+using falen::test::flushDeletes;
+
+namespace {
+
+void touch(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("x");
+}
+
+template <typename Screen>
+Screen* rootAs(QEVAppDelegate* delegate)
+{
+    return qobject_cast<Screen*>(delegate->rootViewController());
+}
+
+} // namespace
+
+TEST_F(AppTest, FirstLaunchWipesLocalDataAndShowsSignIn)
+{
+    const QString stale = QEVEnvironment::usersDirectory() + QStringLiteral("/42.sqlite");
+    const QString media = QEVEnvironment::cacheDirectory() + QStringLiteral("/old.webp");
+    touch(stale);
+    touch(media);
+
+    QEVAppDelegate* delegate = launch();
+
+    EXPECT_FALSE(QFile::exists(stale));
+    EXPECT_FALSE(QFile::exists(media));
+    EXPECT_EQ(QEVUserDefaults::standardUserDefaults().stringForKey(QEVUserDefaults::kVersionKey),
+              QEVAppDelegate::runningVersion());
+    EXPECT_EQ(QEVSetting::sharedSetting()->userId(), 0);
+    EXPECT_NE(rootAs<QEVLoginViewController>(delegate), nullptr);
+    EXPECT_TRUE(delegate->window()->isVisible());
+    EXPECT_EQ(m_platform->analytics->appKeys.size(), 1);
+    EXPECT_EQ(m_platform->weChat->description, QStringLiteral("FLPARENT"));
+    EXPECT_EQ(m_platform->weChat->appId, FalenConfig::instance().string("wechat/appId"));
+}
+
+TEST_F(AppTest, SameVersionWithAutoLoginConnectsAndShowsTheMainShell)
+{
+    storeSignedInParent(3001);
+    QEVUserDefaults::standardUserDefaults().setObject(QEVAppDelegate::runningVersion(),
+                                                      QEVUserDefaults::kVersionKey);
+    const QString media = QEVEnvironment::cacheDirectory() + QStringLiteral("/kept.webp");
+    touch(media);
+
+    QEVAppDelegate* delegate = launch();
+
+    EXPECT_TRUE(QFile::exists(media));
+    EXPECT_EQ(QEVSetting::sharedSetting()->userId(), 3001);
+    EXPECT_NE(rootAs<QEVMainViewController>(delegate), nullptr);
+    EXPECT_NE(QEVMessageHandler::handler()->socketStateForTesting(),
+              QAbstractSocket::UnconnectedState);
+}
+
+TEST_F(AppTest, AnUpgradeForgetsThePreviousUser)
+{
+    storeSignedInParent(3001);
+    QEVUserDefaults::standardUserDefaults().setObject(QStringLiteral("0.9.0"),
+                                                      QEVUserDefaults::kVersionKey);
+    QEVAppDelegate* delegate = launch();
+    EXPECT_EQ(QEVSetting::sharedSetting()->userId(), 0);
+    EXPECT_NE(rootAs<QEVLoginViewController>(delegate), nullptr);
+}
+
+TEST_F(AppTest, RootRoutingIgnoresRepeatsAndLateProgress)
+{
+    QEVAppDelegate* delegate = launch();
+    auto* login = rootAs<QEVLoginViewController>(delegate);
+    ASSERT_NE(login, nullptr);
+    delegate->loadLoginPage();
+    EXPECT_EQ(delegate->rootViewController(), login);
+
+    delegate->loadSycContactPage(0.5f);
+    auto* sync = rootAs<QEVSyncUserDataViewController>(delegate);
+    ASSERT_NE(sync, nullptr);
+    EXPECT_EQ(sync->progressLable()->text(), QStringLiteral("50%"));
+    delegate->loadSycContactPage(1.0f);
+    EXPECT_EQ(delegate->rootViewController(), sync);
+    EXPECT_EQ(sync->progressLable()->text(), QStringLiteral("100%"));
+
+    delegate->loadMainPage();
+    auto* shell = rootAs<QEVMainViewController>(delegate);
+    ASSERT_NE(shell, nullptr);
+    EXPECT_TRUE(delegate->isMainPageRoot());
+    delegate->loadMainPage();
+    delegate->loadSycContactPage(0.3f);
+    EXPECT_EQ(delegate->rootViewController(), shell);
+
+    delegate->loadVisitorMainPage();
+    EXPECT_NE(rootAs<QEVVisitorMainViewController>(delegate), nullptr);
+    EXPECT_FALSE(delegate->isMainPageRoot());
+}
+
+TEST_F(AppTest, ProgressShowsWholePercentCutTowardsZero)
+{
+    const struct {
+        float progress;
+        const char* text;
+    } cases[] = {{0.0f, "0%"}, {0.42f, "42%"}, {0.5f, "50%"}, {0.999f, "99%"}, {1.0f, "100%"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(QEVSyncUserDataViewController::progressText(c.progress), QLatin1String(c.text))
+            << c.progress;
+}
+
+TEST_F(AppTest, SignOutShowsSignInWithTheDatabaseClosed)
+{
+    storeSignedInParent(3001);
+    QEVUserDefaults::standardUserDefaults().setObject(QEVAppDelegate::runningVersion(),
+                                                      QEVUserDefaults::kVersionKey);
+    QEVAppDelegate* delegate = launch();
+    ASSERT_NE(rootAs<QEVMainViewController>(delegate), nullptr);
+    ASSERT_NE(QEVSQLiteHandler::handler().db(), nullptr);
+
+    QEVSetting::sharedSetting()->logout();
+    flushDeletes();
+
+    auto* login = rootAs<QEVLoginViewController>(delegate);
+    ASSERT_NE(login, nullptr);
+    EXPECT_EQ(QEVSQLiteHandler::handler().db(), nullptr);
+    EXPECT_EQ(QEVSetting::sharedSetting()->userId(), 0);
+    EXPECT_FALSE(QEVMessageHandler::handler()->isConnected());
+    // The sign-in screen offers the last account again.
+    EXPECT_EQ(login->mobileTextField()->text(), QStringLiteral("13900000001"));
+    EXPECT_EQ(login->passwordTextField()->text(), QStringLiteral("demo1234"));
+
+    // The next start goes to sign-in, not to the shell.
+    launch();
+    EXPECT_NE(rootAs<QEVLoginViewController>(m_delegate.get()), nullptr);
+}
+
+TEST_F(AppTest, OpenedURLsReachThePartnerHandlerAndWeChat)
+{
+    QEVAppDelegate* delegate = launch(QUrl(QStringLiteral("falenparent://launch?sid=first")));
+    ASSERT_TRUE(QEVSupportAppHandler::handler()->pendingRequest());
+    EXPECT_EQ(QEVSupportAppHandler::handler()->pendingRequest()->sid, QStringLiteral("first"));
+
+    // A URL without a partner request leaves the pending one; WeChat's answer is returned.
+    const QUrl wechat(m_platform->weChat->appId + QStringLiteral("://pay/?returnKey=1"));
+    EXPECT_TRUE(delegate->openURL(wechat));
+    EXPECT_FALSE(delegate->openURL(QUrl(QStringLiteral("https://example.invalid/page"))));
+    EXPECT_EQ(QEVSupportAppHandler::handler()->pendingRequest()->sid, QStringLiteral("first"));
+
+    EXPECT_FALSE(delegate->openURL(QUrl(QStringLiteral("falenparent://open?sid=second"))));
+    EXPECT_EQ(QEVSupportAppHandler::handler()->pendingRequest()->sid, QStringLiteral("second"));
+}
+
+TEST_F(AppTest, PushTokenIsKeptInTheSettingsRecord)
+{
+    QEVAppDelegate* delegate = launch();
+    delegate->registerForRemoteNotification();
+    EXPECT_EQ(m_platform->push->registeredKinds, QList<int>{7});
+    m_platform->push->deliverToken(QByteArray(32, '\x5a'));
+    EXPECT_EQ(QEVSetting::sharedSetting()->deviceToken(), QByteArray(32, '\x5a'));
+}
