@@ -1,6 +1,7 @@
 #include "foundation/QEVEnvironment.h"
 #include "foundation/QEVManualTimeline.h"
 #include "foundation/QEVNotificationCenter.h"
+#include "foundation/QEVTextMeasurer.h"
 #include "model/CoreDataFixture.h"
 #include "model/entity/QEVChatTypes.h"
 #include "model/entity/QEVTopicGroup.h"
@@ -505,4 +506,54 @@ TEST_F(QEVMessageDataHandlerTest, MessagesForTheOpenChatAreReadAtOnce)
     EXPECT_EQ(refreshes, 1);
     EXPECT_EQ(chats()->messageArray().size(), 3);
     EXPECT_EQ(chats()->messageArray().last()->mOriginateMessageID(), 3);
+}
+
+namespace {
+//! Every character is 10 points wide, whatever the font.
+class TenPointMeasurer final : public QEVTextMeasurer {
+public:
+    QSizeF boundingSize(const QString& text, const QFont&, const QSizeF&) const override
+    {
+        return {10.0 * text.size(), 15.0};
+    }
+    qreal lineHeight(const QFont&) const override { return 15.0; }
+};
+} // namespace
+
+TEST_F(QEVMessageDataHandlerTest, TitlesOfNewConversationsFitTheList)
+{
+    QEVTextMeasurer::setInstanceForTesting(std::make_shared<TenPointMeasurer>());
+    const QString longName = QString(20, QChar(u'长'));
+    storeContact(10, QStringLiteral("王老师"), 1, 1, QStringLiteral("wang"));
+    storeContact(11, longName, 1, 1, QStringLiteral("chang"));
+    reloadContacts();
+    auto* book = QEVContactDataHandler::handler();
+    const auto checkOnly = [book](QList<qint64> ids) {
+        book->clearCheckedAll();
+        for (const auto& contact : book->contacts())
+            contact->checked = ids.contains(contact->contactID);
+    };
+
+    checkOnly({10});
+    ASSERT_TRUE(chats()->setTopicTitle());
+    EXPECT_EQ(chats()->topic()->mTopicTilte, QStringLiteral("王老师"));
+    checkOnly({11}); // 200 points in 175: two steps of 15 too wide
+    ASSERT_TRUE(chats()->setTopicTitle());
+    EXPECT_EQ(chats()->topic()->mTopicTilte, QString(18, QChar(u'长')) + QStringLiteral("等"));
+
+    // Two groups: their names joined by "、" while they fit in 113 points.
+    book->addGroupWithGroupId(601, QStringLiteral("一班"), {10});
+    book->addGroupWithGroupId(602, QStringLiteral("二班"), {11});
+    checkOnly({10, 11});
+    book->getGroup(601)->checked = true;
+    book->getGroup(602)->checked = true;
+    ASSERT_TRUE(chats()->setTopicTitle());
+    EXPECT_EQ(chats()->topic()->mTopicTilte, QStringLiteral("一班、二班"));
+    EXPECT_EQ(chats()->topic()->mTopicId, -1);
+
+    const QList<QEVContactGroupPtr> groups = {book->getGroup(601), book->getGroup(602)};
+    ASSERT_TRUE(chats()->setTopicTitleWithGroups(groups));
+    EXPECT_EQ(chats()->topic()->getContactIds().size(), 2);
+    EXPECT_FALSE(chats()->setTopicTitleWithGroups({}));
+    QEVTextMeasurer::setInstanceForTesting(nullptr);
 }
