@@ -1,0 +1,9 @@
+#include "protocol/contacts/QEVContactAddRequestProtocol.h"
+
+#include "protocol/common/QEVCodecSupport.h"
+
+void QEVContactAddRequestProtocol::clientPackImpl(QEVMessagePacket& packet) const
+{
+    packet.appendLong(guest);
+    falen::codec::appendText(packet, verifyStr);
+}

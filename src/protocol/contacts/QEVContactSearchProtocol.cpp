@@ -1,0 +1,22 @@
+#include "protocol/contacts/QEVContactSearchProtocol.h"
+
+#include "protocol/common/QEVCodecSupport.h"
+
+void QEVContactSearchProtocol::clientPackImpl(QEVMessagePacket& packet) const
+{
+    falen::codec::appendText(packet, search);
+}
+
+void QEVContactSearchProtocol::clientUnpackImpl(QEVMessagePacket& packet)
+{
+    falen::codec::readGuarded([&] {
+        guest = packet.readLong();
+        avatarURL = packet.readUTF8String();
+        userName = packet.readUTF8String();
+        sex = packet.readByte();
+        role = packet.readByte();
+        signature = packet.readUTF8String();
+        bExist = packet.readByte() != 0;
+        bAddFriendCheck = packet.readByte() != 0;
+    });
+}

@@ -1,0 +1,8 @@
+#include "protocol/contacts/QEVContactSignProtocol.h"
+
+#include "protocol/common/QEVCodecSupport.h"
+
+void QEVContactSignProtocol::clientPackImpl(QEVMessagePacket& packet) const
+{
+    falen::codec::appendLongList(packet, contactIds);
+}

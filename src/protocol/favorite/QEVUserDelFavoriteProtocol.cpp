@@ -1,0 +1,8 @@
+#include "protocol/favorite/QEVUserDelFavoriteProtocol.h"
+
+#include "protocol/common/QEVCodecSupport.h"
+
+void QEVUserDelFavoriteProtocol::clientPackImpl(QEVMessagePacket& packet) const
+{
+    falen::codec::appendLongList(packet, favoriteIDs);
+}

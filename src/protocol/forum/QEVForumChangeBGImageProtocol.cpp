@@ -1,0 +1,10 @@
+#include "protocol/forum/QEVForumChangeBGImageProtocol.h"
+
+#include "protocol/common/QEVCodecSupport.h"
+
+void QEVForumChangeBGImageProtocol::clientPackImpl(QEVMessagePacket& packet) const
+{
+    packet.appendLong(forumId);
+    falen::codec::appendText(packet, imageSuffix);
+    falen::codec::appendBytesWithLength(packet, image);
+}

@@ -1,0 +1,9 @@
+#include "protocol/forum/QEVForumChangeHomepageBGImageProtocol.h"
+
+#include "protocol/common/QEVCodecSupport.h"
+
+void QEVForumChangeHomepageBGImageProtocol::clientPackImpl(QEVMessagePacket& packet) const
+{
+    falen::codec::appendText(packet, imageSuffix);
+    falen::codec::appendBytesWithLength(packet, image);
+}

@@ -1,0 +1,9 @@
+#include "protocol/forum/QEVForumNoticeReceivedProtocol.h"
+
+#include "protocol/common/QEVCodecSupport.h"
+
+void QEVForumNoticeReceivedProtocol::clientPackImpl(QEVMessagePacket& packet) const
+{
+    falen::codec::appendLongList(packet, topicIDs);
+    falen::codec::appendLongList(packet, commentIDs);
+}

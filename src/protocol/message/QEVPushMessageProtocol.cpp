@@ -1,0 +1,50 @@
+#include "protocol/message/QEVPushMessageProtocol.h"
+
+#include "model/entity/QEVMessage.h"
+#include "protocol/common/QEVCodecSupport.h"
+
+#include <QStringDecoder>
+
+using namespace falen::codec;
+
+void QEVPushMessageProtocol::clientUnpackImpl(QEVMessagePacket& packet)
+{
+    readGuarded([&] {
+        receiver = packet.readLong();
+        messages = messagesWithPacket(packet);
+    });
+}
+
+std::shared_ptr<QEVMessage> QEVPushMessageProtocol::messageWithPacket(QEVMessagePacket& packet)
+{
+    constexpr qint64 kVoiceBit = 4;
+    auto message = std::make_shared<QEVMessage>();
+    message->setMOriginateMessageID(packet.readLong());
+    message->mSenderId = packet.readLong();
+    message->sessionType = packet.readByte();
+    message->sessionID = packet.readLong();
+    message->mType = static_cast<quint64>(static_cast<qint64>(packet.readInt()));
+    if (message->mType & kVoiceBit)
+        message->length = packet.readInt();
+    message->mRecvTime = dateFromMillis(packet.readLong());
+    const qint32 contentLength = packet.readInt();
+    if (contentLength > 0) {
+        const QByteArray bytes = packet.readData(contentLength);
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        const QString text = decoder.decode(bytes);
+        // Bytes that are not UTF-8 leave the text absent.
+        message->mContent = decoder.hasError() ? QString() : text;
+    } else {
+        message->mContent = QStringLiteral("");
+    }
+    message->reply = replyStateFromByte(packet.readByte());
+    message->silent = packet.readByte() != 0;
+    return message;
+}
+
+std::optional<QList<std::shared_ptr<QEVMessage>>> QEVPushMessageProtocol::messagesWithPacket(
+    QEVMessagePacket& packet)
+{
+    const qint8 count = packet.readByte();
+    return readRecords(count, [&] { return messageWithPacket(packet); });
+}

@@ -1,0 +1,9 @@
+#include "protocol/settings/QEVCourseTableUpdateProtocol.h"
+
+#include "protocol/common/QEVCodecSupport.h"
+
+void QEVCourseTableUpdateProtocol::clientPackImpl(QEVMessagePacket& packet) const
+{
+    packet.appendLong(classID);
+    falen::codec::appendText(packet, courseTable);
+}
