@@ -33,7 +33,7 @@ void appendText(QEVMessagePacket& packet, const QString& text)
                     .arg(QEVData::kMaxStringBytes)
                     .toStdString());
     }
-    falen::codec::appendText(packet, text);
+    packet.appendUTF8String(text);
 }
 
 void appendCount(QEVMessagePacket& packet, qsizetype count, int bits)

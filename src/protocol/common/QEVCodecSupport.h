@@ -48,8 +48,8 @@ auto readRecords(int count, F&& readOne) -> std::optional<QList<decltype(readOne
 {
     if (count <= 0)
         return std::nullopt;
+    // No reserve: the count comes from the peer; the records themselves prove it.
     QList<decltype(readOne())> list;
-    list.reserve(count);
     for (int i = 0; i < count; ++i)
         list.append(readOne());
     return list;
