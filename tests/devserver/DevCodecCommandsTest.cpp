@@ -1,0 +1,469 @@
+// The local service's side of the contact, settings, board, favourite and notice commands,
+// spoken to with the client's own codecs in both directions.
+#include "devserver/DevRawClient.h"
+#include "devserver/DevStore.h"
+#include "devserver/DevTcpService.h"
+#include "devserver/commands/ChatCommands.h"
+#include "foundation/FalenConfig.h"
+#include "model/entity/QEVFavorite.h"
+#include "model/entity/QEVForumTopic.h"
+#include "model/entity/QEVMasterContactSchool.h"
+#include "model/entity/QEVMasterMessage.h"
+#include "model/entity/QEVMessage.h"
+#include "model/entity/QEVNotice.h"
+#include "protocol/contacts/QEVContactAddConfirmProtocol.h"
+#include "protocol/contacts/QEVContactAddRequestProtocol.h"
+#include "protocol/contacts/QEVContactAliasModifyProtocol.h"
+#include "protocol/contacts/QEVContactCustomDeleteProtocol.h"
+#include "protocol/contacts/QEVContactGroupDeleteProtocol.h"
+#include "protocol/contacts/QEVContactQuickGroupCreateProtocol.h"
+#include "protocol/contacts/QEVContactSearchProtocol.h"
+#include "protocol/contacts/QEVMasterContactProtocol.h"
+#include "protocol/contacts/QEVUserVnetProtocol.h"
+#include "protocol/favorite/QEVUserAddFavoriteProtocol.h"
+#include "protocol/favorite/QEVUserDelFavoriteProtocol.h"
+#include "protocol/favorite/QEVUserGetFavoriteListProtocol.h"
+#include "protocol/forum/QEVForumBrowseProtocol.h"
+#include "protocol/forum/QEVForumCancelLikeProtocol.h"
+#include "protocol/forum/QEVForumChangeBGImageProtocol.h"
+#include "protocol/forum/QEVForumChangeHomepageBGImageProtocol.h"
+#include "protocol/forum/QEVForumDeleteCommentProtocol.h"
+#include "protocol/forum/QEVForumDeletePublishProtocol.h"
+#include "protocol/forum/QEVForumGetTopicProtocol.h"
+#include "protocol/forum/QEVForumHomepageProtocol.h"
+#include "protocol/forum/QEVForumPublishCommentProtocol.h"
+#include "protocol/forum/QEVForumPublishLikeProtocol.h"
+#include "protocol/forum/QEVForumPublishTopicProtocol.h"
+#include "protocol/forum/QEVHomePageTopicCountProtocol.h"
+#include "protocol/forum/QEVNoticeForumCommentProtocol.h"
+#include "protocol/forum/QEVNoticeForumTopicProtocol.h"
+#include "protocol/message/QEVDeleteMessageProtocol.h"
+#include "protocol/message/QEVMassMessageStatusProtocol.h"
+#include "protocol/message/QEVNoticeMessageListProtocol.h"
+#include "protocol/message/QEVNoticeSendedMessageProtocol.h"
+#include "protocol/message/QEVPushMessageProtocol.h"
+#include "protocol/message/QEVReplyMessageProtocol.h"
+#include "protocol/message/QEVSendMessageProtocol.h"
+#include "protocol/message/QEVSendNoticeMessageProtocol.h"
+#include "protocol/settings/QEVCourseTableSearchProtocol.h"
+#include "protocol/settings/QEVCourseTableUpdateProtocol.h"
+#include "protocol/settings/QEVGetMessageSmartSilentProtocol.h"
+#include "protocol/settings/QEVSafflowerCountProtocol.h"
+#include "protocol/settings/QEVSafflowerRecordsProtocol.h"
+#include "protocol/settings/QEVSetMessageSmartSilentProtocol.h"
+#include "protocol/settings/QEVUserInfoGetProtocol.h"
+#include "protocol/settings/QEVUserInfoUpdateNewProtocol.h"
+#include "protocol/settings/QEVUserPrivacyProtocol.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace falen::devserver;
+using namespace falen::devserver::test;
+
+namespace {
+
+constexpr qint64 kTeacher = 2001;
+constexpr qint64 kParent = 3001;
+constexpr qint64 kClass = 101;
+
+class DevCodecCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FalenConfig::resetForTesting();
+        QString error;
+        const auto fixture = DevStore::readFixture(falen::test::demoFixturePath(), &error);
+        ASSERT_TRUE(fixture) << qPrintable(error);
+        ASSERT_TRUE(store.seedFromFixture(*fixture, &error)) << qPrintable(error);
+        ASSERT_TRUE(seedChatFromFixture(store, *fixture, &error)) << qPrintable(error);
+        port = service.listen(0);
+        ASSERT_NE(port, 0);
+        teacher = signIn(kTeacher, QStringLiteral("teacher2001"));
+        parent = signIn(kParent, QStringLiteral("demo1234"));
+    }
+
+    std::unique_ptr<RawClient> signIn(qint64 userId, const QString& password)
+    {
+        auto client = std::make_unique<RawClient>(port);
+        client->send(loginRequest(userId, password, QStringLiteral("DEV-%1").arg(userId)));
+        EXPECT_TRUE(next(*client, 0x1102, 0));
+        return client;
+    }
+
+    // The next packet of `command`, positioned after its result code, which must be `result`.
+    static std::optional<QEVMessagePacket> next(RawClient& client, qint16 command, qint16 result)
+    {
+        for (int i = 0; i < 50; ++i) {
+            std::optional<QEVMessagePacket> packet = client.next();
+            if (!packet)
+                return std::nullopt;
+            if (packet->readShort() == command) {
+                EXPECT_EQ(packet->readShort(), result) << "result of" << command;
+                return packet;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // Sends the codec's request and decodes the reply with Reply (result 0 expected).
+    template <typename Reply = QEVProtocol>
+    Reply call(RawClient& client, qint16 command, const QEVProtocol& request, qint16 replyCode)
+    {
+        QEVMessagePacket packet = RawClient::request(command);
+        request.clientPackImpl(packet);
+        client.send(packet);
+        Reply reply;
+        std::optional<QEVMessagePacket> answer = next(client, replyCode, 0);
+        EXPECT_TRUE(answer.has_value()) << "no reply" << replyCode;
+        if (answer)
+            reply.clientUnpackImpl(*answer);
+        return reply;
+    }
+
+    //! Sends the request and expects a refusal with `result`.
+    void refused(RawClient& client, qint16 command, const QEVProtocol& request, qint16 replyCode,
+                 qint16 result = 1)
+    {
+        QEVMessagePacket packet = RawClient::request(command);
+        request.clientPackImpl(packet);
+        client.send(packet);
+        EXPECT_TRUE(next(client, replyCode, result));
+    }
+
+    DevStore store{QString()};
+    DevTcpService service{store};
+    quint16 port = 0;
+    std::unique_ptr<RawClient> teacher;
+    std::unique_ptr<RawClient> parent;
+};
+
+} // namespace
+
+TEST_F(DevCodecCommandsTest, ContactOperations)
+{
+    QEVContactSearchProtocol search;
+    search.search = QStringLiteral("13800000001");
+    const auto found = call<QEVContactSearchProtocol>(*parent, 0x1207, search, 0x1208);
+    EXPECT_EQ(found.guest, kTeacher);
+    EXPECT_EQ(found.userName, QStringLiteral("王芳"));
+    EXPECT_EQ(found.role, 1);
+    EXPECT_TRUE(found.bExist);
+    search.search = QStringLiteral("10000000000");
+    refused(*parent, 0x1207, search, 0x1208);
+
+    QEVContactAddRequestProtocol add;
+    add.guest = 3003;
+    add.verifyStr = QStringLiteral("我是李明妈妈");
+    call(*parent, 0x1209, add, 0x1210);
+    QEVContactAddConfirmProtocol confirm;
+    confirm.contactId = kParent;
+    call(*parent, 0x1213, confirm, 0x1214);
+
+    QEVContactQuickGroupCreateProtocol group;
+    group.groupName = QStringLiteral("家长群");
+    group.contactIds = {2001, 0, 3002};
+    const auto created = call<QEVContactQuickGroupCreateProtocol>(*parent, 0x1225, group, 0x1226);
+    EXPECT_GT(created.groupId, 0);
+    QEVContactGroupDeleteProtocol dropGroup;
+    dropGroup.groupId = created.groupId;
+    EXPECT_EQ(call<QEVContactGroupDeleteProtocol>(*parent, 0x1241, dropGroup, 0x1242).groupId,
+              created.groupId);
+    refused(*parent, 0x1241, dropGroup, 0x1242);
+
+    QEVContactAliasModifyProtocol alias;
+    alias.contactId = 55;
+    alias.alias = QStringLiteral("王老师");
+    const auto named = call<QEVContactAliasModifyProtocol>(*parent, 0x1245, alias, 0x1246);
+    EXPECT_EQ(named.contactId, 55);
+    EXPECT_EQ(named.alias, QStringLiteral("王老师"));
+
+    QEVContactCustomDeleteProtocol remove;
+    remove.contactId = 56;
+    EXPECT_EQ(call<QEVContactCustomDeleteProtocol>(*parent, 0x1239, remove, 0x1240).contactId, 56);
+
+    QEVUserVnetProtocol vnet;
+    vnet.calledId = kTeacher;
+    EXPECT_TRUE(call<QEVUserVnetProtocol>(*parent, 0x1277, vnet, 0x1278).hasAuthority);
+}
+
+TEST_F(DevCodecCommandsTest, AdministratorContactTreeOnlyForSchoolAdministrators)
+{
+    QEVMasterContactProtocol request;
+    request.groupType = 1;
+    const auto tree = call<QEVMasterContactProtocol>(*teacher, 0x6101, request, 0x6102);
+    EXPECT_EQ(tree.groupType, 1);
+    ASSERT_TRUE(tree.groups.has_value());
+    ASSERT_EQ(tree.groups->size(), 1);
+    const auto& school = tree.groups->first();
+    EXPECT_EQ(school->schoolId, 10);
+    ASSERT_TRUE(school->classes.has_value());
+    ASSERT_EQ(school->classes->size(), 2);
+    ASSERT_TRUE(school->classes->first()->contacts.has_value());
+    EXPECT_EQ(school->classes->first()->contacts->first()->classId, kClass);
+    refused(*parent, 0x6101, request, 0x6102);
+}
+
+TEST_F(DevCodecCommandsTest, SettingsRoundTrip)
+{
+    QEVUserPrivacyProtocol privacy;
+    privacy.bAddFriendCheck = true;
+    privacy.bTeacherPhoneShow = true;
+    call(*parent, 0x1235, privacy, 0x1236);
+    QEVUserInfoGetProtocol info;
+    info.userID = kParent;
+    const auto profile = call<QEVUserInfoGetProtocol>(*parent, 0x1237, info, 0x1238);
+    ASSERT_TRUE(profile.user.has_value());
+    EXPECT_EQ(profile.user->userName, QStringLiteral("李明妈妈"));
+    EXPECT_TRUE(profile.bAddFriendCheck);
+    EXPECT_FALSE(profile.bSearchPhoneCheck);
+    EXPECT_EQ(profile.role, 2);
+    ASSERT_TRUE(profile.parentInfos.has_value());
+    EXPECT_EQ(profile.parentInfos->first().classId, kClass);
+    info.userID = kTeacher;
+    const auto teacherProfile = call<QEVUserInfoGetProtocol>(*parent, 0x1237, info, 0x1238);
+    ASSERT_TRUE(teacherProfile.teachInfos.has_value());
+    EXPECT_EQ(teacherProfile.teachInfos->size(), 2);
+    EXPECT_TRUE(teacherProfile.vNet);
+
+    QEVUserInfoUpdateNewProtocol rename;
+    rename.type = 2;
+    rename.userName = QStringLiteral("李明的妈妈");
+    EXPECT_EQ(call<QEVUserInfoUpdateNewProtocol>(*parent, 0x1261, rename, 0x1262).type, 2);
+    QEVUserInfoUpdateNewProtocol avatar;
+    avatar.type = 1;
+    avatar.filename = QStringLiteral("webp");
+    avatar.content = "RIFF....WEBP";
+    const auto changed = call<QEVUserInfoUpdateNewProtocol>(*parent, 0x1261, avatar, 0x1262);
+    EXPECT_TRUE(changed.avatarURL.endsWith(".webp"));
+    info.userID = kParent;
+    const auto after = call<QEVUserInfoGetProtocol>(*parent, 0x1237, info, 0x1238);
+    EXPECT_EQ(after.user->userName, QStringLiteral("李明的妈妈"));
+    EXPECT_EQ(after.user->avatarURL, changed.avatarURL);
+
+    QEVSetMessageSmartSilentProtocol silent;
+    silent.isSilent = 1;
+    call(*parent, 0x2124, silent, 0x2124);
+    EXPECT_EQ(call<QEVGetMessageSmartSilentProtocol>(*parent, 0x2122,
+                                                     QEVGetMessageSmartSilentProtocol(), 0x2122)
+                  .isSilent,
+              1);
+
+    QEVSafflowerCountProtocol flowers;
+    flowers.parentID = kParent;
+    EXPECT_EQ(call<QEVSafflowerCountProtocol>(*parent, 0x210B, flowers, 0x210C).totalCount, 0);
+    QEVSafflowerRecordsProtocol records;
+    records.length = 20;
+    records.parentID = kParent;
+    const auto page = call<QEVSafflowerRecordsProtocol>(*parent, 0x210D, records, 0x210E);
+    EXPECT_EQ(page.length, 0);
+    EXPECT_FALSE(page.contents.has_value());
+
+    QEVCourseTableUpdateProtocol update;
+    update.classID = kClass;
+    update.courseTable = QStringLiteral("[[\"语文\",\"数学\"]]");
+    call(*teacher, 0x1129, update, 0x1130);
+    refused(*parent, 0x1129, update, 0x1130);
+    QEVCourseTableSearchProtocol course;
+    course.classID = kClass;
+    const auto table = call<QEVCourseTableSearchProtocol>(*parent, 0x1127, course, 0x1128);
+    EXPECT_EQ(table.classID, kClass);
+    EXPECT_EQ(table.courseTable, update.courseTable);
+}
+
+TEST_F(DevCodecCommandsTest, BoardTopicsCommentsLikesAndTheirNotices)
+{
+    QEVForumPublishTopicProtocol publish;
+    publish.forumId = kClass;
+    publish.text = QStringLiteral("今天春游");
+    publish.imageSuffixs = {QStringLiteral("webp")};
+    publish.image = {QByteArray("RIFF....WEBP")};
+    call(*teacher, 0x4105, publish, 0x4106);
+    auto topicNotice = next(*parent, 0x4128, 0);
+    ASSERT_TRUE(topicNotice);
+    QEVNoticeForumTopicProtocol pushed;
+    pushed.clientUnpackImpl(*topicNotice);
+    EXPECT_EQ(pushed.forumID, kClass);
+    const qint64 topicId = pushed.topicID;
+
+    QEVForumBrowseProtocol browse;
+    browse.forumId = kClass;
+    browse.mode = 1;
+    const auto changes = call<QEVForumBrowseProtocol>(*parent, 0x4103, browse, 0x4104);
+    ASSERT_TRUE(changes.topics.has_value());
+    EXPECT_EQ(changes.topics->first()->aId, topicId);
+    EXPECT_EQ(changes.topics->first()->oper, 1);
+
+    QEVForumPublishCommentProtocol comment;
+    comment.forumId = kClass;
+    comment.topicId = topicId;
+    comment.text = QStringLiteral("好开心");
+    const qint64 commentId =
+        call<QEVForumPublishCommentProtocol>(*parent, 0x4107, comment, 0x4108).commentId;
+    EXPECT_GT(commentId, 0);
+    auto commentNotice = next(*teacher, 0x4127, 0);
+    ASSERT_TRUE(commentNotice);
+    QEVNoticeForumCommentProtocol noticed;
+    noticed.clientUnpackImpl(*commentNotice);
+    ASSERT_TRUE(noticed.notice);
+    EXPECT_EQ(noticed.notice->replyID, commentId);
+    EXPECT_EQ(noticed.notice->followerID, kParent);
+    EXPECT_EQ(noticed.notice->topicWithGfx, 1);
+
+    QEVForumPublishLikeProtocol like;
+    like.forumid = kClass;
+    like.topicid = topicId;
+    call(*parent, 0x4109, like, 0x4110);
+
+    QEVForumGetTopicProtocol get;
+    get.topicIds = {topicId, 999999};
+    const auto full = call<QEVForumGetTopicProtocol>(*parent, 0x4121, get, 0x4122);
+    ASSERT_TRUE(full.topics.has_value());
+    ASSERT_EQ(full.topics->size(), 1);
+    const auto& topic = *full.topics->first();
+    EXPECT_EQ(topic.content(), publish.text);
+    EXPECT_EQ(topic.imgUrl.size(), 1);
+    EXPECT_EQ(topic.authorName, QStringLiteral("王芳"));
+    EXPECT_TRUE(topic.time.isValid());
+    ASSERT_EQ(topic.comments().size(), 1);
+    EXPECT_EQ(topic.comments().first()->content, comment.text);
+    ASSERT_EQ(topic.likes.size(), 1);
+    EXPECT_EQ(topic.likes.first()->author, kParent);
+    EXPECT_EQ(topic.forumId, kClass);
+
+    QEVForumCancelLikeProtocol unlike;
+    unlike.topicid = topicId;
+    call(*parent, 0x4131, unlike, 0x4132);
+    QEVForumDeleteCommentProtocol dropComment;
+    dropComment.commentId = commentId;
+    call(*parent, 0x4113, dropComment, 0x4114);
+    QEVForumDeletePublishProtocol dropTopic;
+    dropTopic.topicId = topicId;
+    refused(*parent, 0x4111, dropTopic, 0x4112);
+
+    QEVForumHomepageProtocol page;
+    page.forumIds = {kClass};
+    page.mode = 1;
+    page.userId = kTeacher;
+    const auto own = call<QEVForumHomepageProtocol>(*parent, 0x4115, page, 0x4116);
+    ASSERT_TRUE(own.topics.has_value());
+    ASSERT_EQ(own.topics->first()->comments().size(), 1);
+    EXPECT_EQ(own.topics->first()->comments().first()->oper, 2);
+
+    QEVHomePageTopicCountProtocol count;
+    count.userId = kTeacher;
+    EXPECT_EQ(call<QEVHomePageTopicCountProtocol>(*parent, 0x1259, count, 0x1260).topicCount, 1);
+    call(*teacher, 0x4111, dropTopic, 0x4112);
+    EXPECT_EQ(call<QEVHomePageTopicCountProtocol>(*parent, 0x1259, count, 0x1260).topicCount, 0);
+
+    QEVForumChangeBGImageProtocol cover;
+    cover.forumId = kClass;
+    cover.imageSuffix = QStringLiteral("webp");
+    call(*teacher, 0x4117, cover, 0x4118);
+    QEVForumChangeHomepageBGImageProtocol homeCover;
+    homeCover.imageSuffix = QStringLiteral("webp");
+    homeCover.image = "RIFF";
+    call(*parent, 0x4125, homeCover, 0x4126);
+}
+
+TEST_F(DevCodecCommandsTest, FavouritesPageNewestFirst)
+{
+    for (const char* text : {"第一条", "第二条", "第三条"}) {
+        QEVUserAddFavoriteProtocol add;
+        add.authorId = kTeacher;
+        add.authorName = QStringLiteral("王芳");
+        add.type = 1;
+        add.content = QStringLiteral("{\"text\":\"%1\"}").arg(QString::fromUtf8(text));
+        EXPECT_GT(call<QEVUserAddFavoriteProtocol>(*parent, 0x1273, add, 0x1274).favoriteID, 0);
+    }
+    QEVUserGetFavoriteListProtocol list;
+    list.pageSize = 2;
+    const auto first = call<QEVUserGetFavoriteListProtocol>(*parent, 0x1271, list, 0x1272);
+    ASSERT_TRUE(first.favorites.has_value());
+    ASSERT_EQ(first.favorites->size(), 2);
+    EXPECT_TRUE(first.favorites->first()->content.contains(QStringLiteral("第三条")));
+
+    QEVUserDelFavoriteProtocol remove;
+    remove.favoriteIDs = {first.favorites->first()->favoriteID};
+    call(*parent, 0x1275, remove, 0x1276);
+    list.favoriteID = first.favorites->last()->favoriteID;
+    const auto rest = call<QEVUserGetFavoriteListProtocol>(*parent, 0x1271, list, 0x1272);
+    ASSERT_TRUE(rest.favorites.has_value());
+    EXPECT_EQ(rest.favorites->size(), 1);
+    list.favoriteID = 0;
+    const auto again = call<QEVUserGetFavoriteListProtocol>(*parent, 0x1271, list, 0x1272);
+    EXPECT_EQ(again.favorites->size(), 2);
+}
+
+TEST_F(DevCodecCommandsTest, AdministratorNoticesArePushedAndPaged)
+{
+    QEVSendNoticeMessageProtocol send;
+    send.receiverIDs = QStringLiteral("{\n    \"classes\": [101]\n}");
+    send.schoolId = 10;
+    send.text = QStringLiteral("周五下午放假");
+    call(*teacher, 0x6103, send, 0x6104);
+    auto push = next(*parent, 0x6107, 0);
+    ASSERT_TRUE(push);
+    QEVPushMessageProtocol pushed;
+    pushed.clientUnpackImpl(*push);
+    ASSERT_TRUE(pushed.messages.has_value());
+    EXPECT_EQ(pushed.messages->first()->mContent, send.text);
+    EXPECT_EQ(pushed.messages->first()->mSenderId, kTeacher);
+    refused(*parent, 0x6103, send, 0x6104);
+
+    const auto received =
+        call<QEVNoticeMessageListProtocol>(*parent, 0x6105, QEVNoticeMessageListProtocol(), 0x6106);
+    ASSERT_TRUE(received.messages.has_value());
+    EXPECT_EQ(received.messages->first()->content, send.text);
+    EXPECT_EQ(received.messages->first()->authorName, QStringLiteral("王芳"));
+    EXPECT_TRUE(received.messages->first()->time.isValid());
+    const auto sent = call<QEVNoticeSendedMessageProtocol>(
+        *teacher, 0x6109, QEVNoticeSendedMessageProtocol(), 0x6110);
+    ASSERT_TRUE(sent.messages.has_value());
+    EXPECT_EQ(sent.messages->size(), 1);
+    const auto none = call<QEVNoticeSendedMessageProtocol>(
+        *parent, 0x6109, QEVNoticeSendedMessageProtocol(), 0x6110);
+    EXPECT_FALSE(none.messages.has_value());
+}
+
+TEST_F(DevCodecCommandsTest, QuickReplyReachesTheSenderAndShowsInTheMassStatus)
+{
+    QEVSendMessageProtocol message;
+    message.clientMessageID = 1;
+    message.receiverIDs = {kTeacher};
+    message.contentType = 1;
+    message.content = QStringLiteral("老师好").toUtf8();
+    message.msgtype = 2;
+    const auto sent = call<QEVSendMessageProtocol>(*parent, 0x2101, message, 0x2102);
+    ASSERT_TRUE(sent.terminateMessageIDs.has_value());
+    auto push = next(*teacher, 0x2103, 0);
+    ASSERT_TRUE(push);
+    QEVPushMessageProtocol received;
+    received.clientUnpackImpl(*push);
+    ASSERT_TRUE(received.messages.has_value());
+
+    QEVReplyMessageProtocol reply;
+    reply.messageID = received.messages->first()->mOriginateMessageID();
+    reply.content = QStringLiteral("收到");
+    EXPECT_EQ(call<QEVReplyMessageProtocol>(*teacher, 0x2116, reply, 0x2117).messageID,
+              reply.messageID);
+    EXPECT_TRUE(next(*parent, 0x2118, 0));
+
+    QEVMassMessageStatusProtocol status;
+    status.messageID = sent.originateMessageID;
+    const auto states = call<QEVMassMessageStatusProtocol>(*parent, 0x2119, status, 0x211A);
+    ASSERT_TRUE(states.status.has_value());
+    EXPECT_EQ(states.status->first().receiver, kTeacher);
+    EXPECT_EQ(states.status->first().isReply, 1);
+    EXPECT_EQ(states.status->first().content, reply.content);
+
+    QEVDeleteMessageProtocol remove;
+    remove.originateMessageIDs = {sent.originateMessageID};
+    remove.sessions = {{0, 4}};
+    const auto removed = call<QEVDeleteMessageProtocol>(*parent, 0x211B, remove, 0x211C);
+    ASSERT_TRUE(removed.originateResults.has_value());
+    EXPECT_EQ(removed.originateResults->value(sent.originateMessageID, -1), 0);
+    EXPECT_FALSE(removed.terminateResults.has_value());
+    ASSERT_TRUE(removed.sessionResults.has_value());
+    EXPECT_EQ(removed.sessionResults->size(), 1);
+}

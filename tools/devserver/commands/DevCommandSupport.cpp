@@ -1,0 +1,61 @@
+#include "devserver/commands/DevCommandSupport.h"
+
+#include "devserver/DevStore.h"
+#include "devserver/DevTcpService.h"
+
+#include <QDateTime>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+namespace falen::devserver::DevSupport {
+
+bool requireSignIn(DevSession& session, qint16 replyCommand)
+{
+    if (session.userId() > 0)
+        return true;
+    session.send(DevSession::failure(replyCommand, 1, QStringLiteral("请先登录")));
+    return false;
+}
+
+QString text(const SQLite::Column& column)
+{
+    return QString::fromStdString(column.getString());
+}
+
+std::string utf8(const QString& text)
+{
+    return text.toStdString();
+}
+
+QString boardTime(qint64 timeMs)
+{
+    return QDateTime::fromMSecsSinceEpoch(timeMs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+bool containsBannedWord(DevSession& session, const QString& text)
+{
+    SQLite::Database& db = session.store().database();
+    if (!db.tableExists("banned_words"))
+        return false;
+    SQLite::Statement q(db, "SELECT word FROM banned_words");
+    while (q.executeStep()) {
+        const QString word = DevSupport::text(q.getColumn(0));
+        if (!word.isEmpty() && text.contains(word))
+            return true;
+    }
+    return false;
+}
+
+QString userName(DevSession& session, qint64 userId)
+{
+    const std::optional<DevUser> user = session.store().userById(userId);
+    return user ? user->name : QString();
+}
+
+QString userAvatar(DevSession& session, qint64 userId)
+{
+    const std::optional<DevUser> user = session.store().userById(userId);
+    return user ? user->avatarURL : QString();
+}
+
+} // namespace falen::devserver::DevSupport

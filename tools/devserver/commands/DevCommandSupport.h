@@ -1,0 +1,49 @@
+#pragma once
+
+#include "devserver/DevCommandTable.h"
+#include "devserver/DevStore.h"
+#include "devserver/DevTcpService.h"
+#include "network/QEVMessagePacket.h"
+
+#include <QString>
+
+#include <string>
+
+namespace SQLite {
+class Column;
+class Database;
+}
+
+namespace falen::devserver {
+
+class DevSession;
+
+//! Small pieces shared by the command groups of the local service.
+namespace DevSupport {
+
+//! True when the connection is signed in; otherwise sends the failure reply "请先登录".
+bool requireSignIn(DevSession& session, qint16 replyCommand);
+//! A text column.
+QString text(const SQLite::Column& column);
+std::string utf8(const QString& text);
+//! "yyyy-MM-dd HH:mm:ss" of a millisecond time, the text form of board records.
+QString boardTime(qint64 timeMs);
+//! Whether the text holds one of the banned words of the chat tables.
+bool containsBannedWord(DevSession& session, const QString& text);
+//! The user's display name and avatar address ("" when unknown).
+QString userName(DevSession& session, qint64 userId);
+QString userAvatar(DevSession& session, qint64 userId);
+
+//! The handler after making sure the tables of its command group exist.
+template <typename Handler>
+DevCommandTable::Handler withSchema(void (*ensureSchema)(SQLite::Database&), Handler handler)
+{
+    return [ensureSchema, handler](DevSession& session, QEVMessagePacket& request) {
+        ensureSchema(session.store().database());
+        handler(session, request);
+    };
+}
+
+} // namespace DevSupport
+
+} // namespace falen::devserver

@@ -1,0 +1,303 @@
+#include "devserver/commands/SettingsCommands.h"
+
+#include "devserver/commands/DevCommandSupport.h"
+
+#include <QCryptographicHash>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+namespace falen::devserver {
+
+namespace {
+
+using DevSupport::requireSignIn;
+using DevSupport::text;
+using DevSupport::utf8;
+using DevSupport::withSchema;
+
+// Wire facts shared with the client.
+constexpr qint16 kPrivacyReply = 0x1236;
+constexpr qint16 kUserInfoReply = 0x1238;
+constexpr qint16 kUserInfoUpdateReply = 0x1262;
+constexpr qint16 kSilent = 0x2122;
+constexpr qint16 kSetSilent = 0x2124;
+constexpr qint16 kFlowerCountReply = 0x210C;
+constexpr qint16 kFlowerRecordsReply = 0x210E;
+constexpr qint16 kCourseTableReply = 0x1128;
+constexpr qint16 kCourseTableUpdateReply = 0x1130;
+constexpr int kMaxPage = 127;
+
+void ensureSchema(SQLite::Database& db)
+{
+    db.exec(R"(
+        CREATE TABLE IF NOT EXISTS privacy (user_id INTEGER PRIMARY KEY,
+            add_check INTEGER NOT NULL, search_check INTEGER NOT NULL,
+            phone_show INTEGER NOT NULL);
+        CREATE TABLE IF NOT EXISTS homepage_covers (user_id INTEGER PRIMARY KEY,
+            url TEXT NOT NULL);
+        CREATE TABLE IF NOT EXISTS push_tokens (user_id INTEGER PRIMARY KEY, token TEXT NOT NULL);
+        CREATE TABLE IF NOT EXISTS silent_filters (user_id INTEGER PRIMARY KEY,
+            silent INTEGER NOT NULL);
+        CREATE TABLE IF NOT EXISTS red_flowers (id INTEGER PRIMARY KEY AUTOINCREMENT,
+            parent_id INTEGER NOT NULL, content TEXT NOT NULL, time_ms INTEGER NOT NULL);
+        CREATE TABLE IF NOT EXISTS course_tables (class_id INTEGER PRIMARY KEY,
+            json TEXT NOT NULL);
+    )");
+}
+
+qint64 scalar(SQLite::Database& db, const char* sql, qint64 key, qint64 fallback = 0)
+{
+    SQLite::Statement q(db, sql);
+    q.bind(1, std::int64_t(key));
+    return q.executeStep() && !q.getColumn(0).isNull() ? q.getColumn(0).getInt64() : fallback;
+}
+
+void privacy(DevSession& session, QEVMessagePacket& request)
+{
+    const int addCheck = request.readByte();
+    const int searchCheck = request.readByte();
+    const int phoneShow = request.readByte();
+    if (!requireSignIn(session, kPrivacyReply))
+        return;
+    SQLite::Statement q(session.store().database(), R"(REPLACE INTO privacy (user_id, add_check,
+        search_check, phone_show) VALUES (?, ?, ?, ?))");
+    q.bind(1, std::int64_t(session.userId()));
+    q.bind(2, addCheck);
+    q.bind(3, searchCheck);
+    q.bind(4, phoneShow);
+    q.exec();
+    session.send(DevSession::reply(kPrivacyReply));
+}
+
+void userInfo(DevSession& session, QEVMessagePacket& request)
+{
+    const qint64 userId = request.readLong();
+    if (!requireSignIn(session, kUserInfoReply))
+        return;
+    const std::optional<DevUser> user = session.store().userById(userId);
+    if (!user) {
+        session.send(DevSession::failure(kUserInfoReply, 1, QStringLiteral("该用户不存在")));
+        return;
+    }
+    SQLite::Database& db = session.store().database();
+    QEVMessagePacket reply = DevSession::reply(kUserInfoReply);
+    reply.appendLong(user->userId);
+    reply.appendUTF8String(user->name);
+    reply.appendUTF8String(user->avatarURL);
+    SQLite::Statement cover(db, "SELECT url FROM homepage_covers WHERE user_id = ?");
+    cover.bind(1, std::int64_t(userId));
+    reply.appendUTF8String(cover.executeStep() ? text(cover.getColumn(0)) : QString());
+    SQLite::Statement switches(db, R"(SELECT add_check, search_check, phone_show FROM privacy
+        WHERE user_id = ?)");
+    switches.bind(1, std::int64_t(userId));
+    const bool stored = switches.executeStep();
+    for (int i = 0; i < 3; ++i)
+        reply.appendByte(stored ? switches.getColumn(i).getInt() : 0);
+    reply.appendByte(user->role);
+    if (user->role == 2) {
+        reply.appendByte(0);               // state
+        reply.appendUTF8String(QString()); // ec code
+        SQLite::Statement classes(db, R"(SELECT c.id, c.name FROM user_classes m JOIN classes c
+            ON c.id = m.class_id WHERE m.user_id = ? ORDER BY c.id)");
+        classes.bind(1, std::int64_t(userId));
+        QEVMessagePacket entries;
+        qint32 count = 0;
+        while (classes.executeStep()) {
+            ++count;
+            const QString name = text(classes.getColumn(1));
+            entries.appendUTF8String(name);
+            entries.appendLong(classes.getColumn(0).getInt64());
+            entries.appendUTF8String(name);
+        }
+        reply.appendInt(count);
+        reply.appendData(entries.data());
+    } else if (user->role == 1) {
+        const QList<DevTeachInfo> infos = session.store().teachInfos(userId);
+        reply.appendInt(qint32(infos.size()));
+        for (const DevTeachInfo& info : infos) {
+            reply.appendUTF8String(info.schoolName);
+            reply.appendUTF8String(info.leadClassName);
+            reply.appendUTF8String(info.teachClassName);
+            reply.appendUTF8String(info.subjectName);
+        }
+    }
+    reply.appendByte(user->role == 1 ? 1 : 0); // teachers may place network calls
+    session.send(std::move(reply));
+}
+
+void updateColumn(DevSession& session, const char* sql, const QString& value)
+{
+    SQLite::Statement q(session.store().database(), sql);
+    q.bind(1, utf8(value));
+    q.bind(2, std::int64_t(session.userId()));
+    q.exec();
+}
+
+void userInfoUpdate(DevSession& session, QEVMessagePacket& request)
+{
+    const qint8 type = request.readByte();
+    QString avatarURL;
+    if (!requireSignIn(session, kUserInfoUpdateReply))
+        return;
+    switch (type) {
+    case 1: {
+        const QString suffix = request.readUTF8String();
+        const qint32 length = request.readInt();
+        const QByteArray picture = length > 0 ? request.readData(length) : QByteArray();
+        // The service keeps no files; the address names the picture by its digest.
+        const QString name = QString::fromLatin1(
+            QCryptographicHash::hash(picture, QCryptographicHash::Md5).toHex());
+        avatarURL = QStringLiteral("falen-dev://avatar/%1.%2").arg(name, suffix);
+        updateColumn(session, "UPDATE users SET avatar_url = ? WHERE id = ?", avatarURL);
+        break;
+    }
+    case 2:
+        updateColumn(session, "UPDATE users SET name = ? WHERE id = ?", request.readUTF8String());
+        break;
+    case 3:
+        updateColumn(session, "UPDATE users SET birthday = ? WHERE id = ?",
+                     request.readUTF8String());
+        break;
+    case 4:
+        updateColumn(session, "UPDATE users SET sex = ? WHERE id = ?",
+                     QString::number(request.readByte()));
+        break;
+    case 5:
+        updateColumn(session, "UPDATE users SET signature = ? WHERE id = ?",
+                     request.readUTF8String());
+        break;
+    default:
+        break;
+    }
+    QEVMessagePacket reply = DevSession::reply(kUserInfoUpdateReply);
+    reply.appendByte(type);
+    if (type == 1)
+        reply.appendUTF8String(avatarURL);
+    session.send(std::move(reply));
+}
+
+void pushToken(DevSession& session, QEVMessagePacket& request)
+{
+    const qint64 userId = request.readLong();
+    const QString token = request.readUTF8String();
+    if (session.userId() <= 0 || userId != session.userId())
+        return; // no reply is defined for this command
+    SQLite::Statement q(session.store().database(),
+                        "REPLACE INTO push_tokens (user_id, token) VALUES (?, ?)");
+    q.bind(1, std::int64_t(userId));
+    q.bind(2, utf8(token));
+    q.exec();
+}
+
+void silent(DevSession& session, QEVMessagePacket&)
+{
+    if (!requireSignIn(session, kSilent))
+        return;
+    QEVMessagePacket reply = DevSession::reply(kSilent);
+    reply.appendByte(int(scalar(session.store().database(),
+                                "SELECT silent FROM silent_filters WHERE user_id = ?",
+                                session.userId())));
+    session.send(std::move(reply));
+}
+
+void setSilent(DevSession& session, QEVMessagePacket& request)
+{
+    const int value = request.readByte();
+    if (!requireSignIn(session, kSetSilent))
+        return;
+    SQLite::Statement q(session.store().database(),
+                        "REPLACE INTO silent_filters (user_id, silent) VALUES (?, ?)");
+    q.bind(1, std::int64_t(session.userId()));
+    q.bind(2, value);
+    q.exec();
+    session.send(DevSession::reply(kSetSilent));
+}
+
+void flowerCount(DevSession& session, QEVMessagePacket& request)
+{
+    const qint64 parentId = request.readLong();
+    if (!requireSignIn(session, kFlowerCountReply))
+        return;
+    QEVMessagePacket reply = DevSession::reply(kFlowerCountReply);
+    reply.appendInt(qint32(scalar(session.store().database(),
+                                  "SELECT COUNT(*) FROM red_flowers WHERE parent_id = ?",
+                                  parentId)));
+    session.send(std::move(reply));
+}
+
+void flowerRecords(DevSession& session, QEVMessagePacket& request)
+{
+    const qint32 position = request.readInt();
+    const int length = qBound(0, int(request.readByte()), kMaxPage);
+    const qint64 parentId = request.readLong();
+    if (!requireSignIn(session, kFlowerRecordsReply))
+        return;
+    SQLite::Statement q(session.store().database(), R"(SELECT content, time_ms FROM red_flowers
+        WHERE parent_id = ? ORDER BY time_ms DESC, id DESC LIMIT ? OFFSET ?)");
+    q.bind(1, std::int64_t(parentId));
+    q.bind(2, length);
+    q.bind(3, qMax(0, position));
+    QEVMessagePacket records;
+    int count = 0;
+    while (q.executeStep()) {
+        ++count;
+        records.appendUTF8String(text(q.getColumn(0)));
+        records.appendLong(q.getColumn(1).getInt64());
+    }
+    QEVMessagePacket reply = DevSession::reply(kFlowerRecordsReply);
+    reply.appendByte(count);
+    reply.appendData(records.data());
+    session.send(std::move(reply));
+}
+
+void courseTable(DevSession& session, QEVMessagePacket& request)
+{
+    const qint64 classId = request.readLong();
+    if (!requireSignIn(session, kCourseTableReply))
+        return;
+    SQLite::Statement q(session.store().database(),
+                        "SELECT json FROM course_tables WHERE class_id = ?");
+    q.bind(1, std::int64_t(classId));
+    QEVMessagePacket reply = DevSession::reply(kCourseTableReply);
+    reply.appendLong(classId);
+    reply.appendUTF8String(q.executeStep() ? text(q.getColumn(0)) : QStringLiteral("[]"));
+    session.send(std::move(reply));
+}
+
+void courseTableUpdate(DevSession& session, QEVMessagePacket& request)
+{
+    const qint64 classId = request.readLong();
+    const QString json = request.readUTF8String();
+    if (!requireSignIn(session, kCourseTableUpdateReply))
+        return;
+    const std::optional<DevUser> me = session.store().userById(session.userId());
+    if (!me || me->role != 1) {
+        session.send(DevSession::failure(kCourseTableUpdateReply, 1,
+                                         QStringLiteral("只有老师可以修改课程表")));
+        return;
+    }
+    SQLite::Statement q(session.store().database(),
+                        "REPLACE INTO course_tables (class_id, json) VALUES (?, ?)");
+    q.bind(1, std::int64_t(classId));
+    q.bind(2, utf8(json));
+    q.exec();
+    session.send(DevSession::reply(kCourseTableUpdateReply));
+}
+
+} // namespace
+
+void registerSettingsCommands(DevCommandTable& table)
+{
+    table.add(0x1235, withSchema(ensureSchema, privacy));
+    table.add(0x1237, withSchema(ensureSchema, userInfo));
+    table.add(0x1261, withSchema(ensureSchema, userInfoUpdate));
+    table.add(0x1257, withSchema(ensureSchema, pushToken));
+    table.add(0x2122, withSchema(ensureSchema, silent));
+    table.add(0x2124, withSchema(ensureSchema, setSilent));
+    table.add(0x210B, withSchema(ensureSchema, flowerCount));
+    table.add(0x210D, withSchema(ensureSchema, flowerRecords));
+    table.add(0x1127, withSchema(ensureSchema, courseTable));
+    table.add(0x1129, withSchema(ensureSchema, courseTableUpdate));
+}
+
+} // namespace falen::devserver

@@ -1,0 +1,12 @@
+#pragma once
+
+namespace falen::devserver {
+
+class DevCommandTable;
+
+//! Account settings: privacy switches (0x1235), profiles and their changes (0x1237, 0x1261),
+//! the push token (0x1257), the silent filter (0x2122, 0x2124), red flowers (0x210B, 0x210D)
+//! and course tables (0x1127, 0x1129).
+void registerSettingsCommands(DevCommandTable& table);
+
+} // namespace falen::devserver
