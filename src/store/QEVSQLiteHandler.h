@@ -354,12 +354,27 @@ public:
     bool deleteFavoriteWithFavoriteID(qint64 favoriteId);
 
 private:
+    //! Writes every item in one transaction; false (and nothing written) when one write failed.
+    template <typename List, typename Write>
+    bool writeAll(const List& items, Write&& write)
+    {
+        if (!m_db)
+            return false;
+        Transaction t(*this);
+        for (const auto& item : items) {
+            if (!write(item))
+                return false;
+        }
+        return t.commit();
+    }
     QEVSQLiteHandler();
     bool createTables();
     bool createIndexes();
     QList<std::shared_ptr<QEVForumTopic>> readTopics(const char* sql, qint64 a, qint64 b,
                                                      qint64 c, int args);
     void completeTopic(QEVForumTopic& topic);
+    //! The pictures and thumbnails stored under an owner id, pairwise, in insertion order.
+    void readImages(qint64 topicId, QStringList& images, QStringList& thumbs);
     bool insertMasterMessage(const char* sql, const QEVMasterMessage& message);
     bool insertMasterMessages(const char* sql, const QList<std::shared_ptr<QEVMasterMessage>>& l);
     QList<std::shared_ptr<QEVMasterMessage>> readMasterMessages(const char* sql, qint64 a,

@@ -27,14 +27,9 @@ bool upsert(QEVSQLiteDatabase* db, const char* update, const char* insert, const
 
 bool QEVSQLiteHandler::insertMasterContacts(const QList<QEVMasterContactSchoolPtr>& schools)
 {
-    if (!m_db)
-        return false;
-    Transaction t(*this);
-    for (const auto& school : schools) {
-        if (school && !insertMasterSchoolWithSchool(*school))
-            return false;
-    }
-    return t.commit();
+    return writeAll(schools, [&](const QEVMasterContactSchoolPtr& school) {
+        return !school || insertMasterSchoolWithSchool(*school);
+    });
 }
 
 bool QEVSQLiteHandler::insertMasterSchoolWithSchool(const QEVMasterContactSchool& school)
@@ -133,14 +128,7 @@ bool QEVSQLiteHandler::insertGroupMemberWithGroupId(qint64 groupId, qint64 conta
 
 bool QEVSQLiteHandler::insertGroupMemberWithGroupId(qint64 groupId, const QList<qint64>& ids)
 {
-    if (!m_db)
-        return false;
-    Transaction t(*this);
-    for (qint64 id : ids) {
-        if (!insertGroupMemberWithGroupId(groupId, id))
-            return false;
-    }
-    return t.commit();
+    return writeAll(ids, [&](qint64 id) { return insertGroupMemberWithGroupId(groupId, id); });
 }
 
 bool QEVSQLiteHandler::insertClassWithClassId(qint64 classId, const QString& className)
@@ -179,14 +167,7 @@ bool QEVSQLiteHandler::insertSchoolMemberWithSchoolId(qint64 schoolId, qint64 co
 
 bool QEVSQLiteHandler::insertSchoolMemberWithSchoolId(qint64 schoolId, const QList<qint64>& ids)
 {
-    if (!m_db)
-        return false;
-    Transaction t(*this);
-    for (qint64 id : ids) {
-        if (!insertSchoolMemberWithSchoolId(schoolId, id))
-            return false;
-    }
-    return t.commit();
+    return writeAll(ids, [&](qint64 id) { return insertSchoolMemberWithSchoolId(schoolId, id); });
 }
 
 bool QEVSQLiteHandler::insertPubInfoWithPubAccountID(qint64 pubAccountId, qint8 visible)
@@ -250,14 +231,8 @@ bool QEVSQLiteHandler::insertContactWithContact(const QEVContactUser& c)
 
 bool QEVSQLiteHandler::insertContactsWithContacts(const QList<QEVContactUserPtr>& contacts)
 {
-    if (!m_db)
-        return false;
-    Transaction t(*this);
-    for (const auto& c : contacts) {
-        if (c && !insertContactWithContact(*c))
-            return false;
-    }
-    return t.commit();
+    return writeAll(contacts,
+                    [&](const QEVContactUserPtr& c) { return !c || insertContactWithContact(*c); });
 }
 
 QString QEVSQLiteHandler::joinClassInfos(const QStringList& items)

@@ -164,12 +164,7 @@ void QEVSQLiteHandler::completeTopic(QEVForumTopic& topic)
     topic.setComments(queryCommentsWithTopicId(topic.aId));
     QStringList images;
     QStringList thumbs;
-    m_db->select("select imgUrl, thumbUrl from image where topicId = ? order by rowid",
-                 [&](const Row& r) {
-                     images << nonNull(r.text(0));
-                     thumbs << nonNull(r.text(1));
-                 },
-                 topic.aId);
+    readImages(topic.aId, images, thumbs);
     topic.imgUrl = images;
     topic.thumbUrl = thumbs;
     topic.likes = queryLikesWithTopicId(topic.aId);
@@ -278,20 +273,30 @@ bool QEVSQLiteHandler::insertIntoImgURLWith(const QString& imgUrl, const QString
 
 QStringList QEVSQLiteHandler::queryImagesWithTopicId(qint64 topicId)
 {
-    QStringList out;
-    if (m_db)
-        m_db->select("select imgUrl from image where topicId = ? order by rowid",
-                     [&](const Row& r) { out << nonNull(r.text(0)); }, topicId);
-    return out;
+    QStringList images;
+    QStringList thumbs;
+    readImages(topicId, images, thumbs);
+    return images;
 }
 
 QStringList QEVSQLiteHandler::queryThumbImagesWithTopicId(qint64 topicId)
 {
-    QStringList out;
-    if (m_db)
-        m_db->select("select thumbUrl from image where topicId = ? order by rowid",
-                     [&](const Row& r) { out << nonNull(r.text(0)); }, topicId);
-    return out;
+    QStringList images;
+    QStringList thumbs;
+    readImages(topicId, images, thumbs);
+    return thumbs;
+}
+
+void QEVSQLiteHandler::readImages(qint64 topicId, QStringList& images, QStringList& thumbs)
+{
+    if (!m_db)
+        return;
+    m_db->select("select imgUrl, thumbUrl from image where topicId = ? order by rowid",
+                 [&](const Row& r) {
+                     images << nonNull(r.text(0));
+                     thumbs << nonNull(r.text(1));
+                 },
+                 topicId);
 }
 
 bool QEVSQLiteHandler::deleteImagesWithTopicId(qint64 topicId)
@@ -340,14 +345,9 @@ bool QEVSQLiteHandler::insertLikeWithLike(const QEVLike& l)
 
 bool QEVSQLiteHandler::insertLikesWithArray(const QList<std::shared_ptr<QEVLike>>& likes)
 {
-    if (!m_db)
-        return false;
-    Transaction t(*this);
-    for (const auto& l : likes) {
-        if (l && !insertLikeWithLike(*l))
-            return false;
-    }
-    return t.commit();
+    return writeAll(likes, [&](const std::shared_ptr<QEVLike>& l) {
+        return !l || insertLikeWithLike(*l);
+    });
 }
 
 QList<std::shared_ptr<QEVLike>> QEVSQLiteHandler::queryLikesWithTopicId(qint64 topicId)

@@ -58,14 +58,9 @@ bool QEVSQLiteHandler::insertMasterMessage(const char* sql, const QEVMasterMessa
 bool QEVSQLiteHandler::insertMasterMessages(const char* sql,
                                             const QList<std::shared_ptr<QEVMasterMessage>>& list)
 {
-    if (!m_db)
-        return false;
-    Transaction t(*this);
-    for (const auto& m : list) {
-        if (m && !insertMasterMessage(sql, *m))
-            return false;
-    }
-    return t.commit();
+    return writeAll(list, [&](const std::shared_ptr<QEVMasterMessage>& m) {
+        return !m || insertMasterMessage(sql, *m);
+    });
 }
 
 bool QEVSQLiteHandler::insertIntoMasterMessageWithMessages(
@@ -111,10 +106,8 @@ QEVSQLiteHandler::readMasterMessages(const char* sql, qint64 a, qint64 b, int ar
         m_db->select(sql, collect, a);
     else
         m_db->select(sql, collect, a, b);
-    for (const auto& m : out) {
-        m->imgUrl = queryImagesWithTopicId(m->messageId);
-        m->thumbUrl = queryThumbImagesWithTopicId(m->messageId);
-    }
+    for (const auto& m : out)
+        readImages(m->messageId, m->imgUrl, m->thumbUrl);
     return out;
 }
 
