@@ -1,5 +1,6 @@
 #include "ui/QEVProgressHUD.h"
 
+#include "ui/QEVActivityIndicator.h"
 #include "ui/QEVAnimator.h"
 #include "ui/QEVAppStyle.h"
 #include "ui/QEVImages.h"
@@ -136,14 +137,6 @@ void QEVProgressHUD::paintEvent(QPaintEvent*)
             painter.drawPixmap(iconRect, m_icon);
         return;
     }
-    const QPointF centre = QRectF(iconRect).center();
-    for (int i = 0; i < 12; ++i) {
-        const int age = (m_spinStep - i + 12) % 12;
-        painter.save();
-        painter.translate(centre);
-        painter.rotate(i * 30.0);
-        painter.setBrush(QColor(255, 255, 255, 255 - age * 18));
-        painter.drawRoundedRect(QRectF(-1.5, -17, 3, 9), 1.5, 1.5);
-        painter.restore();
-    }
+    paintSpinner(painter, QRectF(iconRect).center(), m_spinStep, Qt::white,
+        QRectF(-1.5, -17, 3, 9));
 }

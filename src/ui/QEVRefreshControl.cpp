@@ -1,5 +1,7 @@
 #include "ui/QEVRefreshControl.h"
 
+#include "ui/QEVActivityIndicator.h"
+
 #include <QPainter>
 #include <QTimer>
 
@@ -49,15 +51,8 @@ void QEVRefreshControl::paintEvent(QPaintEvent*)
     if (shown <= 0)
         return;
     const QPointF centre(width() / 2.0, height() / 2.0);
+    // While pulled, the spokes appear one by one; while refreshing, they turn.
     const int spokes = m_refreshing ? 12 : int(12 * shown);
-    for (int i = 0; i < spokes; ++i) {
-        const int age = m_refreshing ? (m_step - i + 12) % 12 : 0;
-        painter.save();
-        painter.translate(centre);
-        painter.rotate(i * 30.0);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(128, 128, 128, 255 - age * 18));
-        painter.drawRoundedRect(QRectF(-1.5, -13, 3, 7), 1.5, 1.5);
-        painter.restore();
-    }
+    paintSpinner(painter, centre, m_refreshing ? m_step : 11, QColor(128, 128, 128),
+        QRectF(-1.5, -13, 3, 7), spokes);
 }

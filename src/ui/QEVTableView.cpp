@@ -127,15 +127,15 @@ void QEVTableView::setBackgroundColor(const QColor& color)
     update();
 }
 
-void QEVTableView::setTableHeaderView(QWidget* view)
+void QEVTableView::replaceEdgeView(QPointer<QWidget>& slot, QWidget* view)
 {
-    if (m_tableHeader == view)
+    if (slot == view)
         return;
-    if (m_tableHeader) {
-        m_tableHeader->hide();
-        m_tableHeader->deleteLater();
+    if (slot) {
+        slot->hide();
+        slot->deleteLater();
     }
-    m_tableHeader = view;
+    slot = view;
     if (view) {
         view->setParent(this);
         view->show();
@@ -145,22 +145,14 @@ void QEVTableView::setTableHeaderView(QWidget* view)
         ensureLoaded();
 }
 
+void QEVTableView::setTableHeaderView(QWidget* view)
+{
+    replaceEdgeView(m_tableHeader, view);
+}
+
 void QEVTableView::setTableFooterView(QWidget* view)
 {
-    if (m_tableFooter == view)
-        return;
-    if (m_tableFooter) {
-        m_tableFooter->hide();
-        m_tableFooter->deleteLater();
-    }
-    m_tableFooter = view;
-    if (view) {
-        view->setParent(this);
-        view->show();
-    }
-    m_needsReload = true;
-    if (isVisible())
-        ensureLoaded();
+    replaceEdgeView(m_tableFooter, view);
 }
 
 void QEVTableView::registerClass(const QString& identifier, CellFactory factory)

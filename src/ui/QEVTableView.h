@@ -194,6 +194,7 @@ private:
     void ensureLoaded();
     qreal contentWidth() const;
     qreal defaultHeaderHeight(int section, bool footer);
+    void replaceEdgeView(QPointer<QWidget>& slot, QWidget* view);
     void enqueueCell(QEVTableViewCell* cell);
     void trimCellPool();
     void recycleHeaderFooter(QWidget* view);

@@ -1,59 +1,21 @@
 #include "ui/QEVTableViewController.h"
 
+#include "ui/QEVActivityIndicator.h"
 #include "ui/QEVAppStyle.h"
 #include "ui/QEVLayoutMath.h"
 #include "ui/QEVRefreshControl.h"
 
 #include <QLabel>
-#include <QPainter>
-#include <QTimer>
 
 namespace {
-// The grey spinner of the loading footer; it spins from creation.
-class FooterSpinner : public QWidget {
-public:
-    static constexpr int kSize = 20;
-    explicit FooterSpinner(QWidget* parent)
-        : QWidget(parent)
-        , m_timer(new QTimer(this))
-    {
-        resize(kSize, kSize);
-        m_timer->setInterval(80);
-        connect(m_timer, &QTimer::timeout, this, [this]() {
-            m_step = (m_step + 1) % 12;
-            update();
-        });
-        m_timer->start();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.translate(width() / 2.0, height() / 2.0);
-        for (int i = 0; i < 12; ++i) {
-            const int age = (m_step - i + 12) % 12;
-            painter.save();
-            painter.rotate(i * 30.0);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(QColor(128, 128, 128, 255 - age * 18));
-            painter.drawRoundedRect(QRectF(-1, -kSize / 2.0, 2, 5), 1, 1);
-            painter.restore();
-        }
-    }
-
-private:
-    QTimer* m_timer;
-    int m_step = 0;
-};
+constexpr int kFooterSpinnerSize = 20;
 
 // The footer keeps its spinner and label centred as the table's width changes.
 class LoadFooter : public QWidget {
 public:
     explicit LoadFooter(QWidget* parent)
         : QWidget(parent)
-        , m_spinner(new FooterSpinner(this))
+        , m_spinner(new QEVActivityIndicator(kFooterSpinnerSize, QColor(128, 128, 128), this))
         , m_label(new QLabel(QStringLiteral("正在加载..."), this))
     {
         m_label->setFont(QEVAppStyle::systemFont(14));
@@ -64,13 +26,13 @@ protected:
     void resizeEvent(QResizeEvent*) override
     {
         const LoadingFooterFrames frames = loadingFooterLayout(width(), height(),
-            FooterSpinner::kSize, m_label->width(), m_label->height());
+            kFooterSpinnerSize, m_label->width(), m_label->height());
         m_label->setGeometry(frames.label.toRect());
         m_spinner->setGeometry(frames.spinner.toRect());
     }
 
 private:
-    FooterSpinner* m_spinner;
+    QEVActivityIndicator* m_spinner;
     QLabel* m_label;
 };
 } // namespace

@@ -52,6 +52,14 @@ void QEVWindow::setRootViewController(QEVViewController* root)
         return;
     QPointer<QEVViewController> old = m_root;
     m_root = root;
+    // Screens presented over the old root go with it.
+    for (QEVViewController* presented : findChildren<QEVViewController*>(
+             QString(), Qt::FindDirectChildrenOnly)) {
+        if (presented != old && presented != root) {
+            presented->hide();
+            presented->deleteLater();
+        }
+    }
     if (old) {
         old->beginAppearanceTransition(false, false);
         old->hide();

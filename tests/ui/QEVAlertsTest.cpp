@@ -15,18 +15,8 @@ using falen::test::flushDeletes;
 using falen::test::ManualAnimations;
 
 namespace {
-class OverlayTest : public ::testing::Test {
+class OverlayTest : public falen::test::KeyWindowTest {
 protected:
-    void SetUp() override
-    {
-        window = std::make_unique<QEVWindow>();
-        window->makeKeyAndVisible();
-    }
-    void TearDown() override
-    {
-        window.reset();
-        flushDeletes();
-    }
     QList<QEVProgressHUD*> huds(QWidget* host) const
     {
         QList<QEVProgressHUD*> list;
@@ -36,8 +26,6 @@ protected:
         }
         return list;
     }
-    ManualAnimations manual;
-    std::unique_ptr<QEVWindow> window;
 };
 } // namespace
 

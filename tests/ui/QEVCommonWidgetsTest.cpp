@@ -19,23 +19,7 @@
 using falen::test::flushDeletes;
 using falen::test::ManualAnimations;
 
-namespace {
-class WidgetsTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        window = std::make_unique<QEVWindow>();
-        window->makeKeyAndVisible();
-    }
-    void TearDown() override
-    {
-        window.reset();
-        flushDeletes();
-    }
-    ManualAnimations manual;
-    std::unique_ptr<QEVWindow> window;
-};
-} // namespace
+using WidgetsTest = falen::test::KeyWindowTest;
 
 TEST_F(WidgetsTest, BadgeShowsTheCountOrHides)
 {

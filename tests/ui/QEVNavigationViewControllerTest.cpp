@@ -174,3 +174,15 @@ TEST_F(NavigationTest, SwipeNeedsTheEdgeAndAScreenBelow)
     EXPECT_EQ(nav->x(), 0);
     EXPECT_EQ(nav->viewControllers().size(), 2);
 }
+
+TEST_F(NavigationTest, NewWindowRootTakesPresentedScreensAlong)
+{
+    QPointer<QEVViewController> picker = new RecordingScreen(QStringLiteral("选择"));
+    root->presentViewController(picker, false);
+    ASSERT_TRUE(picker->isVisible());
+    window->setRootViewController(new RecordingScreen(QStringLiteral("登录")));
+    flushDeletes();
+    EXPECT_TRUE(picker.isNull());
+    EXPECT_TRUE(nav.isNull());
+    EXPECT_EQ(window->rootViewController()->title(), QStringLiteral("登录"));
+}

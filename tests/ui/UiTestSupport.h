@@ -1,11 +1,15 @@
 #pragma once
 
 #include "ui/QEVAnimator.h"
+#include "ui/QEVWindow.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTest>
 #include <QWidget>
+#include <gtest/gtest.h>
+
+#include <memory>
 
 namespace falen::test {
 
@@ -38,5 +42,22 @@ inline void dragWithoutRelease(QWidget* widget, QPoint from, QPoint to, int step
     for (int i = 1; i <= steps; ++i)
         QTest::mouseMove(widget, from + (to - from) * i / steps);
 }
+
+//! A shown key window for overlays, with animations under the test's control.
+class KeyWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window = std::make_unique<QEVWindow>();
+        window->makeKeyAndVisible();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        flushDeletes();
+    }
+    ManualAnimations manual;
+    std::unique_ptr<QEVWindow> window;
+};
 
 } // namespace falen::test

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QColor>
+#include <QRectF>
+#include <QWidget>
+
+class QPainter;
+class QTimer;
+
+//! Paints the twelve spokes of a spinner about `centre`; `step` (0-11) is the brightest spoke and
+//! `spoke` the rectangle of the spoke pointing up, relative to the centre.
+void paintSpinner(QPainter& painter, const QPointF& centre, int step, const QColor& color,
+    const QRectF& spoke, int spokes = 12);
+
+//! A spinning activity indicator, turning from creation while shown.
+class QEVActivityIndicator : public QWidget {
+    Q_OBJECT
+public:
+    explicit QEVActivityIndicator(int size, const QColor& color, QWidget* parent = nullptr);
+    int step() const { return m_step; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor m_color;
+    QTimer* m_timer;
+    int m_step = 0;
+};
