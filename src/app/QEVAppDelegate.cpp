@@ -74,7 +74,22 @@ bool QEVAppDelegate::didFinishLaunching(const QUrl& launchURL)
     loadPages();
     registerAppToWX();
     m_window->makeKeyAndVisible();
+    signInConfiguredAccount();
     return true;
+}
+
+void QEVAppDelegate::signInConfiguredAccount()
+{
+    const FalenConfig& config = FalenConfig::instance();
+    const QString phone = config.string(QStringLiteral("demo/phone"));
+    const QString password = config.string(QStringLiteral("demo/password"));
+    auto* login = qobject_cast<QEVLoginViewController*>(rootViewController());
+    if (!login || phone.isEmpty() || password.isEmpty())
+        return;
+    login->mobileTextField()->setText(phone);
+    login->passwordTextField()->setText(password);
+    // Once the window is up, as if the user tapped "登录".
+    QMetaObject::invokeMethod(login, &QEVLoginViewController::doLogin, Qt::QueuedConnection);
 }
 
 void QEVAppDelegate::markCurrentVersion()
@@ -195,6 +210,7 @@ void QEVAppDelegate::loadMainPage()
         return;
     auto* shell = new QEVMainViewController();
     setRoot(shell);
+    qCInfo(lcFalen) << "main shell shown";
     QEVSetting::sharedSetting()->getUserInfo();
     QEVAdViewController* ad = QEVAdViewController::sharedInstance();
     if (!ad->parentWidget()) {

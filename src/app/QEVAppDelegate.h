@@ -50,6 +50,8 @@ public:
 private:
     void loadPages();
     void registerAppToWX();
+    //! Submits the configured demo account on the sign-in screen, when one is configured.
+    void signInConfiguredAccount();
     void installSettingHooks();
     template <typename Screen>
     bool rootIs() const;

@@ -48,6 +48,10 @@ constexpr Default kDefaults[] = {
     // The service operator's pages host (the password-reset page) and its customer hotline.
     {"service/passwordResetBase", "http://127.0.0.1:18080", false},
     {"service/hotline", "400-000-1234", false},
+    // An account the sign-in screen submits by itself when the client starts without one (the
+    // run script's demo parent); empty: the user types.
+    {"demo/phone", "", false},
+    {"demo/password", "", true},
 };
 
 // Keys whose values are secret even when they come from a file only.

@@ -106,3 +106,16 @@ TEST_F(AppEndToEndTest, AnAcceptedSignInOpensTheConnectionAndActivates)
     EXPECT_TRUE(QEVMessageHandler::handler()->isConnected());
     EXPECT_TRUE(QEVAlertView::visibleAlerts().isEmpty());
 }
+
+TEST_F(AppEndToEndTest, AConfiguredAccountIsSubmittedOnTheSignInScreen)
+{
+    FalenConfig::instance().set(QStringLiteral("demo/phone"), m_account.phone);
+    FalenConfig::instance().set(QStringLiteral("demo/password"), m_account.password);
+    launch();
+    QList<qint16> replies;
+    QObject::connect(QEVMessageHandler::handler(), &QEVMessageHandler::packetProcessed,
+                     m_delegate.get(), [&](qint16 command) { replies << command; });
+    ASSERT_NE(signInScreen(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return replies.contains(0x1202); }, 10000));
+    EXPECT_EQ(QEVSetting::sharedSetting()->phoneNumber(), m_account.phone);
+}
