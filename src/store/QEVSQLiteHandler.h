@@ -21,6 +21,12 @@
 #include <optional>
 
 class QEVSQLiteDatabase;
+struct QEVContactTeacherProtocolClass;
+struct QEVContactTeacherProtocolGroup;
+struct QEVContactTeacherProtocolParent;
+struct QEVContactTeacherProtocolPubAccount;
+struct QEVContactTeacherProtocolSchool;
+struct QEVContactTeacherProtocolTeacher;
 struct QEVComment;
 struct QEVFavorite;
 struct QEVForum;
@@ -219,6 +225,31 @@ public:
     bool insertContactWithContact(const QEVContactUser& contact);
     //! Upserts every contact, all or nothing.
     bool insertContactsWithContacts(const QList<QEVContactUserPtr>& contacts);
+
+    // Batch writers over the records of a contact download, each list in one transaction (all or
+    // nothing). The parent side's records are the same types.
+    bool insertClassWithContactTeacherProtocolClasses(
+        const QList<QEVContactTeacherProtocolClass>& classes);
+    bool insertGroupWithContactTeacherProtocolGroups(
+        const QList<QEVContactTeacherProtocolGroup>& groups);
+    bool insertClassWithContactTeacherProtocolSchools(
+        const QList<QEVContactTeacherProtocolSchool>& schools);
+    //! Contact rows of type 1; the friend state follows friendStateToStore.
+    bool insertContactWithContactTeacherProtocolTeachers(
+        const QList<QEVContactTeacherProtocolTeacher>& teachers, bool isPush);
+    //! Contact rows of type 2 (the child's avatar as the avatar).
+    bool insertContactWithContactTeacherProtocolParents(
+        const QList<QEVContactTeacherProtocolParent>& parents, bool isPush);
+    //! Contact rows of type 4 (the name as the remark name too, friend state 0).
+    bool insertContactWithContactTeacherProtocolPubAccounts(
+        const QList<QEVContactTeacherProtocolPubAccount>& accounts);
+    bool insertTeacherInfosWithContactTeacherProtocolTeachers(
+        const QList<QEVContactTeacherProtocolTeacher>& teachers);
+    bool insertParentInfosWithContactTeacherProtocolParents(
+        const QList<QEVContactTeacherProtocolParent>& parents);
+    //! Visibility rows of a parent account's public accounts.
+    bool insertPubInfosWithContactParentProtocolPubAccounts(
+        const QList<QEVContactTeacherProtocolPubAccount>& accounts);
 
     //! Class lists of the info tables: every item followed by "||".
     static QString joinClassInfos(const QStringList& items);
