@@ -1,5 +1,7 @@
 #include "model/CoreDataFixture.h"
+#include "foundation/QEVNotificationCenter.h"
 #include "model/handler/QEVMasterContactHandler.h"
+#include "protocol/contacts/QEVMasterContactProtocol.h"
 
 using falen::test::CoreDataFixture;
 
@@ -63,4 +65,14 @@ TEST_F(QEVMasterContactHandlerTest, TreeIsStoredAndRebuiltFromTheStore)
     handler->loadAllMasterContacts(); // the stored tree first
     EXPECT_EQ(handler->masterSchools().size(), 2);
     EXPECT_EQ(connection->masterContactRequests.size(), 1);
+}
+
+TEST_F(QEVMasterContactHandlerTest, TreeReplyNotificationIsStored)
+{
+    auto* handler = QEVMasterContactHandler::handler();
+    auto reply = std::make_shared<QEVMasterContactProtocol>();
+    reply->groups = QList<QEVMasterContactSchoolPtr>{school(7, {{70, {700}}})};
+    QEVNotificationCenter::defaultCenter()->postObject(QEVMasterContactNotify, reply);
+    ASSERT_TRUE(handler->getMasterSchool(7));
+    EXPECT_EQ(handler->getMasterSchool(7)->classes->at(0)->contacts->at(0)->userId, 700);
 }

@@ -9,6 +9,7 @@
 #include "model/handler/QEVContactDataHandler.h"
 #include "model/handler/QEVMessageDataHandler.h"
 #include "model/handler/QEVSyncSessionManager.h"
+#include "protocol/contacts/QEVContactAliasModifyProtocol.h"
 #include "store/QEVSQLiteHandler.h"
 
 #include <QCoreApplication>
@@ -556,4 +557,26 @@ TEST_F(QEVMessageDataHandlerTest, TitlesOfNewConversationsFitTheList)
     EXPECT_EQ(chats()->topic()->getContactIds().size(), 2);
     EXPECT_FALSE(chats()->setTopicTitleWithGroups({}));
     QEVTextMeasurer::setInstanceForTesting(nullptr);
+}
+
+TEST_F(QEVMessageDataHandlerTest, RemarkNameReplyRenamesTheContactsConversation)
+{
+    storeContact(10, QStringLiteral("王老师"));
+    storeContact(11, QStringLiteral("李老师"));
+    reloadContacts();
+    chats()->processReceiverMessages({receivedMessage(1, 10, QStringLiteral("一")),
+                                      receivedMessage(2, 11, QStringLiteral("二"))});
+    chats()->setTopic(chats()->getTopicWithContactId(11, TopicReceiverType::Contact));
+    EXPECT_EQ(chats()->getTopicIdFromDBWithContactRelaId(5010),
+              chats()->getTopicWithContactId(10, TopicReceiverType::Contact)->mTopicId);
+    EXPECT_EQ(chats()->getTopicIdFromDBWithContactRelaId(777), 0);
+
+    auto reply = std::make_shared<QEVContactAliasModifyProtocol>();
+    reply->contactId = 5010; // relation id of contact 10
+    reply->alias = QStringLiteral("班主任");
+    QEVNotificationCenter::defaultCenter()->postObject(QEVNotifyModifyContactAlias, reply);
+    QCoreApplication::processEvents(); // the coalesced reload
+    const QEVTopicPtr renamed = chats()->getTopicWithContactId(10, TopicReceiverType::Contact);
+    ASSERT_TRUE(renamed);
+    EXPECT_EQ(renamed->mTopicTilte, QStringLiteral("班主任"));
 }

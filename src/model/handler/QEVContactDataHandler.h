@@ -100,6 +100,7 @@ Q_SIGNALS:
 
 private:
     QEVContactDataHandler();
+    void installFriendLookup();
     void greetNewlyAcceptedFriend(const QEVContactUserPtr& contact);
     void removeDroppedContact(qint64 userId);
     void loadGroupsFromStore();

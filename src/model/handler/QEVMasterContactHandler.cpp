@@ -2,6 +2,7 @@
 
 #include "foundation/QEVNotificationCenter.h"
 #include "model/handler/QEVChatConnection.h"
+#include "protocol/contacts/QEVMasterContactProtocol.h"
 #include "store/QEVSQLiteHandler.h"
 
 #include <QMutex>
@@ -25,7 +26,17 @@ std::unique_ptr<QEVMasterContactHandler>& instanceStorage()
 
 } // namespace
 
-QEVMasterContactHandler::QEVMasterContactHandler() = default;
+QEVMasterContactHandler::QEVMasterContactHandler()
+{
+    // The connection posts the decoded tree reply (shared or by value).
+    QEVNotificationCenter::defaultCenter()->observe(
+        QEVMasterContactNotify, this, [this](const QVariant& object) {
+            if (const auto reply = object.value<std::shared_ptr<QEVMasterContactProtocol>>())
+                updateMasterContacts(reply->groups);
+            else if (object.canConvert<QEVMasterContactProtocol>())
+                updateMasterContacts(object.value<QEVMasterContactProtocol>().groups);
+        });
+}
 
 // The hub forgets an observer when its context object is destroyed; no call back into the hub
 // here, which may be gone already when the process ends.

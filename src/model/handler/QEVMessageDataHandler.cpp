@@ -11,6 +11,8 @@
 #include "model/handler/QEVChatConnection.h"
 #include "model/handler/QEVContactDataHandler.h"
 #include "model/handler/QEVSyncSessionManager.h"
+#include "protocol/contacts/QEVContactAliasModifyProtocol.h"
+#include "protocol/message/QEVSendMessageProtocol.h"
 #include "store/QEVSQLiteHandler.h"
 
 #include <QDir>
@@ -90,7 +92,12 @@ QString fittedWithoutSuffix(const QString& title, qreal width)
 //! The relation id and new remark name of a remark-name reply, when the object is one.
 std::optional<std::pair<qint64, QString>> aliasChangeOf(const QVariant& object)
 {
-    Q_UNUSED(object);
+    if (const auto reply = object.value<std::shared_ptr<QEVContactAliasModifyProtocol>>())
+        return std::pair{reply->contactId, reply->alias};
+    if (object.canConvert<QEVContactAliasModifyProtocol>()) {
+        const auto reply = object.value<QEVContactAliasModifyProtocol>();
+        return std::pair{reply.contactId, reply.alias};
+    }
     return std::nullopt;
 }
 
@@ -904,6 +911,21 @@ void QEVMessageDataHandler::sendMessage(const QEVMessagePtr& message, bool isReS
     m_pendingSends.insert(message->msgId, message);
     QEVChatConnection::current()->sendMessage(message, sendTo, sendType);
     message->startWaitForCheckStatus();
+}
+
+void QEVMessageDataHandler::processSendMessageProtocol(const QEVSendMessageProtocol& reply)
+{
+    SendAcknowledgement ack;
+    ack.clientMessageID = reply.clientMessageID;
+    ack.originateMessageID = reply.originateMessageID;
+    ack.recvTime = reply.recvTime;
+    ack.content = reply.content;
+    if (reply.terminateMessageIDs) {
+        for (auto it = reply.terminateMessageIDs->cbegin(); it != reply.terminateMessageIDs->cend();
+             ++it)
+            ack.terminateMessageIDs.insert(it.key(), it.value());
+    }
+    processSendMessageProtocol(ack);
 }
 
 void QEVMessageDataHandler::processSendMessageProtocol(const SendAcknowledgement& reply)

@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 
+class QEVSendMessageProtocol;
+
 //! The chat model: every conversation of the signed-in user with its newest messages, the open
 //! conversation and the unread total, kept in step with the chat tables and announced by
 //! notification. One shared instance, used on the main thread.
@@ -117,6 +119,8 @@ public:
     void sendMessage(const QEVMessagePtr& message) { sendMessage(message, false); }
     void reSendMessage(const QEVMessagePtr& message) { sendMessage(message, true); }
     void sendMessage(const QEVMessagePtr& message, bool isReSend);
+    //! Applies the server's acceptance of a sent message.
+    void processSendMessageProtocol(const QEVSendMessageProtocol& reply);
     void processSendMessageProtocol(const SendAcknowledgement& reply);
 
     // ---- Receiving

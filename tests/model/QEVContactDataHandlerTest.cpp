@@ -1,0 +1,219 @@
+#include "foundation/QEVNotificationCenter.h"
+#include "model/CoreDataFixture.h"
+#include "model/entity/QEVChatTypes.h"
+#include "model/entity/QEVContactParent.h"
+#include "model/entity/QEVContactTeacher.h"
+#include "model/handler/QEVContactDataHandler.h"
+#include "model/handler/QEVMessageDataHandler.h"
+#include "protocol/contacts/QEVContactParentProtocol.h"
+#include "store/QEVSQLiteHandler.h"
+
+using falen::test::CoreDataFixture;
+
+namespace {
+
+QEVContactDataHandler* book()
+{
+    return QEVContactDataHandler::handler();
+}
+
+QEVContactParentProtocolTeacher teacherRecord(qint64 userId, qint8 friendState = 1,
+                                              qint8 preset = 0)
+{
+    QEVContactParentProtocolTeacher record;
+    record.teacherID = userId;
+    record.teacherContactID = userId + 5000;
+    record.teacherName = QStringLiteral("老师%1").arg(userId);
+    record.teacherAliase = record.teacherName;
+    record.teacherAliasesPY = QStringLiteral("laoshi%1").arg(userId);
+    record.teacherFriendState = friendState;
+    record.teacherPreset = preset;
+    record.teacherVisible = 1;
+    record.teacherHonorInfo = QStringLiteral("优秀教师");
+    record.teacherClassInfos = QStringList{QStringLiteral("一班"), QStringLiteral("二班")};
+    return record;
+}
+
+QEVContactParentProtocolParent parentRecord(qint64 userId, qint8 friendState = 1)
+{
+    QEVContactParentProtocolParent record;
+    record.parentID = userId;
+    record.parentContactID = userId + 5000;
+    record.parentName = QStringLiteral("家长%1").arg(userId);
+    record.parentAliase = record.parentName;
+    record.parentFriendState = friendState;
+    record.childAvatarURL = QStringLiteral("http://a/child%1.png").arg(userId);
+    return record;
+}
+
+//! A complete parent-side download: every list read.
+QEVContactParentProtocol download(QList<QEVContactParentProtocolTeacher> teachers,
+                                  QList<QEVContactParentProtocolParent> parents = {},
+                                  QList<qint64> dropped = {})
+{
+    QEVContactParentProtocol reply;
+    reply.teachers = std::move(teachers);
+    reply.parents = std::move(parents);
+    reply.pubAccounts = QList<QEVContactParentProtocolPubAccount>();
+    reply.delContactIds = std::move(dropped);
+    return reply;
+}
+
+} // namespace
+
+class QEVContactDataHandlerTest : public CoreDataFixture {};
+
+TEST_F(QEVContactDataHandlerTest, LoadSortsRowsIntoFriendsRequestsAndPublicAccounts)
+{
+    storeContact(1, QStringLiteral("王老师"), ContactType::Teacher, FriendState::Friend);
+    storeContact(2, QStringLiteral("请求"), ContactType::Parent, FriendState::Requested);
+    storeContact(3, QStringLiteral("已添加"), ContactType::Parent, FriendState::Added);
+    storeContact(4, QStringLiteral("公众号"), ContactType::PublicAccount, FriendState::Requested);
+    storeContact(5, QStringLiteral("类型3"), qint8(3), FriendState::Friend);
+    int& updates = countPosts(QEVNotifyContactUpdate);
+    book()->loadContact();
+
+    EXPECT_EQ(updates, 1);
+    EXPECT_EQ(book()->contacts().size(), 1);
+    EXPECT_EQ(book()->applyContacts().size(), 2);
+    EXPECT_EQ(book()->applyContactsCount(), 2);
+    ASSERT_EQ(book()->publicAccounts().size(), 1);
+    EXPECT_EQ(book()->publicAccounts()[0]->contactID, 4);
+    EXPECT_FALSE(book()->getContact(5));
+    EXPECT_EQ(book()->getContactByRelaID(5001), book()->getContact(1));
+    EXPECT_TRUE(book()->isAvailable());
+
+    book()->loadContact(); // loaded already: no second load
+    EXPECT_EQ(updates, 1);
+
+    book()->clearFriendApply();
+    EXPECT_EQ(book()->applyContactsCount(), 0);
+    book()->reloadContact(); // the request in state 0 is gone, the added one is back
+    ASSERT_EQ(book()->applyContacts().size(), 1);
+    EXPECT_EQ(book()->applyContacts()[0]->contactID, 3);
+}
+
+TEST_F(QEVContactDataHandlerTest, NewlyAcceptedFriendIsGreetedOnce)
+{
+    storeContact(1, QStringLiteral("王老师"), ContactType::Teacher, FriendState::NewlyAccepted);
+    reloadContacts();
+    auto* chats = QEVMessageDataHandler::handler();
+    const QEVTopicPtr topic = chats->getTopicWithContactId(1, TopicReceiverType::Contact);
+    ASSERT_TRUE(topic);
+    ASSERT_EQ(topic->mMsgs.size(), 1);
+    EXPECT_EQ(topic->mMsgs[0]->mContent,
+              QStringLiteral("你好，我通过了你的好友验证请求，现在我们可以开始对话啦。"));
+    EXPECT_EQ(chats->unReadMessageCount(), 1);
+    EXPECT_EQ(book()->getContact(1)->contactFriendState, FriendState::Friend);
+
+    reloadContacts();
+    EXPECT_EQ(topic->mMsgs.size(), 1);
+    EXPECT_EQ(QEVSQLiteHandler::handler().queryMessageWithTopicId(topic->mTopicId).size(), 1);
+}
+
+TEST_F(QEVContactDataHandlerTest, IncrementalSaveAcknowledgesAndRemovesDroppedContacts)
+{
+    storeContact(1, QStringLiteral("王老师"));
+    reloadContacts();
+    auto* chats = QEVMessageDataHandler::handler();
+    auto topic = std::make_shared<QEVTopic>(1, TopicReceiverType::Contact);
+    topic->mTopicTilte = QStringLiteral("王老师");
+    chats->saveTopic(topic);
+
+    const QList<qint64> acknowledged = book()->saveContactToDBParent(
+        download({teacherRecord(2)}, {parentRecord(3)}, {5001, 777}), true);
+    EXPECT_EQ(acknowledged, (QList<qint64>{5002, 5003, 5001, 777}));
+    EXPECT_FALSE(book()->getContact(1));
+    EXPECT_FALSE(chats->getTopicWithContactId(1, TopicReceiverType::Contact));
+
+    reloadContacts();
+    const auto teacher = std::dynamic_pointer_cast<QEVContactTeacher>(book()->getContact(2));
+    ASSERT_TRUE(teacher);
+    EXPECT_EQ(teacher->classInfo, (QStringList{QStringLiteral("一班"), QStringLiteral("二班")}));
+    // Pushed as a friend while unknown: greeted as newly accepted.
+    EXPECT_TRUE(chats->getTopicWithContactId(2, TopicReceiverType::Contact));
+    const auto parent = std::dynamic_pointer_cast<QEVContactParent>(book()->getContact(3));
+    ASSERT_TRUE(parent);
+    EXPECT_EQ(parent->avatarAdress, QStringLiteral("http://a/child3.png"));
+}
+
+TEST_F(QEVContactDataHandlerTest, FullSaveRemovesWhatTheServerNoLongerListsUnlessCut)
+{
+    QEVMessageDataHandler* chats = QEVMessageDataHandler::handler();
+    book()->saveContactToDBParentWithServerContactData(
+        download({teacherRecord(1), teacherRecord(2)}, {parentRecord(3)}));
+    reloadContacts();
+    ASSERT_EQ(book()->contacts().size(), 3);
+    auto topic = std::make_shared<QEVTopic>(1, TopicReceiverType::Contact);
+    topic->mTopicTilte = QStringLiteral("老师1");
+    chats->saveTopic(topic);
+
+    // Cut inside the parents: nothing goes, nothing is acknowledged.
+    QEVContactParentProtocol cut;
+    cut.teachers = QList<QEVContactParentProtocolTeacher>{teacherRecord(2)};
+    book()->saveContactToDBParentWithServerContactData(cut);
+    EXPECT_TRUE(book()->saveContactToDBParent(cut, true).isEmpty());
+    reloadContacts();
+    EXPECT_EQ(book()->contacts().size(), 3);
+    EXPECT_TRUE(chats->getTopicWithContactId(1, TopicReceiverType::Contact));
+
+    // Complete, with no teacher listed: every teacher goes with its conversation.
+    book()->saveContactToDBParentWithServerContactData(download({}, {parentRecord(3)}));
+    reloadContacts();
+    ASSERT_EQ(book()->contacts().size(), 1);
+    EXPECT_EQ(book()->contacts()[0]->contactID, 3);
+    EXPECT_FALSE(chats->getTopicWithContactId(1, TopicReceiverType::Contact));
+}
+
+TEST_F(QEVContactDataHandlerTest, SortedContactsFollowTheSectionKeys)
+{
+    const auto entry = [](const QString& pinyin) {
+        auto contact = std::make_shared<QEVContactUser>();
+        contact->pinyinName = pinyin;
+        return contact;
+    };
+    const QList<QEVContactUserPtr> entries = {entry(QStringLiteral("zhang")),
+                                              entry(QStringLiteral("Li")),
+                                              entry(QStringLiteral("#hash")),
+                                              entry(QStringLiteral("9jiu")), entry(QString())};
+    const QList<QEVContactUserPtr> sorted = QEVContactDataHandler::GetSortedContacts(entries);
+    QStringList order;
+    for (const auto& contact : sorted)
+        order.append(contact->pinyinName);
+    EXPECT_EQ(order, (QStringList{QStringLiteral("#hash"), QString(), QStringLiteral("9jiu"),
+                                  QStringLiteral("Li"), QStringLiteral("zhang")}));
+    EXPECT_TRUE(QEVContactDataHandler::GetSortedContacts(QList<QEVContactUserPtr>()).isEmpty());
+}
+
+TEST_F(QEVContactDataHandlerTest, GroupsComeBackFromTheStoreWithTheirMembers)
+{
+    storeContact(21, QStringLiteral("家长21"), ContactType::Parent);
+    storeContact(22, QStringLiteral("家长22"), ContactType::Parent);
+    reloadContacts();
+    book()->addGroupWithGroupId(600, QStringLiteral("兴趣组"), {21, 22, 99});
+    EXPECT_EQ(book()->getGroup(600)->users.size(), 2);
+    EXPECT_FALSE(book()->getGroup(600, qint16(300)));
+
+    reloadContacts();
+    const QEVContactGroupPtr group = book()->getGroup(600, TopicReceiverType::CustomGroup);
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->users.size(), 2);
+    EXPECT_EQ(book()->groups().size(), 1);
+
+    book()->removeContactWithContactId(21);
+    EXPECT_EQ(book()->getGroup(600)->users.size(), 1);
+    book()->deleteGroup(book()->getGroup(600));
+    reloadContacts();
+    EXPECT_FALSE(book()->getGroup(600));
+}
+
+TEST_F(QEVContactDataHandlerTest, RemarkNameIsStoredByUserId)
+{
+    storeContact(1, QStringLiteral("王老师"));
+    reloadContacts();
+    book()->modifyContactWithRelaId(5001, QStringLiteral("班主任"));
+    EXPECT_EQ(book()->getContact(1)->displayName(), QStringLiteral("班主任"));
+    reloadContacts();
+    EXPECT_EQ(book()->getContact(1)->alias, QStringLiteral("班主任"));
+    EXPECT_EQ(book()->getRelaIdsWithContactIds({1, 2}), (QList<qint64>{5001, 0}));
+}
