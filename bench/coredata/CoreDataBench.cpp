@@ -9,8 +9,10 @@
 #include "model/handler/QEVContactDataHandler.h"
 #include "model/handler/QEVMessageDataHandler.h"
 #include "model/handler/QEVSyncSessionManager.h"
+#include "protocol/contacts/QEVContactParentProtocol.h"
 #include "store/QEVSQLiteHandler.h"
 
+#include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -45,6 +47,33 @@ void BM_ColdStart(benchmark::State& state)
     state.counters["contacts"] = double(contacts);
 }
 BENCHMARK(BM_ColdStart)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+//! Twenty pushed contact updates in a row, as the connection handles each: stored as changes,
+//! the address book reloaded; then the one conversation reload the burst coalesces into.
+void BM_TwentyPushedContactUpdates(benchmark::State& state)
+{
+    resetHandlers();
+    QEVSQLiteHandler::handler().setUserDBWithUserId(CoreDataBenchFixture::largeSchoolUser());
+    QEVContactDataHandler::handler()->loadContact();
+    QEVMessageDataHandler::handler()->loadTopics();
+    int round = 0;
+    for (auto _ : state) {
+        ++round;
+        for (int i = 0; i < 20; ++i) {
+            QEVContactParentProtocol push;
+            push.teachers = QList<QEVContactParentProtocolTeacher>();
+            push.parents = QList<QEVContactParentProtocolParent>{
+                CoreDataBenchFixture::largeSchoolParent(i, round)};
+            push.pubAccounts = QList<QEVContactParentProtocolPubAccount>();
+            push.delContactIds = QList<qint64>();
+            benchmark::DoNotOptimize(
+                QEVContactDataHandler::handler()->saveContactToDBParent(push, true));
+            QEVContactDataHandler::handler()->reloadContact();
+        }
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_TwentyPushedContactUpdates)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 //! The first synchronisation: 2,000 cloud conversations with their ten newest messages each,
 //! filed as the connection files a chain page.

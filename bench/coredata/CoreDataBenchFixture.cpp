@@ -46,6 +46,26 @@ qint64 CoreDataBenchFixture::freshUserWithTeachers(int teachers)
     return userId;
 }
 
+QEVContactParentProtocolParent CoreDataBenchFixture::largeSchoolParent(int index, int round)
+{
+    // Parents follow the teachers (a fifteenth of the contacts) in the large school.
+    const int firstParent = test::LargeSchoolSize().contacts / 15;
+    QEVContactParentProtocolParent record;
+    record.parentID = test::LargeSchoolFixture::kFirstContactId + firstParent + index;
+    record.parentContactID = 9000000 + firstParent + index;
+    record.parentName = QStringLiteral("联系人%1").arg(firstParent + index);
+    record.parentAliase = QStringLiteral("备注%1-%2").arg(index).arg(round);
+    record.parentAliasesPY = QStringLiteral("beizhu%1").arg(index);
+    record.parentFriendState = FriendState::Friend;
+    record.parentPreset = 1;
+    record.childAvatarURL = QStringLiteral("http://img.example/c/%1.jpg").arg(index);
+    record.childVisible = 1;
+    record.childID = record.parentID + 1;
+    record.childName = QStringLiteral("孩子");
+    record.childClassInfos = QStringList{QStringLiteral("一年级一班")};
+    return record;
+}
+
 QList<QEVMessagePtr> CoreDataBenchFixture::cloudPage(int session, int count)
 {
     QList<QEVMessagePtr> page;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/entity/QEVMessage.h"
+#include "protocol/contacts/QEVContactParentProtocol.h"
 
 #include <QList>
 
@@ -15,6 +16,8 @@ public:
     static qint64 largeSchoolUser();
     //! A new account whose address book holds `teachers` teachers, one per cloud session.
     static qint64 freshUserWithTeachers(int teachers);
+    //! A pushed update of parent `index` of the large school; `round` changes its remark name.
+    static QEVContactParentProtocolParent largeSchoolParent(int index, int round);
     //! The `count` newest messages of cloud session `session`, all from its teacher.
     static QList<QEVMessagePtr> cloudPage(int session, int count);
 };
