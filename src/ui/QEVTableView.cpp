@@ -112,6 +112,8 @@ void QEVTableView::setRowHeight(qreal height)
 {
     m_rowHeight = height;
     m_needsReload = true;
+    if (isVisible())
+        ensureLoaded();
 }
 
 void QEVTableView::setSeparatorStyle(QEVTableViewSeparatorStyle style)
@@ -225,6 +227,11 @@ void QEVTableView::ensureLoaded()
 
 void QEVTableView::reloadData()
 {
+    if (m_layingOut) {
+        // Asked from a data source or delegate call inside a layout pass: run after it.
+        m_needsReload = true;
+        return;
+    }
     m_reloading = true;
     m_needsReload = false;
     closeSwipe();
@@ -474,6 +481,15 @@ void QEVTableView::layoutContent()
             reloadData();
         return;
     }
+    m_layingOut = true;
+    layoutVisibleContent();
+    m_layingOut = false;
+    if (m_needsReload)
+        reloadData();
+}
+
+void QEVTableView::layoutVisibleContent()
+{
     const qreal offsetY = contentOffset().y();
     const qreal top = offsetY;
     const qreal bottom = offsetY + height();

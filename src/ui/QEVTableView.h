@@ -194,6 +194,7 @@ private:
     void ensureLoaded();
     qreal contentWidth() const;
     qreal defaultHeaderHeight(int section, bool footer);
+    void layoutVisibleContent();
     void replaceEdgeView(QPointer<QWidget>& slot, QWidget* view);
     void enqueueCell(QEVTableViewCell* cell);
     void trimCellPool();
@@ -216,6 +217,7 @@ private:
     bool m_allowsSelection = true;
     bool m_needsReload = true;
     bool m_reloading = false;
+    bool m_layingOut = false;
     bool m_editing = false;
     QColor m_background;
 

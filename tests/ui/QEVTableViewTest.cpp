@@ -207,3 +207,29 @@ TEST_F(TableTest, ReloadFollowsTheDataAndKeepsTheTableHeader)
     EXPECT_EQ(table->tableHeaderView(), header);
     EXPECT_EQ(header->geometry(), QRect(0, 0, 375, 90));
 }
+
+TEST_F(TableTest, ReloadAskedDuringALayoutPassRunsAfterIt)
+{
+    // A delegate that reloads while a cell is being shown must not leave doubled cells behind.
+    class Reloading : public Rows {
+    public:
+        using Rows::Rows;
+        bool reloadOnce = true;
+        void willDisplayCell(QEVTableView* table, QEVTableViewCell*, const QEVIndexPath&) override
+        {
+            if (reloadOnce) {
+                reloadOnce = false;
+                counts = {5};
+                table->reloadData();
+            }
+        }
+    } rows({40});
+    show(rows);
+    flushDeletes();
+    EXPECT_EQ(table->numberOfRowsInSection(0), 5);
+    EXPECT_EQ(table->visibleCells().size(), 5);
+    int shown = 0;
+    for (auto* cell : table->findChildren<QEVTableViewCell*>(Qt::FindDirectChildrenOnly))
+        shown += cell->isVisible() ? 1 : 0;
+    EXPECT_EQ(shown, 5);
+}
