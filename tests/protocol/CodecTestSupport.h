@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -39,6 +40,23 @@ private:
 
 //! The request body a codec packs (no command, no version).
 QByteArray packBody(const QEVProtocol& codec);
+//! A request case's packer: a codec of type Codec filled by `fill`, then packed.
+template <typename Codec, typename Fill>
+std::function<QByteArray()> packed(Fill fill)
+{
+    return [fill] {
+        Codec codec;
+        fill(codec);
+        return packBody(codec);
+    };
+}
+
+//! The date `s` whole seconds after 1970, as the codecs make them.
+inline QDateTime seconds(qint64 s)
+{
+    return QDateTime::fromSecsSinceEpoch(s);
+}
+
 //! Hex of bytes, upper case, no separators.
 QString hex(const QByteArray& bytes);
 //! Bytes from hex, ignoring blanks.

@@ -18,16 +18,6 @@ using namespace falen::test;
 
 namespace {
 
-template <typename Codec, typename Fill>
-std::function<QByteArray()> packed(Fill fill)
-{
-    return [fill] {
-        Codec codec;
-        fill(codec);
-        return packBody(codec);
-    };
-}
-
 // The server's layouts, written independently of the codecs' readers.
 void teacherRecord(Body& b, qint64 relation, qint64 id, bool visible)
 {

@@ -30,21 +30,6 @@ using namespace falen::test;
 
 namespace {
 
-template <typename Codec, typename Fill>
-std::function<QByteArray()> packed(Fill fill)
-{
-    return [fill] {
-        Codec codec;
-        fill(codec);
-        return packBody(codec);
-    };
-}
-
-QDateTime seconds(qint64 s)
-{
-    return QDateTime::fromSecsSinceEpoch(s);
-}
-
 void commentNotice(Body& b, qint64 replyId)
 {
     b.i64(1).str("跟帖人").str("f.png").i64(2).i64(3).byte(1).str("topic").i64(4).i64(5);

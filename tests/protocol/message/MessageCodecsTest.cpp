@@ -23,16 +23,6 @@ using namespace falen::test;
 
 namespace {
 
-template <typename Codec, typename Fill>
-std::function<QByteArray()> packed(Fill fill)
-{
-    return [fill] {
-        Codec codec;
-        fill(codec);
-        return packBody(codec);
-    };
-}
-
 // A message record as the server writes it.
 void messageRecord(Body& b, qint64 id, qint32 kind, const QByteArray& content, int replyByte,
                    qint64 timeMs = 1'500)
@@ -41,11 +31,6 @@ void messageRecord(Body& b, qint64 id, qint32 kind, const QByteArray& content, i
     if (kind & 4)
         b.i32(12);
     b.i64(timeMs).i32(int(content.size())).raw(content).byte(replyByte).byte(1);
-}
-
-QDateTime seconds(qint64 s)
-{
-    return QDateTime::fromSecsSinceEpoch(s);
 }
 
 } // namespace
@@ -370,6 +355,14 @@ TEST(MessageCodecs, AdministratorNoticePagesReadWholeRecords)
     };
     forEachCut<QEVNoticeMessageListProtocol>(body, check);
     forEachCut<QEVNoticeSendedMessageProtocol>(body, check);
+}
+
+TEST(MessageCodecs, NoticeSendReplyCarriesTheNoticeId)
+{
+    Body body;
+    body.i64(31);
+    forEachCut<QEVSendNoticeMessageProtocol>(
+        body, [](const auto& c, int n) { EXPECT_EQ(c.sendMsgId, n ? 31 : 0); });
 }
 
 TEST(MessageCodecs, AppPushKeepsReceiverWithoutItsContent)

@@ -19,25 +19,6 @@
 
 using namespace falen::test;
 
-namespace {
-
-template <typename Codec, typename Fill>
-std::function<QByteArray()> packed(Fill fill)
-{
-    return [fill] {
-        Codec codec;
-        fill(codec);
-        return packBody(codec);
-    };
-}
-
-QDateTime seconds(qint64 s)
-{
-    return QDateTime::fromSecsSinceEpoch(s);
-}
-
-} // namespace
-
 TEST(AccountSettingsCodecs, RequestBodies)
 {
     expectPacks({
