@@ -4,8 +4,10 @@ using namespace falen::codec;
 
 void QEVClientUpgradeCheckProtocol::clientPackImpl(QEVMessagePacket& packet) const
 {
-    packet.appendInt(version);
-    falen::codec::appendText(packet, versionNum);
+    falen::codec::packGuarded(packet, [&](QEVMessagePacket& packet) {
+        packet.appendInt(version);
+        falen::codec::appendText(packet, versionNum);
+    });
 }
 
 void QEVClientUpgradeCheckProtocol::clientUnpackImpl(QEVMessagePacket& packet)

@@ -58,20 +58,32 @@ void appendCount(QEVMessagePacket& packet, qsizetype count, int bits)
     }
 }
 
+namespace {
+// The refusal of the last codec packed on this thread, for buildRequest.
+thread_local std::optional<QString> t_refusal;
+} // namespace
+
+void noteRefusedRequest(const QEVRequestTooLargeError& tooLarge)
+{
+    t_refusal = QString::fromStdString(tooLarge.what());
+    qCWarning(lcFalen).noquote() << "request body refused:" << *t_refusal;
+}
+
 std::optional<QEVMessagePacket> buildRequest(qint16 command, const QEVProtocol* codec,
                                              QString* error)
 {
     QEVMessagePacket packet = QEVMessagePacket::packetFromCommand(command);
     if (!codec)
         return packet;
-    try {
-        codec->clientPackImpl(packet);
-    } catch (const QEVRequestTooLargeError& tooLarge) {
-        const QString reason = QString::fromStdString(tooLarge.what());
-        qCWarning(lcFalen).noquote() << "request" << Qt::hex << Qt::showbase << command
-                                     << "not sent:" << reason;
+    t_refusal.reset();
+    codec->clientPackImpl(packet);
+    if (t_refusal) {
+        qCWarning(lcFalen).noquote()
+            << "request" << QStringLiteral("0x%1").arg(quint16(command), 4, 16, QLatin1Char('0'))
+            << "not sent";
         if (error)
-            *error = reason;
+            *error = *t_refusal;
+        t_refusal.reset();
         return std::nullopt;
     }
     return packet;

@@ -71,9 +71,29 @@ void appendText(QEVMessagePacket& packet, const QString& text);
 //! raises QEVRequestTooLargeError.
 void appendCount(QEVMessagePacket& packet, qsizetype count, int bits);
 
+//! Logs a refused request body and remembers it for buildRequest.
+void noteRefusedRequest(const QEVRequestTooLargeError& tooLarge);
+
+//! Writes a request body through `write` into a scratch packet and appends it to `packet` only
+//! when it was written whole. A value the wire cannot carry (QEVRequestTooLargeError) leaves
+//! `packet` as it was, is logged, and is remembered for buildRequest: packing never throws.
+template <typename F>
+void packGuarded(QEVMessagePacket& packet, F&& write)
+{
+    QEVMessagePacket body;
+    try {
+        write(body);
+    } catch (const QEVRequestTooLargeError& tooLarge) {
+        noteRefusedRequest(tooLarge);
+        return;
+    }
+    packet.appendData(body.data());
+}
+
 //! The request packet of `command` with the codec's body (none for a bare command), or nothing
 //! with the reason in *error when the codec's values cannot be put on the wire. Request
-//! operations build their packets through here so that no refused request is half sent.
+//! operations build their packets through here so that a refused request is never sent (a
+//! codec packed directly appends no body instead).
 std::optional<QEVMessagePacket> buildRequest(qint16 command, const QEVProtocol* codec,
                                              QString* error = nullptr);
 
@@ -93,7 +113,7 @@ qint64 millisFromDate(const QDateTime& date);
 //! A "yyyy-MM-dd HH:mm:ss" text of the full board records; an invalid date when it does not parse.
 QDateTime dateFromBoardText(const QString& text);
 
-//! MessageReplyState from its wire byte: negative → 0 (none), 0 → 2 (requested), positive → 1.
+//! MessageReplyState from its wire byte: negative is 0 (none), 0 is 2 (requested), positive 1.
 qint64 replyStateFromByte(qint8 byte);
 
 } // namespace falen::codec

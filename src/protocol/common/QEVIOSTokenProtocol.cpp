@@ -4,6 +4,8 @@
 
 void QEVIOSTokenProtocol::clientPackImpl(QEVMessagePacket& packet) const
 {
-    packet.appendLong(userId);
-    falen::codec::appendText(packet, token);
+    falen::codec::packGuarded(packet, [&](QEVMessagePacket& packet) {
+        packet.appendLong(userId);
+        falen::codec::appendText(packet, token);
+    });
 }

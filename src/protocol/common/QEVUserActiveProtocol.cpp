@@ -4,9 +4,11 @@ using namespace falen::codec;
 
 void QEVUserActiveProtocol::clientPackImpl(QEVMessagePacket& packet) const
 {
-    falen::codec::appendText(packet, phoneNumber);
-    falen::codec::appendText(packet, password);
-    packet.appendInt(version);
+    falen::codec::packGuarded(packet, [&](QEVMessagePacket& packet) {
+        falen::codec::appendText(packet, phoneNumber);
+        falen::codec::appendText(packet, password);
+        packet.appendInt(version);
+    });
 }
 
 void QEVUserActiveProtocol::clientUnpackImpl(QEVMessagePacket& packet)

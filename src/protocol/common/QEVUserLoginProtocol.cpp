@@ -4,13 +4,15 @@ using namespace falen::codec;
 
 void QEVUserLoginProtocol::clientPackImpl(QEVMessagePacket& packet) const
 {
-    packet.appendLong(userId);
-    falen::codec::appendText(packet, password);
-    packet.appendInt(version);
-    falen::codec::appendText(packet, currentDeviceId);
-    falen::codec::appendText(packet, clientVersion);
-    falen::codec::appendText(packet, phoneModel);
-    falen::codec::appendText(packet, systemVersion);
+    falen::codec::packGuarded(packet, [&](QEVMessagePacket& packet) {
+        packet.appendLong(userId);
+        falen::codec::appendText(packet, password);
+        packet.appendInt(version);
+        falen::codec::appendText(packet, currentDeviceId);
+        falen::codec::appendText(packet, clientVersion);
+        falen::codec::appendText(packet, phoneModel);
+        falen::codec::appendText(packet, systemVersion);
+    });
 }
 
 void QEVUserLoginProtocol::clientUnpackImpl(QEVMessagePacket& packet)

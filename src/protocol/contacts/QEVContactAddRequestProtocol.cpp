@@ -4,6 +4,8 @@
 
 void QEVContactAddRequestProtocol::clientPackImpl(QEVMessagePacket& packet) const
 {
-    packet.appendLong(guest);
-    falen::codec::appendText(packet, verifyStr);
+    falen::codec::packGuarded(packet, [&](QEVMessagePacket& packet) {
+        packet.appendLong(guest);
+        falen::codec::appendText(packet, verifyStr);
+    });
 }

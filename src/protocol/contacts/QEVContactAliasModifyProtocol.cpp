@@ -4,8 +4,10 @@
 
 void QEVContactAliasModifyProtocol::clientPackImpl(QEVMessagePacket& packet) const
 {
-    packet.appendLong(contactId);
-    falen::codec::appendText(packet, alias);
+    falen::codec::packGuarded(packet, [&](QEVMessagePacket& packet) {
+        packet.appendLong(contactId);
+        falen::codec::appendText(packet, alias);
+    });
 }
 
 void QEVContactAliasModifyProtocol::clientUnpackImpl(QEVMessagePacket& packet)

@@ -4,8 +4,10 @@
 
 void QEVContactQuickGroupCreateProtocol::clientPackImpl(QEVMessagePacket& packet) const
 {
-    falen::codec::appendText(packet, groupName);
-    falen::codec::appendLongList(packet, contactIds);
+    falen::codec::packGuarded(packet, [&](QEVMessagePacket& packet) {
+        falen::codec::appendText(packet, groupName);
+        falen::codec::appendLongList(packet, contactIds);
+    });
 }
 
 void QEVContactQuickGroupCreateProtocol::clientUnpackImpl(QEVMessagePacket& packet)

@@ -4,7 +4,9 @@
 
 void QEVContactSearchProtocol::clientPackImpl(QEVMessagePacket& packet) const
 {
-    falen::codec::appendText(packet, search);
+    falen::codec::packGuarded(packet, [&](QEVMessagePacket& packet) {
+        falen::codec::appendText(packet, search);
+    });
 }
 
 void QEVContactSearchProtocol::clientUnpackImpl(QEVMessagePacket& packet)

@@ -4,5 +4,7 @@
 
 void QEVContactSignProtocol::clientPackImpl(QEVMessagePacket& packet) const
 {
-    falen::codec::appendLongList(packet, contactIds);
+    falen::codec::packGuarded(packet, [&](QEVMessagePacket& packet) {
+        falen::codec::appendLongList(packet, contactIds);
+    });
 }

@@ -4,10 +4,12 @@
 
 void QEVUserAddFavoriteProtocol::clientPackImpl(QEVMessagePacket& packet) const
 {
-    packet.appendLong(authorId);
-    falen::codec::appendText(packet, authorName);
-    packet.appendByte(type);
-    falen::codec::appendText(packet, content);
+    falen::codec::packGuarded(packet, [&](QEVMessagePacket& packet) {
+        packet.appendLong(authorId);
+        falen::codec::appendText(packet, authorName);
+        packet.appendByte(type);
+        falen::codec::appendText(packet, content);
+    });
 }
 
 void QEVUserAddFavoriteProtocol::clientUnpackImpl(QEVMessagePacket& packet)

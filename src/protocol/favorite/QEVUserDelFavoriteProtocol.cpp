@@ -4,5 +4,7 @@
 
 void QEVUserDelFavoriteProtocol::clientPackImpl(QEVMessagePacket& packet) const
 {
-    falen::codec::appendLongList(packet, favoriteIDs);
+    falen::codec::packGuarded(packet, [&](QEVMessagePacket& packet) {
+        falen::codec::appendLongList(packet, favoriteIDs);
+    });
 }

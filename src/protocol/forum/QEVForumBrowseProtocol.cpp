@@ -38,8 +38,8 @@ void QEVForumBrowseProtocol::clientUnpackImpl(QEVMessagePacket& packet)
     readGuarded([&] { topicChangesWithPacket(packet, mode, topics); });
 }
 
-void QEVForumBrowseProtocol::topicChangesWithPacket(
-    QEVMessagePacket& packet, qint8& mode, std::optional<QList<std::shared_ptr<QEVForumTopic>>>& topics)
+void QEVForumBrowseProtocol::topicChangesWithPacket(QEVMessagePacket& packet, qint8& mode,
+                                                    std::optional<TopicList>& topics)
 {
     mode = packet.readByte();
     const qint8 count = packet.readByte();

@@ -20,8 +20,9 @@ public:
     std::optional<QList<std::shared_ptr<QEVForumTopic>>> topics;
 
     //! mode, a byte count and that many topic change records; shared with the personal page.
+    using TopicList = QList<std::shared_ptr<QEVForumTopic>>;
     static void topicChangesWithPacket(QEVMessagePacket& packet, qint8& mode,
-                                       std::optional<QList<std::shared_ptr<QEVForumTopic>>>& topics);
+                                       std::optional<TopicList>& topics);
 
     void clientPackImpl(QEVMessagePacket& packet) const override;
     void clientUnpackImpl(QEVMessagePacket& packet) override;

@@ -4,7 +4,9 @@
 
 void QEVForumChangeBGImageProtocol::clientPackImpl(QEVMessagePacket& packet) const
 {
-    packet.appendLong(forumId);
-    falen::codec::appendText(packet, imageSuffix);
-    falen::codec::appendBytesWithLength(packet, image);
+    falen::codec::packGuarded(packet, [&](QEVMessagePacket& packet) {
+        packet.appendLong(forumId);
+        falen::codec::appendText(packet, imageSuffix);
+        falen::codec::appendBytesWithLength(packet, image);
+    });
 }

@@ -4,6 +4,8 @@
 
 void QEVForumChangeHomepageBGImageProtocol::clientPackImpl(QEVMessagePacket& packet) const
 {
-    falen::codec::appendText(packet, imageSuffix);
-    falen::codec::appendBytesWithLength(packet, image);
+    falen::codec::packGuarded(packet, [&](QEVMessagePacket& packet) {
+        falen::codec::appendText(packet, imageSuffix);
+        falen::codec::appendBytesWithLength(packet, image);
+    });
 }

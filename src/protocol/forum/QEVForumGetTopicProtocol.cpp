@@ -25,12 +25,14 @@ std::shared_ptr<QEVComment> commentWithPacket(QEVMessagePacket& packet)
 
 void QEVForumGetTopicProtocol::clientPackImpl(QEVMessagePacket& packet) const
 {
-    appendCount(packet, topicIds.size(), 8);
-    if (topicIds.isEmpty())
-        return;
-    packet.appendByte(mode);
-    for (const qint64 id : topicIds)
-        packet.appendLong(id);
+    falen::codec::packGuarded(packet, [&](QEVMessagePacket& packet) {
+        appendCount(packet, topicIds.size(), 8);
+        if (topicIds.isEmpty())
+            return;
+        packet.appendByte(mode);
+        for (const qint64 id : topicIds)
+            packet.appendLong(id);
+    });
 }
 
 void QEVForumGetTopicProtocol::clientUnpackImpl(QEVMessagePacket& packet)

@@ -5,10 +5,12 @@
 
 void QEVForumHomepageProtocol::clientPackImpl(QEVMessagePacket& packet) const
 {
-    falen::codec::appendLongList(packet, forumIds);
-    packet.appendByte(mode);
-    packet.appendLong(topicId);
-    packet.appendLong(userId);
+    falen::codec::packGuarded(packet, [&](QEVMessagePacket& packet) {
+        falen::codec::appendLongList(packet, forumIds);
+        packet.appendByte(mode);
+        packet.appendLong(topicId);
+        packet.appendLong(userId);
+    });
 }
 
 void QEVForumHomepageProtocol::clientUnpackImpl(QEVMessagePacket& packet)

@@ -4,6 +4,8 @@
 
 void QEVForumNoticeReceivedProtocol::clientPackImpl(QEVMessagePacket& packet) const
 {
-    falen::codec::appendLongList(packet, topicIDs);
-    falen::codec::appendLongList(packet, commentIDs);
+    falen::codec::packGuarded(packet, [&](QEVMessagePacket& packet) {
+        falen::codec::appendLongList(packet, topicIDs);
+        falen::codec::appendLongList(packet, commentIDs);
+    });
 }

@@ -4,10 +4,12 @@
 
 void QEVForumPublishCommentProtocol::clientPackImpl(QEVMessagePacket& packet) const
 {
-    packet.appendLong(forumId);
-    packet.appendLong(topicId);
-    packet.appendLong(commentId);
-    falen::codec::appendText(packet, text);
+    falen::codec::packGuarded(packet, [&](QEVMessagePacket& packet) {
+        packet.appendLong(forumId);
+        packet.appendLong(topicId);
+        packet.appendLong(commentId);
+        falen::codec::appendText(packet, text);
+    });
 }
 
 void QEVForumPublishCommentProtocol::clientUnpackImpl(QEVMessagePacket& packet)

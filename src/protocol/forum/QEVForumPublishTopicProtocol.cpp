@@ -6,13 +6,15 @@ using namespace falen::codec;
 
 void QEVForumPublishTopicProtocol::clientPackImpl(QEVMessagePacket& packet) const
 {
-    packet.appendByte(type);
-    packet.appendLong(forumId);
-    appendText(packet, text);
-    appendCount(packet, imageSuffixs.size(), 32);
-    for (const QString& suffix : imageSuffixs)
-        appendText(packet, suffix);
-    appendCount(packet, image.size(), 32);
-    for (const QByteArray& picture : image)
-        appendBytesWithLength(packet, picture);
+    falen::codec::packGuarded(packet, [&](QEVMessagePacket& packet) {
+        packet.appendByte(type);
+        packet.appendLong(forumId);
+        appendText(packet, text);
+        appendCount(packet, imageSuffixs.size(), 32);
+        for (const QString& suffix : imageSuffixs)
+            appendText(packet, suffix);
+        appendCount(packet, image.size(), 32);
+        for (const QByteArray& picture : image)
+            appendBytesWithLength(packet, picture);
+    });
 }

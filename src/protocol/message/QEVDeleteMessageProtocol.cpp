@@ -24,11 +24,13 @@ std::optional<QMap<Key, qint8>> resultsWithPacket(QEVMessagePacket& packet, Read
 
 void QEVDeleteMessageProtocol::clientPackImpl(QEVMessagePacket& packet) const
 {
-    appendLongList(packet, originateMessageIDs);
-    appendLongList(packet, terminateMessageIDs);
-    appendCount(packet, sessions.size(), 32);
-    for (const QEVSessionPair& session : sessions)
-        session.write(packet);
+    falen::codec::packGuarded(packet, [&](QEVMessagePacket& packet) {
+        appendLongList(packet, originateMessageIDs);
+        appendLongList(packet, terminateMessageIDs);
+        appendCount(packet, sessions.size(), 32);
+        for (const QEVSessionPair& session : sessions)
+            session.write(packet);
+    });
 }
 
 void QEVDeleteMessageProtocol::clientUnpackImpl(QEVMessagePacket& packet)

@@ -11,20 +11,22 @@ constexpr qint32 kVoiceBit = 4;
 
 void QEVSendMessageProtocol::clientPackImpl(QEVMessagePacket& packet) const
 {
-    packet.appendLong(clientMessageID);
-    packet.appendByte(receiverType);
-    appendCount(packet, receiverIDs.size(), 16);
-    for (const qint64 id : receiverIDs)
-        packet.appendLong(id);
-    packet.appendInt(contentType);
-    // Which optional fields follow is told by the kind's bits alone.
-    if (contentType & (kPictureBit | kVoiceBit))
-        appendText(packet, suffix);
-    if (contentType & kVoiceBit)
-        packet.appendInt(length);
-    appendBytesWithLength(packet, content);
-    packet.appendInt(msgtype);
-    packet.appendByte(sessionType);
+    falen::codec::packGuarded(packet, [&](QEVMessagePacket& packet) {
+        packet.appendLong(clientMessageID);
+        packet.appendByte(receiverType);
+        appendCount(packet, receiverIDs.size(), 16);
+        for (const qint64 id : receiverIDs)
+            packet.appendLong(id);
+        packet.appendInt(contentType);
+        // Which optional fields follow is told by the kind's bits alone.
+        if (contentType & (kPictureBit | kVoiceBit))
+            appendText(packet, suffix);
+        if (contentType & kVoiceBit)
+            packet.appendInt(length);
+        appendBytesWithLength(packet, content);
+        packet.appendInt(msgtype);
+        packet.appendByte(sessionType);
+    });
 }
 
 void QEVSendMessageProtocol::clientUnpackImpl(QEVMessagePacket& packet)

@@ -4,6 +4,8 @@
 
 void QEVCourseTableUpdateProtocol::clientPackImpl(QEVMessagePacket& packet) const
 {
-    packet.appendLong(classID);
-    falen::codec::appendText(packet, courseTable);
+    falen::codec::packGuarded(packet, [&](QEVMessagePacket& packet) {
+        packet.appendLong(classID);
+        falen::codec::appendText(packet, courseTable);
+    });
 }

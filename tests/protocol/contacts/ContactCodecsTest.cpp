@@ -256,7 +256,7 @@ TEST(ContactCodecs, RemarkReplySkipsItsFirstText)
 {
     Body body;
     body.str("").i64(8).str("Ann");
-    forEachCut<QEVContactAliasModifyProtocol>(body, [](const QEVContactAliasModifyProtocol& c, int n) {
+    forEachCut<QEVContactAliasModifyProtocol>(body, [](const auto& c, int n) {
         EXPECT_EQ(c.contactId, n > 1 ? 8 : 0);
         EXPECT_EQ(c.alias, n > 2 ? "Ann" : QString());
         EXPECT_EQ(c.alias.isNull(), n <= 2);

@@ -38,7 +38,8 @@ TEST(AccountSettingsCodecs, RequestBodies)
              c.password = "pw";
          }),
          "0003 313338 0002 7077 02020001"},
-        {"version check", packed<QEVClientUpgradeCheckProtocol>([](auto& c) { c.versionNum = "1.0"; }),
+        {"version check",
+         packed<QEVClientUpgradeCheckProtocol>([](auto& c) { c.versionNum = "1.0"; }),
          "02020001 0003 312E30"},
         {"token cleared", packed<QEVIOSTokenProtocol>([](auto& c) { c.userId = 5; }),
          "0000000000000005 0000"},
@@ -141,6 +142,19 @@ TEST(AccountSettingsCodecs, TextsLongerThanAStringFieldAreRefusedNotCut)
             EXPECT_TRUE(error.contains("65535")) << error.toStdString();
         }
     }
+}
+
+TEST(AccountSettingsCodecs, PackingARefusedBodyDirectlyAppendsNothingAndNeverThrows)
+{
+    QEVCourseTableUpdateProtocol codec;
+    codec.classID = 4;
+    codec.courseTable = QString(65536, QLatin1Char('a'));
+    QEVMessagePacket packet;
+    packet.appendShort(0x1129);
+    EXPECT_NO_THROW(codec.clientPackImpl(packet));
+    EXPECT_EQ(hex(packet.data()), QStringLiteral("1129"));
+    codec.courseTable = QStringLiteral("[]");
+    EXPECT_TRUE(falen::codec::buildRequest(0x1129, &codec).has_value());
 }
 
 TEST(AccountSettingsCodecs, LoginReplyKeepsFieldsBeforeACut)

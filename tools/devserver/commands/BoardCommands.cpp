@@ -85,8 +85,8 @@ struct TopicState {
 void appendTopicChanges(SQLite::Database& db, QEVMessagePacket& reply,
                         const QList<TopicState>& topics)
 {
-    SQLite::Statement comments(db,
-                               "SELECT id, deleted FROM board_comments WHERE topic_id = ? ORDER BY id");
+    SQLite::Statement comments(
+        db, "SELECT id, deleted FROM board_comments WHERE topic_id = ? ORDER BY id");
     reply.appendByte(int(topics.size()));
     for (const TopicState& topic : topics) {
         reply.appendLong(topic.id);
@@ -223,8 +223,8 @@ bool appendFullTopic(DevSession& session, QEVMessagePacket& out, qint64 topicId)
     out.appendInt(commentCount);
     out.appendData(commentBody.data());
 
-    SQLite::Statement likes(db,
-                            "SELECT author, time_ms FROM board_likes WHERE topic_id = ? ORDER BY time_ms");
+    SQLite::Statement likes(
+        db, "SELECT author, time_ms FROM board_likes WHERE topic_id = ? ORDER BY time_ms");
     likes.bind(1, std::int64_t(topicId));
     QEVMessagePacket likeBody;
     qint32 likeCount = 0;

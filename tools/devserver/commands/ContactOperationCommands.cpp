@@ -97,8 +97,8 @@ void addRequest(DevSession& session, QEVMessagePacket& request)
         session.send(DevSession::failure(kAddRequestReply, 1, QStringLiteral("该用户不存在")));
         return;
     }
-    SQLite::Statement insert(session.store().database(),
-                             "REPLACE INTO friend_requests (from_id, to_id, text) VALUES (?, ?, ?)");
+    SQLite::Statement insert(session.store().database(), R"(REPLACE INTO friend_requests
+        (from_id, to_id, text) VALUES (?, ?, ?))");
     insert.bind(1, std::int64_t(session.userId()));
     insert.bind(2, std::int64_t(guest));
     insert.bind(3, utf8(verify));
