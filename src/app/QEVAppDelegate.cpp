@@ -10,7 +10,11 @@
 #include "foundation/platform/QEVPlatform.h"
 #include "foundation/platform/QEVPushService.h"
 #include "foundation/platform/QEVWeChatApi.h"
+#include "model/handler/QEVContactDataHandler.h"
+#include "model/handler/QEVMasterContactHandler.h"
+#include "model/handler/QEVMessageDataHandler.h"
 #include "model/handler/QEVNoticeDataHandler.h"
+#include "model/handler/QEVSyncSessionManager.h"
 #include "model/models/QEVForumModel.h"
 #include "network/QEVHttpEngine.h"
 #include "network/QEVMessageHandler.h"
@@ -23,6 +27,7 @@
 #include "screens/app/QEVVisitorMainViewController.h"
 #include "ui/QEVAppStyle.h"
 #include "ui/QEVWindow.h"
+#include "ui/QEVProgressHUD.h"
 
 #include <QAbstractNetworkCache>
 #include <QApplication>
@@ -114,8 +119,16 @@ void QEVAppDelegate::installSettingHooks()
         hooks.sendLogout = [] { QEVMessageHandler::handler()->logout(); };
     if (!hooks.disconnect)
         hooks.disconnect = [] { QEVMessageHandler::handler()->disconnect(); };
+    if (!hooks.syncSessionManagerLogout)
+        hooks.syncSessionManagerLogout = [] { QEVSyncSessionManager::instance()->logout(); };
     if (!hooks.noticeHandlerLogout)
         hooks.noticeHandlerLogout = [] { QEVNoticeDataHandler::handler()->logout(); };
+    if (!hooks.messageHandlerLogout)
+        hooks.messageHandlerLogout = [] { QEVMessageDataHandler::handler()->logout(); };
+    if (!hooks.contactHandlerLogout)
+        hooks.contactHandlerLogout = [] { QEVContactDataHandler::handler()->logout(); };
+    if (!hooks.masterContactHandlerLogout)
+        hooks.masterContactHandlerLogout = [] { QEVMasterContactHandler::handler()->logout(); };
     if (!hooks.loadLoginPage)
         hooks.loadLoginPage = [] { QEVAppRouter::router().loadLoginPage(); };
 }
@@ -125,6 +138,7 @@ void QEVAppDelegate::loadPages()
     if (QEVSetting::sharedSetting()->isAutoLogin()) {
         // Sign-in on the connection follows from its connect callback; the shell shows at once.
         QEVMessageHandler::handler()->connectToServer();
+        QEVContactDataHandler::handler()->loadContact();
         loadMainPage();
     } else {
         loadLoginPage();
@@ -146,6 +160,7 @@ bool QEVAppDelegate::openURL(const QUrl& url)
 
 void QEVAppDelegate::onRequest(const QPHRequest& request)
 {
+    qCInfo(lcFalen) << "partner request received";
     QEVSupportAppHandler::handler()->retainRequest(request, [this] {
         return QEVSetting::sharedSetting()->isAutoLogin() && isMainPageRoot()
                && QEVMessageHandler::handler()->isConnected();
@@ -187,6 +202,10 @@ void QEVAppDelegate::setRoot(QEVViewController* root)
 {
     if (!m_window)
         m_window = std::make_unique<QEVWindow>();
+    // A sign-in's waiting overlay on the window ends with the screen that started it.
+    if (QEVProgressHUD* hud = QEVProgressHUD::lastIn(m_window.get());
+        hud && hud->mode() == QEVProgressHUD::Mode::Wait)
+        hud->hide(false);
     m_window->setRootViewController(root);
 }
 

@@ -6,6 +6,8 @@
 #include "screens/app/QEVMainViewController.h"
 #include "screens/app/QEVSyncUserDataViewController.h"
 #include "screens/app/QEVVisitorMainViewController.h"
+#include "ui/QEVProgressHUD.h"
+#include "ui/UtilsUI.h"
 
 #include <QFile>
 #include <QLabel>
@@ -168,4 +170,15 @@ TEST_F(AppTest, PushTokenIsKeptInTheSettingsRecord)
     EXPECT_EQ(m_platform->push->registeredKinds, QList<int>{7});
     m_platform->push->deliverToken(QByteArray(32, '\x5a'));
     EXPECT_EQ(QEVSetting::sharedSetting()->deviceToken(), QByteArray(32, '\x5a'));
+}
+
+TEST_F(AppTest, TheSignInSpinnerEndsWhenTheRootChanges)
+{
+    QEVAppDelegate* delegate = launch();
+    delegate->loadVisitorMainPage();
+    UtilsUI::showWaitWithMessage(QStringLiteral("登录中..."));
+    ASSERT_NE(QEVProgressHUD::lastIn(delegate->window()), nullptr);
+    delegate->loadSycContactPage(0.0f);
+    flushDeletes();
+    EXPECT_EQ(QEVProgressHUD::lastIn(delegate->window()), nullptr);
 }
