@@ -11,6 +11,7 @@
 #include <memory>
 
 class QEVConnectionAccount;
+class QEVProtocol;
 class QEVTimer;
 
 //! The client's one TCP connection to the message server: connecting with a timeout, cutting the
@@ -28,8 +29,6 @@ public:
     //! Every second tick of the 5 s scheduler, so every 10 s.
     static constexpr qint64 kHeartbeatFrequence = 2;
     static constexpr double kPacketVersion = 1.3;
-    //! The protocol version carried by the version check, login and activation requests.
-    static constexpr qint32 kProtocolVersion = 0x02020001;
 
     static QEVMessageHandler* handler();
     //! Test-only: drops the shared connection (closing it); the next handler() is a new one.
@@ -58,6 +57,10 @@ public:
     //! Reads the command code of a decrypted packet and runs its reply handler. Unknown codes
     //! and packets too short for what their handler reads are logged and dropped.
     void processPacket(QEVMessagePacket& packet);
+
+    //! Builds a request: the command and packet version, then the codec's body; sends it. A body
+    //! the wire format cannot carry is logged and nothing is sent.
+    void sendRequest(qint16 command, const QEVProtocol& codec);
 
     // Request operations of the handshake.
     void clientVersionCheck();

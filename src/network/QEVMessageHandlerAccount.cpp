@@ -1,8 +1,13 @@
 // Request operations of the handshake on every connect.
 #include "network/QEVMessageHandler.h"
 
+#include "foundation/QEVLog.h"
 #include "foundation/Utils.h"
 #include "network/QEVConnectionAccount.h"
+#include "protocol/common/QEVClientUpgradeCheckProtocol.h"
+#include "protocol/common/QEVCodecSupport.h"
+#include "protocol/common/QEVUserActiveProtocol.h"
+#include "protocol/common/QEVUserLoginProtocol.h"
 
 #include <QSysInfo>
 
@@ -15,35 +20,43 @@ QString clientVersionText()
 
 } // namespace
 
+void QEVMessageHandler::sendRequest(qint16 command, const QEVProtocol& codec)
+{
+    QEVMessagePacket packet = QEVMessagePacket::packetFromCommand(command);
+    try {
+        codec.clientPackImpl(packet);
+    } catch (const QEVRequestTooLargeError& error) {
+        qCWarning(lcFalen) << "request" << command << "not sent:" << error.what();
+        return;
+    }
+    sendPacket(std::move(packet));
+}
+
 void QEVMessageHandler::clientVersionCheck()
 {
-    QEVMessagePacket packet = QEVMessagePacket::packetFromCommand(0x1249);
-    packet.appendInt(kProtocolVersion);
-    packet.appendUTF8String(clientVersionText());
-    sendPacket(std::move(packet));
+    QEVClientUpgradeCheckProtocol codec;
+    codec.versionNum = clientVersionText();
+    sendRequest(0x1249, codec);
 }
 
 void QEVMessageHandler::login()
 {
-    QEVMessagePacket packet = QEVMessagePacket::packetFromCommand(0x1101);
-    packet.appendLong(account().userId());
-    packet.appendUTF8String(account().password());
-    packet.appendInt(kProtocolVersion);
-    packet.appendUTF8String(Utils::UUID());
-    packet.appendUTF8String(clientVersionText());
-    packet.appendUTF8String(QSysInfo::currentCpuArchitecture()); // phone model
-    packet.appendUTF8String(QSysInfo::productType() + QLatin1Char(' ')
-                            + QSysInfo::productVersion());
-    sendPacket(std::move(packet));
+    QEVUserLoginProtocol codec;
+    codec.userId = account().userId();
+    codec.password = account().password();
+    codec.currentDeviceId = Utils::UUID();
+    codec.clientVersion = clientVersionText();
+    codec.phoneModel = QSysInfo::currentCpuArchitecture();
+    codec.systemVersion = QSysInfo::productType() + QLatin1Char(' ') + QSysInfo::productVersion();
+    sendRequest(0x1101, codec);
 }
 
 void QEVMessageHandler::activeAccount()
 {
-    QEVMessagePacket packet = QEVMessagePacket::packetFromCommand(0x1201);
-    packet.appendUTF8String(account().phoneNumber());
-    packet.appendUTF8String(account().password());
-    packet.appendInt(kProtocolVersion);
-    sendPacket(std::move(packet));
+    QEVUserActiveProtocol codec;
+    codec.phoneNumber = account().phoneNumber();
+    codec.password = account().password();
+    sendRequest(0x1201, codec);
 }
 
 void QEVMessageHandler::logout()
