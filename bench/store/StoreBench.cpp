@@ -72,7 +72,7 @@ void clearContacts()
 void BM_StoreFullContactDownloadFirstTime(benchmark::State& state)
 {
     school();
-    const auto contacts = falen::test::largeSchoolContacts(school().size.contacts);
+    const auto contacts = falen::test::largeSchoolDownload(school().size.contacts);
     for (auto _ : state) {
         state.PauseTiming();
         clearContacts();
@@ -86,7 +86,7 @@ BENCHMARK(BM_StoreFullContactDownloadFirstTime)->Unit(benchmark::kMillisecond)->
 void BM_StoreFullContactDownloadAgain(benchmark::State& state)
 {
     school();
-    const auto contacts = falen::test::largeSchoolContacts(school().size.contacts);
+    const auto contacts = falen::test::largeSchoolDownload(school().size.contacts);
     falen::test::storeContactDownload(store(), contacts);
     for (auto _ : state) {
         if (!falen::test::storeContactDownload(store(), contacts))

@@ -4,6 +4,12 @@
 #include "model/entity/QEVMasterContactClass.h"
 #include "model/entity/QEVMasterContactSchool.h"
 #include "model/entity/QEVMasterContactUser.h"
+#include "protocol/contacts/QEVContactTeacherProtocolClass.h"
+#include "protocol/contacts/QEVContactTeacherProtocolGroup.h"
+#include "protocol/contacts/QEVContactTeacherProtocolParent.h"
+#include "protocol/contacts/QEVContactTeacherProtocolPubAccount.h"
+#include "protocol/contacts/QEVContactTeacherProtocolSchool.h"
+#include "protocol/contacts/QEVContactTeacherProtocolTeacher.h"
 
 namespace {
 
@@ -172,6 +178,98 @@ TEST_F(StoreTest, RecipientTreeKeepsEachContactUnderItsLastClassAndNeverForgets)
     ASSERT_EQ(inTwo.size(), 2);
     EXPECT_EQ(inTwo.text(0, QStringLiteral("contact_name")), QStringLiteral("人100"));
     EXPECT_EQ(inTwo.int64(0, QStringLiteral("contact_role")), 2);
+}
+
+TEST_F(StoreTest, DownloadRecordsAreStoredWithTheirFriendStates)
+{
+    QEVContactTeacherProtocolTeacher teacher;
+    teacher.teacherID = 9;
+    teacher.teacherContactID = 90;
+    teacher.teacherName = QStringLiteral("王老师");
+    teacher.teacherAliase = QStringLiteral("王");
+    teacher.teacherFriendState = 1;
+    teacher.teacherVisible = 2;
+    teacher.teacherClassInfos = QStringList{QStringLiteral("一班")};
+    const auto stateOf = [](qint64 id) {
+        return store().queryContactWithContactId(id).int64(0, QStringLiteral("contact_friend_state"));
+    };
+    // Pushed and not held: newly accepted; a full download: a friend.
+    ASSERT_TRUE(store().insertContactWithContactTeacherProtocolTeachers({teacher}, true));
+    EXPECT_EQ(stateOf(9), 3);
+    ASSERT_TRUE(store().insertContactWithContactTeacherProtocolTeachers({teacher}, false));
+    EXPECT_EQ(stateOf(9), 1);
+    store().setFriendLookup([](qint64 id) { return id == 9; });
+    ASSERT_TRUE(store().insertContactWithContactTeacherProtocolTeachers({teacher}, true));
+    EXPECT_EQ(stateOf(9), 1);
+    store().setFriendLookup({});
+    ASSERT_TRUE(store().insertTeacherInfosWithContactTeacherProtocolTeachers({teacher}));
+    const QEVSQLiteResult info = store().queryTeacherInfoWithContactId(9);
+    EXPECT_EQ(info.int64(0, QStringLiteral("teacher_info_visible")), 1);
+    EXPECT_EQ(info.text(0, QStringLiteral("teacher_class_info")), QStringLiteral("一班||"));
+
+    QEVContactTeacherProtocolParent parent;
+    parent.parentID = 10;
+    parent.parentAvatarURL = QStringLiteral("parent.png");
+    parent.childAvatarURL = QStringLiteral("child.png");
+    parent.parentFriendState = 0;
+    ASSERT_TRUE(store().insertContactWithContactTeacherProtocolParents({parent}, true));
+    const QEVSQLiteResult row = store().queryContactWithContactId(10);
+    EXPECT_EQ(row.text(0, QStringLiteral("contact_avatar")), QStringLiteral("child.png"));
+    EXPECT_EQ(row.int64(0, QStringLiteral("contact_type")), 2);
+    EXPECT_EQ(row.int64(0, QStringLiteral("contact_friend_state")), 0);
+    ASSERT_TRUE(store().insertParentInfosWithContactTeacherProtocolParents({parent}));
+    EXPECT_EQ(store().queryParentInfoWithContactId(10).text(0, QStringLiteral("child_class_info")),
+              QStringLiteral(""));
+
+    QEVContactTeacherProtocolPubAccount account;
+    account.pubAccountID = 11;
+    account.pubAccountName = QStringLiteral("学校公众号");
+    account.pubAccountVisible = true;
+    ASSERT_TRUE(store().insertContactWithContactTeacherProtocolPubAccounts({account}));
+    EXPECT_TRUE(store().queryPublicAccountInfoWithContactId(11).isEmpty());
+    ASSERT_TRUE(store().insertContactWithContactTeacherProtocolPubAccounts({account}));
+    ASSERT_TRUE(store().insertPubInfosWithContactParentProtocolPubAccounts({account}));
+    const QEVSQLiteResult pub = store().queryContactWithContactId(11);
+    EXPECT_EQ(pub.text(0, QStringLiteral("contact_aliass")), QStringLiteral("学校公众号"));
+    EXPECT_EQ(pub.int64(0, QStringLiteral("contact_friend_state")), 0);
+    EXPECT_EQ(pub.int64(0, QStringLiteral("contact_type")), 4);
+    EXPECT_EQ(store().queryPublicAccountInfoWithContactId(11).int64(
+                  0, QStringLiteral("pubaccount_info_visible")),
+              1);
+    EXPECT_EQ(store().queryAllContact().size(), 3);
+}
+
+TEST_F(StoreTest, DownloadedClassesGroupsAndSchoolsKeepTheirMembersOnce)
+{
+    QEVContactTeacherProtocolClass theClass;
+    theClass.classID = 1;
+    theClass.className = QStringLiteral("一班");
+    theClass.classUserIDs = QList<qint64>{5, 5, 6};
+    QEVContactTeacherProtocolClass empty;
+    empty.classID = 2;
+    ASSERT_TRUE(store().insertClassWithContactTeacherProtocolClasses({theClass, empty}));
+    QEVContactTeacherProtocolGroup group;
+    group.groupID = 3;
+    group.groupName = QStringLiteral("组");
+    group.groupUserIDs = QList<qint64>{7};
+    ASSERT_TRUE(store().insertGroupWithContactTeacherProtocolGroups({group, group}));
+    QEVContactTeacherProtocolSchool school;
+    school.schoolID = 4;
+    school.schoolUserIDs = QList<qint64>{8, 9};
+    ASSERT_TRUE(store().insertClassWithContactTeacherProtocolSchools({school}));
+
+    EXPECT_EQ(scalar("select count(*) from class_table"), 2);
+    EXPECT_EQ(scalar("select count(*) from class_member_table"), 2);
+    EXPECT_EQ(scalar("select count(*) from group_member_table"), 1);
+    EXPECT_EQ(scalar("select count(*) from school_member_table"), 2);
+
+    // A failing record leaves the whole list unwritten.
+    failInsertsWhere("class_member_table", "class_member_id", 99);
+    theClass.classID = 10;
+    theClass.classUserIDs = QList<qint64>{98, 99};
+    EXPECT_FALSE(store().insertClassWithContactTeacherProtocolClasses({theClass}));
+    EXPECT_EQ(scalar("select count(*) from class_table"), 2);
+    EXPECT_EQ(scalar("select count(*) from class_member_table"), 2);
 }
 
 } // namespace

@@ -37,7 +37,7 @@ TEST_F(StoreTest, HotStatementsUseIndexesOnTheBigTables)
         store().queryReceiverWithTopicId(id);
     }
     // A full contact download, first time and again.
-    const auto contacts = falen::test::largeSchoolContacts(school.size.contacts);
+    const auto contacts = falen::test::largeSchoolDownload(school.size.contacts);
     ASSERT_TRUE(falen::test::storeContactDownload(store(), contacts));
     ASSERT_TRUE(falen::test::storeContactDownload(store(), contacts));
     store().queryContactWithContactId(LargeSchoolFixture::kFirstContactId);

@@ -6,6 +6,9 @@
 
 #include "model/entity/QEVChatTypes.h"
 #include "model/entity/QEVContactUser.h"
+#include "protocol/contacts/QEVContactTeacherProtocolParent.h"
+#include "protocol/contacts/QEVContactTeacherProtocolPubAccount.h"
+#include "protocol/contacts/QEVContactTeacherProtocolTeacher.h"
 #include "store/QEVSQLiteDatabase.h"
 #include "store/QEVSQLiteHandler.h"
 
@@ -60,65 +63,94 @@ struct LargeSchoolFixture {
     qint64 stateRows = 0;
 };
 
-//! One contact of a full download: teachers first, then parents, then a few public accounts.
-inline QEVContactUserPtr largeSchoolContact(int i, int total)
+//! A full address-book download as the server sends it: teachers, parents and a few public
+//! accounts (the record lists of a parent account's download).
+struct LargeSchoolDownload {
+    QList<QEVContactTeacherProtocolTeacher> teachers;
+    QList<QEVContactTeacherProtocolParent> parents;
+    QList<QEVContactTeacherProtocolPubAccount> pubAccounts;
+};
+
+//! `total` contacts: one in fifteen a teacher, ten public accounts, the others parents. Their user
+//! ids are kFirstContactId + 0 ... total - 1.
+inline LargeSchoolDownload largeSchoolDownload(int total)
 {
-    auto c = std::make_shared<QEVContactUser>();
+    LargeSchoolDownload d;
     const int teachers = total / 15;
-    c->contactID = LargeSchoolFixture::kFirstContactId + i;
-    c->contactRelaID = 9000000 + i;
-    c->contactType = i < teachers ? ContactType::Teacher
-                                  : (i >= total - 10 ? ContactType::PublicAccount
-                                                     : ContactType::Parent);
-    c->contactName = QStringLiteral("联系人%1").arg(i);
-    c->pinyinName = QStringLiteral("lianxiren%1").arg(i);
-    c->alias = i % 7 == 0 ? QStringLiteral("备注%1").arg(i) : QStringLiteral("");
-    c->sex = qint8(i % 2);
-    c->contactFriendState = FriendState::Friend;
-    c->isPreset = i % 3 != 0;
-    c->level = i % 40;
-    c->phonenumber = QStringLiteral("138%1").arg(10000000 + i);
-    c->signature = QStringLiteral("签名");
-    c->birthday = QStringLiteral("1980-01-01");
-    c->avatarAdress = QStringLiteral("http://img.example/a/%1.jpg#http://img.example/s/%1.jpg").arg(i);
-    c->vnet = i % 5 == 0;
-    return c;
+    const QStringList classes = {QStringLiteral("一年级一班"), QStringLiteral("一年级二班")};
+    for (int i = 0; i < total; ++i) {
+        const qint64 id = LargeSchoolFixture::kFirstContactId + i;
+        const QString avatar =
+            QStringLiteral("http://img.example/a/%1.jpg#http://img.example/s/%1.jpg").arg(i);
+        const QString alias = i % 7 == 0 ? QStringLiteral("备注%1").arg(i) : QStringLiteral("");
+        if (i < teachers) {
+            QEVContactTeacherProtocolTeacher t;
+            t.teacherID = id;
+            t.teacherContactID = 9000000 + i;
+            t.teacherName = QStringLiteral("老师%1").arg(i);
+            t.teacherAliasesPY = QStringLiteral("laoshi%1").arg(i);
+            t.teacherAliase = alias;
+            t.teacherAvatarURL = avatar;
+            t.teacherSex = qint8(i % 2);
+            t.teacherBirthday = QStringLiteral("1980-01-01");
+            t.teacherLevel = i % 40;
+            t.teacherSignature = QStringLiteral("签名");
+            t.teacherFriendState = 1;
+            t.teacherPreset = qint8(i % 3 != 0);
+            t.teacherPhone = QStringLiteral("138%1").arg(10000000 + i);
+            t.teacherVisible = 1;
+            t.teacherHonorInfo = QStringLiteral("优秀教师");
+            t.teacherClassInfos = classes;
+            t.teacherVnet = qint8(i % 5 == 0);
+            d.teachers << t;
+        } else if (i < total - 10) {
+            QEVContactTeacherProtocolParent p;
+            p.parentID = id;
+            p.parentContactID = 9000000 + i;
+            p.parentName = QStringLiteral("家长%1").arg(i);
+            p.parentAliasesPY = QStringLiteral("jiazhang%1").arg(i);
+            p.parentAliase = alias;
+            p.parentAvatarURL = avatar;
+            p.parentSex = qint8(i % 2);
+            p.parentLevel = i % 40;
+            p.parentFriendState = 1;
+            p.parentPreset = qint8(i % 3 != 0);
+            p.parentPhone = QStringLiteral("139%1").arg(10000000 + i);
+            p.childAvatarURL = avatar;
+            p.childVisible = 1;
+            p.childID = id + 5000000;
+            p.childName = QStringLiteral("孩子%1").arg(i);
+            p.childSex = qint8(i % 2);
+            p.childBirthday = QStringLiteral("2012-09-01");
+            p.childClassInfos = classes.mid(0, 1);
+            p.parentVnet = qint8(i % 5 == 0);
+            d.parents << p;
+        } else {
+            QEVContactTeacherProtocolPubAccount a;
+            a.pubAccountID = id;
+            a.pubAccountContactID = 9000000 + i;
+            a.pubAccountName = QStringLiteral("公众号%1").arg(i);
+            a.pubAccountNamePY = QStringLiteral("gongzhonghao%1").arg(i);
+            a.pubAccountAvatarURL = avatar;
+            a.pubAccountVisible = true;
+            a.pubAccountPreset = 1;
+            d.pubAccounts << a;
+        }
+    }
+    return d;
 }
 
-//! A full download of `count` contacts.
-inline QList<QEVContactUserPtr> largeSchoolContacts(int count)
-{
-    QList<QEVContactUserPtr> out;
-    out.reserve(count);
-    for (int i = 0; i < count; ++i)
-        out << largeSchoolContact(i, count);
-    return out;
-}
-
-//! Stores a full download as the address-book handler does: every contact with its teacher or
-//! parent information, all in one transaction.
-inline bool storeContactDownload(QEVSQLiteHandler& store, const QList<QEVContactUserPtr>& contacts)
+//! Stores a full download as the address-book handler does: every record list with its extra
+//! information, all in one transaction.
+inline bool storeContactDownload(QEVSQLiteHandler& store, const LargeSchoolDownload& d)
 {
     QEVSQLiteHandler::Transaction t(store);
-    static const QStringList classes = {QStringLiteral("一年级一班"), QStringLiteral("一年级二班")};
-    for (const QEVContactUserPtr& c : contacts) {
-        if (!store.insertContactWithContact(*c))
-            return false;
-        bool ok = true;
-        if (c->contactType == ContactType::Teacher)
-            ok = store.insertTeacherInfoWithHonorInfo(QStringLiteral("优秀教师"), classes, true,
-                                                      c->contactID);
-        else if (c->contactType == ContactType::Parent)
-            ok = store.insertParentInfoWithContactId(c->contactID, c->contactID + 1, c->avatarAdress,
-                                                     QStringLiteral("孩子"), 1,
-                                                     QStringLiteral("2012-09-01"), classes.mid(0, 1),
-                                                     true);
-        else
-            ok = store.insertPubInfoWithPubAccountID(c->contactID, 1);
-        if (!ok)
-            return false;
-    }
-    return t.commit();
+    return store.insertContactWithContactTeacherProtocolTeachers(d.teachers, false)
+        && store.insertTeacherInfosWithContactTeacherProtocolTeachers(d.teachers)
+        && store.insertContactWithContactTeacherProtocolParents(d.parents, false)
+        && store.insertParentInfosWithContactTeacherProtocolParents(d.parents)
+        && store.insertContactWithContactTeacherProtocolPubAccounts(d.pubAccounts)
+        && store.insertPubInfosWithContactParentProtocolPubAccounts(d.pubAccounts) && t.commit();
 }
 
 //! Adds one conversation with `count` messages; the user's own messages carry one delivery
@@ -184,7 +216,7 @@ inline LargeSchoolFixture generateLargeSchool(QEVSQLiteHandler& store,
     QEVSQLiteHandler::Transaction t(store);
 
     // Address book: contacts, 50 classes of members, a few custom groups.
-    if (!storeContactDownload(store, largeSchoolContacts(size.contacts)))
+    if (!storeContactDownload(store, largeSchoolDownload(size.contacts)))
         return f;
     const int classes = std::max(1, size.boards);
     for (int c = 0; c < classes; ++c) {
