@@ -6,6 +6,7 @@
 #include "ui/QEVImages.h"
 #include "ui/QEVLayoutMath.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -109,18 +110,17 @@ void QEVProgressHUD::hide(bool animated)
 
 void QEVProgressHUD::layoutBox()
 {
-    const int textWidth = std::min(width() - 80, 220);
-    m_label->setFixedWidth(std::max(40, textWidth));
-    m_label->adjustSize();
-    const QSize labelSize(std::max(m_label->sizeHint().width(), 0),
-        m_label->heightForWidth(m_label->width()) > 0 ? m_label->heightForWidth(m_label->width())
-                                                      : m_label->sizeHint().height());
+    // The box hugs the text, wrapping it at 220 points.
+    const int maxTextWidth = std::max(40, std::min(width() - 80, 220));
+    const QRect text = QFontMetrics(m_label->font())
+                           .boundingRect(QRect(0, 0, maxTextWidth, 10000),
+                               Qt::TextWordWrap | Qt::AlignCenter, m_label->text());
     const int iconSize = 37;
-    const int boxWidth = std::max(120, std::min(m_label->width(), labelSize.width()) + 40);
-    const int boxHeight = 20 + iconSize + 10 + labelSize.height() + 20;
+    const int boxWidth = std::max(120, text.width() + 40);
+    const int boxHeight = 20 + iconSize + 10 + text.height() + 20;
     m_box = QRect((width() - boxWidth) / 2, (height() - boxHeight) / 2, boxWidth, boxHeight);
     m_label->setGeometry(m_box.left() + 20, m_box.top() + 20 + iconSize + 10, boxWidth - 40,
-        labelSize.height());
+        text.height());
 }
 
 void QEVProgressHUD::paintEvent(QPaintEvent*)

@@ -5,6 +5,9 @@
 #include "ui/QEVActionSheet.h"
 #include "ui/QEVAppStyle.h"
 #include "ui/QEVBadgeView.h"
+#include "ui/QEVNoticeView.h"
+#include "ui/QEVWebActionSheet.h"
+#include "ui/UtilsUI.h"
 #include "ui/QEVNavigationViewController.h"
 #include "ui/QEVTabBarController.h"
 #include "ui/QEVTableViewCell.h"
@@ -164,6 +167,17 @@ TEST(UIKitScreenshotTest, SampleStackAndTable)
         sheet->showInView(&window);
         savePng(&window, QStringLiteral("action_sheet.png"));
         sheet->dismissWithClickedButtonIndex(2, false);
+        flushDeletes();
+
+        // The board's new-notices bar, a note and the web pages' share sheet.
+        auto* notices = new QEVNoticeView(QRect(0, 74, 200, 35), list);
+        notices->setUnReadCount(12);
+        UtilsUI::showSucessWithMessage(QStringLiteral("删除成功"));
+        auto* share = new QEVWebActionSheet(1);
+        share->show();
+        savePng(&window, QStringLiteral("widgets.png"));
+        share->cancel();
+        ManualAnimations::runPending();
         flushDeletes();
     }
     flushDeletes();
