@@ -4,6 +4,8 @@
 #include "devserver/DevStore.h"
 #include "devserver/DevTcpService.h"
 #include "devserver/commands/ChatCommands.h"
+#include "devserver/commands/DevWire.h"
+#include "devserver/commands/NoticeCommands.h"
 #include "foundation/FalenConfig.h"
 #include "model/entity/QEVFavorite.h"
 #include "model/entity/QEVForumTopic.h"
@@ -41,10 +43,12 @@
 #include "protocol/message/QEVMassMessageStatusProtocol.h"
 #include "protocol/message/QEVNoticeMessageListProtocol.h"
 #include "protocol/message/QEVNoticeSendedMessageProtocol.h"
+#include "protocol/message/QEVPushAppMessageProtocol.h"
 #include "protocol/message/QEVPushMessageProtocol.h"
 #include "protocol/message/QEVReplyMessageProtocol.h"
 #include "protocol/message/QEVSendMessageProtocol.h"
 #include "protocol/message/QEVSendNoticeMessageProtocol.h"
+#include "protocol/message/QEVSyncCloudMessageProtocol.h"
 #include "protocol/settings/QEVCourseTableSearchProtocol.h"
 #include "protocol/settings/QEVCourseTableUpdateProtocol.h"
 #include "protocol/settings/QEVGetMessageSmartSilentProtocol.h"
@@ -466,4 +470,33 @@ TEST_F(DevCodecCommandsTest, QuickReplyReachesTheSenderAndShowsInTheMassStatus)
     EXPECT_FALSE(removed.terminateResults.has_value());
     ASSERT_TRUE(removed.sessionResults.has_value());
     EXPECT_EQ(removed.sessionResults->size(), 1);
+}
+
+TEST_F(DevCodecCommandsTest, UnaskedPushesDecodeWithTheClientsCodecs)
+{
+    pushAppMessage(service, kParent, QByteArray("{\"app\":\"study\"}"));
+    auto app = next(*parent, 0x7101, 0);
+    ASSERT_TRUE(app);
+    QEVPushAppMessageProtocol appMessage;
+    appMessage.clientUnpackImpl(*app);
+    EXPECT_EQ(appMessage.receiver, kParent);
+    EXPECT_EQ(appMessage.content, QByteArray("{\"app\":\"study\"}"));
+
+    DevMessageRecord record;
+    record.messageId = 5;
+    record.senderId = kTeacher;
+    record.kind = 4;
+    record.length = 7;
+    record.timeMs = 1'500;
+    record.content = "voice.amr";
+    pushCloudPreview(service, kParent, 1, 2, {record});
+    auto preview = next(*parent, 0x2115, 0);
+    ASSERT_TRUE(preview);
+    QEVSyncCloudMessageProtocol page;
+    page.clientUnpackImpl(*preview);
+    EXPECT_EQ(page.sessionType, 1);
+    EXPECT_EQ(page.sessionIndex, 2);
+    ASSERT_TRUE(page.messages.has_value());
+    EXPECT_EQ(page.messages->first()->length, 7);
+    EXPECT_EQ(page.messages->first()->mContent, "voice.amr");
 }

@@ -13,6 +13,7 @@ namespace falen::devserver {
 
 namespace {
 
+using DevSupport::pushToUser;
 using DevSupport::requireSignIn;
 using DevSupport::text;
 using DevSupport::utf8;
@@ -281,12 +282,6 @@ QList<qint64> boardMembers(SQLite::Database& db, qint64 forumId)
     return members;
 }
 
-void pushToUser(DevSession& session, qint64 userId, const QEVMessagePacket& packet)
-{
-    for (DevSession* online : session.service().sessionsOfUser(userId))
-        online->send(packet);
-}
-
 void publishTopic(DevSession& session, QEVMessagePacket& request)
 {
     const int type = request.readByte();
@@ -335,7 +330,7 @@ void publishTopic(DevSession& session, QEVMessagePacket& request)
     notice.appendLong(topicId);
     for (const qint64 member : boardMembers(db, forumId)) {
         if (member != session.userId())
-            pushToUser(session, member, notice);
+            pushToUser(session.service(), member, notice);
     }
 }
 
@@ -407,7 +402,7 @@ void publishComment(DevSession& session, QEVMessagePacket& request)
         told << replier;
     for (const qint64 userId : told) {
         if (userId != session.userId())
-            pushToUser(session, userId, notice);
+            pushToUser(session.service(), userId, notice);
     }
 }
 

@@ -46,6 +46,12 @@ bool containsBannedWord(DevSession& session, const QString& text)
     return false;
 }
 
+void pushToUser(DevTcpService& service, qint64 userId, const QEVMessagePacket& packet)
+{
+    for (DevSession* online : service.sessionsOfUser(userId))
+        online->send(packet);
+}
+
 QString userName(DevSession& session, qint64 userId)
 {
     const std::optional<DevUser> user = session.store().userById(userId);

@@ -30,6 +30,8 @@ std::string utf8(const QString& text);
 QString boardTime(qint64 timeMs);
 //! Whether the text holds one of the banned words of the chat tables.
 bool containsBannedWord(DevSession& session, const QString& text);
+//! Sends the packet to every open connection of the user.
+void pushToUser(DevTcpService& service, qint64 userId, const QEVMessagePacket& packet);
 //! The user's display name and avatar address ("" when unknown).
 QString userName(DevSession& session, qint64 userId);
 QString userAvatar(DevSession& session, qint64 userId);

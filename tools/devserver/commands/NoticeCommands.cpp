@@ -12,6 +12,7 @@ namespace falen::devserver {
 
 namespace {
 
+using DevSupport::pushToUser;
 using DevSupport::requireSignIn;
 using DevSupport::text;
 using DevSupport::utf8;
@@ -26,6 +27,8 @@ constexpr qint16 kSendNoticeReply = 0x6104;
 constexpr qint16 kNoticePush = 0x6107;
 constexpr qint16 kReceivedNoticesReply = 0x6106;
 constexpr qint16 kSentNoticesReply = 0x6110;
+constexpr qint16 kAppMessagePush = 0x7101;
+constexpr qint16 kCloudPreviewPush = 0x2115;
 constexpr int kReceivedState = 4;
 constexpr int kNewestPage = 1;
 constexpr int kMaxPage = 127;
@@ -72,9 +75,7 @@ void quickReply(DevSession& session, QEVMessagePacket& request)
     QEVMessagePacket reply = DevSession::reply(kQuickReplyReply);
     reply.appendLong(copyId);
     session.send(std::move(reply));
-    const QEVMessagePacket replied = DevSession::reply(kRepliedPush);
-    for (DevSession* online : session.service().sessionsOfUser(sender))
-        online->send(replied);
+    pushToUser(session.service(), sender, DevSession::reply(kRepliedPush));
 }
 
 void massStatus(DevSession& session, QEVMessagePacket& request)
@@ -212,8 +213,7 @@ void sendNotice(DevSession& session, QEVMessagePacket& request)
         QEVMessagePacket push = DevSession::reply(kNoticePush);
         push.appendLong(member);
         DevWire::appendMessageRecords(push, {record});
-        for (DevSession* online : session.service().sessionsOfUser(member))
-            online->send(push);
+        pushToUser(session.service(), member, push);
     }
 }
 
@@ -269,6 +269,25 @@ void sentNotices(DevSession& session, QEVMessagePacket& request)
 }
 
 } // namespace
+
+void pushAppMessage(DevTcpService& service, qint64 userId, const QByteArray& content)
+{
+    QEVMessagePacket push = DevSession::reply(kAppMessagePush);
+    push.appendLong(userId);
+    push.appendInt(qint32(content.size()));
+    push.appendData(content);
+    pushToUser(service, userId, push);
+}
+
+void pushCloudPreview(DevTcpService& service, qint64 userId, qint8 sessionType,
+                      qint32 sessionIndex, const QList<DevMessageRecord>& records)
+{
+    QEVMessagePacket push = DevSession::reply(kCloudPreviewPush);
+    push.appendByte(sessionType);
+    push.appendInt(sessionIndex);
+    DevWire::appendMessageRecords(push, records);
+    pushToUser(service, userId, push);
+}
 
 void registerNoticeCommands(DevCommandTable& table)
 {
