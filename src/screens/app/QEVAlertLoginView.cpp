@@ -3,11 +3,9 @@
 #include "screens/app/QEVAppImages.h"
 #include "foundation/QEVCountdownManager.h"
 #include "foundation/QEVSetting.h"
-#include "foundation/Utils.h"
 #include "foundation/platform/QEVKeyboardEvents.h"
 #include "network/QEVHttpEngine.h"
 #include "network/QEVMessageHandler.h"
-#include "network/QEVNetworkMonitor.h"
 #include "screens/app/QEVLoginViewController.h"
 #include "ui/QEVAlertView.h"
 #include "ui/QEVAnimator.h"
@@ -231,20 +229,9 @@ void QEVAlertLoginView::doLogin()
     viewEndEdit();
     const QString phone = m_mobileTextField->text();
     const QString password = m_passwordTextField->text();
-    if (!QEVNetworkMonitor::isReachable()) {
-        UtilsUI::showFailedWithMessage(QStringLiteral("没有连接网络"));
-        return;
-    }
-    if (phone.isEmpty()) {
-        UtilsUI::showFailedWithMessage(QStringLiteral("手机号码不能为空"));
-        return;
-    }
-    if (!Utils::validatePhone(phone)) {
-        UtilsUI::showFailedWithMessage(QStringLiteral("请输入正确的手机号码"));
-        return;
-    }
-    if (password.isEmpty()) {
-        UtilsUI::showFailedWithMessage(QStringLiteral("密码不能为空"));
+    if (const QString failure = QEVLoginViewController::signInCheckFailure(phone, password);
+        !failure.isEmpty()) {
+        UtilsUI::showFailedWithMessage(failure);
         return;
     }
     m_loginPhoneNumber = phone;

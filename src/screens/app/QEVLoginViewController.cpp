@@ -223,26 +223,27 @@ void QEVLoginViewController::textFieldTextDidChange(QLineEdit* field)
         passwordTextField()->clear();
 }
 
+QString QEVLoginViewController::signInCheckFailure(const QString& phone, const QString& password)
+{
+    if (!QEVNetworkMonitor::isReachable())
+        return QStringLiteral("没有连接网络");
+    if (phone.isEmpty())
+        return QStringLiteral("手机号码不能为空");
+    if (!Utils::validatePhone(phone))
+        return QStringLiteral("请输入正确的手机号码");
+    if (password.isEmpty())
+        return QStringLiteral("密码不能为空");
+    return {};
+}
+
 void QEVLoginViewController::doLogin()
 {
     if (QWidget* focus = focusWidget())
         focus->clearFocus();
     const QString phone = mobileTextField()->text();
     const QString password = passwordTextField()->text();
-    if (!QEVNetworkMonitor::isReachable()) {
-        showErrorMessage(QStringLiteral("没有连接网络"));
-        return;
-    }
-    if (phone.isEmpty()) {
-        showErrorMessage(QStringLiteral("手机号码不能为空"));
-        return;
-    }
-    if (!Utils::validatePhone(phone)) {
-        showErrorMessage(QStringLiteral("请输入正确的手机号码"));
-        return;
-    }
-    if (password.isEmpty()) {
-        showErrorMessage(QStringLiteral("密码不能为空"));
+    if (const QString failure = signInCheckFailure(phone, password); !failure.isEmpty()) {
+        showErrorMessage(failure);
         return;
     }
     QEVSetting* setting = QEVSetting::sharedSetting();

@@ -38,6 +38,9 @@ public:
     static QString resetPasswordURL();
     //! The help text under the buttons, with the customer hotline.
     static QString helpText();
+    //! The note of the first failing check before a sign-in (network, phone empty, phone
+    //! pattern, password empty), or "" when all pass. Shared with the guest panel.
+    static QString signInCheckFailure(const QString& phone, const QString& password);
 
     int numberOfRowsInSection(QEVTableView* tableView, int section) override;
     QEVTableViewCell* cellForRowAtIndexPath(QEVTableView* tableView,

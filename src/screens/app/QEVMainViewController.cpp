@@ -107,11 +107,6 @@ void QEVMainViewController::resizeEvent(QResizeEvent* event)
         layoutRedPointViews();
 }
 
-QEVMeViewController* QEVMainViewController::meViewController() const
-{
-    return m_me;
-}
-
 void QEVMainViewController::setBadgeValue(int count, bool showRedPoint, int index)
 {
     if (index < 0 || index >= viewControllers().size())

@@ -34,7 +34,6 @@ protected:
 
 private:
     void addKVO();
-    QEVMeViewController* meViewController() const;
 
     QMap<int, int> m_appBadgeInfo;
     QPointer<QEVMeViewController> m_me;
