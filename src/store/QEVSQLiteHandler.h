@@ -272,6 +272,10 @@ public:
     QEVSQLiteResult queryAllClasses();
     //! Rows of class_member_table (class_id, class_member_id), in storage order.
     QEVSQLiteResult queryAllClassMembers();
+    //! Rows of school_table (school_id, school_name), in storage order.
+    QEVSQLiteResult queryAllSchools();
+    //! Rows of school_member_table (school_id, school_member_id), in storage order.
+    QEVSQLiteResult queryAllSchoolMembers();
 
     bool updateContactWithAlias(const QString& alias, qint64 contactId);
     bool updateContactWithFriendState(qint32 friendState, qint64 contactId);

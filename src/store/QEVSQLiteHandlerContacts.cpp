@@ -324,6 +324,18 @@ QEVSQLiteResult QEVSQLiteHandler::queryAllClassMembers()
         m_db.get(), "select class_id, class_member_id from class_member_table order by rowid");
 }
 
+QEVSQLiteResult QEVSQLiteHandler::queryAllSchools()
+{
+    return QEVSQLiteResult::read(m_db.get(),
+                                 "select school_id, school_name from school_table order by rowid");
+}
+
+QEVSQLiteResult QEVSQLiteHandler::queryAllSchoolMembers()
+{
+    return QEVSQLiteResult::read(
+        m_db.get(), "select school_id, school_member_id from school_member_table order by rowid");
+}
+
 // ---- Single statements
 
 bool QEVSQLiteHandler::updateContactWithAlias(const QString& alias, qint64 contactId)
