@@ -190,6 +190,10 @@ TEST_F(QEVContactDataHandlerTest, GroupsComeBackFromTheStoreWithTheirMembers)
     storeContact(21, QStringLiteral("家长21"), ContactType::Parent);
     storeContact(22, QStringLiteral("家长22"), ContactType::Parent);
     reloadContacts();
+    QEVSQLiteHandler::handler().insertClassWithClassId(700, QStringLiteral("一年级一班"));
+    QEVSQLiteHandler::handler().insertClassMemberWithClassId(700, 22);
+    QEVSQLiteHandler::handler().insertSchoolWithSchoolId(800, QStringLiteral("实验小学"));
+    QEVSQLiteHandler::handler().insertSchoolMemberWithSchoolId(800, QList<qint64>{21, 22});
     book()->addGroupWithGroupId(600, QStringLiteral("兴趣组"), {21, 22, 99});
     EXPECT_EQ(book()->getGroup(600)->users.size(), 2);
     EXPECT_FALSE(book()->getGroup(600, qint16(300)));
@@ -199,6 +203,12 @@ TEST_F(QEVContactDataHandlerTest, GroupsComeBackFromTheStoreWithTheirMembers)
     ASSERT_TRUE(group);
     EXPECT_EQ(group->users.size(), 2);
     EXPECT_EQ(book()->groups().size(), 1);
+    const QEVContactGroupPtr schoolClass = book()->getGroup(700, TopicReceiverType::ClassGroup);
+    ASSERT_TRUE(schoolClass);
+    EXPECT_EQ(schoolClass->groupType, 0);
+    EXPECT_EQ(schoolClass->users.size(), 1);
+    ASSERT_EQ(book()->schools().size(), 1);
+    EXPECT_EQ(book()->schools()[0]->users.size(), 2);
 
     book()->removeContactWithContactId(21);
     EXPECT_EQ(book()->getGroup(600)->users.size(), 1);

@@ -178,50 +178,57 @@ void QEVContactDataHandler::reloadContact()
 
 void QEVContactDataHandler::loadGroupsFromStore()
 {
-    // Custom groups and class groups are rebuilt from their tables with their members, so the
-    // group conversations expand to the people of the group after every load and restart.
-    QList<QEVContactGroupCustomPtr> groups;
-    const QEVSQLiteResult groupRows = store().queryAllGroups();
-    for (int row = 0; row < groupRows.size(); ++row) {
-        auto group = std::make_shared<QEVContactGroupCustom>();
-        group->groupId = groupRows.int64(row, QStringLiteral("group_id"));
-        group->groupName = groupRows.text(row, QStringLiteral("group_name"));
-        if (m_groupCache.contains(group->groupId))
-            continue;
-        groups.append(group);
-        m_groupCache.insert(group->groupId, group);
-    }
-    const QEVSQLiteResult memberRows = store().queryAllGroupMembers();
-    for (int row = 0; row < memberRows.size(); ++row) {
-        const auto group = m_groupCache.value(memberRows.int64(row, QStringLiteral("group_id")));
-        const auto member =
-            m_contactCache.value(memberRows.int64(row, QStringLiteral("group_member_id")));
-        if (group && member && !group->users.contains(member))
-            group->users.append(member);
-    }
+    // Custom groups, class groups and schools are rebuilt from their tables with their members,
+    // so the group conversations expand to the people of the group after every load and
+    // restart.
+    m_groups = loadMemberLists<QEVContactGroupCustom>(
+        store().queryAllGroups(), store().queryAllGroupMembers(), QStringLiteral("group"),
+        m_groupCache, [](QEVContactGroupCustom& group, qint64 id, const QString& name) {
+            group.groupId = id;
+            group.groupName = name;
+        });
+    const QList<std::shared_ptr<QEVContactGroupClass>> classes = loadMemberLists<QEVContactGroupClass>(
+        store().queryAllClasses(), store().queryAllClassMembers(), QStringLiteral("class"),
+        m_classCache, [](QEVContactGroupClass& group, qint64 id, const QString& name) {
+            group.groupId = id;
+            group.groupName = name;
+        });
+    m_classes = QList<QEVContactGroupPtr>(classes.cbegin(), classes.cend());
+    m_schools = loadMemberLists<QEVContactSchool>(
+        store().queryAllSchools(), store().queryAllSchoolMembers(), QStringLiteral("school"),
+        m_schoolCache, [](QEVContactSchool& school, qint64 id, const QString& name) {
+            school.schoolId = id;
+            school.schoolName = name;
+        });
+}
 
-    QList<QEVContactGroupPtr> classes;
-    const QEVSQLiteResult classRows = store().queryAllClasses();
-    for (int row = 0; row < classRows.size(); ++row) {
-        auto group = std::make_shared<QEVContactGroupClass>();
-        group->groupId = classRows.int64(row, QStringLiteral("class_id"));
-        group->groupName = classRows.text(row, QStringLiteral("class_name"));
-        if (m_classCache.contains(group->groupId))
+template <typename Entry, typename Cache, typename Fill>
+QList<std::shared_ptr<Entry>> QEVContactDataHandler::loadMemberLists(
+    const QEVSQLiteResult& rows, const QEVSQLiteResult& memberRows, const QString& table,
+    Cache& cache, Fill fill)
+{
+    const QString idColumn = table + QStringLiteral("_id");
+    const QString nameColumn = table + QStringLiteral("_name");
+    const QString memberColumn = table + QStringLiteral("_member_id");
+    QList<std::shared_ptr<Entry>> entries;
+    QHash<qint64, std::shared_ptr<Entry>> byId;
+    for (int row = 0; row < rows.size(); ++row) {
+        const qint64 id = rows.int64(row, idColumn);
+        if (byId.contains(id))
             continue;
-        classes.append(group);
-        m_classCache.insert(group->groupId, group);
+        auto entry = std::make_shared<Entry>();
+        fill(*entry, id, rows.text(row, nameColumn));
+        entries.append(entry);
+        byId.insert(id, entry);
+        cache.insert(id, entry);
     }
-    const QEVSQLiteResult classMemberRows = store().queryAllClassMembers();
-    for (int row = 0; row < classMemberRows.size(); ++row) {
-        const auto group =
-            m_classCache.value(classMemberRows.int64(row, QStringLiteral("class_id")));
-        const auto member =
-            m_contactCache.value(classMemberRows.int64(row, QStringLiteral("class_member_id")));
-        if (group && member && !group->users.contains(member))
-            group->users.append(member);
+    for (int row = 0; row < memberRows.size(); ++row) {
+        const auto entry = byId.value(memberRows.int64(row, idColumn));
+        const auto member = m_contactCache.value(memberRows.int64(row, memberColumn));
+        if (entry && member && !entry->users.contains(member))
+            entry->users.append(member);
     }
-    m_groups = std::move(groups);
-    m_classes = std::move(classes);
+    return entries;
 }
 
 void QEVContactDataHandler::greetNewlyAcceptedFriend(const QEVContactUserPtr& contact)

@@ -14,6 +14,7 @@
 #include <optional>
 
 class QEVContactParentProtocol;
+class QEVSQLiteResult;
 class QEVContactTeacherProtocol;
 
 //! The address book of the signed-in user in memory: friends, friend requests with their badge
@@ -104,6 +105,10 @@ private:
     void greetNewlyAcceptedFriend(const QEVContactUserPtr& contact);
     void removeDroppedContact(qint64 userId);
     void loadGroupsFromStore();
+    template <typename Entry, typename Cache, typename Fill>
+    QList<std::shared_ptr<Entry>> loadMemberLists(const QEVSQLiteResult& rows,
+                                                  const QEVSQLiteResult& memberRows,
+                                                  const QString& table, Cache& cache, Fill fill);
 
     QList<QEVContactGroupPtr> m_classes;
     QList<QEVContactGroupCustomPtr> m_groups;
