@@ -33,10 +33,6 @@ void QEVAppStyle::setupStyle(QApplication& app)
     palette.setColor(QPalette::Button, Qt::white);
     palette.setColor(QPalette::Link, buttonColor());
     app.setPalette(palette);
-    // Switches take the button colour when on; plain buttons are flat like the phone's.
-    app.setStyleSheet(QStringLiteral(
-        "QCheckBox[qevSwitch=\"true\"]::indicator:checked { background: %1; border-radius: 8px; }"
-        "QToolButton[qevBarItem=\"true\"] { color: white; border: none; background: transparent;"
-        " font-size: 16px; }")
-                          .arg(switchOnColor().name()));
+    // Bars, tab titles, the section index and switches take their colours from this class where
+    // they are drawn.
 }

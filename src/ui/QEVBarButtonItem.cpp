@@ -84,7 +84,6 @@ QWidget* QEVBarButtonItem::makeWidget(QWidget* bar)
         break;
     }
     auto* button = new QToolButton(bar);
-    button->setProperty("qevBarItem", true);
     button->setText(m_title);
     button->setFont(QEVAppStyle::systemFont(16));
     button->setStyleSheet(QStringLiteral("QToolButton { color: white; border: none; "

@@ -27,7 +27,8 @@ public:
     virtual ~QEVTableViewDataSource() = default;
     virtual int numberOfSectionsInTableView(QEVTableView* tableView) { return 1; }
     virtual int numberOfRowsInSection(QEVTableView* tableView, int section) = 0;
-    //! A cell for the row, usually dequeued by identifier; the table takes ownership.
+    //! A cell for the row, usually dequeued by identifier; the table takes ownership, pools it
+    //! when its row scrolls away and releases it then when it has no reuse identifier.
     virtual QEVTableViewCell* cellForRowAtIndexPath(QEVTableView* tableView,
         const QEVIndexPath& indexPath) = 0;
     virtual QString titleForHeaderInSection(QEVTableView* tableView, int section) { return {}; }
