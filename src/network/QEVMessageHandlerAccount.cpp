@@ -22,14 +22,11 @@ QString clientVersionText()
 
 void QEVMessageHandler::sendRequest(qint16 command, const QEVProtocol& codec)
 {
-    QEVMessagePacket packet = QEVMessagePacket::packetFromCommand(command);
-    try {
-        codec.clientPackImpl(packet);
-    } catch (const QEVRequestTooLargeError& error) {
-        qCWarning(lcFalen) << "request" << command << "not sent:" << error.what();
+    // The builder refuses (and logs) a body the wire format cannot carry.
+    std::optional<QEVMessagePacket> packet = falen::codec::buildRequest(command, &codec);
+    if (!packet)
         return;
-    }
-    sendPacket(std::move(packet));
+    sendPacket(std::move(*packet));
 }
 
 void QEVMessageHandler::clientVersionCheck()
