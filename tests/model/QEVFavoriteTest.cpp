@@ -50,4 +50,50 @@ TEST(QEVFavoriteTest, ARecordCutShortRaisesTheRangeError)
     }
 }
 
+TEST(QEVFavoriteTest, ContentIsJsonThatRoundTripsAnyText)
+{
+    const QString tricky = QStringLiteral("他说\"好\"\\ 第二行\n\t完");
+    const FavoriteContent text = FavoriteContent::read(FavoriteContent::make(FavoriteType::Text, tricky));
+    EXPECT_TRUE(text.valid);
+    EXPECT_EQ(text.text, tricky);
+
+    const QString voice = FavoriteContent::make(FavoriteType::Voice, {}, QStringLiteral("v.amr"), 12);
+    EXPECT_TRUE(voice.contains(QStringLiteral("\"length\":\"12\"")));
+    EXPECT_EQ(FavoriteContent::read(voice).length, 12);
+    EXPECT_EQ(FavoriteContent::read(QStringLiteral("{\"text\":\"录音\"}")).length, 0);
+    EXPECT_EQ(FavoriteContent::read(QStringLiteral("{\"text\":5,\"length\":\"x\"}")).text,
+              QStringLiteral("5"));
+    EXPECT_EQ(FavoriteContent::make(FavoriteType::Video, QStringLiteral("x")), QStringLiteral("{}"));
+
+    const FavoriteContent broken = FavoriteContent::read(QStringLiteral("not json"));
+    EXPECT_FALSE(broken.valid);
+    EXPECT_TRUE(broken.text.isEmpty());
+}
+
+TEST(QEVFavoriteTest, ImageAddressesAndRowSummaries)
+{
+    using Pair = std::pair<QString, QString>;
+    EXPECT_EQ(FavoriteContent::imageAddresses(QStringLiteral("s#b")), Pair(QStringLiteral("s"), QStringLiteral("b")));
+    EXPECT_EQ(FavoriteContent::imageAddresses(QStringLiteral("a#b#c")), Pair(QStringLiteral("a"), QStringLiteral("c")));
+    EXPECT_EQ(FavoriteContent::imageAddresses(QStringLiteral("one")), Pair(QStringLiteral("one"), QStringLiteral("one")));
+
+    const struct {
+        FavoriteType type;
+        QString content;
+        QString summary;
+    } cases[] = {
+        {FavoriteType::Text, QStringLiteral("{}"), QStringLiteral("")},
+        {FavoriteType::Image, FavoriteContent::make(FavoriteType::Image, {}, QStringLiteral("u")), QStringLiteral("[图片]")},
+        {FavoriteType::Voice, QStringLiteral("{}"), QStringLiteral("[录音]")},
+        {FavoriteType::Link, FavoriteContent::make(FavoriteType::Link, QStringLiteral("标题"), QStringLiteral("u")), QStringLiteral("[链接]标题")},
+        {FavoriteType::Video, QString(), QStringLiteral("[视频]")},
+    };
+    for (const auto& c : cases) {
+        QEVFavorite f;
+        f.type = qint8(c.type);
+        f.content = c.content;
+        EXPECT_EQ(f.listSummary(), c.summary) << int(c.type);
+    }
+}
+
 } // namespace
