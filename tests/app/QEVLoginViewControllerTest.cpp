@@ -13,6 +13,7 @@
 #include "ui/QEVNavigationViewController.h"
 #include "ui/QEVProgressHUD.h"
 #include "ui/QEVTabBar.h"
+#include "ui/UtilsUI.h"
 
 #include <QTest>
 
@@ -213,4 +214,18 @@ TEST_F(SignInTest, KeyboardRaisesTheCardOnlyWhenItCoversTheButtons)
     QEVKeyboardEvents::instance()->postWillHide(keyboard);
     EXPECT_EQ(panel->moveHeight(), 0);
     EXPECT_EQ(panel->loginBgView()->y(), rest);
+}
+
+TEST_F(SignInTest, ARefusedActivationEndsTheGuestsWaitWithTheServersText)
+{
+    launch();
+    m_delegate->loadVisitorMainPage();
+    flushDeletes();
+    UtilsUI::showWaitWithMessage(QStringLiteral("登录中..."));
+    QEVNotificationCenter::defaultCenter()->post(QEVUserActiveFaildNotifaction,
+                                                 QStringLiteral("帐号未开通"));
+    flushDeletes();
+    EXPECT_EQ(QEVProgressHUD::lastIn(window()), nullptr);
+    ASSERT_EQ(QEVAlertView::visibleAlerts().size(), 1);
+    EXPECT_EQ(QEVAlertView::visibleAlerts().constFirst()->message(), QStringLiteral("帐号未开通"));
 }

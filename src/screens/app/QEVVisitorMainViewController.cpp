@@ -4,13 +4,23 @@
 #include "screens/app/QEVVisitorMessageViewController.h"
 #include "screens/web/QEVFindViewController.h"
 #include "screens/web/QEVStudyViewController.h"
+#include "foundation/QEVNotificationCenter.h"
 #include "ui/QEVNavigationViewController.h"
+#include "ui/UtilsUI.h"
 
 #include <QPointer>
 
 QEVVisitorMainViewController::QEVVisitorMainViewController(QWidget* parent)
     : QEVTabBarController(parent)
 {
+    // A refused activation leaves the guest where it is; without this the panel's waiting
+    // overlay would stay up for good. (A refused login returns to the sign-in screen, which
+    // shows the text itself.)
+    QEVNotificationCenter::defaultCenter()->observe(
+        QEVUserActiveFaildNotifaction, this, [](const QVariant& text) {
+            UtilsUI::hideWait();
+            UtilsUI::showAlert(text.toString());
+        });
 }
 
 void QEVVisitorMainViewController::viewDidLoad()
