@@ -13,7 +13,8 @@
 class QEVProtocol;
 
 //! A request the wire format cannot carry as it stands: a text of more than 65,535 UTF-8 bytes
-//! or a list longer than its count field. Raised while packing, before anything is sent.
+//! or a list longer than its count field. Raised by the append helpers below and caught by
+//! packGuarded, so that it never leaves a codec's clientPackImpl.
 class QEVRequestTooLargeError : public std::length_error {
 public:
     using std::length_error::length_error;
