@@ -19,8 +19,7 @@ namespace {
 
 using falen::bench::CoreDataBenchFixture;
 
-void resetHandlers()
-{
+void resetHandlers() {
     QEVMessageDataHandler::resetForTesting();
     QEVContactDataHandler::resetForTesting();
     QEVSyncSessionManager::resetForTesting();
@@ -28,8 +27,7 @@ void resetHandlers()
 }
 
 //! Opens the account's database and loads the address book and every conversation.
-void BM_ColdStart(benchmark::State& state)
-{
+void BM_ColdStart(benchmark::State& state) {
     const qint64 userId = CoreDataBenchFixture::largeSchoolUser();
     qint64 conversations = 0;
     qint64 contacts = 0;
@@ -50,8 +48,7 @@ BENCHMARK(BM_ColdStart)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 //! Twenty pushed contact updates in a row, as the connection handles each: stored as changes,
 //! the address book reloaded; then the one conversation reload the burst coalesces into.
-void BM_TwentyPushedContactUpdates(benchmark::State& state)
-{
+void BM_TwentyPushedContactUpdates(benchmark::State& state) {
     resetHandlers();
     QEVSQLiteHandler::handler().setUserDBWithUserId(CoreDataBenchFixture::largeSchoolUser());
     QEVContactDataHandler::handler()->loadContact();
@@ -77,8 +74,7 @@ BENCHMARK(BM_TwentyPushedContactUpdates)->Unit(benchmark::kMillisecond)->Iterati
 
 //! The first synchronisation: 2,000 cloud conversations with their ten newest messages each,
 //! filed as the connection files a chain page.
-void BM_FirstCloudSync(benchmark::State& state)
-{
+void BM_FirstCloudSync(benchmark::State& state) {
     constexpr int kSessions = 2000;
     constexpr int kPerPage = 10;
     for (auto _ : state) {
@@ -120,8 +116,8 @@ void BM_FirstCloudSync(benchmark::State& state)
                 QEVTopicPtr topic =
                     chats->getTopicWithContactId(sender->contactID, TopicReceiverType::Contact);
                 if (!topic) {
-                    topic = std::make_shared<QEVTopic>(sender->contactID,
-                                                       TopicReceiverType::Contact);
+                    topic =
+                        std::make_shared<QEVTopic>(sender->contactID, TopicReceiverType::Contact);
                     topic->mTopicTilte = sender->alias;
                     topic->mLatestRecTime = message->mRecvTime;
                     topic->mCreateTime = message->mRecvTime;

@@ -8,8 +8,7 @@
 
 namespace falen::bench {
 
-qint64 CoreDataBenchFixture::largeSchoolUser()
-{
+qint64 CoreDataBenchFixture::largeSchoolUser() {
     static const qint64 userId = [] {
         const qint64 id = test::LargeSchoolFixture::kOwnUserId;
         QEVSQLiteHandler& store = QEVSQLiteHandler::handler();
@@ -22,8 +21,7 @@ qint64 CoreDataBenchFixture::largeSchoolUser()
     return userId;
 }
 
-qint64 CoreDataBenchFixture::freshUserWithTeachers(int teachers)
-{
+qint64 CoreDataBenchFixture::freshUserWithTeachers(int teachers) {
     static qint64 nextUser = 7'000'000'000LL;
     const qint64 userId = ++nextUser;
     QEVSQLiteHandler& store = QEVSQLiteHandler::handler();
@@ -46,8 +44,7 @@ qint64 CoreDataBenchFixture::freshUserWithTeachers(int teachers)
     return userId;
 }
 
-QEVContactParentProtocolParent CoreDataBenchFixture::largeSchoolParent(int index, int round)
-{
+QEVContactParentProtocolParent CoreDataBenchFixture::largeSchoolParent(int index, int round) {
     // Parents follow the teachers (a fifteenth of the contacts) in the large school.
     const int firstParent = test::LargeSchoolSize().contacts / 15;
     QEVContactParentProtocolParent record;
@@ -66,8 +63,7 @@ QEVContactParentProtocolParent CoreDataBenchFixture::largeSchoolParent(int index
     return record;
 }
 
-QList<QEVMessagePtr> CoreDataBenchFixture::cloudPage(int session, int count)
-{
+QList<QEVMessagePtr> CoreDataBenchFixture::cloudPage(int session, int count) {
     QList<QEVMessagePtr> page;
     const qint64 start = 1'600'000'000'000LL + qint64(session) * 100'000;
     for (int i = 0; i < count; ++i) {

@@ -10,8 +10,7 @@
 
 namespace {
 
-QEVContactUser teacherContact(const QEVContactTeacherProtocolTeacher& r, qint32 friendState)
-{
+QEVContactUser teacherContact(const QEVContactTeacherProtocolTeacher& r, qint32 friendState) {
     QEVContactUser c;
     c.contactID = r.teacherID;
     c.contactRelaID = r.teacherContactID;
@@ -32,8 +31,7 @@ QEVContactUser teacherContact(const QEVContactTeacherProtocolTeacher& r, qint32 
     return c;
 }
 
-QEVContactUser parentContact(const QEVContactTeacherProtocolParent& r, qint32 friendState)
-{
+QEVContactUser parentContact(const QEVContactTeacherProtocolParent& r, qint32 friendState) {
     QEVContactUser c;
     c.contactID = r.parentID;
     c.contactRelaID = r.parentContactID;
@@ -54,8 +52,7 @@ QEVContactUser parentContact(const QEVContactTeacherProtocolParent& r, qint32 fr
     return c;
 }
 
-QEVContactUser publicContact(const QEVContactTeacherProtocolPubAccount& r)
-{
+QEVContactUser publicContact(const QEVContactTeacherProtocolPubAccount& r) {
     QEVContactUser c;
     c.contactID = r.pubAccountID;
     c.contactRelaID = r.pubAccountContactID;
@@ -76,8 +73,7 @@ QEVContactUser publicContact(const QEVContactTeacherProtocolPubAccount& r)
 } // namespace
 
 bool QEVSQLiteHandler::insertClassWithContactTeacherProtocolClasses(
-    const QList<QEVContactTeacherProtocolClass>& classes)
-{
+    const QList<QEVContactTeacherProtocolClass>& classes) {
     Transaction t(*this);
     for (const auto& record : classes) {
         if (!insertClassWithClassId(record.classID, record.className))
@@ -91,8 +87,7 @@ bool QEVSQLiteHandler::insertClassWithContactTeacherProtocolClasses(
 }
 
 bool QEVSQLiteHandler::insertGroupWithContactTeacherProtocolGroups(
-    const QList<QEVContactTeacherProtocolGroup>& groups)
-{
+    const QList<QEVContactTeacherProtocolGroup>& groups) {
     Transaction t(*this);
     for (const auto& record : groups) {
         if (!insertGroupWithGroupId(record.groupID, record.groupName))
@@ -106,26 +101,23 @@ bool QEVSQLiteHandler::insertGroupWithContactTeacherProtocolGroups(
 }
 
 bool QEVSQLiteHandler::insertClassWithContactTeacherProtocolSchools(
-    const QList<QEVContactTeacherProtocolSchool>& schools)
-{
+    const QList<QEVContactTeacherProtocolSchool>& schools) {
     Transaction t(*this);
     for (const auto& record : schools) {
-        if (!insertSchoolWithSchoolId(record.schoolID, record.schoolName)
-            || !insertSchoolMemberWithSchoolId(record.schoolID,
-                                               record.schoolUserIDs.value_or(QList<qint64>())))
+        if (!insertSchoolWithSchoolId(record.schoolID, record.schoolName) ||
+            !insertSchoolMemberWithSchoolId(record.schoolID,
+                                            record.schoolUserIDs.value_or(QList<qint64>())))
             return false;
     }
     return t.commit();
 }
 
 bool QEVSQLiteHandler::insertContactWithContactTeacherProtocolTeachers(
-    const QList<QEVContactTeacherProtocolTeacher>& teachers, bool isPush)
-{
+    const QList<QEVContactTeacherProtocolTeacher>& teachers, bool isPush) {
     Transaction t(*this);
     for (const auto& record : teachers) {
-        const qint32 state = friendStateToStore(record.teacherFriendState,
-                                                record.teacherPreset != 0, record.teacherID,
-                                                isPush);
+        const qint32 state = friendStateToStore(
+            record.teacherFriendState, record.teacherPreset != 0, record.teacherID, isPush);
         if (!insertContactWithContact(teacherContact(record, state)))
             return false;
     }
@@ -133,12 +125,11 @@ bool QEVSQLiteHandler::insertContactWithContactTeacherProtocolTeachers(
 }
 
 bool QEVSQLiteHandler::insertContactWithContactTeacherProtocolParents(
-    const QList<QEVContactTeacherProtocolParent>& parents, bool isPush)
-{
+    const QList<QEVContactTeacherProtocolParent>& parents, bool isPush) {
     Transaction t(*this);
     for (const auto& record : parents) {
-        const qint32 state = friendStateToStore(record.parentFriendState,
-                                                record.parentPreset != 0, record.parentID, isPush);
+        const qint32 state = friendStateToStore(record.parentFriendState, record.parentPreset != 0,
+                                                record.parentID, isPush);
         if (!insertContactWithContact(parentContact(record, state)))
             return false;
     }
@@ -146,8 +137,7 @@ bool QEVSQLiteHandler::insertContactWithContactTeacherProtocolParents(
 }
 
 bool QEVSQLiteHandler::insertContactWithContactTeacherProtocolPubAccounts(
-    const QList<QEVContactTeacherProtocolPubAccount>& accounts)
-{
+    const QList<QEVContactTeacherProtocolPubAccount>& accounts) {
     Transaction t(*this);
     for (const auto& record : accounts) {
         if (!insertContactWithContact(publicContact(record)))
@@ -157,8 +147,7 @@ bool QEVSQLiteHandler::insertContactWithContactTeacherProtocolPubAccounts(
 }
 
 bool QEVSQLiteHandler::insertTeacherInfosWithContactTeacherProtocolTeachers(
-    const QList<QEVContactTeacherProtocolTeacher>& teachers)
-{
+    const QList<QEVContactTeacherProtocolTeacher>& teachers) {
     Transaction t(*this);
     for (const auto& record : teachers) {
         if (!insertTeacherInfoWithHonorInfo(record.teacherHonorInfo,
@@ -170,13 +159,11 @@ bool QEVSQLiteHandler::insertTeacherInfosWithContactTeacherProtocolTeachers(
 }
 
 bool QEVSQLiteHandler::insertParentInfosWithContactTeacherProtocolParents(
-    const QList<QEVContactTeacherProtocolParent>& parents)
-{
+    const QList<QEVContactTeacherProtocolParent>& parents) {
     Transaction t(*this);
     for (const auto& record : parents) {
         if (!insertParentInfoWithContactId(record.parentID, record.childID, record.childAvatarURL,
-                                           record.childName, record.childSex,
-                                           record.childBirthday,
+                                           record.childName, record.childSex, record.childBirthday,
                                            record.childClassInfos.value_or(QStringList()),
                                            record.childVisible != 0))
             return false;
@@ -185,8 +172,7 @@ bool QEVSQLiteHandler::insertParentInfosWithContactTeacherProtocolParents(
 }
 
 bool QEVSQLiteHandler::insertPubInfosWithContactParentProtocolPubAccounts(
-    const QList<QEVContactTeacherProtocolPubAccount>& accounts)
-{
+    const QList<QEVContactTeacherProtocolPubAccount>& accounts) {
     Transaction t(*this);
     for (const auto& record : accounts) {
         if (!insertPubInfoWithPubAccountID(record.pubAccountID, record.pubAccountVisible ? 1 : 0))

@@ -9,8 +9,7 @@
 
 namespace falen::test {
 
-void CoreDataFixture::SetUp()
-{
+void CoreDataFixture::SetUp() {
     static qint64 nextUser = 90000;
     m_userId = ++nextUser;
     QEVNotificationCenter::resetForTesting();
@@ -26,8 +25,7 @@ void CoreDataFixture::SetUp()
     QEVContactDataHandler::handler();
 }
 
-void CoreDataFixture::TearDown()
-{
+void CoreDataFixture::TearDown() {
     connection.reset();
     QEVMessageDataHandler::resetForTesting();
     QEVContactDataHandler::resetForTesting();
@@ -39,8 +37,7 @@ void CoreDataFixture::TearDown()
 
 std::shared_ptr<QEVContactUser> CoreDataFixture::storeContact(qint64 userId, const QString& alias,
                                                               qint8 type, qint32 friendState,
-                                                              const QString& pinyin)
-{
+                                                              const QString& pinyin) {
     auto contact = std::make_shared<QEVContactUser>();
     contact->contactID = userId;
     contact->contactRelaID = userId + 5000;
@@ -53,13 +50,11 @@ std::shared_ptr<QEVContactUser> CoreDataFixture::storeContact(qint64 userId, con
     return contact;
 }
 
-void CoreDataFixture::reloadContacts()
-{
+void CoreDataFixture::reloadContacts() {
     QEVContactDataHandler::handler()->reloadContact();
 }
 
-int& CoreDataFixture::countPosts(const char* name)
-{
+int& CoreDataFixture::countPosts(const char* name) {
     m_counters.push_back(std::make_unique<int>(0));
     int* counter = m_counters.back().get();
     QEVNotificationCenter::defaultCenter()->observe(name, &m_context,

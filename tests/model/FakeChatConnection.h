@@ -36,23 +36,17 @@ public:
 
     bool isConnected() const override { return connected; }
     void sendMessage(const QEVMessagePtr& message, const QList<qint64>& receiverIds,
-                     qint8 receiverType) override
-    {
+                     qint8 receiverType) override {
         sent.append({message, receiverIds, receiverType});
     }
     void deleteMessage(const QEVMessagePtr& message) override { deletedMessages.append(message); }
     void deleteSession(const QEVTopicPtr& topic) override { deletedSessions.append(topic); }
     void syncHistoryCloudMessage(qint8 sessionType, qint64 sessionIndex, const QDateTime& date,
-                                 qint8 length) override
-    {
+                                 qint8 length) override {
         historyRequests.append({sessionType, sessionIndex, date, length});
     }
-    void quickReplyMessage(const QEVMessagePtr& message) override
-    {
-        quickReplies.append(message);
-    }
-    void getMasterContactWithGrouptype(qint8 groupType) override
-    {
+    void quickReplyMessage(const QEVMessagePtr& message) override { quickReplies.append(message); }
+    void getMasterContactWithGrouptype(qint8 groupType) override {
         masterContactRequests.append(groupType);
     }
 };

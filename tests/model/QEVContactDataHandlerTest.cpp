@@ -1,9 +1,9 @@
+#include "model/handler/QEVContactDataHandler.h"
 #include "foundation/QEVNotificationCenter.h"
 #include "model/CoreDataFixture.h"
 #include "model/entity/QEVChatTypes.h"
 #include "model/entity/QEVContactParent.h"
 #include "model/entity/QEVContactTeacher.h"
-#include "model/handler/QEVContactDataHandler.h"
 #include "model/handler/QEVMessageDataHandler.h"
 #include "protocol/contacts/QEVContactParentProtocol.h"
 #include "store/QEVSQLiteHandler.h"
@@ -12,14 +12,12 @@ using falen::test::CoreDataFixture;
 
 namespace {
 
-QEVContactDataHandler* book()
-{
+QEVContactDataHandler* book() {
     return QEVContactDataHandler::handler();
 }
 
 QEVContactParentProtocolTeacher teacherRecord(qint64 userId, qint8 friendState = 1,
-                                              qint8 preset = 0)
-{
+                                              qint8 preset = 0) {
     QEVContactParentProtocolTeacher record;
     record.teacherID = userId;
     record.teacherContactID = userId + 5000;
@@ -34,8 +32,7 @@ QEVContactParentProtocolTeacher teacherRecord(qint64 userId, qint8 friendState =
     return record;
 }
 
-QEVContactParentProtocolParent parentRecord(qint64 userId, qint8 friendState = 1)
-{
+QEVContactParentProtocolParent parentRecord(qint64 userId, qint8 friendState = 1) {
     QEVContactParentProtocolParent record;
     record.parentID = userId;
     record.parentContactID = userId + 5000;
@@ -49,8 +46,7 @@ QEVContactParentProtocolParent parentRecord(qint64 userId, qint8 friendState = 1
 //! A complete parent-side download: every list read.
 QEVContactParentProtocol download(QList<QEVContactParentProtocolTeacher> teachers,
                                   QList<QEVContactParentProtocolParent> parents = {},
-                                  QList<qint64> dropped = {})
-{
+                                  QList<qint64> dropped = {}) {
     QEVContactParentProtocol reply;
     reply.teachers = std::move(teachers);
     reply.parents = std::move(parents);
@@ -63,8 +59,7 @@ QEVContactParentProtocol download(QList<QEVContactParentProtocolTeacher> teacher
 
 class QEVContactDataHandlerTest : public CoreDataFixture {};
 
-TEST_F(QEVContactDataHandlerTest, LoadSortsRowsIntoFriendsRequestsAndPublicAccounts)
-{
+TEST_F(QEVContactDataHandlerTest, LoadSortsRowsIntoFriendsRequestsAndPublicAccounts) {
     storeContact(1, QStringLiteral("王老师"), ContactType::Teacher, FriendState::Friend);
     storeContact(2, QStringLiteral("请求"), ContactType::Parent, FriendState::Requested);
     storeContact(3, QStringLiteral("已添加"), ContactType::Parent, FriendState::Added);
@@ -93,8 +88,7 @@ TEST_F(QEVContactDataHandlerTest, LoadSortsRowsIntoFriendsRequestsAndPublicAccou
     EXPECT_EQ(book()->applyContacts()[0]->contactID, 3);
 }
 
-TEST_F(QEVContactDataHandlerTest, NewlyAcceptedFriendIsGreetedOnce)
-{
+TEST_F(QEVContactDataHandlerTest, NewlyAcceptedFriendIsGreetedOnce) {
     storeContact(1, QStringLiteral("王老师"), ContactType::Teacher, FriendState::NewlyAccepted);
     reloadContacts();
     auto* chats = QEVMessageDataHandler::handler();
@@ -111,8 +105,7 @@ TEST_F(QEVContactDataHandlerTest, NewlyAcceptedFriendIsGreetedOnce)
     EXPECT_EQ(QEVSQLiteHandler::handler().queryMessageWithTopicId(topic->mTopicId).size(), 1);
 }
 
-TEST_F(QEVContactDataHandlerTest, IncrementalSaveAcknowledgesAndRemovesDroppedContacts)
-{
+TEST_F(QEVContactDataHandlerTest, IncrementalSaveAcknowledgesAndRemovesDroppedContacts) {
     storeContact(1, QStringLiteral("王老师"));
     reloadContacts();
     auto* chats = QEVMessageDataHandler::handler();
@@ -137,8 +130,7 @@ TEST_F(QEVContactDataHandlerTest, IncrementalSaveAcknowledgesAndRemovesDroppedCo
     EXPECT_EQ(parent->avatarAdress, QStringLiteral("http://a/child3.png"));
 }
 
-TEST_F(QEVContactDataHandlerTest, FullSaveRemovesWhatTheServerNoLongerListsUnlessCut)
-{
+TEST_F(QEVContactDataHandlerTest, FullSaveRemovesWhatTheServerNoLongerListsUnlessCut) {
     QEVMessageDataHandler* chats = QEVMessageDataHandler::handler();
     book()->saveContactToDBParentWithServerContactData(
         download({teacherRecord(1), teacherRecord(2)}, {parentRecord(3)}));
@@ -165,17 +157,15 @@ TEST_F(QEVContactDataHandlerTest, FullSaveRemovesWhatTheServerNoLongerListsUnles
     EXPECT_FALSE(chats->getTopicWithContactId(1, TopicReceiverType::Contact));
 }
 
-TEST_F(QEVContactDataHandlerTest, SortedContactsFollowTheSectionKeys)
-{
+TEST_F(QEVContactDataHandlerTest, SortedContactsFollowTheSectionKeys) {
     const auto entry = [](const QString& pinyin) {
         auto contact = std::make_shared<QEVContactUser>();
         contact->pinyinName = pinyin;
         return contact;
     };
-    const QList<QEVContactUserPtr> entries = {entry(QStringLiteral("zhang")),
-                                              entry(QStringLiteral("Li")),
-                                              entry(QStringLiteral("#hash")),
-                                              entry(QStringLiteral("9jiu")), entry(QString())};
+    const QList<QEVContactUserPtr> entries = {
+        entry(QStringLiteral("zhang")), entry(QStringLiteral("Li")), entry(QStringLiteral("#hash")),
+        entry(QStringLiteral("9jiu")), entry(QString())};
     const QList<QEVContactUserPtr> sorted = QEVContactDataHandler::GetSortedContacts(entries);
     QStringList order;
     for (const auto& contact : sorted)
@@ -185,8 +175,7 @@ TEST_F(QEVContactDataHandlerTest, SortedContactsFollowTheSectionKeys)
     EXPECT_TRUE(QEVContactDataHandler::GetSortedContacts(QList<QEVContactUserPtr>()).isEmpty());
 }
 
-TEST_F(QEVContactDataHandlerTest, GroupsComeBackFromTheStoreWithTheirMembers)
-{
+TEST_F(QEVContactDataHandlerTest, GroupsComeBackFromTheStoreWithTheirMembers) {
     storeContact(21, QStringLiteral("家长21"), ContactType::Parent);
     storeContact(22, QStringLiteral("家长22"), ContactType::Parent);
     reloadContacts();
@@ -217,8 +206,7 @@ TEST_F(QEVContactDataHandlerTest, GroupsComeBackFromTheStoreWithTheirMembers)
     EXPECT_FALSE(book()->getGroup(600));
 }
 
-TEST_F(QEVContactDataHandlerTest, RemarkNameIsStoredByUserId)
-{
+TEST_F(QEVContactDataHandlerTest, RemarkNameIsStoredByUserId) {
     storeContact(1, QStringLiteral("王老师"));
     reloadContacts();
     book()->modifyContactWithRelaId(5001, QStringLiteral("班主任"));

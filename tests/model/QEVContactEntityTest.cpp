@@ -9,8 +9,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(QEVContactEntityTest, DisplayNameRules)
-{
+TEST(QEVContactEntityTest, DisplayNameRules) {
     QEVContactTeacher teacher;
     teacher.contactName = QStringLiteral("王老师");
     EXPECT_EQ(teacher.displayName(), QStringLiteral("王老师"));
@@ -28,8 +27,7 @@ TEST(QEVContactEntityTest, DisplayNameRules)
     EXPECT_TRUE(QEVContactExpanded().displayName().isEmpty());
 }
 
-TEST(QEVContactEntityTest, NewEntriesStartAsSpecified)
-{
+TEST(QEVContactEntityTest, NewEntriesStartAsSpecified) {
     QEVContactGroupCustom group;
     EXPECT_EQ(group.groupType, 1);
     EXPECT_TRUE(group.users.isEmpty());
@@ -40,8 +38,7 @@ TEST(QEVContactEntityTest, NewEntriesStartAsSpecified)
     EXPECT_FALSE(account.checked);
 }
 
-TEST(QEVContactEntityTest, SelectionStatesPassDown)
-{
+TEST(QEVContactEntityTest, SelectionStatesPassDown) {
     auto school = std::make_shared<QEVMasterContactSchool>();
     auto classA = std::make_shared<QEVMasterContactClass>();
     auto classB = std::make_shared<QEVMasterContactClass>(); // no people
@@ -64,8 +61,7 @@ TEST(QEVContactEntityTest, SelectionStatesPassDown)
     EXPECT_EQ(classA->classState(), RecipientSelectionState::None);
 }
 
-TEST(QEVContactEntityTest, MasterTreeRecordsRoundTripTheirWireLayout)
-{
+TEST(QEVContactEntityTest, MasterTreeRecordsRoundTripTheirWireLayout) {
     QEVMasterContactSchool school;
     school.schoolId = 3;
     school.schoolName = QStringLiteral("实验小学");

@@ -1,13 +1,12 @@
-#include "model/CoreDataFixture.h"
-#include "foundation/QEVNotificationCenter.h"
 #include "model/handler/QEVMasterContactHandler.h"
+#include "foundation/QEVNotificationCenter.h"
+#include "model/CoreDataFixture.h"
 #include "protocol/contacts/QEVMasterContactProtocol.h"
 
 using falen::test::CoreDataFixture;
 
 namespace {
-QEVMasterContactSchoolPtr school(qint64 id, QList<std::pair<qint64, QList<qint64>>> classes)
-{
+QEVMasterContactSchoolPtr school(qint64 id, QList<std::pair<qint64, QList<qint64>>> classes) {
     auto result = std::make_shared<QEVMasterContactSchool>();
     result->schoolId = id;
     result->schoolName = QStringLiteral("学校%1").arg(id);
@@ -37,8 +36,7 @@ QEVMasterContactSchoolPtr school(qint64 id, QList<std::pair<qint64, QList<qint64
 
 class QEVMasterContactHandlerTest : public CoreDataFixture {};
 
-TEST_F(QEVMasterContactHandlerTest, TreeIsStoredAndRebuiltFromTheStore)
-{
+TEST_F(QEVMasterContactHandlerTest, TreeIsStoredAndRebuiltFromTheStore) {
     auto* handler = QEVMasterContactHandler::handler();
     handler->loadAllMasterContacts(); // nothing stored: ask the server
     EXPECT_EQ(connection->masterContactRequests, QList<qint8>{1});
@@ -67,8 +65,7 @@ TEST_F(QEVMasterContactHandlerTest, TreeIsStoredAndRebuiltFromTheStore)
     EXPECT_EQ(connection->masterContactRequests.size(), 1);
 }
 
-TEST_F(QEVMasterContactHandlerTest, TreeReplyNotificationIsStored)
-{
+TEST_F(QEVMasterContactHandlerTest, TreeReplyNotificationIsStored) {
     auto* handler = QEVMasterContactHandler::handler();
     auto reply = std::make_shared<QEVMasterContactProtocol>();
     reply->groups = QList<QEVMasterContactSchoolPtr>{school(7, {{70, {700}}})};

@@ -1,3 +1,4 @@
+#include "model/handler/QEVMessageDataHandler.h"
 #include "foundation/QEVEnvironment.h"
 #include "foundation/QEVManualTimeline.h"
 #include "foundation/QEVNotificationCenter.h"
@@ -7,7 +8,6 @@
 #include "model/entity/QEVTopicGroup.h"
 #include "model/entity/QEVTopicMulti.h"
 #include "model/handler/QEVContactDataHandler.h"
-#include "model/handler/QEVMessageDataHandler.h"
 #include "model/handler/QEVSyncSessionManager.h"
 #include "protocol/contacts/QEVContactAliasModifyProtocol.h"
 #include "store/QEVSQLiteHandler.h"
@@ -20,18 +20,15 @@ using falen::test::CoreDataFixture;
 
 namespace {
 
-QEVSQLiteHandler& store()
-{
+QEVSQLiteHandler& store() {
     return QEVSQLiteHandler::handler();
 }
 
-QEVMessageDataHandler* chats()
-{
+QEVMessageDataHandler* chats() {
     return QEVMessageDataHandler::handler();
 }
 
-QEVMessagePtr textMessage(const QString& text, qint64 sender = 1)
-{
+QEVMessagePtr textMessage(const QString& text, qint64 sender = 1) {
     auto message = std::make_shared<QEVMessage>();
     message->mSenderId = sender;
     message->mType = MessageContentType::Text;
@@ -41,16 +38,14 @@ QEVMessagePtr textMessage(const QString& text, qint64 sender = 1)
     return message;
 }
 
-QEVMessagePtr receivedMessage(qint64 serverId, qint64 sender, const QString& text)
-{
+QEVMessagePtr receivedMessage(qint64 serverId, qint64 sender, const QString& text) {
     auto message = textMessage(text, sender);
     message->setMOriginateMessageID(serverId);
     message->sessionType = SessionType::Person;
     return message;
 }
 
-QList<qint64> storedStates(qint64 msgId)
-{
+QList<qint64> storedStates(qint64 msgId) {
     QList<qint64> states;
     for (const QEVMessageRecevier& receiver : store().queryMessageStateWithMsgId(msgId))
         states.append(receiver.msgState);
@@ -60,8 +55,7 @@ QList<qint64> storedStates(qint64 msgId)
 class QEVMessageDataHandlerTest : public CoreDataFixture {
 protected:
     //! A one-contact conversation with contact 10 opened for sending.
-    QEVTopicPtr openContactTopic(qint64 contactId = 10)
-    {
+    QEVTopicPtr openContactTopic(qint64 contactId = 10) {
         auto topic = std::make_shared<QEVTopic>(contactId, TopicReceiverType::Contact);
         topic->mTopicTilte = QStringLiteral("王老师");
         topic->mLatestRecTime = QEVClock::now();
@@ -72,8 +66,7 @@ protected:
 
 } // namespace
 
-TEST_F(QEVMessageDataHandlerTest, FirstSendStoresConversationMessageAndSendingState)
-{
+TEST_F(QEVMessageDataHandlerTest, FirstSendStoresConversationMessageAndSendingState) {
     storeContact(10, QStringLiteral("王老师"));
     reloadContacts();
     QEVManualTimeline timeline;
@@ -112,8 +105,7 @@ TEST_F(QEVMessageDataHandlerTest, FirstSendStoresConversationMessageAndSendingSt
     EXPECT_EQ(storedStates(message->msgId), QList<qint64>{MessageState::Received});
 }
 
-TEST_F(QEVMessageDataHandlerTest, GroupSendsNameTheGroupAndStoreOneRowPerMember)
-{
+TEST_F(QEVMessageDataHandlerTest, GroupSendsNameTheGroupAndStoreOneRowPerMember) {
     for (qint64 id : {21, 22, 23})
         storeContact(id, QStringLiteral("家长%1").arg(id), 2);
     reloadContacts();
@@ -138,8 +130,7 @@ TEST_F(QEVMessageDataHandlerTest, GroupSendsNameTheGroupAndStoreOneRowPerMember)
     EXPECT_EQ(connection->sent[1].receiverType, SendReceiverType::Person);
 }
 
-TEST_F(QEVMessageDataHandlerTest, OfflineTimeoutAndLateAcknowledgement)
-{
+TEST_F(QEVMessageDataHandlerTest, OfflineTimeoutAndLateAcknowledgement) {
     storeContact(10, QStringLiteral("王老师"));
     reloadContacts();
     QEVManualTimeline timeline;
@@ -172,8 +163,7 @@ TEST_F(QEVMessageDataHandlerTest, OfflineTimeoutAndLateAcknowledgement)
     EXPECT_EQ(storedStates(offline->msgId), QList<qint64>{MessageState::Accepted});
 }
 
-TEST_F(QEVMessageDataHandlerTest, ReloadWhileWaitingKeepsAcknowledgementAndWatchdogTogether)
-{
+TEST_F(QEVMessageDataHandlerTest, ReloadWhileWaitingKeepsAcknowledgementAndWatchdogTogether) {
     storeContact(10, QStringLiteral("王老师"));
     reloadContacts();
     QEVManualTimeline timeline;
@@ -195,8 +185,7 @@ TEST_F(QEVMessageDataHandlerTest, ReloadWhileWaitingKeepsAcknowledgementAndWatch
     EXPECT_EQ(storedStates(message->msgId), QList<qint64>{MessageState::Accepted});
 }
 
-TEST_F(QEVMessageDataHandlerTest, PictureAcknowledgementReplacesTheFileNameByTheAddress)
-{
+TEST_F(QEVMessageDataHandlerTest, PictureAcknowledgementReplacesTheFileNameByTheAddress) {
     storeContact(10, QStringLiteral("王老师"));
     reloadContacts();
     openContactTopic();
@@ -221,8 +210,7 @@ TEST_F(QEVMessageDataHandlerTest, PictureAcknowledgementReplacesTheFileNameByThe
     EXPECT_EQ(rows[0]->mContent, picture->mContent);
 }
 
-TEST_F(QEVMessageDataHandlerTest, ReceivedBatchIsStoredOnceAndAnnouncedOnce)
-{
+TEST_F(QEVMessageDataHandlerTest, ReceivedBatchIsStoredOnceAndAnnouncedOnce) {
     storeContact(10, QStringLiteral("王老师"));
     storeContact(11, QStringLiteral("李老师"));
     reloadContacts();
@@ -252,8 +240,7 @@ TEST_F(QEVMessageDataHandlerTest, ReceivedBatchIsStoredOnceAndAnnouncedOnce)
     EXPECT_EQ(store().queryMessageWithTopicId(topic->mTopicId).size(), 1);
 }
 
-TEST_F(QEVMessageDataHandlerTest, LoadingSkipsBadRowsButCountsTheirUnreadAndReadsSendingAsOffline)
-{
+TEST_F(QEVMessageDataHandlerTest, LoadingSkipsBadRowsButCountsTheirUnreadAndReadsSendingAsOffline) {
     storeContact(10, QStringLiteral("王老师"));
     reloadContacts();
     openContactTopic();
@@ -281,8 +268,7 @@ TEST_F(QEVMessageDataHandlerTest, LoadingSkipsBadRowsButCountsTheirUnreadAndRead
     EXPECT_EQ(loaded->mMsgs[0]->mReceivers[0].msgState, MessageState::Offline);
 }
 
-TEST_F(QEVMessageDataHandlerTest, ContactNotificationBurstReloadsOnce)
-{
+TEST_F(QEVMessageDataHandlerTest, ContactNotificationBurstReloadsOnce) {
     storeContact(10, QStringLiteral("王老师"));
     reloadContacts();
     QCoreApplication::processEvents();
@@ -294,12 +280,11 @@ TEST_F(QEVMessageDataHandlerTest, ContactNotificationBurstReloadsOnce)
     EXPECT_EQ(refreshes, 1);
 }
 
-TEST_F(QEVMessageDataHandlerTest, DeletingMediaRemovesOnlyAPlainFileOfAPictureOrVoice)
-{
+TEST_F(QEVMessageDataHandlerTest, DeletingMediaRemovesOnlyAPlainFileOfAPictureOrVoice) {
     const QDir cache(QEVEnvironment::cacheDirectory());
     const QString inside = cache.absoluteFilePath(QStringLiteral("photo.webp"));
-    const QString outside = QDir(QEVEnvironment::documentsRoot()).absoluteFilePath(
-        QStringLiteral("keep.txt"));
+    const QString outside =
+        QDir(QEVEnvironment::documentsRoot()).absoluteFilePath(QStringLiteral("keep.txt"));
     struct Case {
         quint64 kind;
         QString content;
@@ -334,8 +319,7 @@ TEST_F(QEVMessageDataHandlerTest, DeletingMediaRemovesOnlyAPlainFileOfAPictureOr
     EXPECT_TRUE(QFile::exists(outside));
 }
 
-TEST_F(QEVMessageDataHandlerTest, DeletedConversationTakesItsCloudSessionAlong)
-{
+TEST_F(QEVMessageDataHandlerTest, DeletedConversationTakesItsCloudSessionAlong) {
     storeContact(10, QStringLiteral("王老师"));
     storeContact(11, QStringLiteral("李老师"));
     reloadContacts();
@@ -361,10 +345,10 @@ TEST_F(QEVMessageDataHandlerTest, DeletedConversationTakesItsCloudSessionAlong)
     EXPECT_EQ(session->topicId, -1);
 }
 
-TEST_F(QEVMessageDataHandlerTest, GroupConversationIsChosenByMembersNotByCount)
-{
+TEST_F(QEVMessageDataHandlerTest, GroupConversationIsChosenByMembersNotByCount) {
     for (qint64 id : {21, 22, 23, 24})
-        storeContact(id, QStringLiteral("家长%1").arg(id), 2, 1, QStringLiteral("jiazhang%1").arg(id));
+        storeContact(id, QStringLiteral("家长%1").arg(id), 2, 1,
+                     QStringLiteral("jiazhang%1").arg(id));
     reloadContacts();
     auto* book = QEVContactDataHandler::handler();
     book->addGroupWithGroupId(600, QStringLiteral("兴趣组"), {21, 22, 23});
@@ -389,8 +373,7 @@ TEST_F(QEVMessageDataHandlerTest, GroupConversationIsChosenByMembersNotByCount)
     EXPECT_FALSE(chats()->setTopicTitle());
 }
 
-TEST_F(QEVMessageDataHandlerTest, AtMostThreeConversationsArePinned)
-{
+TEST_F(QEVMessageDataHandlerTest, AtMostThreeConversationsArePinned) {
     QList<QEVTopicPtr> topics;
     for (qint64 id : {10, 11, 12, 13}) {
         auto topic = std::make_shared<QEVTopic>(id, TopicReceiverType::Contact);
@@ -408,8 +391,7 @@ TEST_F(QEVMessageDataHandlerTest, AtMostThreeConversationsArePinned)
     EXPECT_EQ(chats()->topTopics().size(), 3);
 }
 
-TEST_F(QEVMessageDataHandlerTest, LoadMoreAsksTheCloudOnlyWhenTheStoreRunsShort)
-{
+TEST_F(QEVMessageDataHandlerTest, LoadMoreAsksTheCloudOnlyWhenTheStoreRunsShort) {
     storeContact(10, QStringLiteral("王老师"));
     reloadContacts();
     const QEVTopicPtr topic = openContactTopic();
@@ -439,8 +421,7 @@ TEST_F(QEVMessageDataHandlerTest, LoadMoreAsksTheCloudOnlyWhenTheStoreRunsShort)
     Q_UNUSED(topic);
 }
 
-TEST_F(QEVMessageDataHandlerTest, SignOutStartsTheNextAccountClean)
-{
+TEST_F(QEVMessageDataHandlerTest, SignOutStartsTheNextAccountClean) {
     storeContact(10, QStringLiteral("王老师"));
     reloadContacts();
     chats()->processReceiverMessages({receivedMessage(1, 10, QStringLiteral("一"))});
@@ -456,8 +437,7 @@ TEST_F(QEVMessageDataHandlerTest, SignOutStartsTheNextAccountClean)
     EXPECT_EQ(QEVContactDataHandler::handler()->applyContactsCount(), 0);
 }
 
-TEST_F(QEVMessageDataHandlerTest, DeletingOneUnacknowledgedMessageLeavesItsTwins)
-{
+TEST_F(QEVMessageDataHandlerTest, DeletingOneUnacknowledgedMessageLeavesItsTwins) {
     storeContact(10, QStringLiteral("王老师"));
     reloadContacts();
     connection->connected = false;
@@ -487,8 +467,7 @@ TEST_F(QEVMessageDataHandlerTest, DeletingOneUnacknowledgedMessageLeavesItsTwins
     EXPECT_EQ(connection->quickReplies, QList<QEVMessagePtr>{second});
 }
 
-TEST_F(QEVMessageDataHandlerTest, MessagesForTheOpenChatAreReadAtOnce)
-{
+TEST_F(QEVMessageDataHandlerTest, MessagesForTheOpenChatAreReadAtOnce) {
     storeContact(10, QStringLiteral("王老师"));
     reloadContacts();
     bool chatOnScreen = false;
@@ -513,16 +492,14 @@ namespace {
 //! Every character is 10 points wide, whatever the font.
 class TenPointMeasurer final : public QEVTextMeasurer {
 public:
-    QSizeF boundingSize(const QString& text, const QFont&, const QSizeF&) const override
-    {
+    QSizeF boundingSize(const QString& text, const QFont&, const QSizeF&) const override {
         return {10.0 * text.size(), 15.0};
     }
     qreal lineHeight(const QFont&) const override { return 15.0; }
 };
 } // namespace
 
-TEST_F(QEVMessageDataHandlerTest, TitlesOfNewConversationsFitTheList)
-{
+TEST_F(QEVMessageDataHandlerTest, TitlesOfNewConversationsFitTheList) {
     QEVTextMeasurer::setInstanceForTesting(std::make_shared<TenPointMeasurer>());
     const QString longName = QString(20, QChar(u'长'));
     storeContact(10, QStringLiteral("王老师"), 1, 1, QStringLiteral("wang"));
@@ -559,8 +536,7 @@ TEST_F(QEVMessageDataHandlerTest, TitlesOfNewConversationsFitTheList)
     QEVTextMeasurer::setInstanceForTesting(nullptr);
 }
 
-TEST_F(QEVMessageDataHandlerTest, RemarkNameReplyRenamesTheContactsConversation)
-{
+TEST_F(QEVMessageDataHandlerTest, RemarkNameReplyRenamesTheContactsConversation) {
     storeContact(10, QStringLiteral("王老师"));
     storeContact(11, QStringLiteral("李老师"));
     reloadContacts();

@@ -1,8 +1,8 @@
+#include "model/entity/QEVMessage.h"
+#include "foundation/QEVManualTimeline.h"
 #include "foundation/QEVNotificationCenter.h"
 #include "model/FakeChatConnection.h"
-#include "foundation/QEVManualTimeline.h"
 #include "model/entity/QEVChatTypes.h"
-#include "model/entity/QEVMessage.h"
 #include "network/QEVData.h"
 #include "network/QEVMessagePacket.h"
 
@@ -16,16 +16,13 @@ namespace {
 struct StatusSpy {
     QObject context;
     int count = 0;
-    StatusSpy()
-    {
-        QEVNotificationCenter::defaultCenter()->observe(QEVNotifySendMessageStatusChanged,
-                                                        &context,
+    StatusSpy() {
+        QEVNotificationCenter::defaultCenter()->observe(QEVNotifySendMessageStatusChanged, &context,
                                                         [this](const QVariant&) { ++count; });
     }
 };
 
-QEVMessagePtr sentMessage(int receivers)
-{
+QEVMessagePtr sentMessage(int receivers) {
     auto message = std::make_shared<QEVMessage>();
     message->msgId = 7;
     for (int i = 0; i < receivers; ++i)
@@ -35,8 +32,7 @@ QEVMessagePtr sentMessage(int receivers)
 
 } // namespace
 
-TEST(QEVMessageTest, EqualityIsByServerIdAlone)
-{
+TEST(QEVMessageTest, EqualityIsByServerIdAlone) {
     QEVMessage a;
     QEVMessage b;
     a.mContent = QStringLiteral("one");
@@ -49,8 +45,7 @@ TEST(QEVMessageTest, EqualityIsByServerIdAlone)
     EXPECT_TRUE(a.isEqual(b));
 }
 
-TEST(QEVMessageTest, OfflineHandOverMarksEveryReceiverOfflineWithoutTimer)
-{
+TEST(QEVMessageTest, OfflineHandOverMarksEveryReceiverOfflineWithoutTimer) {
     QEVManualTimeline timeline;
     FakeChatConnection connection;
     connection.connected = false;
@@ -68,8 +63,7 @@ TEST(QEVMessageTest, OfflineHandOverMarksEveryReceiverOfflineWithoutTimer)
     EXPECT_EQ(spy.count, 2);
 }
 
-TEST(QEVMessageTest, WatchdogExpiryTimesOutAndAcknowledgementStopsIt)
-{
+TEST(QEVMessageTest, WatchdogExpiryTimesOutAndAcknowledgementStopsIt) {
     QEVManualTimeline timeline;
     FakeChatConnection connection;
     StatusSpy spy;
@@ -95,8 +89,7 @@ TEST(QEVMessageTest, WatchdogExpiryTimesOutAndAcknowledgementStopsIt)
         EXPECT_EQ(receiver.msgState, MessageState::Sending);
 }
 
-TEST(QEVMessageTest, ExpiryNeverTimesOutAnAcceptedMessage)
-{
+TEST(QEVMessageTest, ExpiryNeverTimesOutAnAcceptedMessage) {
     QEVManualTimeline timeline;
     FakeChatConnection connection;
     auto message = sentMessage(1);
@@ -110,17 +103,16 @@ TEST(QEVMessageTest, ExpiryNeverTimesOutAnAcceptedMessage)
 namespace {
 //! One message record as the server writes it.
 QEVMessagePacket messageRecord(qint32 kind, qint32 contentLength, const QByteArray& content,
-                               qint8 replyByte)
-{
+                               qint8 replyByte) {
     QEVMessagePacket packet;
-    packet.appendLong(501);  // message id
-    packet.appendLong(77);   // sender
-    packet.appendByte(1);    // session type
-    packet.appendLong(9);    // session id
+    packet.appendLong(501); // message id
+    packet.appendLong(77);  // sender
+    packet.appendByte(1);   // session type
+    packet.appendLong(9);   // session id
     packet.appendInt(kind);
     if (kind & 4)
         packet.appendInt(12); // voice length
-    packet.appendLong(1500); // 1.5 s after 1970
+    packet.appendLong(1500);  // 1.5 s after 1970
     packet.appendInt(contentLength);
     packet.appendData(content);
     packet.appendByte(replyByte);
@@ -129,8 +121,7 @@ QEVMessagePacket messageRecord(qint32 kind, qint32 contentLength, const QByteArr
 }
 } // namespace
 
-TEST(QEVMessageTest, ReadsOneMessageRecord)
-{
+TEST(QEVMessageTest, ReadsOneMessageRecord) {
     struct Case {
         qint32 kind;
         qint32 contentLength;
@@ -164,8 +155,7 @@ TEST(QEVMessageTest, ReadsOneMessageRecord)
     }
 }
 
-TEST(QEVMessageTest, ShortRecordRaises)
-{
+TEST(QEVMessageTest, ShortRecordRaises) {
     QEVMessagePacket full = messageRecord(1, 5, "hello", 0);
     QEVMessagePacket cut(full.data().left(full.data().size() - 1));
     QEVMessage message;

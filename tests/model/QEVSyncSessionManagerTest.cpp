@@ -1,16 +1,15 @@
+#include "model/handler/QEVSyncSessionManager.h"
 #include "foundation/QEVNotificationCenter.h"
 #include "model/CoreDataFixture.h"
 #include "model/entity/QEVChatTypes.h"
 #include "model/entity/QEVTopicMulti.h"
 #include "model/handler/QEVAppMsgDataHandler.h"
-#include "model/handler/QEVSyncSessionManager.h"
 #include "store/QEVSQLiteHandler.h"
 
 using falen::test::CoreDataFixture;
 
 namespace {
-SessionInfoPtr session(qint64 index, qint8 type, qint64 topicId)
-{
+SessionInfoPtr session(qint64 index, qint8 type, qint64 topicId) {
     auto info = std::make_shared<SessionInfo>();
     info->sessionIndex = index;
     info->sessionType = type;
@@ -21,8 +20,7 @@ SessionInfoPtr session(qint64 index, qint8 type, qint64 topicId)
 
 class QEVSyncSessionManagerTest : public CoreDataFixture {};
 
-TEST_F(QEVSyncSessionManagerTest, SessionsRoundTripThroughTheStore)
-{
+TEST_F(QEVSyncSessionManagerTest, SessionsRoundTripThroughTheStore) {
     auto* manager = QEVSyncSessionManager::instance();
     manager->loadSessions();
     EXPECT_TRUE(manager->sessions().isEmpty());
@@ -49,8 +47,7 @@ TEST_F(QEVSyncSessionManagerTest, SessionsRoundTripThroughTheStore)
     EXPECT_EQ(manager->sessions().size(), 3);
 }
 
-TEST_F(QEVSyncSessionManagerTest, SessionOfAConversationCarriesItsContactIds)
-{
+TEST_F(QEVSyncSessionManagerTest, SessionOfAConversationCarriesItsContactIds) {
     auto* manager = QEVSyncSessionManager::instance();
     manager->setSessions({session(3, 0, 42)});
     manager->saveData();
@@ -65,8 +62,7 @@ TEST_F(QEVSyncSessionManagerTest, SessionOfAConversationCarriesItsContactIds)
     EXPECT_FALSE(manager->getSessionByTopic(topic));
 }
 
-TEST(QEVAppMsgDataHandlerTest, WebAppPushChangesNoCounter)
-{
+TEST(QEVAppMsgDataHandlerTest, WebAppPushChangesNoCounter) {
     QEVAppMsgDataHandler::resetForTesting();
     auto* handler = QEVAppMsgDataHandler::handler();
     handler->setUnreadStudyAppMsgCount(2);

@@ -1,20 +1,18 @@
-#include "model/entity/QEVChatTypes.h"
 #include "model/entity/QEVTopic.h"
+#include "model/entity/QEVChatTypes.h"
 #include "model/entity/QEVTopicMulti.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-QEVMessagePtr messageAt(qint64 secs)
-{
+QEVMessagePtr messageAt(qint64 secs) {
     auto message = std::make_shared<QEVMessage>();
     message->mRecvTime = QDateTime::fromSecsSinceEpoch(secs);
     return message;
 }
 } // namespace
 
-TEST(QEVTopicTest, NewConversationIsUnstored)
-{
+TEST(QEVTopicTest, NewConversationIsUnstored) {
     QEVTopic topic(42, TopicReceiverType::Contact);
     EXPECT_EQ(topic.mTopicId, -1);
     EXPECT_EQ(topic.unReadMsg(), 0);
@@ -23,8 +21,7 @@ TEST(QEVTopicTest, NewConversationIsUnstored)
     EXPECT_EQ(topic.receiverList(), nullptr);
 }
 
-TEST(QEVTopicTest, AddMsgOrdersByLaterFlagAndCountsUnread)
-{
+TEST(QEVTopicTest, AddMsgOrdersByLaterFlagAndCountsUnread) {
     QEVTopic topic(42, TopicReceiverType::Contact);
     topic.mTopicId = 5;
     auto middle = messageAt(200);
@@ -41,8 +38,7 @@ TEST(QEVTopicTest, AddMsgOrdersByLaterFlagAndCountsUnread)
     EXPECT_EQ(topic.mLatestRecTime, QDateTime::fromSecsSinceEpoch(300));
 }
 
-TEST(QEVTopicTest, MultiReceiversAreItsContactIds)
-{
+TEST(QEVTopicTest, MultiReceiversAreItsContactIds) {
     QEVTopicMulti topic(-1, {3, 1, 2});
     EXPECT_EQ(topic.mReceiverType, TopicReceiverType::MultiContact);
     EXPECT_EQ(topic.getContactIds(), (QList<qint64>{3, 1, 2}));

@@ -53,9 +53,13 @@ enum : qint8 {
     Homework = 40,
 };
 //! Every value from 30 to 39 counts as performance.
-inline bool isPerformance(int type) { return type >= 30 && type <= 39; }
-inline bool isChat(int type) { return type == Person || type == Class || type == Group; }
+inline bool isPerformance(int type) {
+    return type >= 30 && type <= 39;
 }
+inline bool isChat(int type) {
+    return type == Person || type == Class || type == Group;
+}
+} // namespace SessionType
 
 //! Receiver type of a send request: class-group conversations send 1, custom groups 2, others 0.
 namespace SendReceiverType {
@@ -74,5 +78,7 @@ enum : qint64 {
     Requested = 2,
 };
 //! The wire byte: negative → none, 0 → requested, positive → replied.
-inline qint64 fromWireByte(qint8 byte) { return byte < 0 ? None : (byte == 0 ? Requested : Replied); }
+inline qint64 fromWireByte(qint8 byte) {
+    return byte < 0 ? None : (byte == 0 ? Requested : Replied);
 }
+} // namespace MessageReplyState

@@ -3,5 +3,4 @@
 #include "model/entity/QEVContactGroupCustom.h"
 
 //! Header entry of the address book that leads to the custom groups; its caption is groupName.
-class QEVContactNoticeList : public QEVContactGroupCustom {
-};
+class QEVContactNoticeList : public QEVContactGroupCustom {};

@@ -4,8 +4,7 @@
 #include "model/entity/QEVMasterContactUser.h"
 #include "network/QEVMessagePacket.h"
 
-QString QEVMasterContactUser::description() const
-{
+QString QEVMasterContactUser::description() const {
     return QStringLiteral("<QEVMasterContactUser: %1> userId:%2 userName:%3 pinyin:%4 role:%5 "
                           "avatar:%6 classId:%7 isChecked:%8")
         .arg(quintptr(this), 0, 16)
@@ -17,18 +16,16 @@ QString QEVMasterContactUser::description() const
         .arg(isChecked);
 }
 
-void QEVMasterContactClass::setClassState(quint64 state)
-{
+void QEVMasterContactClass::setClassState(quint64 state) {
     m_classState = state;
-    if ((state != RecipientSelectionState::All && state != RecipientSelectionState::None)
-        || !contacts)
+    if ((state != RecipientSelectionState::All && state != RecipientSelectionState::None) ||
+        !contacts)
         return;
     for (const QEVMasterContactUserPtr& user : *contacts)
         user->isChecked = state == RecipientSelectionState::All;
 }
 
-QString QEVMasterContactClass::description() const
-{
+QString QEVMasterContactClass::description() const {
     return QStringLiteral("<QEVMasterContactClass: %1> classId:%2 schoolId:%3 className:%4 "
                           "classType:%5 contacts:%6 isExpand:%7 classState:%8")
         .arg(quintptr(this), 0, 16)
@@ -41,18 +38,16 @@ QString QEVMasterContactClass::description() const
         .arg(m_classState);
 }
 
-void QEVMasterContactSchool::setSchoolState(quint64 state)
-{
+void QEVMasterContactSchool::setSchoolState(quint64 state) {
     m_schoolState = state;
-    if ((state != RecipientSelectionState::All && state != RecipientSelectionState::None)
-        || !classes)
+    if ((state != RecipientSelectionState::All && state != RecipientSelectionState::None) ||
+        !classes)
         return;
     for (const QEVMasterContactClassPtr& schoolClass : *classes)
         schoolClass->setClassState(state);
 }
 
-QString QEVMasterContactSchool::description() const
-{
+QString QEVMasterContactSchool::description() const {
     return QStringLiteral("<QEVMasterContactSchool: %1> schoolId:%2 schoolName:%3 classes:%4 "
                           "schoolState:%5")
         .arg(quintptr(this), 0, 16)
@@ -64,8 +59,7 @@ QString QEVMasterContactSchool::description() const
 
 // Wire layout of the administrator contact tree (0x6102); shared with the server, do not change.
 
-void QEVMasterContactUser::unPack(QEVMessagePacket& packet)
-{
+void QEVMasterContactUser::unPack(QEVMessagePacket& packet) {
     userId = packet.readLong();
     userName = packet.readUTF8String();
     role = packet.readByte();
@@ -73,8 +67,7 @@ void QEVMasterContactUser::unPack(QEVMessagePacket& packet)
     pinyin = packet.readUTF8String();
 }
 
-void QEVMasterContactUser::pack(QEVMessagePacket& packet) const
-{
+void QEVMasterContactUser::pack(QEVMessagePacket& packet) const {
     packet.appendLong(userId);
     packet.appendUTF8String(userName);
     packet.appendByte(role);
@@ -82,8 +75,7 @@ void QEVMasterContactUser::pack(QEVMessagePacket& packet) const
     packet.appendUTF8String(pinyin);
 }
 
-void QEVMasterContactClass::unPack(QEVMessagePacket& packet)
-{
+void QEVMasterContactClass::unPack(QEVMessagePacket& packet) {
     classId = packet.readLong();
     className = packet.readUTF8String();
     classType = packet.readByte();
@@ -100,8 +92,7 @@ void QEVMasterContactClass::unPack(QEVMessagePacket& packet)
     contacts = std::move(people);
 }
 
-void QEVMasterContactClass::pack(QEVMessagePacket& packet) const
-{
+void QEVMasterContactClass::pack(QEVMessagePacket& packet) const {
     packet.appendLong(classId);
     packet.appendUTF8String(className);
     packet.appendByte(classType);
@@ -112,8 +103,7 @@ void QEVMasterContactClass::pack(QEVMessagePacket& packet) const
     }
 }
 
-void QEVMasterContactSchool::unPack(QEVMessagePacket& packet)
-{
+void QEVMasterContactSchool::unPack(QEVMessagePacket& packet) {
     schoolId = packet.readLong();
     schoolName = packet.readUTF8String();
     const qint32 count = packet.readInt();
@@ -129,8 +119,7 @@ void QEVMasterContactSchool::unPack(QEVMessagePacket& packet)
     classes = std::move(read);
 }
 
-void QEVMasterContactSchool::pack(QEVMessagePacket& packet) const
-{
+void QEVMasterContactSchool::pack(QEVMessagePacket& packet) const {
     packet.appendLong(schoolId);
     packet.appendUTF8String(schoolName);
     packet.appendInt(classes ? qint32(classes->size()) : 0);

@@ -10,8 +10,7 @@
 QEVMessage::QEVMessage() = default;
 QEVMessage::~QEVMessage() = default;
 
-void QEVMessage::setMOriginateMessageID(qint64 originateMessageID)
-{
+void QEVMessage::setMOriginateMessageID(qint64 originateMessageID) {
     if (originateMessageID == m_originateMessageID)
         return;
     m_originateMessageID = originateMessageID;
@@ -22,8 +21,7 @@ void QEVMessage::setMOriginateMessageID(qint64 originateMessageID)
     }
 }
 
-void QEVMessage::read(QEVMessagePacket& packet)
-{
+void QEVMessage::read(QEVMessagePacket& packet) {
     setMOriginateMessageID(packet.readLong());
     mSenderId = packet.readLong();
     sessionType = packet.readByte();
@@ -40,8 +38,7 @@ void QEVMessage::read(QEVMessagePacket& packet)
     silent = packet.readByte() != 0;
 }
 
-void QEVMessage::startWaitForCheckStatus()
-{
+void QEVMessage::startWaitForCheckStatus() {
     if (QEVChatConnection::current()->isConnected()) {
         if (!m_checkTimer) {
             // The timer belongs to the message, so its expiry never outlives it.
@@ -59,8 +56,7 @@ void QEVMessage::startWaitForCheckStatus()
     postStatusChanged();
 }
 
-void QEVMessage::doCheckMsgRecevierState()
-{
+void QEVMessage::doCheckMsgRecevierState() {
     // An acknowledgement that came first has already stopped the timer; a message that has a
     // server id is accepted and is never turned into a timed-out one.
     if (m_originateMessageID != 0)
@@ -70,25 +66,21 @@ void QEVMessage::doCheckMsgRecevierState()
     postStatusChanged();
 }
 
-void QEVMessage::updateSQLMsgStateWithMessageState(qint64 state)
-{
+void QEVMessage::updateSQLMsgStateWithMessageState(qint64 state) {
     QEVSQLiteHandler::handler().updateMessageWithMsgState(qint32(state), m_originateMessageID,
                                                           msgId);
 }
 
-bool QEVMessage::isWaitingForCheckStatus() const
-{
+bool QEVMessage::isWaitingForCheckStatus() const {
     return m_checkTimer && m_checkTimer->isActive();
 }
 
-void QEVMessage::setAllReceiverStates(qint64 state)
-{
+void QEVMessage::setAllReceiverStates(qint64 state) {
     for (QEVMessageRecevier& receiver : mReceivers)
         receiver.msgState = state;
 }
 
-void QEVMessage::postStatusChanged()
-{
+void QEVMessage::postStatusChanged() {
     QEVNotificationCenter::defaultCenter()->postObject(QEVNotifySendMessageStatusChanged,
                                                        QEVMessagePtr(weak_from_this().lock()));
 }

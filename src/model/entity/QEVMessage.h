@@ -57,8 +57,7 @@ public:
     //! Stores a new server id; a still running watchdog is stopped and the status change posted.
     void setMOriginateMessageID(qint64 originateMessageID);
     //! Messages are equal by server id alone.
-    bool isEqual(const QEVMessage& other) const
-    {
+    bool isEqual(const QEVMessage& other) const {
         return m_originateMessageID == other.m_originateMessageID;
     }
 

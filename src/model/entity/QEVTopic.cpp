@@ -9,14 +9,13 @@
 #include "store/QEVSQLiteHandler.h"
 
 QEVTopic::QEVTopic(qint64 receiverId, qint16 receiverType)
-    : mReceiverId(receiverId), mReceiverType(receiverType), mCreateTime(QEVClock::now())
-{
-}
+    : mReceiverId(receiverId)
+    , mReceiverType(receiverType)
+    , mCreateTime(QEVClock::now()) {}
 
 QEVTopic::~QEVTopic() = default;
 
-void QEVTopic::setUnReadMsg(qint32 count)
-{
+void QEVTopic::setUnReadMsg(qint32 count) {
     if (count == m_unReadMsg)
         return;
     m_unReadMsg = count;
@@ -24,8 +23,7 @@ void QEVTopic::setUnReadMsg(qint32 count)
         QEVSQLiteHandler::handler().updateTopicWithUnReadCount(count, mTopicId);
 }
 
-void QEVTopic::addMsg(const QEVMessagePtr& message, bool unread, bool later)
-{
+void QEVTopic::addMsg(const QEVMessagePtr& message, bool unread, bool later) {
     if (!message)
         return;
     if (later)
@@ -39,13 +37,11 @@ void QEVTopic::addMsg(const QEVMessagePtr& message, bool unread, bool later)
         setUnReadMsg(m_unReadMsg + 1);
 }
 
-QList<qint64> QEVTopic::getContactIds() const
-{
+QList<qint64> QEVTopic::getContactIds() const {
     return {mReceiverId};
 }
 
-QList<qint64> QEVTopicGroup::getContactIds() const
-{
+QList<qint64> QEVTopicGroup::getContactIds() const {
     QList<qint64> ids;
     if (const QEVContactGroupPtr group =
             QEVContactDataHandler::handler()->getGroup(mReceiverId, mReceiverType)) {
@@ -56,11 +52,9 @@ QList<qint64> QEVTopicGroup::getContactIds() const
 }
 
 QEVTopicMulti::QEVTopicMulti(qint64 receiverId, QList<qint64> receivers)
-    : QEVTopic(receiverId, TopicReceiverType::MultiContact), receivers(std::move(receivers))
-{
-}
+    : QEVTopic(receiverId, TopicReceiverType::MultiContact)
+    , receivers(std::move(receivers)) {}
 
 QEVTopicMultiGroup::QEVTopicMultiGroup(qint64 receiverId, QList<qint64> receivers)
-    : QEVTopic(receiverId, TopicReceiverType::MultiGroup), receivers(std::move(receivers))
-{
-}
+    : QEVTopic(receiverId, TopicReceiverType::MultiGroup)
+    , receivers(std::move(receivers)) {}

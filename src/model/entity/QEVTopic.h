@@ -43,8 +43,7 @@ public:
     virtual QList<qint64> getContactIds() const;
     //! The receivers of the multi-receiver kinds; nullptr for the others.
     virtual QList<qint64>* receiverList() { return nullptr; }
-    const QList<qint64>* receiverList() const
-    {
+    const QList<qint64>* receiverList() const {
         return const_cast<QEVTopic*>(this)->receiverList();
     }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/handler/QEVSharedInstance.h"
+
 #include <QObject>
 
 //! Unread counts of the learning and discovery tabs, shown as tab badges. One shared instance.
@@ -29,6 +31,7 @@ Q_SIGNALS:
     void unreadFindAppMsgCountChanged(qint64 count);
 
 private:
+    friend class QEVSharedInstance<QEVAppMsgDataHandler>;
     QEVAppMsgDataHandler();
     qint64 m_unreadStudyAppMsgCount = 0;
     qint64 m_unreadFindAppMsgCount = 0;

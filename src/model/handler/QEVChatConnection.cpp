@@ -6,8 +6,7 @@ namespace {
 class OfflineConnection final : public QEVChatConnection {
 public:
     bool isConnected() const override { return false; }
-    void sendMessage(const std::shared_ptr<QEVMessage>&, const QList<qint64>&, qint8) override
-    {
+    void sendMessage(const std::shared_ptr<QEVMessage>&, const QList<qint64>&, qint8) override {
         qCInfo(lcFalen) << "no connection: message not sent";
     }
     void deleteMessage(const std::shared_ptr<QEVMessage>&) override {}
@@ -17,20 +16,17 @@ public:
     void getMasterContactWithGrouptype(qint8) override {}
 };
 
-QEVChatConnection*& installed()
-{
+QEVChatConnection*& installed() {
     static QEVChatConnection* connection = nullptr;
     return connection;
 }
 } // namespace
 
-QEVChatConnection* QEVChatConnection::current()
-{
+QEVChatConnection* QEVChatConnection::current() {
     static OfflineConnection offline;
     return installed() ? installed() : &offline;
 }
 
-void QEVChatConnection::setCurrent(QEVChatConnection* connection)
-{
+void QEVChatConnection::setCurrent(QEVChatConnection* connection) {
     installed() = connection;
 }

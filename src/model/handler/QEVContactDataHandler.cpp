@@ -10,27 +10,14 @@
 #include "model/handler/QEVMessageDataHandler.h"
 #include "store/QEVSQLiteHandler.h"
 
-#include <QMutex>
 #include <QSet>
 
 namespace {
 
-const QString kGreeting = QStringLiteral("你好，我通过了你的好友验证请求，现在我们可以开始对话啦。");
+const QString kGreeting =
+    QStringLiteral("你好，我通过了你的好友验证请求，现在我们可以开始对话啦。");
 
-QMutex& classLock()
-{
-    static QMutex lock;
-    return lock;
-}
-
-std::unique_ptr<QEVContactDataHandler>& instanceStorage()
-{
-    static std::unique_ptr<QEVContactDataHandler> instance;
-    return instance;
-}
-
-QEVSQLiteHandler& store()
-{
+QEVSQLiteHandler& store() {
     return QEVSQLiteHandler::handler();
 }
 
@@ -39,23 +26,16 @@ QEVSQLiteHandler& store()
 QEVContactDataHandler::QEVContactDataHandler() = default;
 QEVContactDataHandler::~QEVContactDataHandler() = default;
 
-QEVContactDataHandler* QEVContactDataHandler::handler()
-{
-    const QMutexLocker locker(&classLock());
-    auto& instance = instanceStorage();
-    if (!instance)
-        instance.reset(new QEVContactDataHandler());
-    return instance.get();
+QEVContactDataHandler* QEVContactDataHandler::handler() {
+    return QEVSharedInstance<QEVContactDataHandler>::get(
+        [] { return new QEVContactDataHandler(); });
 }
 
-void QEVContactDataHandler::resetForTesting()
-{
-    const QMutexLocker locker(&classLock());
-    instanceStorage().reset();
+void QEVContactDataHandler::resetForTesting() {
+    QEVSharedInstance<QEVContactDataHandler>::reset();
 }
 
-void QEVContactDataHandler::setApplyContactsCount(qint64 count)
-{
+void QEVContactDataHandler::setApplyContactsCount(qint64 count) {
     if (count == m_applyContactsCount)
         return;
     m_applyContactsCount = count;
@@ -64,14 +44,12 @@ void QEVContactDataHandler::setApplyContactsCount(qint64 count)
 
 // ---- Loading
 
-void QEVContactDataHandler::loadContact()
-{
+void QEVContactDataHandler::loadContact() {
     if (!isAvailable())
         reloadContact();
 }
 
-void QEVContactDataHandler::reloadContact()
-{
+void QEVContactDataHandler::reloadContact() {
     QEVSQLiteHandler::Transaction snapshot(store());
     const QEVSQLiteResult rows = store().queryAllContact();
     QList<QEVContactUserPtr> friends;
@@ -128,15 +106,15 @@ void QEVContactDataHandler::reloadContact()
             const QEVSQLiteResult info = store().queryTeacherInfoWithContactId(contact->contactID);
             if (const int last = info.size() - 1; last >= 0) {
                 teacher->honor = info.text(last, QStringLiteral("teacher_honor"));
-                teacher->classInfo =
-                    QEVSQLiteHandler::splitClassInfos(info.text(last, QStringLiteral("teacher_class_info")));
+                teacher->classInfo = QEVSQLiteHandler::splitClassInfos(
+                    info.text(last, QStringLiteral("teacher_class_info")));
                 teacher->isVisiable = info.boolean(last, QStringLiteral("teacher_info_visible"));
             }
         } else if (parent) {
             const QEVSQLiteResult info = store().queryParentInfoWithContactId(contact->contactID);
             if (const int last = info.size() - 1; last >= 0) {
-                parent->childClassInfo =
-                    QEVSQLiteHandler::splitClassInfos(info.text(last, QStringLiteral("child_class_info")));
+                parent->childClassInfo = QEVSQLiteHandler::splitClassInfos(
+                    info.text(last, QStringLiteral("child_class_info")));
                 parent->childId = info.int64(last, QStringLiteral("child_id"));
                 parent->childAvatarAdress = info.text(last, QStringLiteral("child_avatar"));
                 parent->childName = info.text(last, QStringLiteral("child_name"));
@@ -154,8 +132,8 @@ void QEVContactDataHandler::reloadContact()
 
         if (account) {
             publicAccounts.append(contact);
-        } else if (contact->contactFriendState != FriendState::Requested
-                   && contact->contactFriendState != FriendState::Added) {
+        } else if (contact->contactFriendState != FriendState::Requested &&
+                   contact->contactFriendState != FriendState::Added) {
             friends.append(contact);
             if (contact->contactFriendState == FriendState::NewlyAccepted && !contact->isPreset)
                 toGreet.append(contact);
@@ -176,8 +154,7 @@ void QEVContactDataHandler::reloadContact()
     QEVNotificationCenter::defaultCenter()->post(QEVNotifyContactUpdate);
 }
 
-void QEVContactDataHandler::loadGroupsFromStore()
-{
+void QEVContactDataHandler::loadGroupsFromStore() {
     // Custom groups, class groups and schools are rebuilt from their tables with their members,
     // so the group conversations expand to the people of the group after every load and
     // restart.
@@ -187,12 +164,13 @@ void QEVContactDataHandler::loadGroupsFromStore()
             group.groupId = id;
             group.groupName = name;
         });
-    const QList<std::shared_ptr<QEVContactGroupClass>> classes = loadMemberLists<QEVContactGroupClass>(
-        store().queryAllClasses(), store().queryAllClassMembers(), QStringLiteral("class"),
-        m_classCache, [](QEVContactGroupClass& group, qint64 id, const QString& name) {
-            group.groupId = id;
-            group.groupName = name;
-        });
+    const QList<std::shared_ptr<QEVContactGroupClass>> classes =
+        loadMemberLists<QEVContactGroupClass>(
+            store().queryAllClasses(), store().queryAllClassMembers(), QStringLiteral("class"),
+            m_classCache, [](QEVContactGroupClass& group, qint64 id, const QString& name) {
+                group.groupId = id;
+                group.groupName = name;
+            });
     m_classes = QList<QEVContactGroupPtr>(classes.cbegin(), classes.cend());
     m_schools = loadMemberLists<QEVContactSchool>(
         store().queryAllSchools(), store().queryAllSchoolMembers(), QStringLiteral("school"),
@@ -203,10 +181,10 @@ void QEVContactDataHandler::loadGroupsFromStore()
 }
 
 template <typename Entry, typename Cache, typename Fill>
-QList<std::shared_ptr<Entry>> QEVContactDataHandler::loadMemberLists(
-    const QEVSQLiteResult& rows, const QEVSQLiteResult& memberRows, const QString& table,
-    Cache& cache, Fill fill)
-{
+QList<std::shared_ptr<Entry>>
+QEVContactDataHandler::loadMemberLists(const QEVSQLiteResult& rows,
+                                       const QEVSQLiteResult& memberRows, const QString& table,
+                                       Cache& cache, Fill fill) {
     const QString idColumn = table + QStringLiteral("_id");
     const QString nameColumn = table + QStringLiteral("_name");
     const QString memberColumn = table + QStringLiteral("_member_id");
@@ -231,10 +209,10 @@ QList<std::shared_ptr<Entry>> QEVContactDataHandler::loadMemberLists(
     return entries;
 }
 
-void QEVContactDataHandler::greetNewlyAcceptedFriend(const QEVContactUserPtr& contact)
-{
+void QEVContactDataHandler::greetNewlyAcceptedFriend(const QEVContactUserPtr& contact) {
     auto* chats = QEVMessageDataHandler::handler();
-    QEVTopicPtr topic = chats->getTopicWithContactId(contact->contactID, TopicReceiverType::Contact);
+    QEVTopicPtr topic =
+        chats->getTopicWithContactId(contact->contactID, TopicReceiverType::Contact);
     if (!topic) {
         topic = std::make_shared<QEVTopic>(contact->contactID, TopicReceiverType::Contact);
         topic->mTopicTilte = contact->alias;
@@ -255,8 +233,7 @@ void QEVContactDataHandler::greetNewlyAcceptedFriend(const QEVContactUserPtr& co
     store().updateContactWithFriendState(FriendState::Friend, contact->contactID);
 }
 
-void QEVContactDataHandler::removeDroppedContact(qint64 userId)
-{
+void QEVContactDataHandler::removeDroppedContact(qint64 userId) {
     auto* chats = QEVMessageDataHandler::handler();
     if (const QEVTopicPtr topic = chats->getTopicWithContactId(userId, TopicReceiverType::Contact))
         chats->deleteTopic(topic);
@@ -266,28 +243,23 @@ void QEVContactDataHandler::removeDroppedContact(qint64 userId)
 
 // ---- Lookups
 
-QEVContactUserPtr QEVContactDataHandler::getContact(qint64 userId) const
-{
+QEVContactUserPtr QEVContactDataHandler::getContact(qint64 userId) const {
     return m_contactCache.value(userId);
 }
 
-QEVContactUserPtr QEVContactDataHandler::getContactByRelaID(qint64 relationId) const
-{
+QEVContactUserPtr QEVContactDataHandler::getContactByRelaID(qint64 relationId) const {
     return m_contactCacheWithRelayId.value(relationId);
 }
 
-QEVContactGroupCustomPtr QEVContactDataHandler::getGroup(qint64 groupId) const
-{
+QEVContactGroupCustomPtr QEVContactDataHandler::getGroup(qint64 groupId) const {
     return m_groupCache.value(groupId);
 }
 
-QEVContactGroupPtr QEVContactDataHandler::getClass(qint64 classId) const
-{
+QEVContactGroupPtr QEVContactDataHandler::getClass(qint64 classId) const {
     return m_classCache.value(classId);
 }
 
-QEVContactGroupPtr QEVContactDataHandler::getGroup(qint64 groupId, qint16 type) const
-{
+QEVContactGroupPtr QEVContactDataHandler::getGroup(qint64 groupId, qint16 type) const {
     if (type == TopicReceiverType::CustomGroup)
         return getGroup(groupId);
     if (type == TopicReceiverType::ClassGroup)
@@ -295,8 +267,7 @@ QEVContactGroupPtr QEVContactDataHandler::getGroup(qint64 groupId, qint16 type) 
     return nullptr;
 }
 
-QList<qint64> QEVContactDataHandler::getRelaIdsWithContactIds(const QList<qint64>& userIds) const
-{
+QList<qint64> QEVContactDataHandler::getRelaIdsWithContactIds(const QList<qint64>& userIds) const {
     QList<qint64> relationIds;
     relationIds.reserve(userIds.size());
     for (const qint64 userId : userIds) {
@@ -309,8 +280,7 @@ QList<qint64> QEVContactDataHandler::getRelaIdsWithContactIds(const QList<qint64
 // ---- Editing
 
 void QEVContactDataHandler::addGroupWithGroupId(qint64 groupId, const QString& groupName,
-                                                const QList<qint64>& contactIds)
-{
+                                                const QList<qint64>& contactIds) {
     if (m_groupCache.contains(groupId))
         return;
     auto group = std::make_shared<QEVContactGroupCustom>();
@@ -326,8 +296,7 @@ void QEVContactDataHandler::addGroupWithGroupId(qint64 groupId, const QString& g
     store().insertGroupMemberWithGroupId(groupId, contactIds);
 }
 
-void QEVContactDataHandler::deleteGroup(const QEVContactGroupCustomPtr& group)
-{
+void QEVContactDataHandler::deleteGroup(const QEVContactGroupCustomPtr& group) {
     if (!group)
         return;
     m_groups.removeAll(group);
@@ -336,8 +305,7 @@ void QEVContactDataHandler::deleteGroup(const QEVContactGroupCustomPtr& group)
     store().deleteGroupMemberwithGroupId(group->groupId);
 }
 
-void QEVContactDataHandler::modifyContactWithRelaId(qint64 relationId, const QString& alias)
-{
+void QEVContactDataHandler::modifyContactWithRelaId(qint64 relationId, const QString& alias) {
     const QEVContactUserPtr contact = getContactByRelaID(relationId);
     if (!contact)
         return;
@@ -345,8 +313,7 @@ void QEVContactDataHandler::modifyContactWithRelaId(qint64 relationId, const QSt
     store().updateContactWithAlias(alias, contact->contactID);
 }
 
-void QEVContactDataHandler::removeContact(const QEVContactUserPtr& contact)
-{
+void QEVContactDataHandler::removeContact(const QEVContactUserPtr& contact) {
     if (!contact)
         return;
     m_contacts.removeAll(contact);
@@ -361,18 +328,15 @@ void QEVContactDataHandler::removeContact(const QEVContactUserPtr& contact)
     store().deleteGroupMemberwithContactId(contact->contactID);
 }
 
-void QEVContactDataHandler::removeContactWithContactId(qint64 userId)
-{
+void QEVContactDataHandler::removeContactWithContactId(qint64 userId) {
     removeContact(getContact(userId));
 }
 
-void QEVContactDataHandler::removeContactWithRelaId(qint64 relationId)
-{
+void QEVContactDataHandler::removeContactWithRelaId(qint64 relationId) {
     removeContact(getContactByRelaID(relationId));
 }
 
-void QEVContactDataHandler::clearCheckedAll()
-{
+void QEVContactDataHandler::clearCheckedAll() {
     for (const QEVContactUserPtr& contact : std::as_const(m_contacts))
         contact->checked = false;
     for (const QEVContactGroupPtr& group : std::as_const(m_classes))
@@ -381,8 +345,7 @@ void QEVContactDataHandler::clearCheckedAll()
         group->checked = false;
 }
 
-void QEVContactDataHandler::clearFriendApply()
-{
+void QEVContactDataHandler::clearFriendApply() {
     for (const QEVContactUserPtr& contact : std::as_const(m_applyContacts)) {
         if (contact->contactFriendState == FriendState::Requested)
             store().deleteContactWithContactId(contact->contactID);
@@ -392,8 +355,7 @@ void QEVContactDataHandler::clearFriendApply()
     QEVNotificationCenter::defaultCenter()->post(QEVNotifyClearApplyFriends);
 }
 
-QChar QEVContactDataHandler::sectionKey(const QString& pinyinName)
-{
+QChar QEVContactDataHandler::sectionKey(const QString& pinyinName) {
     if (pinyinName.isEmpty())
         return QLatin1Char('*');
     const QChar key = pinyinName.at(0).toUpper();
@@ -402,8 +364,7 @@ QChar QEVContactDataHandler::sectionKey(const QString& pinyinName)
     return QLatin1Char('*');
 }
 
-void QEVContactDataHandler::logout()
-{
+void QEVContactDataHandler::logout() {
     m_groupCache.clear();
     m_classCache.clear();
     m_schoolCache.clear();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/handler/QEVSharedInstance.h"
+
 #include "model/entity/QEVContactGroup.h"
 #include "model/entity/QEVContactGroupCustom.h"
 #include "model/entity/QEVContactPublic.h"
@@ -9,6 +11,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 
 #include <memory>
 #include <optional>
@@ -88,8 +91,7 @@ public:
 
     //! The entries in display order: "#", then "*" (no letter), then "A" to "Z" by the first
     //! letter of the pinyin name, each section by pinyin name. Empty input gives nothing.
-    template <typename Ptr>
-    static QList<Ptr> GetSortedContacts(const QList<Ptr>& entries);
+    template <typename Ptr> static QList<Ptr> GetSortedContacts(const QList<Ptr>& entries);
     //! The section key of a pinyin name: "#", "A"-"Z", or "*" for anything else.
     static QChar sectionKey(const QString& pinyinName);
 
@@ -100,8 +102,17 @@ Q_SIGNALS:
     void applyContactsCountChanged(qint64 count);
 
 private:
+    friend class QEVSharedInstance<QEVContactDataHandler>;
     QEVContactDataHandler();
     void installFriendLookup();
+    //! Stores the public accounts, teachers and parents of a download; collects the ids to
+    //! acknowledge and the user ids listed.
+    template <typename Download>
+    void storePeople(const Download& download, bool isPush, bool withPubInfo,
+                     QList<qint64>& acknowledged, QSet<qint64>& listed);
+    template <typename Download>
+    QList<qint64> saveChanges(const Download& download, bool isPush, bool withPubInfo);
+    template <typename Download> void replaceWith(const Download& download, bool withPubInfo);
     void greetNewlyAcceptedFriend(const QEVContactUserPtr& contact);
     void removeDroppedContact(qint64 userId);
     void loadGroupsFromStore();
@@ -126,8 +137,7 @@ private:
 };
 
 template <typename Ptr>
-QList<Ptr> QEVContactDataHandler::GetSortedContacts(const QList<Ptr>& entries)
-{
+QList<Ptr> QEVContactDataHandler::GetSortedContacts(const QList<Ptr>& entries) {
     QList<Ptr> sorted = entries;
     // Keys sort by character code: '#' (0x23) < '*' (0x2A) < 'A'..'Z'; within a key the pinyin
     // names compare by code unit.

@@ -9,124 +9,132 @@
 
 namespace {
 
-QEVSQLiteHandler& store()
-{
+QEVSQLiteHandler& store() {
     return QEVSQLiteHandler::handler();
 }
 
-template <typename Record>
-bool isComplete(const Record& download);
+template <typename Record> bool isComplete(const Record& download);
 
-template <>
-bool isComplete(const QEVContactParentProtocol& download)
-{
-    return download.teachers && download.parents && download.pubAccounts
-           && download.delContactIds;
+template <> bool isComplete(const QEVContactParentProtocol& download) {
+    return download.teachers && download.parents && download.pubAccounts && download.delContactIds;
 }
 
-template <>
-bool isComplete(const QEVContactTeacherProtocol& download)
-{
-    return download.classes && download.groups && download.schools && download.teachers
-           && download.parents && download.pubAccounts && download.delContactIds;
+template <> bool isComplete(const QEVContactTeacherProtocol& download) {
+    return download.classes && download.groups && download.schools && download.teachers &&
+           download.parents && download.pubAccounts && download.delContactIds;
 }
 
 } // namespace
 
 // ---- Storing downloads
 
-void QEVContactDataHandler::installFriendLookup()
-{
+void QEVContactDataHandler::installFriendLookup() {
     // A pushed friendship of someone the last load did not hold as a friend is newly accepted.
     store().setFriendLookup([this](qint64 userId) {
         const QEVContactUserPtr held = getContact(userId);
-        return held && held->isLogicDelete == 0
-               && held->contactFriendState == FriendState::Friend;
+        return held && held->isLogicDelete == 0 && held->contactFriendState == FriendState::Friend;
     });
 }
 
-QList<qint64> QEVContactDataHandler::saveContactToDBTeacher(
-    const QEVContactTeacherProtocol& download, bool isPush)
-{
+template <typename Download>
+void QEVContactDataHandler::storePeople(const Download& download, bool isPush, bool withPubInfo,
+                                        QList<qint64>& acknowledged, QSet<qint64>& listed) {
+    if (download.pubAccounts && !download.pubAccounts->isEmpty()) {
+        for (const auto& record : *download.pubAccounts) {
+            acknowledged.append(record.pubAccountID);
+            listed.insert(record.pubAccountID);
+        }
+        store().insertContactWithContactTeacherProtocolPubAccounts(*download.pubAccounts);
+        // Only a parent account's download carries the accounts' visibility.
+        if (withPubInfo)
+            store().insertPubInfosWithContactParentProtocolPubAccounts(*download.pubAccounts);
+    }
+    if (download.teachers && !download.teachers->isEmpty()) {
+        for (const auto& record : *download.teachers) {
+            acknowledged.append(record.teacherContactID);
+            listed.insert(record.teacherID);
+        }
+        store().insertContactWithContactTeacherProtocolTeachers(*download.teachers, isPush);
+        store().insertTeacherInfosWithContactTeacherProtocolTeachers(*download.teachers);
+    }
+    if (download.parents && !download.parents->isEmpty()) {
+        for (const auto& record : *download.parents) {
+            acknowledged.append(record.parentContactID);
+            listed.insert(record.parentID);
+        }
+        store().insertContactWithContactTeacherProtocolParents(*download.parents, isPush);
+        store().insertParentInfosWithContactTeacherProtocolParents(*download.parents);
+    }
+}
+
+template <typename Download>
+QList<qint64> QEVContactDataHandler::saveChanges(const Download& download, bool isPush,
+                                                 bool withPubInfo) {
     QList<qint64> acknowledged;
-    const bool complete = isComplete(download);
+    QSet<qint64> listed;
     installFriendLookup();
+    QEVSQLiteHandler::Transaction transaction(store());
+    storePeople(download, isPush, withPubInfo, acknowledged, listed);
+    if (download.delContactIds) {
+        for (const qint64 relationId : *download.delContactIds) {
+            acknowledged.append(relationId);
+            if (const QEVContactUserPtr contact = getContactByRelaID(relationId))
+                removeDroppedContact(contact->contactID);
+        }
+    }
+    // Only what is stored is acknowledged; an incomplete download is asked for again.
+    if (!transaction.commit() || !isComplete(download))
+        return {};
+    return acknowledged;
+}
+
+template <typename Download>
+void QEVContactDataHandler::replaceWith(const Download& download, bool withPubInfo) {
+    QList<qint64> acknowledged;
+    QSet<qint64> listed;
+    QEVSQLiteHandler::Transaction transaction(store());
+    storePeople(download, false, withPubInfo, acknowledged, listed);
+    // Whoever the last load held and the server no longer lists goes, with the conversations.
+    QList<qint64> dropped;
+    for (auto it = m_contactCache.keyBegin(); it != m_contactCache.keyEnd(); ++it) {
+        if (!listed.contains(*it))
+            dropped.append(*it);
+    }
+    for (const qint64 userId : std::as_const(dropped)) {
+        if (m_contactCache.contains(userId))
+            removeDroppedContact(userId);
+    }
+    if (!transaction.commit())
+        qCWarning(lcFalen) << "contact download not stored";
+}
+
+QList<qint64>
+QEVContactDataHandler::saveContactToDBTeacher(const QEVContactTeacherProtocol& download,
+                                              bool isPush) {
+    QEVSQLiteHandler::Transaction transaction(store());
     if (download.classes && !download.classes->isEmpty())
         store().insertClassWithContactTeacherProtocolClasses(*download.classes);
     if (download.groups && !download.groups->isEmpty())
         store().insertGroupWithContactTeacherProtocolGroups(*download.groups);
     if (download.schools && !download.schools->isEmpty())
         store().insertClassWithContactTeacherProtocolSchools(*download.schools);
-    if (download.pubAccounts && !download.pubAccounts->isEmpty()) {
-        for (const auto& record : *download.pubAccounts)
-            acknowledged.append(record.pubAccountID);
-        store().insertContactWithContactTeacherProtocolPubAccounts(*download.pubAccounts);
-    }
-    if (download.teachers && !download.teachers->isEmpty()) {
-        for (const auto& record : *download.teachers)
-            acknowledged.append(record.teacherContactID);
-        store().insertContactWithContactTeacherProtocolTeachers(*download.teachers, isPush);
-        store().insertTeacherInfosWithContactTeacherProtocolTeachers(*download.teachers);
-    }
-    if (download.parents && !download.parents->isEmpty()) {
-        for (const auto& record : *download.parents)
-            acknowledged.append(record.parentContactID);
-        store().insertContactWithContactTeacherProtocolParents(*download.parents, isPush);
-        store().insertParentInfosWithContactTeacherProtocolParents(*download.parents);
-    }
-    if (download.delContactIds) {
-        for (const qint64 relationId : *download.delContactIds) {
-            acknowledged.append(relationId);
-            if (const QEVContactUserPtr contact = getContactByRelaID(relationId))
-                removeDroppedContact(contact->contactID);
-        }
-    }
-    // An incomplete download is asked for again: nothing of it is acknowledged.
-    return complete ? acknowledged : QList<qint64>();
+    QList<qint64> acknowledged = saveChanges(download, isPush, false);
+    return transaction.commit() ? acknowledged : QList<qint64>();
 }
 
 QList<qint64> QEVContactDataHandler::saveContactToDBParent(const QEVContactParentProtocol& download,
-                                                           bool isPush)
-{
-    QList<qint64> acknowledged;
-    const bool complete = isComplete(download);
-    installFriendLookup();
-    if (download.pubAccounts && !download.pubAccounts->isEmpty()) {
-        for (const auto& record : *download.pubAccounts)
-            acknowledged.append(record.pubAccountID);
-        store().insertContactWithContactTeacherProtocolPubAccounts(*download.pubAccounts);
-        store().insertPubInfosWithContactParentProtocolPubAccounts(*download.pubAccounts);
-    }
-    if (download.teachers && !download.teachers->isEmpty()) {
-        for (const auto& record : *download.teachers)
-            acknowledged.append(record.teacherContactID);
-        store().insertContactWithContactTeacherProtocolTeachers(*download.teachers, isPush);
-        store().insertTeacherInfosWithContactTeacherProtocolTeachers(*download.teachers);
-    }
-    if (download.parents && !download.parents->isEmpty()) {
-        for (const auto& record : *download.parents)
-            acknowledged.append(record.parentContactID);
-        store().insertContactWithContactTeacherProtocolParents(*download.parents, isPush);
-        store().insertParentInfosWithContactTeacherProtocolParents(*download.parents);
-    }
-    if (download.delContactIds) {
-        for (const qint64 relationId : *download.delContactIds) {
-            acknowledged.append(relationId);
-            if (const QEVContactUserPtr contact = getContactByRelaID(relationId))
-                removeDroppedContact(contact->contactID);
-        }
-    }
-    return complete ? acknowledged : QList<qint64>();
+                                                           bool isPush) {
+    return saveChanges(download, isPush, true);
 }
 
 void QEVContactDataHandler::saveContactToDBTeacherWithServerContactData(
-    const QEVContactTeacherProtocol& download)
-{
+    const QEVContactTeacherProtocol& download) {
     if (!isComplete(download)) {
         // A cut or failed download would read as "the server dropped everyone".
         qCWarning(lcFalen) << "incomplete contact download: nothing replaced";
         return;
     }
+    QEVSQLiteHandler::Transaction transaction(store());
     store().deleteAllClasses();
     store().deleteAllClasseMembers();
     if (!download.classes->isEmpty())
@@ -135,61 +143,17 @@ void QEVContactDataHandler::saveContactToDBTeacherWithServerContactData(
     store().deleteAllGroupMembers();
     if (!download.groups->isEmpty())
         store().insertGroupWithContactTeacherProtocolGroups(*download.groups);
-    QSet<qint64> candidates(m_contactCache.keyBegin(), m_contactCache.keyEnd());
-    if (!download.pubAccounts->isEmpty()) {
-        for (const auto& record : *download.pubAccounts)
-            candidates.remove(record.pubAccountID);
-        store().insertContactWithContactTeacherProtocolPubAccounts(*download.pubAccounts);
-    }
     if (!download.schools->isEmpty())
         store().insertClassWithContactTeacherProtocolSchools(*download.schools);
-    if (!download.teachers->isEmpty()) {
-        for (const auto& record : *download.teachers)
-            candidates.remove(record.teacherID);
-        store().insertContactWithContactTeacherProtocolTeachers(*download.teachers, false);
-        store().insertTeacherInfosWithContactTeacherProtocolTeachers(*download.teachers);
-    }
-    if (!download.parents->isEmpty()) {
-        for (const auto& record : *download.parents)
-            candidates.remove(record.parentID);
-        store().insertContactWithContactTeacherProtocolParents(*download.parents, false);
-        store().insertParentInfosWithContactTeacherProtocolParents(*download.parents);
-    }
-    for (const qint64 userId : std::as_const(candidates)) {
-        if (m_contactCache.contains(userId))
-            removeDroppedContact(userId);
-    }
+    replaceWith(download, false);
+    transaction.commit();
 }
 
 void QEVContactDataHandler::saveContactToDBParentWithServerContactData(
-    const QEVContactParentProtocol& download)
-{
+    const QEVContactParentProtocol& download) {
     if (!isComplete(download)) {
         qCWarning(lcFalen) << "incomplete contact download: nothing replaced";
         return;
     }
-    QSet<qint64> candidates(m_contactCache.keyBegin(), m_contactCache.keyEnd());
-    if (!download.pubAccounts->isEmpty()) {
-        for (const auto& record : *download.pubAccounts)
-            candidates.remove(record.pubAccountID);
-        store().insertContactWithContactTeacherProtocolPubAccounts(*download.pubAccounts);
-        store().insertPubInfosWithContactParentProtocolPubAccounts(*download.pubAccounts);
-    }
-    if (!download.teachers->isEmpty()) {
-        for (const auto& record : *download.teachers)
-            candidates.remove(record.teacherID);
-        store().insertContactWithContactTeacherProtocolTeachers(*download.teachers, false);
-        store().insertTeacherInfosWithContactTeacherProtocolTeachers(*download.teachers);
-    }
-    if (!download.parents->isEmpty()) {
-        for (const auto& record : *download.parents)
-            candidates.remove(record.parentID);
-        store().insertContactWithContactTeacherProtocolParents(*download.parents, false);
-        store().insertParentInfosWithContactTeacherProtocolParents(*download.parents);
-    }
-    for (const qint64 userId : std::as_const(candidates)) {
-        if (m_contactCache.contains(userId))
-            removeDroppedContact(userId);
-    }
+    replaceWith(download, true);
 }
-

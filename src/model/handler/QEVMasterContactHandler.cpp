@@ -5,29 +5,14 @@
 #include "protocol/contacts/QEVMasterContactProtocol.h"
 #include "store/QEVSQLiteHandler.h"
 
-#include <QMutex>
-
 namespace {
 
 //! The administrator contact tree asks for group type 1.
 constexpr qint8 kMasterGroupType = 1;
 
-QMutex& classLock()
-{
-    static QMutex lock;
-    return lock;
-}
-
-std::unique_ptr<QEVMasterContactHandler>& instanceStorage()
-{
-    static std::unique_ptr<QEVMasterContactHandler> instance;
-    return instance;
-}
-
 } // namespace
 
-QEVMasterContactHandler::QEVMasterContactHandler()
-{
+QEVMasterContactHandler::QEVMasterContactHandler() {
     // The connection posts the decoded tree reply (shared or by value).
     QEVNotificationCenter::defaultCenter()->observe(
         QEVMasterContactNotify, this, [this](const QVariant& object) {
@@ -42,50 +27,39 @@ QEVMasterContactHandler::QEVMasterContactHandler()
 // here, which may be gone already when the process ends.
 QEVMasterContactHandler::~QEVMasterContactHandler() = default;
 
-QEVMasterContactHandler* QEVMasterContactHandler::handler()
-{
-    const QMutexLocker locker(&classLock());
-    auto& instance = instanceStorage();
-    if (!instance)
-        instance.reset(new QEVMasterContactHandler());
-    return instance.get();
+QEVMasterContactHandler* QEVMasterContactHandler::handler() {
+    return QEVSharedInstance<QEVMasterContactHandler>::get(
+        [] { return new QEVMasterContactHandler(); });
 }
 
-void QEVMasterContactHandler::resetForTesting()
-{
-    const QMutexLocker locker(&classLock());
-    instanceStorage().reset();
+void QEVMasterContactHandler::resetForTesting() {
+    QEVSharedInstance<QEVMasterContactHandler>::reset();
 }
 
-QEVMasterContactSchoolPtr QEVMasterContactHandler::getMasterSchool(qint64 schoolId) const
-{
+QEVMasterContactSchoolPtr QEVMasterContactHandler::getMasterSchool(qint64 schoolId) const {
     return m_masterSchoolsCache.value(schoolId);
 }
 
-void QEVMasterContactHandler::loadAllMasterContacts()
-{
+void QEVMasterContactHandler::loadAllMasterContacts() {
     if (m_masterSchools.isEmpty())
         loadMasterContactFromDB();
     if (m_masterSchools.isEmpty())
         requestMasterContacts();
 }
 
-void QEVMasterContactHandler::requestMasterContacts()
-{
+void QEVMasterContactHandler::requestMasterContacts() {
     QEVChatConnection::current()->getMasterContactWithGrouptype(kMasterGroupType);
 }
 
 void QEVMasterContactHandler::updateMasterContacts(
-    const std::optional<QList<QEVMasterContactSchoolPtr>>& schools)
-{
+    const std::optional<QList<QEVMasterContactSchoolPtr>>& schools) {
     // A reply cut inside its schools carries none: the stored tree is shown as it is.
     if (schools)
         QEVSQLiteHandler::handler().insertMasterContacts(*schools);
     loadMasterContactFromDB();
 }
 
-void QEVMasterContactHandler::loadMasterContactFromDB()
-{
+void QEVMasterContactHandler::loadMasterContactFromDB() {
     QEVSQLiteHandler& store = QEVSQLiteHandler::handler();
     QList<QEVMasterContactSchoolPtr> schools;
     m_masterSchoolsCache.clear();
@@ -125,8 +99,7 @@ void QEVMasterContactHandler::loadMasterContactFromDB()
     m_masterSchools = std::move(schools);
 }
 
-void QEVMasterContactHandler::logout()
-{
+void QEVMasterContactHandler::logout() {
     m_masterSchools.clear();
     m_masterSchoolsCache.clear();
 }

@@ -20,7 +20,6 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
-#include <QMutex>
 #include <QSet>
 
 namespace {
@@ -36,26 +35,12 @@ constexpr int kMaxPinned = 3;
 const QString kMoreSuffix = QStringLiteral("%1等");
 const QString kGroupNameSeparator = QStringLiteral("、");
 
-QMutex& classLock()
-{
-    static QMutex lock;
-    return lock;
-}
-
-std::unique_ptr<QEVMessageDataHandler>& instanceStorage()
-{
-    static std::unique_ptr<QEVMessageDataHandler> instance;
-    return instance;
-}
-
-QEVSQLiteHandler& store()
-{
+QEVSQLiteHandler& store() {
     return QEVSQLiteHandler::handler();
 }
 
 //! The conversation list's title font: the bold system font of size 15.
-const QFont& titleFont()
-{
+const QFont& titleFont() {
     static const QFont font = [] {
         QFont f = QGuiApplication::font();
         f.setPixelSize(15);
@@ -65,33 +50,28 @@ const QFont& titleFont()
     return font;
 }
 
-int titleIndent(const QString& title, qreal width)
-{
+int titleIndent(const QString& title, qreal width) {
     return Utils::getIndentWithOriginString(title, titleFont(), float(width));
 }
 
 //! The title's first (length - n) characters.
-QString cutTitle(const QString& title, int indent)
-{
+QString cutTitle(const QString& title, int indent) {
     return title.left(std::max<qsizetype>(0, title.size() - indent));
 }
 
 //! "%@等" over the title's first (length - n) characters when it is n steps too wide.
-QString fittedWithSuffix(const QString& title, qreal width)
-{
+QString fittedWithSuffix(const QString& title, qreal width) {
     const int indent = titleIndent(title, width);
     return indent > 0 ? kMoreSuffix.arg(cutTitle(title, indent)) : title;
 }
 
-QString fittedWithoutSuffix(const QString& title, qreal width)
-{
+QString fittedWithoutSuffix(const QString& title, qreal width) {
     const int indent = titleIndent(title, width);
     return indent > 0 ? cutTitle(title, indent) : title;
 }
 
 //! The relation id and new remark name of a remark-name reply, when the object is one.
-std::optional<std::pair<qint64, QString>> aliasChangeOf(const QVariant& object)
-{
+std::optional<std::pair<qint64, QString>> aliasChangeOf(const QVariant& object) {
     if (const auto reply = object.value<std::shared_ptr<QEVContactAliasModifyProtocol>>())
         return std::pair{reply->contactId, reply->alias};
     if (object.canConvert<QEVContactAliasModifyProtocol>()) {
@@ -103,8 +83,7 @@ std::optional<std::pair<qint64, QString>> aliasChangeOf(const QVariant& object)
 
 //! Drops the receivers the address book does not know; a stored "sending" was never confirmed
 //! and reads as offline.
-void keepKnownReceivers(QEVMessage& message, const QEVContactDataHandler& contacts)
-{
+void keepKnownReceivers(QEVMessage& message, const QEVContactDataHandler& contacts) {
     QList<QEVMessageRecevier> known;
     known.reserve(message.mReceivers.size());
     for (QEVMessageRecevier receiver : std::as_const(message.mReceivers)) {
@@ -118,11 +97,10 @@ void keepKnownReceivers(QEVMessage& message, const QEVContactDataHandler& contac
     message.mReceivers = std::move(known);
 }
 
-bool isPlainFileName(const QString& name)
-{
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-           && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
-           && !name.contains(QChar(0));
+bool isPlainFileName(const QString& name) {
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
+           !name.contains(QChar(0));
 }
 
 } // namespace
@@ -135,21 +113,18 @@ struct QEVMessageDataHandler::UpdateBatch::StoreScope {
 };
 
 QEVMessageDataHandler::UpdateBatch::UpdateBatch(QEVMessageDataHandler* handler)
-    : m_handler(handler)
-{
+    : m_handler(handler) {
     if (m_handler->m_batchDepth++ == 0)
         m_store = std::make_unique<StoreScope>();
 }
 
-QEVMessageDataHandler::UpdateBatch::~UpdateBatch()
-{
+QEVMessageDataHandler::UpdateBatch::~UpdateBatch() {
     commit();
     if (--m_handler->m_batchDepth == 0)
         m_handler->endBatch();
 }
 
-bool QEVMessageDataHandler::UpdateBatch::commit()
-{
+bool QEVMessageDataHandler::UpdateBatch::commit() {
     if (!m_store || m_store->done)
         return true;
     m_store->done = true;
@@ -161,8 +136,7 @@ bool QEVMessageDataHandler::UpdateBatch::commit()
     return false;
 }
 
-void QEVMessageDataHandler::postMessageUpdate(const QEVTopicPtr& topic)
-{
+void QEVMessageDataHandler::postMessageUpdate(const QEVTopicPtr& topic) {
     if (m_batchDepth > 0) {
         m_batchChanged = true;
         if (topic && !m_batchTopics.contains(topic))
@@ -175,8 +149,7 @@ void QEVMessageDataHandler::postMessageUpdate(const QEVTopicPtr& topic)
         QEVNotificationCenter::defaultCenter()->post(QEVNotifyMessageUpdate);
 }
 
-void QEVMessageDataHandler::endBatch()
-{
+void QEVMessageDataHandler::endBatch() {
     if (!m_batchChanged)
         return;
     const QList<QEVTopicPtr> changed = std::exchange(m_batchTopics, {});
@@ -193,11 +166,10 @@ void QEVMessageDataHandler::endBatch()
 
 // ---- Creation
 
-QEVMessageDataHandler::QEVMessageDataHandler()
-{
+QEVMessageDataHandler::QEVMessageDataHandler() {
     auto* center = QEVNotificationCenter::defaultCenter();
-    for (const char* name : {QEVNotifyDeleteGroup, QEVNotifyModifyContactAlias,
-                             QEVNotifyContactUpdate}) {
+    for (const char* name :
+         {QEVNotifyDeleteGroup, QEVNotifyModifyContactAlias, QEVNotifyContactUpdate}) {
         center->observe(name, this,
                         [this](const QVariant& object) { updateTopicWithNotication(object); });
     }
@@ -212,33 +184,25 @@ QEVMessageDataHandler::QEVMessageDataHandler()
 // here, which may be gone already when the process ends.
 QEVMessageDataHandler::~QEVMessageDataHandler() = default;
 
-QEVMessageDataHandler* QEVMessageDataHandler::handler()
-{
-    const QMutexLocker locker(&classLock());
-    auto& instance = instanceStorage();
-    if (!instance)
-        instance.reset(new QEVMessageDataHandler());
-    return instance.get();
+QEVMessageDataHandler* QEVMessageDataHandler::handler() {
+    return QEVSharedInstance<QEVMessageDataHandler>::get(
+        [] { return new QEVMessageDataHandler(); });
 }
 
-void QEVMessageDataHandler::resetForTesting()
-{
-    const QMutexLocker locker(&classLock());
-    instanceStorage().reset();
+void QEVMessageDataHandler::resetForTesting() {
+    QEVSharedInstance<QEVMessageDataHandler>::reset();
 }
 
 // ---- Data
 
-void QEVMessageDataHandler::setUnReadMessageCount(qint64 count)
-{
+void QEVMessageDataHandler::setUnReadMessageCount(qint64 count) {
     if (count == m_unReadMessageCount)
         return;
     m_unReadMessageCount = count;
     Q_EMIT unReadMessageCountChanged(count);
 }
 
-void QEVMessageDataHandler::setMessageArray(const QList<QEVMessagePtr>& newestFirst)
-{
+void QEVMessageDataHandler::setMessageArray(const QList<QEVMessagePtr>& newestFirst) {
     QList<QEVMessagePtr> oldestFirst;
     oldestFirst.reserve(newestFirst.size());
     for (auto it = newestFirst.crbegin(); it != newestFirst.crend(); ++it)
@@ -248,8 +212,7 @@ void QEVMessageDataHandler::setMessageArray(const QList<QEVMessagePtr>& newestFi
 
 // ---- Loading
 
-void QEVMessageDataHandler::loadTopics()
-{
+void QEVMessageDataHandler::loadTopics() {
     m_reloadScheduled = false;
     m_topicCache.clear();
     m_messageCahe.clear();
@@ -317,9 +280,9 @@ void QEVMessageDataHandler::loadTopics()
     QEVNotificationCenter::defaultCenter()->post(QEVChatMessageRefreshNotify);
 }
 
-QList<QEVMessagePtr> QEVMessageDataHandler::readMessages(const QEVTopicPtr& topic, int offset)
-{
-    QList<QEVMessagePtr> messages = store().queryMessageWithTopicIdAndStates(topic->mTopicId, offset);
+QList<QEVMessagePtr> QEVMessageDataHandler::readMessages(const QEVTopicPtr& topic, int offset) {
+    QList<QEVMessagePtr> messages =
+        store().queryMessageWithTopicIdAndStates(topic->mTopicId, offset);
     auto* contacts = QEVContactDataHandler::handler();
     for (QEVMessagePtr& message : messages) {
         // A message still waiting for its acknowledgement stays the one object that was sent.
@@ -332,8 +295,7 @@ QList<QEVMessagePtr> QEVMessageDataHandler::readMessages(const QEVTopicPtr& topi
     return messages;
 }
 
-void QEVMessageDataHandler::loadTopicMsgs(const QEVTopicPtr& topic)
-{
+void QEVMessageDataHandler::loadTopicMsgs(const QEVTopicPtr& topic) {
     if (!topic)
         return;
     const QList<QEVMessagePtr> messages = readMessages(topic, 0);
@@ -345,8 +307,7 @@ void QEVMessageDataHandler::loadTopicMsgs(const QEVTopicPtr& topic)
     }
 }
 
-qint64 QEVMessageDataHandler::loadMoreMsg(const QEVTopicPtr& topic)
-{
+qint64 QEVMessageDataHandler::loadMoreMsg(const QEVTopicPtr& topic) {
     if (!topic)
         return 0;
     const QList<QEVMessagePtr> messages = readMessages(topic, int(topic->mMsgs.size()));
@@ -358,16 +319,14 @@ qint64 QEVMessageDataHandler::loadMoreMsg(const QEVTopicPtr& topic)
     return messages.size();
 }
 
-void QEVMessageDataHandler::loadMessageState(const QEVMessagePtr& message)
-{
+void QEVMessageDataHandler::loadMessageState(const QEVMessagePtr& message) {
     if (!message)
         return;
     message->mReceivers = store().queryMessageStateWithMsgId(message->msgId);
     keepKnownReceivers(*message, *QEVContactDataHandler::handler());
 }
 
-void QEVMessageDataHandler::loadReceiversAndUpdateTitleWithTopic(const QEVTopicPtr& topic)
-{
+void QEVMessageDataHandler::loadReceiversAndUpdateTitleWithTopic(const QEVTopicPtr& topic) {
     if (!topic)
         return;
     QList<qint64>* receivers = topic->receiverList();
@@ -398,37 +357,31 @@ void QEVMessageDataHandler::loadReceiversAndUpdateTitleWithTopic(const QEVTopicP
 
 // ---- Lookups
 
-QEVTopicPtr QEVMessageDataHandler::getTopicWithTopicId(qint64 topicId) const
-{
+QEVTopicPtr QEVMessageDataHandler::getTopicWithTopicId(qint64 topicId) const {
     return m_topicCache.value(topicId);
 }
 
 QEVTopicPtr QEVMessageDataHandler::getTopicWithContactId(qint64 receiverId,
-                                                        qint16 receiverType) const
-{
+                                                         qint16 receiverType) const {
     return m_topicsByReceiver.value({receiverType, receiverId});
 }
 
-QEVMessagePtr QEVMessageDataHandler::getMessageWithMessageId(qint64 msgId) const
-{
+QEVMessagePtr QEVMessageDataHandler::getMessageWithMessageId(qint64 msgId) const {
     return m_messageCahe.value(msgId);
 }
 
-QEVTopicPtr QEVMessageDataHandler::getTopicWithMessageId(qint64 msgId) const
-{
+QEVTopicPtr QEVMessageDataHandler::getTopicWithMessageId(qint64 msgId) const {
     const QEVMessagePtr message = getMessageWithMessageId(msgId);
     return message ? getTopicWithTopicId(message->mTopicId) : nullptr;
 }
 
-void QEVMessageDataHandler::addTopicToIndex(const QEVTopicPtr& topic)
-{
+void QEVMessageDataHandler::addTopicToIndex(const QEVTopicPtr& topic) {
     const QPair<qint16, qint64> key{topic->mReceiverType, topic->mReceiverId};
     if (!m_topicsByReceiver.contains(key))
         m_topicsByReceiver.insert(key, topic);
 }
 
-void QEVMessageDataHandler::rebuildTopicIndex()
-{
+void QEVMessageDataHandler::rebuildTopicIndex() {
     m_topicsByReceiver.clear();
     m_topicsByReceiver.reserve(m_topics.size());
     for (const QEVTopicPtr& topic : std::as_const(m_topics))
@@ -437,8 +390,7 @@ void QEVMessageDataHandler::rebuildTopicIndex()
 
 // ---- Open conversation
 
-void QEVMessageDataHandler::fetchRefreshMessages()
-{
+void QEVMessageDataHandler::fetchRefreshMessages() {
     if (m_topic) {
         setMessageArray(m_topic->mMsgs);
         clearTopicUnreadMsg(m_topic);
@@ -446,8 +398,7 @@ void QEVMessageDataHandler::fetchRefreshMessages()
     QEVNotificationCenter::defaultCenter()->post(QEVChatMessageRefreshNotify);
 }
 
-void QEVMessageDataHandler::fetchLoadMoreMessages()
-{
+void QEVMessageDataHandler::fetchLoadMoreMessages() {
     const QEVTopicPtr topic = m_topic;
     if (!topic)
         return;
@@ -469,8 +420,8 @@ void QEVMessageDataHandler::fetchLoadMoreMessages()
             break;
         }
     }
-    const bool isGroup = topic->mReceiverType == TopicReceiverType::ClassGroup
-                         || topic->mReceiverType == TopicReceiverType::CustomGroup;
+    const bool isGroup = topic->mReceiverType == TopicReceiverType::ClassGroup ||
+                         topic->mReceiverType == TopicReceiverType::CustomGroup;
     if (session && !topic->mMsgs.isEmpty()) {
         const QEVMessagePtr oldest = topic->mMsgs.last();
         if (!session->receiverIds) {
@@ -499,8 +450,7 @@ void QEVMessageDataHandler::fetchLoadMoreMessages()
                                                  QVariant::fromValue(found));
 }
 
-void QEVMessageDataHandler::synHistoryMessage()
-{
+void QEVMessageDataHandler::synHistoryMessage() {
     if (!m_topic)
         return;
     const qint64 added = m_topic->mMsgs.size() - m_messageCount;
@@ -509,8 +459,7 @@ void QEVMessageDataHandler::synHistoryMessage()
                                                  QVariant::fromValue(added));
 }
 
-void QEVMessageDataHandler::clearTopicUnreadMsg(const QEVTopicPtr& topic)
-{
+void QEVMessageDataHandler::clearTopicUnreadMsg(const QEVTopicPtr& topic) {
     if (!topic || topic->unReadMsg() <= 0)
         return;
     const qint32 old = topic->unReadMsg();
@@ -519,8 +468,7 @@ void QEVMessageDataHandler::clearTopicUnreadMsg(const QEVTopicPtr& topic)
     postMessageUpdate(nullptr);
 }
 
-void QEVMessageDataHandler::messageUpdateNotify(const QVariant& object)
-{
+void QEVMessageDataHandler::messageUpdateNotify(const QVariant& object) {
     if (!m_topic || !m_chatScreenOpen || !m_chatScreenOpen())
         return;
     const QEVTopicPtr changed = object.value<QEVTopicPtr>();
@@ -534,8 +482,7 @@ void QEVMessageDataHandler::messageUpdateNotify(const QVariant& object)
 
 // ---- Conversation management
 
-qint64 QEVMessageDataHandler::saveTopic(const QEVTopicPtr& topic)
-{
+qint64 QEVMessageDataHandler::saveTopic(const QEVTopicPtr& topic) {
     if (!topic)
         return -1;
     if (!topic->mCreateTime.isValid())
@@ -563,8 +510,7 @@ qint64 QEVMessageDataHandler::saveTopic(const QEVTopicPtr& topic)
     return topic->mTopicId;
 }
 
-void QEVMessageDataHandler::replaceTopicWithTopic(const QEVTopicPtr& topic)
-{
+void QEVMessageDataHandler::replaceTopicWithTopic(const QEVTopicPtr& topic) {
     if (!topic)
         return;
     const QEVTopicPtr old = m_topicCache.value(topic->mTopicId);
@@ -580,15 +526,13 @@ void QEVMessageDataHandler::replaceTopicWithTopic(const QEVTopicPtr& topic)
     rebuildTopicIndex();
 }
 
-void QEVMessageDataHandler::renameTopicWithId(qint64 topicId, const QString& title)
-{
+void QEVMessageDataHandler::renameTopicWithId(qint64 topicId, const QString& title) {
     store().updateTopicWithName(title, topicId);
     QEVNotificationCenter::defaultCenter()->post(QEVNotifyModifyTopicTitle);
     postMessageUpdate(nullptr);
 }
 
-bool QEVMessageDataHandler::setTopicTop(const QEVTopicPtr& topic)
-{
+bool QEVMessageDataHandler::setTopicTop(const QEVTopicPtr& topic) {
     if (!topic || m_topTopics.size() >= kMaxPinned)
         return false;
     topic->isTop = true;
@@ -599,8 +543,7 @@ bool QEVMessageDataHandler::setTopicTop(const QEVTopicPtr& topic)
     return true;
 }
 
-void QEVMessageDataHandler::removeTopTopic(const QEVTopicPtr& topic)
-{
+void QEVMessageDataHandler::removeTopTopic(const QEVTopicPtr& topic) {
     if (!topic || m_topTopics.isEmpty())
         return;
     topic->isTop = false;
@@ -609,8 +552,7 @@ void QEVMessageDataHandler::removeTopTopic(const QEVTopicPtr& topic)
     postMessageUpdate(nullptr);
 }
 
-void QEVMessageDataHandler::clearTopicMsg(const QEVTopicPtr& topic, bool isUpdate)
-{
+void QEVMessageDataHandler::clearTopicMsg(const QEVTopicPtr& topic, bool isUpdate) {
     if (!topic || topic->mMsgs.isEmpty())
         return;
     store().deleteMessagesWithTopicId(topic->mTopicId);
@@ -623,8 +565,7 @@ void QEVMessageDataHandler::clearTopicMsg(const QEVTopicPtr& topic, bool isUpdat
         postMessageUpdate(topic);
 }
 
-void QEVMessageDataHandler::deleteTopic(const QEVTopicPtr& topic)
-{
+void QEVMessageDataHandler::deleteTopic(const QEVTopicPtr& topic) {
     if (!topic)
         return;
     QEVChatConnection::current()->deleteSession(topic);
@@ -634,15 +575,14 @@ void QEVMessageDataHandler::deleteTopic(const QEVTopicPtr& topic)
         setUnReadMessageCount(m_unReadMessageCount - topic->unReadMsg());
     clearTopicMsg(topic, false);
     store().deleteTopicWithTopicId(topic->mTopicId);
-    if (topic->mReceiverType == TopicReceiverType::MultiContact
-        || topic->mReceiverType == TopicReceiverType::MultiGroup)
+    if (topic->mReceiverType == TopicReceiverType::MultiContact ||
+        topic->mReceiverType == TopicReceiverType::MultiGroup)
         store().deleteTopicReceiverInfoWithTopicId(topic->mTopicId);
     removeTopicFromMemory(topic);
     postMessageUpdate(nullptr);
 }
 
-void QEVMessageDataHandler::removeTopicFromMemory(const QEVTopicPtr& topic)
-{
+void QEVMessageDataHandler::removeTopicFromMemory(const QEVTopicPtr& topic) {
     m_topTopics.removeAll(topic);
     m_topics.removeAll(topic);
     if (m_topicCache.value(topic->mTopicId) == topic)
@@ -650,8 +590,7 @@ void QEVMessageDataHandler::removeTopicFromMemory(const QEVTopicPtr& topic)
     rebuildTopicIndex();
 }
 
-QEVTopicPtr QEVMessageDataHandler::groupTopicFor(const QEVContactGroupPtr& group) const
-{
+QEVTopicPtr QEVMessageDataHandler::groupTopicFor(const QEVContactGroupPtr& group) const {
     if (QEVTopicPtr existing = getTopicWithContactId(group->groupId, qint16(group->groupType)))
         return existing;
     auto topic = std::make_shared<QEVTopicGroup>(group->groupId, qint16(group->groupType));
@@ -660,8 +599,7 @@ QEVTopicPtr QEVMessageDataHandler::groupTopicFor(const QEVContactGroupPtr& group
     return topic;
 }
 
-QString QEVMessageDataHandler::joinedGroupTitle(const QList<QEVContactGroupPtr>& groups)
-{
+QString QEVMessageDataHandler::joinedGroupTitle(const QList<QEVContactGroupPtr>& groups) {
     QString title;
     for (qsizetype i = 0; i < groups.size(); ++i) {
         title = i == 0 ? groups.at(i)->groupName
@@ -676,8 +614,7 @@ QString QEVMessageDataHandler::joinedGroupTitle(const QList<QEVContactGroupPtr>&
     return title;
 }
 
-bool QEVMessageDataHandler::setTopicTitle()
-{
+bool QEVMessageDataHandler::setTopicTitle() {
     auto* book = QEVContactDataHandler::handler();
     QList<QEVContactGroupPtr> checkedGroups;
     for (const QEVContactGroupPtr& group : book->classes()) {
@@ -743,8 +680,7 @@ bool QEVMessageDataHandler::setTopicTitle()
     return true;
 }
 
-bool QEVMessageDataHandler::setTopicTitleWithGroups(const QList<QEVContactGroupPtr>& groups)
-{
+bool QEVMessageDataHandler::setTopicTitleWithGroups(const QList<QEVContactGroupPtr>& groups) {
     if (groups.isEmpty()) {
         Q_EMIT noteRequested(QStringLiteral("请选择接收群组"));
         return false;
@@ -770,13 +706,11 @@ bool QEVMessageDataHandler::setTopicTitleWithGroups(const QList<QEVContactGroupP
     return true;
 }
 
-void QEVMessageDataHandler::updateMutiTopicWithDeleteContactId(qint64 userId)
-{
+void QEVMessageDataHandler::updateMutiTopicWithDeleteContactId(qint64 userId) {
     store().deleteTopicReceiverInfoWithReceiverId(userId);
 }
 
-qint64 QEVMessageDataHandler::getTopicIdFromDBWithContactRelaId(qint64 relationId)
-{
+qint64 QEVMessageDataHandler::getTopicIdFromDBWithContactRelaId(qint64 relationId) {
     qint64 topicId = 0;
     const QEVSQLiteResult rows = store().queryContactWithContactServerId(relationId);
     for (int row = 0; row < rows.size(); ++row) {
@@ -787,18 +721,15 @@ qint64 QEVMessageDataHandler::getTopicIdFromDBWithContactRelaId(qint64 relationI
     return topicId;
 }
 
-void QEVMessageDataHandler::updateLastMessageTime(const QDateTime& time)
-{
+void QEVMessageDataHandler::updateLastMessageTime(const QDateTime& time) {
     store().updateLastMessageTimeWithTime(time);
 }
 
-QDateTime QEVMessageDataHandler::loadLastMessageTime()
-{
+QDateTime QEVMessageDataHandler::loadLastMessageTime() {
     return store().queryLastMessageTime();
 }
 
-void QEVMessageDataHandler::logout()
-{
+void QEVMessageDataHandler::logout() {
     m_topics.clear();
     m_topTopics.clear();
     m_messageCahe.clear();
@@ -816,8 +747,7 @@ void QEVMessageDataHandler::logout()
 
 // ---- Address-book reactions
 
-void QEVMessageDataHandler::updateTopicWithNotication(const QVariant& object)
-{
+void QEVMessageDataHandler::updateTopicWithNotication(const QVariant& object) {
     if (const auto alias = aliasChangeOf(object);
         alias && m_topic && m_topic->mReceiverType == TopicReceiverType::Contact) {
         const qint64 topicId = getTopicIdFromDBWithContactRelaId(alias->first);
@@ -829,13 +759,11 @@ void QEVMessageDataHandler::updateTopicWithNotication(const QVariant& object)
     scheduleReload();
 }
 
-void QEVMessageDataHandler::contactDelete()
-{
+void QEVMessageDataHandler::contactDelete() {
     scheduleReload();
 }
 
-void QEVMessageDataHandler::scheduleReload()
-{
+void QEVMessageDataHandler::scheduleReload() {
     // A burst of address-book changes reloads the conversations once, after the burst.
     if (m_reloadScheduled)
         return;
@@ -844,8 +772,7 @@ void QEVMessageDataHandler::scheduleReload()
                               Qt::QueuedConnection);
 }
 
-void QEVMessageDataHandler::performScheduledReload()
-{
+void QEVMessageDataHandler::performScheduledReload() {
     if (!m_reloadScheduled)
         return;
     loadTopics();
@@ -854,8 +781,7 @@ void QEVMessageDataHandler::performScheduledReload()
 
 // ---- Sending
 
-void QEVMessageDataHandler::sendMessage(const QEVMessagePtr& message, bool isReSend)
-{
+void QEVMessageDataHandler::sendMessage(const QEVMessagePtr& message, bool isReSend) {
     const QEVTopicPtr topic = m_topic;
     if (!topic || !message)
         return;
@@ -879,9 +805,8 @@ void QEVMessageDataHandler::sendMessage(const QEVMessagePtr& message, bool isReS
                 addReceiver(member->contactID);
         }
         sendTo = {topic->mReceiverId};
-        sendType = topic->mReceiverType == TopicReceiverType::ClassGroup
-                       ? SendReceiverType::Class
-                       : SendReceiverType::Group;
+        sendType = topic->mReceiverType == TopicReceiverType::ClassGroup ? SendReceiverType::Class
+                                                                         : SendReceiverType::Group;
         break;
     }
     case TopicReceiverType::MultiContact:
@@ -913,8 +838,7 @@ void QEVMessageDataHandler::sendMessage(const QEVMessagePtr& message, bool isReS
     message->startWaitForCheckStatus();
 }
 
-void QEVMessageDataHandler::processSendMessageProtocol(const QEVSendMessageProtocol& reply)
-{
+void QEVMessageDataHandler::processSendMessageProtocol(const QEVSendMessageProtocol& reply) {
     SendAcknowledgement ack;
     ack.clientMessageID = reply.clientMessageID;
     ack.originateMessageID = reply.originateMessageID;
@@ -928,17 +852,16 @@ void QEVMessageDataHandler::processSendMessageProtocol(const QEVSendMessageProto
     processSendMessageProtocol(ack);
 }
 
-void QEVMessageDataHandler::processSendMessageProtocol(const SendAcknowledgement& reply)
-{
+void QEVMessageDataHandler::processSendMessageProtocol(const SendAcknowledgement& reply) {
     const QEVMessagePtr message = m_pendingSends.take(reply.clientMessageID);
     const QEVMessagePtr target = message ? message : getMessageWithMessageId(reply.clientMessageID);
     QString content;
     if (target) {
         target->mRecvTime = reply.recvTime;
         target->setMOriginateMessageID(reply.originateMessageID);
-        if ((target->mType == MessageContentType::Picture
-             || target->mType == MessageContentType::Voice)
-            && !reply.content.isEmpty())
+        if ((target->mType == MessageContentType::Picture ||
+             target->mType == MessageContentType::Voice) &&
+            !reply.content.isEmpty())
             target->mContent = QString::fromUtf8(reply.content);
         content = target->mContent;
     }
@@ -958,8 +881,7 @@ void QEVMessageDataHandler::processSendMessageProtocol(const SendAcknowledgement
 
 // ---- Receiving
 
-bool QEVMessageDataHandler::containsMessage(const QEVMessagePtr& message) const
-{
+bool QEVMessageDataHandler::containsMessage(const QEVMessagePtr& message) const {
     if (!message)
         return false;
     for (const QEVMessagePtr& loaded : m_messageCahe) {
@@ -969,15 +891,16 @@ bool QEVMessageDataHandler::containsMessage(const QEVMessagePtr& message) const
     return false;
 }
 
-bool QEVMessageDataHandler::processReceiverMessage(const QEVMessagePtr& message)
-{
+bool QEVMessageDataHandler::processReceiverMessage(const QEVMessagePtr& message) {
     if (!message)
         return false;
-    const QEVContactUserPtr sender = QEVContactDataHandler::handler()->getContact(message->mSenderId);
+    const QEVContactUserPtr sender =
+        QEVContactDataHandler::handler()->getContact(message->mSenderId);
     if (!sender)
         return false;
     // A copy the server delivers again (a lost acknowledgement) is stored once.
-    if (!store().queryMessageWithOriginateId(message->mOriginateMessageID(), message->mSenderId)
+    if (!store()
+             .queryMessageWithOriginateId(message->mOriginateMessageID(), message->mSenderId)
              .isEmpty())
         return false;
     QEVTopicPtr topic = getTopicWithContactId(sender->contactID, TopicReceiverType::Contact);
@@ -993,9 +916,8 @@ bool QEVMessageDataHandler::processReceiverMessage(const QEVMessagePtr& message)
     return message->msgId != 0;
 }
 
-QList<QEVMessagePtr> QEVMessageDataHandler::processReceiverMessages(
-    const QList<QEVMessagePtr>& messages)
-{
+QList<QEVMessagePtr>
+QEVMessageDataHandler::processReceiverMessages(const QList<QEVMessagePtr>& messages) {
     QList<QEVMessagePtr> stored;
     UpdateBatch batch(this);
     QSet<QPair<qint64, qint64>> seen;
@@ -1019,28 +941,24 @@ QList<QEVMessagePtr> QEVMessageDataHandler::processReceiverMessages(
     return stored;
 }
 
-void QEVMessageDataHandler::setMessageState(qint64 terminateId, qint32 state)
-{
+void QEVMessageDataHandler::setMessageState(qint64 terminateId, qint32 state) {
     store().updateMessageWithMsgState(state, terminateId);
 }
 
 // ---- Adding messages
 
 void QEVMessageDataHandler::addMessage(const QEVMessagePtr& message, const QEVTopicPtr& topic,
-                                       bool isUnRead)
-{
+                                       bool isUnRead) {
     addMessage(message, topic, isUnRead, true);
 }
 
 void QEVMessageDataHandler::insertMessage(const QEVMessagePtr& message, const QEVTopicPtr& topic,
-                                          bool isUnRead)
-{
+                                          bool isUnRead) {
     addMessage(message, topic, isUnRead, false);
 }
 
 void QEVMessageDataHandler::addMessage(const QEVMessagePtr& message, const QEVTopicPtr& topic,
-                                       bool isUnRead, bool later)
-{
+                                       bool isUnRead, bool later) {
     if (!message || !topic)
         return;
     if (!m_topics.contains(topic)) {
@@ -1056,8 +974,7 @@ void QEVMessageDataHandler::addMessage(const QEVMessagePtr& message, const QEVTo
     postMessageUpdate(topic);
 }
 
-bool QEVMessageDataHandler::insertMessage(const QEVMessagePtr& message)
-{
+bool QEVMessageDataHandler::insertMessage(const QEVMessagePtr& message) {
     if (!message)
         return false;
     if (!message->mRecvTime.isValid())
@@ -1079,8 +996,7 @@ bool QEVMessageDataHandler::insertMessage(const QEVMessagePtr& message)
 
 // ---- Deleting and replying
 
-void QEVMessageDataHandler::deleteMessage(const QEVMessagePtr& message, const QEVTopicPtr& topic)
-{
+void QEVMessageDataHandler::deleteMessage(const QEVMessagePtr& message, const QEVTopicPtr& topic) {
     if (!message || !topic)
         return;
     const qsizetype index = topic->mMsgs.indexOf(message); // this object, not an equal one
@@ -1096,8 +1012,7 @@ void QEVMessageDataHandler::deleteMessage(const QEVMessagePtr& message, const QE
     postMessageUpdate(topic);
 }
 
-void QEVMessageDataHandler::deleteNoteMessages()
-{
+void QEVMessageDataHandler::deleteNoteMessages() {
     for (const QEVMessagePtr& message : std::as_const(m_messageArray)) {
         if (message->mType != MessageContentType::LocalNote)
             continue;
@@ -1112,8 +1027,7 @@ void QEVMessageDataHandler::deleteNoteMessages()
     postMessageUpdate(nullptr);
 }
 
-QString QEVMessageDataHandler::mediaFileOfMessage(const QEVMessage& message)
-{
+QString QEVMessageDataHandler::mediaFileOfMessage(const QEVMessage& message) {
     // Only pictures and voices own a file; a text names nothing, whatever it says.
     if (message.mType != MessageContentType::Picture && message.mType != MessageContentType::Voice)
         return {};
@@ -1127,22 +1041,20 @@ QString QEVMessageDataHandler::mediaFileOfMessage(const QEVMessage& message)
     return path;
 }
 
-void QEVMessageDataHandler::deleteMessageContent(const QEVMessagePtr& message)
-{
+void QEVMessageDataHandler::deleteMessageContent(const QEVMessagePtr& message) {
     if (!message)
         return;
     const QString path = mediaFileOfMessage(*message);
     if (path.isEmpty())
         return;
     // Another stored message with the same server id (a resent copy) still shows the file.
-    if (message->mOriginateMessageID() != 0
-        && !store().queryMessageWithOriginateId(message->mOriginateMessageID()).isEmpty())
+    if (message->mOriginateMessageID() != 0 &&
+        !store().queryMessageWithOriginateId(message->mOriginateMessageID()).isEmpty())
         return;
     QFile::remove(path);
 }
 
-void QEVMessageDataHandler::quickReply(const QEVMessagePtr& message, const QString& text)
-{
+void QEVMessageDataHandler::quickReply(const QEVMessagePtr& message, const QString& text) {
     if (!message)
         return;
     message->reply = MessageReplyState::Replied;

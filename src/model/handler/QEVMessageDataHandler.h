@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/handler/QEVSharedInstance.h"
+
 #include "model/entity/QEVContactGroup.h"
 #include "model/entity/QEVMessage.h"
 #include "model/entity/QEVTopic.h"
@@ -48,6 +50,7 @@ public:
         bool commit();
 
     private:
+        friend class QEVSharedInstance<QEVMessageDataHandler>;
         struct StoreScope;
         QEVMessageDataHandler* m_handler;
         std::unique_ptr<StoreScope> m_store;
@@ -74,7 +77,9 @@ public:
     void setMessageArray(const QList<QEVMessagePtr>& newestFirst);
     qint64 messageCount() const { return m_messageCount; }
     //! Tells whether a chat screen is on screen in the main shell; installed by the screens.
-    void setChatScreenOpenProbe(std::function<bool()> probe) { m_chatScreenOpen = std::move(probe); }
+    void setChatScreenOpenProbe(std::function<bool()> probe) {
+        m_chatScreenOpen = std::move(probe);
+    }
 
     // ---- Loading
     void loadTopics();

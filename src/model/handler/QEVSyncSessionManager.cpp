@@ -2,66 +2,39 @@
 
 #include "store/QEVSQLiteHandler.h"
 
-#include <QMutex>
-
 #include <memory>
 
-namespace {
-QMutex& classLock()
-{
-    static QMutex lock;
-    return lock;
+QEVSyncSessionManager* QEVSyncSessionManager::instance() {
+    return QEVSharedInstance<QEVSyncSessionManager>::get(
+        [] { return new QEVSyncSessionManager(); });
 }
 
-std::unique_ptr<QEVSyncSessionManager>& instanceStorage()
-{
-    static std::unique_ptr<QEVSyncSessionManager> instance;
-    return instance;
-}
-} // namespace
-
-QEVSyncSessionManager* QEVSyncSessionManager::instance()
-{
-    const QMutexLocker locker(&classLock());
-    auto& instance = instanceStorage();
-    if (!instance)
-        instance.reset(new QEVSyncSessionManager());
-    return instance.get();
+void QEVSyncSessionManager::resetForTesting() {
+    QEVSharedInstance<QEVSyncSessionManager>::reset();
 }
 
-void QEVSyncSessionManager::resetForTesting()
-{
-    const QMutexLocker locker(&classLock());
-    instanceStorage().reset();
-}
-
-void QEVSyncSessionManager::loadSessions()
-{
+void QEVSyncSessionManager::loadSessions() {
     if (!m_sessions.isEmpty())
         return;
     m_sessions = QEVSQLiteHandler::handler().querySessions();
 }
 
-void QEVSyncSessionManager::saveData()
-{
+void QEVSyncSessionManager::saveData() {
     QEVSQLiteHandler::handler().insertMessageSyncSessionWithSessions(m_sessions);
 }
 
-void QEVSyncSessionManager::updateTopicId(const SessionInfo& session)
-{
+void QEVSyncSessionManager::updateTopicId(const SessionInfo& session) {
     QEVSQLiteHandler::handler().updateMessageSyncSessionWithSessionInfo(session);
 }
 
-SessionInfoPtr QEVSyncSessionManager::getSessionByTopic(const QEVTopic& topic)
-{
+SessionInfoPtr QEVSyncSessionManager::getSessionByTopic(const QEVTopic& topic) {
     SessionInfoPtr session = QEVSQLiteHandler::handler().querySessionWithTopicId(topic.mTopicId);
     if (session)
         session->receiverIds = topic.getContactIds();
     return session;
 }
 
-void QEVSyncSessionManager::detachSessionsOfTopic(qint64 topicId)
-{
+void QEVSyncSessionManager::detachSessionsOfTopic(qint64 topicId) {
     if (topicId < 0)
         return;
     for (const SessionInfoPtr& stored : QEVSQLiteHandler::handler().querySessions()) {
@@ -76,8 +49,7 @@ void QEVSyncSessionManager::detachSessionsOfTopic(qint64 topicId)
     }
 }
 
-void QEVSyncSessionManager::logout()
-{
+void QEVSyncSessionManager::logout() {
     m_sessions.clear();
     m_syncIndex = 0;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
-#include "model/entity/SessionInfo.h"
+#include "model/handler/QEVSharedInstance.h"
+
 #include "model/entity/QEVTopic.h"
+#include "model/entity/SessionInfo.h"
 
 #include <QList>
 
@@ -34,6 +36,7 @@ public:
     void logout();
 
 private:
+    friend class QEVSharedInstance<QEVSyncSessionManager>;
     QEVSyncSessionManager() = default;
     QList<SessionInfoPtr> m_sessions;
     qint64 m_syncIndex = 0;
