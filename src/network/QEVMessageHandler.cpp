@@ -55,6 +55,7 @@ QEVMessageHandler::QEVMessageHandler()
     , m_account(std::make_shared<QEVSettingConnectionAccount>())
 {
     QEVMessagePacket::setPacketVersion(kPacketVersion);
+    installChatConnection();
 
     QTcpSocket* socket = m_asyncSocket.get();
     connect(socket, &QTcpSocket::connected, this, &QEVMessageHandler::socketDidConnect);

@@ -4,6 +4,8 @@
 #include "network/QEVMessagePacket.h"
 
 #include <QByteArray>
+#include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QTcpSocket>
@@ -11,7 +13,11 @@
 #include <memory>
 
 class QEVConnectionAccount;
+class QEVMessage;
 class QEVProtocol;
+class QEVSyncCloudMessageProtocol;
+class QEVTopic;
+class QEVUserLoginProtocol;
 class QEVTimer;
 
 //! The client's one TCP connection to the message server: connecting with a timeout, cutting the
@@ -67,6 +73,66 @@ public:
     void login();
     void activeAccount();
     void logout();
+    //! Push token 0x1257 with the settings record's token; only for a user id above 0 and a
+    //! stored token.
+    void updateDeviceToken();
+    //! Push token 0x1257 with an empty token; only for a user id above 0.
+    void clearDeviceToken();
+
+    // State of the handshake and the synchronisation chain.
+    //! The download address of a newer client, from the version check.
+    QString versionURL() const { return m_versionURL; }
+    //! Opens versionURL with the platform's URL opener, only when it is an http(s) address.
+    bool openVersionURL() const;
+    //! Whether an address from the server may be opened as a web page: http or https with a host.
+    static bool isWebURL(const QString& address);
+    QDateTime lastLoginDate() const { return m_lastLoginDate; }
+    bool isSameDevice() const { return m_isSameDevice; }
+    bool bSynSign() const { return m_bSynSign; }
+    bool bSynContactSign() const { return m_bSynContactSign; }
+    bool isManualSynContact() const { return m_isManualSynContact; }
+    bool isSyncHistoryMessage() const { return m_isSyncHistoryMessage; }
+    //! Messages per cloud page of the chain and per pulled batch.
+    static constexpr qint8 kCloudPageLength = 10;
+    static constexpr qint8 kPullBatch = 10;
+    static constexpr qint8 kNoticeBatch = 10;
+
+    // Message traffic.
+    void sendMessage(const std::shared_ptr<QEVMessage>& message, const QList<qint64>& receiverIds,
+                     qint8 receiverType);
+    void pullMsg();
+    void syncMessageSession();
+    //! The chain's page: the newest messages of the session at the manager's syncIndex.
+    void syncCloudMessage();
+    //! A page a screen asked for; the reply is announced, not stored by the chain.
+    void syncHistoryCloudMessage(const QEVSyncCloudMessageProtocol& codec);
+    void quickReplyMessage(const std::shared_ptr<QEVMessage>& message);
+    void checkMsgMassStatus(const std::shared_ptr<QEVMessage>& message);
+    void deleteMessage(const std::shared_ptr<QEVMessage>& message);
+    void deleteSession(const std::shared_ptr<QEVTopic>& topic);
+
+    // Contact traffic.
+    //! 0x1211 with the sync type (2 full, 1 changes) and the push flag.
+    void getContactFamily(qint8 synType, qint8 isPush);
+    //! A full download the user asked for.
+    void syncAllContacts();
+    //! 0x1205 acknowledging the ids of a saved download.
+    void synContact(const QList<qint64>& contactIds);
+    void getMasterContactWithGrouptype(qint8 groupType);
+
+    // Class boards, notices and settings.
+    void requestForumList();
+    //! 0x1237 for a user's profile.
+    void getUserInfo(qint64 userId);
+    //! 0x1259 for the number of topics on a user's home page.
+    void getUserTopicCountWithUserId(qint64 userId);
+    void pullUnReadNotice();
+    void getNoticeTimeSetting();
+    void setNoticeTimeSetting();
+    //! Acknowledges board notices by topic id and comment reply id.
+    void receiveNotice(const QList<qint64>& topicIds, const QList<qint64>& commentIds);
+    //! Sends a request whose body a filled codec writes.
+    void sendCodec(qint16 command, const QEVProtocol& codec);
 
     // Reply and push handlers, one per received command code; processPacket calls them with the
     // cursor after the command code.
@@ -148,11 +214,30 @@ public:
 Q_SIGNALS:
     //! A failure message for the user (the HUD shows it); e.g. "没有连接网络".
     void failureMessage(const QString& text);
+    //! A success message for the user (the HUD shows it); e.g. "删除成功".
+    void successMessage(const QString& text);
     //! A received packet was handed to its reply handler (a tap for logging and tests).
     void packetProcessed(qint16 command);
 
 private:
     QEVMessageHandler();
+
+    //! Makes this connection the one the chat and address-book handlers send through, and the
+    //! one the settings record's sign-out and profile requests use.
+    static void installChatConnection();
+    // The post-login chain.
+    void startLoadSetting(const QEVUserLoginProtocol& reply);
+    void startLoadContact(const QEVUserLoginProtocol& reply);
+    void startSyncCloudMessage();
+    void startPullForumList();
+    void startLoadMainPage();
+    // Receiving and cloud history.
+    void processReceiveMsg(const QList<std::shared_ptr<QEVMessage>>& messages, bool isPull,
+                           qint32 remain);
+    void operateReceivedMsg(const std::shared_ptr<QEVMessage>& message, bool isHistory);
+    void operateSendMessage(const std::shared_ptr<QEVMessage>& message, bool isHistory);
+    //! Reads the result code; on failure also the server's text. True for result 0.
+    static bool readResult(QEVMessagePacket& packet, QString* text = nullptr);
 
     // Socket callbacks and the reconnection rule.
     void socketDidConnect();
@@ -185,4 +270,11 @@ private:
     std::unique_ptr<QEVTimer> m_writeTimer;
     QPointer<QObject> m_currentUser;
     std::shared_ptr<QEVConnectionAccount> m_account;
+    QString m_versionURL;
+    QDateTime m_lastLoginDate;
+    bool m_isSameDevice = true;
+    bool m_bSynSign = false;
+    bool m_bSynContactSign = false;
+    bool m_isManualSynContact = false;
+    bool m_isSyncHistoryMessage = false;
 };

@@ -4,6 +4,7 @@
 #include "devserver/DevStore.h"
 #include "devserver/DevTcpService.h"
 #include "foundation/QEVLog.h"
+#include "foundation/QEVPinyin.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -105,8 +106,10 @@ void appendTeacher(QEVMessagePacket& p, SQLite::Database& db, qint64 ownerId, co
     p.appendUTF8String(c.birthday);
     p.appendInt(c.level);
     p.appendUTF8String(c.signature);
-    p.appendUTF8String(QString());            // remark name
-    p.appendUTF8String(QString());            // its pinyin
+    // Without a remark of the user's own the remark name is the contact's name: it is the
+    // address book's sort key.
+    p.appendUTF8String(c.name);
+    p.appendUTF8String(QEVPinyin::pinyinWithHanzi(c.name));
     p.appendByte(1);                          // friend
     p.appendByte(1);                          // preset
     p.appendUTF8String(QString());            // request text
@@ -129,8 +132,8 @@ void appendParent(QEVMessagePacket& p, SQLite::Database& db, qint64 ownerId, con
     p.appendUTF8String(c.birthday);
     p.appendInt(c.level);
     p.appendUTF8String(c.signature);
-    p.appendUTF8String(QString());
-    p.appendUTF8String(QString());
+    p.appendUTF8String(c.name);
+    p.appendUTF8String(QEVPinyin::pinyinWithHanzi(c.name));
     p.appendByte(1);                          // friend
     p.appendByte(1);                          // preset
     p.appendUTF8String(QString());

@@ -1,0 +1,220 @@
+#include "e2e/ClientCore.h"
+
+#include "devserver/DevRawClient.h"
+#include "foundation/QEVEnvironment.h"
+#include "model/entity/QEVChatTypes.h"
+#include "model/entity/QEVMessage.h"
+#include "model/entity/QEVTopic.h"
+#include "model/handler/QEVMessageDataHandler.h"
+#include "network/QEVMessageHandler.h"
+#include "store/QEVSQLiteHandler.h"
+
+#include <QSet>
+#include <gtest/gtest.h>
+
+using falen::devserver::test::RawClient;
+using falen::devserver::test::loginRequest;
+using falen::test::ClientCore;
+using falen::test::DevServer;
+
+namespace {
+
+const QString kPhone = QStringLiteral("13900000001");
+const QString kPassword = QStringLiteral("demo1234");
+constexpr qint64 kMe = 3001;
+constexpr qint64 kOther = 3002;
+
+std::shared_ptr<QEVTopic> topicWithOther()
+{
+    return QEVMessageDataHandler::handler()->getTopicWithContactId(kOther,
+                                                                   TopicReceiverType::Contact);
+}
+
+QStringList storedTexts()
+{
+    const auto topic = topicWithOther();
+    QStringList texts;
+    if (!topic)
+        return texts;
+    for (const auto& message : QEVSQLiteHandler::handler().queryMessageWithTopicId(topic->mTopicId))
+        texts << message->mContent;
+    return texts;
+}
+
+// The other parent, on a bare connection of its own.
+std::unique_ptr<RawClient> otherParent(const DevServer& server)
+{
+    auto client = std::make_unique<RawClient>(server.tcpPort());
+    client->send(loginRequest(kOther, QStringLiteral("parent3002"), QStringLiteral("DEV-OTHER")));
+    for (int i = 0; i < 5; ++i) {
+        auto reply = client->next();
+        if (reply && reply->readShort() == 0x1102)
+            return client;
+    }
+    return nullptr;
+}
+
+QEVMessagePacket textToMe(qint64 clientId, const QString& text)
+{
+    QEVMessagePacket p = RawClient::request(0x2101);
+    p.appendLong(clientId);
+    p.appendByte(0);
+    p.appendShort(1);
+    p.appendLong(kMe);
+    p.appendInt(1);
+    const QByteArray bytes = text.toUtf8();
+    p.appendInt(qint32(bytes.size()));
+    p.appendData(bytes);
+    p.appendInt(2);
+    p.appendByte(0);
+    return p;
+}
+
+// Reads the other parent's incoming packets for a while and counts them by command.
+QHash<qint16, int> drain(RawClient& client, int quietMs, QList<qint64>* pushedCopies = nullptr)
+{
+    QHash<qint16, int> counts;
+    while (auto packet = client.next(quietMs)) {
+        const qint16 command = packet->readShort();
+        ++counts[command];
+        if (command == 0x2103 && pushedCopies && packet->readShort() == 0) {
+            packet->readLong();
+            for (int n = packet->readByte(); n > 0; --n) {
+                *pushedCopies << packet->readLong();
+                packet->readLong();
+                packet->readByte();
+                packet->readLong();
+                packet->readInt();
+                packet->readLong();
+                packet->readData(packet->readInt());
+                packet->readByte();
+                packet->readByte();
+            }
+        }
+    }
+    return counts;
+}
+
+std::shared_ptr<QEVMessage> textMessage(const QString& text)
+{
+    auto message = std::make_shared<QEVMessage>();
+    message->mSenderId = kMe;
+    message->mType = MessageContentType::Text;
+    message->mContent = text;
+    message->mRecvTime = QEVClock::now();
+    message->msgtype = 2;
+    message->sessionType = SessionType::Person;
+    return message;
+}
+
+} // namespace
+
+// The sender sees 0, 1 (accepted), 3 (forwarded), 4 (received); the receiver gets the message
+// unread and acknowledges it once.
+TEST(ChatTrafficTest, TwoParentsChat)
+{
+    DevServer server;
+    ASSERT_TRUE(server.isRunning()) << qPrintable(server.output());
+    ClientCore core(server);
+    ASSERT_TRUE(core.signIn(kPhone, kPassword));
+    auto other = otherParent(server);
+    ASSERT_TRUE(other);
+
+    QEVMessageDataHandler* messages = QEVMessageDataHandler::handler();
+    const auto topic = topicWithOther();
+    ASSERT_TRUE(topic);
+    messages->setTopic(topic);
+    const auto message = textMessage(QStringLiteral("周六见"));
+    QList<qint64> states;
+    auto stateNow = [&] {
+        const auto rows = QEVSQLiteHandler::handler().queryMessageStateWithMsgId(message->msgId);
+        return rows.isEmpty() ? qint64(-1) : rows.first().msgState;
+    };
+    QObject::connect(QEVMessageHandler::handler(), &QEVMessageHandler::packetProcessed,
+                     [&](qint16 command) {
+                         if (command == 0x2102 || command == 0x2105 || command == 0x2109)
+                             states << stateNow();
+                     });
+    messages->sendMessage(message);
+    ASSERT_EQ(message->mReceivers.size(), 1);
+    states << message->mReceivers.first().msgState;
+
+    QList<qint64> copies;
+    drain(*other, 500, &copies);
+    ASSERT_EQ(copies.size(), 1);
+    QEVMessagePacket ack = RawClient::request(0x2106);
+    ack.appendLong(copies.first());
+    other->send(ack);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return states.size() == 4; }, 5000));
+    EXPECT_EQ(states, (QList<qint64>{0, 1, 3, 4}));
+
+    // The other way: stored unread, acknowledged once.
+    const qint32 unreadBefore = topicWithOther()->unReadMsg();
+    other->send(textToMe(9, QStringLiteral("好的")));
+    const QHash<qint16, int> seen = drain(*other, 800);
+    EXPECT_EQ(seen.value(0x2102), 1);
+    EXPECT_EQ(seen.value(0x2109), 1);
+    EXPECT_EQ(storedTexts().count(QStringLiteral("好的")), 1);
+    EXPECT_EQ(topicWithOther()->unReadMsg(), unreadBefore + 1);
+    EXPECT_EQ(core.sounds->played.size(), 1);
+}
+
+// Offline messages come ten per pull; each is stored once and only the last batch sounds.
+TEST(ChatTrafficTest, ThirtyFiveOfflineMessagesInFourPulls)
+{
+    DevServer server;
+    ASSERT_TRUE(server.isRunning()) << qPrintable(server.output());
+    ClientCore core(server);
+    ASSERT_TRUE(core.signIn(kPhone, kPassword));
+    const int before = storedTexts().size();
+    ClientCore::stop();
+
+    auto other = otherParent(server);
+    ASSERT_TRUE(other);
+    for (int i = 0; i < 35; ++i)
+        other->send(textToMe(100 + i, QStringLiteral("离线%1").arg(i)));
+    EXPECT_EQ(drain(*other, 500).value(0x2102), 35);
+
+    core.sounds->played.clear();
+    ASSERT_TRUE(core.restart());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return core.handled.count(0x2108) == 4; }, 10000));
+    QTest::qWait(200); // the acknowledgements of the last batch
+    const QStringList texts = storedTexts();
+    EXPECT_EQ(texts.size(), before + 35);
+    EXPECT_EQ(QSet<QString>(texts.cbegin(), texts.cend()).size(), texts.size());
+    EXPECT_EQ(core.sounds->played.size(), 1);
+    EXPECT_EQ(drain(*other, 500).value(0x2109), 35);
+}
+
+// The connection breaks while messages arrive: the client reconnects, signs in again and ends
+// with every message stored exactly once.
+TEST(ChatTrafficTest, DroppedConnectionLosesAndDoublesNothing)
+{
+    DevServer server{{QStringLiteral("--drop-after-frames"), QStringLiteral("3:0x2106")}};
+    ASSERT_TRUE(server.isRunning()) << qPrintable(server.output());
+    ClientCore core(server);
+    ASSERT_TRUE(core.signIn(kPhone, kPassword));
+    const int before = storedTexts().size();
+    auto other = otherParent(server);
+    ASSERT_TRUE(other);
+
+    for (int i = 0; i < 10; ++i)
+        other->send(textToMe(200 + i, QStringLiteral("在线%1").arg(i)));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QEVMessageHandler::handler()->isConnected(); }, 5000));
+    for (int i = 0; i < 5; ++i)
+        other->send(textToMe(300 + i, QStringLiteral("断线%1").arg(i)));
+
+    int receipts = 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            receipts += drain(*other, 50).value(0x2109);
+            return receipts >= 15;
+        },
+        15000));
+    EXPECT_TRUE(QEVMessageHandler::handler()->isConnected());
+    EXPECT_TRUE(core.handled.count(0x1102) >= 2) << "signed in again";
+    const QStringList texts = storedTexts();
+    EXPECT_EQ(texts.size(), before + 15);
+    EXPECT_EQ(QSet<QString>(texts.cbegin(), texts.cend()).size(), texts.size());
+    EXPECT_EQ(receipts, 15);
+}

@@ -1,0 +1,113 @@
+#include "e2e/ClientCore.h"
+
+#include "foundation/FalenConfig.h"
+#include "foundation/QEVEnvironment.h"
+#include "foundation/QEVNotificationCenter.h"
+#include "foundation/QEVSetting.h"
+#include "foundation/QEVUserDefaults.h"
+#include "foundation/platform/QEVPlatform.h"
+#include "model/handler/QEVAppMsgDataHandler.h"
+#include "model/handler/QEVContactDataHandler.h"
+#include "model/handler/QEVMasterContactHandler.h"
+#include "model/handler/QEVMessageDataHandler.h"
+#include "model/handler/QEVSyncSessionManager.h"
+#include "network/QEVHttpEngine.h"
+#include "network/QEVMessageHandler.h"
+#include "store/QEVSQLiteHandler.h"
+
+#include <QTest>
+
+namespace falen::test {
+
+ClientCore::ClientCore(const DevServer& server)
+    : sounds(std::make_shared<QEVRecordingSystemSounds>())
+{
+    m_previousDocuments = QEVEnvironment::documentsRoot();
+    QEVEnvironment::setDocumentsRoot(m_documents.path());
+    FalenConfig::resetForTesting();
+    server.configureClient();
+    stop();
+    // A new device: no identifier yet.
+    QEVUserDefaults::resetForTesting();
+    QEVAppRouter::setRouter(&router);
+    QEVPlatform::setSystemSounds(sounds);
+}
+
+ClientCore::~ClientCore()
+{
+    stop();
+    QEVAppRouter::setRouter(nullptr);
+    QEVPlatform::resetForTesting();
+    FalenConfig::resetForTesting();
+    QEVEnvironment::setDocumentsRoot(m_previousDocuments);
+}
+
+void ClientCore::stop()
+{
+    QEVMessageHandler::resetForTesting();
+    QEVHttpEngine::resetForTesting();
+    QEVNotificationCenter::resetForTesting();
+    QEVMessageDataHandler::resetForTesting();
+    QEVContactDataHandler::resetForTesting();
+    QEVSyncSessionManager::resetForTesting();
+    QEVAppMsgDataHandler::resetForTesting();
+    QEVMasterContactHandler::resetForTesting();
+    QEVSetting::resetForTesting();
+    QEVSQLiteHandler::resetForTesting();
+}
+
+void ClientCore::watch()
+{
+    handled.clear();
+    m_refused = false;
+    for (const char* name : {QEVNotifyLoginFailed, QEVUserActiveFaildNotifaction}) {
+        QEVNotificationCenter::defaultCenter()->observe(QString::fromLatin1(name), &m_context,
+                                                        [this](const QVariant&) { m_refused = true; });
+    }
+    QObject::connect(QEVMessageHandler::handler(), &QEVMessageHandler::packetProcessed,
+                     [this](qint16 command) { handled << command; });
+}
+
+bool ClientCore::waitForMainPage()
+{
+    const int before = router.mainPages;
+    QTest::qWaitFor([&] { return router.mainPages > before || m_refused; }, 20000);
+    return router.mainPages > before;
+}
+
+bool ClientCore::signIn(const QString& phone, const QString& password)
+{
+    QEVSetting* setting = QEVSetting::sharedSetting();
+    setting->setPhoneNumber(phone);
+    setting->setPassword(password);
+    bool done = false;
+    bool accepted = false;
+    QEVHttpEngine::loginWithMoblie(
+        phone, 2, password,
+        [&](const QByteArray& body) {
+            const QEVHttpEngine::LoginReply reply = QEVHttpEngine::parseLoginReply(body);
+            setting->setCity(reply.city);
+            accepted = reply.ok;
+            done = true;
+        },
+        [&](const QEVHttpError&) { done = true; });
+    if (!QTest::qWaitFor([&] { return done; }, 10000) || !accepted)
+        return false;
+    watch();
+    QEVMessageHandler::handler()->connectToServer();
+    return waitForMainPage();
+}
+
+bool ClientCore::restart()
+{
+    stop();
+    if (!QEVSetting::sharedSetting()->isAutoLogin())
+        return false;
+    // The launch shows the conversation list, which loads the stored conversations.
+    QEVMessageDataHandler::handler()->loadTopics();
+    watch();
+    QEVMessageHandler::handler()->connectToServer();
+    return waitForMainPage();
+}
+
+} // namespace falen::test
