@@ -7,8 +7,6 @@
 #include "foundation/QEVNotificationCenter.h"
 #include "foundation/QEVSetting.h"
 #include "foundation/Utils.h"
-#include "foundation/platform/QEVPlatform.h"
-#include "foundation/platform/QEVSystemSounds.h"
 #include "model/entity/QEVChatTypes.h"
 #include "model/entity/QEVMessage.h"
 #include "model/entity/QEVTopic.h"
@@ -60,11 +58,6 @@ bool isStored(const QEVMessage& message)
     return !QEVSQLiteHandler::handler()
                 .queryMessageWithOriginateId(message.mOriginateMessageID(), message.mSenderId)
                 .isEmpty();
-}
-
-void playNewMessageSound()
-{
-    QEVPlatform::systemSounds()->playAlertSound(int(QEVSetting::sharedSetting()->notifySoundId()));
 }
 
 // The connection as the chat and address-book handlers reach it.
@@ -254,7 +247,7 @@ void QEVMessageHandler::processReceiveMsg(const QList<QEVMessagePtr>& received, 
         sendCodec(0x2106, ackCodec);
     }
     if (newCount != silentCount && (!isPull || remain == 0))
-        playNewMessageSound();
+        Utils::playSoundeffect();
 }
 
 void QEVMessageHandler::processPushMsg(QEVMessagePacket& packet)

@@ -140,7 +140,8 @@ TEST_F(DevChatCommandsTest, RoutedBetweenConnectedUsersWithDeliveryPushes)
     ASSERT_TRUE(received);
     EXPECT_EQ(received->readLong(), copyId);
 
-    // Both now have the conversation in their cloud history.
+    // The conversation's cloud history, newest first, ends with it (the fixture holds two
+    // earlier messages).
     receiver->send(RawClient::request(0x2110));
     auto sessions = expect(*receiver, 0x2111);
     ASSERT_TRUE(sessions);
@@ -159,7 +160,7 @@ TEST_F(DevChatCommandsTest, RoutedBetweenConnectedUsersWithDeliveryPushes)
     history->readByte();
     history->readInt();
     const QList<Record> cloud = readRecords(*history);
-    ASSERT_EQ(cloud.size(), 1);
+    ASSERT_EQ(cloud.size(), 3);
     EXPECT_EQ(cloud.at(0).id, copyId);
 }
 
