@@ -15,7 +15,9 @@
 #include "network/QEVMessageHandler.h"
 #include "store/QEVSQLiteHandler.h"
 
-#include <QTest>
+#include <QEventLoop>
+#include <QTimer>
+#include <QtCore/qtestsupport_core.h>
 
 namespace falen::test {
 
@@ -71,7 +73,17 @@ void ClientCore::watch()
 bool ClientCore::waitForMainPage()
 {
     const int before = router.mainPages;
-    QTest::qWaitFor([&] { return router.mainPages > before || m_refused; }, 20000);
+    // A real event loop: socket events are handled the moment they arrive, as in the client,
+    // not between the sleeps of a polling wait.
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (router.mainPages > before || m_refused)
+            loop.quit();
+    });
+    check.start(5);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
     return router.mainPages > before;
 }
 

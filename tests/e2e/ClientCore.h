@@ -45,6 +45,8 @@ public:
 
     RecordingRouter router;
     std::shared_ptr<QEVRecordingSystemSounds> sounds;
+    //! How long a sign-in may take to reach the main shell.
+    int timeoutMs = 20000;
     //! Commands the connection handled since the last (re)start.
     QList<qint16> handled;
 

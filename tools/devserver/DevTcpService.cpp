@@ -27,6 +27,9 @@ DevSession::DevSession(QTcpSocket* socket, DevTcpService& service)
     , m_reader(FalenConfig::instance().integer64(QStringLiteral("server/maxFrameBytes"), 16 << 20))
 {
     socket->setParent(this);
+    // Replies go out at once: request-reply chains (one cloud page after another) must not wait
+    // for delayed acknowledgements.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     connect(socket, &QTcpSocket::readyRead, this, &DevSession::readFrames);
     connect(socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
 }

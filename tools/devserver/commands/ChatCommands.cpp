@@ -466,14 +466,20 @@ void historyPage(ChatState&, DevSession& session, QEVMessagePacket& request)
         return;
     }
     SQLite::Database& db = session.store().database();
-    const QList<UserSession> sessions = sessionsOf(db, session.userId(), sessionType);
-    if (sessionIndex < 0 || sessionIndex >= sessions.size()) {
+    // The session at that position of the list 0x2111 gave.
+    SQLite::Statement at(db, R"(SELECT session_key FROM chat_session_members
+        WHERE user_id = ? AND session_type = ? ORDER BY first_message LIMIT 1 OFFSET ?)");
+    at.bind(1, std::int64_t(session.userId()));
+    at.bind(2, int(sessionType));
+    at.bind(3, sessionIndex);
+    if (sessionIndex < 0 || !at.executeStep()) {
         session.send(DevSession::failure(kHistoryReply, 2, QStringLiteral("会话不存在")));
         return;
     }
+    const std::string sessionKey = at.getColumn(0).getString();
     SQLite::Statement q(db, R"(SELECT id FROM chat_messages WHERE session_key = ?
         AND (? = 0 OR time_ms < ?) ORDER BY id DESC LIMIT ?)");
-    q.bind(1, sessions.at(sessionIndex).key.toStdString());
+    q.bind(1, sessionKey);
     q.bind(2, std::int64_t(beforeMs));
     q.bind(3, std::int64_t(beforeMs));
     q.bind(4, length);
