@@ -80,12 +80,11 @@ inline constexpr char QEVUserActiveFaildNotifaction[] = "QEVUserActiveFaildNotif
 inline constexpr char QEVUserVnetErrorNotify[] = "QEVUserVnetErrorNotify";
 inline constexpr char QEVUserVnetSuccessNotify[] = "QEVUserVnetSuccessNotify";
 // The connection asks the shell for what the core cannot show: the upgrade offer (object: the
-// decoded version check), an account alert text (signed in elsewhere), a waiting partner-app
-// request, and the board notices' unread lists to be read again.
+// decoded version check), an account alert text (signed in elsewhere), and a waiting partner-app
+// request.
 inline constexpr char QEVNotifyClientUpgrade[] = "QEVNotifyClientUpgrade";
 inline constexpr char QEVNotifyAccountAlert[] = "QEVNotifyAccountAlert";
 inline constexpr char QEVNotifyHandleQPHRequest[] = "QEVNotifyHandleQPHRequest";
-inline constexpr char QEVNotifyForumNoticeReload[] = "QEVNotifyForumNoticeReload";
 inline constexpr char QEVNotifyUserInfoUpdate1[] = "QEVNotifyUserInfoUpdate1";
 inline constexpr char QEVNotifyUserInfoUpdate2[] = "QEVNotifyUserInfoUpdate2";
 inline constexpr char QEVNotifyUserInfoUpdate3[] = "QEVNotifyUserInfoUpdate3";

@@ -8,6 +8,7 @@
 #include "foundation/QEVLog.h"
 #include "foundation/QEVNotificationCenter.h"
 #include "foundation/QEVSetting.h"
+#include "model/handler/QEVNoticeDataHandler.h"
 #include "foundation/Utils.h"
 #include "foundation/platform/QEVPlatform.h"
 #include "foundation/platform/QEVURLOpener.h"
@@ -252,7 +253,7 @@ void QEVMessageHandler::startLoadMainPage()
 {
     QEVAppRouter::router().loadMainPage();
     pullMsg();
-    post(QEVNotifyForumNoticeReload);
+    QEVNoticeDataHandler::handler()->reloadData();
     pullUnReadNotice();
     if (QEVSetting::sharedSetting()->isManualRefreshClassCirecle())
         return;

@@ -5,6 +5,7 @@
 
 #include "foundation/QEVNotificationCenter.h"
 #include "foundation/QEVSetting.h"
+#include "model/handler/QEVNoticeDataHandler.h"
 #include "model/entity/QEVNotice.h"
 #include "protocol/favorite/QEVUserAddFavoriteProtocol.h"
 #include "protocol/favorite/QEVUserGetFavoriteListProtocol.h"
@@ -344,7 +345,7 @@ void QEVMessageHandler::processNoticeForumTopic(QEVMessagePacket& packet)
     notice.forumID = reply->forumID;
     notice.topicID = reply->topicID;
     QEVSQLiteHandler::handler().insertTopicNoticeWithNotice(notice);
-    post(QEVNotifyForumNoticeReload);
+    QEVNoticeDataHandler::handler()->reloadData();
     center()->postObject(QString::fromLatin1(QEVNotifyNoticeTopic), reply);
     receiveNotice({reply->topicID}, {});
 }
@@ -382,7 +383,7 @@ void QEVMessageHandler::processPullUnReadNotice(QEVMessagePacket& packet)
     }
     receiveNotice(topicIds, commentIds);
     if (reply.commentRemain < 1)
-        post(QEVNotifyForumNoticeReload);
+        QEVNoticeDataHandler::handler()->reloadData();
     else
         pullUnReadNotice();
 }
