@@ -1,0 +1,145 @@
+#include "network/QEVMessageHandler.h"
+
+#include "devserver/commands/DevWire.h"
+#include "foundation/QEVNotificationCenter.h"
+#include "foundation/QEVSetting.h"
+#include "foundation/platform/QEVPlatform.h"
+#include "foundation/platform/QEVRecordingPlatform.h"
+#include "model/CoreDataFixture.h"
+#include "model/handler/QEVSyncSessionManager.h"
+#include "protocol/message/QEVSyncCloudMessageProtocol.h"
+
+#include <gtest/gtest.h>
+
+using falen::devserver::DevMessageRecord;
+namespace DevWire = falen::devserver::DevWire;
+
+namespace {
+
+class QEVMessageHandlerRepliesTest : public falen::test::CoreDataFixture {
+protected:
+    void SetUp() override
+    {
+        CoreDataFixture::SetUp();
+        QEVPlatform::setSystemSounds(sounds);
+    }
+    void TearDown() override
+    {
+        QEVMessageHandler::resetForTesting();
+        QEVPlatform::resetForTesting();
+        CoreDataFixture::TearDown();
+    }
+    void process(QEVMessagePacket packet)
+    {
+        QEVMessageHandler::handler()->processPacket(packet);
+    }
+    static QEVMessagePacket reply(qint16 command, qint16 result = 0)
+    {
+        QEVMessagePacket packet;
+        packet.appendShort(command);
+        packet.appendShort(result);
+        return packet;
+    }
+
+    std::shared_ptr<QEVRecordingSystemSounds> sounds =
+        std::make_shared<QEVRecordingSystemSounds>();
+};
+
+DevMessageRecord textFrom(qint64 sender, qint64 id, bool silent = false)
+{
+    DevMessageRecord record;
+    record.messageId = id;
+    record.senderId = sender;
+    record.timeMs = 1700000000000LL + id;
+    record.content = QByteArray("你好");
+    record.silent = silent;
+    return record;
+}
+
+} // namespace
+
+TEST_F(QEVMessageHandlerRepliesTest, NotificationWindowFromTheFourReplyBytes)
+{
+    const struct {
+        int bytes[4];
+        qint64 window;
+    } cases[] = {{{7, 30, 22, 0}, 119412224LL}, {{0xFF, 0xFF, 0xFF, 0xFF}, 4294967295LL}};
+    for (const auto& c : cases) {
+        QEVMessagePacket packet = reply(0x211E);
+        for (const int byte : c.bytes)
+            packet.appendByte(byte);
+        process(packet);
+        EXPECT_EQ(QEVSetting::sharedSetting()->notifyTime(), c.window);
+    }
+}
+
+// Pulled batches sound only when the server has nothing more and the batch itself brought a new
+// message that is not silent; pushes always may.
+TEST_F(QEVMessageHandlerRepliesTest, NewMessageSoundRules)
+{
+    storeContact(3002, QStringLiteral("张华爸爸"), 2);
+    reloadContacts();
+    auto pulled = [&](qint32 remain, const QList<DevMessageRecord>& records) {
+        QEVMessagePacket packet = reply(0x2108);
+        packet.appendInt(remain);
+        DevWire::appendMessageRecords(packet, records);
+        process(packet);
+    };
+    pulled(5, {textFrom(3002, 1), textFrom(3002, 2)});
+    EXPECT_TRUE(sounds->played.isEmpty());
+    pulled(0, {textFrom(3002, 2)}); // already stored
+    EXPECT_TRUE(sounds->played.isEmpty());
+    pulled(0, {textFrom(3002, 3, true)});
+    EXPECT_TRUE(sounds->played.isEmpty());
+    pulled(0, {textFrom(3002, 4)});
+    EXPECT_EQ(sounds->played.size(), 1);
+
+    QEVMessagePacket push = reply(0x2103);
+    push.appendLong(m_userId);
+    DevWire::appendMessageRecords(push, {textFrom(3002, 5)});
+    process(push);
+    EXPECT_EQ(sounds->played.size(), 2);
+    // A sender outside the address book is neither stored nor sounded.
+    QEVMessagePacket stranger = reply(0x2103);
+    stranger.appendLong(m_userId);
+    DevWire::appendMessageRecords(stranger, {textFrom(9999, 6)});
+    process(stranger);
+    EXPECT_EQ(sounds->played.size(), 2);
+}
+
+// A failed page that a screen asked for ends that request only; the chain's index stays.
+TEST_F(QEVMessageHandlerRepliesTest, FailedHistoryPageLeavesTheChainAlone)
+{
+    QEVSyncSessionManager::instance()->setSyncIndex(7);
+    QEVSyncCloudMessageProtocol page;
+    QEVMessageHandler* connection = QEVMessageHandler::handler();
+    connection->syncHistoryCloudMessage(page);
+    EXPECT_TRUE(connection->isSyncHistoryMessage());
+    int failures = 0;
+    QObject context;
+    QEVNotificationCenter::defaultCenter()->observe(
+        QString::fromLatin1(QEVNotifySynHistoryMessageFaild), &context,
+        [&](const QVariant&) { ++failures; });
+    QEVMessagePacket failed = reply(0x2113, 2);
+    failed.appendUTF8String(QStringLiteral("会话不存在"));
+    process(failed);
+    EXPECT_EQ(failures, 1);
+    EXPECT_FALSE(connection->isSyncHistoryMessage());
+    EXPECT_EQ(QEVSyncSessionManager::instance()->syncIndex(), 7);
+}
+
+TEST(QEVMessageHandlerUrlTest, OnlyWebAddressesFromTheServerAreOpened)
+{
+    const struct {
+        const char* address;
+        bool web;
+    } cases[] = {{"http://example.com/falen.ipa", true},
+                 {"HTTPS://example.com/update", true},
+                 {"itms-services://?action=download-manifest&url=x", false},
+                 {"javascript:alert(1)", false},
+                 {"file:///etc/passwd", false},
+                 {"http://", false},
+                 {"", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(QEVMessageHandler::isWebURL(QString::fromLatin1(c.address)), c.web) << c.address;
+}
