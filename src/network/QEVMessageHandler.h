@@ -84,6 +84,9 @@ public:
     QString versionURL() const { return m_versionURL; }
     //! Opens versionURL with the platform's URL opener, only when it is an http(s) address.
     bool openVersionURL() const;
+    //! The banned-word refusal text as the screens get it: "<local id>:<words>", the id kept only
+    //! when it names a message of the signed-in user still waiting for acceptance, else 0.
+    static QString sensitiveWordText(const QString& serverText);
     //! Whether an address from the server may be opened as a web page: http or https with a host.
     static bool isWebURL(const QString& address);
     QDateTime lastLoginDate() const { return m_lastLoginDate; }

@@ -176,11 +176,32 @@ void QEVMessageHandler::sendMessage(const QEVMessagePtr& message, const QList<qi
     sendCodec(0x2101, codec);
 }
 
+QString QEVMessageHandler::sensitiveWordText(const QString& serverText)
+{
+    // "<local message id>:<banned words>". The screens delete the message the id names, so an
+    // id that is not one of the signed-in user's messages still waiting for the server's
+    // acceptance is replaced by 0, which names none.
+    const qsizetype colon = serverText.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return serverText;
+    bool isNumber = false;
+    const qint64 id = serverText.left(colon).trimmed().toLongLong(&isNumber);
+    const QEVMessagePtr message = isNumber && id > 0 ? messages()->getMessageWithMessageId(id)
+                                                     : QEVMessagePtr();
+    const bool stillSending = message
+        && message->mSenderId == QEVSetting::sharedSetting()->userId()
+        && message->mOriginateMessageID() == 0;
+    if (stillSending)
+        return serverText;
+    return QStringLiteral("0") + serverText.mid(colon);
+}
+
 void QEVMessageHandler::processSendMsg(QEVMessagePacket& packet)
 {
     const qint16 result = packet.readShort();
     if (result == 3) {
-        center()->post(QString::fromLatin1(QEVErrorSensitiveWordNotify), packet.readUTF8String());
+        center()->post(QString::fromLatin1(QEVErrorSensitiveWordNotify),
+                       sensitiveWordText(packet.readUTF8String()));
         return;
     }
     if (result != 0) {

@@ -1,11 +1,16 @@
 #include "network/QEVMessageHandler.h"
 
 #include "devserver/commands/DevWire.h"
+#include "foundation/QEVEnvironment.h"
 #include "foundation/QEVNotificationCenter.h"
 #include "foundation/QEVSetting.h"
 #include "foundation/platform/QEVPlatform.h"
 #include "foundation/platform/QEVRecordingPlatform.h"
 #include "model/CoreDataFixture.h"
+#include "model/entity/QEVChatTypes.h"
+#include "model/entity/QEVMessage.h"
+#include "model/entity/QEVTopic.h"
+#include "model/handler/QEVMessageDataHandler.h"
 #include "model/handler/QEVSyncSessionManager.h"
 #include "protocol/message/QEVSyncCloudMessageProtocol.h"
 
@@ -142,4 +147,44 @@ TEST(QEVMessageHandlerUrlTest, OnlyWebAddressesFromTheServerAreOpened)
                  {"", false}};
     for (const auto& c : cases)
         EXPECT_EQ(QEVMessageHandler::isWebURL(QString::fromLatin1(c.address)), c.web) << c.address;
+}
+
+// The refusal's id reaches the screens (which delete that message) only when it names one of
+// the user's own messages still waiting for acceptance.
+TEST_F(QEVMessageHandlerRepliesTest, BannedWordRefusalNamesOnlyOwnSendingMessages)
+{
+    storeContact(3002, QStringLiteral("张华爸爸"), 2);
+    reloadContacts();
+    QEVMessagePacket push = reply(0x2103);
+    push.appendLong(m_userId);
+    DevWire::appendMessageRecords(push, {textFrom(3002, 41)});
+    process(push);
+    QEVMessageDataHandler* messages = QEVMessageDataHandler::handler();
+    const auto topic = messages->getTopicWithContactId(3002, TopicReceiverType::Contact);
+    ASSERT_TRUE(topic);
+    ASSERT_FALSE(topic->mMsgs.isEmpty());
+    const qint64 received = topic->mMsgs.last()->msgId;
+
+    QEVSetting::sharedSetting()->setUserId(m_userId);
+    messages->setTopic(topic);
+    auto own = std::make_shared<QEVMessage>();
+    own->mSenderId = m_userId;
+    own->mType = MessageContentType::Text;
+    own->mContent = QStringLiteral("违禁词");
+    own->mRecvTime = QEVClock::now();
+    messages->sendMessage(own);
+    ASSERT_GT(own->msgId, 0);
+
+    const QString words = QStringLiteral(":违禁词");
+    EXPECT_EQ(QEVMessageHandler::sensitiveWordText(QString::number(own->msgId) + words),
+              QString::number(own->msgId) + words);
+    EXPECT_EQ(QEVMessageHandler::sensitiveWordText(QString::number(received) + words),
+              QStringLiteral("0") + words);
+    EXPECT_EQ(QEVMessageHandler::sensitiveWordText(QStringLiteral("987654") + words),
+              QStringLiteral("0") + words);
+    EXPECT_EQ(QEVMessageHandler::sensitiveWordText(QStringLiteral("违禁词")),
+              QStringLiteral("违禁词"));
+    own->setMOriginateMessageID(5555); // accepted meanwhile
+    EXPECT_EQ(QEVMessageHandler::sensitiveWordText(QString::number(own->msgId) + words),
+              QStringLiteral("0") + words);
 }

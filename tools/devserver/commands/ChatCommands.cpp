@@ -234,16 +234,18 @@ void setCopyState(SQLite::Database& db, qint64 copyId, int state)
     q.exec();
 }
 
-bool containsBannedWord(SQLite::Database& db, const QByteArray& content)
+// The banned words the content holds, joined by "、".
+QString bannedWordsIn(SQLite::Database& db, const QByteArray& content)
 {
-    SQLite::Statement q(db, "SELECT word FROM banned_words");
+    SQLite::Statement q(db, "SELECT word FROM banned_words ORDER BY word");
     const QString text = QString::fromUtf8(content);
+    QStringList found;
     while (q.executeStep()) {
         const QString word = QString::fromStdString(q.getColumn(0).getString());
         if (!word.isEmpty() && text.contains(word))
-            return true;
+            found << word;
     }
-    return false;
+    return found.join(QStringLiteral("、"));
 }
 
 void send(ChatState& state, DevSession& session, QEVMessagePacket& request)
@@ -271,9 +273,10 @@ void send(ChatState& state, DevSession& session, QEVMessagePacket& request)
         return;
     }
     SQLite::Database& db = session.store().database();
-    if (containsBannedWord(db, message.content)) {
+    // The refusal names the client's message id before ":" and the banned words after it.
+    if (const QString banned = bannedWordsIn(db, message.content); !banned.isEmpty()) {
         session.send(DevSession::failure(kSendReply, kBannedWord,
-                                         QStringLiteral("发送的内容含有敏感词，请修改后再发送")));
+                                         QStringLiteral("%1:%2").arg(clientMessageId).arg(banned)));
         return;
     }
     message.sender = session.userId();
