@@ -13,6 +13,9 @@
 #include <memory>
 
 class QEVConnectionAccount;
+class QEVContactGroupCustom;
+class QEVContactUser;
+struct QEVFavorite;
 class QEVMessage;
 class QEVProtocol;
 class QEVSyncCloudMessageProtocol;
@@ -134,7 +137,37 @@ public:
     void setNoticeTimeSetting();
     //! Acknowledges board notices by topic id and comment reply id.
     void receiveNotice(const QList<qint64>& topicIds, const QList<qint64>& commentIds);
-    //! Sends a request whose body a filled codec writes.
+    // Requests of the screens and models. Those given a filled codec go through sendCodec with
+    // their command: 0x1235 privacy, 0x1261 profile update, 0x210D flower records, 0x1129 course
+    // table update, 0x4103 board browse, 0x4121 topics, 0x4115 home page, 0x4105 topic, 0x4107
+    // comment, 0x4111 and 0x4113 deletions, 0x4117 and 0x4125 covers, 0x1277 call right, 0x2119
+    // mass status, 0x6103, 0x6105 and 0x6109 administrator notices.
+    void getContactTeacher(qint8 synType, qint8 isPush);
+    void searchContactWithSearchText(const QString& text);
+    void addContact(qint64 userId, const QString& message);
+    void addContactConfirm(qint64 contactId);
+    void quickCreateGroup(const QString& groupName, const QList<qint64>& memberIds);
+    void deleteContact(const std::shared_ptr<QEVContactUser>& contact);
+    void deleteCustomGroup(const std::shared_ptr<QEVContactGroupCustom>& group);
+    void modifyContactWithRelaId(qint64 relationId, const QString& alias);
+    void userInfoUpdateName(const QString& name);
+    void userInfoUpdateBrithday(const QString& birthday);
+    void userInfoUpdateSex(qint8 sex);
+    void userInfoUpdateSignature(const QString& signature);
+    //! The picture's bytes are read from the media cache.
+    void userInfoUpdateAvatar(const QString& fileName);
+    void getSmartSilent();
+    //! Sends the settings record's silent filter.
+    void setSmartSilent();
+    void safflowerCount(qint64 parentId);
+    void courseTableSearchWithClassId(qint64 classId);
+    void publishLikeWithForumId(qint64 forumId, qint64 topicId);
+    void deleteLikeWithTopicId(qint64 topicId);
+    void getFavoriteListWithFavoriteID(qint64 favoriteId);
+    void addFavoriteWithFavorite(const QEVFavorite& favorite);
+    void delFavoriteWithFavoriteIDs(const QList<qint64>& favoriteIds);
+    //! Sends a request whose body a filled codec writes; a codec whose values do not fit the wire
+    //! is refused with a failure message and nothing is sent.
     void sendCodec(qint16 command, const QEVProtocol& codec);
 
     // Reply and push handlers, one per received command code; processPacket calls them with the

@@ -15,6 +15,7 @@
 #include "model/handler/QEVContactDataHandler.h"
 #include "model/handler/QEVMessageDataHandler.h"
 #include "model/handler/QEVSyncSessionManager.h"
+#include "protocol/common/QEVCodecSupport.h"
 #include "protocol/message/QEVDeleteMessageProtocol.h"
 #include "protocol/message/QEVMassMessageStatusProtocol.h"
 #include "protocol/message/QEVNoticeMessageListProtocol.h"
@@ -122,9 +123,14 @@ void QEVMessageHandler::installChatConnection()
 
 void QEVMessageHandler::sendCodec(qint16 command, const QEVProtocol& codec)
 {
-    QEVMessagePacket packet = QEVMessagePacket::packetFromCommand(command);
-    codec.clientPackImpl(packet);
-    sendPacket(std::move(packet));
+    // A request whose values do not fit the wire is refused whole, never sent cut.
+    QString error;
+    std::optional<QEVMessagePacket> packet = falen::codec::buildRequest(command, &codec, &error);
+    if (!packet) {
+        Q_EMIT failureMessage(QStringLiteral("发送失败：%1").arg(error));
+        return;
+    }
+    sendPacket(std::move(*packet));
 }
 
 void QEVMessageHandler::sendMessage(const QEVMessagePtr& message, const QList<qint64>& receiverIds,

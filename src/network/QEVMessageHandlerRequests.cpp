@@ -1,0 +1,199 @@
+// Request operations that screens and models call with plain values or a filled codec; their
+// replies are handled in the other parts of the connection.
+#include "network/QEVMessageHandler.h"
+
+#include "foundation/QEVSetting.h"
+#include "foundation/Utils.h"
+#include "model/entity/QEVContactGroupCustom.h"
+#include "model/entity/QEVContactUser.h"
+#include "model/entity/QEVFavorite.h"
+#include "protocol/contacts/QEVContactAddConfirmProtocol.h"
+#include "protocol/contacts/QEVContactAddRequestProtocol.h"
+#include "protocol/contacts/QEVContactAliasModifyProtocol.h"
+#include "protocol/contacts/QEVContactCustomDeleteProtocol.h"
+#include "protocol/contacts/QEVContactGroupDeleteProtocol.h"
+#include "protocol/contacts/QEVContactQuickGroupCreateProtocol.h"
+#include "protocol/contacts/QEVContactSearchProtocol.h"
+#include "protocol/favorite/QEVUserAddFavoriteProtocol.h"
+#include "protocol/favorite/QEVUserDelFavoriteProtocol.h"
+#include "protocol/favorite/QEVUserGetFavoriteListProtocol.h"
+#include "protocol/forum/QEVForumCancelLikeProtocol.h"
+#include "protocol/forum/QEVForumPublishLikeProtocol.h"
+#include "protocol/settings/QEVCourseTableSearchProtocol.h"
+#include "protocol/settings/QEVSafflowerCountProtocol.h"
+#include "protocol/settings/QEVSetMessageSmartSilentProtocol.h"
+#include "protocol/settings/QEVUserInfoUpdateNewProtocol.h"
+
+#include <QFile>
+
+void QEVMessageHandler::getContactTeacher(qint8 synType, qint8 isPush)
+{
+    QEVMessagePacket packet = QEVMessagePacket::packetFromCommand(0x1203);
+    packet.appendByte(synType);
+    packet.appendByte(isPush);
+    sendPacket(std::move(packet));
+}
+
+void QEVMessageHandler::searchContactWithSearchText(const QString& text)
+{
+    QEVContactSearchProtocol codec;
+    codec.search = text;
+    sendCodec(0x1207, codec);
+}
+
+void QEVMessageHandler::addContact(qint64 userId, const QString& message)
+{
+    QEVContactAddRequestProtocol codec;
+    codec.guest = userId;
+    codec.verifyStr = message;
+    sendCodec(0x1209, codec);
+}
+
+void QEVMessageHandler::addContactConfirm(qint64 contactId)
+{
+    QEVContactAddConfirmProtocol codec;
+    codec.contactId = contactId;
+    sendCodec(0x1213, codec);
+}
+
+void QEVMessageHandler::quickCreateGroup(const QString& groupName, const QList<qint64>& memberIds)
+{
+    QEVContactQuickGroupCreateProtocol codec;
+    codec.groupName = groupName;
+    codec.contactIds = memberIds;
+    sendCodec(0x1225, codec);
+}
+
+void QEVMessageHandler::deleteContact(const std::shared_ptr<QEVContactUser>& contact)
+{
+    if (!contact)
+        return;
+    QEVContactCustomDeleteProtocol codec;
+    codec.contactId = contact->contactRelaID;
+    sendCodec(0x1239, codec);
+}
+
+void QEVMessageHandler::deleteCustomGroup(const std::shared_ptr<QEVContactGroupCustom>& group)
+{
+    if (!group)
+        return;
+    QEVContactGroupDeleteProtocol codec;
+    codec.groupId = group->groupId;
+    sendCodec(0x1241, codec);
+}
+
+void QEVMessageHandler::modifyContactWithRelaId(qint64 relationId, const QString& alias)
+{
+    QEVContactAliasModifyProtocol codec;
+    codec.contactId = relationId;
+    codec.alias = alias;
+    sendCodec(0x1245, codec);
+}
+
+void QEVMessageHandler::userInfoUpdateName(const QString& name)
+{
+    QEVUserInfoUpdateNewProtocol codec;
+    codec.type = 2;
+    codec.userName = name;
+    sendCodec(0x1261, codec);
+}
+
+void QEVMessageHandler::userInfoUpdateBrithday(const QString& birthday)
+{
+    QEVUserInfoUpdateNewProtocol codec;
+    codec.type = 3;
+    codec.birthday = birthday;
+    sendCodec(0x1261, codec);
+}
+
+void QEVMessageHandler::userInfoUpdateSex(qint8 sex)
+{
+    QEVUserInfoUpdateNewProtocol codec;
+    codec.type = 4;
+    codec.sex = sex;
+    sendCodec(0x1261, codec);
+}
+
+void QEVMessageHandler::userInfoUpdateSignature(const QString& signature)
+{
+    QEVUserInfoUpdateNewProtocol codec;
+    codec.type = 5;
+    codec.signature = signature;
+    sendCodec(0x1261, codec);
+}
+
+void QEVMessageHandler::userInfoUpdateAvatar(const QString& fileName)
+{
+    QEVUserInfoUpdateNewProtocol codec;
+    codec.type = 1;
+    codec.filename = fileName;
+    QFile picture(Utils::cachePathForMedia(fileName));
+    if (picture.open(QIODevice::ReadOnly))
+        codec.content = picture.readAll();
+    sendCodec(0x1261, codec);
+}
+
+void QEVMessageHandler::getSmartSilent()
+{
+    sendPacket(QEVMessagePacket::packetFromCommand(0x2122));
+}
+
+void QEVMessageHandler::setSmartSilent()
+{
+    QEVSetMessageSmartSilentProtocol codec;
+    codec.isSilent = QEVSetting::sharedSetting()->isFilterConfirmMsg() ? 1 : 0;
+    sendCodec(0x2124, codec);
+}
+
+void QEVMessageHandler::safflowerCount(qint64 parentId)
+{
+    QEVSafflowerCountProtocol codec;
+    codec.parentID = parentId;
+    sendCodec(0x210B, codec);
+}
+
+void QEVMessageHandler::courseTableSearchWithClassId(qint64 classId)
+{
+    QEVCourseTableSearchProtocol codec;
+    codec.classID = classId;
+    sendCodec(0x1127, codec);
+}
+
+void QEVMessageHandler::publishLikeWithForumId(qint64 forumId, qint64 topicId)
+{
+    QEVForumPublishLikeProtocol codec;
+    codec.forumid = forumId;
+    codec.topicid = topicId;
+    sendCodec(0x4109, codec);
+}
+
+void QEVMessageHandler::deleteLikeWithTopicId(qint64 topicId)
+{
+    QEVForumCancelLikeProtocol codec;
+    codec.topicid = topicId;
+    sendCodec(0x4131, codec);
+}
+
+void QEVMessageHandler::getFavoriteListWithFavoriteID(qint64 favoriteId)
+{
+    QEVUserGetFavoriteListProtocol codec;
+    codec.favoriteID = favoriteId;
+    sendCodec(0x1271, codec);
+}
+
+void QEVMessageHandler::addFavoriteWithFavorite(const QEVFavorite& favorite)
+{
+    QEVUserAddFavoriteProtocol codec;
+    codec.authorId = favorite.authorId;
+    codec.authorName = favorite.authorName;
+    codec.type = favorite.type;
+    codec.content = favorite.content;
+    sendCodec(0x1273, codec);
+}
+
+void QEVMessageHandler::delFavoriteWithFavoriteIDs(const QList<qint64>& favoriteIds)
+{
+    QEVUserDelFavoriteProtocol codec;
+    codec.favoriteIDs = favoriteIds;
+    sendCodec(0x1275, codec);
+}
