@@ -79,6 +79,7 @@ void QEVMessageHandler::processContactFamily(QEVMessagePacket& packet)
     reply.clientUnpackImpl(packet);
     if (m_isManualSynContact) {
         contacts()->saveContactToDBParentWithServerContactData(reply);
+        contacts()->reloadContact();
         m_isManualSynContact = false;
         post(QEVDidManualSynContactFinishNotification);
         return;
@@ -87,6 +88,8 @@ void QEVMessageHandler::processContactFamily(QEVMessagePacket& packet)
         synContact(contacts()->saveContactToDBParent(reply, false));
     else
         contacts()->saveContactToDBParentWithServerContactData(reply);
+    // The saves write the store only; the address book in memory is rebuilt from it.
+    contacts()->reloadContact();
     startSyncCloudMessage();
 }
 
@@ -103,6 +106,7 @@ void QEVMessageHandler::processContactTeacher(QEVMessagePacket& packet)
     reply.clientUnpackImpl(packet);
     if (m_isManualSynContact) {
         contacts()->saveContactToDBTeacherWithServerContactData(reply);
+        contacts()->reloadContact();
         m_isManualSynContact = false;
         post(QEVDidManualSynContactFinishNotification);
         return;
@@ -111,6 +115,8 @@ void QEVMessageHandler::processContactTeacher(QEVMessagePacket& packet)
         synContact(contacts()->saveContactToDBTeacher(reply, false));
     else
         contacts()->saveContactToDBTeacherWithServerContactData(reply);
+    // The saves write the store only; the address book in memory is rebuilt from it.
+    contacts()->reloadContact();
     startSyncCloudMessage();
 }
 

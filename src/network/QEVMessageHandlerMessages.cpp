@@ -217,15 +217,7 @@ void QEVMessageHandler::processSendMsg(QEVMessagePacket& packet)
     }
     QEVSendMessageProtocol reply;
     reply.clientUnpackImpl(packet);
-    QEVMessageDataHandler::SendAcknowledgement ack;
-    ack.clientMessageID = reply.clientMessageID;
-    ack.originateMessageID = reply.originateMessageID;
-    ack.recvTime = reply.recvTime;
-    ack.content = reply.content;
-    const QMap<qint64, qint64> pairs = reply.terminateMessageIDs.value_or(QMap<qint64, qint64>());
-    for (auto it = pairs.cbegin(); it != pairs.cend(); ++it)
-        ack.terminateMessageIDs.insert(it.key(), it.value());
-    messages()->processSendMessageProtocol(ack);
+    messages()->processSendMessageProtocol(reply);
 }
 
 void QEVMessageHandler::processReceiveMsg(const QList<QEVMessagePtr>& received, bool isPull,
