@@ -68,7 +68,7 @@ public:
     void processPacket(QEVMessagePacket& packet);
 
     //! Builds a request: the command and packet version, then the codec's body; sends it. A body
-    //! the wire format cannot carry is logged and nothing is sent.
+    //! the wire format cannot carry is refused whole with a failure message; nothing is sent.
     void sendRequest(qint16 command, const QEVProtocol& codec);
 
     // Request operations of the handshake.
@@ -137,7 +137,7 @@ public:
     void setNoticeTimeSetting();
     //! Acknowledges board notices by topic id and comment reply id.
     void receiveNotice(const QList<qint64>& topicIds, const QList<qint64>& commentIds);
-    // Requests of the screens and models. Those given a filled codec go through sendCodec with
+    // Requests of the screens and models. Those given a filled codec go through sendRequest with
     // their command: 0x1235 privacy, 0x1261 profile update, 0x210D flower records, 0x1129 course
     // table update, 0x4103 board browse, 0x4121 topics, 0x4115 home page, 0x4105 topic, 0x4107
     // comment, 0x4111 and 0x4113 deletions, 0x4117 and 0x4125 covers, 0x1277 call right, 0x2119
@@ -166,9 +166,6 @@ public:
     void getFavoriteListWithFavoriteID(qint64 favoriteId);
     void addFavoriteWithFavorite(const QEVFavorite& favorite);
     void delFavoriteWithFavoriteIDs(const QList<qint64>& favoriteIds);
-    //! Sends a request whose body a filled codec writes; a codec whose values do not fit the wire
-    //! is refused with a failure message and nothing is sent.
-    void sendCodec(qint16 command, const QEVProtocol& codec);
 
     // Reply and push handlers, one per received command code; processPacket calls them with the
     // cursor after the command code.

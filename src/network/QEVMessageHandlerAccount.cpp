@@ -22,10 +22,14 @@ QString clientVersionText()
 
 void QEVMessageHandler::sendRequest(qint16 command, const QEVProtocol& codec)
 {
-    // The builder refuses (and logs) a body the wire format cannot carry.
-    std::optional<QEVMessagePacket> packet = falen::codec::buildRequest(command, &codec);
-    if (!packet)
+    // The one request builder of the codecs: a request whose values do not fit the wire is
+    // refused whole (and logged there), never sent cut.
+    QString error;
+    std::optional<QEVMessagePacket> packet = falen::codec::buildRequest(command, &codec, &error);
+    if (!packet) {
+        Q_EMIT failureMessage(QStringLiteral("发送失败：%1").arg(error));
         return;
+    }
     sendPacket(std::move(*packet));
 }
 

@@ -71,7 +71,7 @@ void QEVMessageHandler::updateDeviceToken()
     QEVIOSTokenProtocol codec;
     codec.userId = setting->userId();
     codec.token = QString::fromLatin1(setting->deviceToken().toBase64());
-    sendCodec(0x1257, codec);
+    sendRequest(0x1257, codec);
 }
 
 void QEVMessageHandler::clearDeviceToken()
@@ -81,7 +81,7 @@ void QEVMessageHandler::clearDeviceToken()
         return;
     QEVIOSTokenProtocol codec;
     codec.userId = setting->userId();
-    sendCodec(0x1257, codec);
+    sendRequest(0x1257, codec);
 }
 
 bool QEVMessageHandler::readResult(QEVMessagePacket& packet, QString* text)
@@ -218,7 +218,7 @@ void QEVMessageHandler::syncCloudMessage()
         codec.sessionType = session->sessionType;
         codec.isAscending = 0;
         codec.length = kCloudPageLength;
-        sendCodec(0x2112, codec);
+        sendRequest(0x2112, codec);
         QEVAppRouter::router().loadSycContactPage(float(index + 1) / float(sessions.size()));
         return;
     }

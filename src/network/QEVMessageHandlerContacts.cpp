@@ -58,7 +58,7 @@ void QEVMessageHandler::synContact(const QList<qint64>& contactIds)
 {
     QEVContactSignProtocol codec;
     codec.contactIds = contactIds;
-    sendCodec(0x1205, codec);
+    sendRequest(0x1205, codec);
 }
 
 void QEVMessageHandler::getMasterContactWithGrouptype(qint8 groupType)

@@ -121,18 +121,6 @@ void QEVMessageHandler::installChatConnection()
     };
 }
 
-void QEVMessageHandler::sendCodec(qint16 command, const QEVProtocol& codec)
-{
-    // A request whose values do not fit the wire is refused whole, never sent cut.
-    QString error;
-    std::optional<QEVMessagePacket> packet = falen::codec::buildRequest(command, &codec, &error);
-    if (!packet) {
-        Q_EMIT failureMessage(QStringLiteral("发送失败：%1").arg(error));
-        return;
-    }
-    sendPacket(std::move(*packet));
-}
-
 void QEVMessageHandler::sendMessage(const QEVMessagePtr& message, const QList<qint64>& receiverIds,
                                     qint8 receiverType)
 {
@@ -179,7 +167,7 @@ void QEVMessageHandler::sendMessage(const QEVMessagePtr& message, const QList<qi
     default:
         break;
     }
-    sendCodec(0x2101, codec);
+    sendRequest(0x2101, codec);
 }
 
 QString QEVMessageHandler::sensitiveWordText(const QString& serverText)
@@ -263,7 +251,7 @@ void QEVMessageHandler::processReceiveMsg(const QList<QEVMessagePtr>& received, 
     for (const QEVMessagePtr& message : acknowledged) {
         QEVMessageReceivedProtocol ackCodec;
         ackCodec.terminateID = message->mOriginateMessageID();
-        sendCodec(0x2106, ackCodec);
+        sendRequest(0x2106, ackCodec);
     }
     if (newCount != silentCount && (!isPull || remain == 0))
         Utils::playSoundeffect();
@@ -282,7 +270,7 @@ void QEVMessageHandler::pullMsg()
 {
     QEVPullMessageProtocol codec;
     codec.count = kPullBatch;
-    sendCodec(0x2107, codec);
+    sendRequest(0x2107, codec);
 }
 
 void QEVMessageHandler::processPullMsg(QEVMessagePacket& packet)
@@ -351,7 +339,7 @@ void QEVMessageHandler::processSyncMessageSession(QEVMessagePacket& packet)
 void QEVMessageHandler::syncHistoryCloudMessage(const QEVSyncCloudMessageProtocol& codec)
 {
     m_isSyncHistoryMessage = true;
-    sendCodec(0x2112, codec);
+    sendRequest(0x2112, codec);
 }
 
 void QEVMessageHandler::processSyncCloudMessage(QEVMessagePacket& packet)
@@ -539,7 +527,7 @@ void QEVMessageHandler::quickReplyMessage(const QEVMessagePtr& message)
     QEVReplyMessageProtocol codec;
     codec.messageID = message->mOriginateMessageID();
     codec.content = message->replyContent;
-    sendCodec(0x2116, codec);
+    sendRequest(0x2116, codec);
 }
 
 void QEVMessageHandler::processQuickReplyMessage(QEVMessagePacket& packet)
@@ -562,7 +550,7 @@ void QEVMessageHandler::checkMsgMassStatus(const QEVMessagePtr& message)
         return;
     QEVMassMessageStatusProtocol codec;
     codec.messageID = message->mOriginateMessageID();
-    sendCodec(0x2119, codec);
+    sendRequest(0x2119, codec);
 }
 
 void QEVMessageHandler::processMsgMassStatus(QEVMessagePacket& packet)
@@ -588,7 +576,7 @@ void QEVMessageHandler::deleteMessage(const QEVMessagePtr& message)
         codec.originateMessageIDs = ids;
     else
         codec.terminateMessageIDs = ids;
-    sendCodec(0x211B, codec);
+    sendRequest(0x211B, codec);
 }
 
 void QEVMessageHandler::deleteSession(const std::shared_ptr<QEVTopic>& topic)
@@ -603,7 +591,7 @@ void QEVMessageHandler::deleteSession(const std::shared_ptr<QEVTopic>& topic)
     pair.sessionID = session->sessionIndex;
     pair.sessionType = session->sessionType;
     codec.sessions = QList<QEVSessionPair>{pair};
-    sendCodec(0x211B, codec);
+    sendRequest(0x211B, codec);
 }
 
 void QEVMessageHandler::processDeleteMessage(QEVMessagePacket& packet)

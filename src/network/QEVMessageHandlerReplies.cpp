@@ -76,14 +76,14 @@ void QEVMessageHandler::getUserInfo(qint64 userId)
 {
     QEVUserInfoGetProtocol codec;
     codec.userID = userId;
-    sendCodec(0x1237, codec);
+    sendRequest(0x1237, codec);
 }
 
 void QEVMessageHandler::getUserTopicCountWithUserId(qint64 userId)
 {
     QEVHomePageTopicCountProtocol codec;
     codec.userId = userId;
-    sendCodec(0x1259, codec);
+    sendRequest(0x1259, codec);
 }
 
 void QEVMessageHandler::getNoticeTimeSetting()
@@ -99,7 +99,7 @@ void QEVMessageHandler::setNoticeTimeSetting()
     codec.startMinute = qint8(window >> 16);
     codec.endHour = qint8(window >> 8);
     codec.endMinute = qint8(window);
-    sendCodec(0x2120, codec);
+    sendRequest(0x2120, codec);
 }
 
 void QEVMessageHandler::processGetNoticeTimeSetting(QEVMessagePacket& packet)
@@ -319,7 +319,7 @@ void QEVMessageHandler::receiveNotice(const QList<qint64>& topicIds, const QList
     QEVForumNoticeReceivedProtocol codec;
     codec.topicIDs = topicIds;
     codec.commentIDs = commentIds;
-    sendCodec(0x4129, codec);
+    sendRequest(0x4129, codec);
 }
 
 void QEVMessageHandler::processNoticeForumComment(QEVMessagePacket& packet)
@@ -360,7 +360,7 @@ void QEVMessageHandler::pullUnReadNotice()
     QEVPullForumNoticeProtocol codec;
     codec.topicCount = kNoticeBatch;
     codec.commentCount = kNoticeBatch;
-    sendCodec(0x412B, codec);
+    sendRequest(0x412B, codec);
 }
 
 void QEVMessageHandler::processPullUnReadNotice(QEVMessagePacket& packet)

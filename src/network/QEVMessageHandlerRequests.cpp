@@ -38,7 +38,7 @@ void QEVMessageHandler::searchContactWithSearchText(const QString& text)
 {
     QEVContactSearchProtocol codec;
     codec.search = text;
-    sendCodec(0x1207, codec);
+    sendRequest(0x1207, codec);
 }
 
 void QEVMessageHandler::addContact(qint64 userId, const QString& message)
@@ -46,14 +46,14 @@ void QEVMessageHandler::addContact(qint64 userId, const QString& message)
     QEVContactAddRequestProtocol codec;
     codec.guest = userId;
     codec.verifyStr = message;
-    sendCodec(0x1209, codec);
+    sendRequest(0x1209, codec);
 }
 
 void QEVMessageHandler::addContactConfirm(qint64 contactId)
 {
     QEVContactAddConfirmProtocol codec;
     codec.contactId = contactId;
-    sendCodec(0x1213, codec);
+    sendRequest(0x1213, codec);
 }
 
 void QEVMessageHandler::quickCreateGroup(const QString& groupName, const QList<qint64>& memberIds)
@@ -61,7 +61,7 @@ void QEVMessageHandler::quickCreateGroup(const QString& groupName, const QList<q
     QEVContactQuickGroupCreateProtocol codec;
     codec.groupName = groupName;
     codec.contactIds = memberIds;
-    sendCodec(0x1225, codec);
+    sendRequest(0x1225, codec);
 }
 
 void QEVMessageHandler::deleteContact(const std::shared_ptr<QEVContactUser>& contact)
@@ -70,7 +70,7 @@ void QEVMessageHandler::deleteContact(const std::shared_ptr<QEVContactUser>& con
         return;
     QEVContactCustomDeleteProtocol codec;
     codec.contactId = contact->contactRelaID;
-    sendCodec(0x1239, codec);
+    sendRequest(0x1239, codec);
 }
 
 void QEVMessageHandler::deleteCustomGroup(const std::shared_ptr<QEVContactGroupCustom>& group)
@@ -79,7 +79,7 @@ void QEVMessageHandler::deleteCustomGroup(const std::shared_ptr<QEVContactGroupC
         return;
     QEVContactGroupDeleteProtocol codec;
     codec.groupId = group->groupId;
-    sendCodec(0x1241, codec);
+    sendRequest(0x1241, codec);
 }
 
 void QEVMessageHandler::modifyContactWithRelaId(qint64 relationId, const QString& alias)
@@ -87,7 +87,7 @@ void QEVMessageHandler::modifyContactWithRelaId(qint64 relationId, const QString
     QEVContactAliasModifyProtocol codec;
     codec.contactId = relationId;
     codec.alias = alias;
-    sendCodec(0x1245, codec);
+    sendRequest(0x1245, codec);
 }
 
 void QEVMessageHandler::userInfoUpdateName(const QString& name)
@@ -95,7 +95,7 @@ void QEVMessageHandler::userInfoUpdateName(const QString& name)
     QEVUserInfoUpdateNewProtocol codec;
     codec.type = 2;
     codec.userName = name;
-    sendCodec(0x1261, codec);
+    sendRequest(0x1261, codec);
 }
 
 void QEVMessageHandler::userInfoUpdateBrithday(const QString& birthday)
@@ -103,7 +103,7 @@ void QEVMessageHandler::userInfoUpdateBrithday(const QString& birthday)
     QEVUserInfoUpdateNewProtocol codec;
     codec.type = 3;
     codec.birthday = birthday;
-    sendCodec(0x1261, codec);
+    sendRequest(0x1261, codec);
 }
 
 void QEVMessageHandler::userInfoUpdateSex(qint8 sex)
@@ -111,7 +111,7 @@ void QEVMessageHandler::userInfoUpdateSex(qint8 sex)
     QEVUserInfoUpdateNewProtocol codec;
     codec.type = 4;
     codec.sex = sex;
-    sendCodec(0x1261, codec);
+    sendRequest(0x1261, codec);
 }
 
 void QEVMessageHandler::userInfoUpdateSignature(const QString& signature)
@@ -119,7 +119,7 @@ void QEVMessageHandler::userInfoUpdateSignature(const QString& signature)
     QEVUserInfoUpdateNewProtocol codec;
     codec.type = 5;
     codec.signature = signature;
-    sendCodec(0x1261, codec);
+    sendRequest(0x1261, codec);
 }
 
 void QEVMessageHandler::userInfoUpdateAvatar(const QString& fileName)
@@ -130,7 +130,7 @@ void QEVMessageHandler::userInfoUpdateAvatar(const QString& fileName)
     QFile picture(Utils::cachePathForMedia(fileName));
     if (picture.open(QIODevice::ReadOnly))
         codec.content = picture.readAll();
-    sendCodec(0x1261, codec);
+    sendRequest(0x1261, codec);
 }
 
 void QEVMessageHandler::getSmartSilent()
@@ -142,21 +142,21 @@ void QEVMessageHandler::setSmartSilent()
 {
     QEVSetMessageSmartSilentProtocol codec;
     codec.isSilent = QEVSetting::sharedSetting()->isFilterConfirmMsg() ? 1 : 0;
-    sendCodec(0x2124, codec);
+    sendRequest(0x2124, codec);
 }
 
 void QEVMessageHandler::safflowerCount(qint64 parentId)
 {
     QEVSafflowerCountProtocol codec;
     codec.parentID = parentId;
-    sendCodec(0x210B, codec);
+    sendRequest(0x210B, codec);
 }
 
 void QEVMessageHandler::courseTableSearchWithClassId(qint64 classId)
 {
     QEVCourseTableSearchProtocol codec;
     codec.classID = classId;
-    sendCodec(0x1127, codec);
+    sendRequest(0x1127, codec);
 }
 
 void QEVMessageHandler::publishLikeWithForumId(qint64 forumId, qint64 topicId)
@@ -164,21 +164,21 @@ void QEVMessageHandler::publishLikeWithForumId(qint64 forumId, qint64 topicId)
     QEVForumPublishLikeProtocol codec;
     codec.forumid = forumId;
     codec.topicid = topicId;
-    sendCodec(0x4109, codec);
+    sendRequest(0x4109, codec);
 }
 
 void QEVMessageHandler::deleteLikeWithTopicId(qint64 topicId)
 {
     QEVForumCancelLikeProtocol codec;
     codec.topicid = topicId;
-    sendCodec(0x4131, codec);
+    sendRequest(0x4131, codec);
 }
 
 void QEVMessageHandler::getFavoriteListWithFavoriteID(qint64 favoriteId)
 {
     QEVUserGetFavoriteListProtocol codec;
     codec.favoriteID = favoriteId;
-    sendCodec(0x1271, codec);
+    sendRequest(0x1271, codec);
 }
 
 void QEVMessageHandler::addFavoriteWithFavorite(const QEVFavorite& favorite)
@@ -188,12 +188,12 @@ void QEVMessageHandler::addFavoriteWithFavorite(const QEVFavorite& favorite)
     codec.authorName = favorite.authorName;
     codec.type = favorite.type;
     codec.content = favorite.content;
-    sendCodec(0x1273, codec);
+    sendRequest(0x1273, codec);
 }
 
 void QEVMessageHandler::delFavoriteWithFavoriteIDs(const QList<qint64>& favoriteIds)
 {
     QEVUserDelFavoriteProtocol codec;
     codec.favoriteIDs = favoriteIds;
-    sendCodec(0x1275, codec);
+    sendRequest(0x1275, codec);
 }
