@@ -136,6 +136,8 @@ std::unique_ptr<QEVSQLiteDatabase> QEVSQLiteDatabase::open(const QString& path)
 
 bool QEVSQLiteDatabase::execute(const char* sql)
 {
+    if (m_depth > 0 && m_failed)
+        return false;
     try {
         m_db->exec(sql);
         return true;
@@ -149,6 +151,9 @@ bool QEVSQLiteDatabase::execute(const char* sql)
 
 SQLite::Statement* QEVSQLiteDatabase::prepare(const char* sql)
 {
+    // Inside a transaction that already failed nothing runs: it is rolled back as a whole.
+    if (m_depth > 0 && m_failed)
+        return nullptr;
     std::string key(sql);
     auto it = m_statements.find(key);
     if (it != m_statements.end())
@@ -252,11 +257,16 @@ bool QEVSQLiteDatabase::begin()
 {
     if (m_depth == 0) {
         m_failed = false;
-        if (!execute("BEGIN"))
-            return false;
+        try {
+            m_db->exec("BEGIN");
+        } catch (const std::exception& e) {
+            // Counted all the same: the statements inside are skipped and end() cleans up.
+            qCWarning(lcFalen) << "store: cannot begin a transaction:" << e.what();
+            m_failed = true;
+        }
     }
     ++m_depth;
-    return true;
+    return !m_failed;
 }
 
 bool QEVSQLiteDatabase::end(bool ok)

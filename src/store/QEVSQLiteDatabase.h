@@ -118,7 +118,8 @@ public:
     qint64 lastInsertRowId() const { return m_lastInsertRowId; }
 
     //! Transactions nest: only the outermost one talks to SQLite. A failed statement anywhere
-    //! inside marks the whole transaction, whose end then rolls back.
+    //! inside marks the whole transaction: later statements in it are skipped and its end rolls
+    //! back. Every begin() needs its end(), also when it returned false.
     bool begin();
     //! Ends one level; at the outermost level commits, or rolls back when anything failed.
     //! Returns false when this level or the whole transaction did not commit.

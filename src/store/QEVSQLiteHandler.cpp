@@ -242,8 +242,10 @@ void QEVSQLiteHandler::resetForTesting()
 
 QEVSQLiteHandler::Transaction::Transaction(QEVSQLiteHandler& store)
     : m_db(store.db())
-    , m_open(m_db && m_db->begin())
+    , m_open(m_db != nullptr)
 {
+    if (m_db)
+        m_db->begin();
 }
 
 QEVSQLiteHandler::Transaction::~Transaction()
