@@ -857,7 +857,9 @@ void QEVMessageDataHandler::processSendMessageProtocol(const SendAcknowledgement
     const QEVMessagePtr target = message ? message : getMessageWithMessageId(reply.clientMessageID);
     QString content;
     if (target) {
-        target->mRecvTime = reply.recvTime;
+        // A reply cut before its time keeps the time the message was sent with.
+        if (reply.recvTime.isValid())
+            target->mRecvTime = reply.recvTime;
         target->setMOriginateMessageID(reply.originateMessageID);
         if ((target->mType == MessageContentType::Picture ||
              target->mType == MessageContentType::Voice) &&
@@ -869,7 +871,7 @@ void QEVMessageDataHandler::processSendMessageProtocol(const SendAcknowledgement
         return;
     QEVSQLiteHandler::Transaction transaction(store());
     store().updateMessageWithMsgId(reply.clientMessageID, reply.originateMessageID, content,
-                                   reply.recvTime);
+                                   target->mRecvTime);
     for (QEVMessageRecevier& receiver : target->mReceivers) {
         receiver.sessionID = reply.terminateMessageIDs.value(receiver.receiverId, 0);
         receiver.msgState = MessageState::Accepted;
