@@ -5,6 +5,7 @@
 #include "model/entity/QEVChatTypes.h"
 #include "model/entity/QEVMessage.h"
 #include "model/entity/QEVTopic.h"
+#include "model/handler/QEVContactDataHandler.h"
 #include "model/handler/QEVMessageDataHandler.h"
 #include "network/QEVMessageHandler.h"
 #include "store/QEVSQLiteHandler.h"
@@ -217,4 +218,25 @@ TEST(ChatTrafficTest, DroppedConnectionLosesAndDoublesNothing)
     EXPECT_EQ(texts.size(), before + 15);
     EXPECT_EQ(QSet<QString>(texts.cbegin(), texts.cend()).size(), texts.size());
     EXPECT_EQ(receipts, 15);
+}
+
+// A friend request accepted on the other side reaches the address book as a pushed change.
+TEST(ChatTrafficTest, AcceptedFriendArrivesAsAContactPush)
+{
+    DevServer server;
+    ASSERT_TRUE(server.isRunning()) << qPrintable(server.output());
+    ClientCore core(server);
+    ASSERT_TRUE(core.signIn(kPhone, kPassword));
+    ASSERT_EQ(QEVContactDataHandler::handler()->contacts().size(), 2);
+    QEVMessageHandler::handler()->addContact(3003, QStringLiteral("我是李明妈妈"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return core.handled.contains(0x1210); }, 5000));
+
+    RawClient stranger(server.tcpPort());
+    stranger.send(loginRequest(3003, QStringLiteral("parent3003"), QStringLiteral("DEV-3003")));
+    QEVMessagePacket confirm = RawClient::request(0x1213);
+    confirm.appendLong(kMe);
+    stranger.send(confirm);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return core.handled.contains(0x1224); }, 5000));
+    EXPECT_TRUE(QEVContactDataHandler::handler()->getContact(3003));
+    EXPECT_EQ(QEVContactDataHandler::handler()->contacts().size(), 3);
 }

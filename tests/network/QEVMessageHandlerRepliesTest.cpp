@@ -188,3 +188,50 @@ TEST_F(QEVMessageHandlerRepliesTest, BannedWordRefusalNamesOnlyOwnSendingMessage
     EXPECT_EQ(QEVMessageHandler::sensitiveWordText(QString::number(own->msgId) + words),
               QStringLiteral("0") + words);
 }
+
+// The upgrade offer reaches the shell and the handshake goes on; only a web address is opened.
+TEST_F(QEVMessageHandlerRepliesTest, UpgradeOfferOpensOnlyWebAddresses)
+{
+    auto opener = std::make_shared<QEVRecordingURLOpener>();
+    QEVPlatform::setURLOpener(opener);
+    int offers = 0;
+    QObject context;
+    QEVNotificationCenter::defaultCenter()->observe(QString::fromLatin1(QEVNotifyClientUpgrade),
+                                                    &context, [&](const QVariant&) { ++offers; });
+    QEVMessageHandler* connection = QEVMessageHandler::handler();
+    for (const QString& address : {QStringLiteral("javascript:alert(1)"),
+                                   QStringLiteral("https://example.com/falen")}) {
+        QEVMessagePacket packet = reply(0x1250);
+        packet.appendByte(1);
+        packet.appendByte(1); // forced
+        packet.appendUTF8String(QStringLiteral("2.0"));
+        packet.appendUTF8String(QStringLiteral("请升级"));
+        packet.appendUTF8String(address);
+        packet.appendUTF8String(QStringLiteral("http://app"));
+        packet.appendUTF8String(QStringLiteral("http://px"));
+        process(packet);
+        EXPECT_EQ(connection->versionURL(), address);
+        connection->openVersionURL();
+    }
+    EXPECT_EQ(offers, 2);
+    EXPECT_EQ(QEVSetting::sharedSetting()->appURL(), QStringLiteral("http://app"));
+    ASSERT_EQ(opener->opened.size(), 1);
+    EXPECT_EQ(opener->opened.first(), QUrl(QStringLiteral("https://example.com/falen")));
+}
+
+// Signed in elsewhere: the account is signed out here and the user told when.
+TEST_F(QEVMessageHandlerRepliesTest, SignedInElsewhereSignsOut)
+{
+    QEVSetting* setting = QEVSetting::sharedSetting();
+    setting->setIsAutoLogin(true);
+    QString alert;
+    QObject context;
+    QEVNotificationCenter::defaultCenter()->observe(
+        QString::fromLatin1(QEVNotifyAccountAlert), &context,
+        [&](const QVariant& object) { alert = object.toString(); });
+    QEVMessagePacket packet;
+    packet.appendShort(0x0107);
+    process(packet);
+    EXPECT_FALSE(setting->isAutoLogin());
+    EXPECT_TRUE(alert.contains(QStringLiteral("在其它设备上登录"))) << qPrintable(alert);
+}

@@ -9,6 +9,8 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <optional>
+
 namespace falen::devserver {
 
 namespace {
@@ -16,6 +18,7 @@ namespace {
 // Wire facts shared with the client.
 constexpr qint16 kContacts = 0x1211;
 constexpr qint16 kContactsReply = 0x1212;
+constexpr qint16 kContactsPush = 0x1224;
 constexpr qint16 kContactsAck = 0x1205;
 constexpr qint16 kContactsAckReply = 0x1206;
 constexpr qint16 kForumList = 0x4101;
@@ -75,6 +78,28 @@ QList<Contact> contactsOf(SQLite::Database& db, qint64 userId)
         contacts << c;
     }
     return contacts;
+}
+
+std::optional<Contact> contactById(SQLite::Database& db, qint64 userId)
+{
+    SQLite::Statement q(db, R"(SELECT id, role, name, sex, birthday, level, signature, phone,
+        avatar_url, child_name, child_sex FROM users WHERE id = ?)");
+    q.bind(1, std::int64_t(userId));
+    if (!q.executeStep())
+        return std::nullopt;
+    Contact c;
+    c.userId = q.getColumn(0).getInt64();
+    c.role = q.getColumn(1).getInt();
+    c.name = QString::fromStdString(q.getColumn(2).getString());
+    c.sex = q.getColumn(3).getInt();
+    c.birthday = QString::fromStdString(q.getColumn(4).getString());
+    c.level = q.getColumn(5).getInt();
+    c.signature = QString::fromStdString(q.getColumn(6).getString());
+    c.phone = QString::fromStdString(q.getColumn(7).getString());
+    c.avatarURL = QString::fromStdString(q.getColumn(8).getString());
+    c.childName = QString::fromStdString(q.getColumn(9).getString());
+    c.childSex = q.getColumn(10).getInt();
+    return c;
 }
 
 QStringList classNamesOf(SQLite::Database& db, qint64 userId)
@@ -255,6 +280,28 @@ void setNoticeTime(DevSession& session, QEVMessagePacket& request)
 }
 
 } // namespace
+
+void pushContactChange(DevTcpService& service, qint64 ownerId, qint64 contactId)
+{
+    const QList<DevSession*> sessions = service.sessionsOfUser(ownerId);
+    if (sessions.isEmpty())
+        return; // the next full download brings it
+    SQLite::Database& db = service.store().database();
+    const std::optional<Contact> contact = contactById(db, contactId);
+    if (!contact)
+        return;
+    QEVMessagePacket push = DevSession::reply(kContactsPush);
+    push.appendInt(contact->role == 1 ? 1 : 0);
+    if (contact->role == 1)
+        appendTeacher(push, db, ownerId, *contact);
+    push.appendInt(contact->role == 1 ? 0 : 1);
+    if (contact->role != 1)
+        appendParent(push, db, ownerId, *contact);
+    push.appendInt(0); // public accounts
+    push.appendInt(0); // dropped contacts
+    for (DevSession* session : sessions)
+        session->send(push);
+}
 
 void registerAddressBookCommands(DevCommandTable& table)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 namespace falen::devserver {
 
 class DevCommandTable;
@@ -8,5 +10,11 @@ class DevCommandTable;
 //! boards (0x4101), the board notices (0x412B, 0x4129) and the notification time window
 //! (0x211D, 0x2120).
 void registerAddressBookCommands(DevCommandTable& table);
+
+class DevTcpService;
+
+//! Pushes 0x1224 to every open connection of `ownerId`: the record of `contactId` as a change of
+//! the owner's address book (a new friend, say).
+void pushContactChange(DevTcpService& service, qint64 ownerId, qint64 contactId);
 
 } // namespace falen::devserver

@@ -3,6 +3,7 @@
 #include "devserver/DevCommandTable.h"
 #include "devserver/DevStore.h"
 #include "devserver/DevTcpService.h"
+#include "devserver/commands/AddressBookCommands.h"
 #include "devserver/commands/DevCommandSupport.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -117,6 +118,9 @@ void addConfirm(DevSession& session, QEVMessagePacket& request)
     remove.bind(2, std::int64_t(session.userId()));
     remove.exec();
     session.send(DevSession::reply(kAddConfirmReply));
+    // Both address books gain the other person.
+    pushContactChange(session.service(), relationId, session.userId());
+    pushContactChange(session.service(), session.userId(), relationId);
 }
 
 void quickGroup(DevSession& session, QEVMessagePacket& request)
