@@ -43,6 +43,17 @@ qint64 maxRowId(const char* sql)
     return out;
 }
 
+// Opening the user database of a large school: tables and indexes checked, nothing to add.
+void BM_OpenUserDatabase(benchmark::State& state)
+{
+    school();
+    for (auto _ : state) {
+        if (!store().setUserDBWithUserId(LargeSchoolFixture::kOwnUserId))
+            state.SkipWithError("not opened");
+    }
+}
+BENCHMARK(BM_OpenUserDatabase)->Unit(benchmark::kMillisecond);
+
 // Every conversation with its newest page of messages and their delivery states, and the
 // receivers of the several-contacts conversations.
 void BM_LoadConversationsWithNewestMessages(benchmark::State& state)

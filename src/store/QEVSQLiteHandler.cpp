@@ -327,11 +327,7 @@ bool QEVSQLiteHandler::createIndexes()
         if (!m_db->execute(sql))
             return false;
     }
-    if (!t.commit())
-        return false;
-    // Fresh statistics let the planner pick the indexes on files that gained them just now.
-    m_db->execute("PRAGMA optimize");
-    return true;
+    return t.commit();
 }
 
 // ---- Sign-in history
