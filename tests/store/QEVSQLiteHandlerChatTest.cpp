@@ -99,6 +99,25 @@ TEST_F(StoreTest, MessagesPageByTenNewestFirstWithTheirStates)
     EXPECT_EQ(store().queryMessageWithTopicId(1).size(), 25);
 }
 
+TEST_F(StoreTest, TextsRoundTripWhateverTheyHold)
+{
+    const QString texts[] = {QString(), QStringLiteral(""), QString::fromUtf8("a\0b", 3),
+                             QStringLiteral("'; drop table message_table; --"),
+                             QString(70000, QChar(0x4E2D))};
+    for (const QString& text : texts) {
+        auto m = message(1, 1);
+        m->mContent = text;
+        m->replyContent = text;
+        ASSERT_TRUE(store().insertMessagesWithMessages({m}));
+        const auto back = store().queryMessageWithTopicId(1);
+        ASSERT_EQ(back.size(), 1);
+        EXPECT_EQ(back[0]->mContent, text);
+        EXPECT_EQ(back[0]->mContent.isNull(), text.isNull());
+        EXPECT_EQ(back[0]->replyContent.size(), text.size());
+        ASSERT_TRUE(store().deleteMessagesWithTopicId(1));
+    }
+}
+
 TEST_F(StoreTest, DeliveryStatesChangeOnlyTheRowsAsked)
 {
     auto a = message(1, 1, {10, 11, 12});
