@@ -43,22 +43,6 @@ QList<Record> readRecords(QEVMessagePacket& packet)
     return records;
 }
 
-QEVMessagePacket textTo(qint64 clientId, qint64 receiver, const QString& text)
-{
-    QEVMessagePacket p = RawClient::request(0x2101);
-    p.appendLong(clientId);
-    p.appendByte(0);
-    p.appendShort(1);
-    p.appendLong(receiver);
-    p.appendInt(1);
-    const QByteArray bytes = text.toUtf8();
-    p.appendInt(qint32(bytes.size()));
-    p.appendData(bytes);
-    p.appendInt(2);
-    p.appendByte(0);
-    return p;
-}
-
 // The next packet of `command`, skipping others (heartbeat-free raw clients get few).
 std::optional<QEVMessagePacket> expect(RawClient& client, qint16 command)
 {
@@ -107,7 +91,7 @@ TEST_F(DevChatCommandsTest, RoutedBetweenConnectedUsersWithDeliveryPushes)
 {
     auto sender = signIn(3001, QStringLiteral("demo1234"));
     auto receiver = signIn(3002, QStringLiteral("parent3002"));
-    sender->send(textTo(77, 3002, QStringLiteral("明天开家长会")));
+    sender->send(textRequest(77, 3002, QStringLiteral("明天开家长会")));
 
     auto reply = expect(*sender, 0x2102);
     ASSERT_TRUE(reply);
@@ -169,7 +153,7 @@ TEST_F(DevChatCommandsTest, OfflineMessagesArePulledTenAtATimeUntilAcknowledged)
     {
         auto sender = signIn(3001, QStringLiteral("demo1234"));
         for (int i = 0; i < 35; ++i) {
-            sender->send(textTo(i + 1, 3002, QStringLiteral("消息%1").arg(i)));
+            sender->send(textRequest(i + 1, 3002, QStringLiteral("消息%1").arg(i)));
             ASSERT_TRUE(expect(*sender, 0x2102));
         }
     }
@@ -223,7 +207,7 @@ TEST_F(DevChatCommandsTest, FaultsRefuseAndDrop)
     EXPECT_FALSE(DevFaults().parseRefusal(QStringLiteral("0x2101:0x2102:0:ok")));
 
     auto client = signIn(3001, QStringLiteral("demo1234"));
-    client->send(textTo(1, 3002, QStringLiteral("你好")));
+    client->send(textRequest(1, 3002, QStringLiteral("你好")));
     auto refused = client->next();
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->readShort(), 0x2102);

@@ -64,4 +64,21 @@ inline QEVMessagePacket loginRequest(qint64 userId, const QString& password, con
     return packet;
 }
 
+//! A text message (0x2101) to one person.
+inline QEVMessagePacket textRequest(qint64 clientId, qint64 receiver, const QString& text)
+{
+    QEVMessagePacket p = RawClient::request(0x2101);
+    p.appendLong(clientId);
+    p.appendByte(0);
+    p.appendShort(1);
+    p.appendLong(receiver);
+    p.appendInt(1);
+    const QByteArray bytes = text.toUtf8();
+    p.appendInt(qint32(bytes.size()));
+    p.appendData(bytes);
+    p.appendInt(2);
+    p.appendByte(0);
+    return p;
+}
+
 } // namespace falen::devserver::test

@@ -57,18 +57,7 @@ std::unique_ptr<RawClient> otherParent(const DevServer& server)
 
 QEVMessagePacket textToMe(qint64 clientId, const QString& text)
 {
-    QEVMessagePacket p = RawClient::request(0x2101);
-    p.appendLong(clientId);
-    p.appendByte(0);
-    p.appendShort(1);
-    p.appendLong(kMe);
-    p.appendInt(1);
-    const QByteArray bytes = text.toUtf8();
-    p.appendInt(qint32(bytes.size()));
-    p.appendData(bytes);
-    p.appendInt(2);
-    p.appendByte(0);
-    return p;
+    return falen::devserver::test::textRequest(clientId, kMe, text);
 }
 
 // Reads the other parent's incoming packets for a while and counts them by command.

@@ -51,42 +51,11 @@ struct Contact {
     int childSex = 0;
 };
 
-// Everyone who shares a class with the user, teachers first, by id.
-QList<Contact> contactsOf(SQLite::Database& db, qint64 userId)
-{
-    SQLite::Statement q(db, R"(SELECT DISTINCT u.id, u.role, u.name, u.sex, u.birthday, u.level,
-        u.signature, u.phone, u.avatar_url, u.child_name, u.child_sex
-        FROM user_classes mine JOIN user_classes other ON other.class_id = mine.class_id
-        JOIN users u ON u.id = other.user_id
-        WHERE mine.user_id = ? AND other.user_id <> ? ORDER BY u.role, u.id)");
-    q.bind(1, std::int64_t(userId));
-    q.bind(2, std::int64_t(userId));
-    QList<Contact> contacts;
-    while (q.executeStep()) {
-        Contact c;
-        c.userId = q.getColumn(0).getInt64();
-        c.role = q.getColumn(1).getInt();
-        c.name = QString::fromStdString(q.getColumn(2).getString());
-        c.sex = q.getColumn(3).getInt();
-        c.birthday = QString::fromStdString(q.getColumn(4).getString());
-        c.level = q.getColumn(5).getInt();
-        c.signature = QString::fromStdString(q.getColumn(6).getString());
-        c.phone = QString::fromStdString(q.getColumn(7).getString());
-        c.avatarURL = QString::fromStdString(q.getColumn(8).getString());
-        c.childName = QString::fromStdString(q.getColumn(9).getString());
-        c.childSex = q.getColumn(10).getInt();
-        contacts << c;
-    }
-    return contacts;
-}
+constexpr const char* kContactColumns = R"(SELECT u.id, u.role, u.name, u.sex, u.birthday,
+    u.level, u.signature, u.phone, u.avatar_url, u.child_name, u.child_sex )";
 
-std::optional<Contact> contactById(SQLite::Database& db, qint64 userId)
+Contact contactFromRow(SQLite::Statement& q)
 {
-    SQLite::Statement q(db, R"(SELECT id, role, name, sex, birthday, level, signature, phone,
-        avatar_url, child_name, child_sex FROM users WHERE id = ?)");
-    q.bind(1, std::int64_t(userId));
-    if (!q.executeStep())
-        return std::nullopt;
     Contact c;
     c.userId = q.getColumn(0).getInt64();
     c.role = q.getColumn(1).getInt();
@@ -100,6 +69,30 @@ std::optional<Contact> contactById(SQLite::Database& db, qint64 userId)
     c.childName = QString::fromStdString(q.getColumn(9).getString());
     c.childSex = q.getColumn(10).getInt();
     return c;
+}
+
+// Everyone who shares a class with the user, teachers first, by id.
+QList<Contact> contactsOf(SQLite::Database& db, qint64 userId)
+{
+    SQLite::Statement q(db, std::string(kContactColumns) + R"(FROM (SELECT DISTINCT other.user_id
+        FROM user_classes mine JOIN user_classes other ON other.class_id = mine.class_id
+        WHERE mine.user_id = ? AND other.user_id <> ?) m JOIN users u ON u.id = m.user_id
+        ORDER BY u.role, u.id)");
+    q.bind(1, std::int64_t(userId));
+    q.bind(2, std::int64_t(userId));
+    QList<Contact> contacts;
+    while (q.executeStep())
+        contacts << contactFromRow(q);
+    return contacts;
+}
+
+std::optional<Contact> contactById(SQLite::Database& db, qint64 userId)
+{
+    SQLite::Statement q(db, std::string(kContactColumns) + "FROM users u WHERE u.id = ?");
+    q.bind(1, std::int64_t(userId));
+    if (!q.executeStep())
+        return std::nullopt;
+    return contactFromRow(q);
 }
 
 QStringList classNamesOf(SQLite::Database& db, qint64 userId)

@@ -101,17 +101,8 @@ struct ChatState : std::enable_shared_from_this<ChatState> {
     }
 };
 
-struct StoredMessage {
-    qint64 id = 0;
-    qint64 sender = 0;
-    qint8 sessionType = 0;
-    qint64 sessionId = 0;
-    qint32 kind = 0;
-    qint32 length = 0;
-    qint64 timeMs = 0;
-    QByteArray content;
-    bool silent = false;
-};
+// A stored message: its messageId is the server's id of the message itself.
+using StoredMessage = DevMessageRecord;
 
 std::optional<StoredMessage> messageById(SQLite::Database& db, qint64 id)
 {
@@ -121,8 +112,8 @@ std::optional<StoredMessage> messageById(SQLite::Database& db, qint64 id)
     if (!q.executeStep())
         return std::nullopt;
     StoredMessage m;
-    m.id = q.getColumn(0).getInt64();
-    m.sender = q.getColumn(1).getInt64();
+    m.messageId = q.getColumn(0).getInt64();
+    m.senderId = q.getColumn(1).getInt64();
     m.sessionType = qint8(q.getColumn(2).getInt());
     m.sessionId = q.getColumn(3).getInt64();
     m.kind = q.getColumn(4).getInt();
@@ -136,16 +127,8 @@ std::optional<StoredMessage> messageById(SQLite::Database& db, qint64 id)
 
 DevMessageRecord recordOf(const StoredMessage& m, qint64 recordId)
 {
-    DevMessageRecord r;
+    DevMessageRecord r = m;
     r.messageId = recordId;
-    r.senderId = m.sender;
-    r.sessionType = m.sessionType;
-    r.sessionId = m.sessionId;
-    r.kind = m.kind;
-    r.length = m.length;
-    r.timeMs = m.timeMs;
-    r.content = m.content;
-    r.silent = m.silent;
     return r;
 }
 
@@ -174,7 +157,7 @@ QList<QPair<qint64, qint64>> storeMessage(SQLite::Database& db, StoredMessage& m
 {
     SQLite::Statement insert(db, R"(INSERT INTO chat_messages (sender, session_type, session_key,
         session_id, kind, length, time_ms, content, silent) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?))");
-    insert.bind(1, std::int64_t(message.sender));
+    insert.bind(1, std::int64_t(message.senderId));
     insert.bind(2, int(message.sessionType));
     insert.bind(3, sessionKey.toStdString());
     insert.bind(4, std::int64_t(message.sessionId));
@@ -184,7 +167,7 @@ QList<QPair<qint64, qint64>> storeMessage(SQLite::Database& db, StoredMessage& m
     insert.bind(8, message.content.constData(), int(message.content.size()));
     insert.bind(9, message.silent ? 1 : 0);
     insert.exec();
-    message.id = db.getLastInsertRowid();
+    message.messageId = db.getLastInsertRowid();
 
     SQLite::Statement member(db, R"(INSERT OR IGNORE INTO chat_session_members (session_key,
         user_id, session_type, first_message) VALUES (?, ?, ?, ?))");
@@ -192,7 +175,7 @@ QList<QPair<qint64, qint64>> storeMessage(SQLite::Database& db, StoredMessage& m
         member.bind(1, sessionKey.toStdString());
         member.bind(2, std::int64_t(userId));
         member.bind(3, int(message.sessionType));
-        member.bind(4, std::int64_t(message.id));
+        member.bind(4, std::int64_t(message.messageId));
         member.exec();
         member.reset();
     }
@@ -201,7 +184,7 @@ QList<QPair<qint64, qint64>> storeMessage(SQLite::Database& db, StoredMessage& m
         VALUES ((SELECT COALESCE(MAX(id), ?) + 1 FROM chat_copies), ?, ?, ?))");
     for (const qint64 receiver : receivers) {
         copy.bind(1, std::int64_t(kCopyIdBase));
-        copy.bind(2, std::int64_t(message.id));
+        copy.bind(2, std::int64_t(message.messageId));
         copy.bind(3, std::int64_t(receiver));
         copy.bind(4, state);
         copy.exec();
@@ -223,7 +206,7 @@ void reportForwarded(DevTcpService& service, const StoredMessage& message, qint6
     QEVMessagePacket push = DevSession::reply(kForwarded);
     push.appendLong(copyId);
     push.appendLong(QEVClock::currentMSecsSinceEpoch());
-    pushToUser(service, message.sender, push);
+    pushToUser(service, message.senderId, push);
 }
 
 void setCopyState(SQLite::Database& db, qint64 copyId, int state)
@@ -279,7 +262,7 @@ void send(ChatState& state, DevSession& session, QEVMessagePacket& request)
                                          QStringLiteral("%1:%2").arg(clientMessageId).arg(banned)));
         return;
     }
-    message.sender = session.userId();
+    message.senderId = session.userId();
     message.timeMs = QEVClock::currentMSecsSinceEpoch();
 
     QList<qint64> receivers;
@@ -288,19 +271,19 @@ void send(ChatState& state, DevSession& session, QEVMessagePacket& request)
     if (receiverType == 1 && ids.size() == 1) {
         receivers = classMembers(db, ids.first());
         members = receivers;
-        receivers.removeAll(message.sender);
+        receivers.removeAll(message.senderId);
         message.sessionType = 1;
         message.sessionId = ids.first();
         sessionKey = QStringLiteral("c:%1").arg(ids.first());
     } else if (receiverType == 0) {
         for (const qint64 id : ids) {
-            if (id != message.sender && userExists(db, id) && !receivers.contains(id))
+            if (id != message.senderId && userExists(db, id) && !receivers.contains(id))
                 receivers << id;
         }
         members = receivers;
-        members << message.sender;
+        members << message.senderId;
         message.sessionType = 0;
-        message.sessionId = message.sender;
+        message.sessionId = message.senderId;
         sessionKey = QStringLiteral("p:%1").arg(joinIds(members));
     }
     if (receivers.isEmpty()) {
@@ -315,7 +298,7 @@ void send(ChatState& state, DevSession& session, QEVMessagePacket& request)
 
     QEVMessagePacket reply = DevSession::reply(kSendReply);
     reply.appendLong(clientMessageId);
-    reply.appendLong(message.id);
+    reply.appendLong(message.messageId);
     reply.appendByte(message.sessionType);
     reply.appendLong(message.sessionId);
     reply.appendShort(int(copies.size()));
@@ -364,7 +347,7 @@ void acknowledge(ChatState& state, DevSession& session, QEVMessagePacket& reques
         QEVMessagePacket push = DevSession::reply(kReceived);
         push.appendLong(copyId);
         push.appendLong(QEVClock::currentMSecsSinceEpoch());
-        pushToUser(session.service(), message->sender, push);
+        pushToUser(session.service(), message->senderId, push);
     }
 }
 
@@ -495,8 +478,8 @@ void historyPage(ChatState&, DevSession& session, QEVMessagePacket& request)
         const std::optional<StoredMessage> message = messageById(db, id);
         if (!message)
             continue;
-        qint64 recordId = message->id;
-        if (message->sender != session.userId()) {
+        qint64 recordId = message->messageId;
+        if (message->senderId != session.userId()) {
             copyOf.bind(1, std::int64_t(id));
             copyOf.bind(2, std::int64_t(session.userId()));
             const bool found = copyOf.executeStep();
@@ -551,16 +534,16 @@ bool seedChatFromFixture(DevStore& store, const QJsonObject& fixture, QString* e
     for (const QJsonValue& value : messages) {
         const QJsonObject m = value.toObject();
         StoredMessage message;
-        message.sender = m.value(QStringLiteral("from")).toInteger();
+        message.senderId = m.value(QStringLiteral("from")).toInteger();
         message.kind = 1;
         message.content = m.value(QStringLiteral("text")).toString().toUtf8();
         // Entries without a time are spread over the hour before the start, in order.
         message.timeMs = m.contains(QStringLiteral("timeMs"))
             ? m.value(QStringLiteral("timeMs")).toInteger()
             : now - 3600 * 1000 + (position++ * 1000) % (3600 * 1000);
-        if (!userExists(db, message.sender)) {
+        if (!userExists(db, message.senderId)) {
             if (error)
-                *error = QStringLiteral("message from unknown account %1").arg(message.sender);
+                *error = QStringLiteral("message from unknown account %1").arg(message.senderId);
             return false;
         }
         QList<qint64> receivers;
@@ -575,7 +558,7 @@ bool seedChatFromFixture(DevStore& store, const QJsonObject& fixture, QString* e
                 return false;
             }
             receivers = members;
-            receivers.removeAll(message.sender);
+            receivers.removeAll(message.senderId);
             message.sessionType = 1;
             message.sessionId = classId;
             key = QStringLiteral("c:%1").arg(classId);
@@ -587,8 +570,8 @@ bool seedChatFromFixture(DevStore& store, const QJsonObject& fixture, QString* e
                 return false;
             }
             receivers = {to};
-            members = {message.sender, to};
-            message.sessionId = message.sender;
+            members = {message.senderId, to};
+            message.sessionId = message.senderId;
             key = QStringLiteral("p:%1").arg(joinIds(members));
         }
         storeMessage(db, message, key, members, receivers,
