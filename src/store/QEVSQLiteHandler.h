@@ -272,6 +272,11 @@ public:
     QEVSQLiteResult queryAllClasses();
     //! Rows of class_member_table (class_id, class_member_id), in storage order.
     QEVSQLiteResult queryAllClassMembers();
+    //! Every row of teacher_info_table, parent_info_table and pubaccount_info_table, in storage
+    //! order: a whole address book's extra information in three statements.
+    QEVSQLiteResult queryAllTeacherInfo();
+    QEVSQLiteResult queryAllParentInfo();
+    QEVSQLiteResult queryAllPublicAccountInfo();
     //! Rows of school_table (school_id, school_name), in storage order.
     QEVSQLiteResult queryAllSchools();
     //! Rows of school_member_table (school_id, school_member_id), in storage order.

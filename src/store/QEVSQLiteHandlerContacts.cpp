@@ -324,6 +324,21 @@ QEVSQLiteResult QEVSQLiteHandler::queryAllClassMembers()
         m_db.get(), "select class_id, class_member_id from class_member_table order by rowid");
 }
 
+QEVSQLiteResult QEVSQLiteHandler::queryAllTeacherInfo()
+{
+    return QEVSQLiteResult::read(m_db.get(), "select * from teacher_info_table order by rowid");
+}
+
+QEVSQLiteResult QEVSQLiteHandler::queryAllParentInfo()
+{
+    return QEVSQLiteResult::read(m_db.get(), "select * from parent_info_table order by rowid");
+}
+
+QEVSQLiteResult QEVSQLiteHandler::queryAllPublicAccountInfo()
+{
+    return QEVSQLiteResult::read(m_db.get(), "select * from pubaccount_info_table order by rowid");
+}
+
 QEVSQLiteResult QEVSQLiteHandler::queryAllSchools()
 {
     return QEVSQLiteResult::read(m_db.get(),
