@@ -21,6 +21,18 @@ QEVSQLiteHandler& store() {
     return QEVSQLiteHandler::handler();
 }
 
+//! The rows of an info table with the last row of each user id.
+struct InfoRows {
+    explicit InfoRows(QEVSQLiteResult result) : rows(std::move(result)) {
+        byUser.reserve(rows.size());
+        for (int row = 0; row < rows.size(); ++row)
+            byUser.insert(rows.int64(row, QStringLiteral("contact_id")), row);
+    }
+    int rowOf(qint64 userId) const { return byUser.value(userId, -1); }
+    QEVSQLiteResult rows;
+    QHash<qint64, int> byUser;
+};
+
 } // namespace
 
 QEVContactDataHandler::QEVContactDataHandler() = default;
@@ -52,6 +64,10 @@ void QEVContactDataHandler::loadContact() {
 void QEVContactDataHandler::reloadContact() {
     QEVSQLiteHandler::Transaction snapshot(store());
     const QEVSQLiteResult rows = store().queryAllContact();
+    // The extra information of every contact, read whole (the last row of a user wins).
+    const InfoRows teacherInfo(store().queryAllTeacherInfo());
+    const InfoRows parentInfo(store().queryAllParentInfo());
+    const InfoRows publicInfo(store().queryAllPublicAccountInfo());
     QList<QEVContactUserPtr> friends;
     QList<QEVContactUserPtr> requests;
     QList<QEVContactUserPtr> publicAccounts;
@@ -103,31 +119,29 @@ void QEVContactDataHandler::reloadContact() {
         m_contactCacheWithRelayId.insert(contact->contactRelaID, contact);
 
         if (teacher) {
-            const QEVSQLiteResult info = store().queryTeacherInfoWithContactId(contact->contactID);
-            if (const int last = info.size() - 1; last >= 0) {
-                teacher->honor = info.text(last, QStringLiteral("teacher_honor"));
+            if (const int row = teacherInfo.rowOf(contact->contactID); row >= 0) {
+                const QEVSQLiteResult& info = teacherInfo.rows;
+                teacher->honor = info.text(row, QStringLiteral("teacher_honor"));
                 teacher->classInfo = QEVSQLiteHandler::splitClassInfos(
-                    info.text(last, QStringLiteral("teacher_class_info")));
-                teacher->isVisiable = info.boolean(last, QStringLiteral("teacher_info_visible"));
+                    info.text(row, QStringLiteral("teacher_class_info")));
+                teacher->isVisiable = info.boolean(row, QStringLiteral("teacher_info_visible"));
             }
         } else if (parent) {
-            const QEVSQLiteResult info = store().queryParentInfoWithContactId(contact->contactID);
-            if (const int last = info.size() - 1; last >= 0) {
+            if (const int row = parentInfo.rowOf(contact->contactID); row >= 0) {
+                const QEVSQLiteResult& info = parentInfo.rows;
                 parent->childClassInfo = QEVSQLiteHandler::splitClassInfos(
-                    info.text(last, QStringLiteral("child_class_info")));
-                parent->childId = info.int64(last, QStringLiteral("child_id"));
-                parent->childAvatarAdress = info.text(last, QStringLiteral("child_avatar"));
-                parent->childName = info.text(last, QStringLiteral("child_name"));
-                parent->childSex = info.int8(last, QStringLiteral("child_sex"));
-                parent->childBirthday = info.text(last, QStringLiteral("child_birthday"));
-                parent->isVisiable = info.boolean(last, QStringLiteral("child_info_visible"));
+                    info.text(row, QStringLiteral("child_class_info")));
+                parent->childId = info.int64(row, QStringLiteral("child_id"));
+                parent->childAvatarAdress = info.text(row, QStringLiteral("child_avatar"));
+                parent->childName = info.text(row, QStringLiteral("child_name"));
+                parent->childSex = info.int8(row, QStringLiteral("child_sex"));
+                parent->childBirthday = info.text(row, QStringLiteral("child_birthday"));
+                parent->isVisiable = info.boolean(row, QStringLiteral("child_info_visible"));
                 parent->avatarAdress = parent->childAvatarAdress;
             }
-        } else {
-            const QEVSQLiteResult info =
-                store().queryPublicAccountInfoWithContactId(contact->contactID);
-            if (const int last = info.size() - 1; last >= 0)
-                account->isVisiable = info.boolean(last, QStringLiteral("pubaccount_info_visible"));
+        } else if (const int row = publicInfo.rowOf(contact->contactID); row >= 0) {
+            account->isVisiable =
+                publicInfo.rows.boolean(row, QStringLiteral("pubaccount_info_visible"));
         }
 
         if (account) {
