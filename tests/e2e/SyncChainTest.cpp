@@ -1,10 +1,13 @@
 #include "e2e/ClientCore.h"
 
+#include "devserver/DevRawClient.h"
+
 #include "foundation/QEVNotificationCenter.h"
 #include "model/entity/QEVChatTypes.h"
 #include "model/entity/QEVForum.h"
 #include "model/handler/QEVContactDataHandler.h"
 #include "model/handler/QEVMessageDataHandler.h"
+#include "model/handler/QEVNoticeDataHandler.h"
 #include "model/handler/QEVSyncSessionManager.h"
 #include "store/QEVSQLiteHandler.h"
 
@@ -87,4 +90,43 @@ TEST(SyncChainTest, RefusedLoginTurnsAutoLoginOff)
         [&](const QVariant& object) { refusal = object.toString(); });
     EXPECT_FALSE(core.signIn(kPhone, kPassword));
     EXPECT_EQ(refusal, QStringLiteral("帐号已停用"));
+}
+
+// A board notice for a parent who is away waits on the server and arrives with the unread-notice
+// pull of the next sign-in, once.
+TEST(SyncChainTest, BoardNoticesWaitForTheNextSignIn)
+{
+    DevServer server;
+    ASSERT_TRUE(server.isRunning()) << qPrintable(server.output());
+    ClientCore core(server);
+    ASSERT_TRUE(core.signIn(kPhone, kPassword));
+    ClientCore::stop();
+
+    falen::devserver::test::RawClient teacher(server.tcpPort());
+    teacher.send(falen::devserver::test::loginRequest(2001, QStringLiteral("teacher2001"),
+                                                      QStringLiteral("DEV-2001")));
+    QEVMessagePacket topic = falen::devserver::test::RawClient::request(0x4105);
+    topic.appendByte(1);
+    topic.appendLong(101);
+    topic.appendUTF8String(QStringLiteral("本周作业已布置"));
+    topic.appendInt(0);
+    topic.appendInt(0);
+    teacher.send(topic);
+    bool published = false;
+    while (auto reply = teacher.next(2000)) {
+        if (reply->readShort() == 0x4106) {
+            published = reply->readShort() == 0;
+            break;
+        }
+    }
+    ASSERT_TRUE(published);
+
+    ASSERT_TRUE(core.restart());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return core.handled.contains(0x412C); }, 5000));
+    EXPECT_EQ(QEVNoticeDataHandler::handler()->unReadTopicNoticeCount(), 1);
+    // Acknowledged: the next sign-in brings nothing again.
+    ASSERT_TRUE(core.restart());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return core.handled.contains(0x412C); }, 5000));
+    EXPECT_EQ(QEVNoticeDataHandler::handler()->unReadTopicNoticeCount(), 1);
+    EXPECT_EQ(QEVSQLiteHandler::handler().queryUnReadTopicNotices().size(), 1);
 }

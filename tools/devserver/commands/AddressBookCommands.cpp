@@ -9,6 +9,7 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace falen::devserver {
@@ -26,6 +27,8 @@ constexpr qint16 kForumListReply = 0x4102;
 constexpr qint16 kNoticeAck = 0x4129;
 constexpr qint16 kNoticeAckReply = 0x412A;
 constexpr qint16 kNoticePull = 0x412B;
+constexpr qint16 kCommentNoticePush = 0x4127;
+constexpr qint16 kTopicNoticePush = 0x4128;
 constexpr qint16 kNoticePullReply = 0x412C;
 constexpr qint16 kNoticeTime = 0x211D;
 constexpr qint16 kNoticeTimeReply = 0x211E;
@@ -227,20 +230,73 @@ void forumList(DevSession& session, QEVMessagePacket&)
     session.send(std::move(reply));
 }
 
+void ensureNoticeQueue(SQLite::Database& db)
+{
+    db.exec(R"(CREATE TABLE IF NOT EXISTS board_notice_queue (id INTEGER PRIMARY KEY AUTOINCREMENT,
+        user_id INTEGER NOT NULL, kind INTEGER NOT NULL, ack_id INTEGER NOT NULL,
+        body BLOB NOT NULL))");
+}
+
+// The user's waiting notices of one kind, oldest first, with how many more wait.
+QList<QByteArray> waitingNotices(SQLite::Database& db, qint64 userId, qint16 kind, int wanted,
+                                 qint32* remain)
+{
+    SQLite::Statement q(db, R"(SELECT body FROM board_notice_queue WHERE user_id = ? AND kind = ?
+        ORDER BY id)");
+    q.bind(1, std::int64_t(userId));
+    q.bind(2, int(kind));
+    QList<QByteArray> bodies;
+    *remain = 0;
+    while (q.executeStep()) {
+        if (bodies.size() < wanted) {
+            const SQLite::Column body = q.getColumn(0);
+            bodies << QByteArray(static_cast<const char*>(body.getBlob()), body.getBytes());
+        } else {
+            ++*remain;
+        }
+    }
+    return bodies;
+}
+
 void noticePull(DevSession& session, QEVMessagePacket& request)
 {
-    request.readByte();
-    request.readByte();
+    const int topics = std::clamp<int>(request.readByte(), 0, 127);
+    const int comments = std::clamp<int>(request.readByte(), 0, 127);
+    SQLite::Database& db = session.store().database();
+    ensureNoticeQueue(db);
+    qint32 topicRemain = 0;
+    qint32 commentRemain = 0;
+    const QList<QByteArray> topicBodies =
+        waitingNotices(db, session.userId(), kTopicNoticePush, topics, &topicRemain);
+    const QList<QByteArray> commentBodies =
+        waitingNotices(db, session.userId(), kCommentNoticePush, comments, &commentRemain);
     QEVMessagePacket reply = DevSession::reply(kNoticePullReply);
-    reply.appendInt(0); // no topic notices waiting
-    reply.appendByte(0);
-    reply.appendInt(0); // no comment notices waiting
-    reply.appendByte(0);
+    reply.appendInt(topicRemain);
+    reply.appendByte(int(topicBodies.size()));
+    for (const QByteArray& body : topicBodies)
+        reply.appendData(body);
+    reply.appendInt(commentRemain);
+    reply.appendByte(int(commentBodies.size()));
+    for (const QByteArray& body : commentBodies)
+        reply.appendData(body);
     session.send(std::move(reply));
 }
 
-void noticeAck(DevSession& session, QEVMessagePacket&)
+void noticeAck(DevSession& session, QEVMessagePacket& request)
 {
+    SQLite::Database& db = session.store().database();
+    ensureNoticeQueue(db);
+    SQLite::Statement remove(db, R"(DELETE FROM board_notice_queue WHERE user_id = ? AND kind = ?
+        AND ack_id = ?)");
+    for (const qint16 kind : {kTopicNoticePush, kCommentNoticePush}) {
+        for (qint32 n = request.readInt(); n > 0; --n) {
+            remove.bind(1, std::int64_t(session.userId()));
+            remove.bind(2, int(kind));
+            remove.bind(3, std::int64_t(request.readLong()));
+            remove.exec();
+            remove.reset();
+        }
+    }
     session.send(DevSession::reply(kNoticeAckReply));
 }
 
@@ -293,6 +349,26 @@ void pushContactChange(DevTcpService& service, qint64 ownerId, qint64 contactId)
     push.appendInt(0); // public accounts
     push.appendInt(0); // dropped contacts
     for (DevSession* session : sessions)
+        session->send(push);
+}
+
+void deliverBoardNotice(DevTcpService& service, qint64 userId, const QEVMessagePacket& push,
+                        qint64 ackId)
+{
+    // The push is the command, the result and the notice record.
+    const QByteArray& data = push.data();
+    const qint16 kind = qint16((quint8(data.at(0)) << 8) | quint8(data.at(1)));
+    SQLite::Database& db = service.store().database();
+    ensureNoticeQueue(db);
+    SQLite::Statement keep(db, R"(INSERT INTO board_notice_queue (user_id, kind, ack_id, body)
+        VALUES (?, ?, ?, ?))");
+    keep.bind(1, std::int64_t(userId));
+    keep.bind(2, int(kind));
+    keep.bind(3, std::int64_t(ackId));
+    const QByteArray body = data.mid(4);
+    keep.bind(4, body.constData(), int(body.size()));
+    keep.exec();
+    for (DevSession* session : service.sessionsOfUser(userId))
         session->send(push);
 }
 

@@ -1,5 +1,6 @@
 #include "devserver/commands/BoardCommands.h"
 
+#include "devserver/commands/AddressBookCommands.h"
 #include "devserver/commands/DevCommandSupport.h"
 #include "foundation/QEVEnvironment.h"
 
@@ -330,7 +331,7 @@ void publishTopic(DevSession& session, QEVMessagePacket& request)
     notice.appendLong(topicId);
     for (const qint64 member : boardMembers(db, forumId)) {
         if (member != session.userId())
-            pushToUser(session.service(), member, notice);
+            deliverBoardNotice(session.service(), member, notice, topicId);
     }
 }
 
@@ -402,7 +403,7 @@ void publishComment(DevSession& session, QEVMessagePacket& request)
         told << replier;
     for (const qint64 userId : told) {
         if (userId != session.userId())
-            pushToUser(session.service(), userId, notice);
+            deliverBoardNotice(session.service(), userId, notice, commentId);
     }
 }
 

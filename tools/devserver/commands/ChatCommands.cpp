@@ -3,6 +3,7 @@
 #include "devserver/DevCommandTable.h"
 #include "devserver/DevStore.h"
 #include "devserver/DevTcpService.h"
+#include "devserver/commands/DevCommandSupport.h"
 #include "devserver/commands/DevWire.h"
 #include "foundation/QEVEnvironment.h"
 #include "foundation/QEVLog.h"
@@ -21,6 +22,8 @@
 namespace falen::devserver {
 
 namespace {
+
+using DevSupport::pushToUser;
 
 // Wire facts shared with the client.
 constexpr qint16 kSend = 0x2101;
@@ -192,12 +195,6 @@ QList<QPair<qint64, qint64>> storeMessage(SQLite::Database& db, StoredMessage& m
         copies.append({receiver, db.getLastInsertRowid()});
     }
     return copies;
-}
-
-void pushToUser(DevTcpService& service, qint64 userId, const QEVMessagePacket& packet)
-{
-    for (DevSession* session : service.sessionsOfUser(userId))
-        session->send(packet);
 }
 
 // The sender learns that one copy reached its receiver's device (state 3).
