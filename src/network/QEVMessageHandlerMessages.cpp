@@ -417,7 +417,8 @@ void fileCloudMessage(const QEVMessagePtr& message, const std::shared_ptr<QEVTop
         messages()->insertMessage(message, topic, false);
         return;
     }
-    if (const SessionInfoPtr session = currentSession()) {
+    // The session learns its conversation once; the rest of its page changes nothing.
+    if (const SessionInfoPtr session = currentSession(); session && session->topicId != topic->mTopicId) {
         session->topicId = topic->mTopicId;
         QEVSyncSessionManager::instance()->updateTopicId(*session);
     }
@@ -502,7 +503,7 @@ void QEVMessageHandler::operateSendMessage(const QEVMessagePtr& message, bool is
         addReceivers(message, members);
     } else {
         // No conversation can hold it; the chain's session still records that it was seen.
-        if (!isHistory && session) {
+        if (!isHistory && session && session->topicId != 0) {
             session->topicId = 0;
             QEVSyncSessionManager::instance()->updateTopicId(*session);
         }
