@@ -170,6 +170,8 @@ void QEVAppDelegate::onRequest(const QPHRequest& request)
 void QEVAppDelegate::didRegisterForRemoteNotificationsWithDeviceToken(const QByteArray& deviceToken)
 {
     QEVSetting::sharedSetting()->setDeviceToken(deviceToken);
+    // Sent only when someone is signed in.
+    QEVMessageHandler::handler()->updateDeviceToken();
 }
 
 void QEVAppDelegate::registerForRemoteNotification()

@@ -3,6 +3,10 @@
 #include "app/AppTestSupport.h"
 
 #include "screens/app/QEVLoginViewController.h"
+#include "screens/app/QEVMainViewController.h"
+#include "screens/app/QEVSyncUserDataViewController.h"
+#include "ui/QEVProgressHUD.h"
+#include "ui/QEVTabBar.h"
 #include "support/TestSupport.h"
 #include "ui/QEVNavigationViewController.h"
 
@@ -118,4 +122,42 @@ TEST_F(AppEndToEndTest, AConfiguredAccountIsSubmittedOnTheSignInScreen)
     ASSERT_NE(signInScreen(), nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return replies.contains(0x1202); }, 10000));
     EXPECT_EQ(QEVSetting::sharedSetting()->phoneNumber(), m_account.phone);
+}
+
+TEST_F(AppEndToEndTest, SignInSynchronisesThenRestartsSignedInAndSignsOut)
+{
+    launch();
+    QEVAppDelegate* delegate = m_delegate.get();
+    signIn(m_account.password);
+    bool sawProgress = false;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            sawProgress = sawProgress
+                || qobject_cast<QEVSyncUserDataViewController*>(delegate->rootViewController());
+            return delegate->isMainPageRoot();
+        },
+        20000));
+    EXPECT_TRUE(sawProgress);
+    auto* shell = qobject_cast<QEVMainViewController*>(delegate->rootViewController());
+    QStringList titles;
+    for (const QEVTabBarItem& item : shell->tabBar()->items())
+        titles << item.title;
+    EXPECT_EQ(titles, (QStringList{"校园", "班级圈", "学习", "发现", "我"}));
+    EXPECT_TRUE(QEVSetting::sharedSetting()->isAutoLogin());
+    // The waiting overlay of the sign-in went with the sign-in screen.
+    EXPECT_EQ(QEVProgressHUD::lastIn(window()), nullptr);
+
+    // A new start goes straight to the shell and signs in on the connection by itself.
+    launch();
+    EXPECT_TRUE(m_delegate->isMainPageRoot());
+    QList<qint16> replies;
+    QObject::connect(QEVMessageHandler::handler(), &QEVMessageHandler::packetProcessed,
+                     m_delegate.get(), [&](qint16 command) { replies << command; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return replies.contains(0x1102); }, 10000));
+
+    QEVSetting::sharedSetting()->logout();
+    flushDeletes();
+    EXPECT_NE(signInScreen(), nullptr);
+    EXPECT_EQ(QEVSQLiteHandler::handler().db(), nullptr);
+    EXPECT_FALSE(QEVMessageHandler::handler()->isConnected());
 }
