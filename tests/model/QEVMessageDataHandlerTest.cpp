@@ -424,8 +424,12 @@ TEST_F(QEVMessageDataHandlerTest, LoadMoreAsksTheCloudOnlyWhenTheStoreRunsShort)
 TEST_F(QEVMessageDataHandlerTest, SignOutStartsTheNextAccountClean) {
     storeContact(10, QStringLiteral("王老师"));
     reloadContacts();
+    QEVManualTimeline timeline;
     chats()->processReceiverMessages({receivedMessage(1, 10, QStringLiteral("一"))});
     ASSERT_EQ(chats()->unReadMessageCount(), 1);
+    chats()->setTopic(chats()->getTopicWithContactId(10, TopicReceiverType::Contact));
+    const auto waiting = textMessage(QStringLiteral("等待确认"));
+    chats()->sendMessage(waiting);
     chats()->setTopic(chats()->topics().first());
     chats()->logout();
     QEVContactDataHandler::handler()->logout();
@@ -435,6 +439,9 @@ TEST_F(QEVMessageDataHandlerTest, SignOutStartsTheNextAccountClean) {
     EXPECT_FALSE(chats()->getTopicWithContactId(10, TopicReceiverType::Contact));
     EXPECT_FALSE(QEVContactDataHandler::handler()->getContact(10));
     EXPECT_EQ(QEVContactDataHandler::handler()->applyContactsCount(), 0);
+    // The signed-out account's watchdog never fires into the next one.
+    timeline.advance(QEVMessage::kDeliveryTimeoutMsecs);
+    EXPECT_EQ(waiting->mReceivers[0].msgState, MessageState::Sending);
 }
 
 TEST_F(QEVMessageDataHandlerTest, DeletingOneUnacknowledgedMessageLeavesItsTwins) {

@@ -71,6 +71,10 @@ void QEVMessage::updateSQLMsgStateWithMessageState(qint64 state) {
                                                           msgId);
 }
 
+void QEVMessage::cancelWaitForCheckStatus() {
+    m_checkTimer.reset();
+}
+
 bool QEVMessage::isWaitingForCheckStatus() const {
     return m_checkTimer && m_checkTimer->isActive();
 }

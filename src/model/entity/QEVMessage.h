@@ -74,6 +74,8 @@ public:
     void updateSQLMsgStateWithMessageState(qint64 state);
     //! A watchdog is armed and has neither expired nor been stopped.
     bool isWaitingForCheckStatus() const;
+    //! Drops a running watchdog without any state change (the account it belongs to is gone).
+    void cancelWaitForCheckStatus();
     //! Sets every receiver record to `state` (memory only).
     void setAllReceiverStates(qint64 state);
 

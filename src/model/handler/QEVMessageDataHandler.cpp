@@ -735,7 +735,10 @@ void QEVMessageDataHandler::logout() {
     m_messageCahe.clear();
     m_topicCache.clear();
     m_topicsByReceiver.clear();
-    // Pending watchdogs belong to the signed-out account and must not write into the next one.
+    // Pending watchdogs belong to the signed-out account and must not write into the next one,
+    // even while a screen still holds their messages.
+    for (const QEVMessagePtr& pending : std::as_const(m_pendingSends))
+        pending->cancelWaitForCheckStatus();
     m_pendingSends.clear();
     m_topic.reset();
     m_messageArray.clear();
