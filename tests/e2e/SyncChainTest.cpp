@@ -130,3 +130,20 @@ TEST(SyncChainTest, BoardNoticesWaitForTheNextSignIn)
     EXPECT_EQ(QEVNoticeDataHandler::handler()->unReadTopicNoticeCount(), 1);
     EXPECT_EQ(QEVSQLiteHandler::handler().queryUnReadTopicNotices().size(), 1);
 }
+
+// Slow replies and a refused board list still end in the main shell.
+TEST(SyncChainTest, SlowRepliesAndARefusedBoardListStillReachTheMainShell)
+{
+    DevServer server{{QStringLiteral("--delay-ms"), QStringLiteral("30"), QStringLiteral("--refuse"),
+                      QStringLiteral("0x4101:0x4102:2:班级圈维护中")}};
+    ASSERT_TRUE(server.isRunning()) << qPrintable(server.output());
+    ClientCore core(server);
+    int boardLists = 0;
+    QObject context;
+    QEVNotificationCenter::defaultCenter()->observe(QString::fromLatin1(QEVNotifyForumList),
+                                                    &context, [&](const QVariant&) { ++boardLists; });
+    ASSERT_TRUE(core.signIn(kPhone, kPassword));
+    EXPECT_TRUE(core.handled.contains(0x4102));
+    EXPECT_EQ(boardLists, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return core.handled.contains(0x2108); }, 5000));
+}
