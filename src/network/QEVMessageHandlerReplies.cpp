@@ -5,8 +5,8 @@
 
 #include "foundation/QEVNotificationCenter.h"
 #include "foundation/QEVSetting.h"
-#include "model/handler/QEVNoticeDataHandler.h"
 #include "model/entity/QEVNotice.h"
+#include "model/handler/QEVNoticeDataHandler.h"
 #include "protocol/favorite/QEVUserAddFavoriteProtocol.h"
 #include "protocol/favorite/QEVUserGetFavoriteListProtocol.h"
 #include "protocol/forum/QEVForumBrowseProtocol.h"
