@@ -1,4 +1,5 @@
 #include "model/handler/QEVAppMsgDataHandler.h"
+#include "model/handler/QEVSharedInstance.h"
 
 #include "foundation/QEVNotificationCenter.h"
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "model/handler/QEVSharedInstance.h"
-
 #include <QObject>
 
 //! Unread counts of the learning and discovery tabs, shown as tab badges. One shared instance.
@@ -31,7 +29,6 @@ Q_SIGNALS:
     void unreadFindAppMsgCountChanged(qint64 count);
 
 private:
-    friend class QEVSharedInstance<QEVAppMsgDataHandler>;
     QEVAppMsgDataHandler();
     qint64 m_unreadStudyAppMsgCount = 0;
     qint64 m_unreadFindAppMsgCount = 0;

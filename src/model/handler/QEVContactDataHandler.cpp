@@ -1,4 +1,5 @@
 #include "model/handler/QEVContactDataHandler.h"
+#include "model/handler/QEVSharedInstance.h"
 
 #include "foundation/QEVEnvironment.h"
 #include "foundation/QEVLog.h"

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "model/handler/QEVSharedInstance.h"
-
 #include "model/entity/QEVContactGroup.h"
 #include "model/entity/QEVContactGroupCustom.h"
 #include "model/entity/QEVContactPublic.h"
@@ -102,7 +100,6 @@ Q_SIGNALS:
     void applyContactsCountChanged(qint64 count);
 
 private:
-    friend class QEVSharedInstance<QEVContactDataHandler>;
     QEVContactDataHandler();
     void installFriendLookup();
     //! Stores the public accounts, teachers and parents of a download; collects the ids to

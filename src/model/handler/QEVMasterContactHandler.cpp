@@ -1,4 +1,5 @@
 #include "model/handler/QEVMasterContactHandler.h"
+#include "model/handler/QEVSharedInstance.h"
 
 #include "foundation/QEVNotificationCenter.h"
 #include "model/handler/QEVChatConnection.h"

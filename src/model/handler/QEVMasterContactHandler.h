@@ -1,7 +1,5 @@
 #pragma once
 
-#include "model/handler/QEVSharedInstance.h"
-
 #include "model/entity/QEVMasterContactSchool.h"
 
 #include <QHash>
@@ -33,7 +31,6 @@ public:
     void logout();
 
 private:
-    friend class QEVSharedInstance<QEVMasterContactHandler>;
     QEVMasterContactHandler();
     QList<QEVMasterContactSchoolPtr> m_masterSchools;
     QHash<qint64, QEVMasterContactSchoolPtr> m_masterSchoolsCache;

@@ -1,4 +1,5 @@
 #include "model/handler/QEVMessageDataHandler.h"
+#include "model/handler/QEVSharedInstance.h"
 
 #include "foundation/QEVEnvironment.h"
 #include "foundation/QEVLog.h"

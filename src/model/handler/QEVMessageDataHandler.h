@@ -1,7 +1,5 @@
 #pragma once
 
-#include "model/handler/QEVSharedInstance.h"
-
 #include "model/entity/QEVContactGroup.h"
 #include "model/entity/QEVMessage.h"
 #include "model/entity/QEVTopic.h"
@@ -50,7 +48,6 @@ public:
         bool commit();
 
     private:
-        friend class QEVSharedInstance<QEVMessageDataHandler>;
         struct StoreScope;
         QEVMessageDataHandler* m_handler;
         std::unique_ptr<StoreScope> m_store;

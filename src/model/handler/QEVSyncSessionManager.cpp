@@ -1,4 +1,5 @@
 #include "model/handler/QEVSyncSessionManager.h"
+#include "model/handler/QEVSharedInstance.h"
 
 #include "store/QEVSQLiteHandler.h"
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "model/handler/QEVSharedInstance.h"
-
 #include "model/entity/QEVTopic.h"
 #include "model/entity/SessionInfo.h"
 
@@ -36,7 +34,6 @@ public:
     void logout();
 
 private:
-    friend class QEVSharedInstance<QEVSyncSessionManager>;
     QEVSyncSessionManager() = default;
     QList<SessionInfoPtr> m_sessions;
     qint64 m_syncIndex = 0;
