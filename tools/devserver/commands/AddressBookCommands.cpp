@@ -116,9 +116,9 @@ void appendTexts(QEVMessagePacket& packet, const QStringList& texts)
         packet.appendUTF8String(text);
 }
 
-void appendTeacher(QEVMessagePacket& p, SQLite::Database& db, qint64 ownerId, const Contact& c)
+// The fields teacher and parent records share, from the relation id to the phone number.
+void appendPersonFields(QEVMessagePacket& p, qint64 ownerId, const Contact& c)
 {
-    p.appendByte(1);                          // teacher type
     p.appendLong(relationId(ownerId, c.userId));
     p.appendLong(c.userId);
     p.appendUTF8String(c.avatarURL);
@@ -135,6 +135,12 @@ void appendTeacher(QEVMessagePacket& p, SQLite::Database& db, qint64 ownerId, co
     p.appendByte(1);                          // preset
     p.appendUTF8String(QString());            // request text
     p.appendUTF8String(c.phone);
+}
+
+void appendTeacher(QEVMessagePacket& p, SQLite::Database& db, qint64 ownerId, const Contact& c)
+{
+    p.appendByte(1);                          // teacher type
+    appendPersonFields(p, ownerId, c);
     p.appendByte(1);                          // visible: honour and classes follow
     p.appendUTF8String(QString());
     appendTexts(p, classNamesOf(db, c.userId));
@@ -145,20 +151,7 @@ void appendParent(QEVMessagePacket& p, SQLite::Database& db, qint64 ownerId, con
 {
     p.appendByte(2);                          // parent type
     p.appendByte(0);                          // state
-    p.appendLong(relationId(ownerId, c.userId));
-    p.appendLong(c.userId);
-    p.appendUTF8String(c.avatarURL);
-    p.appendUTF8String(c.name);
-    p.appendByte(c.sex);
-    p.appendUTF8String(c.birthday);
-    p.appendInt(c.level);
-    p.appendUTF8String(c.signature);
-    p.appendUTF8String(c.name);
-    p.appendUTF8String(QEVPinyin::pinyinWithHanzi(c.name));
-    p.appendByte(1);                          // friend
-    p.appendByte(1);                          // preset
-    p.appendUTF8String(QString());
-    p.appendUTF8String(c.phone);
+    appendPersonFields(p, ownerId, c);
     p.appendUTF8String(QString());            // child's avatar
     p.appendByte(1);                          // the child's details follow
     p.appendLong(0);
