@@ -2,7 +2,10 @@
 // the service's refusal text, and the connection that the accepted sign-in opens.
 #include "app/AppTestSupport.h"
 
+#include "screens/app/QEVAlertLoginView.h"
 #include "screens/app/QEVLoginViewController.h"
+#include "screens/app/QEVVisitorMessageViewController.h"
+#include "screens/web/QEVWebViewController.h"
 #include "screens/app/QEVMainViewController.h"
 #include "screens/app/QEVSyncUserDataViewController.h"
 #include "ui/QEVProgressHUD.h"
@@ -160,4 +163,33 @@ TEST_F(AppEndToEndTest, SignInSynchronisesThenRestartsSignedInAndSignsOut)
     EXPECT_NE(signInScreen(), nullptr);
     EXPECT_EQ(QEVSQLiteHandler::handler().db(), nullptr);
     EXPECT_FALSE(QEVMessageHandler::handler()->isConnected());
+}
+
+TEST_F(AppEndToEndTest, AGuestPanelShowsTheRefusalThenTheResetPageOnItsTab)
+{
+    launch();
+    m_delegate->loadVisitorMainPage();
+    flushDeletes();
+    auto* guest = qobject_cast<QEVTabBarController*>(m_delegate->rootViewController());
+    ASSERT_NE(guest, nullptr);
+    guest->setSelectedIndex(4);
+    auto* nav = qobject_cast<QEVNavigationViewController*>(guest->viewControllers().value(4));
+    auto* me = qobject_cast<QEVVisitorMessageViewController*>(nav->viewControllers().value(0));
+    ASSERT_NE(me, nullptr);
+    QEVAlertLoginView* panel = me->alertView();
+    QTest::keyClicks(panel->mobileTextField(), m_account.phone);
+    QTest::keyClicks(panel->passwordTextField(), QStringLiteral("wrong"));
+    panel->loginButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QEVAlertView::visibleAlerts().isEmpty(); }, 10000));
+    QEVAlertView* alert = QEVAlertView::visibleAlerts().constLast();
+    EXPECT_EQ(alert->message(), QStringLiteral("密码错误，请找回密码后再登录"));
+    // A refused sign-in keeps what was typed in the settings record.
+    EXPECT_EQ(QEVSetting::sharedSetting()->phoneNumber(), m_account.phone);
+    EXPECT_EQ(QEVSetting::sharedSetting()->password(), QStringLiteral("wrong"));
+
+    alert->buttonAt(0)->click();
+    flushDeletes();
+    EXPECT_NE(qobject_cast<QEVWebViewController*>(nav->topViewController()), nullptr);
+    EXPECT_EQ(panel->passwordTextField()->text(), QString());
+    EXPECT_EQ(QEVSetting::sharedSetting()->visitorPassword(), QString());
 }

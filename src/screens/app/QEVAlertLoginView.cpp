@@ -4,10 +4,8 @@
 #include "foundation/QEVCountdownManager.h"
 #include "foundation/QEVSetting.h"
 #include "foundation/platform/QEVKeyboardEvents.h"
-#include "network/QEVHttpEngine.h"
 #include "network/QEVMessageHandler.h"
 #include "screens/app/QEVLoginViewController.h"
-#include "ui/QEVAlertView.h"
 #include "ui/QEVAnimator.h"
 #include "ui/QEVAppStyle.h"
 #include "ui/QEVImages.h"
@@ -237,22 +235,14 @@ void QEVAlertLoginView::doLogin()
     m_loginPhoneNumber = phone;
     m_loginPassword = password;
     UtilsUI::showWaitWithMessage(QStringLiteral("登录中..."));
-    QPointer<QEVAlertLoginView> self = this;
-    QEVHttpEngine::loginWithMoblie(
-        m_loginPhoneNumber, int(m_role), m_loginPassword,
-        [self](const QByteArray& body) {
-            if (self)
-                self->loginFinished(body);
-        },
-        [self](const QEVHttpError& error) {
-            if (self)
-                self->loginError(error);
-        });
+    QEVLoginViewController::loginOverHttp(
+        m_loginPhoneNumber, m_loginPassword, this,
+        [this](const QEVHttpEngine::LoginReply& reply) { loginFinished(reply); },
+        [this](const QEVHttpError& error) { loginError(error); });
 }
 
-void QEVAlertLoginView::loginFinished(const QByteArray& body)
+void QEVAlertLoginView::loginFinished(const QEVHttpEngine::LoginReply& reply)
 {
-    const QEVHttpEngine::LoginReply reply = QEVHttpEngine::parseLoginReply(body);
     QEVSetting* setting = QEVSetting::sharedSetting();
     setting->setPhoneNumber(m_mobileTextField->text());
     setting->setPassword(m_passwordTextField->text());
@@ -262,17 +252,7 @@ void QEVAlertLoginView::loginFinished(const QByteArray& body)
         return;
     }
     UtilsUI::hideWait();
-    if (reply.errorCode == 200002) {
-        auto* alert = new QEVAlertView(QStringLiteral("提示"), reply.message,
-                                       QStringLiteral("确定"));
-        QPointer<QEVAlertLoginView> self = this;
-        alert->showWithCompletion([self](int) {
-            if (self)
-                self->doResetPwd();
-        });
-        return;
-    }
-    UtilsUI::showAlert(reply.message);
+    QEVLoginViewController::showRefusal(reply, this, [this] { doResetPwd(); });
 }
 
 void QEVAlertLoginView::loginError(const QEVHttpError& error)

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "network/QEVHttpEngine.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 
-struct QEVHttpError;
 struct QEVKeyboardInfo;
 
 //! Who hears the panel's requests to open a page.
@@ -34,7 +35,6 @@ public:
     ~QEVAlertLoginView() override;
 
     qint64 type() const { return m_type; }
-    qint64 role() const { return m_role; }
     void setDelegate(QEVAlertLoginViewDelegate* delegate) { m_delegate = delegate; }
 
     QLineEdit* mobileTextField() const { return m_mobileTextField; }
@@ -69,13 +69,12 @@ protected:
 private:
     void textFieldDidBeginEditing(QLineEdit* field);
     void updateTextField(QLineEdit* field);
-    void loginFinished(const QByteArray& body);
+    void loginFinished(const QEVHttpEngine::LoginReply& reply);
     void loginError(const QEVHttpError& error);
     void moveCardTo(int y, int msec);
     bool isEditing() const;
 
     qint64 m_type;
-    qint64 m_role = 2;
     QEVAlertLoginViewDelegate* m_delegate = nullptr;
     QString m_backgroundName;
     QPointer<QWidget> m_loginBgView;

@@ -6,7 +6,6 @@
 #include "foundation/QEVNotificationCenter.h"
 #include "foundation/QEVSetting.h"
 #include "foundation/Utils.h"
-#include "network/QEVHttpEngine.h"
 #include "network/QEVMessageHandler.h"
 #include "network/QEVNetworkMonitor.h"
 #include "screens/web/QEVWebViewController.h"
@@ -253,22 +252,47 @@ void QEVLoginViewController::doLogin()
     setting->setPhoneNumber(phone);
     setting->setPassword(password);
     showWaitMessage(QStringLiteral("正在登录..."));
-    QPointer<QEVLoginViewController> self = this;
+    loginOverHttp(
+        setting->phoneNumber(), setting->password(), this,
+        [this](const QEVHttpEngine::LoginReply& reply) { loginFinished(reply); },
+        [this](const QEVHttpError& error) { loginError(error); });
+}
+
+void QEVLoginViewController::loginOverHttp(
+    const QString& phone, const QString& password, QObject* context,
+    std::function<void(const QEVHttpEngine::LoginReply&)> finished,
+    std::function<void(const QEVHttpError&)> failed)
+{
+    QPointer<QObject> alive = context;
     QEVHttpEngine::loginWithMoblie(
-        setting->phoneNumber(), kRole, setting->password(),
-        [self](const QByteArray& body) {
-            if (self)
-                self->loginFinished(body);
+        phone, kRole, password,
+        [alive, finished](const QByteArray& body) {
+            if (alive)
+                finished(QEVHttpEngine::parseLoginReply(body));
         },
-        [self](const QEVHttpError& error) {
-            if (self)
-                self->loginError(error);
+        [alive, failed](const QEVHttpError& error) {
+            if (alive)
+                failed(error);
         });
 }
 
-void QEVLoginViewController::loginFinished(const QByteArray& body)
+void QEVLoginViewController::showRefusal(const QEVHttpEngine::LoginReply& reply,
+                                         QObject* context, std::function<void()> openResetPage)
 {
-    const QEVHttpEngine::LoginReply reply = QEVHttpEngine::parseLoginReply(body);
+    if (reply.errorCode != kResetPasswordCode) {
+        UtilsUI::showAlert(reply.message);
+        return;
+    }
+    auto* alert = new QEVAlertView(QStringLiteral("提示"), reply.message, QStringLiteral("确定"));
+    QPointer<QObject> alive = context;
+    alert->showWithCompletion([alive, openResetPage](int) {
+        if (alive)
+            openResetPage();
+    });
+}
+
+void QEVLoginViewController::loginFinished(const QEVHttpEngine::LoginReply& reply)
+{
     QEVSetting::sharedSetting()->setCity(reply.city);
     if (reply.ok) {
         // The HUD stays up: the connection's handshake continues the sign-in.
@@ -276,17 +300,7 @@ void QEVLoginViewController::loginFinished(const QByteArray& body)
         return;
     }
     hideWait();
-    if (reply.errorCode == kResetPasswordCode) {
-        auto* alert = new QEVAlertView(QStringLiteral("提示"), reply.message,
-                                       QStringLiteral("确定"));
-        QPointer<QEVLoginViewController> self = this;
-        alert->showWithCompletion([self](int) {
-            if (self)
-                self->doResetPassword();
-        });
-        return;
-    }
-    UtilsUI::showAlert(reply.message);
+    showRefusal(reply, this, [this] { doResetPassword(); });
 }
 
 void QEVLoginViewController::loginError(const QEVHttpError& error)

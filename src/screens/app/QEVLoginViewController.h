@@ -1,5 +1,6 @@
 #pragma once
 
+#include "network/QEVHttpEngine.h"
 #include "ui/QEVTableViewController.h"
 
 #include <QLabel>
@@ -7,7 +8,6 @@
 #include <QPointer>
 #include <QPushButton>
 
-struct QEVHttpError;
 
 //! The sign-in screen, the window's root while nobody is signed in: phone number and password,
 //! checked here, signed in over HTTP (role 2, parent), then the connection takes over. Also the
@@ -41,6 +41,15 @@ public:
     //! The note of the first failing check before a sign-in (network, phone empty, phone
     //! pattern, password empty), or "" when all pass. Shared with the guest panel.
     static QString signInCheckFailure(const QString& phone, const QString& password);
+    //! The HTTP sign-in (role 2, parent): `finished` hears the read reply and `failed` the
+    //! transport's error, each only while `context` lives. Shared with the guest panel.
+    static void loginOverHttp(const QString& phone, const QString& password, QObject* context,
+                              std::function<void(const QEVHttpEngine::LoginReply&)> finished,
+                              std::function<void(const QEVHttpError&)> failed);
+    //! A refused sign-in: the service's text in an alert; for the reset-password answer, closing
+    //! the alert runs openResetPage (while `context` lives).
+    static void showRefusal(const QEVHttpEngine::LoginReply& reply, QObject* context,
+                            std::function<void()> openResetPage);
 
     int numberOfRowsInSection(QEVTableView* tableView, int section) override;
     QEVTableViewCell* cellForRowAtIndexPath(QEVTableView* tableView,
@@ -57,7 +66,7 @@ private:
     void loginFailedNotification(const QString& text);
     void activeFaildNotifaction(const QString& text);
     void textFieldTextDidChange(QLineEdit* field);
-    void loginFinished(const QByteArray& body);
+    void loginFinished(const QEVHttpEngine::LoginReply& reply);
     void loginError(const QEVHttpError& error);
     QEVTableViewCell* customCellWith(QEVTableView* tableView, const QString& title,
                                      QLineEdit* textField);
