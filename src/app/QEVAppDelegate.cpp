@@ -112,13 +112,11 @@ void QEVAppDelegate::markCurrentVersion()
 
 void QEVAppDelegate::installSettingHooks()
 {
-    // Parts of sign-out that live here or in shared instances; hooks their owners already set
-    // are kept.
+    // The connection installs its own part (push token, logout command, disconnect, profile
+    // requests) when it is created; the data handlers' part and the sign-in root are set here.
+    // Hooks their owners already set are kept.
+    QEVMessageHandler::handler();
     QEVSetting::Hooks& hooks = QEVSetting::sharedSetting()->hooks();
-    if (!hooks.sendLogout)
-        hooks.sendLogout = [] { QEVMessageHandler::handler()->logout(); };
-    if (!hooks.disconnect)
-        hooks.disconnect = [] { QEVMessageHandler::handler()->disconnect(); };
     if (!hooks.syncSessionManagerLogout)
         hooks.syncSessionManagerLogout = [] { QEVSyncSessionManager::instance()->logout(); };
     if (!hooks.noticeHandlerLogout)
