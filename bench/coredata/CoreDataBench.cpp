@@ -47,12 +47,14 @@ void BM_ColdStart(benchmark::State& state) {
 BENCHMARK(BM_ColdStart)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 //! Twenty pushed contact updates in a row, as the connection handles each: stored as changes,
-//! the address book reloaded; then the one conversation reload the burst coalesces into.
+//! the address book marked for a reload; then the one address-book rebuild and the one
+//! conversation reload the burst coalesces into.
 void BM_TwentyPushedContactUpdates(benchmark::State& state) {
     resetHandlers();
     QEVSQLiteHandler::handler().setUserDBWithUserId(CoreDataBenchFixture::largeSchoolUser());
     QEVContactDataHandler::handler()->loadContact();
     QEVMessageDataHandler::handler()->loadTopics();
+    const quint64 rebuildsBefore = QEVContactDataHandler::handler()->rebuildCount();
     int round = 0;
     for (auto _ : state) {
         ++round;
@@ -65,10 +67,12 @@ void BM_TwentyPushedContactUpdates(benchmark::State& state) {
             push.delContactIds = QList<qint64>();
             benchmark::DoNotOptimize(
                 QEVContactDataHandler::handler()->saveContactToDBParent(push, true));
-            QEVContactDataHandler::handler()->reloadContact();
+            QEVContactDataHandler::handler()->reloadContactLater();
         }
         QCoreApplication::processEvents();
     }
+    state.counters["rebuilds"] =
+        double(QEVContactDataHandler::handler()->rebuildCount() - rebuildsBefore);
 }
 BENCHMARK(BM_TwentyPushedContactUpdates)->Unit(benchmark::kMillisecond)->Iterations(3);
 

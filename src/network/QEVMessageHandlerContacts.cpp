@@ -132,7 +132,8 @@ void QEVMessageHandler::processContactPushTeacher(QEVMessagePacket& packet)
     QEVContactTeacherProtocol reply;
     reply.clientUnpackImpl(packet);
     synContact(contacts()->saveContactToDBTeacher(reply, true));
-    contacts()->reloadContact();
+    // Pushes come in bursts: the address book is rebuilt once after them.
+    contacts()->reloadContactLater();
     sendPacket(QEVMessagePacket::packetFromCommand(0x1205));
 }
 
@@ -143,7 +144,8 @@ void QEVMessageHandler::processContactPushFamily(QEVMessagePacket& packet)
     QEVContactParentProtocol reply;
     reply.clientUnpackImpl(packet);
     synContact(contacts()->saveContactToDBParent(reply, true));
-    contacts()->reloadContact();
+    // Pushes come in bursts: the address book is rebuilt once after them.
+    contacts()->reloadContactLater();
     sendPacket(QEVMessagePacket::packetFromCommand(0x1205));
 }
 

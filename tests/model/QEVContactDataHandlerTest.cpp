@@ -8,6 +8,8 @@
 #include "protocol/contacts/QEVContactParentProtocol.h"
 #include "store/QEVSQLiteHandler.h"
 
+#include <QCoreApplication>
+
 using falen::test::CoreDataFixture;
 
 namespace {
@@ -103,6 +105,89 @@ TEST_F(QEVContactDataHandlerTest, NewlyAcceptedFriendIsGreetedOnce) {
     reloadContacts();
     EXPECT_EQ(topic->mMsgs.size(), 1);
     EXPECT_EQ(QEVSQLiteHandler::handler().queryMessageWithTopicId(topic->mTopicId).size(), 1);
+}
+
+TEST_F(QEVContactDataHandlerTest, BurstOfPushesRebuildsOnceAndReadersNeverSeeItStale) {
+    storeContact(1, QStringLiteral("王老师"));
+    reloadContacts();
+    const quint64 before = book()->rebuildCount();
+    int& updates = countPosts(QEVNotifyContactUpdate);
+    for (int i = 0; i < 20; ++i) {
+        book()->saveContactToDBParent(download({}, {parentRecord(100 + i)}), true);
+        book()->reloadContactLater();
+    }
+    EXPECT_EQ(updates, 20);
+    EXPECT_EQ(book()->rebuildCount(), before);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(book()->rebuildCount(), before + 1);
+    EXPECT_EQ(book()->contacts().size(), 21);
+
+    // A reader between two pushes sees the first at once; the deferred turn finds nothing
+    // left to rebuild.
+    book()->saveContactToDBParent(download({}, {parentRecord(200)}), true);
+    book()->reloadContactLater();
+    ASSERT_TRUE(book()->getContact(200));
+    EXPECT_EQ(book()->getContactByRelaID(5200), book()->getContact(200));
+    book()->saveContactToDBParent(download({}, {parentRecord(201)}), true);
+    book()->reloadContactLater();
+    EXPECT_EQ(book()->contacts().size(), 23);
+    EXPECT_EQ(book()->rebuildCount(), before + 3);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(book()->rebuildCount(), before + 3);
+}
+
+TEST_F(QEVContactDataHandlerTest, NewFriendOfABurstIsGreetedAfterItAndOnlyAgainAfterARequest) {
+    reloadContacts();
+    auto* chats = QEVMessageDataHandler::handler();
+    const auto push = [](qint8 friendState) {
+        book()->saveContactToDBParent(download({teacherRecord(7, friendState)}), true);
+        book()->reloadContactLater();
+    };
+    const auto greetings = [chats] {
+        const QEVTopicPtr topic = chats->getTopicWithContactId(7, TopicReceiverType::Contact);
+        return topic ? QEVSQLiteHandler::handler().queryMessageWithTopicId(topic->mTopicId).size()
+                     : 0;
+    };
+    push(1);
+    push(1);
+    // A reader's rebuild does not write conversations behind the reader's back.
+    ASSERT_TRUE(book()->getContact(7));
+    EXPECT_EQ(greetings(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(greetings(), 1);
+    EXPECT_EQ(book()->getContact(7)->contactFriendState, FriendState::Friend);
+
+    // Still a friend: no new greeting, though the book is stale when the second push is stored.
+    push(1);
+    push(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(greetings(), 1);
+    // A request in between, both in one burst: accepted anew, as if rebuilt after each push.
+    push(0);
+    push(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(greetings(), 2);
+}
+
+TEST_F(QEVContactDataHandlerTest, SignOutDropsAPendingRebuildAndEditsApplyToAStaleBook) {
+    storeContact(1, QStringLiteral("王老师"));
+    reloadContacts();
+    // Clearing the requests covers one pushed just before: it does not come back.
+    book()->saveContactToDBParent(download({teacherRecord(8, FriendState::Requested)}), true);
+    book()->reloadContactLater();
+    book()->clearFriendApply();
+    reloadContacts();
+    EXPECT_TRUE(book()->applyContacts().isEmpty());
+
+    const quint64 before = book()->rebuildCount();
+    book()->saveContactToDBParent(download({teacherRecord(7)}), true);
+    book()->reloadContactLater();
+    book()->logout();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(book()->rebuildCount(), before);
+    EXPECT_TRUE(book()->contacts().isEmpty());
+    EXPECT_FALSE(QEVMessageDataHandler::handler()->getTopicWithContactId(
+        7, TopicReceiverType::Contact));
 }
 
 TEST_F(QEVContactDataHandlerTest, IncrementalSaveAcknowledgesAndRemovesDroppedContacts) {

@@ -10,9 +10,12 @@
 #include "model/entity/QEVChatTypes.h"
 #include "model/entity/QEVMessage.h"
 #include "model/entity/QEVTopic.h"
+#include "model/handler/QEVContactDataHandler.h"
 #include "model/handler/QEVMessageDataHandler.h"
 #include "model/handler/QEVSyncSessionManager.h"
 #include "protocol/message/QEVSyncCloudMessageProtocol.h"
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +47,36 @@ protected:
         packet.appendShort(command);
         packet.appendShort(result);
         return packet;
+    }
+
+    //! A pushed address-book change (0x1224) naming one parent, a preset friend.
+    static QEVMessagePacket parentPush(qint64 userId)
+    {
+        QEVMessagePacket push = reply(0x1224);
+        push.appendInt(0); // teachers
+        push.appendInt(1);
+        push.appendByte(2); // parent type
+        push.appendByte(0); // state
+        push.appendLong(userId + 5000);
+        push.appendLong(userId);
+        push.appendUTF8String(QString()); // avatar
+        push.appendUTF8String(QStringLiteral("家长%1").arg(userId));
+        push.appendByte(0);               // sex
+        push.appendUTF8String(QString()); // birthday
+        push.appendInt(0);                // level
+        push.appendUTF8String(QString()); // signature
+        push.appendUTF8String(QStringLiteral("家长%1").arg(userId));
+        push.appendUTF8String(QStringLiteral("jiazhang%1").arg(userId));
+        push.appendByte(1);               // friend
+        push.appendByte(1);               // preset
+        push.appendUTF8String(QString()); // request text
+        push.appendUTF8String(QString()); // phone
+        push.appendUTF8String(QString()); // child's avatar
+        push.appendByte(0);               // no child details
+        push.appendByte(0);               // no virtual-network calls
+        push.appendInt(0);                // public accounts
+        push.appendInt(0);                // dropped contacts
+        return push;
     }
 
     std::shared_ptr<QEVRecordingSystemSounds> sounds =
@@ -234,4 +267,25 @@ TEST_F(QEVMessageHandlerRepliesTest, SignedInElsewhereSignsOut)
     process(packet);
     EXPECT_FALSE(setting->isAutoLogin());
     EXPECT_TRUE(alert.contains(QStringLiteral("在其它设备上登录"))) << qPrintable(alert);
+}
+
+TEST_F(QEVMessageHandlerRepliesTest, BurstOfContactPushesRebuildsTheAddressBookOnce)
+{
+    reloadContacts();
+    QEVContactDataHandler* book = QEVContactDataHandler::handler();
+    const quint64 before = book->rebuildCount();
+    int& updates = countPosts(QEVNotifyContactUpdate);
+    for (int i = 0; i < 20; ++i)
+        process(parentPush(100 + i));
+    EXPECT_EQ(updates, 20);
+    EXPECT_EQ(book->rebuildCount(), before);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(book->rebuildCount(), before + 1);
+    EXPECT_EQ(book->contacts().size(), 20);
+
+    process(parentPush(200));
+    ASSERT_TRUE(book->getContact(200));
+    EXPECT_EQ(book->getContact(200)->contactFriendState, FriendState::Friend);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(book->rebuildCount(), before + 2);
 }

@@ -49,6 +49,12 @@ void QEVContactDataHandler::resetForTesting() {
 }
 
 void QEVContactDataHandler::setApplyContactsCount(qint64 count) {
+    // A stale book first: its rebuild would otherwise overwrite the count set here.
+    rebuildIfStale();
+    storeApplyContactsCount(count);
+}
+
+void QEVContactDataHandler::storeApplyContactsCount(qint64 count) {
     if (count == m_applyContactsCount)
         return;
     m_applyContactsCount = count;
@@ -63,6 +69,56 @@ void QEVContactDataHandler::loadContact() {
 }
 
 void QEVContactDataHandler::reloadContact() {
+    rebuildFromStore();
+    // Everything a pending deferred reload would do is done now.
+    m_reloadScheduled = false;
+    greetPending();
+    QEVNotificationCenter::defaultCenter()->post(QEVNotifyContactUpdate);
+}
+
+void QEVContactDataHandler::reloadContactLater() {
+    // A burst of pushed changes (several frames of one socket read, or pushes in quick
+    // succession) costs one rebuild instead of one per change.
+    m_stale = true;
+    if (!m_reloadScheduled) {
+        m_reloadScheduled = true;
+        QMetaObject::invokeMethod(this, &QEVContactDataHandler::performScheduledReload,
+                                  Qt::QueuedConnection);
+    }
+    QEVNotificationCenter::defaultCenter()->post(QEVNotifyContactUpdate);
+}
+
+void QEVContactDataHandler::performScheduledReload() {
+    if (!std::exchange(m_reloadScheduled, false))
+        return; // signed out or reloaded in full meanwhile
+    rebuildIfStale();
+    greetPending();
+}
+
+const QEVContactDataHandler& QEVContactDataHandler::fresh() const {
+    if (m_stale) {
+        // The one instance is never a const object; only the derived caches change.
+        const_cast<QEVContactDataHandler*>(this)->rebuildIfStale();
+    }
+    return *this;
+}
+
+void QEVContactDataHandler::rebuildIfStale() {
+    if (m_stale)
+        rebuildFromStore();
+}
+
+void QEVContactDataHandler::greetPending() {
+    // Greeting writes conversations and posts message updates, so it never runs inside a
+    // reader's rebuild; it waits for the deferred turn or the full reload.
+    const QList<QEVContactUserPtr> toGreet = std::exchange(m_toGreet, {});
+    for (const QEVContactUserPtr& contact : toGreet)
+        greetNewlyAcceptedFriend(contact);
+}
+
+void QEVContactDataHandler::rebuildFromStore() {
+    m_stale = false;
+    ++m_rebuildCount;
     QEVSQLiteHandler::Transaction snapshot(store());
     const QEVSQLiteResult rows = store().queryAllContact();
     // The extra information of every contact, read whole (the last row of a user wins).
@@ -162,11 +218,9 @@ void QEVContactDataHandler::reloadContact() {
     m_applyContacts = std::move(requests);
     loadGroupsFromStore();
     snapshot.commit();
-    setApplyContactsCount(m_applyContacts.size());
     // Greeting needs the caches filled: the greeting's conversation is found by the contact.
-    for (const QEVContactUserPtr& contact : std::as_const(toGreet))
-        greetNewlyAcceptedFriend(contact);
-    QEVNotificationCenter::defaultCenter()->post(QEVNotifyContactUpdate);
+    m_toGreet = std::move(toGreet);
+    storeApplyContactsCount(m_applyContacts.size());
 }
 
 void QEVContactDataHandler::loadGroupsFromStore() {
@@ -259,19 +313,19 @@ void QEVContactDataHandler::removeDroppedContact(qint64 userId) {
 // ---- Lookups
 
 QEVContactUserPtr QEVContactDataHandler::getContact(qint64 userId) const {
-    return m_contactCache.value(userId);
+    return fresh().m_contactCache.value(userId);
 }
 
 QEVContactUserPtr QEVContactDataHandler::getContactByRelaID(qint64 relationId) const {
-    return m_contactCacheWithRelayId.value(relationId);
+    return fresh().m_contactCacheWithRelayId.value(relationId);
 }
 
 QEVContactGroupCustomPtr QEVContactDataHandler::getGroup(qint64 groupId) const {
-    return m_groupCache.value(groupId);
+    return fresh().m_groupCache.value(groupId);
 }
 
 QEVContactGroupPtr QEVContactDataHandler::getClass(qint64 classId) const {
-    return m_classCache.value(classId);
+    return fresh().m_classCache.value(classId);
 }
 
 QEVContactGroupPtr QEVContactDataHandler::getGroup(qint64 groupId, qint16 type) const {
@@ -296,6 +350,7 @@ QList<qint64> QEVContactDataHandler::getRelaIdsWithContactIds(const QList<qint64
 
 void QEVContactDataHandler::addGroupWithGroupId(qint64 groupId, const QString& groupName,
                                                 const QList<qint64>& contactIds) {
+    rebuildIfStale();
     if (m_groupCache.contains(groupId))
         return;
     auto group = std::make_shared<QEVContactGroupCustom>();
@@ -314,7 +369,9 @@ void QEVContactDataHandler::addGroupWithGroupId(qint64 groupId, const QString& g
 void QEVContactDataHandler::deleteGroup(const QEVContactGroupCustomPtr& group) {
     if (!group)
         return;
-    m_groups.removeAll(group);
+    // The entry may come from before a rebuild: the one held now is dropped by its id.
+    const QEVContactGroupCustomPtr held = getGroup(group->groupId);
+    m_groups.removeAll(held ? held : group);
     m_groupCache.remove(group->groupId);
     store().deleteGroupWithGroupId(group->groupId);
     store().deleteGroupMemberwithGroupId(group->groupId);
@@ -331,6 +388,12 @@ void QEVContactDataHandler::modifyContactWithRelaId(qint64 relationId, const QSt
 void QEVContactDataHandler::removeContact(const QEVContactUserPtr& contact) {
     if (!contact)
         return;
+    // The entry may come from before a rebuild: the one held now is removed.
+    const QEVContactUserPtr held = getContact(contact->contactID);
+    removeHeldContact(held ? held : contact);
+}
+
+void QEVContactDataHandler::removeHeldContact(const QEVContactUserPtr& contact) {
     m_contacts.removeAll(contact);
     m_contactCache.remove(contact->contactID);
     m_contactCacheWithRelayId.remove(contact->contactRelaID);
@@ -352,6 +415,7 @@ void QEVContactDataHandler::removeContactWithRelaId(qint64 relationId) {
 }
 
 void QEVContactDataHandler::clearCheckedAll() {
+    rebuildIfStale();
     for (const QEVContactUserPtr& contact : std::as_const(m_contacts))
         contact->checked = false;
     for (const QEVContactGroupPtr& group : std::as_const(m_classes))
@@ -361,6 +425,7 @@ void QEVContactDataHandler::clearCheckedAll() {
 }
 
 void QEVContactDataHandler::clearFriendApply() {
+    rebuildIfStale();
     for (const QEVContactUserPtr& contact : std::as_const(m_applyContacts)) {
         if (contact->contactFriendState == FriendState::Requested)
             store().deleteContactWithContactId(contact->contactID);
@@ -380,6 +445,10 @@ QChar QEVContactDataHandler::sectionKey(const QString& pinyinName) {
 }
 
 void QEVContactDataHandler::logout() {
+    // A rebuild still pending belongs to the signed-out account.
+    m_stale = false;
+    m_reloadScheduled = false;
+    m_toGreet.clear();
     m_groupCache.clear();
     m_classCache.clear();
     m_schoolCache.clear();
@@ -392,5 +461,5 @@ void QEVContactDataHandler::logout() {
     m_publicAccounts.clear();
     m_applyContacts.clear();
     m_currentContact.reset();
-    setApplyContactsCount(0);
+    storeApplyContactsCount(0);
 }

@@ -34,15 +34,16 @@ public:
     ~QEVContactDataHandler() override;
 
     // ---- Lists (shared entries)
-    QList<QEVContactGroupPtr> classes() const { return m_classes; }
-    QList<QEVContactGroupCustomPtr> groups() const { return m_groups; }
-    QList<QEVContactSchoolPtr> schools() const { return m_schools; }
+    // Every reader rebuilds a stale address book first (see reloadContactLater()).
+    QList<QEVContactGroupPtr> classes() const { return fresh().m_classes; }
+    QList<QEVContactGroupCustomPtr> groups() const { return fresh().m_groups; }
+    QList<QEVContactSchoolPtr> schools() const { return fresh().m_schools; }
     //! Friends: teachers and parents in neither the requested nor the added state.
-    QList<QEVContactUserPtr> contacts() const { return m_contacts; }
-    QList<QEVContactUserPtr> publicAccounts() const { return m_publicAccounts; }
+    QList<QEVContactUserPtr> contacts() const { return fresh().m_contacts; }
+    QList<QEVContactUserPtr> publicAccounts() const { return fresh().m_publicAccounts; }
     //! Friend requests: teachers and parents in the requested or the added state.
-    QList<QEVContactUserPtr> applyContacts() const { return m_applyContacts; }
-    qint64 applyContactsCount() const { return m_applyContactsCount; }
+    QList<QEVContactUserPtr> applyContacts() const { return fresh().m_applyContacts; }
+    qint64 applyContactsCount() const { return fresh().m_applyContactsCount; }
     void setApplyContactsCount(qint64 count);
     QEVContactBasePtr currentContact() const { return m_currentContact; }
     void setCurrentContact(const QEVContactBasePtr& contact) { m_currentContact = contact; }
@@ -50,9 +51,15 @@ public:
     // ---- Loading
     //! Loads from the store unless friends are loaded already.
     void loadContact();
-    bool isAvailable() const { return !m_contacts.isEmpty(); }
+    bool isAvailable() const { return !fresh().m_contacts.isEmpty(); }
     //! Rebuilds every list and cache from the store and posts QEVNotifyContactUpdate.
     void reloadContact();
+    //! After a pushed change is stored: marks the address book stale, posts
+    //! QEVNotifyContactUpdate and rebuilds once on the next event-loop turn, however many
+    //! changes came before it. A reader before then rebuilds at once.
+    void reloadContactLater();
+    //! How many times the address book was rebuilt from the store (for tests and benchmarks).
+    quint64 rebuildCount() const { return m_rebuildCount; }
 
     // ---- Storing downloads
     //! Applies a download as changes; returns the ids to acknowledge (none for an incomplete
@@ -101,6 +108,20 @@ Q_SIGNALS:
 
 private:
     QEVContactDataHandler();
+    //! This handler with the lists and caches rebuilt if a stored change made them stale. The
+    //! caches are derived from the store, so rebuilding them does not change what the handler
+    //! holds; hence callable from const readers.
+    const QEVContactDataHandler& fresh() const;
+    void rebuildIfStale();
+    //! Rebuilds every list and cache from the store; the newly accepted friends found are
+    //! left in m_toGreet.
+    void rebuildFromStore();
+    void performScheduledReload();
+    void greetPending();
+    void storeApplyContactsCount(qint64 count);
+    void removeHeldContact(const QEVContactUserPtr& contact);
+    //! Whether the store holds the user as a friend, as the next rebuild will.
+    static bool isStoredAsFriend(qint64 userId);
     void installFriendLookup();
     //! Stores the public accounts, teachers and parents of a download; collects the ids to
     //! acknowledge and the user ids listed.
@@ -131,6 +152,13 @@ private:
     QHash<qint64, QEVContactGroupCustomPtr> m_groupCache;
     QHash<qint64, QEVContactGroupPtr> m_classCache;
     QHash<qint64, QEVContactSchoolPtr> m_schoolCache;
+    //! Newly accepted friends of the last rebuild, greeted outside the readers.
+    QList<QEVContactUserPtr> m_toGreet;
+    //! The store changed since the last rebuild.
+    bool m_stale = false;
+    //! A rebuild (or the greeting after one) waits for the next event-loop turn.
+    bool m_reloadScheduled = false;
+    quint64 m_rebuildCount = 0;
 };
 
 template <typename Ptr>

@@ -1,6 +1,7 @@
 #include "model/handler/QEVContactDataHandler.h"
 
 #include "foundation/QEVLog.h"
+#include "model/entity/QEVChatTypes.h"
 #include "protocol/contacts/QEVContactParentProtocol.h"
 #include "protocol/contacts/QEVContactTeacherProtocol.h"
 #include "store/QEVSQLiteHandler.h"
@@ -24,16 +25,37 @@ template <> bool isComplete(const QEVContactTeacherProtocol& download) {
            download.parents && download.pubAccounts && download.delContactIds;
 }
 
+template <typename Record> bool removesContacts(const Record& download) {
+    return download.delContactIds && !download.delContactIds->isEmpty();
+}
+
 } // namespace
 
 // ---- Storing downloads
 
 void QEVContactDataHandler::installFriendLookup() {
     // A pushed friendship of someone the last load did not hold as a friend is newly accepted.
+    // While the book waits for its rebuild the store holds what the rebuild will: asking it
+    // spares a rebuild per change of a burst.
     store().setFriendLookup([this](qint64 userId) {
+        if (m_stale)
+            return isStoredAsFriend(userId);
         const QEVContactUserPtr held = getContact(userId);
         return held && held->isLogicDelete == 0 && held->contactFriendState == FriendState::Friend;
     });
+}
+
+bool QEVContactDataHandler::isStoredAsFriend(qint64 userId) {
+    const QEVSQLiteResult rows = store().queryContactWithContactId(userId);
+    if (rows.isEmpty())
+        return false;
+    // A rebuild keeps the last row of a user, and only the three kinds of contact.
+    const int row = rows.size() - 1;
+    const qint8 type = rows.int8(row, QStringLiteral("contact_type"));
+    const bool kept = type == ContactType::Teacher || type == ContactType::Parent ||
+                      type == ContactType::PublicAccount;
+    return kept &&
+           rows.int32(row, QStringLiteral("contact_friend_state")) == FriendState::Friend;
 }
 
 template <typename Download>
@@ -111,6 +133,9 @@ void QEVContactDataHandler::replaceWith(const Download& download, bool withPubIn
 QList<qint64>
 QEVContactDataHandler::saveContactToDBTeacher(const QEVContactTeacherProtocol& download,
                                               bool isPush) {
+    // Removals work on the held entries: a stale book is rebuilt before anything is written.
+    if (removesContacts(download))
+        rebuildIfStale();
     QEVSQLiteHandler::Transaction transaction(store());
     if (download.classes && !download.classes->isEmpty())
         store().insertClassWithContactTeacherProtocolClasses(*download.classes);
@@ -124,6 +149,8 @@ QEVContactDataHandler::saveContactToDBTeacher(const QEVContactTeacherProtocol& d
 
 QList<qint64> QEVContactDataHandler::saveContactToDBParent(const QEVContactParentProtocol& download,
                                                            bool isPush) {
+    if (removesContacts(download))
+        rebuildIfStale();
     return saveChanges(download, isPush, true);
 }
 
@@ -134,6 +161,8 @@ void QEVContactDataHandler::saveContactToDBTeacherWithServerContactData(
         qCWarning(lcFalen) << "incomplete contact download: nothing replaced";
         return;
     }
+    // Whoever the held book lists and the download does not is dropped: hold it up to date.
+    rebuildIfStale();
     QEVSQLiteHandler::Transaction transaction(store());
     store().deleteAllClasses();
     store().deleteAllClasseMembers();
@@ -155,5 +184,6 @@ void QEVContactDataHandler::saveContactToDBParentWithServerContactData(
         qCWarning(lcFalen) << "incomplete contact download: nothing replaced";
         return;
     }
+    rebuildIfStale();
     replaceWith(download, true);
 }
