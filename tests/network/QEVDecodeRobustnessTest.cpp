@@ -25,8 +25,7 @@ namespace {
 // Fixed seeds: a failure here replays exactly.
 constexpr quint32 kSeed = 20261214;
 
-QByteArray randomBytes(QRandomGenerator& random, int maxLength)
-{
+QByteArray randomBytes(QRandomGenerator& random, int maxLength) {
     QByteArray bytes(random.bounded(maxLength + 1), Qt::Uninitialized);
     for (char& byte : bytes)
         byte = char(random.bounded(256));
@@ -35,8 +34,7 @@ QByteArray randomBytes(QRandomGenerator& random, int maxLength)
 
 // Random bytes that look like a body now and then: small counts and lengths are what walk a
 // codec furthest into its loops.
-QByteArray randomBody(QRandomGenerator& random)
-{
+QByteArray randomBody(QRandomGenerator& random) {
     QByteArray body;
     const int fields = random.bounded(12);
     for (int i = 0; i < fields; ++i) {
@@ -63,8 +61,7 @@ QByteArray randomBody(QRandomGenerator& random)
 
 } // namespace
 
-TEST(QEVDecodeRobustnessTest, FrameReaderCutsOnlySaneFramesFromRandomStreams)
-{
+TEST(QEVDecodeRobustnessTest, FrameReaderCutsOnlySaneFramesFromRandomStreams) {
     QRandomGenerator random(kSeed);
     for (int stream = 0; stream < 300; ++stream) {
         QEVFrameReader reader(4096);
@@ -87,8 +84,7 @@ TEST(QEVDecodeRobustnessTest, FrameReaderCutsOnlySaneFramesFromRandomStreams)
     }
 }
 
-TEST(QEVDecodeRobustnessTest, CutFramesWaitAndDecryptFramesRefuseWhatIsNotOneFrame)
-{
+TEST(QEVDecodeRobustnessTest, CutFramesWaitAndDecryptFramesRefuseWhatIsNotOneFrame) {
     QEVMessagePacket packet = QEVMessagePacket::packetFromCommand(0x2108);
     packet.appendUTF8String(QStringLiteral("一个完整的帧"));
     const QByteArray frame = packet.encrypt();
@@ -107,8 +103,7 @@ TEST(QEVDecodeRobustnessTest, CutFramesWaitAndDecryptFramesRefuseWhatIsNotOneFra
 
 // Every reader over random bytes either returns a value inside the packet or raises the range
 // error with the cursor left where it was.
-TEST(QEVDecodeRobustnessTest, PacketReadersNeverPassTheEnd)
-{
+TEST(QEVDecodeRobustnessTest, PacketReadersNeverPassTheEnd) {
     QRandomGenerator random(kSeed + 1);
     for (int round = 0; round < 2000; ++round) {
         QEVMessagePacket packet(randomBytes(random, 40));
@@ -116,13 +111,27 @@ TEST(QEVDecodeRobustnessTest, PacketReadersNeverPassTheEnd)
             const int before = packet.currentPostion();
             try {
                 switch (random.bounded(7)) {
-                case 0: packet.readByte(); break;
-                case 1: packet.readShort(); break;
-                case 2: packet.readInt(); break;
-                case 3: packet.readLong(); break;
-                case 4: packet.readDouble(); break;
-                case 5: packet.readUTF8String(); break;
-                default: packet.readData(random.bounded(-2, 16)); break;
+                case 0:
+                    packet.readByte();
+                    break;
+                case 1:
+                    packet.readShort();
+                    break;
+                case 2:
+                    packet.readInt();
+                    break;
+                case 3:
+                    packet.readLong();
+                    break;
+                case 4:
+                    packet.readDouble();
+                    break;
+                case 5:
+                    packet.readUTF8String();
+                    break;
+                default:
+                    packet.readData(random.bounded(-2, 16));
+                    break;
                 }
             } catch (const QEVPacketRangeError&) {
                 ASSERT_EQ(packet.currentPostion(), before);
@@ -136,22 +145,19 @@ namespace {
 
 class QEVDecodeDispatchTest : public falen::test::CoreDataFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         CoreDataFixture::SetUp();
         // Nothing from a random packet may reach the real platform (sounds, URL opening...).
         QEVPlatform::setSystemSounds(std::make_shared<QEVRecordingSystemSounds>());
         QEVPlatform::setAppBadge(std::make_shared<QEVRecordingAppBadge>());
         QEVPlatform::setURLOpener(std::make_shared<QEVRecordingURLOpener>());
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         QEVMessageHandler::resetForTesting();
         QEVPlatform::resetForTesting();
         CoreDataFixture::TearDown();
     }
-    static void process(const QByteArray& bytes)
-    {
+    static void process(const QByteArray& bytes) {
         QEVMessagePacket packet(bytes);
         QEVMessageHandler::handler()->processPacket(packet);
     }
@@ -161,10 +167,10 @@ protected:
 
 // Every reply and push code of the server's command ranges gets random bodies, with a success
 // result and with others.
-TEST_F(QEVDecodeDispatchTest, RandomRepliesToEveryCommandAreSurvived)
-{
+TEST_F(QEVDecodeDispatchTest, RandomRepliesToEveryCommandAreSurvived) {
     // Thousands of dropped packets: keep the test log readable.
-    QLoggingCategory::setFilterRules(QStringLiteral("falen.info=false\nfalen.warning=false"));
+    QLoggingCategory::setFilterRules(
+        QStringLiteral("falen.debug=false\nfalen.info=false\nfalen.warning=false"));
     QRandomGenerator random(kSeed + 2);
     const int ranges[] = {0x01, 0x11, 0x12, 0x21, 0x41, 0x61, 0x71};
     for (const int high : ranges) {
@@ -186,8 +192,7 @@ TEST_F(QEVDecodeDispatchTest, RandomRepliesToEveryCommandAreSurvived)
 }
 
 // A pulled or pushed batch cut anywhere is dropped whole: no message of it is stored.
-TEST_F(QEVDecodeDispatchTest, CutMessageBatchesStoreNothing)
-{
+TEST_F(QEVDecodeDispatchTest, CutMessageBatchesStoreNothing) {
     storeContact(3002, QStringLiteral("张华爸爸"), 2);
     reloadContacts();
     QList<DevMessageRecord> records;
