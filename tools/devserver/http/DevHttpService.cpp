@@ -5,9 +5,12 @@
 #include "foundation/Utils.h"
 #include "network/QEVHttpEngine.h"
 
+#include <QBuffer>
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponse>
+#include <QImage>
+#include <QPainter>
 
 namespace falen::devserver {
 
@@ -41,6 +44,25 @@ bool signedPostValid(const Fields& fields)
         == FalenConfig::instance().string(QStringLiteral("http/appKey"))
         && fields.value(QStringLiteral("version")) == QLatin1String("1.1")
         && !fields.value(QStringLiteral("time")).isEmpty();
+}
+
+// The advert's picture: drawn once at start-up, the size of the client's advert card.
+QByteArray drawAdvertPicture()
+{
+    QImage image(250, 350, QImage::Format_RGB32);
+    image.fill(QColor(0x2e, 0x8b, 0x57));
+    QPainter painter(&image);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xff, 0xd7, 0x00));
+    painter.drawEllipse(QPoint(125, 140), 70, 70);
+    painter.setBrush(Qt::white);
+    painter.drawRect(40, 260, 170, 30);
+    painter.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
 }
 
 } // namespace
@@ -79,12 +101,17 @@ DevHttpService::DevHttpService(Options options, QObject* parent)
     : QObject(parent)
     , m_options(std::move(options))
     , m_server(std::make_unique<QHttpServer>())
+    , m_advertPicture(drawAdvertPicture())
 {
     using Method = QHttpServerRequest::Method;
     m_server->route(QStringLiteral("/flapi/user/login_parent.do"), Method::Post,
                     [this](const QHttpServerRequest& r) { return QHttpServerResponse(login(r)); });
     m_server->route(QStringLiteral("/flapi/ad.do"), Method::Post,
                     [this](const QHttpServerRequest& r) { return QHttpServerResponse(advert(r)); });
+    m_server->route(QString::fromLatin1(kAdvertPicturePath), Method::Get,
+                    [this](const QHttpServerRequest&) {
+                        return QHttpServerResponse(QByteArrayLiteral("image/png"), m_advertPicture);
+                    });
     m_server->route(QStringLiteral("/user/getVerifyCode.do"), Method::Post,
                     [this](const QHttpServerRequest& r) {
                         return QHttpServerResponse(verifyCode(r, false));
@@ -164,8 +191,16 @@ QJsonObject DevHttpService::advert(const QHttpServerRequest& request)
     if (!signedPostValid(fields))
         return errorReply(100001, QStringLiteral("签名验证失败"));
     return {{QStringLiteral("isOpen"), m_options.adOpen ? 1 : 0},
-            {QStringLiteral("url"), m_options.adUrl},
-            {QStringLiteral("imageUrl"), m_options.adImageUrl}};
+            {QStringLiteral("url"), ownAddress(m_options.adUrl)},
+            {QStringLiteral("imageUrl"), ownAddress(m_options.adImageUrl)}};
+}
+
+QString DevHttpService::ownAddress(const QString& address) const
+{
+    // A path alone (the fixture cannot know the port) is served here, on this port.
+    if (!address.startsWith(QLatin1Char('/')))
+        return address;
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(address);
 }
 
 QJsonObject DevHttpService::verifyCode(const QHttpServerRequest& request, bool check)

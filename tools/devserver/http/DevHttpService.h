@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -22,6 +23,9 @@ namespace falen::devserver {
 class DevHttpService : public QObject {
     Q_OBJECT
 public:
+    //! Where this service serves the advert's picture; a fixture's advert may name it.
+    static constexpr char kAdvertPicturePath[] = "/ad/image.png";
+
     struct Account {
         QString mobile;
         QString password;
@@ -68,11 +72,14 @@ private:
     QJsonObject webApp(const QHttpServerRequest& request, bool detail);
     QJsonObject share(const QHttpServerRequest& request);
     QJsonObject points(const QHttpServerRequest& request);
+    //! An address given as a path alone, made absolute on this service's own port.
+    QString ownAddress(const QString& address) const;
 
     Options m_options;
     std::function<std::optional<Account>(const QString&)> m_find;
     std::function<bool(const Account&, const QString&)> m_checkPassword;
     std::unique_ptr<QHttpServer> m_server;
+    QByteArray m_advertPicture;
     quint16 m_port = 0;
     QString m_issuedCode;
     QJsonArray m_shares;
