@@ -3,6 +3,8 @@
 #include "foundation/FalenConfig.h"
 #include "foundation/QEVHeartBeatService.h"
 #include "foundation/QEVLog.h"
+#include "foundation/QEVNotificationCenter.h"
+#include "foundation/QEVNotificationNames.h"
 #include "foundation/QEVSetting.h"
 #include "foundation/QEVUserDefaults.h"
 #include "foundation/Utils.h"
@@ -20,17 +22,21 @@
 #include "network/QEVMessageHandler.h"
 #include "network/QEVNetworkMonitor.h"
 #include "partner/QEVSupportAppHandler.h"
+#include "protocol/common/QEVClientUpgradeCheckProtocol.h"
 #include "screens/app/QEVAdViewController.h"
 #include "screens/app/QEVLoginViewController.h"
 #include "screens/app/QEVMainViewController.h"
 #include "screens/app/QEVSyncUserDataViewController.h"
 #include "screens/app/QEVVisitorMainViewController.h"
+#include "ui/QEVAlertView.h"
 #include "ui/QEVAppStyle.h"
 #include "ui/QEVWindow.h"
 #include "ui/QEVProgressHUD.h"
+#include "ui/UtilsUI.h"
 
 #include <QAbstractNetworkCache>
 #include <QApplication>
+#include <QLabel>
 #include <QNetworkAccessManager>
 #include <QPalette>
 
@@ -68,6 +74,7 @@ bool QEVAppDelegate::didFinishLaunching(const QUrl& launchURL)
     // 8. The settings record opens the last signed-in user's database.
     QEVSetting::sharedSetting();
     installSettingHooks();
+    observeConnectionMessages();
     // 9. The class boards come from that database.
     QEVForumModel::shareForumModel();
     // 10.-11. Style and window.
@@ -129,6 +136,57 @@ void QEVAppDelegate::installSettingHooks()
         hooks.masterContactHandlerLogout = [] { QEVMasterContactHandler::handler()->logout(); };
     if (!hooks.loadLoginPage)
         hooks.loadLoginPage = [] { QEVAppRouter::router().loadLoginPage(); };
+}
+
+void QEVAppDelegate::observeConnectionMessages()
+{
+    QEVMessageHandler* connection = QEVMessageHandler::handler();
+    connect(connection, &QEVMessageHandler::failureMessage, this,
+            [](const QString& text) { UtilsUI::showFailedWithMessage(text); });
+    connect(connection, &QEVMessageHandler::successMessage, this,
+            [](const QString& text) { UtilsUI::showSucessWithMessage(text); });
+    QEVNotificationCenter* center = QEVNotificationCenter::defaultCenter();
+    center->observe(QString::fromLatin1(QEVNotifyClientUpgrade), this,
+                    [this](const QVariant& object) { showUpgradeOffer(object); });
+    center->observe(QString::fromLatin1(QEVNotifyAccountAlert), this,
+                    [this](const QVariant& object) { showAccountAlert(object.toString()); });
+}
+
+void QEVAppDelegate::showUpgradeOffer(const QVariant& object)
+{
+    const auto reply = object.value<std::shared_ptr<QEVClientUpgradeCheckProtocol>>();
+    if (!reply)
+        return;
+    // Forced: "立即升级" alone; optional: "以后再说" first. Either way the last button upgrades.
+    const bool forced = reply->upgradeType == 1;
+    const QString upgrade = QStringLiteral("立即升级");
+    auto* alert = forced ? new QEVAlertView(QStringLiteral("升级提示"), reply->upgradeText, upgrade)
+                         : new QEVAlertView(QStringLiteral("升级提示"), reply->upgradeText,
+                                            QStringLiteral("以后再说"), {upgrade});
+    for (QLabel* label : alert->findChildren<QLabel*>()) {
+        if (label->text() == reply->upgradeText)
+            label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    const int upgradeIndex = forced ? 0 : 1;
+    // The connection opens the address only when it is a web address.
+    alert->showWithCompletion([upgradeIndex](int index) {
+        if (index == upgradeIndex)
+            QEVMessageHandler::handler()->openVersionURL();
+    });
+}
+
+void QEVAppDelegate::showAccountAlert(const QString& message)
+{
+    if (message.isEmpty())
+        return;
+    if (message == QStringLiteral("对话已保存至通讯录")) {
+        (new QEVAlertView(QString(), message, QStringLiteral("确定")))->show();
+        return;
+    }
+    // Signed in elsewhere: the account is already signed out; the alert shows over sign-in.
+    if (message.contains(QStringLiteral("在其它设备上登录，请重新登录")))
+        loadLoginPage();
+    UtilsUI::showAlert(message);
 }
 
 void QEVAppDelegate::loadPages()

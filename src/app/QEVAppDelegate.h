@@ -53,6 +53,11 @@ private:
     //! Submits the configured demo account on the sign-in screen, when one is configured.
     void signInConfiguredAccount();
     void installSettingHooks();
+    //! Shows what the connection and the core report for the user: HUD notes, the upgrade
+    //! offer and the account alerts.
+    void observeConnectionMessages();
+    void showUpgradeOffer(const QVariant& object);
+    void showAccountAlert(const QString& message);
     template <typename Screen>
     bool rootIs() const;
     void setRoot(QEVViewController* root);

@@ -144,10 +144,12 @@ void QEVTabBarController::layoutChildren()
     const bool barHidden = nav && nav->wantsBottomBarHidden();
     m_tabBar->setGeometry(0, height() - QEVTabBar::kHeight, width(), QEVTabBar::kHeight);
     m_tabBar->setVisible(!barHidden);
-    m_tabBar->raise();
     for (const auto& vc : m_controllers) {
         if (!vc)
             continue;
+        // The bar stays above its own screens only: overlays laid over the controller (the
+        // start-up advert) keep their place above it.
+        vc->stackUnder(m_tabBar);
         // Stacks span the whole window (the swipe-back picture covers it) and keep the bar's
         // height free below their screens; other screens end above the bar.
         if (auto* stack = qobject_cast<QEVNavigationViewController*>(vc.data())) {

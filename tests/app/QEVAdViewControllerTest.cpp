@@ -167,3 +167,31 @@ TEST_F(AdTest, APictureThatDoesNotLoadShowsNothingAndMarksNoDay)
     EXPECT_TRUE(ad->isHidden());
     EXPECT_EQ(storedDay(), QString());
 }
+
+// The tab bar lays itself out again on every tab switch and resize; the advert over the shell
+// stays above it.
+TEST_F(AdTest, StaysAboveTheTabBarWhenTheShellLaysOutAgain)
+{
+    AdService service(true);
+    QEVAdViewController* ad = showShellWith(service);
+    auto* shell = qobject_cast<QEVMainViewController*>(m_delegate->rootViewController());
+    ASSERT_NE(shell, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ad->isHidden(); }, 10000));
+    const auto adAboveBar = [&] {
+        const QObjectList& children = shell->children();
+        return children.indexOf(ad) > children.indexOf(shell->tabBar());
+    };
+    EXPECT_TRUE(adAboveBar());
+    shell->setSelectedIndex(2);
+    EXPECT_TRUE(adAboveBar());
+    shell->resize(shell->width(), shell->height() - 1);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(adAboveBar());
+    const QPoint middleOfBar = shell->tabBar()->geometry().center();
+    QWidget* hit = shell->childAt(middleOfBar);
+    EXPECT_TRUE(hit == ad || ad->isAncestorOf(hit)) << (hit ? hit->metaObject()->className() : "");
+    // The screens of the tabs stay below the bar.
+    const QObjectList& children = shell->children();
+    for (QEVViewController* tab : shell->viewControllers())
+        EXPECT_LT(children.indexOf(tab), children.indexOf(shell->tabBar()));
+}
