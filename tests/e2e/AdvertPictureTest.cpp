@@ -11,8 +11,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-// The advert the local service offers points at a picture it serves itself, on its own port.
-TEST(AdvertPictureTest, AdvertPictureIsServedByTheLocalService) {
+// The advert the local service offers points at a picture and a page it serves itself, on its
+// own port.
+TEST(AdvertPictureTest, AdvertPictureAndPageAreServedByTheLocalService) {
     FalenConfig::resetForTesting();
     falen::test::DevServer server;
     ASSERT_TRUE(server.isRunning()) << qPrintable(server.output());
@@ -38,6 +39,12 @@ TEST(AdvertPictureTest, AdvertPictureIsServedByTheLocalService) {
               QStringLiteral("image/png"));
     const QImage image = QImage::fromData(reply->readAll(), "PNG");
     EXPECT_FALSE(image.isNull());
+
+    const QUrl page(advert.value(QStringLiteral("url")).toString());
+    EXPECT_EQ(page.port(), server.httpPort());
+    std::unique_ptr<QNetworkReply> pageReply(network.get(QNetworkRequest(page)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pageReply->isFinished(); }, 10000));
+    EXPECT_EQ(pageReply->error(), QNetworkReply::NoError) << qPrintable(pageReply->errorString());
     QEVHttpEngine::resetForTesting();
     FalenConfig::resetForTesting();
 }

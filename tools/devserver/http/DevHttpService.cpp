@@ -112,6 +112,15 @@ DevHttpService::DevHttpService(Options options, QObject* parent)
                     [this](const QHttpServerRequest&) {
                         return QHttpServerResponse(QByteArrayLiteral("image/png"), m_advertPicture);
                     });
+    m_server->route(QString::fromLatin1(kAdvertPagePath), Method::Get,
+                    [](const QHttpServerRequest&) {
+                        return QHttpServerResponse(
+                            QByteArrayLiteral("text/html; charset=utf-8"),
+                            QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+                                           "<title>Falen</title></head><body><h1>Falen</h1>"
+                                           "</body></html>")
+                                .toUtf8());
+                    });
     m_server->route(QStringLiteral("/user/getVerifyCode.do"), Method::Post,
                     [this](const QHttpServerRequest& r) {
                         return QHttpServerResponse(verifyCode(r, false));

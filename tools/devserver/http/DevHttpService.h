@@ -25,6 +25,8 @@ class DevHttpService : public QObject {
 public:
     //! Where this service serves the advert's picture; a fixture's advert may name it.
     static constexpr char kAdvertPicturePath[] = "/ad/image.png";
+    //! The page the advert opens, served here too.
+    static constexpr char kAdvertPagePath[] = "/ad/page";
 
     struct Account {
         QString mobile;
