@@ -7,7 +7,6 @@
 #include "foundation/FalenConfig.h"
 #include "support/TestSupport.h"
 
-#include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
@@ -19,32 +18,6 @@ namespace {
 constexpr qint16 kLogin = 0x1101;
 constexpr qint16 kLogout = 0x1103;
 constexpr qint16 kVersionCheck = 0x1249;
-
-QByteArray randomBody(QRandomGenerator& random) {
-    QEVMessagePacket body;
-    const int fields = random.bounded(20);
-    for (int i = 0; i < fields; ++i) {
-        switch (random.bounded(5)) {
-        case 0:
-            body.appendByte(random.bounded(-2, 5));
-            break;
-        case 1:
-            body.appendShort(random.bounded(-1, 30));
-            break;
-        case 2:
-            body.appendInt(random.bounded(-1, 4));
-            break;
-        case 3:
-            body.appendLong(random.bounded(2) ? 3002 : qint64(random.generate64()));
-            break;
-        default:
-            for (int n = random.bounded(20); n > 0; --n)
-                body.appendByte(random.bounded(256));
-            break;
-        }
-    }
-    return body.data();
-}
 
 // Waits for the reply of a version check sent after everything else: requests on one connection
 // are answered in order, so every earlier request has been handled by then.
@@ -63,14 +36,6 @@ bool answersAfterAll(RawClient& client) {
     return false;
 }
 
-struct QuietLog {
-    QuietLog() {
-        QLoggingCategory::setFilterRules(
-            QStringLiteral("falen.debug=false\nfalen.info=false\nfalen.warning=false"));
-    }
-    ~QuietLog() { QLoggingCategory::setFilterRules(QString()); }
-};
-
 } // namespace
 
 TEST(DevRequestRobustnessTest, RandomRequestsLeaveTheServiceAnswering) {
@@ -88,7 +53,7 @@ TEST(DevRequestRobustnessTest, RandomRequestsLeaveTheServiceAnswering) {
     RawClient client(port);
     client.send(loginRequest(3001, QStringLiteral("demo1234"), QStringLiteral("DEV-FUZZ")));
     // Thousands of refused requests: keep the test log readable.
-    const QuietLog quiet;
+    const falen::test::QuietFalenLog quiet;
     QRandomGenerator random(20261214);
     const int ranges[] = {0x01, 0x11, 0x12, 0x21, 0x41, 0x61, 0x71};
     for (const int high : ranges) {
@@ -99,7 +64,7 @@ TEST(DevRequestRobustnessTest, RandomRequestsLeaveTheServiceAnswering) {
                 continue;
             for (int round = 0; round < 3; ++round) {
                 QEVMessagePacket request = RawClient::request(command);
-                request.appendData(randomBody(random));
+                request.appendData(falen::test::randomWireBody(random));
                 client.send(request);
             }
         }

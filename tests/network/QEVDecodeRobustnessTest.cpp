@@ -2,7 +2,6 @@
 // dispatcher: nothing may crash, read outside a buffer, or store anything from a broken packet.
 // Run under the address and undefined-behaviour sanitizers to catch what a normal build hides.
 #include "devserver/commands/DevWire.h"
-#include "foundation/QEVSetting.h"
 #include "foundation/platform/QEVPlatform.h"
 #include "foundation/platform/QEVRecordingPlatform.h"
 #include "model/CoreDataFixture.h"
@@ -11,8 +10,8 @@
 #include "network/QEVMessageHandler.h"
 #include "network/QEVMessagePacket.h"
 #include "store/QEVSQLiteHandler.h"
+#include "support/TestSupport.h"
 
-#include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -30,33 +29,6 @@ QByteArray randomBytes(QRandomGenerator& random, int maxLength) {
     for (char& byte : bytes)
         byte = char(random.bounded(256));
     return bytes;
-}
-
-// Random bytes that look like a body now and then: small counts and lengths are what walk a
-// codec furthest into its loops.
-QByteArray randomBody(QRandomGenerator& random) {
-    QByteArray body;
-    const int fields = random.bounded(12);
-    for (int i = 0; i < fields; ++i) {
-        switch (random.bounded(5)) {
-        case 0:
-            QEVData::appendByte(body, random.bounded(-2, 5));
-            break;
-        case 1:
-            QEVData::appendShort(body, random.bounded(-1, 40));
-            break;
-        case 2:
-            QEVData::appendInt(body, random.bounded(-1, 4));
-            break;
-        case 3:
-            QEVData::appendLong(body, qint64(random.generate64()));
-            break;
-        default:
-            body.append(randomBytes(random, 24));
-            break;
-        }
-    }
-    return body;
 }
 
 } // namespace
@@ -169,8 +141,7 @@ protected:
 // result and with others.
 TEST_F(QEVDecodeDispatchTest, RandomRepliesToEveryCommandAreSurvived) {
     // Thousands of dropped packets: keep the test log readable.
-    QLoggingCategory::setFilterRules(
-        QStringLiteral("falen.debug=false\nfalen.info=false\nfalen.warning=false"));
+    const falen::test::QuietFalenLog quiet;
     QRandomGenerator random(kSeed + 2);
     const int ranges[] = {0x01, 0x11, 0x12, 0x21, 0x41, 0x61, 0x71};
     for (const int high : ranges) {
@@ -180,14 +151,13 @@ TEST_F(QEVDecodeDispatchTest, RandomRepliesToEveryCommandAreSurvived) {
                 QByteArray packet;
                 QEVData::appendShort(packet, command);
                 QEVData::appendShort(packet, round < 2 ? 0 : random.bounded(-1, 3));
-                packet.append(randomBody(random));
+                packet.append(falen::test::randomWireBody(random));
                 process(packet);
-                // And every cut of it.
+                // And a random cut of it.
                 process(packet.left(random.bounded(packet.size() + 1)));
             }
         }
     }
-    QLoggingCategory::setFilterRules(QString());
     SUCCEED();
 }
 

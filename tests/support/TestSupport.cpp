@@ -1,9 +1,12 @@
 #include "support/TestSupport.h"
 
 #include "foundation/FalenConfig.h"
+#include "network/QEVData.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QLoggingCategory>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -81,6 +84,48 @@ void DevServer::configureClient() const
     if (m_partnerPort)
         config.set(QStringLiteral("server/partnerBase"),
                    QStringLiteral("http://127.0.0.1:%1").arg(m_partnerPort));
+}
+
+QByteArray randomWireBody(QRandomGenerator& random)
+{
+    QByteArray body;
+    const int fields = random.bounded(16);
+    for (int i = 0; i < fields; ++i) {
+        switch (random.bounded(5)) {
+        case 0:
+            QEVData::appendByte(body, random.bounded(-2, 5));
+            break;
+        case 1:
+            QEVData::appendShort(body, random.bounded(-1, 40));
+            break;
+        case 2:
+            QEVData::appendInt(body, random.bounded(-1, 4));
+            break;
+        case 3: {
+            // Ids of the demo fixture's class, teacher and parents reach past "not found".
+            const qint64 knownIds[] = {101, 2001, 3001, 3002};
+            QEVData::appendLong(body, random.bounded(2) ? knownIds[random.bounded(4)]
+                                                        : qint64(random.generate64()));
+            break;
+        }
+        default:
+            for (int n = random.bounded(24); n > 0; --n)
+                body.append(char(random.bounded(256)));
+            break;
+        }
+    }
+    return body;
+}
+
+QuietFalenLog::QuietFalenLog()
+{
+    QLoggingCategory::setFilterRules(
+        QStringLiteral("falen.debug=false\nfalen.info=false\nfalen.warning=false"));
+}
+
+QuietFalenLog::~QuietFalenLog()
+{
+    QLoggingCategory::setFilterRules(QString());
 }
 
 } // namespace falen::test

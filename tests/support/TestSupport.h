@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QByteArray>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+
+class QRandomGenerator;
 
 namespace falen::test {
 
@@ -35,5 +38,18 @@ private:
 
 //! The demo fixture shipped with the local service.
 QString demoFixturePath();
+
+//! Random bytes in wire fields for packet bodies: small counts and lengths now and then, which
+//! walk a reader furthest into its loops, among raw bytes and large numbers.
+QByteArray randomWireBody(QRandomGenerator& random);
+
+//! Silences the client's log category while it lives (tests that drop thousands of packets).
+class QuietFalenLog {
+public:
+    QuietFalenLog();
+    ~QuietFalenLog();
+    QuietFalenLog(const QuietFalenLog&) = delete;
+    QuietFalenLog& operator=(const QuietFalenLog&) = delete;
+};
 
 } // namespace falen::test
