@@ -19,7 +19,7 @@ struct Default {
 // deployment sets every one of these in its INI file.
 constexpr Default kDefaults[] = {
     {"server/tcpHost", "127.0.0.1", false},
-    {"server/tcpPort", "18000", false},
+    {"server/tcpPort", "1103", false},
     {"server/httpBase", "http://127.0.0.1:18080", false},
     {"server/partnerBase", "http://127.0.0.1:18081", false},
     {"server/maxFrameBytes", "16777216", false},
