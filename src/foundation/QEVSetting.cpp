@@ -5,6 +5,8 @@
 #include "foundation/QEVLog.h"
 #include "foundation/QEVNotificationCenter.h"
 #include "foundation/Utils.h"
+#include "foundation/platform/QEVAudioSession.h"
+#include "foundation/platform/QEVPlatform.h"
 #include "store/QEVSQLiteHandler.h"
 
 #include <QGuiApplication>
@@ -158,6 +160,9 @@ void QEVSetting::readTableSetting()
     m_isSpeakerMode = r.boolean(0, QStringLiteral("isSpeakerMode"));
     m_isHiden = r.boolean(0, QStringLiteral("isHiden"));
     m_isSyncFavorite = r.boolean(0, QStringLiteral("isSyncFavorite"));
+    QEVPlatform::audioSession()->setCategory(m_isSpeakerMode
+                                                 ? QEVAudioSession::Category::Playback
+                                                 : QEVAudioSession::Category::PlayAndRecord);
 }
 
 bool QEVSetting::saveToDB()

@@ -1,6 +1,8 @@
 #include "foundation/QEVEnvironment.h"
 #include "foundation/QEVNotificationCenter.h"
 #include "foundation/QEVSetting.h"
+#include "foundation/platform/QEVAudioSession.h"
+#include "foundation/platform/QEVPlatform.h"
 #include "store/QEVSQLiteHandler.h"
 
 #include <QFile>
@@ -107,6 +109,24 @@ TEST_F(QEVSettingTest, PasswordThatDoesNotDecryptIsAbsent)
     s = restart();
     EXPECT_EQ(s->userId(), 8);
     EXPECT_TRUE(s->password().isNull());
+}
+
+TEST_F(QEVSettingTest, ReadingPreferencesRoutesVoiceByTheSpeakerSwitch)
+{
+    QEVSetting* s = QEVSetting::sharedSetting();
+    s->activeNotify(parent(8, {}));
+    s->loginSucess();
+    using Category = QEVAudioSession::Category;
+    const std::pair<int, Category> cases[] = {
+        {0, Category::PlayAndRecord}, {1, Category::Playback}, {0, Category::PlayAndRecord}};
+    for (const auto& [speaker, category] : cases) {
+        ASSERT_TRUE(QEVSQLiteHandler::handler().updateSettingValue(
+            speaker, QStringLiteral("isSpeakerMode")));
+        s->readTableSetting();
+        EXPECT_EQ(s->isSpeakerMode(), speaker != 0);
+        EXPECT_EQ(QEVPlatform::audioSession()->category(), category) << speaker;
+    }
+    QEVPlatform::resetForTesting();
 }
 
 TEST_F(QEVSettingTest, SignOutRunsInOrderStoresAutoLoginOffAndKeepsTheCredentials)

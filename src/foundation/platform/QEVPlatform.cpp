@@ -9,6 +9,7 @@
 #include "foundation/platform/QEVAlbumSaver.h"
 #include "foundation/platform/QEVWeChatApi.h"
 #include "foundation/platform/QEVAppBadge.h"
+#include "foundation/platform/QEVAudioSession.h"
 
 #include <QMutex>
 
@@ -137,6 +138,16 @@ void QEVPlatform::setAppBadge(std::shared_ptr<QEVAppBadge> service)
     put(std::move(service));
 }
 
+std::shared_ptr<QEVAudioSession> QEVPlatform::audioSession()
+{
+    return get<QEVAudioSession>();
+}
+
+void QEVPlatform::setAudioSession(std::shared_ptr<QEVAudioSession> service)
+{
+    put(std::move(service));
+}
+
 void QEVPlatform::resetForTesting()
 {
     put<QEVPushService>(nullptr);
@@ -148,4 +159,5 @@ void QEVPlatform::resetForTesting()
     put<QEVAlbumSaver>(nullptr);
     put<QEVWeChatApi>(nullptr);
     put<QEVAppBadge>(nullptr);
+    put<QEVAudioSession>(nullptr);
 }

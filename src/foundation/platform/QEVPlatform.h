@@ -5,6 +5,7 @@
 class QEVAlbumSaver;
 class QEVAnalytics;
 class QEVAppBadge;
+class QEVAudioSession;
 class QEVCamera;
 class QEVPhotoLibrary;
 class QEVPushService;
@@ -37,6 +38,8 @@ public:
     static void setWeChat(std::shared_ptr<QEVWeChatApi> weChat);
     static std::shared_ptr<QEVAppBadge> appBadge();
     static void setAppBadge(std::shared_ptr<QEVAppBadge> badge);
+    static std::shared_ptr<QEVAudioSession> audioSession();
+    static void setAudioSession(std::shared_ptr<QEVAudioSession> session);
 
     //! Test-only: every service back to its desktop implementation.
     static void resetForTesting();
