@@ -14,6 +14,8 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 struct SessionRow {
@@ -80,8 +82,11 @@ TEST(ConnectionEndToEndTest, VersionCheckLoginHeartbeatsLogout)
     QSignalSpy posted(QEVNotificationCenter::defaultCenter(), &QEVNotificationCenter::posted);
     handler->logout();
     ASSERT_TRUE(QTest::qWaitFor([&] { return replies.contains(0x1104); }));
-    ASSERT_GE(posted.count(), 1);
-    EXPECT_EQ(posted.last().at(0).toString(), QLatin1String(QEVNotifyLogout));
+    // Replies of the post-login chain may still arrive around the logout reply.
+    const bool loggedOutPosted = std::any_of(posted.cbegin(), posted.cend(), [](const auto& args) {
+        return args.at(0).toString() == QLatin1String(QEVNotifyLogout);
+    });
+    EXPECT_TRUE(loggedOutPosted);
     EXPECT_TRUE(newestSession(server, 3001)->loggedOut);
     EXPECT_TRUE(handler->isConnected());
 
