@@ -236,12 +236,16 @@ QEVBarButtonItem* QEVViewController::rightBarButtonItem()
 
 void QEVViewController::showWaitMessage(const QString& message)
 {
-    UtilsUI::showWaitInView(this, message);
+    // Unlike the toolbox's overlays, a screen's wait keeps its whole view even when the screen
+    // is a window of its own.
+    if (QEVProgressHUD* last = QEVProgressHUD::lastIn(this))
+        last->hide(false);
+    QEVProgressHUD::showWait(this, message, false);
 }
 
 void QEVViewController::showWait()
 {
-    UtilsUI::showWaitInView(this);
+    showWaitMessage(UtilsUI::defaultWaitText());
 }
 
 void QEVViewController::hideWait()

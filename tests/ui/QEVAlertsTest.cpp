@@ -110,6 +110,16 @@ TEST_F(OverlayTest, HudShowsAndHides)
     EXPECT_EQ(huds(screen).first()->iconName(), QStringLiteral("HUD_error"));
     screen->hideWait();
     EXPECT_TRUE(huds(screen).isEmpty());
+
+    // A screen that is a window of its own: only its info note leaves the bars' area free.
+    auto topLevel = std::make_unique<QEVViewController>();
+    topLevel->resize(375, 667);
+    topLevel->showWait();
+    ASSERT_EQ(huds(topLevel.get()).size(), 1);
+    EXPECT_EQ(huds(topLevel.get()).first()->geometry(), QRect(0, 0, 375, 667));
+    topLevel->showInfoMessage(QStringLiteral("已保存"));
+    ASSERT_EQ(huds(topLevel.get()).size(), 2);
+    EXPECT_EQ(huds(topLevel.get()).last()->geometry(), QRect(0, 64, 375, 603));
 }
 
 #include "foundation/platform/QEVPlatform.h"
