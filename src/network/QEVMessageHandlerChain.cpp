@@ -17,6 +17,7 @@
 #include "model/handler/QEVNoticeDataHandler.h"
 #include "model/handler/QEVSyncSessionManager.h"
 #include "network/QEVConnectionAccount.h"
+#include "partner/QEVSupportAppHandler.h"
 #include "protocol/common/QEVClientUpgradeCheckProtocol.h"
 #include "protocol/common/QEVIOSTokenProtocol.h"
 #include "protocol/common/QEVUserActiveProtocol.h"
@@ -246,7 +247,7 @@ void QEVMessageHandler::processRequestForumList(QEVMessagePacket& packet)
     }
     startLoadMainPage();
     // A partner app's request that waited for the sign-in is handled now.
-    post(QEVNotifyHandleQPHRequest);
+    QEVSupportAppHandler::handler()->handleQPHRequest();
 }
 
 void QEVMessageHandler::startLoadMainPage()

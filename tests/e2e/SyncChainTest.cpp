@@ -9,6 +9,7 @@
 #include "model/handler/QEVMessageDataHandler.h"
 #include "model/handler/QEVNoticeDataHandler.h"
 #include "model/handler/QEVSyncSessionManager.h"
+#include "partner/QEVSupportAppHandler.h"
 #include "store/QEVSQLiteHandler.h"
 
 #include <gtest/gtest.h>
@@ -131,7 +132,8 @@ TEST(SyncChainTest, BoardNoticesWaitForTheNextSignIn)
     EXPECT_EQ(QEVSQLiteHandler::handler().queryUnReadTopicNotices().size(), 1);
 }
 
-// Slow replies and a refused board list still end in the main shell.
+// Slow replies and a refused board list still end in the main shell, and a partner request that
+// arrived before the sign-in is handled then.
 TEST(SyncChainTest, SlowRepliesAndARefusedBoardListStillReachTheMainShell)
 {
     DevServer server{{QStringLiteral("--delay-ms"), QStringLiteral("30"), QStringLiteral("--refuse"),
@@ -142,8 +144,14 @@ TEST(SyncChainTest, SlowRepliesAndARefusedBoardListStillReachTheMainShell)
     QObject context;
     QEVNotificationCenter::defaultCenter()->observe(QString::fromLatin1(QEVNotifyForumList),
                                                     &context, [&](const QVariant&) { ++boardLists; });
+    QStringList partnerSessions;
+    QObject::connect(QEVSupportAppHandler::handler(), &QEVSupportAppHandler::requestHandled,
+                     &context, [&](const QPHRequest& request) { partnerSessions << request.sid; });
+    QEVSupportAppHandler::handler()->retainRequest(QPHRequest{QStringLiteral("sid-7")},
+                                                   [] { return false; });
     ASSERT_TRUE(core.signIn(kPhone, kPassword));
     EXPECT_TRUE(core.handled.contains(0x4102));
     EXPECT_EQ(boardLists, 0);
+    EXPECT_EQ(partnerSessions, QStringList{QStringLiteral("sid-7")});
     EXPECT_TRUE(QTest::qWaitFor([&] { return core.handled.contains(0x2108); }, 5000));
 }
