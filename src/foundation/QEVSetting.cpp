@@ -170,8 +170,12 @@ bool QEVSetting::saveToDB()
     QEVSQLiteHandler& store = QEVSQLiteHandler::handler();
     if (!store.db())
         return false;
-    // A password that cannot be encrypted is not written at all rather than in the clear.
+    // A password that cannot be encrypted is not written at all: neither in the clear nor as
+    // NULL over the cipher text stored before. An absent password is written as NULL.
     const std::optional<QString> password = encryptPassword(m_password);
+    const bool skipPassword = !password && !m_password.isNull();
+    if (skipPassword)
+        qCWarning(lcFalen) << "settings: the password could not be encrypted and is not saved";
     const std::pair<const char*, QVariant> user[] = {
         {"childClassInfo", m_childClassInfo},
         {"role", int(m_role)},
@@ -211,6 +215,8 @@ bool QEVSetting::saveToDB()
     // One transaction: a save that fails half-way leaves the previous record whole.
     QEVSQLiteHandler::Transaction t(store);
     for (const auto& [column, value] : user) {
+        if (skipPassword && qstrcmp(column, "password") == 0)
+            continue;
         if (!store.updateUserValue(value, QString::fromLatin1(column)))
             return false;
     }

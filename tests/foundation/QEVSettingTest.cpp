@@ -1,3 +1,4 @@
+#include "foundation/FalenConfig.h"
 #include "foundation/QEVEnvironment.h"
 #include "foundation/QEVNotificationCenter.h"
 #include "foundation/QEVSetting.h"
@@ -109,6 +110,34 @@ TEST_F(QEVSettingTest, PasswordThatDoesNotDecryptIsAbsent)
     s = restart();
     EXPECT_EQ(s->userId(), 8);
     EXPECT_TRUE(s->password().isNull());
+}
+
+TEST_F(QEVSettingTest, PasswordThatCannotBeEncryptedKeepsTheStoredOne)
+{
+    QEVSetting* s = QEVSetting::sharedSetting();
+    s->activeNotify(parent(8, {}));
+    s->setPassword(QStringLiteral("pw"));
+    s->loginSucess();
+    const auto stored = [] {
+        return QEVSQLiteHandler::handler().queryUser().text(0, QStringLiteral("password"));
+    };
+    const QString cipher = stored();
+    ASSERT_FALSE(cipher.isEmpty());
+
+    const QString key = FalenConfig::instance().string(QStringLiteral("crypto/tokenKey"));
+    FalenConfig::instance().set(QStringLiteral("crypto/tokenKey"), QStringLiteral("not hex"));
+    s->setPassword(QStringLiteral("new"));
+    s->setUserName(QStringLiteral("改名"));
+    EXPECT_TRUE(s->saveToDB());
+    FalenConfig::instance().set(QStringLiteral("crypto/tokenKey"), key);
+    EXPECT_EQ(stored(), cipher);
+    EXPECT_EQ(QEVSQLiteHandler::handler().queryUser().text(0, QStringLiteral("userName")),
+              QStringLiteral("改名"));
+
+    // No password at all is stored as none.
+    s->setPassword(QString());
+    EXPECT_TRUE(s->saveToDB());
+    EXPECT_TRUE(stored().isNull());
 }
 
 TEST_F(QEVSettingTest, ReadingPreferencesRoutesVoiceByTheSpeakerSwitch)
