@@ -30,7 +30,10 @@ std::shared_ptr<QEVMessage> QEVPushMessageProtocol::messageWithPacket(QEVMessage
     const qint32 contentLength = packet.readInt();
     if (contentLength > 0) {
         const QByteArray bytes = packet.readData(contentLength);
-        QStringDecoder decoder(QStringDecoder::Utf8);
+        // Stateless, so a character cut off at the end counts as invalid rather than being
+        // held back silently; the content is kept byte for byte, a leading BOM included.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom
+                                                         | QStringDecoder::Flag::Stateless);
         const QString text = decoder.decode(bytes);
         // Bytes that are not UTF-8 leave the text absent.
         message->mContent = decoder.hasError() ? QString() : text;

@@ -220,6 +220,36 @@ TEST(MessageCodecs, PushedRecordsReadEveryKindAndKeepWholeSecondsOnly)
     });
 }
 
+TEST(MessageCodecs, RecordContentIsTheExactTextOrAbsent)
+{
+    const struct {
+        QByteArray content;
+        bool absent;
+        QString text;
+    } cases[] = {
+        {"\xe4\xb8\xad", false, QStringLiteral("中")},
+        {"a\xe4\xb8", true, {}}, // a character cut off at the end
+        {"\xef\xbb\xbfhi", false, QStringLiteral("\ufeffhi")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(hex(c.content).toStdString());
+        Body body;
+        body.i64(1).byte(1);
+        messageRecord(body, 1, 1, c.content, 0);
+        QEVPushMessageProtocol push;
+        QEVMessagePacket packet(body.bytes());
+        push.clientUnpackImpl(packet);
+        ASSERT_TRUE(push.messages.has_value());
+        ASSERT_EQ(push.messages->size(), 1);
+        const QString& text = push.messages->at(0)->mContent;
+        EXPECT_EQ(text.isNull(), c.absent);
+        if (!c.absent) {
+            EXPECT_EQ(text, c.text);
+        }
+        EXPECT_TRUE(push.messages->at(0)->silent); // the record was read to its end
+    }
+}
+
 TEST(MessageCodecs, PagesWithACountByteAbove127HoldNothing)
 {
     for (const char* count : {"80", "FF", "00"}) {
