@@ -153,6 +153,16 @@ QEVNavigationViewController* UtilsUI::navigationController()
     return qobject_cast<QEVNavigationViewController*>(tabs->selectedViewController());
 }
 
+QEVTabBarController* UtilsUI::mainViewController()
+{
+    // The shell is a screen of the app layer, above this one; it is known by its class name.
+    QEVWindow* window = QEVWindow::keyWindow();
+    QEVViewController* root = window ? window->rootViewController() : nullptr;
+    if (!root || !root->inherits("QEVMainViewController"))
+        return nullptr;
+    return qobject_cast<QEVTabBarController*>(root);
+}
+
 QEVViewController* UtilsUI::currentViewController()
 {
     QEVWindow* window = QEVWindow::keyWindow();

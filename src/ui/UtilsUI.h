@@ -8,6 +8,7 @@ class QEVAlertView;
 class QEVBarButtonItem;
 class QEVNavigationViewController;
 class QEVProgressHUD;
+class QEVTabBarController;
 class QEVViewController;
 class QObject;
 class QWidget;
@@ -48,6 +49,8 @@ public:
 
     //! The stack of the selected tab when the window's root is a tab controller, else null.
     static QEVNavigationViewController* navigationController();
+    //! The window's root when it is the main tab shell, else null.
+    static QEVTabBarController* mainViewController();
     //! The top screen of the selected tab's stack, else the window's root screen.
     static QEVViewController* currentViewController();
 

@@ -11,6 +11,7 @@
 #include "ui/QEVNavigationViewController.h"
 #include "ui/QEVRedPointView.h"
 #include "ui/QEVTabBar.h"
+#include "ui/UtilsUI.h"
 
 #include <QTest>
 
@@ -74,6 +75,7 @@ TEST_F(MainShellTest, FiveTabsInOrderWithTheirImages)
         EXPECT_EQ(shell->redPointView(i)->property("tag").toInt(), 1000 + i);
     }
     EXPECT_EQ(shell->selectedIndex(), 0);
+    EXPECT_EQ(UtilsUI::mainViewController(), shell);
 }
 
 TEST_F(MainShellTest, BadgeRules)

@@ -4,6 +4,7 @@
 #include "ui/QEVRedPointView.h"
 #include "ui/QEVTabBarController.h"
 #include "ui/QEVWindow.h"
+#include "ui/UtilsUI.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -79,6 +80,13 @@ TEST_F(TabsTest, TappingATabSelectsItsStack)
     ASSERT_EQ(selected.size(), 1);
     EXPECT_TRUE(tabs->selectedViewController()->isVisible());
     EXPECT_FALSE(tabs->viewControllers().at(0)->isVisible());
+
+    // The toolbox's current-screen helpers follow the selected tab; a plain tab controller is
+    // not the main shell.
+    auto* nav = qobject_cast<QEVNavigationViewController*>(tabs->selectedViewController());
+    EXPECT_EQ(UtilsUI::navigationController(), nav);
+    EXPECT_EQ(UtilsUI::currentViewController(), nav->topViewController());
+    EXPECT_EQ(UtilsUI::mainViewController(), nullptr);
 }
 
 TEST_F(TabsTest, PushedScreenCanHideTheTabBar)
