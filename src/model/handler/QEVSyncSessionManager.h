@@ -19,6 +19,11 @@ public:
     qint64 syncIndex() const { return m_syncIndex; }
     void setSyncIndex(qint64 index) { m_syncIndex = index; }
 
+    //! Appends a session that is not none.
+    void addSession(const SessionInfoPtr& session) {
+        if (session)
+            m_sessions.append(session);
+    }
     //! Reads the stored sessions when none are in memory.
     void loadSessions();
     //! Replaces all stored sessions by the list.
