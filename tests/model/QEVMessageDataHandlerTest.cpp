@@ -563,3 +563,53 @@ TEST_F(QEVMessageDataHandlerTest, RemarkNameReplyRenamesTheContactsConversation)
     ASSERT_TRUE(renamed);
     EXPECT_EQ(renamed->mTopicTilte, QStringLiteral("班主任"));
 }
+
+TEST_F(QEVMessageDataHandlerTest, DeletingSeveralConversationsAnnouncesOnce) {
+    storeContact(10, QStringLiteral("王老师"));
+    storeContact(11, QStringLiteral("李老师"));
+    reloadContacts();
+    QList<QEVTopicPtr> topics;
+    for (const qint64 sender : {10, 11}) {
+        ASSERT_TRUE(chats()->processReceiverMessage(
+            receivedMessage(9000 + sender, sender, QStringLiteral("通知"))));
+        topics.append(chats()->getTopicWithContactId(sender, TopicReceiverType::Contact));
+    }
+    ASSERT_EQ(chats()->unReadMessageCount(), 2);
+    ASSERT_TRUE(chats()->setTopicTop(topics[0]));
+    int& updates = countPosts(QEVNotifyMessageUpdate);
+
+    chats()->deleteTopics(topics);
+    EXPECT_EQ(updates, 1);
+    EXPECT_EQ(chats()->unReadMessageCount(), 0);
+    EXPECT_TRUE(chats()->topics().isEmpty());
+    EXPECT_TRUE(chats()->topTopics().isEmpty());
+    EXPECT_EQ(store().queryAllTopic().size(), 0);
+    for (const QEVTopicPtr& topic : std::as_const(topics))
+        EXPECT_TRUE(store().queryMessageWithTopicId(topic->mTopicId).isEmpty());
+}
+
+TEST_F(QEVMessageDataHandlerTest, InvalidReceiverAddsAReadNoteWithTheMessagesReceivers) {
+    storeContact(10, QStringLiteral("王老师"));
+    reloadContacts();
+    const QEVTopicPtr topic = openContactTopic();
+    const auto message = textMessage(QStringLiteral("你好"), 99);
+    chats()->sendMessage(message);
+    const qint64 unread = chats()->unReadMessageCount();
+
+    chats()->processSendMessageInvalidReciver(message->msgId);
+    ASSERT_EQ(topic->mMsgs.size(), 2);
+    const QEVMessagePtr note = topic->mMsgs.first();
+    EXPECT_EQ(note->mType, MessageContentType::LocalNote);
+    EXPECT_TRUE(note->mContent.isEmpty());
+    EXPECT_EQ(note->mSenderId, 99);
+    EXPECT_GT(note->msgId, message->msgId);
+    ASSERT_EQ(note->mReceivers.size(), 1);
+    EXPECT_EQ(note->mReceivers[0].receiverId, 10);
+    EXPECT_EQ(note->mReceivers[0].msgId, note->msgId);
+    EXPECT_EQ(chats()->unReadMessageCount(), unread);
+    EXPECT_EQ(topic->unReadMsg(), 0);
+
+    // An id that no loaded message has changes nothing.
+    chats()->processSendMessageInvalidReciver(message->msgId + 100);
+    EXPECT_EQ(topic->mMsgs.size(), 2);
+}

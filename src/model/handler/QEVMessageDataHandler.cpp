@@ -583,6 +583,13 @@ void QEVMessageDataHandler::deleteTopic(const QEVTopicPtr& topic) {
     postMessageUpdate(nullptr);
 }
 
+void QEVMessageDataHandler::deleteTopics(const QList<QEVTopicPtr>& topics) {
+    // One announcement for the whole list: each deletion's own is folded into the batch.
+    UpdateBatch batch(this);
+    for (const QEVTopicPtr& topic : topics)
+        deleteTopic(topic);
+}
+
 void QEVMessageDataHandler::removeTopicFromMemory(const QEVTopicPtr& topic) {
     m_topTopics.removeAll(topic);
     m_topics.removeAll(topic);
@@ -1067,4 +1074,19 @@ void QEVMessageDataHandler::quickReply(const QEVMessagePtr& message, const QStri
     message->replyContent = text;
     QEVChatConnection::current()->quickReplyMessage(message);
     store().updateMessageWithReplyState(qint32(MessageReplyState::Replied), text, message->msgId);
+}
+
+void QEVMessageDataHandler::processSendMessageInvalidReciver(qint64 msgId) {
+    const QEVMessagePtr message = getMessageWithMessageId(msgId);
+    const QEVTopicPtr topic = getTopicWithMessageId(msgId);
+    if (!message || !topic)
+        return;
+    auto note = std::make_shared<QEVMessage>();
+    note->mType = MessageContentType::LocalNote;
+    note->mContent = QLatin1String("");
+    note->mRecvTime = QEVClock::now();
+    note->mSenderId = message->mSenderId;
+    note->mReceivers = message->mReceivers;
+    note->mTopicId = topic->mTopicId;
+    addMessage(note, topic, false);
 }

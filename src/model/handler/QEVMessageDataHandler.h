@@ -106,6 +106,8 @@ public:
     void removeTopTopic(const QEVTopicPtr& topic);
     void clearTopicMsg(const QEVTopicPtr& topic, bool isUpdate);
     void deleteTopic(const QEVTopicPtr& topic);
+    //! Deletes several conversations with one announcement.
+    void deleteTopics(const QList<QEVTopicPtr>& topics);
     //! Makes the open conversation from the contacts and groups checked in the address book.
     bool setTopicTitle();
     //! Makes the open conversation from the groups a group picker chose.
@@ -148,6 +150,9 @@ public:
     void deleteNoteMessages();
     void deleteMessageContent(const QEVMessagePtr& message);
     void quickReply(const QEVMessagePtr& message, const QString& text);
+    //! Adds a read local note to the conversation of a sent message that named an invalid
+    //! receiver.
+    void processSendMessageInvalidReciver(qint64 msgId);
 
     //! The media-cache file a message's content names, when it is a picture or voice whose name
     //! is a plain file name inside the cache; empty otherwise.
@@ -175,7 +180,6 @@ private:
     void addTopicToIndex(const QEVTopicPtr& topic);
     void rebuildTopicIndex();
     void removeTopicFromMemory(const QEVTopicPtr& topic);
-    void detachSessionsOfTopic(qint64 topicId);
     QEVTopicPtr groupTopicFor(const QEVContactGroupPtr& group) const;
     static QString joinedGroupTitle(const QList<QEVContactGroupPtr>& groups);
 
