@@ -1,18 +1,28 @@
 #include "UiTestSupport.h"
 
+#include "network/QEVHttpEngine.h"
+
 #include "ui/QEVBadgeView.h"
 #include "ui/QEVDatePickerSheet.h"
+#include "ui/QEVImages.h"
 #include "ui/QEVNoticeView.h"
 #include "ui/QEVRedPointView.h"
 #include "ui/QEVWebActionSheet.h"
 #include "ui/QEVWindow.h"
 #include "ui/XButton.h"
 
+#include <QFile>
 #include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 
@@ -68,6 +78,42 @@ TEST_F(WidgetsTest, NoticeBarTextAndWidth)
     EXPECT_LE(bar.width(), 375 - 20);
     bar.setUnReadCount(0);
     EXPECT_FALSE(bar.isVisibleTo(window.get()));
+}
+
+TEST_F(WidgetsTest, NoticeBarLoadsTheAvatarOrKeepsThePlaceholder)
+{
+    QTemporaryDir dir;
+    QImage red(4, 4, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const QString path = dir.filePath(QStringLiteral("avatar.png"));
+    ASSERT_TRUE(red.save(path));
+    QFile notPicture(dir.filePath(QStringLiteral("avatar.txt")));
+    ASSERT_TRUE(notPicture.open(QIODevice::WriteOnly));
+    notPicture.write("not a picture");
+    notPicture.close();
+
+    QEVNoticeView bar(QRect(0, 10, 200, 35), window.get());
+    const QImage placeholder
+        = QEVImages::named(QStringLiteral("Avatar_default_small.png")).toImage();
+    auto shown = [&bar]() { return bar.avatar()->pixmap().toImage(); };
+    bar.setAvatarURL(QUrl::fromLocalFile(path).toString());
+    EXPECT_EQ(shown(), placeholder); // while it loads
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return shown().pixelColor(0, 0) == QColor(Qt::red); }));
+
+    for (const QString& bad : {QUrl::fromLocalFile(dir.filePath(QStringLiteral("none.png")))
+                                   .toString(),
+             QUrl::fromLocalFile(notPicture.fileName()).toString(), QString(),
+             QStringLiteral("no address")}) {
+        bar.setAvatarURL(QUrl::fromLocalFile(path).toString());
+        bar.setAvatarURL(bad); // the earlier load must not win
+        ASSERT_TRUE(QTest::qWaitFor([]() {
+            const auto replies = QEVHttpEngine::client()->findChildren<QNetworkReply*>();
+            return std::all_of(replies.begin(), replies.end(),
+                [](const QNetworkReply* r) { return r->isFinished(); });
+        }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(shown(), placeholder) << bad.toStdString();
+    }
 }
 
 TEST_F(WidgetsTest, WebActionSheetReportsAfterSlidingAway)
