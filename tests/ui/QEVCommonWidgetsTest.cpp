@@ -7,6 +7,7 @@
 #include "ui/QEVImages.h"
 #include "ui/QEVNoticeView.h"
 #include "ui/QEVRedPointView.h"
+#include "ui/QEVSignView.h"
 #include "ui/QEVWebActionSheet.h"
 #include "ui/QEVWindow.h"
 #include "ui/XButton.h"
@@ -193,4 +194,25 @@ TEST_F(WidgetsTest, XButtonCarriesItsObject)
     XButton* button = XButton::autoLayoutButton(window.get());
     button->setObj(QVariant::fromValue(contact));
     EXPECT_EQ(*button->obj().value<std::shared_ptr<QString>>(), QStringLiteral("王老师"));
+}
+
+TEST_F(WidgetsTest, SignViewHidesWithoutText)
+{
+    auto* sign = QEVSignView::autoLayoutSignView(window.get());
+    EXPECT_FALSE(sign->isVisibleTo(window.get()));
+    const struct {
+        QString text;
+        bool shown;
+    } cases[] = {{QStringLiteral("每天进步一点点"), true}, {QString(), false},
+        {QStringLiteral("家长"), true}, {QStringLiteral(""), false}};
+    for (const auto& c : cases) {
+        sign->setText(c.text);
+        EXPECT_EQ(sign->isVisibleTo(window.get()), c.shown) << c.text.toStdString();
+        EXPECT_EQ(sign->text(), c.text);
+    }
+    // A long signature keeps its full text but shows at most two lines, cut at the tail.
+    const QString longText = QString(200, QChar(0x5B57));
+    sign->setText(longText);
+    EXPECT_EQ(sign->text(), longText);
+    EXPECT_TRUE(sign->label()->text().endsWith(QChar(0x2026)));
 }

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+//! The small signature tag under a contact's name: a grey text on a light rounded background,
+//! hidden while it has no text.
+class QEVSignView : public QWidget {
+    Q_OBJECT
+public:
+    explicit QEVSignView(QWidget* parent = nullptr);
+    //! A new sign view for layout-managed placement.
+    static QEVSignView* autoLayoutSignView(QWidget* parent = nullptr);
+
+    //! A non-empty text is shown and the view becomes visible; an empty one hides the view.
+    void setText(const QString& text);
+    QString text() const;
+    QLabel* label() const { return m_label; }
+
+private:
+    QLabel* m_label = nullptr;
+    QString m_text;
+};
