@@ -4,6 +4,7 @@
 #include "model/entity/QEVChatTypes.h"
 #include "model/entity/QEVContactParent.h"
 #include "model/entity/QEVContactTeacher.h"
+#include "model/entity/QEVTopicGroup.h"
 #include "model/handler/QEVMessageDataHandler.h"
 #include "protocol/contacts/QEVContactParentProtocol.h"
 #include "store/QEVSQLiteHandler.h"
@@ -271,6 +272,10 @@ TEST_F(QEVContactDataHandlerTest, GroupsComeBackFromTheStoreWithTheirMembers) {
     book()->addGroupWithGroupId(600, QStringLiteral("兴趣组"), {21, 22, 99});
     EXPECT_EQ(book()->getGroup(600)->users.size(), 2);
     EXPECT_FALSE(book()->getGroup(600, qint16(300)));
+    // A group conversation reaches the group's members, and nobody when the group is unknown.
+    EXPECT_EQ(QEVTopicGroup(600, TopicReceiverType::CustomGroup).getContactIds(),
+              (QList<qint64>{21, 22}));
+    EXPECT_TRUE(QEVTopicGroup(601, TopicReceiverType::CustomGroup).getContactIds().isEmpty());
 
     reloadContacts();
     const QEVContactGroupPtr group = book()->getGroup(600, TopicReceiverType::CustomGroup);
