@@ -6,11 +6,14 @@
 #include "screens/app/QEVAdViewController.h"
 #include "screens/app/QEVMainViewController.h"
 #include "screens/web/QEVWebViewController.h"
+#include "ui/QEVImages.h"
 #include "ui/QEVNavigationViewController.h"
 #include "ui/UtilsUI.h"
 
 #include <QBuffer>
+#include <QIcon>
 #include <QImage>
+#include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -194,4 +197,22 @@ TEST_F(AdTest, StaysAboveTheTabBarWhenTheShellLaysOutAgain)
     const QObjectList& children = shell->children();
     for (QEVViewController* tab : shell->viewControllers())
         EXPECT_LT(children.indexOf(tab), children.indexOf(shell->tabBar()));
+}
+
+TEST_F(AdTest, CloseButtonShowsItsHighlightedPictureWhilePressed)
+{
+    QEVAdViewController* ad = QEVAdViewController::sharedInstance();
+    QPushButton* close = ad->closeButton();
+    ASSERT_NE(close, nullptr);
+    const QSize size(40, 40);
+    const auto shown = [&] { return close->icon().pixmap(size).toImage(); };
+    const auto picture = [&](const char* name) {
+        return QIcon(QEVImages::named(QString::fromLatin1(name))).pixmap(size).toImage();
+    };
+    ASSERT_NE(picture("AdCloseButton"), picture("AdCloseButtonHL"));
+    EXPECT_EQ(shown(), picture("AdCloseButton"));
+    emit close->pressed();
+    EXPECT_EQ(shown(), picture("AdCloseButtonHL"));
+    emit close->released();
+    EXPECT_EQ(shown(), picture("AdCloseButton"));
 }

@@ -93,7 +93,14 @@ void QEVAdViewController::viewDidLoad()
 
     m_closeButton = new QPushButton(this);
     m_closeButton->setFlat(true);
-    m_closeButton->setIcon(QEVImages::named(QStringLiteral("AdCloseButton")));
+    const QPixmap closeNormal = QEVImages::named(QStringLiteral("AdCloseButton"));
+    const QPixmap closeHighlighted = QEVImages::named(QStringLiteral("AdCloseButtonHL"));
+    m_closeButton->setIcon(closeNormal);
+    // The highlighted picture while the finger is down.
+    connect(m_closeButton, &QPushButton::pressed, m_closeButton,
+            [button = m_closeButton, closeHighlighted] { button->setIcon(closeHighlighted); });
+    connect(m_closeButton, &QPushButton::released, m_closeButton,
+            [button = m_closeButton, closeNormal] { button->setIcon(closeNormal); });
     m_closeButton->setIconSize(QSize(40, 40));
     m_closeButton->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
     const QRect card = m_card->geometry();
