@@ -613,3 +613,18 @@ TEST_F(QEVMessageDataHandlerTest, InvalidReceiverAddsAReadNoteWithTheMessagesRec
     chats()->processSendMessageInvalidReciver(message->msgId + 100);
     EXPECT_EQ(topic->mMsgs.size(), 2);
 }
+
+TEST_F(QEVMessageDataHandlerTest, StoredReceiversOfAConversationAreReadAsContacts) {
+    storeContact(10, QStringLiteral("王老师"));
+    storeContact(21, QStringLiteral("家长21"), ContactType::Parent);
+    auto topic = std::make_shared<QEVTopicMulti>(-1, QList<qint64>{21, 10, 99});
+    topic->mTopicTilte = QStringLiteral("家长21等");
+    chats()->saveTopic(topic);
+
+    QList<qint64> ids;
+    for (const QEVContactUserPtr& contact :
+         chats()->getTopicReceiversFromDBWithTopicId(topic->mTopicId))
+        ids.append(contact->contactID);
+    EXPECT_EQ(ids, (QList<qint64>{21, 10})); // 99 has no contact row
+    EXPECT_TRUE(chats()->getTopicReceiversFromDBWithTopicId(topic->mTopicId + 1).isEmpty());
+}

@@ -138,40 +138,12 @@ void QEVContactDataHandler::rebuildFromStore() {
     m_contactCacheWithRelayId.reserve(rows.size());
 
     for (int row = 0; row < rows.size(); ++row) {
-        const qint8 type = rows.int8(row, QStringLiteral("contact_type"));
-        QEVContactUserPtr contact;
-        std::shared_ptr<QEVContactTeacher> teacher;
-        std::shared_ptr<QEVContactParent> parent;
-        std::shared_ptr<QEVContactPublic> account;
-        switch (type) {
-        case ContactType::Teacher:
-            contact = teacher = std::make_shared<QEVContactTeacher>();
-            break;
-        case ContactType::Parent:
-            contact = parent = std::make_shared<QEVContactParent>();
-            break;
-        case ContactType::PublicAccount:
-            contact = account = std::make_shared<QEVContactPublic>();
-            break;
-        default:
+        const QEVContactUserPtr contact = contactFromRow(rows, row);
+        if (!contact)
             continue;
-        }
-        contact->contactType = type;
-        contact->contactID = rows.int64(row, QStringLiteral("contact_id"));
-        contact->contactRelaID = rows.int64(row, QStringLiteral("contact_server_id"));
-        contact->contactName = rows.text(row, QStringLiteral("contact_name"));
-        contact->pinyinName = rows.text(row, QStringLiteral("contact_pinyin_name"));
-        contact->sex = rows.int8(row, QStringLiteral("contact_sex"));
-        contact->birthday = rows.text(row, QStringLiteral("contact_student_birthday"));
-        contact->level = rows.int32(row, QStringLiteral("contact_level"));
-        contact->signature = rows.text(row, QStringLiteral("contact_signature"));
-        contact->alias = rows.text(row, QStringLiteral("contact_aliass"));
-        contact->phonenumber = rows.text(row, QStringLiteral("contact_phone_number"));
-        contact->avatarAdress = rows.text(row, QStringLiteral("contact_avatar"));
-        contact->contactFriendState = rows.int32(row, QStringLiteral("contact_friend_state"));
-        contact->verifyText = rows.text(row, QStringLiteral("contact_verify"));
-        contact->isPreset = rows.boolean(row, QStringLiteral("contact_preset"));
-        contact->vnet = rows.boolean(row, QStringLiteral("contact_vnet"));
+        const auto teacher = std::dynamic_pointer_cast<QEVContactTeacher>(contact);
+        const auto parent = std::dynamic_pointer_cast<QEVContactParent>(contact);
+        const auto account = std::dynamic_pointer_cast<QEVContactPublic>(contact);
         m_contactCache.insert(contact->contactID, contact);
         m_contactCacheWithRelayId.insert(contact->contactRelaID, contact);
 
@@ -221,6 +193,41 @@ void QEVContactDataHandler::rebuildFromStore() {
     // Greeting needs the caches filled: the greeting's conversation is found by the contact.
     m_toGreet = std::move(toGreet);
     storeApplyContactsCount(m_applyContacts.size());
+}
+
+QEVContactUserPtr QEVContactDataHandler::contactFromRow(const QEVSQLiteResult& rows, int row) {
+    const qint8 type = rows.int8(row, QStringLiteral("contact_type"));
+    QEVContactUserPtr contact;
+    switch (type) {
+    case ContactType::Teacher:
+        contact = std::make_shared<QEVContactTeacher>();
+        break;
+    case ContactType::Parent:
+        contact = std::make_shared<QEVContactParent>();
+        break;
+    case ContactType::PublicAccount:
+        contact = std::make_shared<QEVContactPublic>();
+        break;
+    default:
+        return nullptr;
+    }
+    contact->contactType = type;
+    contact->contactID = rows.int64(row, QStringLiteral("contact_id"));
+    contact->contactRelaID = rows.int64(row, QStringLiteral("contact_server_id"));
+    contact->contactName = rows.text(row, QStringLiteral("contact_name"));
+    contact->pinyinName = rows.text(row, QStringLiteral("contact_pinyin_name"));
+    contact->sex = rows.int8(row, QStringLiteral("contact_sex"));
+    contact->birthday = rows.text(row, QStringLiteral("contact_student_birthday"));
+    contact->level = rows.int32(row, QStringLiteral("contact_level"));
+    contact->signature = rows.text(row, QStringLiteral("contact_signature"));
+    contact->alias = rows.text(row, QStringLiteral("contact_aliass"));
+    contact->phonenumber = rows.text(row, QStringLiteral("contact_phone_number"));
+    contact->avatarAdress = rows.text(row, QStringLiteral("contact_avatar"));
+    contact->contactFriendState = rows.int32(row, QStringLiteral("contact_friend_state"));
+    contact->verifyText = rows.text(row, QStringLiteral("contact_verify"));
+    contact->isPreset = rows.boolean(row, QStringLiteral("contact_preset"));
+    contact->vnet = rows.boolean(row, QStringLiteral("contact_vnet"));
+    return contact;
 }
 
 void QEVContactDataHandler::loadGroupsFromStore() {

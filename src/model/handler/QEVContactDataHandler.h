@@ -97,6 +97,9 @@ public:
     //! The entries in display order: "#", then "*" (no letter), then "A" to "Z" by the first
     //! letter of the pinyin name, each section by pinyin name. Empty input gives nothing.
     template <typename Ptr> static QList<Ptr> GetSortedContacts(const QList<Ptr>& entries);
+    //! The entry of one contact_table row (teacher, parent or public account, without their
+    //! extra information); none for any other kind of row.
+    static QEVContactUserPtr contactFromRow(const QEVSQLiteResult& rows, int row);
     //! The section key of a pinyin name: "#", "A"-"Z", or "*" for anything else.
     static QChar sectionKey(const QString& pinyinName);
 

@@ -729,6 +729,18 @@ qint64 QEVMessageDataHandler::getTopicIdFromDBWithContactRelaId(qint64 relationI
     return topicId;
 }
 
+QList<QEVContactUserPtr> QEVMessageDataHandler::getTopicReceiversFromDBWithTopicId(qint64 topicId) {
+    QList<QEVContactUserPtr> receivers;
+    for (const qint64 receiverId : store().queryReceiverWithTopicId(topicId)) {
+        const QEVSQLiteResult rows = store().queryContactWithContactId(receiverId);
+        for (int row = 0; row < rows.size(); ++row) {
+            if (QEVContactUserPtr contact = QEVContactDataHandler::contactFromRow(rows, row))
+                receivers.append(contact);
+        }
+    }
+    return receivers;
+}
+
 void QEVMessageDataHandler::updateLastMessageTime(const QDateTime& time) {
     store().updateLastMessageTimeWithTime(time);
 }

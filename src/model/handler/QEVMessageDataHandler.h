@@ -114,6 +114,8 @@ public:
     bool setTopicTitleWithGroups(const QList<QEVContactGroupPtr>& groups);
     void updateMutiTopicWithDeleteContactId(qint64 userId);
     qint64 getTopicIdFromDBWithContactRelaId(qint64 relationId);
+    //! The stored receivers of a conversation as read from the contact rows, in receiver order.
+    QList<QEVContactUserPtr> getTopicReceiversFromDBWithTopicId(qint64 topicId);
     void updateLastMessageTime(const QDateTime& time);
     QDateTime loadLastMessageTime();
     //! Drops every conversation, message, count and open state of the signed-out account.
