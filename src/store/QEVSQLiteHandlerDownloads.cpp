@@ -74,109 +74,86 @@ QEVContactUser publicContact(const QEVContactTeacherProtocolPubAccount& r) {
 
 bool QEVSQLiteHandler::insertClassWithContactTeacherProtocolClasses(
     const QList<QEVContactTeacherProtocolClass>& classes) {
-    Transaction t(*this);
-    for (const auto& record : classes) {
+    return writeAll(classes, [&](const auto& record) {
         if (!insertClassWithClassId(record.classID, record.className))
             return false;
         for (const qint64 member : record.classUserIDs.value_or(QList<qint64>())) {
             if (!insertClassMemberWithClassId(record.classID, member))
                 return false;
         }
-    }
-    return t.commit();
+        return true;
+    });
 }
 
 bool QEVSQLiteHandler::insertGroupWithContactTeacherProtocolGroups(
     const QList<QEVContactTeacherProtocolGroup>& groups) {
-    Transaction t(*this);
-    for (const auto& record : groups) {
+    return writeAll(groups, [&](const auto& record) {
         if (!insertGroupWithGroupId(record.groupID, record.groupName))
             return false;
         for (const qint64 member : record.groupUserIDs.value_or(QList<qint64>())) {
             if (!insertGroupMemberWithGroupId(record.groupID, member))
                 return false;
         }
-    }
-    return t.commit();
+        return true;
+    });
 }
 
 bool QEVSQLiteHandler::insertClassWithContactTeacherProtocolSchools(
     const QList<QEVContactTeacherProtocolSchool>& schools) {
-    Transaction t(*this);
-    for (const auto& record : schools) {
-        if (!insertSchoolWithSchoolId(record.schoolID, record.schoolName) ||
-            !insertSchoolMemberWithSchoolId(record.schoolID,
-                                            record.schoolUserIDs.value_or(QList<qint64>())))
-            return false;
-    }
-    return t.commit();
+    return writeAll(schools, [&](const auto& record) {
+        return insertSchoolWithSchoolId(record.schoolID, record.schoolName) &&
+               insertSchoolMemberWithSchoolId(record.schoolID,
+                                              record.schoolUserIDs.value_or(QList<qint64>()));
+    });
 }
 
 bool QEVSQLiteHandler::insertContactWithContactTeacherProtocolTeachers(
     const QList<QEVContactTeacherProtocolTeacher>& teachers, bool isPush) {
-    Transaction t(*this);
-    for (const auto& record : teachers) {
+    return writeAll(teachers, [&](const auto& record) {
         const qint32 state = friendStateToStore(
             record.teacherFriendState, record.teacherPreset != 0, record.teacherID, isPush);
-        if (!insertContactWithContact(teacherContact(record, state)))
-            return false;
-    }
-    return t.commit();
+        return insertContactWithContact(teacherContact(record, state));
+    });
 }
 
 bool QEVSQLiteHandler::insertContactWithContactTeacherProtocolParents(
     const QList<QEVContactTeacherProtocolParent>& parents, bool isPush) {
-    Transaction t(*this);
-    for (const auto& record : parents) {
+    return writeAll(parents, [&](const auto& record) {
         const qint32 state = friendStateToStore(record.parentFriendState, record.parentPreset != 0,
                                                 record.parentID, isPush);
-        if (!insertContactWithContact(parentContact(record, state)))
-            return false;
-    }
-    return t.commit();
+        return insertContactWithContact(parentContact(record, state));
+    });
 }
 
 bool QEVSQLiteHandler::insertContactWithContactTeacherProtocolPubAccounts(
     const QList<QEVContactTeacherProtocolPubAccount>& accounts) {
-    Transaction t(*this);
-    for (const auto& record : accounts) {
-        if (!insertContactWithContact(publicContact(record)))
-            return false;
-    }
-    return t.commit();
+    return writeAll(accounts, [&](const auto& record) {
+        return insertContactWithContact(publicContact(record));
+    });
 }
 
 bool QEVSQLiteHandler::insertTeacherInfosWithContactTeacherProtocolTeachers(
     const QList<QEVContactTeacherProtocolTeacher>& teachers) {
-    Transaction t(*this);
-    for (const auto& record : teachers) {
-        if (!insertTeacherInfoWithHonorInfo(record.teacherHonorInfo,
-                                            record.teacherClassInfos.value_or(QStringList()),
-                                            record.teacherVisible != 0, record.teacherID))
-            return false;
-    }
-    return t.commit();
+    return writeAll(teachers, [&](const auto& record) {
+        return insertTeacherInfoWithHonorInfo(record.teacherHonorInfo,
+                                              record.teacherClassInfos.value_or(QStringList()),
+                                              record.teacherVisible != 0, record.teacherID);
+    });
 }
 
 bool QEVSQLiteHandler::insertParentInfosWithContactTeacherProtocolParents(
     const QList<QEVContactTeacherProtocolParent>& parents) {
-    Transaction t(*this);
-    for (const auto& record : parents) {
-        if (!insertParentInfoWithContactId(record.parentID, record.childID, record.childAvatarURL,
-                                           record.childName, record.childSex, record.childBirthday,
-                                           record.childClassInfos.value_or(QStringList()),
-                                           record.childVisible != 0))
-            return false;
-    }
-    return t.commit();
+    return writeAll(parents, [&](const auto& record) {
+        return insertParentInfoWithContactId(
+            record.parentID, record.childID, record.childAvatarURL, record.childName,
+            record.childSex, record.childBirthday, record.childClassInfos.value_or(QStringList()),
+            record.childVisible != 0);
+    });
 }
 
 bool QEVSQLiteHandler::insertPubInfosWithContactParentProtocolPubAccounts(
     const QList<QEVContactTeacherProtocolPubAccount>& accounts) {
-    Transaction t(*this);
-    for (const auto& record : accounts) {
-        if (!insertPubInfoWithPubAccountID(record.pubAccountID, record.pubAccountVisible ? 1 : 0))
-            return false;
-    }
-    return t.commit();
+    return writeAll(accounts, [&](const auto& record) {
+        return insertPubInfoWithPubAccountID(record.pubAccountID, record.pubAccountVisible ? 1 : 0);
+    });
 }
