@@ -64,7 +64,7 @@ int main(int argc, char* argv[])
     parser.addOption({QStringLiteral("refuse"),
                       QStringLiteral("answer a request with a failure: 0xREQ:0xREPLY:RESULT:TEXT "
                                      "(repeatable)"),
-                      QStringLiteral("spec")});
+                      QStringLiteral("refusal")});
     parser.process(app);
 
     if (parser.isSet(QStringLiteral("config"))) {
@@ -104,8 +104,8 @@ int main(int argc, char* argv[])
         return fail(QStringLiteral("--drop-after-frames needs N or N:0xCMD"), 2);
     faults.dropTimes = parser.value(QStringLiteral("drop-times")).toInt();
     faults.delayMs = std::max(0, parser.value(QStringLiteral("delay-ms")).toInt());
-    for (const QString& spec : parser.values(QStringLiteral("refuse"))) {
-        if (!faults.parseRefusal(spec))
+    for (const QString& refusal : parser.values(QStringLiteral("refuse"))) {
+        if (!faults.parseRefusal(refusal))
             return fail(QStringLiteral("--refuse needs 0xREQ:0xREPLY:RESULT:TEXT"), 2);
     }
     const quint16 tcpPort = tcp.listen(quint16(port));
