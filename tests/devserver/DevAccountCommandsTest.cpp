@@ -46,6 +46,8 @@ QEVMessagePacket activationRequest(const QString& phone, const QString& password
 
 TEST_F(DevAccountCommandsTest, VersionCheckAndActivation)
 {
+    // The web-tab addresses point at the HTTP side wherever it listens at this start.
+    service.setHttpBase(QStringLiteral("http://127.0.0.1:45678"));
     RawClient client(port);
     QEVMessagePacket check = RawClient::request(0x1249);
     check.appendInt(0x02020001);
@@ -56,8 +58,8 @@ TEST_F(DevAccountCommandsTest, VersionCheckAndActivation)
     EXPECT_EQ(reply->readShort(), 0x1250);
     EXPECT_EQ(reply->readShort(), 0);
     EXPECT_EQ(reply->readByte(), 0);
-    EXPECT_EQ(reply->readUTF8String(), QStringLiteral("http://127.0.0.1:18080/app"));
-    EXPECT_EQ(reply->readUTF8String(), QStringLiteral("http://127.0.0.1:18080/px"));
+    EXPECT_EQ(reply->readUTF8String(), QStringLiteral("http://127.0.0.1:45678/app"));
+    EXPECT_EQ(reply->readUTF8String(), QStringLiteral("http://127.0.0.1:45678/px"));
 
     client.send(activationRequest(QStringLiteral("13900000001"), QStringLiteral("nope")));
     reply = client.next();

@@ -168,6 +168,14 @@ quint16 DevTcpService::listen(quint16 port)
     return m_server->serverPort();
 }
 
+QString DevTcpService::httpAddress(const QString& address) const
+{
+    // The stored state cannot know the port the HTTP side got at this start.
+    if (m_httpBase.isEmpty() || !address.startsWith(QLatin1Char('/')))
+        return address;
+    return m_httpBase + address;
+}
+
 QString DevTcpService::errorString() const
 {
     return m_server->errorString();

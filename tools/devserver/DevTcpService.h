@@ -76,8 +76,15 @@ public:
     //! The open connections signed in as userId.
     QList<DevSession*> sessionsOfUser(qint64 userId) const;
 
+    //! Where the HTTP side of this service listens ("http://127.0.0.1:PORT"); empty when it has
+    //! none.
+    void setHttpBase(const QString& base) { m_httpBase = base; }
+    //! An address given as a path alone, made absolute on the HTTP side; others as they are.
+    QString httpAddress(const QString& address) const;
+
 private:
     DevStore& m_store;
+    QString m_httpBase;
     DevCommandTable m_commands;
     DevFaults m_faults;
     std::unique_ptr<QTcpServer> m_server;

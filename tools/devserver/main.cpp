@@ -141,6 +141,7 @@ int main(int argc, char* argv[])
     if (http.listen(quint16(httpPort)) == 0)
         return fail(QStringLiteral("HTTP API could not listen"), 1);
     std::printf("http %d\n", http.port());
+    tcp.setHttpBase(QStringLiteral("http://127.0.0.1:%1").arg(http.port()));
     DevPartnerService partner(parser.value(QStringLiteral("partner-unsolved-polls")).toInt());
     if (partner.listen(quint16(partnerPort)) == 0)
         return fail(QStringLiteral("partner API could not listen"), 1);

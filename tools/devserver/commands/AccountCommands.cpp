@@ -27,8 +27,10 @@ void versionCheck(DevSession& session, QEVMessagePacket& request)
     request.readUTF8String();    // client version
     QEVMessagePacket reply = DevSession::reply(kVersionCheckReply);
     reply.appendByte(0); // no upgrade offered
-    reply.appendUTF8String(session.store().setting(QStringLiteral("appURL")));
-    reply.appendUTF8String(session.store().setting(QStringLiteral("pxURL")));
+    reply.appendUTF8String(
+        session.service().httpAddress(session.store().setting(QStringLiteral("appURL"))));
+    reply.appendUTF8String(
+        session.service().httpAddress(session.store().setting(QStringLiteral("pxURL"))));
     session.send(std::move(reply));
 }
 
