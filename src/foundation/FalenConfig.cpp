@@ -23,6 +23,8 @@ constexpr Default kDefaults[] = {
     {"server/httpBase", "http://127.0.0.1:18080", false},
     {"server/partnerBase", "http://127.0.0.1:18081", false},
     {"server/maxFrameBytes", "16777216", false},
+    // How long closing the connection (sign-out) may wait for queued packets to be written.
+    {"server/logoutFlushMs", "1000", false},
     // The 16-character key of the connection's frames, also the key that signs HTTP requests.
     {"crypto/frameKey", "FalenDevFrameKey", true},
     // 32 hex digits, key and IV at once: the password column of the settings record and the

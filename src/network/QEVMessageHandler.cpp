@@ -11,6 +11,8 @@
 
 #include <QGuiApplication>
 
+#include <algorithm>
+
 namespace {
 
 std::unique_ptr<QEVMessageHandler>& storage()
@@ -48,25 +50,14 @@ void QEVMessageHandler::resetForTesting()
 }
 
 QEVMessageHandler::QEVMessageHandler()
-    : m_asyncSocket(std::make_unique<QTcpSocket>())
-    , m_tryTimer(makeTimer(true))
+    : m_tryTimer(makeTimer(true))
     , m_connectTimer(makeTimer(true))
     , m_writeTimer(makeTimer(true))
     , m_account(std::make_shared<QEVSettingConnectionAccount>())
 {
     QEVMessagePacket::setPacketVersion(kPacketVersion);
     installChatConnection();
-
-    QTcpSocket* socket = m_asyncSocket.get();
-    connect(socket, &QTcpSocket::connected, this, &QEVMessageHandler::socketDidConnect);
-    connect(socket, &QTcpSocket::readyRead, this, &QEVMessageHandler::socketDidReadData);
-    connect(socket, &QTcpSocket::bytesWritten, this, &QEVMessageHandler::socketBytesWritten);
-    // Every end of a connection, also one that was never made, passes through the unconnected
-    // state exactly once.
-    connect(socket, &QTcpSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
-        if (state == QAbstractSocket::UnconnectedState)
-            socketDidDisconnect();
-    });
+    m_asyncSocket = makeSocket();
 
     connect(m_tryTimer.get(), &QEVTimer::timeout, this, &QEVMessageHandler::connectToServer);
     connect(m_connectTimer.get(), &QEVTimer::timeout, this, [this] {
@@ -94,7 +85,26 @@ QEVMessageHandler::QEVMessageHandler()
 
 QEVMessageHandler::~QEVMessageHandler()
 {
+    // Sockets still writing out end with the handler, without calling back into it.
+    for (QTcpSocket* socket : std::as_const(m_closingSockets))
+        QObject::disconnect(socket, nullptr, nullptr, nullptr);
     closeSocket();
+}
+
+std::unique_ptr<QTcpSocket> QEVMessageHandler::makeSocket()
+{
+    auto socket = std::make_unique<QTcpSocket>();
+    QTcpSocket* raw = socket.get();
+    connect(raw, &QTcpSocket::connected, this, &QEVMessageHandler::socketDidConnect);
+    connect(raw, &QTcpSocket::readyRead, this, &QEVMessageHandler::socketDidReadData);
+    connect(raw, &QTcpSocket::bytesWritten, this, &QEVMessageHandler::socketBytesWritten);
+    // Every end of a connection, also one that was never made, passes through the unconnected
+    // state exactly once.
+    connect(raw, &QTcpSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
+        if (state == QAbstractSocket::UnconnectedState)
+            socketDidDisconnect();
+    });
+    return socket;
 }
 
 QEVConnectionAccount& QEVMessageHandler::account() const
@@ -124,10 +134,46 @@ void QEVMessageHandler::connectToServer()
 void QEVMessageHandler::disconnect()
 {
     stopTryTimer();
-    closeSocket();
+    if (m_asyncSocket->state() == QAbstractSocket::ConnectedState
+        && m_asyncSocket->bytesToWrite() > 0)
+        flushAndCloseSocket();
+    else
+        closeSocket();
     resetReceiveBuffer();
 }
 
+void QEVMessageHandler::flushAndCloseSocket()
+{
+    // Sign-out queues its last packets (push token, logout) right before it closes; dropping
+    // them would leave the account signed in on the server. The old socket writes them out on
+    // its own, for a bounded time, while a fresh one is ready for the next sign-in.
+    ++m_connectionGeneration;
+    m_isDelegate = false;
+    m_connectTimer->stop();
+    m_writeTimer->stop();
+    std::unique_ptr<QTcpSocket> closing = std::exchange(m_asyncSocket, makeSocket());
+    QObject::disconnect(closing.get(), nullptr, this, nullptr);
+    QTcpSocket* socket = closing.release();
+    socket->setParent(this);
+    m_closingSockets.append(socket);
+    const int flushMs = std::max(
+        0, FalenConfig::instance().integer(QStringLiteral("server/logoutFlushMs"), 1000));
+    auto* bound = new QEVTimer(socket);
+    bound->setSingleShot(true);
+    connect(bound, &QEVTimer::timeout, socket, [socket] {
+        qCWarning(lcFalen) << "queued packets not written within the sign-out bound; closing";
+        socket->abort();
+    });
+    connect(socket, &QTcpSocket::stateChanged, socket,
+            [this, socket](QAbstractSocket::SocketState state) {
+                if (state != QAbstractSocket::UnconnectedState)
+                    return;
+                m_closingSockets.removeAll(socket);
+                socket->deleteLater();
+            });
+    bound->start(flushMs);
+    socket->disconnectFromHost();
+}
 void QEVMessageHandler::closeSocket()
 {
     ++m_connectionGeneration;

@@ -51,7 +51,9 @@ public:
 
     //! Drops any current connection and starts a new one to the configured host and port.
     void connectToServer();
-    //! Closes the connection; no reconnection follows.
+    //! Closes the connection; no reconnection follows. Packets still queued (the sign-out's) are
+    //! written out first, for at most `server/logoutFlushMs`, on the old socket, while new
+    //! connections start on a fresh one.
     void disconnect();
     //! The socket is connected and the network is reachable.
     bool isConnected() const;
@@ -241,6 +243,8 @@ public:
     bool isReconnectPendingForTesting() const;
     int reconnectDelayForTesting() const;
     QTcpSocket::SocketState socketStateForTesting() const { return m_asyncSocket->state(); }
+    //! Test-only: closed connections still writing out their queued packets.
+    int closingSocketCountForTesting() const { return int(m_closingSockets.size()); }
     //! Test-only: bytes read from the socket since the handler was created.
     qint64 bytesReceivedForTesting() const { return m_bytesReceived; }
 
@@ -282,13 +286,17 @@ private:
     void prepareReconnect();
     void startTryTimer();
     void stopTryTimer();
+    std::unique_ptr<QTcpSocket> makeSocket();
     void closeSocket();
+    void flushAndCloseSocket();
     void resetReceiveBuffer();
     bool cutFrames();
     void registerHeartbeat();
     void sendHeartbeat();
 
     std::unique_ptr<QTcpSocket> m_asyncSocket;
+    //! Closed sockets writing out what was queued before the close; children of this handler.
+    QList<QTcpSocket*> m_closingSockets;
     //! Whether socket state changes are ours to handle; off while we close the socket ourselves,
     //! so the end of an old connection is not reported and does not trigger a reconnection.
     bool m_isDelegate = false;

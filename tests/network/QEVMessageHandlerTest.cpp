@@ -43,7 +43,6 @@ public:
             while (QTcpSocket* socket = m_server.nextPendingConnection()) {
                 ++connections;
                 m_socket = socket;
-                m_buffer.clear();
                 connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
             }
         });
@@ -65,25 +64,25 @@ public:
     QList<qint16> commands;
 
 private:
+    // Every connection is read, also one the client has replaced by a newer one.
     void read(QTcpSocket* socket)
     {
-        if (socket != m_socket)
-            return;
-        m_buffer += socket->readAll();
-        while (m_buffer.size() >= 4) {
-            const qint32 length = QEVData::readInt(m_buffer, 0);
-            if (m_buffer.size() < 4 + length)
+        QByteArray& buffer = m_buffers[socket];
+        buffer += socket->readAll();
+        while (buffer.size() >= 4) {
+            const qint32 length = QEVData::readInt(buffer, 0);
+            if (buffer.size() < 4 + length)
                 break;
             std::optional<QEVMessagePacket> packet =
-                QEVMessagePacket::decryptFromData(m_buffer.left(4 + length));
-            m_buffer.remove(0, 4 + length);
+                QEVMessagePacket::decryptFromData(buffer.left(4 + length));
+            buffer.remove(0, 4 + length);
             if (packet)
                 commands << packet->readShort();
         }
     }
     QTcpServer m_server;
     QPointer<QTcpSocket> m_socket;
-    QByteArray m_buffer;
+    QHash<QTcpSocket*, QByteArray> m_buffers;
 };
 
 class QEVMessageHandlerTest : public ::testing::Test {
@@ -308,6 +307,66 @@ TEST_F(QEVMessageHandlerTest, DisconnectIsQuietAndFinal)
     QCoreApplication::processEvents();
     EXPECT_EQ(posted.count(), 0);
     EXPECT_EQ(server.connections, 1);
+}
+
+// Sign-out queues its last packets and closes at once; they still reach the server, also when
+// the next sign-in starts a new connection right away.
+TEST_F(QEVMessageHandlerTest, DisconnectWritesOutWhatWasQueued)
+{
+    ASSERT_TRUE(connectAndHandshake());
+    handler()->logout();
+    handler()->disconnect();
+    EXPECT_FALSE(handler()->isConnected());
+    EXPECT_EQ(handler()->closingSocketCountForTesting(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x1103) == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return handler()->closingSocketCountForTesting() == 0; }));
+    EXPECT_EQ(server.connections, 1);
+
+    ASSERT_TRUE(connectAndHandshake());
+    handler()->logout();
+    handler()->disconnect();
+    ASSERT_TRUE(connectAndHandshake());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x1103) == 2; }));
+    EXPECT_EQ(server.connections, 3);
+    EXPECT_TRUE(handler()->isConnected());
+}
+
+// The server's push that the account signed in on another device signs out; the logout still
+// reaches the server before the connection closes.
+TEST_F(QEVMessageHandlerTest, SignedInElsewhereStillSendsTheLogout)
+{
+    ASSERT_TRUE(connectAndHandshake());
+    server.send(replyFrame(0x0107));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x1103) == 1; }));
+    EXPECT_FALSE(handler()->isConnected());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !server.isClientConnected(); }));
+}
+
+// A server that takes the connection but never reads: what was queued cannot all leave, and the
+// old socket is closed once the configured time is up.
+TEST_F(QEVMessageHandlerTest, WritingOutOnDisconnectIsBounded)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    FalenConfig::instance().set(QStringLiteral("server/tcpPort"),
+                                QString::number(silent.serverPort()));
+    FalenConfig::instance().set(QStringLiteral("server/logoutFlushMs"), QStringLiteral("300"));
+    QEVManualTimeline timeline;
+    handler()->connectToServer();
+    ASSERT_TRUE(QTest::qWaitFor([] { return handler()->isConnected(); }));
+    // More than the loopback's socket buffers hold.
+    for (int i = 0; i < 16; ++i) {
+        QEVMessagePacket packet = QEVMessagePacket::packetFromCommand(0x0105);
+        packet.appendData(QByteArray(4 << 20, 'x'));
+        handler()->sendPacket(packet);
+    }
+    handler()->disconnect();
+    QTest::qWait(50);
+    EXPECT_EQ(handler()->closingSocketCountForTesting(), 1);
+    timeline.advance(299);
+    EXPECT_EQ(handler()->closingSocketCountForTesting(), 1);
+    timeline.advance(1);
+    EXPECT_EQ(handler()->closingSocketCountForTesting(), 0);
 }
 
 TEST_F(QEVMessageHandlerTest, DispatcherDropsUnknownAndShortPackets)
