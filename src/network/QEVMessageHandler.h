@@ -15,12 +15,31 @@
 class QEVConnectionAccount;
 class QEVContactGroupCustom;
 class QEVContactUser;
+class QEVCourseTableUpdateProtocol;
 struct QEVFavorite;
+class QEVForumBrowseProtocol;
+class QEVForumChangeBGImageProtocol;
+class QEVForumChangeHomepageBGImageProtocol;
+class QEVForumDeleteCommentProtocol;
+class QEVForumDeletePublishProtocol;
+class QEVForumGetTopicProtocol;
+class QEVForumHomepageProtocol;
+class QEVForumNoticeReceivedProtocol;
+class QEVForumPublishCommentProtocol;
+class QEVForumPublishTopicProtocol;
 class QEVMessage;
+class QEVNoticeMessageListProtocol;
+class QEVNoticeSendedMessageProtocol;
 class QEVProtocol;
+class QEVSafflowerRecordsProtocol;
+class QEVSendNoticeMessageProtocol;
 class QEVSyncCloudMessageProtocol;
 class QEVTopic;
+class QEVUserInfoGetProtocol;
+class QEVUserInfoUpdateNewProtocol;
 class QEVUserLoginProtocol;
+class QEVUserPrivacyProtocol;
+class QEVUserVnetProtocol;
 class QEVTimer;
 
 //! The client's one TCP connection to the message server: connecting with a timeout, cutting the
@@ -139,11 +158,46 @@ public:
     void setNoticeTimeSetting();
     //! Acknowledges board notices by topic id and comment reply id.
     void receiveNotice(const QList<qint64>& topicIds, const QList<qint64>& commentIds);
-    // Requests of the screens and models. Those given a filled codec go through sendRequest with
-    // their command: 0x1235 privacy, 0x1261 profile update, 0x210D flower records, 0x1129 course
-    // table update, 0x4103 board browse, 0x4121 topics, 0x4115 home page, 0x4105 topic, 0x4107
-    // comment, 0x4111 and 0x4113 deletions, 0x4117 and 0x4125 covers, 0x1277 call right, 0x2119
-    // mass status, 0x6103, 0x6105 and 0x6109 administrator notices.
+    // Requests that screens and models fill a codec for; the command codes stay here.
+    //! 0x1235, the three privacy switches.
+    void privacySetting(const QEVUserPrivacyProtocol& codec);
+    //! 0x1237, a user's profile.
+    void getUserInfo(const QEVUserInfoGetProtocol& codec);
+    //! 0x1261, one field of the own profile.
+    void userInfoUpdate(const QEVUserInfoUpdateNewProtocol& codec);
+    //! 0x210D, a page of a child's red-flower records.
+    void safflowerRecords(const QEVSafflowerRecordsProtocol& codec);
+    //! 0x1129, a class's course table.
+    void courseTableUpdate(const QEVCourseTableUpdateProtocol& codec);
+    //! 0x4115, a page of a user's home page.
+    void userPageBrowser(const QEVForumHomepageProtocol& codec);
+    //! 0x4103, which topics of a board changed.
+    void forumBrowse(const QEVForumBrowseProtocol& codec);
+    //! 0x4121, whole topics by id.
+    void getTopic(const QEVForumGetTopicProtocol& codec);
+    //! 0x4105, a new topic.
+    void publicTopic(const QEVForumPublishTopicProtocol& codec);
+    //! 0x4107, a new comment.
+    void publicComment(const QEVForumPublishCommentProtocol& codec);
+    //! 0x4113.
+    void deleteComment(const QEVForumDeleteCommentProtocol& codec);
+    //! 0x4111.
+    void deleteTopic(const QEVForumDeletePublishProtocol& codec);
+    //! 0x4117, a board's cover picture.
+    void changeForumBgImage(const QEVForumChangeBGImageProtocol& codec);
+    //! 0x4125, the cover of the own home page.
+    void changeHomePageBgImage(const QEVForumChangeHomepageBGImageProtocol& codec);
+    //! 0x4129, board notices received.
+    void receiveNotice(const QEVForumNoticeReceivedProtocol& codec);
+    //! 0x6105, a page of administrator notices.
+    void getMasterNoticeMessageList(const QEVNoticeMessageListProtocol& codec);
+    //! 0x6109, a page of the administrator notices sent.
+    void getNoticeSendedMessage(const QEVNoticeSendedMessageProtocol& codec);
+    //! 0x6103, an administrator notice.
+    void sendNoticeMessage(const QEVSendNoticeMessageProtocol& codec);
+    //! 0x1277, a contact's call right.
+    void getContactVnet(const QEVUserVnetProtocol& codec);
+    // Requests with plain values.
     void getContactTeacher(qint8 synType, qint8 isPush);
     void searchContactWithSearchText(const QString& text);
     void addContact(qint64 userId, const QString& message);

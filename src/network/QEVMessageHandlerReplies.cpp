@@ -76,7 +76,7 @@ void QEVMessageHandler::getUserInfo(qint64 userId)
 {
     QEVUserInfoGetProtocol codec;
     codec.userID = userId;
-    sendRequest(0x1237, codec);
+    getUserInfo(codec);
 }
 
 void QEVMessageHandler::getUserTopicCountWithUserId(qint64 userId)
@@ -319,7 +319,7 @@ void QEVMessageHandler::receiveNotice(const QList<qint64>& topicIds, const QList
     QEVForumNoticeReceivedProtocol codec;
     codec.topicIDs = topicIds;
     codec.commentIDs = commentIds;
-    sendRequest(0x4129, codec);
+    receiveNotice(codec);
 }
 
 void QEVMessageHandler::processNoticeForumComment(QEVMessagePacket& packet)

@@ -17,14 +17,127 @@
 #include "protocol/favorite/QEVUserAddFavoriteProtocol.h"
 #include "protocol/favorite/QEVUserDelFavoriteProtocol.h"
 #include "protocol/favorite/QEVUserGetFavoriteListProtocol.h"
+#include "protocol/contacts/QEVUserVnetProtocol.h"
+#include "protocol/forum/QEVForumBrowseProtocol.h"
 #include "protocol/forum/QEVForumCancelLikeProtocol.h"
+#include "protocol/forum/QEVForumChangeBGImageProtocol.h"
+#include "protocol/forum/QEVForumChangeHomepageBGImageProtocol.h"
+#include "protocol/forum/QEVForumDeleteCommentProtocol.h"
+#include "protocol/forum/QEVForumDeletePublishProtocol.h"
+#include "protocol/forum/QEVForumGetTopicProtocol.h"
+#include "protocol/forum/QEVForumHomepageProtocol.h"
+#include "protocol/forum/QEVForumNoticeReceivedProtocol.h"
+#include "protocol/forum/QEVForumPublishCommentProtocol.h"
 #include "protocol/forum/QEVForumPublishLikeProtocol.h"
+#include "protocol/forum/QEVForumPublishTopicProtocol.h"
+#include "protocol/message/QEVNoticeMessageListProtocol.h"
+#include "protocol/message/QEVNoticeSendedMessageProtocol.h"
+#include "protocol/message/QEVSendNoticeMessageProtocol.h"
 #include "protocol/settings/QEVCourseTableSearchProtocol.h"
+#include "protocol/settings/QEVCourseTableUpdateProtocol.h"
 #include "protocol/settings/QEVSafflowerCountProtocol.h"
+#include "protocol/settings/QEVSafflowerRecordsProtocol.h"
 #include "protocol/settings/QEVSetMessageSmartSilentProtocol.h"
+#include "protocol/settings/QEVUserInfoGetProtocol.h"
 #include "protocol/settings/QEVUserInfoUpdateNewProtocol.h"
+#include "protocol/settings/QEVUserPrivacyProtocol.h"
 
 #include <QFile>
+
+void QEVMessageHandler::privacySetting(const QEVUserPrivacyProtocol& codec)
+{
+    sendRequest(0x1235, codec);
+}
+
+void QEVMessageHandler::getUserInfo(const QEVUserInfoGetProtocol& codec)
+{
+    sendRequest(0x1237, codec);
+}
+
+void QEVMessageHandler::userInfoUpdate(const QEVUserInfoUpdateNewProtocol& codec)
+{
+    sendRequest(0x1261, codec);
+}
+
+void QEVMessageHandler::safflowerRecords(const QEVSafflowerRecordsProtocol& codec)
+{
+    sendRequest(0x210D, codec);
+}
+
+void QEVMessageHandler::courseTableUpdate(const QEVCourseTableUpdateProtocol& codec)
+{
+    sendRequest(0x1129, codec);
+}
+
+void QEVMessageHandler::userPageBrowser(const QEVForumHomepageProtocol& codec)
+{
+    sendRequest(0x4115, codec);
+}
+
+void QEVMessageHandler::forumBrowse(const QEVForumBrowseProtocol& codec)
+{
+    sendRequest(0x4103, codec);
+}
+
+void QEVMessageHandler::getTopic(const QEVForumGetTopicProtocol& codec)
+{
+    sendRequest(0x4121, codec);
+}
+
+void QEVMessageHandler::publicTopic(const QEVForumPublishTopicProtocol& codec)
+{
+    sendRequest(0x4105, codec);
+}
+
+void QEVMessageHandler::publicComment(const QEVForumPublishCommentProtocol& codec)
+{
+    sendRequest(0x4107, codec);
+}
+
+void QEVMessageHandler::deleteComment(const QEVForumDeleteCommentProtocol& codec)
+{
+    sendRequest(0x4113, codec);
+}
+
+void QEVMessageHandler::deleteTopic(const QEVForumDeletePublishProtocol& codec)
+{
+    sendRequest(0x4111, codec);
+}
+
+void QEVMessageHandler::changeForumBgImage(const QEVForumChangeBGImageProtocol& codec)
+{
+    sendRequest(0x4117, codec);
+}
+
+void QEVMessageHandler::changeHomePageBgImage(const QEVForumChangeHomepageBGImageProtocol& codec)
+{
+    sendRequest(0x4125, codec);
+}
+
+void QEVMessageHandler::receiveNotice(const QEVForumNoticeReceivedProtocol& codec)
+{
+    sendRequest(0x4129, codec);
+}
+
+void QEVMessageHandler::getMasterNoticeMessageList(const QEVNoticeMessageListProtocol& codec)
+{
+    sendRequest(0x6105, codec);
+}
+
+void QEVMessageHandler::getNoticeSendedMessage(const QEVNoticeSendedMessageProtocol& codec)
+{
+    sendRequest(0x6109, codec);
+}
+
+void QEVMessageHandler::sendNoticeMessage(const QEVSendNoticeMessageProtocol& codec)
+{
+    sendRequest(0x6103, codec);
+}
+
+void QEVMessageHandler::getContactVnet(const QEVUserVnetProtocol& codec)
+{
+    sendRequest(0x1277, codec);
+}
 
 void QEVMessageHandler::getContactTeacher(qint8 synType, qint8 isPush)
 {
@@ -95,7 +208,7 @@ void QEVMessageHandler::userInfoUpdateName(const QString& name)
     QEVUserInfoUpdateNewProtocol codec;
     codec.type = 2;
     codec.userName = name;
-    sendRequest(0x1261, codec);
+    userInfoUpdate(codec);
 }
 
 void QEVMessageHandler::userInfoUpdateBrithday(const QString& birthday)
@@ -103,7 +216,7 @@ void QEVMessageHandler::userInfoUpdateBrithday(const QString& birthday)
     QEVUserInfoUpdateNewProtocol codec;
     codec.type = 3;
     codec.birthday = birthday;
-    sendRequest(0x1261, codec);
+    userInfoUpdate(codec);
 }
 
 void QEVMessageHandler::userInfoUpdateSex(qint8 sex)
@@ -111,7 +224,7 @@ void QEVMessageHandler::userInfoUpdateSex(qint8 sex)
     QEVUserInfoUpdateNewProtocol codec;
     codec.type = 4;
     codec.sex = sex;
-    sendRequest(0x1261, codec);
+    userInfoUpdate(codec);
 }
 
 void QEVMessageHandler::userInfoUpdateSignature(const QString& signature)
@@ -119,7 +232,7 @@ void QEVMessageHandler::userInfoUpdateSignature(const QString& signature)
     QEVUserInfoUpdateNewProtocol codec;
     codec.type = 5;
     codec.signature = signature;
-    sendRequest(0x1261, codec);
+    userInfoUpdate(codec);
 }
 
 void QEVMessageHandler::userInfoUpdateAvatar(const QString& fileName)
@@ -130,7 +243,7 @@ void QEVMessageHandler::userInfoUpdateAvatar(const QString& fileName)
     QFile picture(Utils::cachePathForMedia(fileName));
     if (picture.open(QIODevice::ReadOnly))
         codec.content = picture.readAll();
-    sendRequest(0x1261, codec);
+    userInfoUpdate(codec);
 }
 
 void QEVMessageHandler::getSmartSilent()

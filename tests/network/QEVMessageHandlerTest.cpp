@@ -5,6 +5,25 @@
 #include "network/QEVConnectionAccount.h"
 #include "network/QEVMessageHandler.h"
 #include "network/QEVNetworkMonitor.h"
+#include "protocol/contacts/QEVUserVnetProtocol.h"
+#include "protocol/forum/QEVForumBrowseProtocol.h"
+#include "protocol/forum/QEVForumChangeBGImageProtocol.h"
+#include "protocol/forum/QEVForumChangeHomepageBGImageProtocol.h"
+#include "protocol/forum/QEVForumDeleteCommentProtocol.h"
+#include "protocol/forum/QEVForumDeletePublishProtocol.h"
+#include "protocol/forum/QEVForumGetTopicProtocol.h"
+#include "protocol/forum/QEVForumHomepageProtocol.h"
+#include "protocol/forum/QEVForumNoticeReceivedProtocol.h"
+#include "protocol/forum/QEVForumPublishCommentProtocol.h"
+#include "protocol/forum/QEVForumPublishTopicProtocol.h"
+#include "protocol/message/QEVNoticeMessageListProtocol.h"
+#include "protocol/message/QEVNoticeSendedMessageProtocol.h"
+#include "protocol/message/QEVSendNoticeMessageProtocol.h"
+#include "protocol/settings/QEVCourseTableUpdateProtocol.h"
+#include "protocol/settings/QEVSafflowerRecordsProtocol.h"
+#include "protocol/settings/QEVUserInfoGetProtocol.h"
+#include "protocol/settings/QEVUserInfoUpdateNewProtocol.h"
+#include "protocol/settings/QEVUserPrivacyProtocol.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -367,6 +386,38 @@ TEST_F(QEVMessageHandlerTest, WritingOutOnDisconnectIsBounded)
     EXPECT_EQ(handler()->closingSocketCountForTesting(), 1);
     timeline.advance(1);
     EXPECT_EQ(handler()->closingSocketCountForTesting(), 0);
+}
+
+// Screens and models hand over a filled codec; which command carries it is the connection's.
+TEST_F(QEVMessageHandlerTest, FilledCodecsGoOutUnderTheirCommands)
+{
+    ASSERT_TRUE(connectAndHandshake());
+    server.commands.clear();
+    QEVMessageHandler* c = handler();
+    c->privacySetting(QEVUserPrivacyProtocol());
+    c->getUserInfo(QEVUserInfoGetProtocol());
+    c->userInfoUpdate(QEVUserInfoUpdateNewProtocol());
+    c->safflowerRecords(QEVSafflowerRecordsProtocol());
+    c->courseTableUpdate(QEVCourseTableUpdateProtocol());
+    c->userPageBrowser(QEVForumHomepageProtocol());
+    c->forumBrowse(QEVForumBrowseProtocol());
+    c->getTopic(QEVForumGetTopicProtocol());
+    c->publicTopic(QEVForumPublishTopicProtocol());
+    c->publicComment(QEVForumPublishCommentProtocol());
+    c->deleteComment(QEVForumDeleteCommentProtocol());
+    c->deleteTopic(QEVForumDeletePublishProtocol());
+    c->changeForumBgImage(QEVForumChangeBGImageProtocol());
+    c->changeHomePageBgImage(QEVForumChangeHomepageBGImageProtocol());
+    c->receiveNotice(QEVForumNoticeReceivedProtocol());
+    c->getMasterNoticeMessageList(QEVNoticeMessageListProtocol());
+    c->getNoticeSendedMessage(QEVNoticeSendedMessageProtocol());
+    c->sendNoticeMessage(QEVSendNoticeMessageProtocol());
+    c->getContactVnet(QEVUserVnetProtocol());
+    const QList<qint16> expected = {0x1235, 0x1237, 0x1261, 0x210D, 0x1129, 0x4115, 0x4103,
+                                    0x4121, 0x4105, 0x4107, 0x4113, 0x4111, 0x4117, 0x4125,
+                                    0x4129, 0x6105, 0x6109, 0x6103, 0x1277};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.commands.size() >= expected.size(); }));
+    EXPECT_EQ(server.commands, expected);
 }
 
 TEST_F(QEVMessageHandlerTest, DispatcherDropsUnknownAndShortPackets)
