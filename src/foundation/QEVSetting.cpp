@@ -359,9 +359,11 @@ void QEVSetting::getUserInfoNotify(const ProfileData& reply)
     m_bTeacherPhoneShow = reply.bTeacherPhoneShow;
     m_bSearchPhoneCheck = reply.bSearchPhoneCheck;
     m_bAddFriendCheck = reply.bAddFriendCheck;
-    setAvatarURL(reply.avatarURL);
+    if (reply.user)
+        setAvatarURL(reply.user->avatarURL);
     if (m_role == 2) {
-        setUserName(reply.userName);
+        if (reply.user)
+            setUserName(reply.user->userName);
         m_childClassInfo = texts(reply.classTexts);
         QEVSQLiteHandler::handler().insertParentInfos(reply.parentClasses);
     } else if (m_role == 1) {

@@ -2,6 +2,7 @@
 
 #include "foundation/QEVParentClassInfo.h"
 #include "foundation/QEVTeachInfo.h"
+#include "foundation/QEVUserInfo.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -65,13 +66,19 @@ public:
         QStringList classTexts;
         QList<QEVTeachInfo> teachInfos;
     };
-    //! What the profile reply gives the record.
+    //! Everything the profile reply carries: the object of QEVNotifyGetUserInfo, so that every
+    //! observer (this record, the personal page) finds what it needs in it.
     struct ProfileData {
+        //! Id, name, avatar and home-page cover; absent when the reply was cut before them.
+        std::optional<QEVUserInfo> user;
         qint8 bTeacherPhoneShow = 0;
         qint8 bSearchPhoneCheck = 0;
         qint8 bAddFriendCheck = 0;
-        QString avatarURL;
-        QString userName;
+        //! The profile's role: 1 teacher, 2 parent.
+        qint8 role = 0;
+        //! A parent's account state and EC code.
+        qint8 state = 0;
+        QString ecCode;
         QStringList classTexts;
         QList<QEVParentClassInfo> parentClasses;
         QList<QEVTeachInfo> teachInfos;

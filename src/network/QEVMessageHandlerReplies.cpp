@@ -140,15 +140,16 @@ void QEVMessageHandler::processGetUserInfo(QEVMessagePacket& packet)
         return;
     QEVUserInfoGetProtocol reply;
     reply.clientUnpackImpl(packet);
-    // The settings record claims the reply of its own request (Hooks::isCurrentUser).
+    // The settings record claims the reply of its own request (Hooks::isCurrentUser); other
+    // observers (the personal page) read the user id and the cover from the same record.
     QEVSetting::ProfileData data;
+    data.user = reply.user;
     data.bTeacherPhoneShow = reply.bTeacherPhoneShow;
     data.bSearchPhoneCheck = reply.bSearchPhoneCheck;
     data.bAddFriendCheck = reply.bAddFriendCheck;
-    if (reply.user) {
-        data.avatarURL = reply.user->avatarURL;
-        data.userName = reply.user->userName;
-    }
+    data.role = reply.role;
+    data.state = reply.state;
+    data.ecCode = reply.ecCode;
     data.classTexts = reply.childClassInfos.value_or(QStringList());
     data.parentClasses = reply.parentInfos.value_or(QList<QEVParentClassInfo>());
     data.teachInfos = reply.teachInfos.value_or(QList<QEVTeachInfo>());

@@ -220,8 +220,7 @@ TEST_F(QEVSettingTest, RepliesForOthersAreIgnoredAndSettersTellOnlyChanges)
     bool ours = false;
     s->hooks().isCurrentUser = [&] { return ours; };
     QEVSetting::ProfileData profile;
-    profile.avatarURL = QStringLiteral("a#b");
-    profile.userName = QStringLiteral("新名");
+    profile.user = QEVUserInfo{8, QStringLiteral("新名"), QStringLiteral("a#b"), QString()};
     profile.parentClasses = {{QStringLiteral("一班"), 1}};
     s->getUserInfoNotify(profile);
     EXPECT_TRUE(s->avatarURL().isEmpty());

@@ -289,3 +289,48 @@ TEST_F(QEVMessageHandlerRepliesTest, BurstOfContactPushesRebuildsTheAddressBookO
     QCoreApplication::processEvents();
     EXPECT_EQ(book->rebuildCount(), before + 2);
 }
+
+// The profile reply is announced with everything it carries: the personal page needs the user id
+// and the cover, the settings record the rest.
+TEST_F(QEVMessageHandlerRepliesTest, ProfileReplyIsAnnouncedWhole)
+{
+    std::optional<QEVSetting::ProfileData> announced;
+    QObject context;
+    QEVNotificationCenter::defaultCenter()->observe(
+        QString::fromLatin1(QEVNotifyGetUserInfo), &context,
+        [&](const QVariant& object) { announced = object.value<QEVSetting::ProfileData>(); });
+    QEVMessagePacket packet = reply(0x1238);
+    packet.appendLong(3002);
+    packet.appendUTF8String(QStringLiteral("张华爸爸"));
+    packet.appendUTF8String(QStringLiteral("http://a/avatar.png"));
+    packet.appendUTF8String(QStringLiteral("http://a/cover.png"));
+    packet.appendByte(1); // add-friend check
+    packet.appendByte(0); // search by phone
+    packet.appendByte(1); // teacher's phone shown
+    packet.appendByte(2); // parent
+    packet.appendByte(3); // state
+    packet.appendUTF8String(QStringLiteral("EC9"));
+    packet.appendInt(1);
+    packet.appendUTF8String(QStringLiteral("一年级(1)班 张华"));
+    packet.appendLong(101);
+    packet.appendUTF8String(QStringLiteral("一年级(1)班"));
+    packet.appendByte(1); // V-net
+    process(packet);
+
+    ASSERT_TRUE(announced);
+    ASSERT_TRUE(announced->user);
+    EXPECT_EQ(announced->user->userId, 3002);
+    EXPECT_EQ(announced->user->userName, QStringLiteral("张华爸爸"));
+    EXPECT_EQ(announced->user->avatarURL, QStringLiteral("http://a/avatar.png"));
+    EXPECT_EQ(announced->user->homepageBackgroundURL, QStringLiteral("http://a/cover.png"));
+    EXPECT_EQ(announced->bAddFriendCheck, 1);
+    EXPECT_EQ(announced->bSearchPhoneCheck, 0);
+    EXPECT_EQ(announced->bTeacherPhoneShow, 1);
+    EXPECT_EQ(announced->role, 2);
+    EXPECT_EQ(announced->state, 3);
+    EXPECT_EQ(announced->ecCode, QStringLiteral("EC9"));
+    EXPECT_EQ(announced->classTexts, QStringList{QStringLiteral("一年级(1)班 张华")});
+    ASSERT_EQ(announced->parentClasses.size(), 1);
+    EXPECT_EQ(announced->parentClasses.first().classId, 101);
+    EXPECT_TRUE(announced->vNet);
+}
