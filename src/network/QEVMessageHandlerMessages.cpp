@@ -96,6 +96,7 @@ public:
     {
         QEVMessageHandler::handler()->getMasterContactWithGrouptype(groupType);
     }
+    void requestForumList() override { QEVMessageHandler::handler()->requestForumList(); }
 };
 
 } // namespace

@@ -33,6 +33,7 @@ public:
     QList<HistoryRequest> historyRequests;
     QList<QEVMessagePtr> quickReplies;
     QList<qint8> masterContactRequests;
+    int forumListRequests = 0;
 
     bool isConnected() const override { return connected; }
     void sendMessage(const QEVMessagePtr& message, const QList<qint64>& receiverIds,
@@ -49,6 +50,7 @@ public:
     void getMasterContactWithGrouptype(qint8 groupType) override {
         masterContactRequests.append(groupType);
     }
+    void requestForumList() override { ++forumListRequests; }
 };
 
 } // namespace falen::test

@@ -9,7 +9,7 @@
 class QEVMessage;
 class QEVTopic;
 
-//! What the chat and address-book handlers need of the server connection. The connection
+//! What the chat, address-book and class-board models need of the server connection. The connection
 //! installs itself with setCurrent(); until then (and in unit tests without one) a stand-in that
 //! is never connected and sends nothing answers.
 class QEVChatConnection {
@@ -32,6 +32,8 @@ public:
     virtual void quickReplyMessage(const std::shared_ptr<QEVMessage>& message) = 0;
     //! 0x6101, the administrator contact tree.
     virtual void getMasterContactWithGrouptype(qint8 groupType) = 0;
+    //! 0x4101, the class boards of the signed-in user.
+    virtual void requestForumList() {}
 
     //! The installed connection, or the offline stand-in.
     static QEVChatConnection* current();
