@@ -12,7 +12,11 @@
 #include "foundation/QEVUserDefaults.h"
 #include "foundation/platform/QEVRecordingPlatform.h"
 #include "model/handler/QEVAppMsgDataHandler.h"
+#include "model/handler/QEVContactDataHandler.h"
+#include "model/handler/QEVMasterContactHandler.h"
+#include "model/handler/QEVMessageDataHandler.h"
 #include "model/handler/QEVNoticeDataHandler.h"
+#include "model/handler/QEVSyncSessionManager.h"
 #include "model/models/QEVForumModel.h"
 #include "network/QEVHttpEngine.h"
 #include "network/QEVMessageHandler.h"
@@ -67,13 +71,23 @@ protected:
         QEVSetting::resetForTesting();
         QEVSQLiteHandler::resetForTesting();
         QEVUserDefaults::resetForTesting();
-        QEVNoticeDataHandler::resetForTesting();
+        resetDataHandlers();
         QEVAppMsgDataHandler::resetForTesting();
         QEVForumModel::resetForTesting();
         QEVSupportAppHandler::resetForTesting();
         QEVHttpEngine::resetForTesting();
         QEVNotificationCenter::resetForTesting();
         FalenConfig::resetForTesting();
+    }
+
+    //! The handlers that hold what the process loaded from the store.
+    static void resetDataHandlers()
+    {
+        QEVNoticeDataHandler::resetForTesting();
+        QEVMessageDataHandler::resetForTesting();
+        QEVContactDataHandler::resetForTesting();
+        QEVSyncSessionManager::resetForTesting();
+        QEVMasterContactHandler::resetForTesting();
     }
 
     //! A new client process over the same files: shared instances dropped, then launched.
@@ -85,7 +99,7 @@ protected:
         QEVSetting::resetForTesting();
         QEVSQLiteHandler::resetForTesting();
         QEVForumModel::resetForTesting();
-        QEVNoticeDataHandler::resetForTesting();
+        resetDataHandlers();
         m_delegate = std::make_unique<QEVAppDelegate>();
         m_delegate->didFinishLaunching(url);
         flushDeletes();

@@ -2,6 +2,10 @@
 // the service's refusal text, and the connection that the accepted sign-in opens.
 #include "app/AppTestSupport.h"
 
+#include "devserver/DevRawClient.h"
+#include "model/entity/QEVChatTypes.h"
+#include "model/entity/QEVForum.h"
+#include "screens/forum/QEVTopicListViewController.h"
 #include "screens/app/QEVAlertLoginView.h"
 #include "screens/app/QEVLoginViewController.h"
 #include "screens/app/QEVVisitorMessageViewController.h"
@@ -73,9 +77,41 @@ protected:
         screen->loginButton()->click();
     }
 
+    //! Signs the demo parent in on the sign-in screen and waits for the main shell.
+    bool signInToMainShell()
+    {
+        signIn(m_account.password);
+        return QTest::qWaitFor([&] { return m_delegate->isMainPageRoot(); }, 20000);
+    }
+
+    //! Waits until the running client has handled a reply or push of this command.
+    bool waitForReply(qint16 command)
+    {
+        QList<qint16> replies;
+        QObject context;
+        QObject::connect(QEVMessageHandler::handler(), &QEVMessageHandler::packetProcessed,
+                         &context, [&](qint16 handled) { replies << handled; });
+        return QTest::qWaitFor([&] { return replies.contains(command); }, 10000);
+    }
+
     std::unique_ptr<falen::test::DevServer> m_server;
     DemoAccount m_account;
 };
+
+constexpr qint64 kParent = 3001;
+constexpr qint64 kTeacher = 2001;
+
+// The conversations with one contact as the store holds them.
+int storedConversationsWith(qint64 contactId)
+{
+    const QEVSQLiteResult topics = QEVSQLiteHandler::handler().queryAllTopic();
+    int count = 0;
+    for (int i = 0; i < topics.size(); ++i) {
+        count += topics.int64(i, QStringLiteral("topic_receiver_id")) == contactId
+            && topics.int64(i, QStringLiteral("topic_receiver_type")) == TopicReceiverType::Contact;
+    }
+    return count;
+}
 
 } // namespace
 
@@ -192,4 +228,87 @@ TEST_F(AppEndToEndTest, AGuestPanelShowsTheRefusalThenTheResetPageOnItsTab)
     EXPECT_NE(qobject_cast<QEVWebViewController*>(nav->topViewController()), nullptr);
     EXPECT_EQ(panel->passwordTextField()->text(), QString());
     EXPECT_EQ(QEVSetting::sharedSetting()->visitorPassword(), QString());
+}
+
+// Signing out writes the cleared push token and the logout to the service before the connection
+// closes, so the service no longer counts the device as signed in.
+TEST_F(AppEndToEndTest, SignOutReachesTheService)
+{
+    launch();
+    ASSERT_TRUE(signInToMainShell());
+    // The platform hands over its push token once the client registered for it.
+    const QByteArray token("device-token-1");
+    m_platform->push->deliverToken(token);
+    const char* tokenQuery = "SELECT token FROM push_tokens WHERE user_id = ?";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return m_server->stateValue(tokenQuery, kParent)
+                == QString::fromLatin1(token.toBase64());
+        },
+        10000));
+
+    QEVSetting::sharedSetting()->logout();
+    flushDeletes();
+    EXPECT_NE(signInScreen(), nullptr);
+    const char* loggedOut = "SELECT logged_out_ms IS NOT NULL FROM sessions WHERE user_id = ? "
+                            "ORDER BY id DESC LIMIT 1";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return m_server->stateValue(loggedOut, kParent) == QStringLiteral("1"); }, 10000));
+    EXPECT_EQ(m_server->stateValue(tokenQuery, kParent), QString());
+}
+
+// A start with auto-login loads the stored conversations, so a teacher's message lands in the
+// conversation the first sign-in stored for that teacher and counts as unread.
+TEST_F(AppEndToEndTest, AnAutoLoginStartFilesMessagesIntoTheStoredConversation)
+{
+    launch();
+    ASSERT_TRUE(signInToMainShell());
+    ASSERT_EQ(storedConversationsWith(kTeacher), 1);
+
+    launch();
+    ASSERT_TRUE(m_delegate->isMainPageRoot());
+    QEVMessageDataHandler* chats = QEVMessageDataHandler::handler();
+    const qint64 unreadBefore = chats->unReadMessageCount();
+    ASSERT_TRUE(waitForReply(0x4102)); // signed in again, through to the board list
+
+    falen::devserver::test::RawClient teacher(m_server->tcpPort());
+    teacher.send(falen::devserver::test::loginRequest(kTeacher, QStringLiteral("teacher2001"),
+                                                      QStringLiteral("DEV-2001")));
+    teacher.send(falen::devserver::test::textRequest(1, kParent, QStringLiteral("明天春游")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chats->unReadMessageCount() == unreadBefore + 1; },
+                                10000));
+    EXPECT_EQ(storedConversationsWith(kTeacher), 1);
+    const auto topic = chats->getTopicWithContactId(kTeacher, TopicReceiverType::Contact);
+    ASSERT_TRUE(topic);
+    EXPECT_TRUE(std::any_of(topic->mMsgs.cbegin(), topic->mMsgs.cend(), [](const auto& m) {
+        return m->mContent == QStringLiteral("明天春游");
+    }));
+    EXPECT_EQ(std::count_if(chats->topics().cbegin(), chats->topics().cend(),
+                            [](const QEVTopicPtr& t) { return t->mReceiverId == kTeacher; }),
+              1);
+}
+
+// The board list of the first sign-in is kept before the shell is built: the class-circle tab
+// shows the one board at once, and again on the next start from the store. The web tabs'
+// addresses point at the service's own HTTP side.
+TEST_F(AppEndToEndTest, TheFirstSignInKeepsTheBoardsForTheClassCircleTab)
+{
+    launch();
+    ASSERT_TRUE(signInToMainShell());
+    auto classCircleRoot = [&] {
+        auto* shell = qobject_cast<QEVMainViewController*>(m_delegate->rootViewController());
+        auto* nav = shell ? qobject_cast<QEVNavigationViewController*>(
+                                shell->viewControllers().value(1))
+                          : nullptr;
+        return nav ? nav->viewControllers().value(0) : nullptr;
+    };
+    EXPECT_NE(qobject_cast<QEVTopicListViewController*>(classCircleRoot()), nullptr);
+    ASSERT_EQ(QEVForumModel::shareForumModel()->forumArray().size(), 1);
+    EXPECT_EQ(QEVSQLiteHandler::handler().queryForums().size(), 1);
+    EXPECT_EQ(QUrl(QEVSetting::sharedSetting()->appURL()).port(), m_server->httpPort());
+    EXPECT_EQ(QUrl(QEVSetting::sharedSetting()->pxURL()).port(), m_server->httpPort());
+
+    launch();
+    ASSERT_TRUE(m_delegate->isMainPageRoot());
+    EXPECT_NE(qobject_cast<QEVTopicListViewController*>(classCircleRoot()), nullptr);
 }

@@ -31,14 +31,20 @@ std::shared_ptr<QEVTopic> topicWithOther()
                                                                    TopicReceiverType::Contact);
 }
 
+// The texts stored with the other parent, read from the store alone: this core has no
+// conversation list, so after a restart nothing loads the conversations into memory.
 QStringList storedTexts()
 {
-    const auto topic = topicWithOther();
+    QEVSQLiteHandler& store = QEVSQLiteHandler::handler();
+    const QEVSQLiteResult topics = store.queryAllTopic();
     QStringList texts;
-    if (!topic)
-        return texts;
-    for (const auto& message : QEVSQLiteHandler::handler().queryMessageWithTopicId(topic->mTopicId))
-        texts << message->mContent;
+    for (int i = 0; i < topics.size(); ++i) {
+        if (topics.int64(i, QStringLiteral("topic_receiver_id")) != kOther)
+            continue;
+        for (const auto& message :
+             store.queryMessageWithTopicId(topics.int64(i, QStringLiteral("topic_id"))))
+            texts << message->mContent;
+    }
     return texts;
 }
 

@@ -115,8 +115,6 @@ bool ClientCore::restart()
     stop();
     if (!QEVSetting::sharedSetting()->isAutoLogin())
         return false;
-    // The launch shows the conversation list, which loads the stored conversations.
-    QEVMessageDataHandler::handler()->loadTopics();
     watch();
     QEVMessageHandler::handler()->connectToServer();
     return waitForMainPage();

@@ -22,11 +22,19 @@ namespace {
 const QString kPhone = QStringLiteral("13900000001");
 const QString kPassword = QStringLiteral("demo1234");
 
+// Messages stored in the conversations with one contact, read from the store alone.
 int storedMessages(qint64 contactId)
 {
-    const auto topic = QEVMessageDataHandler::handler()->getTopicWithContactId(
-        contactId, TopicReceiverType::Contact);
-    return topic ? QEVSQLiteHandler::handler().queryMessageWithTopicId(topic->mTopicId).size() : 0;
+    QEVSQLiteHandler& store = QEVSQLiteHandler::handler();
+    const QEVSQLiteResult topics = store.queryAllTopic();
+    int messages = 0;
+    for (int i = 0; i < topics.size(); ++i) {
+        if (topics.int64(i, QStringLiteral("topic_receiver_id")) == contactId
+            && topics.int64(i, QStringLiteral("topic_receiver_type")) == TopicReceiverType::Contact)
+            messages += int(store.queryMessageWithTopicId(topics.int64(i, QStringLiteral("topic_id")))
+                                .size());
+    }
+    return messages;
 }
 
 } // namespace
@@ -75,7 +83,6 @@ TEST(SyncChainTest, FreshSignInThenAutoLoginSkipsWhatIsUnchanged)
     EXPECT_FALSE(core.handled.contains(0x2113));
     EXPECT_TRUE(core.router.progress_.isEmpty());
     EXPECT_EQ(QEVContactDataHandler::handler()->contacts().size(), 2);
-    QEVMessageDataHandler::handler()->loadTopics();
     EXPECT_EQ(storedMessages(3002), 2);
 }
 

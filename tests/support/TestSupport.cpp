@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <SQLiteCpp/SQLiteCpp.h>
 
 namespace falen::test {
 
@@ -68,6 +69,22 @@ DevServer::~DevServer()
         }
     }
     QDir(m_dataDir).removeRecursively();
+}
+
+std::optional<QString> DevServer::stateValue(const char* sql, qint64 id) const
+{
+    try {
+        SQLite::Database db(
+            QDir(m_dataDir).filePath(QStringLiteral("devserver.sqlite")).toStdString(),
+            SQLite::OPEN_READONLY);
+        SQLite::Statement query(db, sql);
+        query.bind(1, std::int64_t(id));
+        if (!query.executeStep())
+            return std::nullopt;
+        return QString::fromStdString(query.getColumn(0).getString());
+    } catch (const SQLite::Exception&) {
+        return std::nullopt;
+    }
 }
 
 void DevServer::configureClient() const

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class QRandomGenerator;
 
@@ -26,6 +27,9 @@ public:
     QString output() const { return m_output; }
     //! Points the client configuration at this server.
     void configureClient() const;
+    //! The first column of the first row of a query of the server's state with one id bound;
+    //! empty when there is no row (or the state cannot be read).
+    std::optional<QString> stateValue(const char* sql, qint64 id) const;
 
 private:
     std::unique_ptr<QProcess> m_process;

@@ -83,6 +83,9 @@ void QEVMainViewController::viewDidLoad()
     for (QEVViewController* root : roots)
         stacks << new QEVNavigationViewController(root);
     setViewControllers(stacks);
+    // The conversation list loads with the shell whichever tab opens first: the conversations
+    // it loads are the ones received messages are filed into.
+    roots[0]->loadViewIfNeeded();
     for (int i = 0; i < kTabCount; ++i) {
         const QEVShellTab& tab = kQEVShellTabs[i];
         setTabBarItem(i, QEVTabBarItem{QString::fromUtf8(tab.title),
