@@ -1,8 +1,6 @@
 #include "foundation/FalenConfig.h"
 
-#include <QFileInfo>
-#include <QLoggingCategory>
-#include <QSettings>
+#include <QFile>
 
 #include <algorithm>
 #include <memory>
@@ -94,20 +92,104 @@ void FalenConfig::resetForTesting()
 
 bool FalenConfig::loadFile(const QString& path, QString* error)
 {
-    if (!QFileInfo(path).isReadable()) {
+    auto fail = [error](const QString& why) {
         if (error)
-            *error = QStringLiteral("配置文件无法读取: %1").arg(path);
+            *error = why;
         return false;
-    }
-    QSettings ini(path, QSettings::IniFormat);
-    if (ini.status() != QSettings::NoError) {
-        if (error)
-            *error = QStringLiteral("配置文件格式错误: %1").arg(path);
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("配置文件无法读取: %1").arg(path));
+    const std::optional<QHash<QString, QString>> read = parseIni(file.readAll(), path, error);
+    if (!read)
         return false;
-    }
-    for (const QString& key : ini.allKeys())
-        m_values.insert(key, ini.value(key).toString());
+    // The file is checked over what it overrides, and applies whole or not at all.
+    QHash<QString, QString> merged = m_values;
+    merged.insert(*read);
+    if (const QString why = invalidValue(merged); !why.isEmpty())
+        return fail(QStringLiteral("配置文件 %1: %2").arg(path, why));
+    m_values = std::move(merged);
     return true;
+}
+
+std::optional<QHash<QString, QString>> FalenConfig::parseIni(const QByteArray& bytes,
+                                                             const QString& path, QString* error)
+{
+    QString text = QString::fromUtf8(bytes);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    QHash<QString, QString> values;
+    QString section;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString line = lines.at(i).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+            continue;
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            section = line.mid(1, line.size() - 2).trimmed();
+            // Keys of the general section have no prefix, as other INI readers write them.
+            if (section.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0)
+                section.clear();
+            continue;
+        }
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        const QString key = equals > 0 ? line.left(equals).trimmed() : QString();
+        if (key.isEmpty()) {
+            if (error)
+                *error = QStringLiteral("配置文件格式错误: %1 第 %2 行").arg(path).arg(i + 1);
+            return std::nullopt;
+        }
+        values.insert(section.isEmpty() ? key : section + QLatin1Char('/') + key,
+                      iniValue(line.mid(equals + 1).trimmed()));
+    }
+    return values;
+}
+
+QString FalenConfig::iniValue(const QString& raw)
+{
+    // A value is its text exactly: "," and ";" are characters like any other. Double quotes
+    // around the whole value keep blanks at its ends; inside them \" and \\ stand for " and \.
+    if (raw.size() < 2 || !raw.startsWith(QLatin1Char('"')) || !raw.endsWith(QLatin1Char('"')))
+        return raw;
+    QString out;
+    const QString inner = raw.mid(1, raw.size() - 2);
+    for (qsizetype i = 0; i < inner.size(); ++i) {
+        const QChar c = inner.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < inner.size()
+            && (inner.at(i + 1) == QLatin1Char('"') || inner.at(i + 1) == QLatin1Char('\\'))) {
+            out += inner.at(++i);
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+QString FalenConfig::invalidValue(const QHash<QString, QString>& values)
+{
+    const QString frameKey = QStringLiteral("crypto/frameKey");
+    const qsizetype keyBytes = values.value(frameKey).toUtf8().size();
+    if (keyBytes != kFrameKeyBytes) {
+        // The key itself is secret; its length is all the error tells.
+        return QStringLiteral("%1 必须是 %2 个字节，现为 %3 个")
+            .arg(frameKey)
+            .arg(kFrameKeyBytes)
+            .arg(keyBytes);
+    }
+    const QString port = QStringLiteral("server/tcpPort");
+    bool ok = false;
+    const qint64 portValue = values.value(port).toLongLong(&ok, 0);
+    if (!ok || portValue < 1 || portValue > 65535)
+        return QStringLiteral("%1 必须是 1 到 65535 之间的端口号，现为 \"%2\"")
+            .arg(port, values.value(port));
+    const QString cap = QStringLiteral("server/maxFrameBytes");
+    const qint64 capValue = values.value(cap).toLongLong(&ok, 0);
+    if (!ok || capValue < kMinFrameBytes)
+        return QStringLiteral("%1 不能小于最小的帧 (%2 字节)，现为 \"%3\"")
+            .arg(cap)
+            .arg(kMinFrameBytes)
+            .arg(values.value(cap));
+    return {};
 }
 
 bool FalenConfig::loadFromArguments(const QStringList& args, QString* error)

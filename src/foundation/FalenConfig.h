@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 //! Hosts, ports, keys and ids of the service: compiled development defaults (matching the local
 //! service), overridden by an INI file. Secret values are never logged.
 class FalenConfig {
@@ -13,7 +15,16 @@ public:
     //! Test-only: back to the compiled defaults.
     static void resetForTesting();
 
-    //! Reads an INI file over the current values ("section/key" names). Unknown keys are kept.
+    //! Length of the frame and signing key ("crypto/frameKey"), in bytes.
+    static constexpr int kFrameKeyBytes = 16;
+    //! The smallest frame length the connection can receive (the padding count and one cipher
+    //! block); a smaller "server/maxFrameBytes" would refuse every frame.
+    static constexpr int kMinFrameBytes = 9;
+
+    //! Reads an INI file over the current values ("section/key" names), every value as the exact
+    //! text written. Unknown keys are kept. A file that cannot be read, has a line that is no
+    //! setting, or sets a frame key, port or frame cap the client cannot work with changes
+    //! nothing, and the error names the line or the key.
     bool loadFile(const QString& path, QString* error = nullptr);
     //! Loads the file named by `--config FILE` in args, else by the FALEN_CONFIG variable.
     bool loadFromArguments(const QStringList& args, QString* error = nullptr);
@@ -34,5 +45,10 @@ public:
 
 private:
     FalenConfig();
+    static std::optional<QHash<QString, QString>> parseIni(const QByteArray& bytes,
+                                                           const QString& path, QString* error);
+    static QString iniValue(const QString& raw);
+    //! Why the values cannot run the client, or "" when they can.
+    static QString invalidValue(const QHash<QString, QString>& values);
     QHash<QString, QString> m_values;
 };

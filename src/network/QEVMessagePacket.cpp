@@ -6,6 +6,9 @@
 
 #include <QtEndian>
 
+// The configuration refuses values the frames cannot work with; it must know their sizes.
+static_assert(FalenConfig::kMinFrameBytes == QEVMessagePacket::kMinFrameLength);
+
 namespace {
 
 struct PacketVersion {

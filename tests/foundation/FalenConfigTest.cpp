@@ -36,6 +36,68 @@ TEST_F(FalenConfigTest, FileOverridesDefaultsAndMissingFileFails)
     EXPECT_FALSE(error.isEmpty());
 }
 
+// Values are read as the exact text written; what the client cannot run with is refused whole,
+// with the key named and nothing changed.
+TEST_F(FalenConfigTest, ValuesAreReadExactlyOrRefusedByKey)
+{
+    struct Case {
+        const char* ini;
+        const char* key;      // the key read back
+        const char* expected; // its value, or nullptr when the file is refused
+        const char* named;    // what the refusal names
+    };
+    const Case cases[] = {
+        {"[crypto]\nframeKey=Key,With;Comma16\n", "crypto/frameKey", "Key,With;Comma16", nullptr},
+        {"[service]\nhotline=abc;def\n", "service/hotline", "abc;def", nullptr},
+        {"[service]\nhotline = a, b ,c \n", "service/hotline", "a, b ,c", nullptr},
+        {"[crypto]\nframeKey=\"Key,With;Comma16\"\n", "crypto/frameKey", "Key,With;Comma16",
+         nullptr},
+        {"[service]\nhotline=\" quoted \\\"x\\\" \"\r\n", "service/hotline", " quoted \"x\" ",
+         nullptr},
+        {"[service]\nhotline=\"half\n", "service/hotline", "\"half", nullptr},
+        {"\xef\xbb\xbf; comment\n[General]\nplain=1=2\n", "plain", "1=2", nullptr},
+        {"[server]\nmaxFrameBytes=9\n", "server/maxFrameBytes", "9", nullptr},
+        {"[crypto]\nframeKey=Key,With;Comma1\n", "crypto/frameKey", nullptr, "crypto/frameKey"},
+        {"[crypto]\nframeKey=钥匙abcdefghijklmn\n", "crypto/frameKey", nullptr, "crypto/frameKey"},
+        {"[crypto]\nframeKey=a,b\n", "crypto/frameKey", nullptr, "crypto/frameKey"},
+        {"[server]\ntcpPort=70000\n", "server/tcpPort", nullptr, "server/tcpPort"},
+        {"[server]\ntcpPort=0\n", "server/tcpPort", nullptr, "server/tcpPort"},
+        {"[server]\ntcpPort=1103;1104\n", "server/tcpPort", nullptr, "server/tcpPort"},
+        {"[server]\nmaxFrameBytes=-1\n", "server/maxFrameBytes", nullptr, "server/maxFrameBytes"},
+        {"[server]\nmaxFrameBytes=8\n", "server/maxFrameBytes", nullptr, "server/maxFrameBytes"},
+        {"[server]\ntcpHost=10.0.0.1\nno setting here\n", "server/tcpHost", nullptr, "第 3 行"},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("client.ini"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ini);
+        FalenConfig::resetForTesting();
+        FalenConfig& config = FalenConfig::instance();
+        const QString before = config.string(QString::fromLatin1(c.key));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.ini);
+        f.close();
+        QString error;
+        const bool loaded = config.loadFile(path, &error);
+        if (c.expected) {
+            EXPECT_TRUE(loaded) << qPrintable(error);
+            EXPECT_EQ(config.string(QString::fromLatin1(c.key)), QString::fromUtf8(c.expected));
+        } else {
+            EXPECT_FALSE(loaded);
+            EXPECT_TRUE(error.contains(QString::fromUtf8(c.named))) << qPrintable(error);
+            // A refused key is secret: the error tells its length, never its text.
+            if (QByteArray(c.key) == "crypto/frameKey") {
+                EXPECT_FALSE(error.contains(QStringLiteral("abcdefghijklmn"))
+                             || error.contains(QStringLiteral("Comma1")))
+                    << qPrintable(error);
+            }
+            EXPECT_EQ(config.string(QString::fromLatin1(c.key)), before);
+            EXPECT_EQ(config.string(QStringLiteral("server/tcpHost")), QStringLiteral("127.0.0.1"));
+        }
+    }
+}
+
 TEST_F(FalenConfigTest, SecretsNeverReachTheLog)
 {
     FalenConfig& config = FalenConfig::instance();
