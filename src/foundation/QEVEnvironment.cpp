@@ -1,7 +1,15 @@
 #include "foundation/QEVEnvironment.h"
 
+#include "foundation/QEVLog.h"
+
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 
 namespace {
 QString& rootStorage()
@@ -18,7 +26,7 @@ std::optional<QDateTime>& fixedNow()
 
 QString ensured(const QString& path)
 {
-    QDir().mkpath(path);
+    QEVEnvironment::makePrivateDirectory(path);
     return path;
 }
 } // namespace
@@ -48,6 +56,45 @@ QString QEVEnvironment::usersDirectory()
 QString QEVEnvironment::cacheDirectory()
 {
     return ensured(documentsRoot() + QStringLiteral("/Cache"));
+}
+
+bool QEVEnvironment::makePrivateDirectory(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0) {
+        // Only the folder itself is private; the folders above it are the user's own business.
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
+            qCWarning(lcFalen) << "cannot create" << path << std::strerror(errno);
+            return false;
+        }
+        if (::stat(native.constData(), &st) != 0)
+            return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        qCWarning(lcFalen) << path << "is not a folder";
+        return false;
+    }
+    // Folders an earlier version made with the default mode are tightened on first use.
+    if ((st.st_mode & 07777) != 0700 && ::chmod(native.constData(), 0700) != 0) {
+        qCWarning(lcFalen) << "cannot make" << path << "private:" << std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool QEVEnvironment::makePrivateFile(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0)
+        return errno == ENOENT;
+    if ((st.st_mode & 07777) != 0600 && ::chmod(native.constData(), 0600) != 0) {
+        qCWarning(lcFalen) << "cannot make" << path << "private:" << std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 QDateTime QEVClock::now()

@@ -6,15 +6,23 @@
 #include <optional>
 
 //! Where the client keeps its files: the documents root with its "Users" (databases) and "Cache"
-//! (media) folders. Tests and `--documents DIR` move the root.
+//! (media) folders. Tests and `--documents DIR` move the root. Every one of these folders is
+//! private to its owner (0700): they hold the user's messages, tokens and stored password.
 class QEVEnvironment {
 public:
+    //! Created on demand, 0700.
     static QString documentsRoot();
     static void setDocumentsRoot(const QString& path);
-    //! "<root>/Users", created on demand.
+    //! "<root>/Users", created on demand, 0700.
     static QString usersDirectory();
-    //! "<root>/Cache", created on demand.
+    //! "<root>/Cache", created on demand, 0700.
     static QString cacheDirectory();
+
+    //! Creates the folder (its parents as ordinary folders) or tightens an existing one to 0700.
+    //! False, logged, when that cannot be done.
+    static bool makePrivateDirectory(const QString& path);
+    //! Tightens an existing file to 0600; a missing file is no failure.
+    static bool makePrivateFile(const QString& path);
 };
 
 //! The time everything reads; tests set it instead of sleeping.

@@ -1,11 +1,18 @@
 #include "store/QEVSQLiteDatabase.h"
 
+#include "foundation/QEVEnvironment.h"
 #include "foundation/QEVLog.h"
+
+#include <QFile>
 
 #include <SQLiteCpp/Column.h>
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -18,6 +25,24 @@ constexpr const char* kOpenPragmas = "PRAGMA journal_mode=WAL;"
                                      "PRAGMA temp_store=MEMORY;"
                                      "PRAGMA cache_size=-32768;"
                                      "PRAGMA mmap_size=268435456;";
+
+// The files hold the user's messages and the stored password: owner only (0600). SQLite gives
+// the WAL and shared-memory files the mode of the database file, so the file is made private
+// before SQLite opens it, and a file (or side file) an earlier version left 0644 is tightened.
+bool makeDatabaseFilesPrivate(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        qCWarning(lcFalen) << "store: cannot open" << path << std::strerror(errno);
+        return false;
+    }
+    ::close(fd);
+    QEVEnvironment::makePrivateFile(path);
+    for (const char* side : {"-wal", "-shm", "-journal"})
+        QEVEnvironment::makePrivateFile(path + QLatin1String(side));
+    return true;
+}
 
 } // namespace
 
@@ -119,6 +144,8 @@ QEVSQLiteDatabase::~QEVSQLiteDatabase()
 
 std::unique_ptr<QEVSQLiteDatabase> QEVSQLiteDatabase::open(const QString& path)
 {
+    if (!makeDatabaseFilesPrivate(path))
+        return nullptr;
     try {
         auto db = std::make_unique<SQLite::Database>(path.toStdString(),
                                                      SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE

@@ -48,7 +48,8 @@ public:
         SQLite::Statement& m_statement;
     };
 
-    //! Opens (creating when missing) the file in WAL mode; nullptr when it cannot be opened.
+    //! Opens (creating when missing) the file in WAL mode, private to its owner (0600, with its
+    //! side files); nullptr when it cannot be opened.
     static std::unique_ptr<QEVSQLiteDatabase> open(const QString& path);
     ~QEVSQLiteDatabase();
 

@@ -5,7 +5,15 @@
 
 #include <QFile>
 
+#include <sys/stat.h>
+
 namespace {
+
+int modeOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
 
 TEST_F(StoreTest, FirstStartHasEmptyHistoryAndNoUserFileForIt)
 {
@@ -182,6 +190,45 @@ TEST_F(StoreTest, TransactionsNestAndRollBackAsAWhole)
         EXPECT_FALSE(outer.commit());
     }
     EXPECT_EQ(store().queryParentInfo().size(), 1);
+}
+
+// The databases hold the user's messages and stored password: the folders are the owner's alone
+// and so are the files, also those an earlier version left readable to everyone.
+TEST_F(StoreTest, FoldersAndDatabaseFilesArePrivateAlsoWhenLeftOpenBefore)
+{
+    const QString root = QEVEnvironment::documentsRoot();
+    const QString users = QEVEnvironment::usersDirectory();
+    const QString userFile = QEVSQLiteHandler::userDatabasePath(kUser);
+    const QString publicFile = QEVSQLiteHandler::publicDatabasePath();
+    ASSERT_TRUE(store().insertLoginUserWithUserId(kUser));
+    ASSERT_TRUE(store().insertParentInfos({{QStringLiteral("一班"), 7}}));
+    const QStringList files = {userFile, userFile + "-wal", userFile + "-shm", publicFile,
+                               publicFile + "-wal", publicFile + "-shm"};
+    for (const QString& dir : {root, users, QEVEnvironment::cacheDirectory()})
+        EXPECT_EQ(modeOf(dir), 0700) << qPrintable(dir);
+    for (const QString& file : files)
+        EXPECT_EQ(modeOf(file), 0600) << qPrintable(file);
+
+    store().releaseUserDB();
+    store().releasePublicDB();
+    for (const QString& dir : {root, users, QEVEnvironment::documentsRoot() + "/Cache"})
+        ASSERT_EQ(::chmod(QFile::encodeName(dir).constData(), 0755), 0);
+    for (const QString& file : files) {
+        if (!QFile::exists(file)) {
+            QFile side(file);
+            ASSERT_TRUE(side.open(QIODevice::WriteOnly));
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+    }
+
+    ASSERT_TRUE(store().setUserDBWithUserId(kUser));
+    EXPECT_EQ(store().queryLastLoginUserId(), kUser);
+    EXPECT_EQ(store().queryParentInfo().size(), 1);
+    EXPECT_EQ(modeOf(QEVEnvironment::cacheDirectory()), 0700);
+    for (const QString& dir : {root, users})
+        EXPECT_EQ(modeOf(dir), 0700) << qPrintable(dir);
+    for (const QString& file : files)
+        EXPECT_EQ(modeOf(file), 0600) << qPrintable(file);
 }
 
 } // namespace
