@@ -33,9 +33,15 @@
 #include "ui/QEVWindow.h"
 #include "ui/QEVProgressHUD.h"
 #include "ui/UtilsUI.h"
+#include "ui/platform/QEVAudioSinkOutput.h"
+#include "ui/platform/QEVAudioSourceCapture.h"
+#include "ui/platform/QEVSoundEffectSounds.h"
+#include "voice/FLAudioDevices.h"
+#include "voice/FLAudioRecorder.h"
 
 #include <QAbstractNetworkCache>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QPalette>
@@ -66,10 +72,13 @@ bool QEVAppDelegate::didFinishLaunching(const QUrl& launchURL)
         cache->clear();
     // 3. Before any database is opened, so a wipe never happens under an open one.
     markCurrentVersion();
-    // 4.-7. Analytics, the 5 s scheduler and the network monitor.
+    // 4.-7. Analytics, the 5 s scheduler, the voice recorder with its thread and the network
+    // monitor.
     QEVPlatform::analytics()->startWithAppKey(
         FalenConfig::instance().string(QStringLiteral("analytics/appKey")));
     QEVHeartBeatService::service()->startHearBeat();
+    FLAudioRecorder::shareRecorder();
+    observeApplicationState();
     QEVNetworkMonitor::startNotifier();
     // 8. The settings record opens the last signed-in user's database.
     QEVSetting::sharedSetting();
@@ -88,6 +97,31 @@ bool QEVAppDelegate::didFinishLaunching(const QUrl& launchURL)
     m_window->makeKeyAndVisible();
     signInConfiguredAccount();
     return true;
+}
+
+void QEVAppDelegate::installPlatformServices()
+{
+    QEVPlatform::setSystemSounds(std::make_shared<QEVSoundEffectSounds>());
+    FLAudioDevices::setCaptureFactory([] { return std::make_unique<QEVAudioSourceCapture>(); });
+    FLAudioDevices::setOutputFactory([] { return std::make_unique<QEVAudioSinkOutput>(); });
+}
+
+void QEVAppDelegate::observeApplicationState()
+{
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!app)
+        return;
+    // Hidden or suspended is what the settings record treats as leaving the foreground too.
+    connect(app, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended)
+                    applicationDidEnterBackground();
+            });
+}
+
+void QEVAppDelegate::applicationDidEnterBackground()
+{
+    FLAudioRecorder::shareRecorder()->cancelRecord();
 }
 
 void QEVAppDelegate::signInConfiguredAccount()

@@ -23,6 +23,9 @@ public:
     explicit QEVAppDelegate(QObject* parent = nullptr);
     ~QEVAppDelegate() override;
 
+    //! The platform's sounds, microphone and loudspeaker through Qt Multimedia, in place of the
+    //! headless core's silent stand-ins. main() calls it before launching; tests keep their fakes.
+    static void installPlatformServices();
     //! The launch sequence; `launchURL` is the URL the client was opened with (may be empty).
     bool didFinishLaunching(const QUrl& launchURL = {});
     //! A URL opened by another app: the companion-service client sees it first, then WeChat,
@@ -53,6 +56,9 @@ private:
     //! Submits the configured demo account on the sign-in screen, when one is configured.
     void signInConfiguredAccount();
     void installSettingHooks();
+    //! A recording in progress ends when the client leaves the foreground.
+    void observeApplicationState();
+    void applicationDidEnterBackground();
     //! Shows what the connection and the core report for the user: HUD notes, the upgrade
     //! offer and the account alerts.
     void observeConnectionMessages();

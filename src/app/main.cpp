@@ -55,6 +55,7 @@ int main(int argc, char* argv[])
     if (!launchURL.isEmpty() && QEVURLHandoff::sendToRunningClient(launchURL))
         return 0;
 
+    QEVAppDelegate::installPlatformServices();
     QEVAppDelegate delegate;
     QEVURLHandoff handoff;
     if (!handoff.listen([&delegate](const QUrl& url) { delegate.openURL(url); }))

@@ -4,6 +4,19 @@
 
 namespace {
 
+const char* routeName(QEVAudioSession::Category category)
+{
+    switch (category) {
+    case QEVAudioSession::Category::Playback:
+        return "loudspeaker";
+    case QEVAudioSession::Category::PlayAndRecord:
+        return "earpiece";
+    case QEVAudioSession::Category::Record:
+        return "microphone";
+    }
+    return "";
+}
+
 class LoggedAudioSession final : public QEVAudioSession {
 public:
     void setCategory(Category category) override
@@ -11,10 +24,20 @@ public:
         if (category == m_category)
             return;
         m_category = category;
-        qCDebug(lcFalen) << "audio: route"
-                         << (category == Category::Playback ? "loudspeaker" : "earpiece");
+        qCDebug(lcFalen) << "audio: route" << routeName(category);
     }
     Category category() const override { return m_category; }
+    void setActive(bool) override { }
+    std::optional<RecordPermission> recordPermission() const override
+    {
+        return RecordPermission::Granted;
+    }
+    bool canRequestRecordPermission() const override { return false; }
+    void requestRecordPermission(std::function<void(bool)> answer) override
+    {
+        if (answer)
+            answer(true);
+    }
 
 private:
     Category m_category = Category::Playback;

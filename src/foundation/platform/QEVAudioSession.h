@@ -1,17 +1,30 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 //! The process's audio route: voice plays through the loudspeaker (playback) or, held to the
-//! ear, through the earpiece with the microphone open (play-and-record).
+//! ear, through the earpiece with the microphone open (play-and-record); a recording on the
+//! loudspeaker setting takes the microphone alone (record). Also what the system allows of the
+//! microphone. Used on the main thread.
 class QEVAudioSession {
 public:
-    enum class Category { Playback, PlayAndRecord };
+    enum class Category { Playback, PlayAndRecord, Record };
+    enum class RecordPermission { Undetermined, Denied, Granted };
 
     virtual ~QEVAudioSession() = default;
     virtual void setCategory(Category category) = 0;
     virtual Category category() const = 0;
+    virtual void setActive(bool active) = 0;
+    //! What the system has decided about the microphone; none when it cannot tell.
+    virtual std::optional<RecordPermission> recordPermission() const = 0;
+    //! Whether the system can ask the user for the microphone.
+    virtual bool canRequestRecordPermission() const = 0;
+    //! Asks the user; `answer` may come later, on any thread.
+    virtual void requestRecordPermission(std::function<void(bool granted)> answer) = 0;
 
-    //! The desktop has a single output: keeps the category and logs changes.
+    //! The desktop has a single output and asks nothing for the microphone: keeps the category,
+    //! logs changes, and always grants recording.
     static std::shared_ptr<QEVAudioSession> createDefault();
 };

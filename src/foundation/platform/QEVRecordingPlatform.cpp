@@ -96,6 +96,27 @@ bool QEVRecordingWeChat::sendReq(const QEVWeChatRequest& request)
     return true;
 }
 
+void QEVRecordingAudioSession::setCategory(Category category)
+{
+    current = category;
+    categories << category;
+}
+
+void QEVRecordingAudioSession::requestRecordPermission(std::function<void(bool)> answer)
+{
+    ++requests;
+    pendingAnswers.push_back(std::move(answer));
+}
+
+void QEVRecordingAudioSession::answerRecordPermission(bool granted)
+{
+    std::vector<std::function<void(bool)>> answers;
+    answers.swap(pendingAnswers);
+    permission = granted ? RecordPermission::Granted : RecordPermission::Denied;
+    for (const auto& answer : answers)
+        answer(granted);
+}
+
 QEVRecordingPlatform::QEVRecordingPlatform()
     : push(std::make_shared<QEVRecordingPushService>())
     , analytics(std::make_shared<QEVRecordingAnalytics>())
@@ -106,6 +127,7 @@ QEVRecordingPlatform::QEVRecordingPlatform()
     , albumSaver(std::make_shared<QEVRecordingAlbumSaver>())
     , weChat(std::make_shared<QEVRecordingWeChat>())
     , badge(std::make_shared<QEVRecordingAppBadge>())
+    , audioSession(std::make_shared<QEVRecordingAudioSession>())
 {
     QEVPlatform::setPushService(push);
     QEVPlatform::setAnalytics(analytics);
@@ -116,6 +138,7 @@ QEVRecordingPlatform::QEVRecordingPlatform()
     QEVPlatform::setAlbumSaver(albumSaver);
     QEVPlatform::setWeChat(weChat);
     QEVPlatform::setAppBadge(badge);
+    QEVPlatform::setAudioSession(audioSession);
 }
 
 QEVRecordingPlatform::~QEVRecordingPlatform()

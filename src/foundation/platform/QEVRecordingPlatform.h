@@ -7,6 +7,7 @@
 #include "foundation/platform/QEVAlbumSaver.h"
 #include "foundation/platform/QEVAnalytics.h"
 #include "foundation/platform/QEVAppBadge.h"
+#include "foundation/platform/QEVAudioSession.h"
 #include "foundation/platform/QEVCamera.h"
 #include "foundation/platform/QEVPhotoLibrary.h"
 #include "foundation/platform/QEVPushService.h"
@@ -122,6 +123,27 @@ public:
     QList<int> numbers;
 };
 
+class QEVRecordingAudioSession final : public QEVAudioSession {
+public:
+    void setCategory(Category category) override;
+    Category category() const override { return current; }
+    void setActive(bool isActive) override { active = isActive; }
+    std::optional<RecordPermission> recordPermission() const override { return permission; }
+    bool canRequestRecordPermission() const override { return canRequest; }
+    //! Keeps the request until answerRecordPermission().
+    void requestRecordPermission(std::function<void(bool)> answer) override;
+    //! The user's choice in the system's question: answers every request kept so far, on the
+    //! calling thread.
+    void answerRecordPermission(bool granted);
+    Category current = Category::Playback;
+    QList<Category> categories;
+    bool active = false;
+    std::optional<RecordPermission> permission = RecordPermission::Granted;
+    bool canRequest = true;
+    int requests = 0;
+    std::vector<std::function<void(bool)>> pendingAnswers;
+};
+
 //! Installs a recording fake for every platform service while it lives, then restores the
 //! desktop implementations.
 struct QEVRecordingPlatform {
@@ -139,4 +161,5 @@ struct QEVRecordingPlatform {
     std::shared_ptr<QEVRecordingAlbumSaver> albumSaver;
     std::shared_ptr<QEVRecordingWeChat> weChat;
     std::shared_ptr<QEVRecordingAppBadge> badge;
+    std::shared_ptr<QEVRecordingAudioSession> audioSession;
 };

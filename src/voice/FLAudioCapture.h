@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <functional>
+
+//! The microphone: a source of 8 kHz mono signed 16-bit PCM (an implementation converts when
+//! its device records otherwise). Used on the recorder's thread only.
+class FLAudioCapture {
+public:
+    //! Receives captured samples, in order.
+    using Sink = std::function<void(const char* pcm, qsizetype bytes)>;
+
+    virtual ~FLAudioCapture() = default;
+    //! Finds and opens the device; false when there is none.
+    virtual bool open() = 0;
+    //! Starts capturing into `sink`; `failed` is called, on this thread, when the device stops
+    //! with an error. False when capture cannot start.
+    virtual bool start(Sink sink, std::function<void()> failed) = 0;
+    //! Hands the sink everything captured up to now.
+    virtual void pull() = 0;
+    //! Ends capture after a last pull; the sink hears nothing more.
+    virtual void stop() = 0;
+};

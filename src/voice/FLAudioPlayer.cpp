@@ -1,0 +1,189 @@
+#include "voice/FLAudioPlayer.h"
+
+#include "foundation/QEVLog.h"
+#include "foundation/QEVTimer.h"
+#include "foundation/platform/QEVAudioSession.h"
+#include "foundation/platform/QEVPlatform.h"
+#include "voice/FLAudioConvert.h"
+#include "voice/FLAudioDevices.h"
+#include "voice/FLAudioOutput.h"
+#include "voice/FLVoiceLength.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QMutex>
+#include <QPointer>
+#include <QThreadPool>
+
+namespace {
+
+QMutex& classLock()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+std::unique_ptr<FLAudioPlayer>& storage()
+{
+    static std::unique_ptr<FLAudioPlayer> player;
+    return player;
+}
+
+void releaseAtExit()
+{
+    // The decoding thread must be finished before the application goes away.
+    std::unique_ptr<FLAudioPlayer> player;
+    {
+        QMutexLocker locker(&classLock());
+        player = std::move(storage());
+    }
+}
+
+// The WAV image of an AMR file, or nothing when it has no voice to play.
+QByteArray decodeFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > FLAudioPlayer::kMaxFileBytes)
+        return {};
+    const QByteArray wav = FLAudioConvert::wavDataFromAmrData(file.readAll());
+    // The converter hands back what it could not decode; only a WAV image plays.
+    return FLAudioConvert::pcmOfWavImage(wav).isEmpty() ? QByteArray() : wav;
+}
+
+} // namespace
+
+FLAudioPlayerDelegate::~FLAudioPlayerDelegate()
+{
+    FLAudioPlayer::forgetDelegate(this);
+}
+
+FLAudioPlayer::FLAudioPlayer() : m_decodeQueue(std::make_unique<QThreadPool>())
+{
+    m_decodeQueue->setMaxThreadCount(1);
+}
+
+FLAudioPlayer::~FLAudioPlayer()
+{
+    ++m_generation;
+    if (m_player)
+        m_player->stop();
+    m_decodeQueue->waitForDone();
+}
+
+FLAudioPlayer* FLAudioPlayer::sharePlayer()
+{
+    QMutexLocker locker(&classLock());
+    auto& player = storage();
+    if (!player) {
+        player.reset(new FLAudioPlayer());
+        static bool routineAdded = false;
+        if (!routineAdded && QCoreApplication::instance()) {
+            qAddPostRoutine(releaseAtExit);
+            routineAdded = true;
+        }
+    }
+    return player.get();
+}
+
+void FLAudioPlayer::resetForTesting()
+{
+    std::unique_ptr<FLAudioPlayer> old;
+    {
+        QMutexLocker locker(&classLock());
+        old = std::move(storage());
+    }
+    old.reset();
+    QMutexLocker locker(&classLock());
+    storage().reset(new FLAudioPlayer());
+}
+
+void FLAudioPlayer::startPlayAudioWithPath(const QString& path, FLAudioPlayerDelegate* delegate,
+                                           bool isSpeakerMode)
+{
+    stopPlay();
+    m_delegate = delegate;
+    QEVPlatform::audioSession()->setCategory(isSpeakerMode
+                                                 ? QEVAudioSession::Category::Playback
+                                                 : QEVAudioSession::Category::PlayAndRecord);
+    const quint64 generation = ++m_generation;
+    QPointer<FLAudioPlayer> self = this;
+    m_decodeQueue->start([self, path, generation] {
+        const QByteArray wav = decodeFile(path);
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, generation, wav] {
+                if (self)
+                    self->didDecode(generation, wav);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void FLAudioPlayer::didDecode(quint64 generation, const QByteArray& wav)
+{
+    if (generation != m_generation)
+        return;
+    std::unique_ptr<FLAudioOutput> output = wav.isEmpty() ? nullptr : FLAudioDevices::createOutput();
+    if (output) {
+        QPointer<FLAudioPlayer> self = this;
+        // Deferred: the output may be inside a call of its own when it ends.
+        output->setFinishedHandler([self, generation] {
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, generation] {
+                    if (self && generation == self->m_generation)
+                        self->stopPlay();
+                },
+                Qt::QueuedConnection);
+        });
+    }
+    if (!output || !output->play(wav)) {
+        qCInfo(lcFalen) << "voice: nothing to play" << (wav.isEmpty() ? "in the file" : "here");
+        stopPlay();
+        return;
+    }
+    m_player = std::move(output);
+    m_isPlaying = true;
+    if (m_delegate)
+        m_delegate->didStartPlay();
+    m_refreshLengthTimer.reset();
+    if (m_enableLength && generation == m_generation) {
+        m_refreshLengthTimer = std::make_unique<QEVTimer>();
+        connect(m_refreshLengthTimer.get(), &QEVTimer::timeout, this, &FLAudioPlayer::updateLength);
+        m_refreshLengthTimer->start(kLengthIntervalMs);
+    }
+}
+
+void FLAudioPlayer::updateLength()
+{
+    if (!m_isPlaying || !m_player || !m_player->isPlaying())
+        return;
+    if (m_delegate)
+        m_delegate->didPlayingWithLength(FLVoiceSeconds(m_player->currentTime()));
+}
+
+void FLAudioPlayer::stopPlay()
+{
+    ++m_generation;
+    if (m_player) {
+        m_player->stop();
+        m_player.reset();
+    }
+    m_isPlaying = false;
+    if (m_delegate)
+        m_delegate->didStopPlay();
+}
+
+void FLAudioPlayer::clearDeleateAndCancePlay()
+{
+    m_delegate = nullptr;
+    stopPlay();
+}
+
+void FLAudioPlayer::forgetDelegate(FLAudioPlayerDelegate* delegate)
+{
+    QMutexLocker locker(&classLock());
+    FLAudioPlayer* player = storage().get();
+    if (player && player->m_delegate == delegate)
+        player->m_delegate = nullptr;
+}

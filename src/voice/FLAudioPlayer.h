@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class FLAudioOutput;
+class QEVTimer;
+class QThreadPool;
+
+//! Hears of the voice it asked to play; all on the main thread. A delegate that goes away stops
+//! being the player's delegate.
+class FLAudioPlayerDelegate {
+public:
+    virtual ~FLAudioPlayerDelegate();
+    virtual void didStartPlay() { }
+    virtual void didStopPlay() { }
+    //! Whole seconds played, every 0.5 s while playing.
+    virtual void didPlayingWithLength(qint64 seconds) { }
+};
+
+//! The one voice player: plays one AMR file at a time through the loudspeaker or the earpiece.
+//! A new voice stops the one before; the file is read and decoded off the main thread.
+class FLAudioPlayer : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kLengthIntervalMs = 500;
+    //! Larger files are no voice message (a minute is under 100 KB).
+    static constexpr qint64 kMaxFileBytes = 4 * 1024 * 1024;
+
+    static FLAudioPlayer* sharePlayer();
+    //! Test-only: a new player; the old one is dropped without notices.
+    static void resetForTesting();
+    ~FLAudioPlayer() override;
+
+    //! Stops the current voice (its client hears didStopPlay), routes audio and plays the AMR
+    //! file for `delegate`, who hears didStartPlay once it sounds, or didStopPlay when the file
+    //! is missing, unreadable or cannot be played here.
+    void startPlayAudioWithPath(const QString& path, FLAudioPlayerDelegate* delegate,
+                                bool isSpeakerMode);
+    //! Stops playing; the delegate hears didStopPlay.
+    void stopPlay();
+    //! Forgets the delegate, then stops, so nobody hears of it.
+    void clearDeleateAndCancePlay();
+
+    bool isPlaying() const { return m_isPlaying; }
+    FLAudioPlayerDelegate* delegate() const { return m_delegate; }
+    bool enableLength() const { return m_enableLength; }
+    void setEnableLength(bool enable) { m_enableLength = enable; }
+
+private:
+    friend class FLAudioPlayerDelegate;
+    FLAudioPlayer();
+    void didDecode(quint64 generation, const QByteArray& wav);
+    void updateLength();
+    static void forgetDelegate(FLAudioPlayerDelegate* delegate);
+
+    FLAudioPlayerDelegate* m_delegate = nullptr;
+    std::unique_ptr<FLAudioOutput> m_player;
+    std::unique_ptr<QEVTimer> m_refreshLengthTimer;
+    std::unique_ptr<QThreadPool> m_decodeQueue;
+    //! Raised by every start and stop: a decode or an end of playback of an earlier voice is
+    //! dropped.
+    quint64 m_generation = 0;
+    bool m_isPlaying = false;
+    bool m_enableLength = true;
+};

@@ -1,0 +1,42 @@
+#include "voice/FLVoiceFiles.h"
+
+#include "foundation/QEVEnvironment.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace {
+
+// More voices in one second than this would be a fault elsewhere.
+constexpr int kMaxAttempts = 1000;
+
+} // namespace
+
+QString FLVoiceFiles::reserveFreeName(const QString& folder, double seconds, const char* extension)
+{
+    // "%.0f" as the names have always been written.
+    const qint64 first = QString::asprintf("%.0f", seconds).toLongLong();
+    for (int i = 0; i < kMaxAttempts; ++i) {
+        const QString path = folder + QStringLiteral("/%1.%2").arg(first + i).arg(
+                                 QLatin1String(extension));
+        QFile file(path);
+        // Creating it exclusively claims the name against every other writer.
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return path;
+        if (!file.exists())
+            return {};
+    }
+    return {};
+}
+
+QString FLVoiceFiles::writeNewFile(const QByteArray& bytes, double seconds, const char* extension)
+{
+    const QString path = reserveFreeName(QEVEnvironment::cacheDirectory(), seconds, extension);
+    if (path.isEmpty())
+        return {};
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return path;
+    QFile::remove(path);
+    return {};
+}
