@@ -25,6 +25,7 @@
 #include "store/QEVSQLiteHandler.h"
 #include "ui/QEVAlertView.h"
 #include "ui/QEVWindow.h"
+#include "voice/FLAudioRecorder.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -78,6 +79,7 @@ protected:
         QEVHttpEngine::resetForTesting();
         QEVNotificationCenter::resetForTesting();
         FalenConfig::resetForTesting();
+        FLAudioRecorder::resetForTesting();
     }
 
     //! The handlers that hold what the process loaded from the store.

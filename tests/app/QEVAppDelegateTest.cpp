@@ -2,15 +2,24 @@
 #include "AppTestSupport.h"
 
 #include "foundation/Utils.h"
+#include "foundation/platform/QEVPlatform.h"
 #include "screens/app/QEVLoginViewController.h"
 #include "screens/app/QEVMainViewController.h"
 #include "screens/app/QEVSyncUserDataViewController.h"
 #include "screens/app/QEVVisitorMainViewController.h"
 #include "ui/QEVProgressHUD.h"
 #include "ui/UtilsUI.h"
+#include "ui/platform/QEVAudioSinkOutput.h"
+#include "ui/platform/QEVAudioSourceCapture.h"
+#include "ui/platform/QEVSoundEffectSounds.h"
+#include "voice/FLAudioCapture.h"
+#include "voice/FLAudioDevices.h"
+#include "voice/FLAudioOutput.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QTest>
 
 using falen::test::AppTest;
 using falen::test::flushDeletes;
@@ -181,4 +190,35 @@ TEST_F(AppTest, TheSignInSpinnerEndsWhenTheRootChanges)
     delegate->loadSycContactPage(0.0f);
     flushDeletes();
     EXPECT_EQ(QEVProgressHUD::lastIn(delegate->window()), nullptr);
+}
+
+TEST_F(AppTest, LeavingTheForegroundCancelsAnyRecording)
+{
+    launch();
+    struct Listener : FLAudioRecorderDelegate {
+        void didCancelRecord() override { ++cancels; }
+        int cancels = 0;
+    } listener;
+    FLAudioRecorder::shareRecorder()->setDelegate(&listener);
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    ASSERT_NE(app, nullptr);
+    // Nothing is recording: the chat screen still hears the cancel and resets its button.
+    Q_EMIT app->applicationStateChanged(Qt::ApplicationHidden);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listener.cancels == 1; }));
+    Q_EMIT app->applicationStateChanged(Qt::ApplicationSuspended);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listener.cancels == 2; }));
+    Q_EMIT app->applicationStateChanged(Qt::ApplicationActive);
+    FLAudioRecorder::shareRecorder()->waitForTasksForTesting();
+    QTest::qWait(20);
+    EXPECT_EQ(listener.cancels, 2);
+}
+
+TEST_F(AppTest, TheClientSoundsAndRecordsThroughQtMultimedia)
+{
+    QEVAppDelegate::installPlatformServices();
+    EXPECT_NE(dynamic_cast<QEVSoundEffectSounds*>(QEVPlatform::systemSounds().get()), nullptr);
+    EXPECT_NE(dynamic_cast<QEVAudioSourceCapture*>(FLAudioDevices::createCapture().get()), nullptr);
+    EXPECT_NE(dynamic_cast<QEVAudioSinkOutput*>(FLAudioDevices::createOutput().get()), nullptr);
+    FLAudioDevices::setCaptureFactory({});
+    FLAudioDevices::setOutputFactory({});
 }
