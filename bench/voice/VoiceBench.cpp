@@ -1,0 +1,148 @@
+// The voice library's hot paths: a minute of recording encoded to AMR, a minute of AMR decoded
+// for playback (each beside a plain loop over the codec, the floor they are measured against),
+// and many bubbles asking for the same voices at once.
+#include "voice/FLAudioConvert.h"
+#include "voice/FLAudioManager.h"
+#include "voice/FLCafWriter.h"
+#include "voice/VoiceHttpServer.h"
+
+#include <opencore-amrnb/interf_dec.h>
+#include <opencore-amrnb/interf_enc.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kMinuteSamples = 60 * 8000;
+
+// A minute of speech-like sound: a few tones that rise and fall, as the recorder writes it.
+const QByteArray& minuteOfCaf()
+{
+    static const QByteArray caf = [] {
+        QByteArray pcm(kMinuteSamples * 2, '\0');
+        auto* s = reinterpret_cast<qint16*>(pcm.data());
+        for (int i = 0; i < kMinuteSamples; ++i) {
+            const double t = i / 8000.0;
+            const double envelope = 0.5 + 0.5 * std::sin(2 * M_PI * 3 * t);
+            s[i] = qint16(6000 * envelope
+                          * (std::sin(2 * M_PI * 220 * t) + 0.5 * std::sin(2 * M_PI * 660 * t)));
+        }
+        return FLCafWriter::head(pcm.size()) + pcm;
+    }();
+    return caf;
+}
+
+const QByteArray& minuteOfAmr()
+{
+    static const QByteArray amr = FLAudioConvert::amrDataFromWaveData(minuteOfCaf());
+    return amr;
+}
+
+} // namespace
+
+static void BM_EncodeMinute(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FLAudioConvert::amrDataFromWaveData(minuteOfCaf()));
+}
+BENCHMARK(BM_EncodeMinute)->Unit(benchmark::kMillisecond);
+
+static void BM_EncodeMinutePlainCodecLoop(benchmark::State& state)
+{
+    const auto* samples = reinterpret_cast<const short*>(minuteOfCaf().constData()
+                                                         + FLCafWriter::kAudioOffset);
+    std::vector<unsigned char> out(3000 * 32);
+    for (auto _ : state) {
+        void* encoder = Encoder_Interface_init(0);
+        for (int f = 0; f < kMinuteSamples / 160; ++f)
+            Encoder_Interface_Encode(encoder, MR122, samples + f * 160, out.data() + f * 32, 0);
+        Encoder_Interface_exit(encoder);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_EncodeMinutePlainCodecLoop)->Unit(benchmark::kMillisecond);
+
+static void BM_DecodeMinute(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FLAudioConvert::wavDataFromAmrData(minuteOfAmr()));
+}
+BENCHMARK(BM_DecodeMinute)->Unit(benchmark::kMillisecond);
+
+static void BM_DecodeMinutePlainCodecLoop(benchmark::State& state)
+{
+    const auto* frames = reinterpret_cast<const unsigned char*>(minuteOfAmr().constData() + 6);
+    std::vector<short> out(kMinuteSamples);
+    for (auto _ : state) {
+        void* decoder = Decoder_Interface_init();
+        for (int f = 0; f < 3000; ++f)
+            Decoder_Interface_Decode(decoder, frames + f * 32, out.data() + f * 160, 0);
+        Decoder_Interface_exit(decoder);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_DecodeMinutePlainCodecLoop)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+struct Bubble : FLAudioManagerDelegate {
+    void audioManagerDidFinishWithAudio(FLAudioManager*, const QByteArray&) override { ++*answers; }
+    void audioManagerDidFailWithError(FLAudioManager*, const FLAudioError*) override
+    {
+        ++*answers;
+        ++*failures;
+    }
+    int* answers = nullptr;
+    int* failures = nullptr;
+};
+
+} // namespace
+
+// 100 bubbles on screen ask for 20 voices between them, all before the first answer: each voice
+// is downloaded once. Reported: the requests the server saw per round.
+static void BM_HundredClientsTwentyAddresses(benchmark::State& state)
+{
+    falen::test::VoiceHttpServer server;
+    server.body = minuteOfAmr().left(6 + 32 * 250);
+    static int round = 0; // across runs too: every round asks for voices not yet on disk
+    int requests = 0;
+    int failures = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        FLAudioManager::resetForTesting();
+        const int before = server.totalRequests();
+        int answers = 0;
+        std::vector<Bubble> bubbles(100);
+        ++round;
+        state.ResumeTiming();
+        for (int b = 0; b < 100; ++b) {
+            bubbles[size_t(b)].answers = &answers;
+            bubbles[size_t(b)].failures = &failures;
+            for (int v = 0; v < 20; ++v) {
+                FLAudioManager::sharedManager()->downloadWithURL(
+                    server.url(QStringLiteral("/voice/r%1-v%2.amr").arg(round).arg(v)),
+                    &bubbles[size_t(b)]);
+            }
+        }
+        const QDeadlineTimer deadline(30000);
+        while (answers < 100 * 20 && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        if (answers < 100 * 20)
+            state.SkipWithError("the answers did not all come");
+        state.PauseTiming();
+        requests += server.totalRequests() - before;
+        FLAudioCache::sharedAudioCache()->waitForQueuesForTesting();
+        state.ResumeTiming();
+    }
+    state.counters["requests_per_round"] = double(requests) / double(state.iterations());
+    state.counters["failures"] = failures;
+}
+BENCHMARK(BM_HundredClientsTwentyAddresses)->Unit(benchmark::kMillisecond)->UseRealTime();
