@@ -20,8 +20,10 @@ QString FLVoiceFiles::reserveFreeName(const QString& folder, double seconds, con
         const QString path = folder + QStringLiteral("/%1.%2").arg(first + i).arg(
                                  QLatin1String(extension));
         QFile file(path);
-        // Creating it exclusively claims the name against every other writer.
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        // Creating it exclusively claims the name against every other writer; a voice is the
+        // user's own, also in the shared temporary folder.
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                      QFileDevice::ReadOwner | QFileDevice::WriteOwner))
             return path;
         if (!file.exists())
             return {};

@@ -191,6 +191,13 @@ TEST_F(FLAudioRecorderTest, HeldLengthsEndInAFileOrAFailure)
 TEST_F(FLAudioRecorderTest, TicksReportLevelAndLengthWhileRecording)
 {
     start();
+    // The capture waits in the temporary folder, readable by the user alone.
+    const QStringList captures = temporaryFiles();
+    ASSERT_EQ(captures.size(), 1);
+    EXPECT_TRUE(captures.first().endsWith(QStringLiteral(".caf")));
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+        | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    EXPECT_FALSE(QFileInfo(m_temp.filePath(captures.first())).permissions() & others);
     m_clock->advance(1500);
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_events.lengths.size() == 3; }, 5000));
     // 0.5 s rounds to 0 and 1.5 s to 2: halves go to the even second.
