@@ -114,12 +114,13 @@ void QEVAlertView::layoutPanel()
 {
     const int panelWidth = 270;
     int y = 20;
-    if (m_titleLabel->isVisible()) {
+    // Asked before the alert is shown, when no child counts as visible yet.
+    if (!m_titleLabel->isHidden()) {
         const int h = m_titleLabel->heightForWidth(panelWidth - 32);
         m_titleLabel->setGeometry(16, y, panelWidth - 32, h);
         y += h + 6;
     }
-    if (m_messageLabel->isVisible()) {
+    if (!m_messageLabel->isHidden()) {
         const int h = m_messageLabel->heightForWidth(panelWidth - 32);
         m_messageLabel->setGeometry(16, y, panelWidth - 32, h);
         y += h;

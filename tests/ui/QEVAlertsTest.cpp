@@ -7,6 +7,7 @@
 #include "ui/QEVWindow.h"
 #include "ui/UtilsUI.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -61,6 +62,11 @@ TEST_F(OverlayTest, AlertReportsTheTappedIndexOrNothing)
         {QStringLiteral("确定")});
     alert->showWithCompletion([&tapped](int index) { tapped = index; });
     ASSERT_EQ(QEVAlertView::visibleAlerts(), QList<QEVAlertView*>({alert}));
+    // Title, message and buttons lie one under the other from the moment the alert shows.
+    const QList<QLabel*> labels = alert->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 2);
+    EXPECT_LT(labels.at(0)->geometry().bottom(), labels.at(1)->geometry().top());
+    EXPECT_LT(labels.at(1)->geometry().bottom(), alert->buttonAt(0)->geometry().top());
     QTest::mouseClick(alert->buttonAt(1), Qt::LeftButton);
     EXPECT_EQ(tapped, 1);
     flushDeletes();
