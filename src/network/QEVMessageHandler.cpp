@@ -123,6 +123,7 @@ void QEVMessageHandler::connectToServer()
     closeSocket();
     resetReceiveBuffer();
     m_isDelegate = true;
+    m_isSigningIn = !account().isAutoLogin();
     const FalenConfig& config = FalenConfig::instance();
     const QString host = config.string(QStringLiteral("server/tcpHost"));
     const quint16 port = quint16(config.integer(QStringLiteral("server/tcpPort")));
@@ -134,6 +135,7 @@ void QEVMessageHandler::connectToServer()
 void QEVMessageHandler::disconnect()
 {
     stopTryTimer();
+    m_isSigningIn = false;
     if (m_asyncSocket->state() == QAbstractSocket::ConnectedState
         && m_asyncSocket->bytesToWrite() > 0)
         flushAndCloseSocket();
@@ -250,6 +252,12 @@ void QEVMessageHandler::socketDidDisconnect()
     resetReceiveBuffer();
     qCInfo(lcFalen) << "message server connection ended:" << m_asyncSocket->errorString();
     postConnectStatusChange();
+    if (std::exchange(m_isSigningIn, false)) {
+        // Without auto-login nothing reconnects: the screen waiting for this sign-in must hear
+        // that it ended, or it waits for good.
+        QEVNotificationCenter::defaultCenter()->post(
+            QString::fromLatin1(QEVUserActiveFaildNotifaction), QStringLiteral("连接服务器失败"));
+    }
     prepareReconnect();
 }
 

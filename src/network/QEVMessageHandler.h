@@ -354,6 +354,9 @@ private:
     //! Whether socket state changes are ours to handle; off while we close the socket ourselves,
     //! so the end of an old connection is not reported and does not trigger a reconnection.
     bool m_isDelegate = false;
+    //! A sign-in without auto-login is under way on this connection: from connecting until the
+    //! login reply or a refusal. A connection that ends meanwhile is reported as a failed sign-in.
+    bool m_isSigningIn = false;
     //! Raised at every new connection and every close: frames cut before it are not dispatched
     //! after a handler restarted or closed the connection.
     quint64 m_connectionGeneration = 0;

@@ -149,6 +149,7 @@ void QEVMessageHandler::processActive(QEVMessagePacket& packet)
 
 void QEVMessageHandler::processLogin(QEVMessagePacket& packet)
 {
+    m_isSigningIn = false;
     QString text;
     if (!readResult(packet, &text)) {
         account().setIsAutoLogin(false);

@@ -17,14 +17,18 @@
 #include "support/TestSupport.h"
 #include "ui/QEVNavigationViewController.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using falen::test::AppTest;
 using falen::test::flushDeletes;
+using falen::test::screenshotDirectory;
 
 namespace {
 
@@ -311,4 +315,51 @@ TEST_F(AppEndToEndTest, TheFirstSignInKeepsTheBoardsForTheClassCircleTab)
     launch();
     ASSERT_TRUE(m_delegate->isMainPageRoot());
     EXPECT_NE(qobject_cast<QEVTopicListViewController*>(classCircleRoot()), nullptr);
+}
+
+// A sign-in whose connection the service cuts at the activation request ends on the sign-in
+// screen with the failure instead of a wait without end; the next attempt signs in, and leaves
+// the user's files readable to the user alone.
+TEST_F(AppEndToEndTest, ASignInCutAtActivationShowsTheFailureAndCanBeTriedAgain)
+{
+    m_server = std::make_unique<falen::test::DevServer>(
+        QStringList{QStringLiteral("--drop-after-frames"), QStringLiteral("1:0x1201")});
+    ASSERT_TRUE(m_server->isRunning()) << qPrintable(m_server->output());
+    m_server->configureClient();
+    launch();
+    signIn(m_account.password);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QEVAlertView::visibleAlerts().isEmpty(); }, 10000));
+    QEVAlertView* alert = QEVAlertView::visibleAlerts().constLast();
+    EXPECT_EQ(alert->title(), QStringLiteral("提示"));
+    EXPECT_EQ(alert->message(), QStringLiteral("连接服务器失败"));
+    ASSERT_NE(signInScreen(), nullptr);
+    EXPECT_EQ(QEVProgressHUD::lastIn(signInScreen()), nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window()->grab().toImage().save(screenshotDirectory()
+                                                + QStringLiteral("/app-sign-in-cut.png")));
+    alert->buttonAt(0)->click();
+    flushDeletes();
+
+    signIn(m_account.password);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_delegate->isMainPageRoot(); }, 20000));
+    EXPECT_TRUE(QEVAlertView::visibleAlerts().isEmpty());
+
+    QStringList seen;
+    QDirIterator it(QEVEnvironment::documentsRoot(), QDir::AllEntries | QDir::Hidden
+                        | QDir::NoDotAndDotDot | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+        if (path.endsWith(QLatin1String(".sqlite")) || path.endsWith(QLatin1String("-wal"))
+            || path.endsWith(QLatin1String("-shm"))) {
+            EXPECT_EQ(st.st_mode & 07777, 0600u) << qPrintable(path);
+        } else if (S_ISDIR(st.st_mode)) {
+            EXPECT_EQ(st.st_mode & 07777, 0700u) << qPrintable(path);
+        }
+        seen << it.fileName();
+    }
+    EXPECT_TRUE(seen.contains(QStringLiteral("user.sqlite"))) << qPrintable(seen.join(' '));
+    EXPECT_TRUE(seen.contains(QStringLiteral("3001.sqlite"))) << qPrintable(seen.join(' '));
+    EXPECT_TRUE(seen.contains(QStringLiteral("3001.sqlite-wal"))) << qPrintable(seen.join(' '));
 }

@@ -315,6 +315,49 @@ TEST_F(QEVMessageHandlerTest, WithoutNetworkNothingIsWritten)
     EXPECT_EQ(server.count(0x1103), 0);
 }
 
+// A sign-in without auto-login whose connection ends before the login reply is reported to the
+// screen waiting for it, however it ends; a connection with auto-login reconnects instead, and a
+// close of our own is no failure.
+TEST_F(QEVMessageHandlerTest, ASignInCutBeforeTheLoginReplyIsReported)
+{
+    QEVManualTimeline timeline;
+    QStringList failures;
+    QObject context;
+    QEVNotificationCenter::defaultCenter()->observe(
+        QString::fromLatin1(QEVUserActiveFaildNotifaction), &context,
+        [&](const QVariant& text) { failures << text.toString(); });
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const QString closedPort = QString::number(closed.serverPort());
+    closed.close();
+
+    account->setIsAutoLogin(true);
+    ASSERT_TRUE(connectAndHandshake());
+    server.drop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return handler()->isReconnectPendingForTesting(); }));
+    account->setIsAutoLogin(false);
+    ASSERT_TRUE(connectAndHandshake());
+    handler()->disconnect();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(failures.isEmpty());
+
+    // Dropped at the activation request.
+    ASSERT_TRUE(connectAndHandshake());
+    server.drop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failures.size() == 1; }));
+    // Refused: nobody listens.
+    FalenConfig::instance().set(QStringLiteral("server/tcpPort"), closedPort);
+    handler()->connectToServer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failures.size() == 2; }));
+    // Never answered: the connect time-out ends it (an unroutable network ends it sooner).
+    FalenConfig::instance().set(QStringLiteral("server/tcpHost"), QStringLiteral("192.0.2.1"));
+    handler()->connectToServer();
+    timeline.advance(QEVMessageHandler::kConnectTimeoutMs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failures.size() == 3; }));
+    EXPECT_EQ(failures, QStringList(3, QStringLiteral("连接服务器失败")));
+    EXPECT_FALSE(handler()->isReconnectPendingForTesting());
+}
+
 TEST_F(QEVMessageHandlerTest, DisconnectIsQuietAndFinal)
 {
     QEVManualTimeline timeline;
