@@ -160,6 +160,11 @@ public:
     static QImage buttonRedColorImage();
     //! Lossy WebP at quality 75; nothing for a null or empty image or an encoder failure.
     static std::optional<QByteArray> dataInWebPWithImage(const QImage& image);
+    //! The picture the bytes hold, its format told by the bytes themselves (WebP, PNG, JPEG, GIF,
+    //! BMP), never by a name or a server's word; nothing for anything else, for bytes that do not
+    //! decode, and for a picture larger than kMaxImageSide on a side.
+    static std::optional<QImage> imageWithData(const QByteArray& data);
+    static constexpr int kMaxImageSide = 6000;
     //! The small picture of an avatar field ("large#small" or one address); empty when the
     //! chosen text is not a valid address.
     static QUrl smallAvatarURLFromURLString(const QString& field);

@@ -1,9 +1,12 @@
 #include "foundation/QEVTextMeasurer.h"
 #include "foundation/Utils.h"
 
+#include <QBuffer>
 #include <QColor>
 #include <QImage>
+#include <QImageReader>
 
+#include <webp/decode.h>
 #include <webp/encode.h>
 
 #include <cmath>
@@ -81,6 +84,65 @@ std::optional<QByteArray> Utils::dataInWebPWithImage(const QImage& image)
     QByteArray data(reinterpret_cast<const char*>(output), qsizetype(size));
     WebPFree(output);
     return data;
+}
+
+namespace {
+
+// The formats a received picture may come in, by their leading bytes.
+const char* sniffedFormat(const QByteArray& data)
+{
+    if (data.size() >= 12 && data.startsWith("RIFF") && data.mid(8, 4) == "WEBP")
+        return "webp";
+    if (data.startsWith("\x89PNG\r\n\x1a\n"))
+        return "png";
+    if (data.startsWith("\xff\xd8\xff"))
+        return "jpg";
+    if (data.startsWith("GIF87a") || data.startsWith("GIF89a"))
+        return "gif";
+    if (data.startsWith("BM"))
+        return "bmp";
+    return nullptr;
+}
+
+// Qt's own image plug-ins on this platform read no WebP, so libwebp does.
+std::optional<QImage> webPImage(const QByteArray& data)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data.constData());
+    int width = 0;
+    int height = 0;
+    if (!WebPGetInfo(bytes, size_t(data.size()), &width, &height) || width <= 0 || height <= 0
+        || width > Utils::kMaxImageSide || height > Utils::kMaxImageSide)
+        return std::nullopt;
+    QImage image(width, height, QImage::Format_RGBA8888);
+    if (image.isNull())
+        return std::nullopt;
+    if (!WebPDecodeRGBAInto(bytes, size_t(data.size()), image.bits(), size_t(image.sizeInBytes()),
+                            int(image.bytesPerLine())))
+        return std::nullopt;
+    return image;
+}
+
+} // namespace
+
+std::optional<QImage> Utils::imageWithData(const QByteArray& data)
+{
+    const char* format = sniffedFormat(data);
+    if (!format)
+        return std::nullopt;
+    if (qstrcmp(format, "webp") == 0)
+        return webPImage(data);
+    QBuffer buffer;
+    buffer.setData(data);
+    QImageReader reader(&buffer, format);
+    reader.setDecideFormatFromContent(false);
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > kMaxImageSide || size.height() > kMaxImageSide))
+        return std::nullopt;
+    QImage image;
+    if (!reader.read(&image) || image.isNull() || image.width() > kMaxImageSide
+        || image.height() > kMaxImageSide)
+        return std::nullopt;
+    return image;
 }
 
 namespace {
