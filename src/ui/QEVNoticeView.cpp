@@ -1,22 +1,15 @@
 #include "ui/QEVNoticeView.h"
 
 #include "foundation/QEVTextMeasurer.h"
-#include "network/QEVHttpEngine.h"
 #include "ui/QEVAppStyle.h"
+#include "ui/QEVImageLoader.h"
 #include "ui/QEVImages.h"
 #include "ui/QEVLayoutMath.h"
 #include "ui/QEVWindow.h"
 
 #include <QLabel>
 #include <QMouseEvent>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPainter>
-
-namespace {
-// An avatar is a small picture; a larger answer is not one.
-constexpr qint64 kMaxAvatarBytes = 2 * 1024 * 1024;
-} // namespace
 
 QEVNoticeView::QEVNoticeView(const QRect& frame, QWidget* parent)
     : QWidget(parent)
@@ -61,23 +54,8 @@ void QEVNoticeView::setUnReadCount(qint64 count)
 void QEVNoticeView::setAvatarURL(const QString& url)
 {
     // Only the latest address counts; an earlier picture still on its way is dropped.
-    if (m_avatarReply)
-        m_avatarReply->abort();
-    m_avatar->setPixmap(QEVImages::named(QStringLiteral("Avatar_default_small.png")));
-    const QUrl address(url);
-    if (!address.isValid() || address.scheme().isEmpty())
-        return;
-    QNetworkReply* reply = QEVHttpEngine::client()->get(QNetworkRequest(address));
-    m_avatarReply = reply;
-    QPointer<QEVNoticeView> self = this;
-    connect(reply, &QNetworkReply::finished, this, [self, reply]() {
-        reply->deleteLater();
-        if (!self || self->m_avatarReply != reply || reply->error() != QNetworkReply::NoError)
-            return;
-        QImage picture;
-        if (picture.loadFromData(reply->read(kMaxAvatarBytes)) && !picture.size().isEmpty())
-            self->m_avatar->setPixmap(QPixmap::fromImage(picture));
-    });
+    QEVImageLoader::shared()->setImage(m_avatar, QUrl(url),
+                                       QEVImages::named(QStringLiteral("Avatar_default_small.png")));
 }
 
 void QEVNoticeView::paintEvent(QPaintEvent*)

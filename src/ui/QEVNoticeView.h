@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QPointer>
 #include <QWidget>
 
 class QLabel;
-class QNetworkReply;
 
 //! The class board's dark bar announcing "N条新消息" with the latest author's avatar and an arrow;
 //! hidden while there is nothing new.
@@ -34,5 +32,4 @@ private:
     QLabel* m_avatar;
     QLabel* m_label;
     QLabel* m_rightArrow;
-    QPointer<QNetworkReply> m_avatarReply;
 };

@@ -1,3 +1,4 @@
+#include "LocalHttpServer.h"
 #include "UiTestSupport.h"
 
 #include "network/QEVHttpEngine.h"
@@ -12,6 +13,7 @@
 #include "ui/QEVWindow.h"
 #include "ui/XButton.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QLabel>
 #include <QNetworkAccessManager>
@@ -83,29 +85,31 @@ TEST_F(WidgetsTest, NoticeBarTextAndWidth)
 
 TEST_F(WidgetsTest, NoticeBarLoadsTheAvatarOrKeepsThePlaceholder)
 {
-    QTemporaryDir dir;
+    falen::test::LocalHttpServer server;
     QImage red(4, 4, QImage::Format_RGB32);
     red.fill(Qt::red);
-    const QString path = dir.filePath(QStringLiteral("avatar.png"));
-    ASSERT_TRUE(red.save(path));
-    QFile notPicture(dir.filePath(QStringLiteral("avatar.txt")));
-    ASSERT_TRUE(notPicture.open(QIODevice::WriteOnly));
-    notPicture.write("not a picture");
-    notPicture.close();
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && red.save(&buffer, "PNG"));
+    server.setBody(QStringLiteral("/avatar.png"), png);
+    server.setBody(QStringLiteral("/avatar.txt"), "not a picture");
 
     QEVNoticeView bar(QRect(0, 10, 200, 35), window.get());
     const QImage placeholder
         = QEVImages::named(QStringLiteral("Avatar_default_small.png")).toImage();
     auto shown = [&bar]() { return bar.avatar()->pixmap().toImage(); };
-    bar.setAvatarURL(QUrl::fromLocalFile(path).toString());
+    bar.setAvatarURL(server.url(QStringLiteral("/avatar.png")).toString());
     EXPECT_EQ(shown(), placeholder); // while it loads
     ASSERT_TRUE(QTest::qWaitFor([&]() { return shown().pixelColor(0, 0) == QColor(Qt::red); }));
 
-    for (const QString& bad : {QUrl::fromLocalFile(dir.filePath(QStringLiteral("none.png")))
-                                   .toString(),
-             QUrl::fromLocalFile(notPicture.fileName()).toString(), QString(),
+    int round = 0;
+    for (const QString& bad : {server.url(QStringLiteral("/none.png")).toString(),
+             server.url(QStringLiteral("/avatar.txt")).toString(), QString(),
              QStringLiteral("no address")}) {
-        bar.setAvatarURL(QUrl::fromLocalFile(path).toString());
+        // A fresh address each round, so the earlier picture is still on its way.
+        const QString path = QStringLiteral("/fresh%1.png").arg(++round);
+        server.setBody(path, png);
+        bar.setAvatarURL(server.url(path).toString());
         bar.setAvatarURL(bad); // the earlier load must not win
         ASSERT_TRUE(QTest::qWaitFor([]() {
             const auto replies = QEVHttpEngine::client()->findChildren<QNetworkReply*>();
