@@ -207,6 +207,161 @@ void tabMe(QPainter& p, const QColor& c)
     p.drawArc(QRectF(5, 16, 20, 20), 0, 180 * 16);
 }
 
+// The avatar placeholder drawn into a square of any side.
+void avatarOfSide(QPainter& p, qreal side)
+{
+    p.save();
+    p.scale(side / 40, side / 40);
+    avatar(p, kWhite);
+    p.restore();
+}
+
+void avatarMedium(QPainter& p, const QColor&)
+{
+    avatarOfSide(p, 45);
+}
+
+void publicAccount(QPainter& p, const QColor&)
+{
+    // A megaphone on a green tile.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(62, 185, 120));
+    p.drawRoundedRect(QRectF(0, 0, 40, 40), 4, 4);
+    p.setBrush(kWhite);
+    p.drawPolygon(QPolygonF({QPointF(9, 16), QPointF(16, 16), QPointF(28, 9), QPointF(28, 31),
+        QPointF(16, 24), QPointF(9, 24)}));
+    p.drawRoundedRect(QRectF(13, 23, 5, 9), 2, 2);
+}
+
+void groupAvatar(QPainter& p, const QColor&)
+{
+    // Two people on a blue tile.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(94, 160, 230));
+    p.drawRoundedRect(QRectF(0, 0, 40, 40), 4, 4);
+    p.setBrush(QColor(200, 225, 250));
+    p.drawEllipse(QRectF(21, 9, 11, 11));
+    QPainterPath back;
+    back.moveTo(16, 34);
+    back.cubicTo(16, 22, 37, 22, 37, 34);
+    p.drawPath(back);
+    p.setBrush(kWhite);
+    p.drawEllipse(QRectF(9, 11, 12, 12));
+    QPainterPath front;
+    front.moveTo(3, 37);
+    front.cubicTo(3, 24, 27, 24, 27, 37);
+    p.drawPath(front);
+}
+
+void masterNotice(QPainter& p, const QColor&)
+{
+    // A bell on an orange tile.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 153, 51));
+    p.drawRoundedRect(QRectF(0, 0, 45, 45), 4, 4);
+    p.setBrush(kWhite);
+    QPainterPath bell;
+    bell.moveTo(12, 31);
+    bell.cubicTo(15, 28, 14, 14, 22.5, 12);
+    bell.cubicTo(31, 14, 30, 28, 33, 31);
+    bell.closeSubpath();
+    p.drawPath(bell);
+    p.drawEllipse(QRectF(19.5, 31, 6, 6));
+    p.drawEllipse(QRectF(20.5, 8.5, 4, 4));
+}
+
+void errorBarBackground(QPainter& p, const QColor&)
+{
+    p.fillRect(QRectF(0, 0, 375, 44), QColor(255, 236, 214));
+    p.fillRect(QRectF(0, 43.5, 375, 0.5), QColor(230, 190, 150));
+}
+
+void errorIcon(QPainter& p, const QColor&)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(245, 80, 60));
+    p.drawEllipse(QRectF(0, 0, 15, 15));
+    p.setPen(pen(kWhite, 2));
+    p.drawLine(QPointF(7.5, 3.5), QPointF(7.5, 8.5));
+    p.drawPoint(QPointF(7.5, 11.5));
+}
+
+void sectionTitleBackground(QPainter& p, const QColor&)
+{
+    QLinearGradient fill(0, 0, 0, 23);
+    fill.setColorAt(0, QColor(240, 240, 242));
+    fill.setColorAt(1, QColor(228, 228, 232));
+    p.fillRect(QRectF(0, 0, 375, 23), fill);
+    p.fillRect(QRectF(0, 22.5, 375, 0.5), QColor(210, 210, 214));
+}
+
+void tipsTile(QPainter& p, const QColor& fill)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawEllipse(QRectF(1, 1, 48, 48));
+    p.setPen(pen(kWhite, 2.5));
+    p.setBrush(Qt::NoBrush);
+}
+
+void tipsNotification(QPainter& p, const QColor&)
+{
+    tipsTile(p, QColor(255, 140, 60));
+    // A horn with its sound.
+    p.drawPolygon(QPolygonF({QPointF(14, 21), QPointF(20, 21), QPointF(29, 14), QPointF(29, 36),
+        QPointF(20, 29), QPointF(14, 29)}));
+    p.drawArc(QRectF(27, 18, 10, 14), -60 * 16, 120 * 16);
+}
+
+void tipsHomeWork(QPainter& p, const QColor&)
+{
+    tipsTile(p, QColor(80, 175, 250));
+    // A sheet with lines and a pencil stroke.
+    p.drawRoundedRect(QRectF(15, 12, 20, 26), 2, 2);
+    p.drawLine(QPointF(19, 19), QPointF(31, 19));
+    p.drawLine(QPointF(19, 25), QPointF(31, 25));
+    p.drawLine(QPointF(19, 31), QPointF(26, 31));
+}
+
+void tipsPerformance(QPainter& p, const QColor&)
+{
+    tipsTile(p, QColor(250, 90, 110));
+    // A flower: five petals round a centre.
+    p.setPen(Qt::NoPen);
+    p.setBrush(kWhite);
+    for (int i = 0; i < 5; ++i) {
+        p.save();
+        p.translate(25, 25);
+        p.rotate(72 * i);
+        p.drawEllipse(QRectF(-4, -14, 8, 11));
+        p.restore();
+    }
+    p.setBrush(QColor(255, 210, 80));
+    p.drawEllipse(QRectF(21, 21, 8, 8));
+}
+
+void tipsSchedule(QPainter& p, const QColor&)
+{
+    tipsTile(p, QColor(100, 195, 120));
+    // A calendar page.
+    p.drawRoundedRect(QRectF(13, 15, 24, 22), 3, 3);
+    p.drawLine(QPointF(13, 22), QPointF(37, 22));
+    p.drawLine(QPointF(19, 11), QPointF(19, 17));
+    p.drawLine(QPointF(31, 11), QPointF(31, 17));
+    p.drawPoint(QPointF(20, 28));
+    p.drawPoint(QPointF(25, 28));
+    p.drawPoint(QPointF(30, 28));
+}
+
+void vNetIcon(QPainter& p, const QColor&)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 120, 40));
+    p.drawRoundedRect(QRectF(1, 1, 22, 22), 4, 4);
+    p.setPen(pen(kWhite, 2.5));
+    p.drawPolyline(QPolygonF({QPointF(7, 7), QPointF(12, 17), QPointF(17, 7)}));
+}
+
 void tabBarBackground(QPainter& p, const QColor&)
 {
     p.fillRect(QRectF(0, 0, 375, 49), QColor(248, 248, 248));
@@ -247,6 +402,21 @@ int main(int argc, char** argv)
         ok &= save(folder, name + QStringLiteral("ParentHL"), {30, 30}, kBlue, tab.draw, names);
     }
     ok &= save(folder, QStringLiteral("QEVTabBarBg"), {375, 49}, kWhite, tabBarBackground, names);
+    const struct {
+        const char* name;
+        QSize size;
+        void (*draw)(QPainter&, const QColor&);
+    } lists[] = {{"Avatar_default_medium", {45, 45}, avatarMedium},
+        {"Avatar_public_small", {40, 40}, publicAccount}, {"Public", {40, 40}, publicAccount},
+        {"Avatar_group_small", {40, 40}, groupAvatar},
+        {"ReceiveMasterNoticeIcon", {45, 45}, masterNotice},
+        {"Errorbar_bg", {375, 44}, errorBarBackground}, {"Error_icon", {15, 15}, errorIcon},
+        {"TableViewSectionTitleBg", {375, 23}, sectionTitleBackground},
+        {"TipsNotification", {50, 50}, tipsNotification}, {"TipsHomeWork", {50, 50}, tipsHomeWork},
+        {"TipsPerformance", {50, 50}, tipsPerformance}, {"TipsSchedule", {50, 50}, tipsSchedule},
+        {"VNetIcon", {24, 24}, vNetIcon}};
+    for (const auto& item : lists)
+        ok &= save(folder, QString::fromLatin1(item.name), item.size, kWhite, item.draw, names);
 
     // The resource list sits beside the folder so the build picks it up.
     QDir out(folder);
