@@ -1,0 +1,121 @@
+#include "model/handler/QEVTipsUnReadHandler.h"
+
+#include "foundation/QEVNotificationCenter.h"
+#include "model/entity/QEVChatTypes.h"
+#include "model/entity/QEVMasterMessage.h"
+#include "model/entity/QEVMessage.h"
+#include "model/handler/QEVSharedInstance.h"
+#include "protocol/message/QEVPushMessageProtocol.h"
+
+namespace {
+
+// The screens whose tips do not count while they are in front.
+constexpr char kHomeWorkScreen[] = "QEVHomeWorkViewController";
+constexpr char kNoticeScreen[] = "QEVTeacherNoticeViewController";
+constexpr char kPerformanceScreen[] = "QEVPerformanceViewController";
+constexpr char kMasterNoticeComposer[] = "QEVMasterNoticeViewController";
+
+// Setters notify only on change; each single step is one change.
+template <typename Signal>
+void store(QEVTipsUnReadHandler* handler, qint64& field, qint64 count, Signal changed)
+{
+    if (field == count)
+        return;
+    field = count;
+    Q_EMIT(handler->*changed)(count);
+}
+
+} // namespace
+
+QEVTipsUnReadHandler::QEVTipsUnReadHandler()
+{
+    QEVNotificationCenter* center = QEVNotificationCenter::defaultCenter();
+    center->observe(QString::fromLatin1(QEVTipsReciveNotification), this,
+                    [this](const QVariant& object) {
+                        for (const QEVMessagePtr& tip : object.value<QList<QEVMessagePtr>>()) {
+                            if (tip)
+                                updateUnreadCountWithTip(*tip);
+                        }
+                    });
+    // Pushed administrator notices are the ones that arrive unasked; a page the user asked for
+    // holds notices already looked at.
+    center->observe(QString::fromLatin1(QEVNoticeMessagePushedNotify), this,
+                    [this](const QVariant& object) {
+                        const auto push = object.value<std::shared_ptr<QEVPushMessageProtocol>>();
+                        if (!push || !push->messages)
+                            return;
+                        for (const QEVMessagePtr& record : *push->messages) {
+                            if (!record)
+                                continue;
+                            QEVMasterMessage notice;
+                            notice.author = record->mSenderId;
+                            notice.content = record->mContent;
+                            notice.time = record->mRecvTime;
+                            updateUnreadCountWithMasterTip(notice);
+                        }
+                    });
+}
+
+QEVTipsUnReadHandler* QEVTipsUnReadHandler::handler()
+{
+    return QEVSharedInstance<QEVTipsUnReadHandler>::get([] { return new QEVTipsUnReadHandler(); });
+}
+
+void QEVTipsUnReadHandler::resetForTesting()
+{
+    QEVSharedInstance<QEVTipsUnReadHandler>::reset();
+}
+
+void QEVTipsUnReadHandler::setUnReadNoticeCount(qint64 count)
+{
+    store(this, m_unReadNoticeCount, count, &QEVTipsUnReadHandler::unReadNoticeCountChanged);
+}
+
+void QEVTipsUnReadHandler::setUnReadHomeWorkCount(qint64 count)
+{
+    store(this, m_unReadHomeWorkCount, count, &QEVTipsUnReadHandler::unReadHomeWorkCountChanged);
+}
+
+void QEVTipsUnReadHandler::setUnReadPerformanceCount(qint64 count)
+{
+    store(this, m_unReadPerformanceCount, count,
+          &QEVTipsUnReadHandler::unReadPerformanceCountChanged);
+}
+
+void QEVTipsUnReadHandler::setUnReadMasterNoticeCount(qint64 count)
+{
+    store(this, m_unReadMasterNoticeCount, count,
+          &QEVTipsUnReadHandler::unReadMasterNoticeCountChanged);
+}
+
+bool QEVTipsUnReadHandler::isCurrentScreen(const char* screenClassName) const
+{
+    return m_currentScreen && m_currentScreen(screenClassName);
+}
+
+void QEVTipsUnReadHandler::updateUnreadCountWithTip(const QEVMessage& tip)
+{
+    switch (tip.sessionType) {
+    case SessionType::Homework:
+        if (!isCurrentScreen(kHomeWorkScreen))
+            setUnReadHomeWorkCount(m_unReadHomeWorkCount + 1);
+        break;
+    case SessionType::ClassNotice:
+        if (!isCurrentScreen(kNoticeScreen))
+            setUnReadNoticeCount(m_unReadNoticeCount + 1);
+        break;
+    case SessionType::RedFlower:
+    case SessionType::GreenLeaf:
+        if (!isCurrentScreen(kPerformanceScreen))
+            setUnReadPerformanceCount(m_unReadPerformanceCount + 1);
+        break;
+    default:
+        break; // performance type 30 and anything else
+    }
+}
+
+void QEVTipsUnReadHandler::updateUnreadCountWithMasterTip(const QEVMasterMessage&)
+{
+    if (!isCurrentScreen(kMasterNoticeComposer))
+        setUnReadMasterNoticeCount(m_unReadMasterNoticeCount + 1);
+}

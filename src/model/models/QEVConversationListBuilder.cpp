@@ -1,0 +1,121 @@
+#include "model/models/QEVConversationListBuilder.h"
+
+#include "foundation/QEVEnvironment.h"
+#include "foundation/QEVSetting.h"
+#include "model/entity/QEVTopic.h"
+#include "model/handler/QEVContactDataHandler.h"
+#include "model/handler/QEVMessageDataHandler.h"
+
+#include <QThread>
+
+QEVConversationListBuilder::QEVConversationListBuilder(InputSource source, QObject* parent)
+    : QObject(parent)
+    , m_source(std::move(source))
+{
+}
+
+QEVConversationListBuilder::~QEVConversationListBuilder()
+{
+    // After the thread has stopped nothing can post to this object any more; a result already
+    // posted is discarded with it.
+    if (m_thread) {
+        m_thread->quit();
+        m_thread->wait();
+    }
+    m_worker.reset();
+}
+
+void QEVConversationListBuilder::requestBuild()
+{
+    if (m_building) {
+        m_pending = true;
+        return;
+    }
+    start();
+}
+
+void QEVConversationListBuilder::start()
+{
+    if (!m_thread) {
+        m_thread = std::make_unique<QThread>();
+        m_thread->setObjectName(QStringLiteral("message.list.queue"));
+        m_worker = std::make_unique<QObject>();
+        m_worker->moveToThread(m_thread.get());
+        m_thread->start();
+    }
+    Input input = m_source ? m_source() : Input();
+    m_runningTopics = std::move(input.topics);
+    m_building = true;
+    m_pending = false;
+    ++m_buildCount;
+    // The job owns its snapshot, which is made, used and dropped away from shared objects.
+    auto snapshot = std::make_shared<QEVConversationSnapshot>(std::move(input.snapshot));
+    QMetaObject::invokeMethod(
+        m_worker.get(),
+        [this, snapshot]() mutable {
+            QEVConversationSections built = buildConversationSections(*snapshot);
+            snapshot.reset();
+            QMetaObject::invokeMethod(
+                this, [this, built = std::move(built)]() mutable { finished(std::move(built)); },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void QEVConversationListBuilder::finished(QEVConversationSections built)
+{
+    const QList<QEVTopicPtr> topics = std::move(m_runningTopics);
+    m_runningTopics.clear();
+    m_building = false;
+    attachTopics(built, topics);
+    Q_EMIT sectionsReady(built.sections);
+    if (m_pending)
+        start();
+}
+
+void QEVConversationListBuilder::attachTopics(QEVConversationSections& built,
+                                              const QList<QEVTopicPtr>& topics)
+{
+    for (int index : std::as_const(built.publicAccountIndexes)) {
+        if (const QEVTopicPtr& topic = topics.value(index))
+            topic->isSendToPublicAcount = true;
+    }
+    for (QEVConversationSection& section : built.sections) {
+        for (QEVConversationRow& row : section.rows) {
+            if (row.kind == QEVConversationRow::Kind::Conversation)
+                row.topic = topics.value(row.index);
+        }
+    }
+}
+
+QEVConversationListBuilder::Input QEVConversationListBuilder::inputFromModel(
+    const std::optional<QEVMasterMessage>& notice, QEVConversationSnapshot::TitleWidth titleWidth)
+{
+    Input input;
+    input.topics = QEVMessageDataHandler::handler()->topics();
+    QEVConversationSnapshot& snapshot = input.snapshot;
+    snapshot.conversations.reserve(size_t(input.topics.size()));
+    for (const QEVTopicPtr& topic : std::as_const(input.topics)) {
+        QEVConversationSnapshot::Conversation c;
+        if (topic) {
+            c.topicId = topic->mTopicId;
+            c.receiverId = topic->mReceiverId;
+            c.receiverType = topic->mReceiverType;
+            c.title = topic->mTopicTilte;
+            c.hasTime = topic->mLatestRecTime.isValid();
+            c.latestMs = c.hasTime ? topic->mLatestRecTime.toMSecsSinceEpoch() : 0;
+            c.isTop = topic->isTop;
+        }
+        snapshot.conversations.push_back(std::move(c));
+    }
+    for (const QEVContactUserPtr& account : QEVContactDataHandler::handler()->publicAccounts()) {
+        if (account && account->contactType == ContactType::PublicAccount)
+            snapshot.publicAccountIds.insert(account->contactID);
+    }
+    snapshot.notice = notice;
+    snapshot.avatarURL = QEVSetting::sharedSetting()->avatarURL();
+    snapshot.now = QEVClock::now();
+    snapshot.timeZone = QTimeZone::systemTimeZone();
+    snapshot.titleWidth = std::move(titleWidth);
+    return input;
+}
