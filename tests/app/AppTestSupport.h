@@ -15,6 +15,7 @@
 #include "model/handler/QEVContactDataHandler.h"
 #include "model/handler/QEVMasterContactHandler.h"
 #include "model/handler/QEVMessageDataHandler.h"
+#include "model/handler/QEVTipsUnReadHandler.h"
 #include "model/handler/QEVNoticeDataHandler.h"
 #include "model/handler/QEVSyncSessionManager.h"
 #include "model/models/QEVForumModel.h"
@@ -24,6 +25,7 @@
 #include "partner/QEVSupportAppHandler.h"
 #include "store/QEVSQLiteHandler.h"
 #include "ui/QEVAlertView.h"
+#include "ui/QEVImageLoader.h"
 #include "ui/QEVWindow.h"
 #include "voice/FLAudioRecorder.h"
 
@@ -74,6 +76,8 @@ protected:
         QEVUserDefaults::resetForTesting();
         resetDataHandlers();
         QEVAppMsgDataHandler::resetForTesting();
+        QEVTipsUnReadHandler::resetForTesting();
+        QEVImageLoader::resetForTesting();
         QEVForumModel::resetForTesting();
         QEVSupportAppHandler::resetForTesting();
         QEVHttpEngine::resetForTesting();

@@ -1,17 +1,604 @@
 #include "screens/message/QEVMessageViewController.h"
 
+#include "foundation/QEVNotificationCenter.h"
+#include "foundation/QEVSetting.h"
+#include "foundation/platform/QEVAnalytics.h"
+#include "foundation/platform/QEVPlatform.h"
+#include "model/entity/QEVMessage.h"
+#include "model/entity/QEVTopic.h"
+#include "model/handler/QEVContactDataHandler.h"
 #include "model/handler/QEVMessageDataHandler.h"
+#include "model/handler/QEVTipsUnReadHandler.h"
+#include "model/models/QEVConversationListBuilder.h"
+#include "network/QEVMessageHandler.h"
+#include "network/QEVNetworkMonitor.h"
+#include "protocol/message/QEVNoticeMessageListProtocol.h"
+#include "protocol/message/QEVPushMessageProtocol.h"
+#include "screens/app/QEVMainViewController.h"
+#include "screens/contacts/QEVContactHeaderView.h"
+#include "screens/contacts/QEVContactsViewController.h"
+#include "screens/master/QEVMasterMessageListViewController.h"
+#include "screens/master/QEVMasterReceivedMsgCell.h"
+#include "screens/message/QEVChatViewController.h"
+#include "screens/message/QEVShortcutBarView.h"
+#include "screens/message/QEVTopicCell.h"
+#include "screens/settings/QEVUserChildViewController.h"
+#include "screens/tips/QEVCourseTableViewController.h"
+#include "screens/tips/QEVHomeWorkViewController.h"
+#include "screens/tips/QEVPerformanceViewController.h"
+#include "screens/tips/QEVTeacherNoticeViewController.h"
+#include "store/QEVSQLiteHandler.h"
+#include "ui/QEVActionSheet.h"
+#include "ui/QEVAlertView.h"
+#include "ui/QEVAppStyle.h"
+#include "ui/QEVImageView.h"
+#include "ui/QEVImages.h"
+#include "ui/QEVNavigationBar.h"
+#include "ui/QEVNavigationViewController.h"
+#include "ui/QEVRedPointView.h"
+#include "ui/QEVWindow.h"
+#include "ui/UtilsUI.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+QString name(const char* notification)
+{
+    return QString::fromLatin1(notification);
+}
+
+// The tips counter's "is that screen in front" question, answered from the window.
+bool currentScreenIs(const char* screenClassName)
+{
+    const QEVViewController* current = UtilsUI::currentViewController();
+    return current && current->inherits(screenClassName);
+}
+
+// The row asking for an avatar; shown at most once, so it is made afresh each time.
+class AvatarPromptCell : public QEVTableViewCell {
+public:
+    AvatarPromptCell()
+        : m_image(new QEVImageView(contentView()))
+        , m_label(new QLabel(QStringLiteral("设置一下头像，让教师和好友更容易认出您！"),
+                             contentView()))
+    {
+        setBackgroundColor(Qt::white);
+        m_image->setCornerRadius(4);
+        m_image->setImage(QEVImages::named(QStringLiteral("Avatar_default_medium.png")));
+        m_label->setFont(QEVAppStyle::boldSystemFont(15));
+        m_label->setWordWrap(true); // at most two lines fit the row
+        m_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        m_label->setAttribute(Qt::WA_TranslucentBackground);
+    }
+    QLabel* label() const { return m_label; }
+
+protected:
+    void layoutSubviews() override
+    {
+        QEVTableViewCell::layoutSubviews();
+        const int h = contentView()->height();
+        m_image->setGeometry(15, (h - 45) / 2, 45, 45);
+        m_label->setGeometry(70, 0, std::max(0, contentView()->width() - 80), h);
+    }
+
+private:
+    QEVImageView* m_image;
+    QLabel* m_label;
+};
+
+} // namespace
 
 QEVMessageViewController::QEVMessageViewController(QWidget* parent)
-    : QEVViewController(parent)
+    : QEVTableViewController(parent)
+    , m_builder(new QEVConversationListBuilder(
+          [this]() {
+              const std::optional<QEVMasterMessage> notice =
+                  m_pushedMasterMessages.isEmpty()
+                      ? std::nullopt
+                      : std::optional<QEVMasterMessage>(m_pushedMasterMessages.first());
+              const QFont font = QEVAppStyle::boldSystemFont(15);
+              return QEVConversationListBuilder::inputFromModel(
+                  notice, QEVConversationSnapshot::fontTitleWidth(font.family(), font.pixelSize(),
+                                                                  true));
+          },
+          this))
 {
     setTitle(QStringLiteral("校园"));
+    connect(m_builder, &QEVConversationListBuilder::sectionsReady, this,
+            &QEVMessageViewController::installSections);
+    QEVTipsUnReadHandler::handler()->setCurrentScreenProbe(&currentScreenIs);
+    addKVO();
+    QEVNotificationCenter* center = QEVNotificationCenter::defaultCenter();
+    center->observe(name(QEVNoticeMessagePushedNotify), this, [this](const QVariant& object) {
+        updateUIWithPushedMasterNoticeNotify(object);
+    });
+    center->observe(name(QEVMasterNoticeListNotify), this,
+                    [this](const QVariant& object) { masterNoticeListNotify(object); });
+}
+
+QEVMessageViewController::~QEVMessageViewController()
+{
+    if (m_table) {
+        m_table->setDataSource(nullptr);
+        m_table->setDelegate(nullptr);
+    }
+    QEVNotificationCenter::defaultCenter()->removeObserver(this);
+}
+
+void QEVMessageViewController::addKVO()
+{
+    // Every connection ends with this screen (context `this`).
+    connect(QEVContactDataHandler::handler(), &QEVContactDataHandler::applyContactsCountChanged,
+            this, [this]() {
+                if (isAppeared())
+                    showRedPointForApplyCount();
+            });
+    const auto counterChanged = [this]() {
+        updateTabdgeValue();
+        updateShortcutBarView();
+    };
+    connect(QEVMessageDataHandler::handler(), &QEVMessageDataHandler::unReadMessageCountChanged,
+            this, counterChanged);
+    QEVTipsUnReadHandler* tips = QEVTipsUnReadHandler::handler();
+    connect(tips, &QEVTipsUnReadHandler::unReadNoticeCountChanged, this, counterChanged);
+    connect(tips, &QEVTipsUnReadHandler::unReadHomeWorkCountChanged, this, counterChanged);
+    connect(tips, &QEVTipsUnReadHandler::unReadPerformanceCountChanged, this, counterChanged);
+}
+
+QEVBarButtonItem* QEVMessageViewController::rightBarButtonItem()
+{
+    QPointer<QEVMessageViewController> self = this;
+    return UtilsUI::buttonItemWithTitle(QStringLiteral("通讯录"), this, [self]() {
+        if (self)
+            self->goContactsView();
+    });
+}
+
+QEVTableView* QEVMessageViewController::table()
+{
+    if (!m_table) {
+        m_table = new QEVTableView(QEVTableViewStyle::Plain, this);
+        m_table->setGeometry(rect());
+        m_table->setSeparatorStyle(QEVTableViewSeparatorStyle::SingleLine);
+        m_table->setBackgroundColor(Qt::transparent);
+        m_table->setRowHeight(kRowHeight);
+        QPointer<QEVMessageViewController> self = this;
+        m_table->registerClass(QString::fromLatin1(kMessageCellId), [self](const QString& id) {
+            auto* cell = new QEVTopicCell(id);
+            if (self)
+                connect(cell, &QEVTopicCell::longPressCellWith, self,
+                        &QEVMessageViewController::longPressCellWith);
+            return cell;
+        });
+        m_table->registerClass(QString::fromLatin1(kMasterNoticeCellId), [](const QString& id) {
+            return new QEVMasterReceivedMsgCell(id);
+        });
+        m_table->registerHeaderFooterClass(
+            QString::fromLatin1(QEVContactHeaderView::kReuseIdentifier),
+            [](const QString& id) { return new QEVContactHeaderView(id); });
+        m_table->setDataSource(this);
+        m_table->setDelegate(this);
+    }
+    return m_table;
+}
+
+void QEVMessageViewController::resizeEvent(QResizeEvent* event)
+{
+    QEVTableViewController::resizeEvent(event);
+    if (m_table)
+        m_table->setGeometry(rect());
+}
+
+QWidget* QEVMessageViewController::netErrorView()
+{
+    if (!m_netErrorView) {
+        const int width = QEVWindow::screenSize().width();
+        auto* bar = new QWidget(this);
+        bar->resize(width, kNetErrorBarHeight);
+        auto* background = new QEVImageView(bar);
+        background->setContentMode(QEVImageView::ContentMode::ScaleToFill);
+        background->setImage(QEVImages::named(QStringLiteral("Errorbar_bg.png")));
+        background->setGeometry(0, 0, width, kNetErrorBarHeight);
+        auto* icon = new QEVImageView(bar);
+        icon->setImage(QEVImages::named(QStringLiteral("Error_icon.png")));
+        icon->setGeometry(20, 15, 15, 15); // 14.5 from the top, on the nearest pixel
+        auto* label = new QLabel(QStringLiteral("无法连接，请检查网络"), bar);
+        label->setFont(QEVAppStyle::boldSystemFont(14));
+        label->setAttribute(Qt::WA_TranslucentBackground);
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, Qt::black);
+        label->setPalette(palette);
+        label->setGeometry(40, 0, 250, kNetErrorBarHeight);
+        m_netErrorView = bar;
+    }
+    return m_netErrorView;
+}
+
+QEVShortcutBarView* QEVMessageViewController::shortcutBarView()
+{
+    if (!m_shortcutBarView) {
+        m_shortcutBarView = new QEVShortcutBarView(
+            QRect(0, 0, QEVWindow::screenSize().width(), QEVShortcutBarView::kHeight), this);
+        QPointer<QEVMessageViewController> self = this;
+        m_shortcutBarView->setActionBlock([self](int index) {
+            if (!self)
+                return;
+            switch (index) {
+            case 0:
+                self->sendNotice();
+                break;
+            case 1:
+                self->sendHomeWork();
+                break;
+            case 2:
+                self->goPerformanceView();
+                break;
+            case 3:
+                self->goCourseTableView();
+                break;
+            default:
+                break;
+            }
+        });
+    }
+    return m_shortcutBarView;
+}
+
+QWidget* QEVMessageViewController::tableHeaderContainer()
+{
+    if (!m_headerView) {
+        // A plain widget clips its children, so the folded error bar shows nothing.
+        auto* header = new QWidget(this);
+        netErrorView()->setParent(header);
+        shortcutBarView()->setParent(header);
+        m_headerView = header;
+    }
+    return m_headerView;
+}
+
+void QEVMessageViewController::installTableHeader()
+{
+    QWidget* header = tableHeaderContainer();
+    const int width = QEVWindow::screenSize().width();
+    const int errorHeight = QEVNetworkMonitor::isReachable() ? 0 : kNetErrorBarHeight;
+    netErrorView()->setGeometry(0, 0, width, errorHeight);
+    netErrorView()->setVisible(errorHeight > 0);
+    shortcutBarView()->setGeometry(0, errorHeight, width, QEVShortcutBarView::kHeight);
+    shortcutBarView()->show();
+    header->resize(width, QEVShortcutBarView::kHeight + errorHeight);
+    table()->setTableHeaderView(header);
+    table()->reloadData(); // the header's height may have changed
 }
 
 void QEVMessageViewController::viewDidLoad()
 {
-    QEVViewController::viewDidLoad();
-    // The first load of the conversations after a start or a sign-in: until then a received
-    // message would not find its stored conversation and would start a second one.
+    QEVTableViewController::viewDidLoad();
+    m_pushedMasterMessages.clear();
+    for (const auto& notice :
+         QEVSQLiteHandler::handler().queryReceivedMasterMessagesWithLimit(kStoredNoticeLimit)) {
+        if (notice)
+            m_pushedMasterMessages.append(*notice);
+    }
+    m_isShowRedPoint = false;
     QEVMessageDataHandler::handler()->loadTopics();
+    updateUI();
+    if (QEVNavigationViewController* nav = navigationController()) {
+        // Over the "通讯录" button: 15 points from the right and from the bar's top.
+        m_redPointView = QEVRedPointView::initForTabBar(nav->navigationBar());
+        m_redPointView->move(QEVWindow::screenSize().width() - 15 - QEVRedPointView::kDotSize / 2,
+                             QEVNavigationBar::kStatusHeight + 15 - QEVRedPointView::kDotSize / 2);
+        m_redPointView->raise();
+    }
+    QEVNotificationCenter* center = QEVNotificationCenter::defaultCenter();
+    center->observe(name(QEVNotifySocketConnectStatusChange), this,
+                    [this](const QVariant&) { socketConnectStatusChange(); });
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(app, &QGuiApplication::applicationStateChanged, this,
+                [this](Qt::ApplicationState state) {
+                    if (state == Qt::ApplicationActive)
+                        appActive();
+                });
+    }
+    center->observe(name(QEVNotifyUserInfoHasUpdated), this,
+                    [this](const QVariant&) { updateUI(); });
+    center->observe(name(QEVNotifyMessageUpdate), this, [this](const QVariant&) { updateUI(); });
+    installTableHeader();
+    updateTabdgeValue();
+}
+
+void QEVMessageViewController::viewWillAppear(bool animated)
+{
+    QEVTableViewController::viewWillAppear(animated);
+    QEVNoticeMessageListProtocol page;
+    page.count = 10;
+    page.mode = 1;
+    page.msgId = 0;
+    QEVMessageHandler::handler()->sendRequest(0x6105, page);
+}
+
+void QEVMessageViewController::viewDidAppear(bool animated)
+{
+    QEVTableViewController::viewDidAppear(animated);
+    installTableHeader();
+    showRedPointForApplyCount();
+}
+
+void QEVMessageViewController::viewWillDisappear(bool animated)
+{
+    QEVTableViewController::viewWillDisappear(animated);
+    if (m_redPointView)
+        m_redPointView->hide();
+}
+
+QEVRedPointView* QEVMessageViewController::redPointView() const
+{
+    return m_redPointView;
+}
+
+void QEVMessageViewController::showRedPointForApplyCount()
+{
+    if (m_redPointView)
+        m_redPointView->setVisible(QEVContactDataHandler::handler()->applyContactsCount() >= 1);
+}
+
+void QEVMessageViewController::updateUI()
+{
+    m_builder->requestBuild();
+}
+
+void QEVMessageViewController::installSections(const QList<QEVConversationSection>& sections)
+{
+    m_sections = sections;
+    if (isViewLoaded())
+        table()->reloadData();
+}
+
+void QEVMessageViewController::updateTabdgeValue()
+{
+    QEVTipsUnReadHandler* tips = QEVTipsUnReadHandler::handler();
+    const qint64 sum = QEVMessageDataHandler::handler()->unReadMessageCount()
+        + tips->unReadHomeWorkCount() + tips->unReadNoticeCount()
+        + tips->unReadPerformanceCount();
+    if (auto* shell = qobject_cast<QEVMainViewController*>(UtilsUI::mainViewController()))
+        shell->setBadgeValue(int(std::clamp<qint64>(sum, std::numeric_limits<int>::min(),
+                                                     std::numeric_limits<int>::max())),
+                             false, 0);
+}
+
+void QEVMessageViewController::updateShortcutBarView()
+{
+    QEVTipsUnReadHandler* tips = QEVTipsUnReadHandler::handler();
+    shortcutBarView()->setBadgeValue(tips->unReadNoticeCount(), 0);
+    shortcutBarView()->setBadgeValue(tips->unReadHomeWorkCount(), 1);
+    shortcutBarView()->setBadgeValue(tips->unReadPerformanceCount(), 2);
+}
+
+void QEVMessageViewController::socketConnectStatusChange()
+{
+    if (isViewLoaded())
+        installTableHeader();
+}
+
+void QEVMessageViewController::appActive()
+{
+    if (isViewLoaded())
+        installTableHeader();
+}
+
+void QEVMessageViewController::updateUIWithPushedMasterNoticeNotify(const QVariant& object)
+{
+    const auto push = object.value<std::shared_ptr<QEVPushMessageProtocol>>();
+    if (!push)
+        return;
+    QList<QEVMasterMessage> notices;
+    for (const QEVMessagePtr& record : push->messages.value_or(QList<QEVMessagePtr>())) {
+        if (!record)
+            continue;
+        QEVMasterMessage notice;
+        notice.author = record->mSenderId;
+        notice.content = record->mContent;
+        // The record's receive time is the notice's time: the row shows it and files it.
+        notice.time = record->mRecvTime;
+        notices.append(notice);
+    }
+    m_pushedMasterMessages = notices;
+    m_isShowRedPoint = true;
+    updateUI();
+}
+
+void QEVMessageViewController::masterNoticeListNotify(const QVariant& object)
+{
+    const auto page = object.value<std::shared_ptr<QEVNoticeMessageListProtocol>>();
+    if (!page)
+        return;
+    QList<QEVMasterMessage> notices;
+    for (const auto& notice : page->messages.value_or(QList<std::shared_ptr<QEVMasterMessage>>())) {
+        if (notice)
+            notices.append(*notice);
+    }
+    m_pushedMasterMessages = notices;
+    m_isShowRedPoint = false;
+    updateUI();
+}
+
+void QEVMessageViewController::push(QEVViewController* screen)
+{
+    QEVNavigationViewController* nav = navigationController();
+    if (!nav) {
+        screen->deleteLater();
+        return;
+    }
+    screen->setHidesBottomBarWhenPushed(true);
+    nav->pushViewController(screen, true);
+}
+
+void QEVMessageViewController::sendNotice()
+{
+    QEVSetting::sharedSetting()->setIsNoticeText(true);
+    QEVPlatform::analytics()->event(QStringLiteral("event_receive_notification"));
+    push(new QEVTeacherNoticeViewController());
+}
+
+void QEVMessageViewController::sendHomeWork()
+{
+    QEVSetting::sharedSetting()->setIsNoticeText(false);
+    QEVPlatform::analytics()->event(QStringLiteral("event_receive_homework"));
+    push(new QEVHomeWorkViewController());
+}
+
+void QEVMessageViewController::goPerformanceView()
+{
+    QEVPlatform::analytics()->event(QStringLiteral("event_receive_performance"));
+    push(new QEVPerformanceViewController());
+}
+
+void QEVMessageViewController::goCourseTableView()
+{
+    QEVPlatform::analytics()->event(QStringLiteral("event_curriculum"));
+    push(new QEVCourseTableViewController());
+}
+
+void QEVMessageViewController::goContactsView()
+{
+    push(new QEVContactsViewController());
+}
+
+void QEVMessageViewController::longPressCellWith(const std::shared_ptr<QEVTopic>& topic)
+{
+    if (!topic || !QEVMessageHandler::handler()->isConnected())
+        return;
+    auto* sheet = new QEVActionSheet(QString(), QStringLiteral("取消"), QStringLiteral("删除"),
+                                     {topic->isTop ? QStringLiteral("取消置顶")
+                                                   : QStringLiteral("置顶")});
+    QPointer<QEVMessageViewController> self = this;
+    QWidget* host = QEVWindow::keyWindow() ? static_cast<QWidget*>(QEVWindow::keyWindow())
+                                           : static_cast<QWidget*>(this);
+    sheet->showInView(host, [self, topic](int index) {
+        if (!self)
+            return;
+        QEVMessageDataHandler* messages = QEVMessageDataHandler::handler();
+        if (index == 0) {
+            auto* alert = new QEVAlertView(
+                QStringLiteral("提示"),
+                QStringLiteral("删除选中对话，并清空对话中的所有消息，确定删除？"),
+                QStringLiteral("取消"), {QStringLiteral("确定")});
+            alert->showWithCompletion([topic](int button) {
+                if (button == 1)
+                    QEVMessageDataHandler::handler()->deleteTopic(topic);
+            });
+        } else if (index == 1) {
+            if (topic->isTop)
+                messages->removeTopTopic(topic);
+            else if (!messages->setTopicTop(topic))
+                self->showInfoMessage(QStringLiteral("最多只能置顶三个会话"));
+        }
+    });
+}
+
+const QEVConversationRow* QEVMessageViewController::rowAt(const QEVIndexPath& indexPath) const
+{
+    if (indexPath.section < 0 || indexPath.section >= m_sections.size())
+        return nullptr;
+    const QList<QEVConversationRow>& rows = m_sections.at(indexPath.section).rows;
+    if (indexPath.row < 0 || indexPath.row >= rows.size())
+        return nullptr;
+    return &rows.at(indexPath.row);
+}
+
+int QEVMessageViewController::numberOfSectionsInTableView(QEVTableView*)
+{
+    return int(m_sections.size());
+}
+
+int QEVMessageViewController::numberOfRowsInSection(QEVTableView*, int section)
+{
+    return section >= 0 && section < m_sections.size() ? int(m_sections.at(section).rows.size())
+                                                       : 0;
+}
+
+QEVTableViewCell* QEVMessageViewController::cellForRowAtIndexPath(QEVTableView* tableView,
+                                                                 const QEVIndexPath& indexPath)
+{
+    const QEVConversationRow* row = rowAt(indexPath);
+    if (!row || row->kind == QEVConversationRow::Kind::AvatarPrompt)
+        return new AvatarPromptCell();
+    if (row->kind == QEVConversationRow::Kind::Notice) {
+        auto* cell = static_cast<QEVMasterReceivedMsgCell*>(tableView->dequeueReusableCellWithIdentifier(
+            QString::fromLatin1(kMasterNoticeCellId), indexPath));
+        cell->updateCellWithMasterMessage(
+            m_pushedMasterMessages.isEmpty() ? nullptr : &m_pushedMasterMessages.first(),
+            m_isShowRedPoint);
+        return cell;
+    }
+    auto* cell = static_cast<QEVTopicCell*>(
+        tableView->dequeueReusableCellWithIdentifier(QString::fromLatin1(kMessageCellId), indexPath));
+    cell->updateCellWithTopic(row->topic, row->shownTitle, row->titleIncomplete);
+    return cell;
+}
+
+bool QEVMessageViewController::canEditRowAtIndexPath(QEVTableView*, const QEVIndexPath& indexPath)
+{
+    const QEVConversationRow* row = rowAt(indexPath);
+    return row && row->kind == QEVConversationRow::Kind::Conversation && row->topic
+        && QEVMessageHandler::handler()->isConnected();
+}
+
+void QEVMessageViewController::commitEditingStyle(QEVTableView*,
+                                                  QEVTableViewCellEditingStyle style,
+                                                  const QEVIndexPath& indexPath)
+{
+    const QEVConversationRow* row = rowAt(indexPath);
+    if (style != QEVTableViewCellEditingStyle::Delete || !row || !row->topic)
+        return;
+    const QEVTopicPtr topic = row->topic; // the deletion rebuilds the rows
+    QEVMessageDataHandler::handler()->deleteTopic(topic);
+}
+
+qreal QEVMessageViewController::heightForRowAtIndexPath(QEVTableView*, const QEVIndexPath&)
+{
+    return kRowHeight;
+}
+
+qreal QEVMessageViewController::heightForHeaderInSection(QEVTableView*, int)
+{
+    return QEVContactHeaderView::heightForHeader();
+}
+
+QWidget* QEVMessageViewController::viewForHeaderInSection(QEVTableView* tableView, int section)
+{
+    auto* header = static_cast<QEVContactHeaderView*>(
+        tableView->dequeueReusableHeaderFooterViewWithIdentifier(
+            QString::fromLatin1(QEVContactHeaderView::kReuseIdentifier)));
+    header->setTitle(section < m_sections.size() ? m_sections.at(section).title : QString());
+    return header;
+}
+
+void QEVMessageViewController::didSelectRowAtIndexPath(QEVTableView* tableView,
+                                                       const QEVIndexPath& indexPath)
+{
+    tableView->deselectRowAtIndexPath(indexPath, true);
+    const QEVConversationRow* row = rowAt(indexPath);
+    if (!row)
+        return;
+    switch (row->kind) {
+    case QEVConversationRow::Kind::Notice:
+        // No rebuild: the row keeps its point until the next one.
+        m_isShowRedPoint = false;
+        push(new QEVMasterMessageListViewController());
+        break;
+    case QEVConversationRow::Kind::Conversation:
+        if (!row->topic)
+            return;
+        QEVMessageDataHandler::handler()->setTopic(row->topic);
+        push(new QEVChatViewController());
+        break;
+    case QEVConversationRow::Kind::AvatarPrompt:
+        push(new QEVUserChildViewController());
+        break;
+    }
 }

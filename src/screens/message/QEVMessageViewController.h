@@ -1,16 +1,105 @@
 #pragma once
 
-#include "ui/QEVViewController.h"
+#include "model/entity/QEVMasterMessage.h"
+#include "model/models/QEVConversationSections.h"
+#include "ui/QEVTableViewController.h"
 
-//! The conversation list, root of the campus tab. For now a titled stand-in that loads the
-//! stored conversations, which received messages are then filed into.
-class QEVMessageViewController : public QEVViewController {
+#include <QList>
+#include <QPointer>
+
+class QEVConversationListBuilder;
+class QEVImageView;
+class QEVRedPointView;
+class QEVShortcutBarView;
+class QEVTopic;
+
+//! The conversation list, root of the campus tab ("校园"): every conversation in sections by
+//! day, pinned ones first, with a row for the newest administrator notice among them; above the
+//! table the network-error bar and the shortcut bar to the class tools. It keeps the tab's
+//! badge, the shortcut badges and the red point over "通讯录" up to date. The list is rebuilt
+//! off the main thread on every change of the conversation model.
+class QEVMessageViewController : public QEVTableViewController {
     Q_OBJECT
 public:
+    static constexpr char kMessageCellId[] = "messageListMessageCellId";
+    static constexpr char kMasterNoticeCellId[] = "masterNoticeMessageCellId";
+    static constexpr int kRowHeight = 60;
+    static constexpr int kNetErrorBarHeight = 44;
+    //! Stored notices read when the screen loads.
+    static constexpr int kStoredNoticeLimit = 11;
+
     explicit QEVMessageViewController(QWidget* parent = nullptr);
-    //! A tab\'s first screen has no back item.
+    ~QEVMessageViewController() override;
+
+    //! A tab's first screen has no back item.
     QEVBarButtonItem* leftBarButtonItem() override { return nullptr; }
+    //! "通讯录", opening the address book.
+    QEVBarButtonItem* rightBarButtonItem() override;
+    //! A plain table as large as the screen, rows 60 high.
+    QEVTableView* table() override;
+
+    const QList<QEVConversationSection>& sections() const { return m_sections; }
+    const QList<QEVMasterMessage>& pushedMasterMessages() const { return m_pushedMasterMessages; }
+    bool isShowRedPoint() const { return m_isShowRedPoint; }
+    QEVRedPointView* redPointView() const;
+    QEVShortcutBarView* shortcutBarView();
+    QWidget* netErrorView();
+    //! The table's header: the error bar over the shortcut bar.
+    QWidget* tableHeaderContainer();
+    QEVConversationListBuilder* builder() const { return m_builder; }
+
+    //! Queues one rebuild of the sections.
+    void updateUI();
+    //! The first tab's badge: unread messages plus the three unread tips counters.
+    void updateTabdgeValue();
+    //! The shortcut badges: notices, homework, performance.
+    void updateShortcutBarView();
+    //! The menu of a held conversation row: delete, pin or unpin.
+    void longPressCellWith(const std::shared_ptr<QEVTopic>& topic);
+    void socketConnectStatusChange();
+    void appActive();
+    void updateUIWithPushedMasterNoticeNotify(const QVariant& object);
+    void masterNoticeListNotify(const QVariant& object);
+    void sendNotice();
+    void sendHomeWork();
+    void goPerformanceView();
+    void goCourseTableView();
+    void goContactsView();
+
+    int numberOfSectionsInTableView(QEVTableView* tableView) override;
+    int numberOfRowsInSection(QEVTableView* tableView, int section) override;
+    QEVTableViewCell* cellForRowAtIndexPath(QEVTableView* tableView,
+                                            const QEVIndexPath& indexPath) override;
+    bool canEditRowAtIndexPath(QEVTableView* tableView, const QEVIndexPath& indexPath) override;
+    void commitEditingStyle(QEVTableView* tableView, QEVTableViewCellEditingStyle style,
+                            const QEVIndexPath& indexPath) override;
+    qreal heightForRowAtIndexPath(QEVTableView* tableView, const QEVIndexPath& indexPath) override;
+    qreal heightForHeaderInSection(QEVTableView* tableView, int section) override;
+    QWidget* viewForHeaderInSection(QEVTableView* tableView, int section) override;
+    void didSelectRowAtIndexPath(QEVTableView* tableView, const QEVIndexPath& indexPath) override;
 
 protected:
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void addKVO();
+    void installSections(const QList<QEVConversationSection>& sections);
+    void installTableHeader();
+    void showRedPointForApplyCount();
+    void push(QEVViewController* screen);
+    const QEVConversationRow* rowAt(const QEVIndexPath& indexPath) const;
+
+    QList<QEVConversationSection> m_sections;
+    QList<QEVMasterMessage> m_pushedMasterMessages;
+    bool m_isShowRedPoint = false;
+    QPointer<QEVTableView> m_table;
+    QPointer<QEVRedPointView> m_redPointView;
+    QPointer<QEVShortcutBarView> m_shortcutBarView;
+    QPointer<QWidget> m_netErrorView;
+    QPointer<QWidget> m_headerView;
+    QEVConversationListBuilder* m_builder;
 };

@@ -1,0 +1,50 @@
+#include "screens/contacts/QEVContactHeaderView.h"
+
+#include "ui/QEVAppStyle.h"
+#include "ui/QEVImageView.h"
+#include "ui/QEVImages.h"
+#include "ui/QEVTailLabel.h"
+#include "ui/QEVWindow.h"
+
+#include <QGraphicsDropShadowEffect>
+
+QEVContactHeaderView::QEVContactHeaderView(const QString& reuseIdentifier, QWidget* parent)
+    : QEVTableViewHeaderFooterView(reuseIdentifier, parent)
+    , m_background(new QEVImageView(this))
+    , m_titleLabel(new QEVTailLabel(this, QEVAppStyle::boldSystemFont(13), Qt::darkGray))
+{
+    m_background->setContentMode(QEVImageView::ContentMode::ScaleToFill);
+    m_background->setImage(QEVImages::named(QStringLiteral("TableViewSectionTitleBg")));
+    // Engraved look: a white copy of the text half a point down and right.
+    auto* shadow = new QGraphicsDropShadowEffect(m_titleLabel);
+    shadow->setBlurRadius(0);
+    shadow->setColor(Qt::white);
+    shadow->setOffset(0.5, 0.5);
+    m_titleLabel->setGraphicsEffect(shadow);
+    resizeEvent(nullptr);
+}
+
+void QEVContactHeaderView::setTitle(const QString& title)
+{
+    m_titleLabel->setText(title);
+}
+
+void QEVContactHeaderView::prepareForReuse()
+{
+    QEVTableViewHeaderFooterView::prepareForReuse();
+    m_titleLabel->clear();
+}
+
+void QEVContactHeaderView::resizeEvent(QResizeEvent* event)
+{
+    QEVTableViewHeaderFooterView::resizeEvent(event);
+    const int screenWidth = QEVWindow::screenSize().width();
+    const int strip = int(heightForHeader());
+    m_background->setGeometry(0, 0, std::max(screenWidth, width()), strip);
+    m_titleLabel->setGeometry(10, 0, screenWidth - 25, strip);
+}
+
+void QEVContactHeaderView::paintEvent(QPaintEvent*)
+{
+    // The strip picture is the whole background.
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "ui/QEVTableViewHeaderFooterView.h"
+
+class QEVImageView;
+
+//! The section header of the contact lists and the conversation list: a bold title on a light
+//! strip, 23 points high.
+class QEVContactHeaderView : public QEVTableViewHeaderFooterView {
+    Q_OBJECT
+public:
+    static constexpr char kReuseIdentifier[] = "QEVContactHeaderView";
+
+    explicit QEVContactHeaderView(const QString& reuseIdentifier = QString::fromLatin1(kReuseIdentifier),
+                                  QWidget* parent = nullptr);
+    static qreal heightForHeader() { return 23; }
+
+    void setTitle(const QString& title);
+    QLabel* titleLabel() const { return m_titleLabel; }
+    //! A reused header starts without a title.
+    void prepareForReuse() override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QEVImageView* m_background;
+    QLabel* m_titleLabel;
+};

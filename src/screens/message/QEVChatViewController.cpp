@@ -1,0 +1,11 @@
+#include "screens/message/QEVChatViewController.h"
+
+#include "model/entity/QEVTopic.h"
+#include "model/handler/QEVMessageDataHandler.h"
+
+QEVChatViewController::QEVChatViewController(QWidget* parent)
+    : QEVViewController(parent)
+{
+    if (const QEVTopicPtr topic = QEVMessageDataHandler::handler()->topic())
+        setTitle(topic->mTopicTilte);
+}
