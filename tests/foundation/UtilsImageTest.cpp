@@ -1,5 +1,6 @@
 #include "foundation/Utils.h"
 
+#include <QBuffer>
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -29,6 +30,46 @@ TEST(UtilsImageTest, WebPAtQuality75DecodesToTheSameSize)
     EXPECT_TRUE(Utils::dataInWebPWithImage(image.convertToFormat(QImage::Format_RGB16)));
     EXPECT_EQ(Utils::dataInWebPWithImage(QImage()), std::nullopt);
     EXPECT_EQ(Utils::dataInWebPWithImage(QImage(0, 5, QImage::Format_ARGB32)), std::nullopt);
+}
+
+TEST(UtilsImageTest, PicturesAreReadByTheirBytes)
+{
+    QImage image(9, 7, QImage::Format_ARGB32);
+    image.fill(QColor(20, 120, 220));
+    const auto encoded = [&image](const char* format) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, format);
+        return bytes;
+    };
+    const struct {
+        QByteArray bytes;
+        bool readable;
+    } cases[] = {
+        {*Utils::dataInWebPWithImage(image), true},
+        {encoded("PNG"), true},
+        {encoded("JPG"), true},
+        {encoded("BMP"), true},
+        {QByteArray("not a picture"), false},
+        {QByteArray(), false},
+        {encoded("PNG").left(40), false},           // cut off
+        {QByteArray("RIFF\x10\0\0\0WEBPVP8 "), false}, // a WebP header and nothing more
+        {QByteArray("<svg xmlns='http://www.w3.org/2000/svg'/>"), false},
+    };
+    for (const auto& c : cases) {
+        const std::optional<QImage> read = Utils::imageWithData(c.bytes);
+        EXPECT_EQ(read.has_value(), c.readable) << c.bytes.left(12).toHex().constData();
+        if (read)
+            EXPECT_EQ(read->size(), QSize(9, 7));
+    }
+    // A picture larger than the limit is refused before it is decoded.
+    const QImage huge(Utils::kMaxImageSide + 1, 1, QImage::Format_RGB32);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    huge.save(&buffer, "PNG");
+    EXPECT_FALSE(Utils::imageWithData(bytes).has_value());
 }
 
 TEST(UtilsImageTest, ColourImagesAndIndent)

@@ -1,0 +1,101 @@
+#include "model/handler/QEVTipsUnReadHandler.h"
+
+#include "foundation/QEVNotificationCenter.h"
+#include "model/entity/QEVChatTypes.h"
+#include "model/entity/QEVMasterMessage.h"
+#include "model/entity/QEVMessage.h"
+#include "protocol/message/QEVPushMessageProtocol.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace {
+
+class QEVTipsUnReadHandlerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QEVNotificationCenter::resetForTesting();
+        QEVTipsUnReadHandler::resetForTesting();
+    }
+    void TearDown() override
+    {
+        QEVTipsUnReadHandler::resetForTesting();
+        QEVNotificationCenter::resetForTesting();
+    }
+    static QEVMessagePtr tip(qint8 sessionType)
+    {
+        auto message = std::make_shared<QEVMessage>();
+        message->sessionType = sessionType;
+        return message;
+    }
+    static void receive(const QList<QEVMessagePtr>& tips)
+    {
+        QEVNotificationCenter::defaultCenter()->postObject(
+            QString::fromLatin1(QEVTipsReciveNotification), tips);
+    }
+    static QList<qint64> counts()
+    {
+        QEVTipsUnReadHandler* h = QEVTipsUnReadHandler::handler();
+        return {h->unReadNoticeCount(), h->unReadHomeWorkCount(), h->unReadPerformanceCount(),
+                h->unReadMasterNoticeCount()};
+    }
+};
+
+TEST_F(QEVTipsUnReadHandlerTest, EachTipCountsByItsKindUnlessItsScreenIsInFront)
+{
+    QEVTipsUnReadHandler* handler = QEVTipsUnReadHandler::handler();
+    QSignalSpy homework(handler, &QEVTipsUnReadHandler::unReadHomeWorkCountChanged);
+    // A batch counts tip by tip, a repeated tip again; 30 and chat sessions count nothing.
+    receive({tip(SessionType::Homework), tip(SessionType::Homework), tip(SessionType::Homework),
+             tip(SessionType::ClassNotice), tip(SessionType::RedFlower),
+             tip(SessionType::GreenLeaf), tip(SessionType::Performance), tip(SessionType::Person)});
+    EXPECT_EQ(counts(), (QList<qint64>{1, 3, 2, 0}));
+    EXPECT_EQ(homework.count(), 3); // every single step is observed
+
+    QString front;
+    handler->setCurrentScreenProbe([&front](const char* name) {
+        return front == QLatin1String(name);
+    });
+    const struct {
+        const char* screen;
+        qint8 type;
+        QList<qint64> after;
+    } cases[] = {
+        {"QEVHomeWorkViewController", SessionType::Homework, {1, 3, 2, 0}},
+        {"QEVTeacherNoticeViewController", SessionType::Homework, {1, 4, 2, 0}},
+        {"QEVTeacherNoticeViewController", SessionType::ClassNotice, {1, 4, 2, 0}},
+        {"QEVPerformanceViewController", SessionType::RedFlower, {1, 4, 2, 0}},
+        {"QEVHomeWorkViewController", SessionType::GreenLeaf, {1, 4, 3, 0}},
+    };
+    for (const auto& c : cases) {
+        front = QString::fromLatin1(c.screen);
+        receive({tip(c.type)});
+        EXPECT_EQ(counts(), c.after) << c.screen << " " << int(c.type);
+    }
+    // Only a setter brings a counter back.
+    handler->setUnReadHomeWorkCount(0);
+    EXPECT_EQ(handler->unReadHomeWorkCount(), 0);
+}
+
+TEST_F(QEVTipsUnReadHandlerTest, PushedAdministratorNoticesCountUnlessTheComposerIsInFront)
+{
+    QEVTipsUnReadHandler* handler = QEVTipsUnReadHandler::handler();
+    auto push = std::make_shared<QEVPushMessageProtocol>();
+    push->messages = QList<QEVMessagePtr>{std::make_shared<QEVMessage>(),
+                                          std::make_shared<QEVMessage>()};
+    const QString name = QString::fromLatin1(QEVNoticeMessagePushedNotify);
+    QEVNotificationCenter::defaultCenter()->postObject(name, push);
+    EXPECT_EQ(handler->unReadMasterNoticeCount(), 2);
+    handler->setCurrentScreenProbe([](const char* screen) {
+        return QLatin1String(screen) == QLatin1String("QEVMasterNoticeViewController");
+    });
+    QEVNotificationCenter::defaultCenter()->postObject(name, push);
+    EXPECT_EQ(handler->unReadMasterNoticeCount(), 2);
+    // A tip that came before the counter existed is not counted.
+    QEVTipsUnReadHandler::resetForTesting();
+    receive({tip(SessionType::Homework)});
+    EXPECT_EQ(QEVTipsUnReadHandler::handler()->unReadHomeWorkCount(), 0);
+}
+
+} // namespace

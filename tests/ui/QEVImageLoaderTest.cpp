@@ -1,0 +1,140 @@
+#include "LocalHttpServer.h"
+#include "UiTestSupport.h"
+
+#include "foundation/Utils.h"
+#include "ui/QEVImageLoader.h"
+#include "ui/QEVImageView.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTest>
+
+using falen::test::LocalHttpServer;
+
+namespace {
+
+QByteArray png(const QColor& colour, QSize size = {6, 6})
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QColor colourOf(const QEVImageView& view)
+{
+    return view.image().toImage().pixelColor(0, 0);
+}
+
+class QEVImageLoaderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QEVImageLoader::resetForTesting();
+        placeholder.fill(Qt::gray);
+    }
+    void TearDown() override { QEVImageLoader::resetForTesting(); }
+    QEVImageLoader* loader() { return QEVImageLoader::shared(); }
+    bool waitFor(QEVImageView& view) // until nothing is waiting for the view
+    {
+        return QTest::qWaitFor([&]() { return !loader()->isWaiting(&view); });
+    }
+
+    LocalHttpServer server;
+    QPixmap placeholder{4, 4};
+};
+
+TEST_F(QEVImageLoaderTest, PlaceholderAtOnceThenThePictureFromNetworkMemoryAndMediaFolder)
+{
+    server.setBody(QStringLiteral("/a.png"), png(Qt::red));
+    QEVImageView view;
+    loader()->setImage(&view, server.url(QStringLiteral("/a.png")), placeholder);
+    EXPECT_EQ(colourOf(view), QColor(Qt::gray));
+    ASSERT_TRUE(waitFor(view));
+    EXPECT_EQ(colourOf(view), QColor(Qt::red));
+    EXPECT_TRUE(QFile::exists(QEVImageLoader::cacheFilePath(server.url(QStringLiteral("/a.png")))));
+
+    // Again from memory, then (a new loader) from the media folder: no second fetch.
+    QEVImageView second;
+    loader()->setImage(&second, server.url(QStringLiteral("/a.png")), placeholder);
+    EXPECT_EQ(colourOf(second), QColor(Qt::red));
+    QEVImageLoader::resetForTesting();
+    QEVImageView third;
+    loader()->setImage(&third, server.url(QStringLiteral("/a.png")), placeholder);
+    EXPECT_EQ(colourOf(third), QColor(Qt::red));
+    EXPECT_EQ(server.requestCount(QStringLiteral("/a.png")), 1);
+}
+
+TEST_F(QEVImageLoaderTest, WhatIsNotAPictureOverHttpKeepsThePlaceholder)
+{
+    QTemporaryDir dir;
+    const QString local = dir.filePath(QStringLiteral("local.png"));
+    QFile file(local);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(png(Qt::red));
+    file.close();
+    server.setBody(QStringLiteral("/text.png"), "not a picture");
+    server.setAnswer(QStringLiteral("/gone.png"), {500, png(Qt::red), "image/png"});
+    // Larger than the loader takes, though it starts like a picture.
+    server.setBody(QStringLiteral("/huge.png"),
+                   png(Qt::red) + QByteArray(int(QEVImageLoader::kMaxBodyBytes), '\0'));
+    const QUrl cases[] = {
+        QUrl::fromLocalFile(local),
+        QUrl(QStringLiteral("ftp://127.0.0.1/a.png")),
+        QUrl(),
+        server.url(QStringLiteral("/text.png")),
+        server.url(QStringLiteral("/gone.png")),
+        server.url(QStringLiteral("/missing.png")),
+        server.url(QStringLiteral("/huge.png")),
+    };
+    for (const QUrl& url : cases) {
+        QEVImageView view;
+        loader()->setImage(&view, url, placeholder);
+        ASSERT_TRUE(waitFor(view)) << url.toString().toStdString();
+        EXPECT_EQ(colourOf(view), QColor(Qt::gray)) << url.toString().toStdString();
+    }
+    EXPECT_EQ(loader()->fetchCount(), 4); // only the web addresses were asked for
+}
+
+TEST_F(QEVImageLoaderTest, FormatIsToldByTheBytesAndWebPIsRead)
+{
+    QImage green(5, 5, QImage::Format_RGB32);
+    green.fill(Qt::green);
+    server.setAnswer(QStringLiteral("/photo.jpg"), {200, *Utils::dataInWebPWithImage(green),
+                                                    "image/jpeg"});
+    QEVImageView view;
+    loader()->setImage(&view, server.url(QStringLiteral("/photo.jpg")), placeholder);
+    ASSERT_TRUE(waitFor(view));
+    const QColor shown = colourOf(view);
+    EXPECT_LT(shown.red(), 30); // lossy, but green
+    EXPECT_GT(shown.green(), 220);
+}
+
+TEST_F(QEVImageLoaderTest, AReusedViewShowsOnlyItsLastPicture)
+{
+    server.setBody(QStringLiteral("/first.png"), png(Qt::red));
+    server.setBody(QStringLiteral("/second.png"), png(Qt::blue));
+    QEVImageView view;
+    loader()->setImage(&view, server.url(QStringLiteral("/first.png")), placeholder);
+    loader()->setImage(&view, server.url(QStringLiteral("/second.png")), placeholder);
+    ASSERT_TRUE(waitFor(view));
+    EXPECT_EQ(colourOf(view), QColor(Qt::blue));
+    QTest::qWait(50); // the first fetch was dropped and paints nothing later
+    EXPECT_EQ(colourOf(view), QColor(Qt::blue));
+
+    // Cancelled, or gone: the picture arrives for nobody.
+    QEVImageView cancelled;
+    loader()->setImage(&cancelled, server.url(QStringLiteral("/first.png")), placeholder);
+    loader()->cancel(&cancelled);
+    EXPECT_FALSE(loader()->isWaiting(&cancelled));
+    auto gone = std::make_unique<QEVImageView>();
+    loader()->setImage(gone.get(), server.url(QStringLiteral("/first.png")), placeholder);
+    gone.reset();
+    QTest::qWait(50);
+    EXPECT_EQ(colourOf(cancelled), QColor(Qt::gray));
+}
+
+} // namespace
