@@ -106,6 +106,7 @@ protected:
         QEVSQLiteHandler::resetForTesting();
         QEVForumModel::resetForTesting();
         resetDataHandlers();
+        QEVTipsUnReadHandler::resetForTesting();
         m_delegate = std::make_unique<QEVAppDelegate>();
         m_delegate->didFinishLaunching(url);
         flushDeletes();
