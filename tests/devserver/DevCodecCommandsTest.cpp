@@ -500,3 +500,189 @@ TEST_F(DevCodecCommandsTest, UnaskedPushesDecodeWithTheClientsCodecs)
     EXPECT_EQ(page.messages->first()->length, 7);
     EXPECT_EQ(page.messages->first()->mContent, "voice.amr");
 }
+
+// The service lets people into their own classes only, as the real one does: every read and
+// write of a class's board, chat, course table, a parent's red flowers and a school's notices is
+// refused to someone outside it, and the same request inside it is answered.
+TEST_F(DevCodecCommandsTest, ClassesAndSchoolsAreOpenToTheirMembersOnly)
+{
+    constexpr qint64 kOtherClass = 102; // no class of the fixture parent kParent
+    constexpr qint64 kOtherParent = 3003;
+    const auto otherTeacher = signIn(2002, QStringLiteral("teacher2002")); // of class 102 only
+    const auto otherParent = signIn(kOtherParent, QStringLiteral("parent3003"));
+    const auto packed = [](qint16 command, const QEVProtocol& codec) {
+        QEVMessagePacket packet = RawClient::request(command);
+        codec.clientPackImpl(packet);
+        return packet;
+    };
+    const auto newestTopic = [&](RawClient& client, qint64 forum) {
+        QEVForumPublishTopicProtocol publish;
+        publish.forumId = forum;
+        publish.text = QStringLiteral("班级通知");
+        call(client, 0x4105, publish, 0x4106);
+        QEVForumBrowseProtocol browse;
+        browse.forumId = forum;
+        browse.mode = 1;
+        const auto page = call<QEVForumBrowseProtocol>(client, 0x4103, browse, 0x4104);
+        return page.topics && !page.topics->isEmpty() ? page.topics->first()->aId : qint64(0);
+    };
+    const qint64 ownTopic = newestTopic(*parent, kClass);
+    const qint64 otherTopic = newestTopic(*otherParent, kOtherClass);
+    ASSERT_GT(ownTopic, 0);
+    ASSERT_GT(otherTopic, 0);
+
+    const auto browse = [&](qint64 forum) {
+        QEVForumBrowseProtocol c;
+        c.forumId = forum;
+        c.mode = 1;
+        return packed(0x4103, c);
+    };
+    const auto getTopic = [&](qint64 topic) {
+        QEVForumGetTopicProtocol c;
+        c.topicIds = {topic};
+        return packed(0x4121, c);
+    };
+    const auto publish = [&](qint64 forum) {
+        QEVForumPublishTopicProtocol c;
+        c.forumId = forum;
+        c.text = QStringLiteral("你好");
+        return packed(0x4105, c);
+    };
+    const auto comment = [&](qint64 topic) {
+        QEVForumPublishCommentProtocol c;
+        c.forumId = kClass; // the board named never opens another board's topic
+        c.topicId = topic;
+        c.text = QStringLiteral("赞");
+        return packed(0x4107, c);
+    };
+    const auto like = [&](qint64 topic) {
+        QEVForumPublishLikeProtocol c;
+        c.forumid = kClass;
+        c.topicid = topic;
+        return packed(0x4109, c);
+    };
+    const auto cover = [&](qint64 forum) {
+        QEVForumChangeBGImageProtocol c;
+        c.forumId = forum;
+        c.imageSuffix = QStringLiteral("webp");
+        return packed(0x4117, c);
+    };
+    const auto homepage = [&](qint64 forum) {
+        QEVForumHomepageProtocol c;
+        c.forumIds = {forum};
+        c.mode = 1;
+        c.userId = kTeacher;
+        return packed(0x4115, c);
+    };
+    const auto classMessage = [&](qint64 classId) {
+        QEVSendMessageProtocol c;
+        c.clientMessageID = 7;
+        c.receiverType = 1;
+        c.receiverIDs = {classId};
+        c.contentType = 1;
+        c.content = QByteArray("大家好");
+        c.sessionType = 1;
+        return packed(0x2101, c);
+    };
+    const auto flowers = [&](qint64 parentId) {
+        QEVSafflowerCountProtocol c;
+        c.parentID = parentId;
+        return packed(0x210B, c);
+    };
+    const auto flowerRecords = [&](qint64 parentId) {
+        QEVSafflowerRecordsProtocol c;
+        c.length = 10;
+        c.parentID = parentId;
+        return packed(0x210D, c);
+    };
+    const auto courseTable = [&](qint64 classId) {
+        QEVCourseTableSearchProtocol c;
+        c.classID = classId;
+        return packed(0x1127, c);
+    };
+    const auto editCourseTable = [&](qint64 classId) {
+        QEVCourseTableUpdateProtocol c;
+        c.classID = classId;
+        c.courseTable = QStringLiteral("[[\"数学\"]]");
+        return packed(0x1129, c);
+    };
+    const auto notice = [&](qint64 school) {
+        QEVSendNoticeMessageProtocol c;
+        c.receiverIDs = QStringLiteral("{\"classes\": [101]}");
+        c.schoolId = school;
+        c.text = QStringLiteral("放假通知");
+        return packed(0x6103, c);
+    };
+
+    struct Attempt {
+        RawClient* client;
+        QEVMessagePacket packet;
+    };
+    struct Case {
+        const char* what;
+        qint16 reply;
+        Attempt outside;
+        Attempt inside;
+    };
+    const Case cases[] = {
+        {"browse", 0x4104, {parent.get(), browse(kOtherClass)}, {parent.get(), browse(kClass)}},
+        {"get topic", 0x4122, {parent.get(), getTopic(otherTopic)},
+         {parent.get(), getTopic(ownTopic)}},
+        {"publish", 0x4106, {parent.get(), publish(kOtherClass)}, {parent.get(), publish(kClass)}},
+        {"comment", 0x4108, {parent.get(), comment(otherTopic)}, {parent.get(), comment(ownTopic)}},
+        {"like", 0x4110, {parent.get(), like(otherTopic)}, {parent.get(), like(ownTopic)}},
+        {"cover", 0x4118, {parent.get(), cover(kOtherClass)}, {parent.get(), cover(kClass)}},
+        {"home page", 0x4116, {parent.get(), homepage(kOtherClass)},
+         {parent.get(), homepage(kClass)}},
+        {"class message", 0x2102, {parent.get(), classMessage(kOtherClass)},
+         {parent.get(), classMessage(kClass)}},
+        {"course table", 0x1128, {parent.get(), courseTable(kOtherClass)},
+         {parent.get(), courseTable(kClass)}},
+        {"red flowers", 0x210C, {parent.get(), flowers(kOtherParent)},
+         {parent.get(), flowers(kParent)}},
+        {"red flower records", 0x210E, {parent.get(), flowerRecords(kOtherParent)},
+         {parent.get(), flowerRecords(kParent)}},
+        {"red flowers by a teacher", 0x210C, {otherTeacher.get(), flowers(kParent)},
+         {teacher.get(), flowers(kParent)}},
+        {"course table edit", 0x1130, {otherTeacher.get(), editCourseTable(kClass)},
+         {otherTeacher.get(), editCourseTable(kOtherClass)}},
+        {"school notice", 0x6104, {teacher.get(), notice(11)}, {teacher.get(), notice(10)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.outside.client->send(c.outside.packet);
+        std::optional<QEVMessagePacket> refusal;
+        for (int i = 0; i < 50 && !refusal; ++i) {
+            refusal = c.outside.client->next();
+            if (!refusal)
+                break;
+            if (refusal->readShort() != c.reply)
+                refusal.reset();
+        }
+        EXPECT_TRUE(refusal.has_value());
+        if (refusal) {
+            const qint16 result = refusal->readShort();
+            EXPECT_EQ(result, 1);
+            if (result == 1) {
+                EXPECT_EQ(refusal->readUTF8String(), QStringLiteral("没有权限"));
+            }
+        }
+        c.inside.client->send(c.inside.packet);
+        EXPECT_TRUE(next(*c.inside.client, c.reply, 0));
+    }
+
+    // Nothing refused was written: the other class's topic has no comment or like from us, and
+    // its board holds only its own member's topic.
+    QEVForumGetTopicProtocol get;
+    get.topicIds = {otherTopic};
+    const auto seen = call<QEVForumGetTopicProtocol>(*otherParent, 0x4121, get, 0x4122);
+    ASSERT_TRUE(seen.topics.has_value());
+    EXPECT_TRUE(seen.topics->first()->comments().isEmpty());
+    EXPECT_TRUE(seen.topics->first()->likes.isEmpty());
+    QEVHomePageTopicCountProtocol count;
+    count.userId = kParent;
+    EXPECT_EQ(call<QEVHomePageTopicCountProtocol>(*otherParent, 0x1259, count, 0x1260).topicCount,
+              0);
+    EXPECT_EQ(call<QEVHomePageTopicCountProtocol>(*teacher, 0x1259, count, 0x1260).topicCount, 2);
+}
+

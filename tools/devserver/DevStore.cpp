@@ -327,6 +327,34 @@ QStringList DevStore::childClassNames(qint64 userId) const
     return names;
 }
 
+bool DevStore::isClassMember(qint64 userId, qint64 classId) const
+{
+    SQLite::Statement q(*m_db, "SELECT 1 FROM user_classes WHERE user_id = ? AND class_id = ?");
+    q.bind(1, std::int64_t(userId));
+    q.bind(2, std::int64_t(classId));
+    return q.executeStep();
+}
+
+bool DevStore::shareClass(qint64 a, qint64 b) const
+{
+    SQLite::Statement q(*m_db, R"(SELECT 1 FROM user_classes x JOIN user_classes y
+        ON x.class_id = y.class_id WHERE x.user_id = ? AND y.user_id = ? LIMIT 1)");
+    q.bind(1, std::int64_t(a));
+    q.bind(2, std::int64_t(b));
+    return q.executeStep();
+}
+
+QList<qint64> DevStore::schoolsOf(qint64 userId) const
+{
+    SQLite::Statement q(*m_db, R"(SELECT DISTINCT c.school_id FROM user_classes m JOIN classes c
+        ON c.id = m.class_id WHERE m.user_id = ? ORDER BY c.school_id)");
+    q.bind(1, std::int64_t(userId));
+    QList<qint64> schools;
+    while (q.executeStep())
+        schools << q.getColumn(0).getInt64();
+    return schools;
+}
+
 QList<DevTeachInfo> DevStore::teachInfos(qint64 userId) const
 {
     SQLite::Statement q(*m_db, R"(SELECT school_name, lead_class, teach_class, subject

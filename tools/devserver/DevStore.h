@@ -71,6 +71,12 @@ public:
     //! Class names of a parent's child, in class id order.
     QStringList childClassNames(qint64 userId) const;
     QList<DevTeachInfo> teachInfos(qint64 userId) const;
+    //! Whether the account belongs to the class (a class and its board share one id).
+    bool isClassMember(qint64 userId, qint64 classId) const;
+    //! Whether two accounts share a class.
+    bool shareClass(qint64 a, qint64 b) const;
+    //! The schools of the account's classes.
+    QList<qint64> schoolsOf(qint64 userId) const;
     QString setting(const QString& key) const;
 
     //! The previous sign-in (none for a first one), then records this one.

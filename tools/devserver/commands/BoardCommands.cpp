@@ -15,6 +15,7 @@ namespace falen::devserver {
 namespace {
 
 using DevSupport::pushToUser;
+using DevSupport::requireClassMember;
 using DevSupport::requireSignIn;
 using DevSupport::text;
 using DevSupport::utf8;
@@ -78,6 +79,16 @@ QString pictureAddress(const QString& kind, qint64 id, int position, const QStri
     return QStringLiteral("falen-dev://%1/%2/%3.%4").arg(kind).arg(id).arg(position).arg(suffix);
 }
 
+// The board a topic was posted on (also a deleted one's), or none for an unknown topic.
+std::optional<qint64> topicBoard(SQLite::Database& db, qint64 topicId)
+{
+    SQLite::Statement q(db, "SELECT forum_id FROM board_topics WHERE id = ?");
+    q.bind(1, std::int64_t(topicId));
+    if (!q.executeStep())
+        return std::nullopt;
+    return q.getColumn(0).getInt64();
+}
+
 struct TopicState {
     qint64 id = 0;
     bool deleted = false;
@@ -135,7 +146,7 @@ void browse(DevSession& session, QEVMessagePacket& request)
     const qint64 forumId = request.readLong();
     const int mode = request.readByte();
     const qint64 anchor = anchorOf(mode, request.readLong());
-    if (!requireSignIn(session, kBrowseReply))
+    if (!requireSignIn(session, kBrowseReply) || !requireClassMember(session, forumId, kBrowseReply))
         return;
     SQLite::Database& db = session.store().database();
     SQLite::Statement q(db, std::string("SELECT id, deleted, forum_id FROM board_topics "
@@ -159,6 +170,11 @@ void homepage(DevSession& session, QEVMessagePacket& request)
     const qint64 userId = request.readLong();
     if (!requireSignIn(session, kHomepageReply))
         return;
+    // A home page shows the person's topics on the viewer's own boards only.
+    for (const qint64 forum : forums) {
+        if (!requireClassMember(session, forum, kHomepageReply))
+            return;
+    }
     QEVMessagePacket reply = DevSession::reply(kHomepageReply);
     reply.appendByte(mode);
     SQLite::Database& db = session.store().database();
@@ -260,6 +276,11 @@ void getTopics(DevSession& session, QEVMessagePacket& request)
     }
     if (!requireSignIn(session, kGetTopicReply))
         return;
+    for (const qint64 id : ids) {
+        const std::optional<qint64> board = topicBoard(session.store().database(), id);
+        if (board && !requireClassMember(session, *board, kGetTopicReply))
+            return;
+    }
     QEVMessagePacket records;
     int found = 0;
     for (const qint64 id : ids)
@@ -294,7 +315,8 @@ void publishTopic(DevSession& session, QEVMessagePacket& request)
     qint32 pictures = 0;
     for (qint32 n = request.readInt(); n > 0; --n, ++pictures)
         request.readData(request.readInt());
-    if (!requireSignIn(session, kPublishTopicReply))
+    if (!requireSignIn(session, kPublishTopicReply)
+        || !requireClassMember(session, forumId, kPublishTopicReply))
         return;
     if (DevSupport::containsBannedWord(session, content)) {
         session.send(DevSession::failure(kPublishTopicReply, kBannedWord,
@@ -337,22 +359,26 @@ void publishTopic(DevSession& session, QEVMessagePacket& request)
 
 void publishComment(DevSession& session, QEVMessagePacket& request)
 {
-    const qint64 forumId = request.readLong();
+    request.readLong(); // board: the topic's own counts
     const qint64 topicId = request.readLong();
     const qint64 repliedId = request.readLong();
     const QString content = request.readUTF8String();
     if (!requireSignIn(session, kPublishCommentReply))
         return;
-    if (DevSupport::containsBannedWord(session, content)) {
-        session.send(DevSession::failure(kPublishCommentReply, kBannedWord,
-                                         QStringLiteral("内容包含敏感词")));
-        return;
-    }
     SQLite::Database& db = session.store().database();
-    SQLite::Statement topic(db, "SELECT author, content FROM board_topics WHERE id = ?");
+    SQLite::Statement topic(db,
+                            "SELECT author, content, forum_id FROM board_topics WHERE id = ?");
     topic.bind(1, std::int64_t(topicId));
     if (!topic.executeStep()) {
         session.send(DevSession::failure(kPublishCommentReply, 1, QStringLiteral("帖子不存在")));
+        return;
+    }
+    const qint64 forumId = topic.getColumn(2).getInt64();
+    if (!requireClassMember(session, forumId, kPublishCommentReply))
+        return;
+    if (DevSupport::containsBannedWord(session, content)) {
+        session.send(DevSession::failure(kPublishCommentReply, kBannedWord,
+                                         QStringLiteral("内容包含敏感词")));
         return;
     }
     const qint64 topicAuthor = topic.getColumn(0).getInt64();
@@ -409,9 +435,16 @@ void publishComment(DevSession& session, QEVMessagePacket& request)
 
 void like(DevSession& session, QEVMessagePacket& request)
 {
-    request.readLong(); // board
+    request.readLong(); // board: the topic's own counts
     const qint64 topicId = request.readLong();
     if (!requireSignIn(session, kLikeReply))
+        return;
+    const std::optional<qint64> board = topicBoard(session.store().database(), topicId);
+    if (!board) {
+        session.send(DevSession::failure(kLikeReply, 1, QStringLiteral("帖子不存在")));
+        return;
+    }
+    if (!requireClassMember(session, *board, kLikeReply))
         return;
     SQLite::Statement q(session.store().database(),
                         "REPLACE INTO board_likes (topic_id, author, time_ms) VALUES (?, ?, ?)");
@@ -477,7 +510,8 @@ void boardCover(DevSession& session, QEVMessagePacket& request)
 {
     const qint64 forumId = request.readLong();
     const QString address = coverAddress(request, QStringLiteral("cover"), forumId);
-    if (!requireSignIn(session, kBoardCoverReply))
+    if (!requireSignIn(session, kBoardCoverReply)
+        || !requireClassMember(session, forumId, kBoardCoverReply))
         return;
     SQLite::Statement q(session.store().database(),
                         "REPLACE INTO board_covers (forum_id, url) VALUES (?, ?)");
@@ -505,9 +539,12 @@ void topicCount(DevSession& session, QEVMessagePacket& request)
     const qint64 userId = request.readLong();
     if (!requireSignIn(session, kTopicCountReply))
         return;
-    SQLite::Statement q(session.store().database(),
-                        "SELECT COUNT(*) FROM board_topics WHERE author = ? AND deleted = 0");
+    // Topics on boards the viewer cannot see are not counted.
+    SQLite::Statement q(session.store().database(), R"(SELECT COUNT(*) FROM board_topics
+        WHERE author = ? AND deleted = 0 AND forum_id IN
+        (SELECT class_id FROM user_classes WHERE user_id = ?))");
     q.bind(1, std::int64_t(userId));
+    q.bind(2, std::int64_t(session.userId()));
     q.executeStep();
     QEVMessagePacket reply = DevSession::reply(kTopicCountReply);
     reply.appendLong(userId);

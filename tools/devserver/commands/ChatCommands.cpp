@@ -252,6 +252,10 @@ void send(ChatState& state, DevSession& session, QEVMessagePacket& request)
         session.send(DevSession::failure(kSendReply, 1, QStringLiteral("请先登录")));
         return;
     }
+    // Only the class's own members talk in its group.
+    if (receiverType == 1 && ids.size() == 1
+        && !DevSupport::requireClassMember(session, ids.first(), kSendReply))
+        return;
     SQLite::Database& db = session.store().database();
     // The refusal names the client's message id before ":" and the banned words after it.
     if (const QString banned = bannedWordsIn(db, message.content); !banned.isEmpty()) {

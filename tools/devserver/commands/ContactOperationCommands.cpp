@@ -46,16 +46,6 @@ void ensureSchema(SQLite::Database& db)
     )");
 }
 
-// Two accounts are contacts when they share a class.
-bool shareClass(SQLite::Database& db, qint64 a, qint64 b)
-{
-    SQLite::Statement q(db, R"(SELECT 1 FROM user_classes x JOIN user_classes y
-        ON x.class_id = y.class_id WHERE x.user_id = ? AND y.user_id = ? LIMIT 1)");
-    q.bind(1, std::int64_t(a));
-    q.bind(2, std::int64_t(b));
-    return q.executeStep();
-}
-
 bool addFriendCheck(SQLite::Database& db, qint64 userId)
 {
     if (!db.tableExists("privacy"))
@@ -83,7 +73,8 @@ void search(DevSession& session, QEVMessagePacket& request)
     reply.appendByte(user->sex);
     reply.appendByte(user->role);
     reply.appendUTF8String(user->signature);
-    reply.appendByte(shareClass(db, session.userId(), user->userId) ? 1 : 0);
+    // Two accounts are contacts when they share a class.
+    reply.appendByte(session.store().shareClass(session.userId(), user->userId) ? 1 : 0);
     reply.appendByte(addFriendCheck(db, user->userId) ? 1 : 0);
     session.send(std::move(reply));
 }
@@ -234,7 +225,11 @@ void masterContacts(DevSession& session, QEVMessagePacket& request)
         return;
     }
     SQLite::Database& db = session.store().database();
-    SQLite::Statement schools(db, "SELECT id, name FROM schools ORDER BY id");
+    // A school master administers the schools of the master's own classes, no other.
+    SQLite::Statement schools(db, R"(SELECT id, name FROM schools WHERE id IN
+        (SELECT c.school_id FROM user_classes m JOIN classes c ON c.id = m.class_id
+         WHERE m.user_id = ?) ORDER BY id)");
+    schools.bind(1, std::int64_t(session.userId()));
     SQLite::Statement classes(db,
                               "SELECT id, name FROM classes WHERE school_id = ? ORDER BY id");
     SQLite::Statement people(db, R"(SELECT u.id, u.name, u.role, u.avatar_url FROM user_classes m

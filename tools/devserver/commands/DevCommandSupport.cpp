@@ -17,6 +17,19 @@ bool requireSignIn(DevSession& session, qint16 replyCommand)
     return false;
 }
 
+bool requireClassMember(DevSession& session, qint64 classId, qint16 replyCommand)
+{
+    if (session.store().isClassMember(session.userId(), classId))
+        return true;
+    refuse(session, replyCommand);
+    return false;
+}
+
+void refuse(DevSession& session, qint16 replyCommand)
+{
+    session.send(DevSession::failure(replyCommand, 1, QStringLiteral("没有权限")));
+}
+
 QString text(const SQLite::Column& column)
 {
     return QString::fromStdString(column.getString());

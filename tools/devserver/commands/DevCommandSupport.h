@@ -23,6 +23,11 @@ namespace DevSupport {
 
 //! True when the connection is signed in; otherwise sends the failure reply "请先登录".
 bool requireSignIn(DevSession& session, qint16 replyCommand);
+//! True when the signed-in user belongs to the class (or its board); otherwise sends the
+//! failure reply "没有权限", which the client shows like any refusal.
+bool requireClassMember(DevSession& session, qint64 classId, qint16 replyCommand);
+//! Sends the failure reply "没有权限".
+void refuse(DevSession& session, qint16 replyCommand);
 //! A text column.
 QString text(const SQLite::Column& column);
 std::string utf8(const QString& text);

@@ -181,8 +181,9 @@ void sendNotice(DevSession& session, QEVMessagePacket& request)
     if (!requireSignIn(session, kSendNoticeReply))
         return;
     const std::optional<DevUser> me = session.store().userById(session.userId());
-    if (!me || !me->isSchoolMaster) {
-        session.send(DevSession::failure(kSendNoticeReply, 1, QStringLiteral("没有权限")));
+    // A school master speaks to the schools of the master's own classes, no other.
+    if (!me || !me->isSchoolMaster || !session.store().schoolsOf(me->userId).contains(schoolId)) {
+        DevSupport::refuse(session, kSendNoticeReply);
         return;
     }
     SQLite::Database& db = session.store().database();

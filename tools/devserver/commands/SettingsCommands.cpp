@@ -10,6 +10,8 @@ namespace falen::devserver {
 
 namespace {
 
+using DevSupport::refuse;
+using DevSupport::requireClassMember;
 using DevSupport::requireSignIn;
 using DevSupport::text;
 using DevSupport::utf8;
@@ -213,10 +215,23 @@ void setSilent(DevSession& session, QEVMessagePacket& request)
     session.send(DevSession::reply(kSetSilent));
 }
 
+// A parent's red flowers are the parent's own business and that of the teachers of the class.
+bool mayReadFlowers(DevSession& session, qint64 parentId, qint16 replyCommand)
+{
+    if (parentId == session.userId())
+        return true;
+    const std::optional<DevUser> me = session.store().userById(session.userId());
+    if (me && me->role == 1 && session.store().shareClass(session.userId(), parentId))
+        return true;
+    refuse(session, replyCommand);
+    return false;
+}
+
 void flowerCount(DevSession& session, QEVMessagePacket& request)
 {
     const qint64 parentId = request.readLong();
-    if (!requireSignIn(session, kFlowerCountReply))
+    if (!requireSignIn(session, kFlowerCountReply)
+        || !mayReadFlowers(session, parentId, kFlowerCountReply))
         return;
     QEVMessagePacket reply = DevSession::reply(kFlowerCountReply);
     reply.appendInt(qint32(scalar(session.store().database(),
@@ -230,7 +245,8 @@ void flowerRecords(DevSession& session, QEVMessagePacket& request)
     const qint32 position = request.readInt();
     const int length = qBound(0, int(request.readByte()), kMaxPage);
     const qint64 parentId = request.readLong();
-    if (!requireSignIn(session, kFlowerRecordsReply))
+    if (!requireSignIn(session, kFlowerRecordsReply)
+        || !mayReadFlowers(session, parentId, kFlowerRecordsReply))
         return;
     SQLite::Statement q(session.store().database(), R"(SELECT content, time_ms FROM red_flowers
         WHERE parent_id = ? ORDER BY time_ms DESC, id DESC LIMIT ? OFFSET ?)");
@@ -253,7 +269,8 @@ void flowerRecords(DevSession& session, QEVMessagePacket& request)
 void courseTable(DevSession& session, QEVMessagePacket& request)
 {
     const qint64 classId = request.readLong();
-    if (!requireSignIn(session, kCourseTableReply))
+    if (!requireSignIn(session, kCourseTableReply)
+        || !requireClassMember(session, classId, kCourseTableReply))
         return;
     SQLite::Statement q(session.store().database(),
                         "SELECT json FROM course_tables WHERE class_id = ?");
@@ -276,6 +293,8 @@ void courseTableUpdate(DevSession& session, QEVMessagePacket& request)
                                          QStringLiteral("只有老师可以修改课程表")));
         return;
     }
+    if (!requireClassMember(session, classId, kCourseTableUpdateReply))
+        return;
     SQLite::Statement q(session.store().database(),
                         "REPLACE INTO course_tables (class_id, json) VALUES (?, ?)");
     q.bind(1, std::int64_t(classId));
