@@ -344,15 +344,33 @@ bool DevStore::shareClass(qint64 a, qint64 b) const
     return q.executeStep();
 }
 
+QList<qint64> DevStore::ids(const char* sql, qint64 key) const
+{
+    SQLite::Statement q(*m_db, sql);
+    q.bind(1, std::int64_t(key));
+    QList<qint64> out;
+    while (q.executeStep())
+        out << q.getColumn(0).getInt64();
+    return out;
+}
+
 QList<qint64> DevStore::schoolsOf(qint64 userId) const
 {
-    SQLite::Statement q(*m_db, R"(SELECT DISTINCT c.school_id FROM user_classes m JOIN classes c
-        ON c.id = m.class_id WHERE m.user_id = ? ORDER BY c.school_id)");
-    q.bind(1, std::int64_t(userId));
-    QList<qint64> schools;
-    while (q.executeStep())
-        schools << q.getColumn(0).getInt64();
-    return schools;
+    return ids(R"(SELECT DISTINCT c.school_id FROM user_classes m JOIN classes c
+        ON c.id = m.class_id WHERE m.user_id = ? ORDER BY c.school_id)",
+               userId);
+}
+
+QList<qint64> DevStore::classMembers(qint64 classId) const
+{
+    return ids("SELECT user_id FROM user_classes WHERE class_id = ? ORDER BY user_id", classId);
+}
+
+QList<qint64> DevStore::schoolMembers(qint64 schoolId) const
+{
+    return ids(R"(SELECT DISTINCT m.user_id FROM user_classes m JOIN classes c
+        ON c.id = m.class_id WHERE c.school_id = ? ORDER BY m.user_id)",
+               schoolId);
 }
 
 QList<DevTeachInfo> DevStore::teachInfos(qint64 userId) const

@@ -77,6 +77,10 @@ public:
     bool shareClass(qint64 a, qint64 b) const;
     //! The schools of the account's classes.
     QList<qint64> schoolsOf(qint64 userId) const;
+    //! The accounts of a class, by id.
+    QList<qint64> classMembers(qint64 classId) const;
+    //! The accounts of every class of a school, by id, each once.
+    QList<qint64> schoolMembers(qint64 schoolId) const;
     QString setting(const QString& key) const;
 
     //! The previous sign-in (none for a first one), then records this one.
@@ -91,6 +95,8 @@ public:
 
 private:
     void createSchema();
+    //! The first column of every row of a query with one id bound.
+    QList<qint64> ids(const char* sql, qint64 key) const;
     std::unique_ptr<SQLite::Database> m_db;
     QString m_error;
 };

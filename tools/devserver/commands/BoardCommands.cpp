@@ -294,16 +294,6 @@ void getTopics(DevSession& session, QEVMessagePacket& request)
     session.send(std::move(reply));
 }
 
-QList<qint64> boardMembers(SQLite::Database& db, qint64 forumId)
-{
-    SQLite::Statement q(db, "SELECT user_id FROM user_classes WHERE class_id = ?");
-    q.bind(1, std::int64_t(forumId));
-    QList<qint64> members;
-    while (q.executeStep())
-        members << q.getColumn(0).getInt64();
-    return members;
-}
-
 void publishTopic(DevSession& session, QEVMessagePacket& request)
 {
     const int type = request.readByte();
@@ -351,7 +341,7 @@ void publishTopic(DevSession& session, QEVMessagePacket& request)
     QEVMessagePacket notice = DevSession::reply(kTopicNotice);
     notice.appendLong(forumId);
     notice.appendLong(topicId);
-    for (const qint64 member : boardMembers(db, forumId)) {
+    for (const qint64 member : session.store().classMembers(forumId)) {
         if (member != session.userId())
             deliverBoardNotice(session.service(), member, notice, topicId);
     }

@@ -135,16 +135,6 @@ DevMessageRecord recordOf(const StoredMessage& m, qint64 recordId)
     return r;
 }
 
-QList<qint64> classMembers(SQLite::Database& db, qint64 classId)
-{
-    SQLite::Statement q(db, "SELECT user_id FROM user_classes WHERE class_id = ? ORDER BY user_id");
-    q.bind(1, std::int64_t(classId));
-    QList<qint64> ids;
-    while (q.executeStep())
-        ids << q.getColumn(0).getInt64();
-    return ids;
-}
-
 bool userExists(SQLite::Database& db, qint64 userId)
 {
     SQLite::Statement q(db, "SELECT 1 FROM users WHERE id = ?");
@@ -270,7 +260,7 @@ void send(ChatState& state, DevSession& session, QEVMessagePacket& request)
     QString sessionKey;
     QList<qint64> members;
     if (receiverType == 1 && ids.size() == 1) {
-        receivers = classMembers(db, ids.first());
+        receivers = session.store().classMembers(ids.first());
         members = receivers;
         receivers.removeAll(message.senderId);
         message.sessionType = 1;
@@ -552,7 +542,7 @@ bool seedChatFromFixture(DevStore& store, const QJsonObject& fixture, QString* e
         QString key;
         if (m.contains(QStringLiteral("class"))) {
             const qint64 classId = m.value(QStringLiteral("class")).toInteger();
-            members = classMembers(db, classId);
+            members = store.classMembers(classId);
             if (members.isEmpty()) {
                 if (error)
                     *error = QStringLiteral("message to unknown class %1").arg(classId);

@@ -158,17 +158,6 @@ void deleteHistory(DevSession& session, QEVMessagePacket& request)
     session.send(std::move(reply));
 }
 
-QList<qint64> schoolMembers(SQLite::Database& db, qint64 schoolId)
-{
-    SQLite::Statement q(db, R"(SELECT DISTINCT m.user_id FROM user_classes m JOIN classes c
-        ON c.id = m.class_id WHERE c.school_id = ? ORDER BY m.user_id)");
-    q.bind(1, std::int64_t(schoolId));
-    QList<qint64> members;
-    while (q.executeStep())
-        members << q.getColumn(0).getInt64();
-    return members;
-}
-
 void sendNotice(DevSession& session, QEVMessagePacket& request)
 {
     const QString receivers = request.readUTF8String();
@@ -208,7 +197,7 @@ void sendNotice(DevSession& session, QEVMessagePacket& request)
     record.sessionId = schoolId;
     record.timeMs = time;
     record.content = content.toUtf8();
-    for (const qint64 member : schoolMembers(db, schoolId)) {
+    for (const qint64 member : session.store().schoolMembers(schoolId)) {
         if (member == session.userId())
             continue;
         QEVMessagePacket push = DevSession::reply(kNoticePush);
