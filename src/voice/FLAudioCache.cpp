@@ -1,8 +1,8 @@
 #include "voice/FLAudioCache.h"
 
 #include "foundation/Utils.h"
+#include "voice/FLSharedInstance.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QPointer>
 #include <QSaveFile>
@@ -10,17 +10,7 @@
 
 namespace {
 
-std::unique_ptr<FLAudioCache>& storage()
-{
-    static std::unique_ptr<FLAudioCache> cache;
-    return cache;
-}
-
-void releaseAtExit()
-{
-    // The queues' threads must be finished before the application goes away.
-    storage().reset();
-}
+using Shared = FLSharedInstance<FLAudioCache>;
 
 std::unique_ptr<QThreadPool> serialQueue()
 {
@@ -46,22 +36,12 @@ FLAudioCache::~FLAudioCache()
 
 FLAudioCache* FLAudioCache::sharedAudioCache()
 {
-    auto& cache = storage();
-    if (!cache) {
-        cache.reset(new FLAudioCache());
-        static bool routineAdded = false;
-        if (!routineAdded && QCoreApplication::instance()) {
-            qAddPostRoutine(releaseAtExit);
-            routineAdded = true;
-        }
-    }
-    return cache.get();
+    return Shared::get([] { return new FLAudioCache(); });
 }
 
 void FLAudioCache::resetForTesting()
 {
-    storage().reset();
-    storage().reset(new FLAudioCache());
+    Shared::replace(new FLAudioCache());
 }
 
 QString FLAudioCache::cachePathForKey(const QString& key)

@@ -103,7 +103,7 @@ void FLAudioDownloader::didReceiveResponse()
     }
     const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
     if (announced > kMaxBodyBytes) {
-        fail({FLAudioError::Domain::Refused, 0, QStringLiteral("voice file too large")});
+        failTooLarge();
         return;
     }
     m_audioData.reserve(qMax<qint64>(0, announced));
@@ -111,14 +111,12 @@ void FLAudioDownloader::didReceiveResponse()
 
 void FLAudioDownloader::didReceiveData()
 {
+    didReceiveResponse();
     QNetworkReply* reply = m_connection;
     if (!reply)
         return;
-    didReceiveResponse();
-    if (!m_connection)
-        return;
     if (m_audioData.size() + reply->bytesAvailable() > kMaxBodyBytes) {
-        fail({FLAudioError::Domain::Refused, 0, QStringLiteral("voice file too large")});
+        failTooLarge();
         return;
     }
     m_audioData.append(reply->readAll());
@@ -129,10 +127,11 @@ void FLAudioDownloader::didFinish()
     QNetworkReply* reply = m_connection;
     if (!reply)
         return;
-    didReceiveResponse();
-    if (!m_connection)
-        return;
     if (reply->error() != QNetworkReply::NoError) {
+        // A status of 400 or more is told as itself, not as the transfer's error.
+        didReceiveResponse();
+        if (!m_connection)
+            return;
         qCInfo(lcFalen) << "voice: download failed:" << reply->error();
         fail({FLAudioError::Domain::Transport, int(reply->error()), reply->errorString()});
         return;
@@ -144,6 +143,11 @@ void FLAudioDownloader::didFinish()
     reply->deleteLater();
     if (m_delegate)
         m_delegate->audioDownloaderDidFinish(this);
+}
+
+void FLAudioDownloader::failTooLarge()
+{
+    fail({FLAudioError::Domain::Refused, 0, QStringLiteral("voice file too large")});
 }
 
 void FLAudioDownloader::fail(const FLAudioError& error)

@@ -56,6 +56,7 @@ private:
     void didReceiveData();
     void didFinish();
     void fail(const FLAudioError& error);
+    void failTooLarge();
     void failLater(const FLAudioError& error);
 
     QUrl m_url;

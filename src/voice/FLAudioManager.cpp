@@ -1,23 +1,14 @@
 #include "voice/FLAudioManager.h"
 
 #include "voice/FLAudioError.h"
+#include "voice/FLSharedInstance.h"
 
-#include <QCoreApplication>
 
 #include <algorithm>
 
 namespace {
 
-std::unique_ptr<FLAudioManager>& storage()
-{
-    static std::unique_ptr<FLAudioManager> manager;
-    return manager;
-}
-
-void releaseAtExit()
-{
-    storage().reset();
-}
+using Shared = FLSharedInstance<FLAudioManager>;
 
 } // namespace
 
@@ -30,23 +21,14 @@ FLAudioManager::~FLAudioManager() = default;
 
 FLAudioManager* FLAudioManager::sharedManager()
 {
-    auto& manager = storage();
-    if (!manager) {
-        manager.reset(new FLAudioManager());
-        static bool routineAdded = false;
-        if (!routineAdded && QCoreApplication::instance()) {
-            qAddPostRoutine(releaseAtExit);
-            routineAdded = true;
-        }
-    }
-    return manager.get();
+    return Shared::get([] { return new FLAudioManager(); });
 }
 
 void FLAudioManager::resetForTesting()
 {
-    storage().reset();
+    Shared::release();
     FLAudioCache::resetForTesting();
-    storage().reset(new FLAudioManager());
+    Shared::replace(new FLAudioManager());
 }
 
 QString FLAudioManager::cacheKeyForURL(const QUrl& url)
@@ -190,6 +172,6 @@ void FLAudioManager::cancelForDelegate(FLAudioManagerDelegate* delegate)
 
 void FLAudioManager::forgetDelegate(FLAudioManagerDelegate* delegate)
 {
-    if (FLAudioManager* manager = storage().get())
+    if (FLAudioManager* manager = Shared::existing())
         manager->cancelForDelegate(delegate);
 }

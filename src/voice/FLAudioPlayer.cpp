@@ -7,37 +7,16 @@
 #include "voice/FLAudioConvert.h"
 #include "voice/FLAudioDevices.h"
 #include "voice/FLAudioOutput.h"
+#include "voice/FLSharedInstance.h"
 #include "voice/FLVoiceLength.h"
 
-#include <QCoreApplication>
 #include <QFile>
-#include <QMutex>
 #include <QPointer>
 #include <QThreadPool>
 
 namespace {
 
-QMutex& classLock()
-{
-    static QMutex mutex;
-    return mutex;
-}
-
-std::unique_ptr<FLAudioPlayer>& storage()
-{
-    static std::unique_ptr<FLAudioPlayer> player;
-    return player;
-}
-
-void releaseAtExit()
-{
-    // The decoding thread must be finished before the application goes away.
-    std::unique_ptr<FLAudioPlayer> player;
-    {
-        QMutexLocker locker(&classLock());
-        player = std::move(storage());
-    }
-}
+using Shared = FLSharedInstance<FLAudioPlayer>;
 
 // The WAV image of an AMR file, or nothing when it has no voice to play.
 QByteArray decodeFile(const QString& path)
@@ -72,29 +51,12 @@ FLAudioPlayer::~FLAudioPlayer()
 
 FLAudioPlayer* FLAudioPlayer::sharePlayer()
 {
-    QMutexLocker locker(&classLock());
-    auto& player = storage();
-    if (!player) {
-        player.reset(new FLAudioPlayer());
-        static bool routineAdded = false;
-        if (!routineAdded && QCoreApplication::instance()) {
-            qAddPostRoutine(releaseAtExit);
-            routineAdded = true;
-        }
-    }
-    return player.get();
+    return Shared::get([] { return new FLAudioPlayer(); });
 }
 
 void FLAudioPlayer::resetForTesting()
 {
-    std::unique_ptr<FLAudioPlayer> old;
-    {
-        QMutexLocker locker(&classLock());
-        old = std::move(storage());
-    }
-    old.reset();
-    QMutexLocker locker(&classLock());
-    storage().reset(new FLAudioPlayer());
+    Shared::replace(new FLAudioPlayer());
 }
 
 void FLAudioPlayer::startPlayAudioWithPath(const QString& path, FLAudioPlayerDelegate* delegate,
@@ -182,8 +144,7 @@ void FLAudioPlayer::clearDeleateAndCancePlay()
 
 void FLAudioPlayer::forgetDelegate(FLAudioPlayerDelegate* delegate)
 {
-    QMutexLocker locker(&classLock());
-    FLAudioPlayer* player = storage().get();
+    FLAudioPlayer* player = Shared::existing();
     if (player && player->m_delegate == delegate)
         player->m_delegate = nullptr;
 }

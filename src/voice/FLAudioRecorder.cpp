@@ -9,13 +9,13 @@
 #include "voice/FLAudioDevices.h"
 #include "voice/FLCafRecorder.h"
 #include "voice/FLRecorderClock.h"
+#include "voice/FLSharedInstance.h"
 #include "voice/FLVoiceFiles.h"
 #include "voice/FLVoiceLength.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QMutex>
 #include <QPointer>
 #include <QThread>
 
@@ -28,27 +28,7 @@ constexpr qint64 kMinVoiceLength = 1;
 constexpr int kMetersIntervalMs = 100;
 constexpr int kLengthIntervalMs = 500;
 
-QMutex& classLock()
-{
-    static QMutex mutex;
-    return mutex;
-}
-
-std::unique_ptr<FLAudioRecorder>& storage()
-{
-    static std::unique_ptr<FLAudioRecorder> recorder;
-    return recorder;
-}
-
-void releaseAtExit()
-{
-    // The recorder's thread must be finished before the application goes away.
-    std::unique_ptr<FLAudioRecorder> recorder;
-    {
-        QMutexLocker locker(&classLock());
-        recorder = std::move(storage());
-    }
-}
+using Shared = FLSharedInstance<FLAudioRecorder>;
 
 } // namespace
 
@@ -294,17 +274,7 @@ FLAudioRecorder::~FLAudioRecorder()
 
 FLAudioRecorder* FLAudioRecorder::shareRecorder()
 {
-    QMutexLocker locker(&classLock());
-    auto& recorder = storage();
-    if (!recorder) {
-        recorder.reset(new FLAudioRecorder(nullptr));
-        static bool routineAdded = false;
-        if (!routineAdded && QCoreApplication::instance()) {
-            qAddPostRoutine(releaseAtExit);
-            routineAdded = true;
-        }
-    }
-    return recorder.get();
+    return Shared::get([] { return new FLAudioRecorder(nullptr); });
 }
 
 qint64 FLAudioRecorder::maxVoiceLength()
@@ -319,14 +289,8 @@ qint64 FLAudioRecorder::minVoiceLength()
 
 void FLAudioRecorder::resetForTesting(std::shared_ptr<FLRecorderClock> clock)
 {
-    std::unique_ptr<FLAudioRecorder> old;
-    {
-        QMutexLocker locker(&classLock());
-        old = std::move(storage());
-    }
-    old.reset();
-    QMutexLocker locker(&classLock());
-    storage().reset(new FLAudioRecorder(std::move(clock)));
+    Shared::release();
+    Shared::replace(new FLAudioRecorder(std::move(clock)));
 }
 
 void FLAudioRecorder::checkRecordPermiss()
@@ -438,8 +402,7 @@ void FLAudioRecorder::deliver(quint64 generation, const Notice& notice)
 
 void FLAudioRecorder::forgetDelegate(FLAudioRecorderDelegate* delegate)
 {
-    QMutexLocker locker(&classLock());
-    FLAudioRecorder* recorder = storage().get();
+    FLAudioRecorder* recorder = Shared::existing();
     if (recorder && recorder->m_delegate == delegate)
         recorder->setDelegate(nullptr);
 }
