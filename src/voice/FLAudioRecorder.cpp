@@ -270,6 +270,8 @@ FLAudioRecorder::~FLAudioRecorder()
                               Qt::BlockingQueuedConnection);
     m_thread->quit();
     m_thread->wait();
+    // A task queued behind the shutdown may have started a recording before the loop ended.
+    worker->shutdown();
 }
 
 FLAudioRecorder* FLAudioRecorder::shareRecorder()
