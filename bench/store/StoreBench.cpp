@@ -8,7 +8,14 @@
 #include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -73,6 +80,172 @@ void BM_LoadConversationsWithNewestMessages(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LoadConversationsWithNewestMessages)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The floor for the load above: the same statements on the same file through SQLite's C API
+// alone, the rows copied into plain structs. The client's load is measured against it.
+namespace plain {
+
+struct Receiver {
+    std::int64_t messageId = 0;
+    std::int64_t terminateId = 0;
+    std::int64_t userId = 0;
+    std::int64_t state = 0;
+};
+
+struct Message {
+    std::int64_t id = 0;
+    std::int64_t originateId = 0;
+    std::int64_t senderId = 0;
+    std::int64_t topicId = 0;
+    std::string content;
+    std::int64_t contentType = 0;
+    double receiveTime = 0;
+    int audioLength = 0;
+    std::int64_t replyState = 0;
+    std::string replyContent;
+    std::vector<Receiver> receivers;
+};
+
+struct Topic {
+    std::int64_t id = 0;
+    std::string name;
+    std::int64_t receiverId = 0;
+    int receiverType = 0;
+    double createTime = 0;
+    bool isTop = false;
+    int unreadCount = 0;
+    std::vector<Message> messages;
+    std::vector<std::int64_t> receivers;
+};
+
+std::string text(sqlite3_stmt* s, int column)
+{
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
+    return data ? std::string(data, size_t(sqlite3_column_bytes(s, column))) : std::string();
+}
+
+//! The four statements of the load, prepared once as the store keeps them prepared.
+class Loader {
+public:
+    explicit Loader(const QString& path)
+    {
+        sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr);
+        const char* sql[] = {
+            "select * from topic_table",
+            "select * from message_table where message_topic_id = ? "
+            "order by message_recive_time desc limit ? , 10",
+            "select message_id, message_terminate_id, message_receiver_user_id, "
+            "message_state from message_state_table where message_id in "
+            "(select message_id from message_table where message_topic_id = ? "
+            "order by message_recive_time desc limit ? , 10)",
+            "select topic_receiver_uid from topic_receiver_table where topic_id = ?"};
+        for (int i = 0; i < 4; ++i)
+            sqlite3_prepare_v2(m_db, sql[i], -1, &m_statements[i], nullptr);
+    }
+    ~Loader()
+    {
+        for (sqlite3_stmt* s : m_statements)
+            sqlite3_finalize(s);
+        sqlite3_close(m_db);
+    }
+    bool isValid() const
+    {
+        return std::all_of(std::begin(m_statements), std::end(m_statements),
+                           [](sqlite3_stmt* s) { return s != nullptr; });
+    }
+
+    std::vector<Topic> load()
+    {
+        std::vector<Topic> topics;
+        sqlite3_stmt* s = m_statements[0];
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            Topic t;
+            t.id = sqlite3_column_int64(s, 0);
+            t.name = text(s, 1);
+            t.receiverId = sqlite3_column_int64(s, 2);
+            t.receiverType = sqlite3_column_int(s, 3);
+            t.createTime = sqlite3_column_double(s, 4);
+            t.isTop = sqlite3_column_int(s, 5) != 0;
+            t.unreadCount = sqlite3_column_int(s, 6);
+            topics.push_back(std::move(t));
+        }
+        sqlite3_reset(s);
+        for (Topic& t : topics) {
+            loadMessages(t);
+            if (t.receiverType >= 200)
+                loadReceivers(t);
+        }
+        return topics;
+    }
+
+private:
+    void loadMessages(Topic& t)
+    {
+        sqlite3_stmt* s = m_statements[1];
+        sqlite3_bind_int64(s, 1, t.id);
+        sqlite3_bind_int(s, 2, 0);
+        std::unordered_map<std::int64_t, size_t> byId;
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            Message m;
+            m.id = sqlite3_column_int64(s, 0);
+            m.originateId = sqlite3_column_int64(s, 1);
+            m.senderId = sqlite3_column_int64(s, 2);
+            m.topicId = sqlite3_column_int64(s, 3);
+            m.content = text(s, 4);
+            m.contentType = sqlite3_column_int64(s, 5);
+            m.receiveTime = sqlite3_column_double(s, 6);
+            m.audioLength = sqlite3_column_int(s, 7);
+            m.replyState = sqlite3_column_int64(s, 8);
+            m.replyContent = text(s, 9);
+            byId.emplace(m.id, t.messages.size());
+            t.messages.push_back(std::move(m));
+        }
+        sqlite3_reset(s);
+        if (t.messages.empty())
+            return;
+        s = m_statements[2];
+        sqlite3_bind_int64(s, 1, t.id);
+        sqlite3_bind_int(s, 2, 0);
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            const Receiver r{sqlite3_column_int64(s, 0), sqlite3_column_int64(s, 1),
+                             sqlite3_column_int64(s, 2), sqlite3_column_int64(s, 3)};
+            if (const auto found = byId.find(r.messageId); found != byId.end())
+                t.messages[found->second].receivers.push_back(r);
+        }
+        sqlite3_reset(s);
+    }
+
+    void loadReceivers(Topic& t)
+    {
+        sqlite3_stmt* s = m_statements[3];
+        sqlite3_bind_int64(s, 1, t.id);
+        while (sqlite3_step(s) == SQLITE_ROW)
+            t.receivers.push_back(sqlite3_column_int64(s, 0));
+        sqlite3_reset(s);
+    }
+
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_statements[4] = {};
+};
+
+} // namespace plain
+
+void BM_LoadConversationsPlainSQLite(benchmark::State& state)
+{
+    school();
+    plain::Loader loader(store().db()->path());
+    if (!loader.isValid()) {
+        state.SkipWithError("statements not prepared");
+        return;
+    }
+    for (auto _ : state) {
+        size_t messages = 0;
+        for (const plain::Topic& topic : loader.load())
+            messages += topic.messages.size();
+        benchmark::DoNotOptimize(messages);
+    }
+}
+BENCHMARK(BM_LoadConversationsPlainSQLite)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void clearContacts()
 {
