@@ -8,6 +8,8 @@
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // As the client starts.
+    QEVEnvironment::useSystemTimeZoneForProcess();
     QApplication app(argc, argv);
     QTemporaryDir documents;
     QEVEnvironment::setDocumentsRoot(documents.path());

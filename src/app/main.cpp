@@ -36,6 +36,7 @@ QUrl launchURLFromArguments(const QStringList& args)
 
 int main(int argc, char* argv[])
 {
+    QEVEnvironment::useSystemTimeZoneForProcess();
     QEVLog::install();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("falen"));

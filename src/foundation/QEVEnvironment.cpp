@@ -31,6 +31,13 @@ QString ensured(const QString& path)
 }
 } // namespace
 
+void QEVEnvironment::useSystemTimeZoneForProcess()
+{
+    // ":/etc/localtime" is the C library's own default; Qt reads it as the system zone too.
+    if (!qEnvironmentVariableIsSet("TZ"))
+        qputenv("TZ", QByteArrayLiteral(":/etc/localtime"));
+}
+
 QString QEVEnvironment::documentsRoot()
 {
     QString& root = rootStorage();

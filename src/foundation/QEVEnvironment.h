@@ -23,6 +23,11 @@ public:
     static bool makePrivateDirectory(const QString& path);
     //! Tightens an existing file to 0600; a missing file is no failure.
     static bool makePrivateFile(const QString& path);
+    //! Reads the system's time zone once for the process instead of on every local time made:
+    //! with TZ unset, each conversion of a stored time to local time re-checks the zone file
+    //! (a file-system call per date; thousands when the conversations load). Sets TZ to the
+    //! system default zone when it is unset. Call first thing in main().
+    static void useSystemTimeZoneForProcess();
 };
 
 //! The time everything reads; tests set it instead of sleeping.
