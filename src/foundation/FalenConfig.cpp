@@ -23,6 +23,10 @@ constexpr Default kDefaults[] = {
     {"server/maxFrameBytes", "16777216", false},
     // How long closing the connection (sign-out) may wait for queued packets to be written.
     {"server/logoutFlushMs", "1000", false},
+    // Wait before a new connection attempt after the connection was lost.
+    {"server/reconnectDelayMs", "1000", false},
+    // How long a sent message waits for the server's acceptance before it shows as not sent.
+    {"chat/deliveryTimeoutMs", "60000", false},
     // The 16-character key of the connection's frames, also the key that signs HTTP requests.
     {"crypto/frameKey", "FalenDevFrameKey", true},
     // 32 hex digits, key and IV at once: the password column of the settings record and the

@@ -142,6 +142,15 @@ void QEVMessageHandler::disconnect()
     else
         closeSocket();
     resetReceiveBuffer();
+    resetConnectionState();
+}
+
+void QEVMessageHandler::resetConnectionState()
+{
+    // Replies to what the old connection asked for never come; the next connection (or account)
+    // must not take its own replies for them.
+    m_pendingPages.clear();
+    m_pulledMessages.clear();
 }
 
 void QEVMessageHandler::flushAndCloseSocket()
@@ -228,6 +237,7 @@ void QEVMessageHandler::socketDidConnect()
         return;
     m_connectTimer->stop();
     stopTryTimer();
+    resetConnectionState();
     postConnectStatusChange();
     clientVersionCheck();
     if (account().isAutoLogin())
@@ -250,6 +260,7 @@ void QEVMessageHandler::socketDidDisconnect()
     m_writeTimer->stop();
     // Bytes of a frame cut short by the end of the connection never reach the next one.
     resetReceiveBuffer();
+    resetConnectionState();
     qCInfo(lcFalen) << "message server connection ended:" << m_asyncSocket->errorString();
     postConnectStatusChange();
     if (std::exchange(m_isSigningIn, false)) {
@@ -318,7 +329,8 @@ void QEVMessageHandler::prepareReconnect()
 
 void QEVMessageHandler::startTryTimer()
 {
-    m_tryTimer->start(kReconnectDelayMs);
+    m_tryTimer->start(FalenConfig::instance().integer(QStringLiteral("server/reconnectDelayMs"),
+                                                      kReconnectDelayMs));
 }
 
 void QEVMessageHandler::stopTryTimer()

@@ -8,9 +8,11 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QTcpSocket>
 
 #include <memory>
+#include <optional>
 
 class QEVConnectionAccount;
 class QEVContactGroupCustom;
@@ -33,6 +35,7 @@ class QEVNoticeSendedMessageProtocol;
 class QEVProtocol;
 class QEVSafflowerRecordsProtocol;
 class QEVSendNoticeMessageProtocol;
+struct SessionInfo;
 class QEVSyncCloudMessageProtocol;
 class QEVTopic;
 class QEVUserInfoGetProtocol;
@@ -118,7 +121,8 @@ public:
     bool bSynSign() const { return m_bSynSign; }
     bool bSynContactSign() const { return m_bSynContactSign; }
     bool isManualSynContact() const { return m_isManualSynContact; }
-    bool isSyncHistoryMessage() const { return m_isSyncHistoryMessage; }
+    //! A cloud-history page a screen asked for is still to come on this connection.
+    bool isSyncHistoryMessage() const;
     //! Messages per cloud page of the chain and per pulled batch.
     static constexpr qint8 kCloudPageLength = 10;
     static constexpr qint8 kPullBatch = 10;
@@ -311,6 +315,18 @@ Q_SIGNALS:
     void packetProcessed(qint16 command);
 
 private:
+    //! A cloud-history page asked for on this connection and not answered yet. Replies come in
+    //! request order and name their session, so each is told apart as the chain's or a screen's.
+    struct PendingPage {
+        bool isHistory = false;
+        qint8 sessionType = 0;
+        qint64 sessionIndex = 0;
+        //! The session the page belongs to (it files the user's own messages), if known.
+        std::shared_ptr<SessionInfo> session;
+        //! Position of the session in the manager's list (the chain's pages).
+        qint64 position = -1;
+    };
+
     QEVMessageHandler();
 
     //! Makes this connection the one the chat and address-book handlers send through, and the
@@ -323,10 +339,18 @@ private:
     void startPullForumList();
     void startLoadMainPage();
     // Receiving and cloud history.
-    void processReceiveMsg(const QList<std::shared_ptr<QEVMessage>>& messages, bool isPull,
-                           qint32 remain);
-    void operateReceivedMsg(const std::shared_ptr<QEVMessage>& message, bool isHistory);
-    void operateSendMessage(const std::shared_ptr<QEVMessage>& message, bool isHistory);
+    //! Stores, announces and acknowledges received messages; how many were acknowledged.
+    int processReceiveMsg(const QList<std::shared_ptr<QEVMessage>>& messages, bool isPull,
+                          qint32 remain);
+    void operateReceivedMsg(const std::shared_ptr<QEVMessage>& message, const PendingPage& page);
+    void operateSendMessage(const std::shared_ptr<QEVMessage>& message, const PendingPage& page);
+    //! The pending page a 0x2113 reply answers: the first of the session it names, or the first
+    //! of all for a failure (which names none).
+    std::optional<PendingPage> takePendingPage(const QEVSyncCloudMessageProtocol* reply);
+    //! The chain moves past a page and keeps where it stands.
+    void finishChainPage(const PendingPage& page);
+    //! Forgets what the previous connection or account left pending.
+    void resetConnectionState();
     //! Reads the result code; on failure also the server's text. True for result 0.
     static bool readResult(QEVMessagePacket& packet, QString* text = nullptr);
 
@@ -374,5 +398,8 @@ private:
     bool m_bSynSign = false;
     bool m_bSynContactSign = false;
     bool m_isManualSynContact = false;
-    bool m_isSyncHistoryMessage = false;
+    QList<PendingPage> m_pendingPages;
+    //! (server id, sender) of every message pulled on this connection: a batch holding nothing
+    //! new is no progress, and pulling stops.
+    QSet<QPair<qint64, qint64>> m_pulledMessages;
 };

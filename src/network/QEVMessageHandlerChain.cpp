@@ -201,11 +201,18 @@ void QEVMessageHandler::startSyncCloudMessage()
 {
     QEVSyncSessionManager* sessions = QEVSyncSessionManager::instance();
     sessions->loadSessions();
-    if (!sessions->sessions().isEmpty()) {
-        startPullForumList();
+    if (sessions->sessions().isEmpty()) {
+        syncMessageSession();
         return;
     }
-    syncMessageSession();
+    // A first synchronisation cut short (a dropped connection, a restart) goes on from the first
+    // session whose page has not arrived; once all have, stored sessions skip the cloud step.
+    if (const std::optional<qint64> next = sessions->pendingSyncIndex()) {
+        sessions->setSyncIndex(*next);
+        syncCloudMessage();
+        return;
+    }
+    startPullForumList();
 }
 
 void QEVMessageHandler::syncCloudMessage()
@@ -220,10 +227,17 @@ void QEVMessageHandler::syncCloudMessage()
         codec.sessionType = session->sessionType;
         codec.isAscending = 0;
         codec.length = kCloudPageLength;
+        PendingPage page;
+        page.sessionType = session->sessionType;
+        page.sessionIndex = session->sessionIndex;
+        page.session = session;
+        page.position = index;
+        m_pendingPages.append(page);
         sendRequest(0x2112, codec);
         QEVAppRouter::router().loadSycContactPage(float(index + 1) / float(sessions.size()));
         return;
     }
+    manager->saveSyncProgress(std::nullopt);
     QEVSetting::sharedSetting()->loginSucess();
     startPullForumList();
 }

@@ -54,9 +54,11 @@ QEVContactDataHandler* contacts()
     return QEVContactDataHandler::handler();
 }
 
+// Id 0 is a message the server has not accepted yet: it names no stored message.
 bool isStored(const QEVMessage& message)
 {
-    return !QEVSQLiteHandler::handler()
+    return message.mOriginateMessageID() != 0
+        && !QEVSQLiteHandler::handler()
                 .queryMessageWithOriginateId(message.mOriginateMessageID(), message.mSenderId)
                 .isEmpty();
 }
@@ -209,8 +211,8 @@ void QEVMessageHandler::processSendMsg(QEVMessagePacket& packet)
     messages()->processSendMessageProtocol(reply);
 }
 
-void QEVMessageHandler::processReceiveMsg(const QList<QEVMessagePtr>& received, bool isPull,
-                                          qint32 remain)
+int QEVMessageHandler::processReceiveMsg(const QList<QEVMessagePtr>& received, bool isPull,
+                                         qint32 remain)
 {
     QList<QEVMessagePtr> notices;
     QList<QEVMessagePtr> chat;
@@ -227,35 +229,35 @@ void QEVMessageHandler::processReceiveMsg(const QList<QEVMessagePtr>& received, 
             chat << message;
         }
     }
-    // Which chat messages are new is known before they are filed.
-    QList<QEVMessagePtr> known;
-    for (const QEVMessagePtr& message : chat) {
-        if (messages()->containsMessage(message) || isStored(*message))
-            known << message;
-    }
-    const QList<QEVMessagePtr> stored = messages()->processReceiverMessages(chat);
-    for (const QEVMessagePtr& message : stored) {
-        if (known.contains(message))
-            continue;
+    // Stored first, in one transaction; then everything is acknowledged but what the store did
+    // not keep. Duplicates and messages from senders the address book does not hold are
+    // acknowledged too: the server must not hand them out again.
+    const QEVMessageDataHandler::ReceiveResult result = messages()->processReceiverMessages(chat);
+    for (const QEVMessagePtr& message : result.added) {
         ++newCount;
         silentCount += message->silent ? 1 : 0;
     }
-    // Acknowledged only once kept: a message that could not be stored (an unknown sender)
-    // stays on the server and comes again with the next connection.
-    QList<QEVMessagePtr> acknowledged = notices;
-    for (const QEVMessagePtr& message : chat) {
-        if (stored.contains(message) || known.contains(message))
-            acknowledged << message;
-    }
     if (!notices.isEmpty())
         center()->postObject(QString::fromLatin1(QEVTipsReciveNotification), notices);
-    for (const QEVMessagePtr& message : acknowledged) {
+    // A copy the batch holds twice shares the fate of the first.
+    QSet<QPair<qint64, qint64>> notKept;
+    for (const QEVMessagePtr& message : result.failed)
+        notKept.insert({message->mOriginateMessageID(), message->mSenderId});
+    int acknowledged = 0;
+    for (const QEVMessagePtr& message : received) {
+        if (!message || notKept.contains({message->mOriginateMessageID(), message->mSenderId}))
+            continue;
         QEVMessageReceivedProtocol ackCodec;
         ackCodec.terminateID = message->mOriginateMessageID();
         sendRequest(0x2106, ackCodec);
+        ++acknowledged;
     }
+    if (!result.failed.isEmpty())
+        qCWarning(lcFalen) << result.failed.size()
+                           << "received messages not stored; left on the server";
     if (newCount != silentCount && (!isPull || remain == 0))
         Utils::playSoundeffect();
+    return acknowledged;
 }
 
 void QEVMessageHandler::processPushMsg(QEVMessagePacket& packet)
@@ -281,10 +283,26 @@ void QEVMessageHandler::processPullMsg(QEVMessagePacket& packet)
     QEVPullMessageProtocol reply;
     reply.clientUnpackImpl(packet);
     const QList<QEVMessagePtr> batch = reply.messages.value_or(QList<QEVMessagePtr>());
-    if (!batch.isEmpty())
-        processReceiveMsg(batch, true, reply.remain);
-    if (reply.remain > 0)
+    // A server hands out again what was not acknowledged. A batch that brought nothing this
+    // connection had not pulled already, or of which nothing could be acknowledged, would come
+    // back for ever: pulling stops until the next connection.
+    bool isNew = false;
+    for (const QEVMessagePtr& message : batch) {
+        if (!message)
+            continue;
+        const QPair<qint64, qint64> key{message->mOriginateMessageID(), message->mSenderId};
+        if (!m_pulledMessages.contains(key)) {
+            m_pulledMessages.insert(key);
+            isNew = true;
+        }
+    }
+    const int acknowledged = batch.isEmpty() ? 0 : processReceiveMsg(batch, true, reply.remain);
+    if (reply.remain <= 0)
+        return;
+    if (isNew && acknowledged > 0)
         pullMsg();
+    else
+        qCWarning(lcFalen) << "pulled batch made no progress; pulling stops until reconnection";
 }
 
 void QEVMessageHandler::processNoticeMsgSend(QEVMessagePacket& packet)
@@ -319,6 +337,7 @@ void QEVMessageHandler::processSyncMessageSession(QEVMessagePacket& packet)
         const qint64 userId = QEVSetting::sharedSetting()->userId();
         const std::optional<QList<QList<qint64>>>* lists[] = {
             &reply.personSessions, &reply.classSessions, &reply.groupSessions};
+        QList<SessionInfoPtr> sessions;
         for (int type = 0; type < 3; ++type) {
             const QList<QList<qint64>> list = lists[type]->value_or(QList<QList<qint64>>());
             for (qsizetype i = 0; i < list.size(); ++i) {
@@ -328,71 +347,121 @@ void QEVMessageHandler::processSyncMessageSession(QEVMessagePacket& packet)
                 session->topicId = -1;
                 session->userId = userId;
                 session->receiverIds = list.at(i);
-                manager->sessions().append(session);
+                sessions.append(session);
             }
         }
+        manager->setSessions(sessions);
         manager->setSyncIndex(0);
+        // The list and the chain's start are kept together: stored sessions without a page
+        // are fetched after a reconnection or a restart.
+        QEVSQLiteHandler::Transaction transaction(QEVSQLiteHandler::handler());
         manager->saveData();
+        manager->saveSyncProgress(0);
+        transaction.commit();
     }
     syncCloudMessage();
 }
 
 void QEVMessageHandler::syncHistoryCloudMessage(const QEVSyncCloudMessageProtocol& codec)
 {
-    m_isSyncHistoryMessage = true;
+    PendingPage page;
+    page.isHistory = true;
+    page.sessionType = codec.sessionType;
+    page.sessionIndex = codec.sessionIndex;
+    // The screen points syncIndex at the session it asks for; otherwise it is found by name.
+    QEVSyncSessionManager* manager = QEVSyncSessionManager::instance();
+    const QList<SessionInfoPtr>& sessions = manager->sessions();
+    const qint64 index = manager->syncIndex();
+    const auto names = [&](const SessionInfoPtr& s) {
+        return s && s->sessionType == codec.sessionType && s->sessionIndex == codec.sessionIndex;
+    };
+    if (index >= 0 && index < sessions.size() && names(sessions.at(index))) {
+        page.session = sessions.at(index);
+        page.position = index;
+    } else {
+        for (qsizetype i = 0; i < sessions.size(); ++i) {
+            if (names(sessions.at(i))) {
+                page.session = sessions.at(i);
+                page.position = i;
+                break;
+            }
+        }
+    }
+    m_pendingPages.append(page);
     sendRequest(0x2112, codec);
+}
+
+bool QEVMessageHandler::isSyncHistoryMessage() const
+{
+    for (const PendingPage& page : m_pendingPages) {
+        if (page.isHistory)
+            return true;
+    }
+    return false;
+}
+
+std::optional<QEVMessageHandler::PendingPage>
+QEVMessageHandler::takePendingPage(const QEVSyncCloudMessageProtocol* reply)
+{
+    for (qsizetype i = 0; i < m_pendingPages.size(); ++i) {
+        const PendingPage& page = m_pendingPages.at(i);
+        if (!reply
+            || (page.sessionType == reply->sessionType && page.sessionIndex == reply->sessionIndex))
+            return m_pendingPages.takeAt(i);
+    }
+    return std::nullopt;
 }
 
 void QEVMessageHandler::processSyncCloudMessage(QEVMessagePacket& packet)
 {
-    QEVSyncSessionManager* manager = QEVSyncSessionManager::instance();
     QString text;
     if (!readResult(packet, &text)) {
+        const std::optional<PendingPage> page = takePendingPage(nullptr);
         center()->post(QString::fromLatin1(QEVNotifySynHistoryMessageFaild), text);
         // A failed page a screen asked for only ends that request; the chain is not touched.
-        if (m_isSyncHistoryMessage) {
-            m_isSyncHistoryMessage = false;
-            return;
+        if (page && !page->isHistory) {
+            finishChainPage(*page);
+            syncCloudMessage();
         }
-        manager->setSyncIndex(manager->syncIndex() + 1);
-        syncCloudMessage();
         return;
     }
     auto reply = std::make_shared<QEVSyncCloudMessageProtocol>();
     reply->clientUnpackImpl(packet);
+    const std::optional<PendingPage> page = takePendingPage(reply.get());
+    if (!page) {
+        qCWarning(lcFalen) << "cloud page nobody asked for on this connection; dropped";
+        return;
+    }
     const qint64 userId = QEVSetting::sharedSetting()->userId();
-    const bool isHistory = m_isSyncHistoryMessage;
     {
+        // The page and the chain's step past it are stored together.
         const QEVMessageDataHandler::UpdateBatch batch(messages());
         for (const QEVMessagePtr& message : reply->messages.value_or(QList<QEVMessagePtr>())) {
             if (!message || !SessionType::isChat(message->sessionType))
                 continue;
             if (message->mSenderId == userId)
-                operateSendMessage(message, isHistory);
+                operateSendMessage(message, *page);
             else
-                operateReceivedMsg(message, isHistory);
+                operateReceivedMsg(message, *page);
         }
+        if (!page->isHistory)
+            finishChainPage(*page);
     }
-    if (isHistory) {
+    if (page->isHistory)
         center()->postObject(QString::fromLatin1(QEVNotifySynHistoryMessage), reply);
-        m_isSyncHistoryMessage = false;
-        return;
-    }
-    manager->setSyncIndex(manager->syncIndex() + 1);
-    syncCloudMessage();
+    else
+        syncCloudMessage();
+}
+
+void QEVMessageHandler::finishChainPage(const PendingPage& page)
+{
+    QEVSyncSessionManager* manager = QEVSyncSessionManager::instance();
+    const qint64 next = page.position + 1;
+    manager->setSyncIndex(next);
+    manager->saveSyncProgress(next);
 }
 
 namespace {
-
-// The session whose page is being stored, when the index points at one.
-SessionInfoPtr currentSession()
-{
-    QEVSyncSessionManager* manager = QEVSyncSessionManager::instance();
-    const qint64 index = manager->syncIndex();
-    if (index < 0 || index >= manager->sessions().size())
-        return nullptr;
-    return manager->sessions().at(index);
-}
 
 std::shared_ptr<QEVTopic> personTopicFor(const QEVContactUserPtr& contact,
                                          const QEVMessagePtr& message)
@@ -402,7 +471,7 @@ std::shared_ptr<QEVTopic> personTopicFor(const QEVContactUserPtr& contact,
     if (topic)
         return topic;
     topic = std::make_shared<QEVTopic>(contact->contactID, TopicReceiverType::Contact);
-    topic->mTopicTilte = contact->alias;
+    topic->mTopicTilte = QEVMessageDataHandler::titleForContact(*contact);
     topic->mLatestRecTime = message->mRecvTime;
     topic->mCreateTime = message->mRecvTime;
     if (messages()->saveTopic(topic) == -1)
@@ -411,7 +480,7 @@ std::shared_ptr<QEVTopic> personTopicFor(const QEVContactUserPtr& contact,
 }
 
 void fileCloudMessage(const QEVMessagePtr& message, const std::shared_ptr<QEVTopic>& topic,
-                      bool isHistory)
+                      const SessionInfoPtr& session, bool isHistory)
 {
     message->mTopicId = topic->mTopicId;
     if (isHistory) {
@@ -419,7 +488,7 @@ void fileCloudMessage(const QEVMessagePtr& message, const std::shared_ptr<QEVTop
         return;
     }
     // The session learns its conversation once; the rest of its page changes nothing.
-    if (const SessionInfoPtr session = currentSession(); session && session->topicId != topic->mTopicId) {
+    if (session && session->topicId != topic->mTopicId) {
         session->topicId = topic->mTopicId;
         QEVSyncSessionManager::instance()->updateTopicId(*session);
     }
@@ -440,7 +509,7 @@ void addReceivers(const QEVMessagePtr& message, const QList<qint64>& receiverIds
 
 } // namespace
 
-void QEVMessageHandler::operateReceivedMsg(const QEVMessagePtr& message, bool isHistory)
+void QEVMessageHandler::operateReceivedMsg(const QEVMessagePtr& message, const PendingPage& page)
 {
     if (isStored(*message))
         return;
@@ -449,14 +518,15 @@ void QEVMessageHandler::operateReceivedMsg(const QEVMessagePtr& message, bool is
     if (!sender)
         return;
     if (const auto topic = personTopicFor(sender, message))
-        fileCloudMessage(message, topic, isHistory);
+        fileCloudMessage(message, topic, page.session, page.isHistory);
 }
 
-void QEVMessageHandler::operateSendMessage(const QEVMessagePtr& message, bool isHistory)
+void QEVMessageHandler::operateSendMessage(const QEVMessagePtr& message, const PendingPage& page)
 {
     if (isStored(*message))
         return;
-    const SessionInfoPtr session = currentSession();
+    const SessionInfoPtr& session = page.session;
+    const bool isHistory = page.isHistory;
     const QList<qint64> receiverIds =
         session ? session->receiverIds.value_or(QList<qint64>()) : QList<qint64>();
     std::shared_ptr<QEVTopic> topic;
@@ -474,7 +544,8 @@ void QEVMessageHandler::operateSendMessage(const QEVMessagePtr& message, bool is
             if (!first)
                 return;
             auto multi = std::make_shared<QEVTopicMulti>(-1, receiverIds);
-            multi->mTopicTilte = QStringLiteral("%1等").arg(first->alias);
+            multi->mTopicTilte =
+                QStringLiteral("%1等").arg(QEVMessageDataHandler::titleForContact(*first));
             multi->mLatestRecTime = message->mRecvTime;
             multi->mCreateTime = message->mRecvTime;
             if (messages()->saveTopic(multi) == -1)
@@ -511,7 +582,7 @@ void QEVMessageHandler::operateSendMessage(const QEVMessagePtr& message, bool is
         return;
     }
     if (topic)
-        fileCloudMessage(message, topic, isHistory);
+        fileCloudMessage(message, topic, session, isHistory);
 }
 
 void QEVMessageHandler::processPreviewCloudMessage(QEVMessagePacket& packet)
@@ -570,7 +641,8 @@ void QEVMessageHandler::processMsgMassStatus(QEVMessagePacket& packet)
 
 void QEVMessageHandler::deleteMessage(const QEVMessagePtr& message)
 {
-    if (!message)
+    // Id 0 would name no message of the server's, or any of them.
+    if (!message || message->mOriginateMessageID() == 0)
         return;
     QEVDeleteMessageProtocol codec;
     const QList<qint64> ids{message->mOriginateMessageID()};

@@ -60,7 +60,9 @@ constexpr const char* kUserSchema[] = {
     "message_audio_len integer, message_reply_state integer, message_reply_content text)",
     "create table if not exists message_state_table (message_id integer, "
     "message_terminate_id integer, message_receiver_user_id integer, message_state integer)",
-    "create table if not exists topic_table (topic_id integer PRIMARY KEY, topic_name text, "
+    // AUTOINCREMENT: the id of a deleted conversation is never given to a new one.
+    "create table if not exists topic_table (topic_id integer PRIMARY KEY AUTOINCREMENT, "
+    "topic_name text, "
     "topic_receiver_id integer, topic_receiver_type integer, topic_create_time datetime, "
     "topic_is_top integer default 0, topic_unread_count integer default 0)",
     "create table if not exists topic_receiver_table (topic_id integer, "
@@ -71,6 +73,14 @@ constexpr const char* kUserSchema[] = {
     "create table if not exists message_sync_session_table (message_sync_session_index integer, "
     "message_sync_session_type integer, message_sync_session_topic_id integer)",
     "create table if not exists last_message_time (last_message_time datetime)",
+    // The participants of each cloud-history session as the server listed them, so that a first
+    // synchronisation cut short can go on after a restart.
+    "create table if not exists message_sync_session_receiver_table "
+    "(message_sync_session_index integer, message_sync_session_type integer, "
+    "message_sync_session_receiver_id integer)",
+    // The next session whose history page the first synchronisation still has to fetch; no row
+    // once every page has arrived (or for sessions stored before this table existed).
+    "create table if not exists message_sync_progress (next_session_index integer)",
     "create table if not exists tips_table (message_id integer PRIMARY KEY, "
     "message_originate_id integer, message_sender_id integer, message_content text, "
     "message_session_type integer, message_recive_time datetime, message_unread integer)",
@@ -136,6 +146,8 @@ constexpr const char* kUserIndexes[] = {
     "(topic_receiver_uid)",
     "create index if not exists idx_sync_session_topic on message_sync_session_table "
     "(message_sync_session_topic_id)",
+    "create index if not exists idx_sync_session_receiver on message_sync_session_receiver_table "
+    "(message_sync_session_index, message_sync_session_type)",
     "create index if not exists idx_contact_id on contact_table (contact_id)",
     "create index if not exists idx_contact_server_id on contact_table (contact_server_id)",
     "create index if not exists idx_group_member on group_member_table "
@@ -301,6 +313,13 @@ bool QEVSQLiteHandler::setUserDBWithUserId(qint64 userId)
         m_db.reset();
         return false;
     }
+    // Files made before conversation ids were kept from reuse have a plain row id.
+    m_topicIdsAutoIncrement = false;
+    m_db->select("select sql from sqlite_master where type = 'table' and name = 'topic_table'",
+                 [&](const QEVSQLiteDatabase::Row& row) {
+                     m_topicIdsAutoIncrement =
+                         row.text(0).contains(QLatin1String("autoincrement"), Qt::CaseInsensitive);
+                 });
     return true;
 }
 

@@ -309,8 +309,11 @@ public:
     //! Rows of topic_table: topic_id, topic_name, topic_receiver_id, topic_receiver_type,
     //! topic_create_time, topic_is_top, topic_unread_count.
     QEVSQLiteResult queryAllTopic();
+    //! The row of the first conversation with this receiver and type (none when not stored).
+    QEVSQLiteResult queryTopicWithReceiverId(qint64 receiverId, qint16 receiverType);
     //! Stores a new conversation (pin mark and unread count start at 0); its row id, or nothing
-    //! when the insert failed.
+    //! when the insert failed. The id was never named by any conversation, message or session
+    //! before, so a new conversation never shows what an earlier one left behind.
     std::optional<qint64> insertTopicWithTopic(const QEVTopic& topic);
     bool updateTopicWithName(const QString& name, qint64 topicId);
     bool updateTopicWithUnReadCount(qint32 count, qint64 topicId);
@@ -339,10 +342,17 @@ public:
     //! statements for the whole page).
     QList<QEVMessagePtr> queryMessageWithTopicIdAndStates(qint64 topicId, qint32 offset);
     QList<QEVMessagePtr> queryMessageWithTopicId(qint64 topicId);
+    //! The message of a local id (at most one).
+    QList<QEVMessagePtr> queryMessageWithMsgId(qint64 msgId);
     QList<QEVMessagePtr> queryMessageWithOriginateId(qint64 originateId);
     QList<QEVMessagePtr> queryMessageWithOriginateId(qint64 originateId, qint64 senderId);
     bool updateMessageWithMsgId(qint64 msgId, qint64 originateId, const QString& content,
                                 const QDateTime& recvTime);
+    //! The server's acceptance of a message the user sent: written only to the row of that id
+    //! when it is still the sender's message waiting for its server id. The rows changed (0 or
+    //! 1), -1 on failure.
+    int updateSentMessageWithMsgId(qint64 msgId, qint64 senderId, qint64 originateId,
+                                   const QString& content, const QDateTime& recvTime);
     bool updateMessageWithReplyState(qint32 replyState, const QString& replyContent,
                                      qint64 msgId);
     bool deleteMessageWithMsgId(qint64 msgId);
@@ -370,9 +380,14 @@ public:
 
     // ---- Cloud-history sessions
 
-    //! Replaces every session, all or nothing.
+    //! Replaces every session with its listed participants, all or nothing.
     bool insertMessageSyncSessionWithSessions(const QList<SessionInfoPtr>& sessions);
     bool insertMessageSyncSessionWithSessionInfo(const SessionInfo& session);
+    //! The stored participants of a session; none when none were stored for it.
+    std::optional<QList<qint64>> querySessionReceivers(const SessionInfo& session);
+    //! The next session whose page the first synchronisation still needs; none: all arrived.
+    bool updateMessageSyncProgress(std::optional<qint64> nextSessionIndex);
+    std::optional<qint64> queryMessageSyncProgress();
     bool updateMessageSyncSessionWithSessionInfo(const SessionInfo& session);
     QList<SessionInfoPtr> querySessions();
     //! The first session of the conversation, or nullptr.
@@ -428,5 +443,7 @@ private:
     std::function<bool(qint64)> m_isHeldAsFriend;
     //! The account whose database is open.
     qint64 m_userId = 0;
+    //! topic_table of the open file hands out ids that were never used before.
+    bool m_topicIdsAutoIncrement = false;
     std::unique_ptr<QEVSQLiteDatabase> m_publicDB;
 };

@@ -81,14 +81,33 @@ QEVSQLiteResult QEVSQLiteHandler::queryAllTopic()
     return QEVSQLiteResult::read(m_db.get(), "select * from topic_table");
 }
 
+QEVSQLiteResult QEVSQLiteHandler::queryTopicWithReceiverId(qint64 receiverId, qint16 receiverType)
+{
+    return QEVSQLiteResult::read(m_db.get(),
+                                 "select * from topic_table where topic_receiver_id = ? and "
+                                 "topic_receiver_type = ? order by topic_id limit 1",
+                                 receiverId, receiverType);
+}
+
 std::optional<qint64> QEVSQLiteHandler::insertTopicWithTopic(const QEVTopic& topic)
 {
     if (!m_db)
         return std::nullopt;
-    return m_db->insert("insert into topic_table( topic_name , topic_receiver_id , "
-                        "topic_receiver_type, topic_create_time ) values (?,?,?,?)",
-                        topic.mTopicTilte, topic.mReceiverId, topic.mReceiverType,
-                        topic.mCreateTime);
+    if (m_topicIdsAutoIncrement)
+        return m_db->insert("insert into topic_table( topic_name , topic_receiver_id , "
+                            "topic_receiver_type, topic_create_time ) values (?,?,?,?)",
+                            topic.mTopicTilte, topic.mReceiverId, topic.mReceiverType,
+                            topic.mCreateTime);
+    // A plain row id would give the id of a deleted last conversation to the next one; messages
+    // and sessions an earlier version left under that id would then show up in it. The new id
+    // lies past every id any row still names.
+    return m_db->insert(
+        "insert into topic_table(topic_id, topic_name, topic_receiver_id, topic_receiver_type, "
+        "topic_create_time) values ((select max(coalesce((select max(topic_id) from topic_table), "
+        "0), coalesce((select max(message_topic_id) from message_table), 0), "
+        "coalesce((select max(message_sync_session_topic_id) from message_sync_session_table), "
+        "0)) + 1), ?,?,?,?)",
+        topic.mTopicTilte, topic.mReceiverId, topic.mReceiverType, topic.mCreateTime);
 }
 
 bool QEVSQLiteHandler::updateTopicWithName(const QString& name, qint64 topicId)
@@ -259,6 +278,11 @@ QList<QEVMessagePtr> QEVSQLiteHandler::queryMessageWithTopicId(qint64 topicId)
     return readMessages("select * from message_table where message_topic_id = ?", topicId, 0, 1);
 }
 
+QList<QEVMessagePtr> QEVSQLiteHandler::queryMessageWithMsgId(qint64 msgId)
+{
+    return readMessages("select * from message_table where message_id = ?", msgId, 0, 1);
+}
+
 QList<QEVMessagePtr> QEVSQLiteHandler::queryMessageWithOriginateId(qint64 originateId)
 {
     return readMessages("select * from message_table where message_originate_id = ?",
@@ -280,6 +304,19 @@ bool QEVSQLiteHandler::updateMessageWithMsgId(qint64 msgId, qint64 originateId,
         && m_db->run("update message_table set message_originate_id = ?, message_content = ?, "
                      "message_recive_time = ? where message_id = ?",
                      originateId, content, recvTime, msgId);
+}
+
+int QEVSQLiteHandler::updateSentMessageWithMsgId(qint64 msgId, qint64 senderId,
+                                                 qint64 originateId, const QString& content,
+                                                 const QDateTime& recvTime)
+{
+    if (!m_db
+        || !m_db->run("update message_table set message_originate_id = ?, message_content = ?, "
+                      "message_recive_time = ? where message_id = ? and message_sender_id = ? "
+                      "and message_originate_id = 0",
+                      originateId, content, recvTime, msgId, senderId))
+        return -1;
+    return m_db->lastChanges();
 }
 
 bool QEVSQLiteHandler::updateMessageWithReplyState(qint32 replyState, const QString& replyContent,
@@ -399,7 +436,8 @@ bool QEVSQLiteHandler::insertMessageSyncSessionWithSessions(const QList<SessionI
         return false;
     // The delete belongs to the batch: a failed write keeps the sessions stored before.
     Transaction t(*this);
-    if (!m_db->run("delete from message_sync_session_table"))
+    if (!m_db->run("delete from message_sync_session_table")
+        || !m_db->run("delete from message_sync_session_receiver_table"))
         return false;
     for (const SessionInfoPtr& s : sessions) {
         if (s && !insertMessageSyncSessionWithSessionInfo(*s))
@@ -410,11 +448,59 @@ bool QEVSQLiteHandler::insertMessageSyncSessionWithSessions(const QList<SessionI
 
 bool QEVSQLiteHandler::insertMessageSyncSessionWithSessionInfo(const SessionInfo& s)
 {
-    return m_db
-        && m_db->run("insert into message_sync_session_table (message_sync_session_index, "
-                        "message_sync_session_type, message_sync_session_topic_id) "
-                        "values (?,?,?)",
-                        s.sessionIndex, s.sessionType, s.topicId);
+    if (!m_db
+        || !m_db->run("insert into message_sync_session_table (message_sync_session_index, "
+                      "message_sync_session_type, message_sync_session_topic_id) "
+                      "values (?,?,?)",
+                      s.sessionIndex, s.sessionType, s.topicId))
+        return false;
+    for (const qint64 receiver : s.receiverIds.value_or(QList<qint64>())) {
+        if (!m_db->run("insert into message_sync_session_receiver_table "
+                       "(message_sync_session_index, message_sync_session_type, "
+                       "message_sync_session_receiver_id) values (?,?,?)",
+                       s.sessionIndex, s.sessionType, receiver))
+            return false;
+    }
+    return true;
+}
+
+std::optional<QList<qint64>> QEVSQLiteHandler::querySessionReceivers(const SessionInfo& s)
+{
+    std::optional<QList<qint64>> out;
+    if (m_db)
+        m_db->select("select message_sync_session_receiver_id from "
+                     "message_sync_session_receiver_table where message_sync_session_index = ? "
+                     "and message_sync_session_type = ? order by rowid",
+                     [&](const Row& r) {
+                         if (!out)
+                             out.emplace();
+                         out->append(r.int64(0));
+                     },
+                     s.sessionIndex, s.sessionType);
+    return out;
+}
+
+bool QEVSQLiteHandler::updateMessageSyncProgress(std::optional<qint64> nextSessionIndex)
+{
+    if (!m_db)
+        return false;
+    Transaction t(*this);
+    if (!m_db->run("delete from message_sync_progress"))
+        return false;
+    if (nextSessionIndex
+        && !m_db->run("insert into message_sync_progress (next_session_index) values (?)",
+                      *nextSessionIndex))
+        return false;
+    return t.commit();
+}
+
+std::optional<qint64> QEVSQLiteHandler::queryMessageSyncProgress()
+{
+    std::optional<qint64> out;
+    if (m_db)
+        m_db->select("select next_session_index from message_sync_progress limit 1",
+                     [&](const Row& r) { out = r.int64(0); });
+    return out;
 }
 
 bool QEVSQLiteHandler::updateMessageSyncSessionWithSessionInfo(const SessionInfo& s)

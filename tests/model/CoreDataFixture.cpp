@@ -1,6 +1,7 @@
 #include "model/CoreDataFixture.h"
 
 #include "foundation/QEVNotificationCenter.h"
+#include "foundation/QEVSetting.h"
 #include "model/handler/QEVContactDataHandler.h"
 #include "model/handler/QEVMasterContactHandler.h"
 #include "model/handler/QEVMessageDataHandler.h"
@@ -18,6 +19,9 @@ void CoreDataFixture::SetUp() {
     QEVSyncSessionManager::resetForTesting();
     QEVMasterContactHandler::resetForTesting();
     QEVSQLiteHandler::resetForTesting();
+    QEVSetting::resetForTesting();
+    // The signed-in account: the sender of what the tests send.
+    QEVSetting::sharedSetting()->setUserId(m_userId);
     ASSERT_TRUE(QEVSQLiteHandler::handler().setUserDBWithUserId(m_userId));
     connection = std::make_unique<FakeChatConnection>();
     // Create the handlers now so they observe from the start, as they do in the app.
@@ -32,6 +36,7 @@ void CoreDataFixture::TearDown() {
     QEVSyncSessionManager::resetForTesting();
     QEVMasterContactHandler::resetForTesting();
     QEVSQLiteHandler::resetForTesting();
+    QEVSetting::resetForTesting();
     QEVNotificationCenter::resetForTesting();
 }
 

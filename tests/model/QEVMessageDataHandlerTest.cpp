@@ -2,6 +2,7 @@
 #include "foundation/QEVEnvironment.h"
 #include "foundation/QEVManualTimeline.h"
 #include "foundation/QEVNotificationCenter.h"
+#include "foundation/QEVSetting.h"
 #include "foundation/QEVTextMeasurer.h"
 #include "model/CoreDataFixture.h"
 #include "model/entity/QEVChatTypes.h"
@@ -28,9 +29,10 @@ QEVMessageDataHandler* chats() {
     return QEVMessageDataHandler::handler();
 }
 
-QEVMessagePtr textMessage(const QString& text, qint64 sender = 1) {
+//! A message of the signed-in user unless another sender is given.
+QEVMessagePtr textMessage(const QString& text, qint64 sender = 0) {
     auto message = std::make_shared<QEVMessage>();
-    message->mSenderId = sender;
+    message->mSenderId = sender != 0 ? sender : QEVSetting::sharedSetting()->userId();
     message->mType = MessageContentType::Text;
     message->mContent = text;
     message->msgtype = 2;
@@ -219,12 +221,12 @@ TEST_F(QEVMessageDataHandlerTest, ReceivedBatchIsStoredOnceAndAnnouncedOnce) {
     const auto again = receivedMessage(1, 10, QStringLiteral("一"));
     const auto second = receivedMessage(2, 11, QStringLiteral("二"));
     const auto stranger = receivedMessage(3, 99, QStringLiteral("陌生人"));
-    const QList<QEVMessagePtr> stored =
+    const QEVMessageDataHandler::ReceiveResult result =
         chats()->processReceiverMessages({first, again, second, stranger});
 
     EXPECT_EQ(updates, 1);
-    EXPECT_EQ(stored.size(), 2);
-    EXPECT_FALSE(stored.contains(stranger));
+    EXPECT_EQ(result.added, (QList<QEVMessagePtr>{first, second}));
+    EXPECT_TRUE(result.failed.isEmpty());
     EXPECT_EQ(chats()->unReadMessageCount(), 2);
     const QEVTopicPtr topic = chats()->getTopicWithContactId(10, TopicReceiverType::Contact);
     ASSERT_TRUE(topic);
@@ -240,7 +242,9 @@ TEST_F(QEVMessageDataHandlerTest, ReceivedBatchIsStoredOnceAndAnnouncedOnce) {
     EXPECT_EQ(store().queryMessageWithTopicId(topic->mTopicId).size(), 1);
 }
 
-TEST_F(QEVMessageDataHandlerTest, LoadingSkipsBadRowsButCountsTheirUnreadAndReadsSendingAsOffline) {
+// Every conversation that can be shown is loaded (a lost title falls back to the contact's id)
+// and the unread total counts only what is shown, so every unread message can be cleared.
+TEST_F(QEVMessageDataHandlerTest, LoadingShowsEveryConversationAndReadsSendingAsOffline) {
     storeContact(10, QStringLiteral("王老师"));
     reloadContacts();
     openContactTopic();
@@ -260,12 +264,17 @@ TEST_F(QEVMessageDataHandlerTest, LoadingSkipsBadRowsButCountsTheirUnreadAndRead
 
     QEVMessageDataHandler::resetForTesting();
     chats()->loadTopics();
-    EXPECT_EQ(chats()->topics().size(), 1);
-    EXPECT_EQ(chats()->unReadMessageCount(), 8);
+    EXPECT_EQ(chats()->topics().size(), 2);
+    EXPECT_EQ(chats()->unReadMessageCount(), 5);
     const QEVTopicPtr loaded = chats()->getTopicWithTopicId(goodId);
     ASSERT_TRUE(loaded);
     ASSERT_EQ(loaded->mMsgs.size(), 1);
     EXPECT_EQ(loaded->mMsgs[0]->mReceivers[0].msgState, MessageState::Offline);
+    const QEVTopicPtr untitled = chats()->getTopicWithContactId(12, TopicReceiverType::Contact);
+    ASSERT_TRUE(untitled);
+    EXPECT_EQ(untitled->mTopicTilte, QStringLiteral("12"));
+    chats()->clearTopicUnreadMsg(untitled);
+    EXPECT_EQ(chats()->unReadMessageCount(), 2);
 }
 
 TEST_F(QEVMessageDataHandlerTest, ContactNotificationBurstReloadsOnce) {
@@ -433,6 +442,7 @@ TEST_F(QEVMessageDataHandlerTest, SignOutStartsTheNextAccountClean) {
     chats()->setTopic(chats()->topics().first());
     chats()->logout();
     QEVContactDataHandler::handler()->logout();
+    store().releaseUserDB(); // the settings record closes the account's database
     EXPECT_EQ(chats()->unReadMessageCount(), 0);
     EXPECT_FALSE(chats()->topic());
     EXPECT_TRUE(chats()->topics().isEmpty());
@@ -458,7 +468,8 @@ TEST_F(QEVMessageDataHandlerTest, DeletingOneUnacknowledgedMessageLeavesItsTwins
     chats()->deleteMessage(first, topic);
     ASSERT_EQ(topic->mMsgs.size(), 1);
     EXPECT_EQ(topic->mMsgs[0], second);
-    EXPECT_EQ(connection->deletedMessages, QList<QEVMessagePtr>{first});
+    // Never accepted: nothing the server could delete.
+    EXPECT_TRUE(connection->deletedMessages.isEmpty());
     EXPECT_EQ(store().queryMessageWithTopicId(topic->mTopicId).size(), 1);
 
     auto note = textMessage(QString());
@@ -469,9 +480,13 @@ TEST_F(QEVMessageDataHandlerTest, DeletingOneUnacknowledgedMessageLeavesItsTwins
     EXPECT_EQ(topic->mMsgs, QList<QEVMessagePtr>{second});
     EXPECT_EQ(chats()->messageArray(), QList<QEVMessagePtr>{second});
 
+    // A quick reply without a connection is not sent, so the message is not answered.
+    chats()->quickReply(second, QStringLiteral("收到"));
+    EXPECT_EQ(second->reply, MessageReplyState::None);
+    connection->connected = true;
     chats()->quickReply(second, QStringLiteral("收到"));
     EXPECT_EQ(second->reply, MessageReplyState::Replied);
-    EXPECT_EQ(connection->quickReplies, QList<QEVMessagePtr>{second});
+    EXPECT_EQ(connection->quickReplies, (QList<QEVMessagePtr>{second, second}));
 }
 
 TEST_F(QEVMessageDataHandlerTest, MessagesForTheOpenChatAreReadAtOnce) {

@@ -199,9 +199,26 @@ TEST_F(StoreTest, ConversationIdsAndTheLastMessageTime)
     const qint64 first = *store().insertTopicWithTopic(a);
     const qint64 second = *store().insertTopicWithTopic(b);
     ASSERT_TRUE(store().deleteTopicWithTopicId(second));
-    // Row ids: the highest deleted id is given again.
-    EXPECT_EQ(*store().insertTopicWithTopic(b), second);
+    // The id of a deleted conversation is never given again, also not in a file made before
+    // ids were kept from reuse, where rows of the deleted one may still name it.
+    EXPECT_EQ(*store().insertTopicWithTopic(b), second + 1);
     EXPECT_EQ(second, first + 1);
+
+    ASSERT_TRUE(store().db()->execute(
+        "drop table topic_table; create table topic_table (topic_id integer PRIMARY KEY, "
+        "topic_name text, topic_receiver_id integer, topic_receiver_type integer, "
+        "topic_create_time datetime, topic_is_top integer default 0, "
+        "topic_unread_count integer default 0)"));
+    store().releaseUserDB();
+    ASSERT_TRUE(store().setUserDBWithUserId(kUser));
+    auto orphan = std::make_shared<QEVMessage>();
+    orphan->mTopicId = 40;
+    ASSERT_TRUE(store().insertMessagesWithMessages({orphan}));
+    auto session = std::make_shared<SessionInfo>();
+    session->topicId = 41;
+    ASSERT_TRUE(store().insertMessageSyncSessionWithSessions({session}));
+    EXPECT_EQ(*store().insertTopicWithTopic(a), 42);
+    EXPECT_EQ(*store().insertTopicWithTopic(b), 43);
 
     EXPECT_EQ(store().queryLastMessageTime().toMSecsSinceEpoch(), 0);
     ASSERT_TRUE(store().updateLastMessageTimeWithTime(QDateTime::fromSecsSinceEpoch(5)));

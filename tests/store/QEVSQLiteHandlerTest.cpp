@@ -50,7 +50,9 @@ TEST_F(StoreTest, LastSignInIsTheNewestAndKeepsSixtyFourBitIds)
 TEST_F(StoreTest, OpensInWalModeWithEveryTable)
 {
     EXPECT_EQ(scalarText("PRAGMA journal_mode"), QStringLiteral("wal"));
-    EXPECT_EQ(scalar("select count(*) from sqlite_master where type = 'table'"), 35);
+    EXPECT_EQ(scalarText("PRAGMA synchronous"), QStringLiteral("2")); // FULL
+    // 35 tables, the two that keep a first synchronisation's place, and SQLite's sequence.
+    EXPECT_EQ(scalar("select count(*) from sqlite_master where type = 'table'"), 38);
 }
 
 TEST_F(StoreTest, ReopeningKeepsRowsAndAddsMissingTablesAndIndexes)

@@ -1,5 +1,6 @@
 #include "model/entity/QEVMessage.h"
 
+#include "foundation/FalenConfig.h"
 #include "foundation/QEVNotificationCenter.h"
 #include "foundation/QEVTimer.h"
 #include "model/entity/QEVChatTypes.h"
@@ -48,7 +49,8 @@ void QEVMessage::startWaitForCheckStatus() {
                              [this] { doCheckMsgRecevierState(); });
         }
         m_checkTimer->stop();
-        m_checkTimer->start(kDeliveryTimeoutMsecs);
+        m_checkTimer->start(FalenConfig::instance().integer(
+            QStringLiteral("chat/deliveryTimeoutMs"), kDeliveryTimeoutMsecs));
     } else {
         setAllReceiverStates(MessageState::Offline);
         updateSQLMsgStateWithMessageState(MessageState::Offline);

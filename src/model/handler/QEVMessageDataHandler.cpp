@@ -4,6 +4,7 @@
 #include "foundation/QEVEnvironment.h"
 #include "foundation/QEVLog.h"
 #include "foundation/QEVNotificationCenter.h"
+#include "foundation/QEVSetting.h"
 #include "foundation/Utils.h"
 #include "model/entity/QEVChatTypes.h"
 #include "model/entity/QEVTopicGroup.h"
@@ -213,6 +214,63 @@ void QEVMessageDataHandler::setMessageArray(const QList<QEVMessagePtr>& newestFi
 
 // ---- Loading
 
+QString QEVMessageDataHandler::titleForContact(const QEVContactUser& contact) {
+    // A name that arrived as invalid text is empty; the conversation still needs a title.
+    if (!contact.alias.isEmpty())
+        return contact.alias;
+    if (!contact.contactName.isEmpty())
+        return contact.contactName;
+    return QString::number(contact.contactID);
+}
+
+QEVTopicPtr QEVMessageDataHandler::topicFromRow(const QEVSQLiteResult& rows, int row) {
+    const qint64 topicId = rows.int64(row, QStringLiteral("topic_id"));
+    const qint64 receiverId = rows.int64(row, QStringLiteral("topic_receiver_id"));
+    const qint16 type = qint16(rows.int64(row, QStringLiteral("topic_receiver_type")));
+    QEVTopicPtr topic;
+    switch (type) {
+    case TopicReceiverType::ClassGroup:
+    case TopicReceiverType::CustomGroup:
+        topic = std::make_shared<QEVTopicGroup>(receiverId, type);
+        break;
+    case TopicReceiverType::Contact:
+        topic = std::make_shared<QEVTopic>(receiverId, type);
+        break;
+    case TopicReceiverType::MultiContact:
+        topic = std::make_shared<QEVTopicMulti>(topicId, QList<qint64>());
+        break;
+    case TopicReceiverType::MultiGroup:
+        topic = std::make_shared<QEVTopicMultiGroup>(topicId, QList<qint64>());
+        break;
+    default:
+        return nullptr; // no kind of conversation can show it
+    }
+    // The count comes from the row: set it before the id so it is not written back.
+    topic->setUnReadMsg(rows.int32(row, QStringLiteral("topic_unread_count")));
+    topic->mTopicId = topicId;
+    topic->mTopicTilte = rows.text(row, QStringLiteral("topic_name"));
+    topic->mCreateTime = rows.date(row, QStringLiteral("topic_create_time"));
+    topic->mLatestRecTime = topic->mCreateTime;
+    topic->isTop = rows.boolean(row, QStringLiteral("topic_is_top"));
+    if (topic->mTopicTilte.isEmpty())
+        topic->mTopicTilte = fallbackTitle(*topic);
+    return topic;
+}
+
+QString QEVMessageDataHandler::fallbackTitle(const QEVTopic& topic) {
+    auto* book = QEVContactDataHandler::handler();
+    if (topic.mReceiverType == TopicReceiverType::Contact) {
+        if (const QEVContactUserPtr contact = book->getContact(topic.mReceiverId))
+            return titleForContact(*contact);
+    } else if (topic.mReceiverType == TopicReceiverType::ClassGroup ||
+               topic.mReceiverType == TopicReceiverType::CustomGroup) {
+        const QEVContactGroupPtr group = book->getGroup(topic.mReceiverId, topic.mReceiverType);
+        if (group && !group->groupName.isEmpty())
+            return group->groupName;
+    }
+    return QString::number(topic.mReceiverId);
+}
+
 void QEVMessageDataHandler::loadTopics() {
     m_reloadScheduled = false;
     m_topicCache.clear();
@@ -227,46 +285,16 @@ void QEVMessageDataHandler::loadTopics() {
     topics.reserve(rows.size());
     m_topicCache.reserve(rows.size());
     for (int row = 0; row < rows.size(); ++row) {
-        const qint64 topicId = rows.int64(row, QStringLiteral("topic_id"));
-        const QString name = rows.text(row, QStringLiteral("topic_name"));
-        const qint64 receiverId = rows.int64(row, QStringLiteral("topic_receiver_id"));
-        const qint16 type = qint16(rows.int64(row, QStringLiteral("topic_receiver_type")));
-        const bool isTop = rows.boolean(row, QStringLiteral("topic_is_top"));
-        const qint32 unreadCount = rows.int32(row, QStringLiteral("topic_unread_count"));
-        const QDateTime created = rows.date(row, QStringLiteral("topic_create_time"));
-        unread += unreadCount;
-
-        QEVTopicPtr topic;
-        switch (type) {
-        case TopicReceiverType::ClassGroup:
-        case TopicReceiverType::CustomGroup:
-            topic = std::make_shared<QEVTopicGroup>(receiverId, type);
-            break;
-        case TopicReceiverType::Contact:
-            topic = std::make_shared<QEVTopic>(receiverId, type);
-            break;
-        case TopicReceiverType::MultiContact:
-            topic = std::make_shared<QEVTopicMulti>(topicId, QList<qint64>());
-            break;
-        case TopicReceiverType::MultiGroup:
-            topic = std::make_shared<QEVTopicMultiGroup>(topicId, QList<qint64>());
-            break;
-        default:
+        // Every stored conversation is shown (whatever its title or receiver), so every unread
+        // message counted can be read and cleared.
+        const QEVTopicPtr topic = topicFromRow(rows, row);
+        if (!topic)
             continue;
-        }
-        if (topic->mReceiverId < 1 || name.isEmpty())
-            continue;
-        // The count comes from the row: set it before the id so it is not written back.
-        topic->setUnReadMsg(unreadCount);
-        topic->mTopicId = topicId;
-        topic->mTopicTilte = name;
-        topic->mCreateTime = created;
-        topic->mLatestRecTime = created;
-        topic->isTop = isTop;
+        unread += topic->unReadMsg();
         topics.append(topic);
-        if (isTop)
+        if (topic->isTop)
             pinned.append(topic);
-        m_topicCache.insert(topicId, topic);
+        m_topicCache.insert(topic->mTopicId, topic);
         loadTopicMsgs(topic);
         loadReceiversAndUpdateTitleWithTopic(topic);
     }
@@ -353,7 +381,8 @@ void QEVMessageDataHandler::loadReceiversAndUpdateTitleWithTopic(const QEVTopicP
     // title stays.
     if (known.isEmpty())
         return;
-    topic->mTopicTilte = fittedWithSuffix(kMoreSuffix.arg(known.first()->alias), kMultiTitleWidth);
+    topic->mTopicTilte =
+        fittedWithSuffix(kMoreSuffix.arg(titleForContact(*known.first())), kMultiTitleWidth);
 }
 
 // ---- Lookups
@@ -362,9 +391,29 @@ QEVTopicPtr QEVMessageDataHandler::getTopicWithTopicId(qint64 topicId) const {
     return m_topicCache.value(topicId);
 }
 
-QEVTopicPtr QEVMessageDataHandler::getTopicWithContactId(qint64 receiverId,
-                                                         qint16 receiverType) const {
-    return m_topicsByReceiver.value({receiverType, receiverId});
+QEVTopicPtr QEVMessageDataHandler::getTopicWithContactId(qint64 receiverId, qint16 receiverType) {
+    if (QEVTopicPtr topic = m_topicsByReceiver.value({receiverType, receiverId}))
+        return topic;
+    // The list may not be loaded yet (a push read with the login reply): a stored conversation
+    // is taken from the store rather than made a second time.
+    const QEVSQLiteResult rows = store().queryTopicWithReceiverId(receiverId, receiverType);
+    if (rows.isEmpty())
+        return nullptr;
+    const QEVTopicPtr stored = topicFromRow(rows, 0);
+    if (!stored)
+        return nullptr;
+    if (const QEVTopicPtr cached = m_topicCache.value(stored->mTopicId))
+        return cached;
+    loadTopicMsgs(stored);
+    loadReceiversAndUpdateTitleWithTopic(stored);
+    m_topicCache.insert(stored->mTopicId, stored);
+    m_topics.append(stored);
+    if (stored->isTop)
+        m_topTopics.append(stored);
+    addTopicToIndex(stored);
+    // Its unread messages are part of the total from now on.
+    setUnReadMessageCount(m_unReadMessageCount + stored->unReadMsg());
+    return stored;
 }
 
 QEVMessagePtr QEVMessageDataHandler::getMessageWithMessageId(qint64 msgId) const {
@@ -554,31 +603,66 @@ void QEVMessageDataHandler::removeTopTopic(const QEVTopicPtr& topic) {
 }
 
 void QEVMessageDataHandler::clearTopicMsg(const QEVTopicPtr& topic, bool isUpdate) {
-    if (!topic || topic->mMsgs.isEmpty())
+    if (!topic || topic->mTopicId < 0)
         return;
-    store().deleteMessagesWithTopicId(topic->mTopicId);
-    for (const QEVMessagePtr& message : std::as_const(topic->mMsgs)) {
-        deleteMessageContent(message);
-        m_pendingSends.remove(message->msgId);
+    // Every stored message of the conversation goes, loaded or not, in one transaction.
+    const QList<QEVMessagePtr> removed = store().queryMessageWithTopicId(topic->mTopicId);
+    if (!store().deleteMessagesWithTopicId(topic->mTopicId)) {
+        qCWarning(lcFalen) << "conversation not cleared in the store";
+        return;
     }
-    topic->mMsgs.clear();
+    forgetMessages(topic, removed);
     if (isUpdate)
         postMessageUpdate(topic);
+}
+
+void QEVMessageDataHandler::forgetMessages(const QEVTopicPtr& topic,
+                                           const QList<QEVMessagePtr>& removed) {
+    QSet<qint64> done;
+    const auto dropFile = [&](const QEVMessagePtr& message) {
+        if (!done.contains(message->msgId)) {
+            done.insert(message->msgId);
+            deleteMessageContent(message);
+        }
+    };
+    for (const QEVMessagePtr& message : std::as_const(topic->mMsgs)) {
+        // A gone message's watchdog or late acknowledgement must not write under its id, which
+        // a later message may get.
+        if (const QEVMessagePtr pending = m_pendingSends.take(message->msgId))
+            pending->cancelWaitForCheckStatus();
+        if (m_messageCahe.value(message->msgId) == message)
+            m_messageCahe.remove(message->msgId);
+        dropFile(message);
+    }
+    for (const QEVMessagePtr& message : removed)
+        dropFile(message);
+    topic->mMsgs.clear();
 }
 
 void QEVMessageDataHandler::deleteTopic(const QEVTopicPtr& topic) {
     if (!topic)
         return;
     QEVChatConnection::current()->deleteSession(topic);
-    // The session goes with the conversation: a later conversation may get the same row id.
-    QEVSyncSessionManager::instance()->detachSessionsOfTopic(topic->mTopicId);
+    QList<QEVMessagePtr> removed;
+    if (topic->mTopicId >= 0) {
+        // Messages, receivers, the row and the session's link go together or not at all: a
+        // later conversation may get this id, and must find nothing of this one under it.
+        QEVSQLiteHandler::Transaction transaction(store());
+        removed = store().queryMessageWithTopicId(topic->mTopicId);
+        store().deleteMessagesWithTopicId(topic->mTopicId);
+        store().deleteTopicWithTopicId(topic->mTopicId);
+        if (topic->mReceiverType == TopicReceiverType::MultiContact ||
+            topic->mReceiverType == TopicReceiverType::MultiGroup)
+            store().deleteTopicReceiverInfoWithTopicId(topic->mTopicId);
+        QEVSyncSessionManager::instance()->detachSessionsOfTopic(topic->mTopicId);
+        if (!transaction.commit()) {
+            qCWarning(lcFalen) << "conversation not deleted in the store";
+            return;
+        }
+    }
     if (topic->unReadMsg() > 0)
         setUnReadMessageCount(m_unReadMessageCount - topic->unReadMsg());
-    clearTopicMsg(topic, false);
-    store().deleteTopicWithTopicId(topic->mTopicId);
-    if (topic->mReceiverType == TopicReceiverType::MultiContact ||
-        topic->mReceiverType == TopicReceiverType::MultiGroup)
-        store().deleteTopicReceiverInfoWithTopicId(topic->mTopicId);
+    forgetMessages(topic, removed);
     removeTopicFromMemory(topic);
     postMessageUpdate(nullptr);
 }
@@ -598,7 +682,7 @@ void QEVMessageDataHandler::removeTopicFromMemory(const QEVTopicPtr& topic) {
     rebuildTopicIndex();
 }
 
-QEVTopicPtr QEVMessageDataHandler::groupTopicFor(const QEVContactGroupPtr& group) const {
+QEVTopicPtr QEVMessageDataHandler::groupTopicFor(const QEVContactGroupPtr& group) {
     if (QEVTopicPtr existing = getTopicWithContactId(group->groupId, qint16(group->groupType)))
         return existing;
     auto topic = std::make_shared<QEVTopicGroup>(group->groupId, qint16(group->groupType));
@@ -648,7 +732,7 @@ bool QEVMessageDataHandler::setTopicTitle() {
         QEVTopicPtr topic = getTopicWithContactId(contact->contactID, TopicReceiverType::Contact);
         if (!topic) {
             topic = std::make_shared<QEVTopic>(contact->contactID, TopicReceiverType::Contact);
-            topic->mTopicTilte = fittedWithSuffix(contact->alias, kContactTitleWidth);
+            topic->mTopicTilte = fittedWithSuffix(titleForContact(*contact), kContactTitleWidth);
             topic->mLatestRecTime = QEVClock::now();
         }
         m_topic = topic;
@@ -675,7 +759,8 @@ bool QEVMessageDataHandler::setTopicTitle() {
             QEVContactDataHandler::GetSortedContacts(checkedContacts);
         for (const QEVContactUserPtr& contact : sorted)
             receivers.append(contact->contactID);
-        title = fittedWithSuffix(kMoreSuffix.arg(sorted.first()->alias), kMultiTitleWidth);
+        title = fittedWithSuffix(kMoreSuffix.arg(titleForContact(*sorted.first())),
+                                 kMultiTitleWidth);
     } else {
         for (const QEVContactUserPtr& contact : std::as_const(checkedContacts))
             receivers.append(contact->contactID);
@@ -876,97 +961,162 @@ void QEVMessageDataHandler::processSendMessageProtocol(const QEVSendMessageProto
 }
 
 void QEVMessageDataHandler::processSendMessageProtocol(const SendAcknowledgement& reply) {
-    const QEVMessagePtr message = m_pendingSends.take(reply.clientMessageID);
-    const QEVMessagePtr target = message ? message : getMessageWithMessageId(reply.clientMessageID);
+    // An acceptance belongs to a message the user sent that still waits for its server id. The
+    // local id alone is not enough: after the sent message was deleted, a received message may
+    // have been stored under the same id.
+    const qint64 userId = QEVSetting::sharedSetting()->userId();
+    const auto isPendingSend = [userId](const QEVMessagePtr& message) {
+        return message && message->mOriginateMessageID() == 0 && message->mSenderId == userId;
+    };
+    QEVMessagePtr target = m_pendingSends.value(reply.clientMessageID);
+    if (!isPendingSend(target))
+        target = getMessageWithMessageId(reply.clientMessageID);
+    if (!isPendingSend(target))
+        target.reset();
+    m_pendingSends.remove(reply.clientMessageID);
+
+    QDateTime time = reply.recvTime;
     QString content;
     if (target) {
         // A reply cut before its time keeps the time the message was sent with.
-        if (reply.recvTime.isValid())
-            target->mRecvTime = reply.recvTime;
-        target->setMOriginateMessageID(reply.originateMessageID);
+        if (!time.isValid())
+            time = target->mRecvTime;
+        content = target->mContent;
         if ((target->mType == MessageContentType::Picture ||
              target->mType == MessageContentType::Voice) &&
             !reply.content.isEmpty())
-            target->mContent = QString::fromUtf8(reply.content);
-        content = target->mContent;
+            content = QString::fromUtf8(reply.content);
     }
-    if (!target)
-        return;
     QEVSQLiteHandler::Transaction transaction(store());
-    store().updateMessageWithMsgId(reply.clientMessageID, reply.originateMessageID, content,
-                                   target->mRecvTime);
+    if (target) {
+        if (store().updateSentMessageWithMsgId(reply.clientMessageID, userId,
+                                               reply.originateMessageID, content, time) != 1)
+            return;
+    } else {
+        // Not loaded (a restart came between): the stored row takes it when it is still the
+        // user's message waiting for acceptance; its content stays.
+        const QList<QEVMessagePtr> rows = store().queryMessageWithMsgId(reply.clientMessageID);
+        const QEVMessagePtr row = rows.isEmpty() ? nullptr : rows.first();
+        if (!isPendingSend(row))
+            return;
+        QString stored = row->mContent;
+        if ((row->mType == MessageContentType::Picture || row->mType == MessageContentType::Voice)
+            && !reply.content.isEmpty())
+            stored = QString::fromUtf8(reply.content);
+        if (store().updateSentMessageWithMsgId(reply.clientMessageID, userId,
+                                               reply.originateMessageID, stored,
+                                               time.isValid() ? time : row->mRecvTime) != 1)
+            return;
+        for (const QEVMessageRecevier& receiver :
+             store().queryMessageStateWithMsgId(reply.clientMessageID)) {
+            store().updateMessageWithMsgState(
+                qint32(MessageState::Accepted),
+                reply.terminateMessageIDs.value(receiver.receiverId, 0), reply.clientMessageID,
+                receiver.receiverId);
+        }
+        transaction.commit();
+        return;
+    }
+    for (QEVMessageRecevier& receiver : target->mReceivers) {
+        store().updateMessageWithMsgState(qint32(MessageState::Accepted),
+                                          reply.terminateMessageIDs.value(receiver.receiverId, 0),
+                                          reply.clientMessageID, receiver.receiverId);
+    }
+    if (!transaction.commit())
+        return;
+    // Memory follows what was stored.
+    target->mRecvTime = time;
+    target->mContent = content;
     for (QEVMessageRecevier& receiver : target->mReceivers) {
         receiver.sessionID = reply.terminateMessageIDs.value(receiver.receiverId, 0);
         receiver.msgState = MessageState::Accepted;
-        store().updateMessageWithMsgState(qint32(MessageState::Accepted), receiver.sessionID,
-                                          reply.clientMessageID, receiver.receiverId);
     }
-    transaction.commit();
+    target->setMOriginateMessageID(reply.originateMessageID);
 }
 
 // ---- Receiving
 
 bool QEVMessageDataHandler::containsMessage(const QEVMessagePtr& message) const {
-    if (!message)
+    // Server ids are the sender's: another sender's message may carry the same one. Id 0 is a
+    // message the server has not accepted yet and names none.
+    if (!message || message->mOriginateMessageID() == 0)
         return false;
     for (const QEVMessagePtr& loaded : m_messageCahe) {
-        if (loaded->isEqual(*message))
+        if (loaded->isEqual(*message) && loaded->mSenderId == message->mSenderId)
             return true;
     }
     return false;
 }
 
 bool QEVMessageDataHandler::processReceiverMessage(const QEVMessagePtr& message) {
+    return receiveOne(message) == Received::Added;
+}
+
+QEVMessageDataHandler::Received QEVMessageDataHandler::receiveOne(const QEVMessagePtr& message) {
     if (!message)
-        return false;
+        return Received::Dropped;
     const QEVContactUserPtr sender =
         QEVContactDataHandler::handler()->getContact(message->mSenderId);
     if (!sender)
-        return false;
+        return Received::Dropped;
     // A copy the server delivers again (a lost acknowledgement) is stored once.
-    if (!store()
+    if (message->mOriginateMessageID() != 0 &&
+        !store()
              .queryMessageWithOriginateId(message->mOriginateMessageID(), message->mSenderId)
              .isEmpty())
-        return false;
+        return Received::Held;
     QEVTopicPtr topic = getTopicWithContactId(sender->contactID, TopicReceiverType::Contact);
     if (!topic) {
         topic = std::make_shared<QEVTopic>(sender->contactID, TopicReceiverType::Contact);
-        topic->mTopicTilte = sender->alias;
+        topic->mTopicTilte = titleForContact(*sender);
         topic->mLatestRecTime = message->mRecvTime;
         if (saveTopic(topic) == -1)
-            return false;
+            return Received::Failed;
     }
     message->mTopicId = topic->mTopicId;
     addMessage(message, topic, true);
-    return message->msgId != 0;
+    return message->msgId != 0 ? Received::Added : Received::Failed;
 }
 
-QList<QEVMessagePtr>
+QEVMessageDataHandler::ReceiveResult
 QEVMessageDataHandler::processReceiverMessages(const QList<QEVMessagePtr>& messages) {
-    QList<QEVMessagePtr> stored;
+    ReceiveResult result;
     UpdateBatch batch(this);
     QSet<QPair<qint64, qint64>> seen;
     for (const QEVMessagePtr& message : messages) {
         if (!message)
             continue;
-        const QPair<qint64, qint64> key{message->mOriginateMessageID(), message->mSenderId};
-        if (seen.contains(key))
+        const qint64 serverId = message->mOriginateMessageID();
+        const QPair<qint64, qint64> key{serverId, message->mSenderId};
+        if (serverId != 0 && seen.contains(key))
             continue;
         seen.insert(key);
-        if (containsMessage(message)) {
-            stored.append(message);
+        if (containsMessage(message))
             continue;
+        switch (receiveOne(message)) {
+        case Received::Added:
+            result.added.append(message);
+            break;
+        case Received::Failed:
+            result.failed.append(message);
+            break;
+        case Received::Held:
+        case Received::Dropped:
+            break;
         }
-        if (processReceiverMessage(message))
-            stored.append(message);
     }
-    // Only what is stored may be acknowledged.
-    if (!batch.commit())
-        return {};
-    return stored;
+    // Rolled back: nothing of the batch was kept.
+    if (!batch.commit()) {
+        result.failed += result.added;
+        result.added.clear();
+    }
+    return result;
 }
 
 void QEVMessageDataHandler::setMessageState(qint64 terminateId, qint32 state) {
+    // Every receiver row not yet acknowledged has terminate id 0: a report naming 0 names none.
+    if (terminateId == 0)
+        return;
     store().updateMessageWithMsgState(state, terminateId);
 }
 
@@ -1027,13 +1177,23 @@ void QEVMessageDataHandler::deleteMessage(const QEVMessagePtr& message, const QE
     const qsizetype index = topic->mMsgs.indexOf(message); // this object, not an equal one
     if (index < 0)
         return;
+    QEVSQLiteHandler::Transaction transaction(store());
     store().deleteMessageWithMsgId(message->msgId);
     store().deleteMessageStateWithMsgId(message->msgId);
+    if (!transaction.commit()) {
+        qCWarning(lcFalen) << "message not deleted in the store";
+        return;
+    }
     deleteMessageContent(message);
     topic->mMsgs.removeAt(index);
-    m_messageCahe.remove(message->msgId);
+    if (m_messageCahe.value(message->msgId) == message)
+        m_messageCahe.remove(message->msgId);
+    // Its watchdog must not write under an id a later message may get.
+    message->cancelWaitForCheckStatus();
     m_pendingSends.remove(message->msgId);
-    QEVChatConnection::current()->deleteMessage(message);
+    // A message the server never accepted is nothing the server could delete.
+    if (message->mOriginateMessageID() != 0)
+        QEVChatConnection::current()->deleteMessage(message);
     postMessageUpdate(topic);
 }
 
@@ -1082,9 +1242,17 @@ void QEVMessageDataHandler::deleteMessageContent(const QEVMessagePtr& message) {
 void QEVMessageDataHandler::quickReply(const QEVMessagePtr& message, const QString& text) {
     if (!message)
         return;
+    // Without a connection the reply is not sent (the connection tells the user so); the
+    // message must not show as answered.
+    QEVChatConnection* connection = QEVChatConnection::current();
+    const bool sent = connection->isConnected();
+    const QString previous = std::exchange(message->replyContent, text);
+    connection->quickReplyMessage(message);
+    if (!sent) {
+        message->replyContent = previous;
+        return;
+    }
     message->reply = MessageReplyState::Replied;
-    message->replyContent = text;
-    QEVChatConnection::current()->quickReplyMessage(message);
     store().updateMessageWithReplyState(qint32(MessageReplyState::Replied), text, message->msgId);
 }
 

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class QEVSQLiteResult;
 class QEVSendMessageProtocol;
 
 //! The chat model: every conversation of the signed-in user with its newest messages, the open
@@ -32,6 +33,14 @@ public:
         QByteArray content;
         //! Receiver user id → terminate id.
         QHash<qint64, qint64> terminateMessageIDs;
+    };
+
+    //! What became of a batch of received chat messages.
+    struct ReceiveResult {
+        //! Newly stored (and announced).
+        QList<QEVMessagePtr> added;
+        //! Meant to be stored, but the store did not keep them: they must not be acknowledged.
+        QList<QEVMessagePtr> failed;
     };
 
     //! A batch of received or synchronised messages: its store writes share one transaction
@@ -86,9 +95,11 @@ public:
     //! Appends the next ten older stored messages; returns how many were found.
     qint64 loadMoreMsg(const QEVTopicPtr& topic);
 
-    // ---- Lookups (memory only)
+    // ---- Lookups
     QEVTopicPtr getTopicWithTopicId(qint64 topicId) const;
-    QEVTopicPtr getTopicWithContactId(qint64 receiverId, qint16 receiverType) const;
+    //! The conversation with this receiver and type; one that is stored but not loaded yet is
+    //! loaded (with its newest messages) rather than left for a second one to be made.
+    QEVTopicPtr getTopicWithContactId(qint64 receiverId, qint16 receiverType);
     QEVMessagePtr getMessageWithMessageId(qint64 msgId) const;
     QEVTopicPtr getTopicWithMessageId(qint64 msgId) const;
 
@@ -132,12 +143,11 @@ public:
     // ---- Receiving
     //! A loaded message has the same server id.
     bool containsMessage(const QEVMessagePtr& message) const;
-    //! Files one received chat message; false when it was dropped (unknown sender, or already
-    //! stored).
+    //! Files one received chat message; false when it was not stored (unknown sender, already
+    //! stored, or the store refused it).
     bool processReceiverMessage(const QEVMessagePtr& message);
-    //! Files a batch of received chat messages with one announcement; returns the messages that
-    //! are now stored (new ones and ones stored before), which the caller may acknowledge.
-    QList<QEVMessagePtr> processReceiverMessages(const QList<QEVMessagePtr>& messages);
+    //! Files a batch of received chat messages in one transaction with one announcement.
+    ReceiveResult processReceiverMessages(const QList<QEVMessagePtr>& messages);
     //! Writes a server delivery report to the stored receiver rows of a terminate id.
     void setMessageState(qint64 terminateId, qint32 state);
 
@@ -159,6 +169,9 @@ public:
     //! The media-cache file a message's content names, when it is a picture or voice whose name
     //! is a plain file name inside the cache; empty otherwise.
     static QString mediaFileOfMessage(const QEVMessage& message);
+    //! A conversation title for a contact: the remark or name, else its user id (a name that
+    //! arrived as invalid text is empty).
+    static QString titleForContact(const QEVContactUser& contact);
 
 Q_SIGNALS:
     void unReadMessageCountChanged(qint64 count);
@@ -166,7 +179,13 @@ Q_SIGNALS:
     void noteRequested(const QString& text);
 
 private:
+    enum class Received { Added, Held, Dropped, Failed };
+
     QEVMessageDataHandler();
+    Received receiveOne(const QEVMessagePtr& message);
+    //! The conversation of one topic_table row; none for a kind no conversation can show.
+    static QEVTopicPtr topicFromRow(const QEVSQLiteResult& rows, int row);
+    static QString fallbackTitle(const QEVTopic& topic);
     void messageUpdateNotify(const QVariant& object);
     void synHistoryMessage();
     void updateTopicWithNotication(const QVariant& object);
@@ -182,7 +201,10 @@ private:
     void addTopicToIndex(const QEVTopicPtr& topic);
     void rebuildTopicIndex();
     void removeTopicFromMemory(const QEVTopicPtr& topic);
-    QEVTopicPtr groupTopicFor(const QEVContactGroupPtr& group) const;
+    //! Drops a cleared conversation's messages from memory and their media files (those of
+    //! `removed`, the rows just deleted, too).
+    void forgetMessages(const QEVTopicPtr& topic, const QList<QEVMessagePtr>& removed);
+    QEVTopicPtr groupTopicFor(const QEVContactGroupPtr& group);
     static QString joinedGroupTitle(const QList<QEVContactGroupPtr>& groups);
 
     QList<QEVTopicPtr> m_topics;

@@ -17,11 +17,29 @@ void QEVSyncSessionManager::resetForTesting() {
 void QEVSyncSessionManager::loadSessions() {
     if (!m_sessions.isEmpty())
         return;
-    m_sessions = QEVSQLiteHandler::handler().querySessions();
+    QEVSQLiteHandler& store = QEVSQLiteHandler::handler();
+    m_sessions = store.querySessions();
+    // The participants the server listed, where they were kept: the pages of a synchronisation
+    // that goes on after a restart file the user's own messages by them.
+    for (const SessionInfoPtr& session : std::as_const(m_sessions))
+        session->receiverIds = store.querySessionReceivers(*session);
 }
 
-void QEVSyncSessionManager::saveData() {
-    QEVSQLiteHandler::handler().insertMessageSyncSessionWithSessions(m_sessions);
+bool QEVSyncSessionManager::saveData() {
+    return QEVSQLiteHandler::handler().insertMessageSyncSessionWithSessions(m_sessions);
+}
+
+std::optional<qint64> QEVSyncSessionManager::pendingSyncIndex() const {
+    const std::optional<qint64> next = QEVSQLiteHandler::handler().queryMessageSyncProgress();
+    if (!next || *next < 0 || *next >= m_sessions.size())
+        return std::nullopt;
+    return next;
+}
+
+bool QEVSyncSessionManager::saveSyncProgress(std::optional<qint64> nextIndex) {
+    if (nextIndex && *nextIndex >= m_sessions.size())
+        nextIndex.reset();
+    return QEVSQLiteHandler::handler().updateMessageSyncProgress(nextIndex);
 }
 
 void QEVSyncSessionManager::updateTopicId(const SessionInfo& session) {

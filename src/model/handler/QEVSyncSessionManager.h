@@ -5,6 +5,8 @@
 
 #include <QList>
 
+#include <optional>
+
 //! The cloud-history sessions of the signed-in user, in the order the server listed them, with
 //! the position of the session whose page is being fetched. One shared instance.
 class QEVSyncSessionManager {
@@ -24,10 +26,16 @@ public:
         if (session)
             m_sessions.append(session);
     }
-    //! Reads the stored sessions when none are in memory.
+    //! Reads the stored sessions (with their stored participants) when none are in memory.
     void loadSessions();
-    //! Replaces all stored sessions by the list.
-    void saveData();
+    //! Replaces all stored sessions by the list; false when the store kept the old ones.
+    bool saveData();
+    //! The position of the next session whose newest page the first synchronisation still has
+    //! to fetch; none when every page has arrived.
+    std::optional<qint64> pendingSyncIndex() const;
+    //! Keeps where the first synchronisation stands (none: done), so that it resumes there
+    //! after a dropped connection or a restart.
+    bool saveSyncProgress(std::optional<qint64> nextIndex);
     //! Writes the session's conversation to its stored row (found by index and type).
     void updateTopicId(const SessionInfo& session);
     //! The stored session of a conversation with the conversation's contact ids, or none.
