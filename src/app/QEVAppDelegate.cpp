@@ -12,6 +12,7 @@
 #include "foundation/platform/QEVPlatform.h"
 #include "foundation/platform/QEVPushService.h"
 #include "foundation/platform/QEVWeChatApi.h"
+#include "model/handler/QEVAppMsgDataHandler.h"
 #include "model/handler/QEVContactDataHandler.h"
 #include "model/handler/QEVMasterContactHandler.h"
 #include "model/handler/QEVMessageDataHandler.h"
@@ -168,6 +169,8 @@ void QEVAppDelegate::installSettingHooks()
         hooks.contactHandlerLogout = [] { QEVContactDataHandler::handler()->logout(); };
     if (!hooks.masterContactHandlerLogout)
         hooks.masterContactHandlerLogout = [] { QEVMasterContactHandler::handler()->logout(); };
+    if (!hooks.appMsgHandlerLogout)
+        hooks.appMsgHandlerLogout = [] { QEVAppMsgDataHandler::handler()->logout(); };
     if (!hooks.loadLoginPage)
         hooks.loadLoginPage = [] { QEVAppRouter::router().loadLoginPage(); };
 }

@@ -303,7 +303,8 @@ void QEVSetting::logout()
     for (const auto* hook :
          {&m_hooks.syncSessionManagerLogout, &m_hooks.noticeHandlerLogout,
           &m_hooks.messageHandlerLogout, &m_hooks.contactHandlerLogout,
-          &m_hooks.masterContactHandlerLogout, &m_hooks.disconnect, &m_hooks.loadLoginPage}) {
+          &m_hooks.masterContactHandlerLogout, &m_hooks.appMsgHandlerLogout, &m_hooks.disconnect,
+          &m_hooks.loadLoginPage}) {
         if (*hook)
             (*hook)();
     }

@@ -103,6 +103,8 @@ public:
         std::function<void()> messageHandlerLogout;
         std::function<void()> contactHandlerLogout;
         std::function<void()> masterContactHandlerLogout;
+        //! The learning and discovery tabs' counts go back to 0.
+        std::function<void()> appMsgHandlerLogout;
         //! Stops reconnecting and closes the socket.
         std::function<void()> disconnect;
         //! The application delegate shows sign-in.

@@ -3,6 +3,7 @@
 // settings record, and board notices into the store.
 #include "network/QEVMessageHandler.h"
 
+#include "foundation/QEVLog.h"
 #include "foundation/QEVNotificationCenter.h"
 #include "foundation/QEVSetting.h"
 #include "model/entity/QEVNotice.h"
@@ -331,7 +332,11 @@ void QEVMessageHandler::processNoticeForumComment(QEVMessagePacket& packet)
     reply->clientUnpackImpl(packet);
     if (!reply->notice)
         return; // a cut record is neither stored nor acknowledged
-    QEVSQLiteHandler::handler().insertCommentNoticeWithNotice(*reply->notice);
+    // Acknowledged only once kept: the server forgets what it was told arrived.
+    if (!QEVNoticeDataHandler::handler()->insertCommentNoticeToDBWithNotice(reply->notice)) {
+        qCWarning(lcFalen) << "comment notice not stored; left on the server";
+        return;
+    }
     center()->postObject(QString::fromLatin1(QEVNotifyNoticeComment), reply);
     receiveNotice({}, {reply->notice->replyID});
 }
@@ -342,11 +347,15 @@ void QEVMessageHandler::processNoticeForumTopic(QEVMessagePacket& packet)
         return;
     auto reply = std::make_shared<QEVNoticeForumTopicProtocol>();
     reply->clientUnpackImpl(packet);
-    QEVNotice notice;
-    notice.forumID = reply->forumID;
-    notice.topicID = reply->topicID;
-    QEVSQLiteHandler::handler().insertTopicNoticeWithNotice(notice);
-    QEVNoticeDataHandler::handler()->reloadData();
+    auto notice = std::make_shared<QEVNotice>();
+    notice->forumID = reply->forumID;
+    notice->topicID = reply->topicID;
+    QEVNoticeDataHandler* notices = QEVNoticeDataHandler::handler();
+    if (!notices->insertTopicNoticeToDBWithNotice(notice)) {
+        qCWarning(lcFalen) << "topic notice not stored; left on the server";
+        return;
+    }
+    notices->reloadData();
     center()->postObject(QString::fromLatin1(QEVNotifyNoticeTopic), reply);
     receiveNotice({reply->topicID}, {});
 }
@@ -370,21 +379,26 @@ void QEVMessageHandler::processPullUnReadNotice(QEVMessagePacket& packet)
         return;
     QEVPullForumNoticeProtocol reply;
     reply.clientUnpackImpl(packet);
-    QEVSQLiteHandler& store = QEVSQLiteHandler::handler();
+    using Notices = QList<std::shared_ptr<QEVNotice>>;
+    const Notices topicNotices = reply.topicNotices.value_or(Notices());
+    const Notices commentNotices = reply.commentNotices.value_or(Notices());
+    QEVNoticeDataHandler* notices = QEVNoticeDataHandler::handler();
+    // The batch is kept whole or not at all, and only what was kept is acknowledged. A batch
+    // that could not be kept stops pulling: the server would only hand it out again.
+    if (!notices->insertNoticesToDB(topicNotices, commentNotices)) {
+        qCWarning(lcFalen) << "board notices not stored; left on the server";
+        notices->reloadData();
+        return;
+    }
     QList<qint64> topicIds;
     QList<qint64> commentIds;
-    for (const auto& notice : reply.topicNotices.value_or(QList<std::shared_ptr<QEVNotice>>())) {
-        store.insertTopicNoticeWithNotice(*notice);
+    for (const auto& notice : topicNotices)
         topicIds << notice->topicID;
-    }
-    for (const auto& notice :
-         reply.commentNotices.value_or(QList<std::shared_ptr<QEVNotice>>())) {
-        store.insertCommentNoticeWithNotice(*notice);
+    for (const auto& notice : commentNotices)
         commentIds << notice->replyID;
-    }
     receiveNotice(topicIds, commentIds);
     if (reply.commentRemain < 1)
-        QEVNoticeDataHandler::handler()->reloadData();
+        notices->reloadData();
     else
         pullUnReadNotice();
 }

@@ -3,6 +3,7 @@
 
 #include "foundation/Utils.h"
 #include "foundation/platform/QEVPlatform.h"
+#include "model/handler/QEVAppMsgDataHandler.h"
 #include "screens/app/QEVLoginViewController.h"
 #include "screens/app/QEVMainViewController.h"
 #include "screens/app/QEVSyncUserDataViewController.h"
@@ -138,9 +139,14 @@ TEST_F(AppTest, SignOutShowsSignInWithTheDatabaseClosed)
     QEVAppDelegate* delegate = launch();
     ASSERT_NE(rootAs<QEVMainViewController>(delegate), nullptr);
     ASSERT_NE(QEVSQLiteHandler::handler().db(), nullptr);
+    QEVAppMsgDataHandler::handler()->setUnreadStudyAppMsgCount(3);
+    QEVAppMsgDataHandler::handler()->setUnreadFindAppMsgCount(2);
 
     QEVSetting::sharedSetting()->logout();
     flushDeletes();
+    // The next account's learning and discovery tabs start without the old badges.
+    EXPECT_EQ(QEVAppMsgDataHandler::handler()->unreadStudyAppMsgCount(), 0);
+    EXPECT_EQ(QEVAppMsgDataHandler::handler()->unreadFindAppMsgCount(), 0);
 
     auto* login = rootAs<QEVLoginViewController>(delegate);
     ASSERT_NE(login, nullptr);

@@ -10,6 +10,7 @@
 #include "model/handler/QEVContactDataHandler.h"
 #include "model/handler/QEVMasterContactHandler.h"
 #include "model/handler/QEVMessageDataHandler.h"
+#include "model/handler/QEVNoticeDataHandler.h"
 #include "model/handler/QEVSyncSessionManager.h"
 #include "network/QEVHttpEngine.h"
 #include "network/QEVMessageHandler.h"
@@ -54,20 +55,38 @@ void ClientCore::stop()
     QEVSyncSessionManager::resetForTesting();
     QEVAppMsgDataHandler::resetForTesting();
     QEVMasterContactHandler::resetForTesting();
+    QEVNoticeDataHandler::resetForTesting();
     QEVSetting::resetForTesting();
     QEVSQLiteHandler::resetForTesting();
 }
 
+void ClientCore::installSignOut()
+{
+    // What the application delegate wires at launch: sign-out reaches every handler.
+    QEVMessageHandler::handler();
+    QEVSetting::Hooks& hooks = QEVSetting::sharedSetting()->hooks();
+    hooks.syncSessionManagerLogout = [] { QEVSyncSessionManager::instance()->logout(); };
+    hooks.noticeHandlerLogout = [] { QEVNoticeDataHandler::handler()->logout(); };
+    hooks.messageHandlerLogout = [] { QEVMessageDataHandler::handler()->logout(); };
+    hooks.contactHandlerLogout = [] { QEVContactDataHandler::handler()->logout(); };
+    hooks.masterContactHandlerLogout = [] { QEVMasterContactHandler::handler()->logout(); };
+    hooks.appMsgHandlerLogout = [] { QEVAppMsgDataHandler::handler()->logout(); };
+    hooks.loadLoginPage = [] { QEVAppRouter::router().loadLoginPage(); };
+}
+
 void ClientCore::watch()
 {
+    installSignOut();
     handled.clear();
     m_refused = false;
+    // One set of observers at a time, also when one launch signs in twice.
+    m_context = std::make_unique<QObject>();
     for (const char* name : {QEVNotifyLoginFailed, QEVUserActiveFaildNotifaction}) {
-        QEVNotificationCenter::defaultCenter()->observe(QString::fromLatin1(name), &m_context,
+        QEVNotificationCenter::defaultCenter()->observe(QString::fromLatin1(name), m_context.get(),
                                                         [this](const QVariant&) { m_refused = true; });
     }
     QObject::connect(QEVMessageHandler::handler(), &QEVMessageHandler::packetProcessed,
-                     [this](qint16 command) { handled << command; });
+                     m_context.get(), [this](qint16 command) { handled << command; });
 }
 
 bool ClientCore::waitForMainPage()

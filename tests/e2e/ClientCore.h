@@ -51,10 +51,11 @@ public:
     QList<qint16> handled;
 
 private:
+    void installSignOut();
     void watch();
     bool waitForMainPage();
     QTemporaryDir m_documents;
-    QObject m_context;
+    std::unique_ptr<QObject> m_context;
     bool m_refused = false;
     QString m_previousDocuments;
 };

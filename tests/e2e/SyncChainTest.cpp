@@ -2,13 +2,16 @@
 
 #include "devserver/DevRawClient.h"
 
+#include "foundation/FalenConfig.h"
 #include "foundation/QEVNotificationCenter.h"
+#include "foundation/QEVSetting.h"
 #include "model/entity/QEVChatTypes.h"
 #include "model/entity/QEVForum.h"
 #include "model/handler/QEVContactDataHandler.h"
 #include "model/handler/QEVMessageDataHandler.h"
 #include "model/handler/QEVNoticeDataHandler.h"
 #include "model/handler/QEVSyncSessionManager.h"
+#include "network/QEVMessageHandler.h"
 #include "partner/QEVSupportAppHandler.h"
 #include "store/QEVSQLiteHandler.h"
 
@@ -161,4 +164,78 @@ TEST(SyncChainTest, SlowRepliesAndARefusedBoardListStillReachTheMainShell)
     EXPECT_EQ(boardLists, 0);
     EXPECT_EQ(partnerSessions, QStringList{QStringLiteral("sid-7")});
     EXPECT_TRUE(QTest::qWaitFor([&] { return core.handled.contains(0x2108); }, 5000));
+}
+
+// The first synchronisation cut short keeps its place: after a reconnection, or a restart, it
+// fetches the pages still missing, once each, and every conversation gets its history.
+TEST(SyncChainTest, FirstSynchronisationCutShortGoesOnWhereItStood)
+{
+    const struct {
+        const char* name;
+        int drops;
+        bool restartAfterTheCut;
+    } cases[] = {{"cut twice, reconnected", 2, false}, {"cut once, restarted", 1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each connection is cut at its second page request.
+        DevServer server{{QStringLiteral("--drop-after-frames"), QStringLiteral("2:0x2112"),
+                          QStringLiteral("--drop-times"), QString::number(c.drops)}};
+        ASSERT_TRUE(server.isRunning()) << qPrintable(server.output());
+        ClientCore core(server);
+        int pages = 0;
+        if (c.restartAfterTheCut) {
+            // The process ends before it would connect again.
+            FalenConfig::instance().set(QStringLiteral("server/reconnectDelayMs"),
+                                        QStringLiteral("600000"));
+            core.timeoutMs = 3000;
+            EXPECT_FALSE(core.signIn(kPhone, kPassword)) << "the cut stops the first sign-in";
+            ASSERT_FALSE(QEVMessageHandler::handler()->isConnected());
+            pages = int(core.handled.count(0x2113));
+            ASSERT_TRUE(core.restart());
+        } else {
+            FalenConfig::instance().set(QStringLiteral("server/reconnectDelayMs"),
+                                        QStringLiteral("100"));
+            ASSERT_TRUE(core.signIn(kPhone, kPassword));
+            EXPECT_GE(core.handled.count(0x1102), 3) << "signed in on three connections";
+        }
+        pages += int(core.handled.count(0x2113));
+        EXPECT_EQ(pages, 3) << "each session's page once";
+        QEVMessageDataHandler::handler()->loadTopics();
+        EXPECT_EQ(storedMessages(3002), 2);
+        EXPECT_EQ(storedMessages(2001), 3);
+        EXPECT_FALSE(QEVSyncSessionManager::instance()->pendingSyncIndex());
+
+        // Done once: the next launch does not ask again.
+        ASSERT_TRUE(core.restart());
+        EXPECT_FALSE(core.handled.contains(0x2113));
+    }
+}
+
+// A history page a screen asked for, lost with its connection, is not waited for by the next
+// account's first synchronisation.
+TEST(SyncChainTest, LostHistoryRequestDoesNotStallTheNextAccount)
+{
+    // Three chain pages, then the screen's request, on which the connection is cut.
+    DevServer server{{QStringLiteral("--drop-after-frames"), QStringLiteral("4:0x2112")}};
+    ASSERT_TRUE(server.isRunning()) << qPrintable(server.output());
+    ClientCore core(server);
+    core.timeoutMs = 8000;
+    ASSERT_TRUE(core.signIn(kPhone, kPassword));
+
+    QEVMessageDataHandler* messages = QEVMessageDataHandler::handler();
+    messages->loadTopics();
+    const auto topic = messages->getTopicWithContactId(3002, TopicReceiverType::Contact);
+    ASSERT_TRUE(topic);
+    messages->setTopic(topic);
+    messages->fetchRefreshMessages();
+    messages->fetchLoadMoreMessages(); // the chat screen scrolls back past the stored messages
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QEVMessageHandler::handler()->isConnected(); },
+                                5000));
+    QEVSetting::sharedSetting()->logout();
+
+    ASSERT_TRUE(core.signIn(QStringLiteral("13900000002"), QStringLiteral("parent3002")));
+    EXPECT_EQ(QEVSetting::sharedSetting()->userId(), 3002);
+    EXPECT_EQ(core.handled.count(0x2113), QEVSyncSessionManager::instance()->sessions().size());
+    QEVMessageDataHandler::handler()->loadTopics();
+    EXPECT_EQ(storedMessages(3001), 2);
 }

@@ -182,6 +182,7 @@ TEST_F(QEVSettingTest, SignOutRunsInOrderStoresAutoLoginOffAndKeepsTheCredential
     hooks.messageHandlerLogout = [&] { calls << QStringLiteral("messages"); };
     hooks.contactHandlerLogout = [&] { calls << QStringLiteral("contacts"); };
     hooks.masterContactHandlerLogout = [&] { calls << QStringLiteral("master"); };
+    hooks.appMsgHandlerLogout = [&] { calls << QStringLiteral("apps"); };
     hooks.disconnect = [&] { calls << QStringLiteral("disconnect"); };
     hooks.loadLoginPage = [&] { calls << QStringLiteral("login page"); };
     s->setHooks(hooks);
@@ -191,7 +192,8 @@ TEST_F(QEVSettingTest, SignOutRunsInOrderStoresAutoLoginOffAndKeepsTheCredential
     EXPECT_EQ(calls, (QStringList{QStringLiteral("token"), QStringLiteral("logout"),
                                   QStringLiteral("sessions"), QStringLiteral("notices"),
                                   QStringLiteral("messages"), QStringLiteral("contacts"),
-                                  QStringLiteral("master"), QStringLiteral("disconnect"),
+                                  QStringLiteral("master"), QStringLiteral("apps"),
+                                  QStringLiteral("disconnect"),
                                   QStringLiteral("login page")}));
     EXPECT_EQ(nameSpy.count(), 0);
     EXPECT_EQ(s->userId(), 0);

@@ -11,6 +11,7 @@
 #include "model/handler/QEVContactDataHandler.h"
 #include "model/handler/QEVSyncSessionManager.h"
 #include "protocol/contacts/QEVContactAliasModifyProtocol.h"
+#include "store/QEVSQLiteDatabase.h"
 #include "store/QEVSQLiteHandler.h"
 
 #include <QCoreApplication>
@@ -352,6 +353,96 @@ TEST_F(QEVMessageDataHandlerTest, DeletedConversationTakesItsCloudSessionAlong) 
     chats()->saveTopic(next);
     EXPECT_FALSE(sessions->getSessionByTopic(*next));
     EXPECT_EQ(session->topicId, -1);
+}
+
+// Deleting a conversation whose loaded messages were all deleted one by one still deletes its
+// older stored ones; the next conversation gets a new id and shows only its own messages.
+TEST_F(QEVMessageDataHandlerTest, DeletedConversationLeavesNothingForTheNextOne) {
+    storeContact(10, QStringLiteral("王老师"));
+    storeContact(11, QStringLiteral("李老师"));
+    reloadContacts();
+    QList<QEVMessagePtr> history;
+    for (int i = 1; i <= 15; ++i)
+        history << receivedMessage(i, 10, QStringLiteral("旧消息%1").arg(i));
+    chats()->processReceiverMessages(history);
+    QEVMessageDataHandler::resetForTesting();
+    chats()->loadTopics();
+    const QEVTopicPtr old = chats()->getTopicWithContactId(10, TopicReceiverType::Contact);
+    ASSERT_TRUE(old);
+    ASSERT_EQ(old->mMsgs.size(), 10);
+    for (const QEVMessagePtr& message : QList<QEVMessagePtr>(old->mMsgs))
+        chats()->deleteMessage(message, old);
+    ASSERT_TRUE(old->mMsgs.isEmpty());
+    chats()->deleteTopic(old);
+    EXPECT_TRUE(store().queryMessageWithTopicId(old->mTopicId).isEmpty());
+
+    chats()->processReceiverMessages({receivedMessage(99, 11, QStringLiteral("新消息"))});
+    const QEVTopicPtr next = chats()->getTopicWithContactId(11, TopicReceiverType::Contact);
+    ASSERT_TRUE(next);
+    EXPECT_NE(next->mTopicId, old->mTopicId);
+    const QList<QEVMessagePtr> shown = store().queryMessageWithTopicId(next->mTopicId);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0]->mSenderId, 11);
+    QEVMessageDataHandler::resetForTesting();
+    chats()->loadTopics();
+    EXPECT_EQ(chats()->topics().size(), 1);
+    EXPECT_EQ(chats()->unReadMessageCount(), 1);
+}
+
+// An acceptance that comes after its message was deleted, when a received message has taken
+// the freed local id, leaves the received message as it was; a delivery report naming terminate
+// id 0 names no receiver row.
+TEST_F(QEVMessageDataHandlerTest, LateAcknowledgementAfterDeleteAndIdReuse) {
+    storeContact(10, QStringLiteral("王老师"));
+    reloadContacts();
+    const QEVTopicPtr topic = openContactTopic();
+    const auto sent = textMessage(QStringLiteral("发出后删除"));
+    chats()->sendMessage(sent);
+    const qint64 freedId = sent->msgId;
+    const auto waiting = textMessage(QStringLiteral("等待确认"));
+    chats()->sendMessage(waiting);
+    chats()->setMessageState(0, MessageState::Received);
+    EXPECT_EQ(storedStates(waiting->msgId), QList<qint64>{MessageState::Sending});
+    chats()->deleteMessage(waiting, topic);
+    chats()->deleteMessage(sent, topic);
+
+    const auto received = receivedMessage(4242, 10, QStringLiteral("老师的消息"));
+    chats()->processReceiverMessages({received});
+    ASSERT_EQ(received->msgId, freedId); // the row id was given again
+
+    QEVMessageDataHandler::SendAcknowledgement late;
+    late.clientMessageID = freedId;
+    late.originateMessageID = 7777;
+    late.recvTime = QEVClock::now().addSecs(60);
+    late.content = "http://media/x.webp";
+    late.terminateMessageIDs = {{10, 8888}};
+    chats()->processSendMessageProtocol(late);
+    EXPECT_EQ(received->mOriginateMessageID(), 4242);
+    EXPECT_EQ(received->mContent, QStringLiteral("老师的消息"));
+    const QList<QEVMessagePtr> rows = store().queryMessageWithMsgId(freedId);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0]->mOriginateMessageID(), 4242);
+    EXPECT_EQ(rows[0]->mContent, QStringLiteral("老师的消息"));
+    EXPECT_EQ(store().queryMessageWithTopicId(topic->mTopicId).size(), 1);
+}
+
+// A push read before the conversation list was loaded (it comes with the login reply) finds
+// the stored conversation instead of making a second one, and its unread count adds up.
+TEST_F(QEVMessageDataHandlerTest, StoredConversationIsFoundBeforeTheListIsLoaded) {
+    storeContact(10, QStringLiteral("王老师"));
+    reloadContacts();
+    chats()->processReceiverMessages({receivedMessage(1, 10, QStringLiteral("一")),
+                                      receivedMessage(2, 10, QStringLiteral("二"))});
+    QEVMessageDataHandler::resetForTesting();
+
+    chats()->processReceiverMessages({receivedMessage(3, 10, QStringLiteral("三"))});
+    int rows = 0;
+    store().db()->select("select count(*) from topic_table where topic_receiver_id = 10",
+                         [&](const QEVSQLiteDatabase::Row& row) { rows = row.int32(0); });
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(chats()->unReadMessageCount(), 3);
+    chats()->loadTopics();
+    EXPECT_EQ(chats()->unReadMessageCount(), 3);
 }
 
 TEST_F(QEVMessageDataHandlerTest, GroupConversationIsChosenByMembersNotByCount) {

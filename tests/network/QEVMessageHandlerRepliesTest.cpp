@@ -49,9 +49,18 @@ protected:
         return packet;
     }
 
-    //! A pushed address-book change (0x1224) naming one parent, a preset friend.
-    static QEVMessagePacket parentPush(qint64 userId)
+    //! A pushed address-book change (0x1224) naming one parent, a preset friend; the name is
+    //! "家长<id>" unless other bytes are given.
+    static QEVMessagePacket parentPush(qint64 userId, const QByteArray& nameBytes = QByteArray())
     {
+        const auto appendName = [&](QEVMessagePacket& packet) {
+            if (nameBytes.isEmpty()) {
+                packet.appendUTF8String(QStringLiteral("家长%1").arg(userId));
+                return;
+            }
+            packet.appendShort(qint16(nameBytes.size()));
+            packet.appendData(nameBytes);
+        };
         QEVMessagePacket push = reply(0x1224);
         push.appendInt(0); // teachers
         push.appendInt(1);
@@ -60,12 +69,12 @@ protected:
         push.appendLong(userId + 5000);
         push.appendLong(userId);
         push.appendUTF8String(QString()); // avatar
-        push.appendUTF8String(QStringLiteral("家长%1").arg(userId));
+        appendName(push);
         push.appendByte(0);               // sex
         push.appendUTF8String(QString()); // birthday
         push.appendInt(0);                // level
         push.appendUTF8String(QString()); // signature
-        push.appendUTF8String(QStringLiteral("家长%1").arg(userId));
+        appendName(push);
         push.appendUTF8String(QStringLiteral("jiazhang%1").arg(userId));
         push.appendByte(1);               // friend
         push.appendByte(1);               // preset
@@ -333,4 +342,29 @@ TEST_F(QEVMessageHandlerRepliesTest, ProfileReplyIsAnnouncedWhole)
     ASSERT_EQ(announced->parentClasses.size(), 1);
     EXPECT_EQ(announced->parentClasses.first().classId, 101);
     EXPECT_TRUE(announced->vNet);
+}
+
+// A contact whose name arrived as invalid text still gets a conversation the list shows (titled
+// by its id), so its unread messages can be read and the badge cleared.
+TEST_F(QEVMessageHandlerRepliesTest, ContactNamedInInvalidTextHasItsConversationShown)
+{
+    reloadContacts();
+    process(parentPush(3005, QByteArray("\xff\xfe\xc3", 3)));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(QEVContactDataHandler::handler()->getContact(3005));
+    QEVMessagePacket push = reply(0x2103);
+    push.appendLong(m_userId);
+    DevWire::appendMessageRecords(push, {textFrom(3005, 51), textFrom(3005, 52)});
+    process(push);
+
+    QEVMessageDataHandler::resetForTesting();
+    QEVMessageDataHandler* messages = QEVMessageDataHandler::handler();
+    messages->loadTopics();
+    ASSERT_EQ(messages->topics().size(), 1);
+    const auto topic = messages->topics().first();
+    EXPECT_EQ(topic->mTopicTilte, QStringLiteral("3005"));
+    EXPECT_EQ(topic->mMsgs.size(), 2);
+    EXPECT_EQ(messages->unReadMessageCount(), 2);
+    messages->clearTopicUnreadMsg(topic);
+    EXPECT_EQ(messages->unReadMessageCount(), 0);
 }

@@ -32,6 +32,20 @@ bool DevFaults::parseDrop(const QString& text)
     return true;
 }
 
+bool DevFaults::parseRandomDrop(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char(':'));
+    bool chanceOk = false;
+    bool seedOk = false;
+    const double chance = parts.value(0).toDouble(&chanceOk);
+    const quint32 seed = parts.value(1).toUInt(&seedOk);
+    if (parts.size() != 2 || !chanceOk || !seedOk || chance <= 0 || chance > 1)
+        return false;
+    dropChance = chance;
+    dropRandom.seed(seed);
+    return true;
+}
+
 bool DevFaults::parseRefusal(const QString& text)
 {
     const QStringList parts = text.split(QLatin1Char(':'));

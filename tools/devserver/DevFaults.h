@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +23,15 @@ struct DevFaults {
     qint16 dropCommand = 0;
     //! How many connections are cut, one after another (the reconnection is left alone after).
     int dropTimes = 1;
+    //! Chance that a request of a signed-in connection cuts it (0: never). The request and all
+    //! after it are lost; what the service sent before still arrives.
+    double dropChance = 0;
+    QRandomGenerator dropRandom;
+    //! Connections cut so far by either drop fault.
+    int dropped = 0;
+    //! A pull hands out again what this connection was given and did not acknowledge, as a
+    //! service that tracks acknowledgements only.
+    bool pullRepeatsUnacknowledged = false;
     //! Every reply and push waits this long.
     int delayMs = 0;
     //! Requests answered with a failure instead of being handled.
@@ -29,6 +39,8 @@ struct DevFaults {
 
     //! "N" or "N:0xCMD" for --drop-after-frames.
     bool parseDrop(const QString& text);
+    //! "P:SEED" for --drop-random: a chance from 0 to 1 and the seed of the draws.
+    bool parseRandomDrop(const QString& text);
     //! "0xREQ:0xREPLY:RESULT:TEXT" for --refuse.
     bool parseRefusal(const QString& text);
 };

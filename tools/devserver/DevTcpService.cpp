@@ -93,6 +93,8 @@ void DevSession::readFrames()
 {
     m_reader.append(m_socket->readAll());
     while (std::optional<QByteArray> frame = m_reader.nextFrame()) {
+        if (m_dropped)
+            return;
         std::optional<QEVMessagePacket> request = QEVMessagePacket::decryptFromData(*frame);
         if (!request) {
             qCWarning(lcFalen) << "malformed frame from a client dropped";
@@ -127,10 +129,12 @@ void DevSession::dispatch(QEVMessagePacket& request)
     if (faults.dropAfterFrames > 0 && faults.dropTimes > 0
         && (faults.dropCommand == 0 || faults.dropCommand == command)
         && ++m_countedFrames >= faults.dropAfterFrames) {
-        // The request is lost with the connection, as when a real link breaks.
-        --faults.dropTimes;
-        qCInfo(lcFalen) << "dropping the connection at request" << hexCode(command);
-        m_socket->abort();
+        drop(command, false);
+        return;
+    }
+    if (faults.dropChance > 0 && faults.dropTimes > 0 && m_loggedIn
+        && faults.dropRandom.generateDouble() < faults.dropChance) {
+        drop(command, true);
         return;
     }
     const DevCommandTable::Handler* handler = m_service.commands().find(command);
@@ -144,6 +148,25 @@ void DevSession::dispatch(QEVMessagePacket& request)
         qCWarning(lcFalen) << "request" << hexCode(command) << "too short; dropped";
     } catch (const SQLite::Exception& e) {
         qCWarning(lcFalen) << "request" << hexCode(command) << "failed in the store:" << e.what();
+    }
+    if (command == 0x1101 && m_userId > 0)
+        m_loggedIn = true;
+}
+
+void DevSession::drop(qint16 command, bool flushFirst)
+{
+    // The request is lost with the connection, as when a real link breaks.
+    DevFaults& faults = m_service.faults();
+    --faults.dropTimes;
+    ++faults.dropped;
+    m_dropped = true;
+    qCInfo(lcFalen).noquote() << "dropping the connection at request" << hexCode(command)
+                              << QStringLiteral("(%1 so far)").arg(faults.dropped);
+    if (flushFirst) {
+        // Replies and pushes already written go out before the close.
+        m_socket->disconnectFromHost();
+    } else {
+        m_socket->abort();
     }
 }
 

@@ -50,10 +50,16 @@ private:
     QPointer<QTcpSocket> m_socket;
     DevTcpService& m_service;
     QEVFrameReader m_reader;
+    //! Cuts the connection at the request being read: it and everything after it are lost.
+    void drop(qint16 command, bool flushFirst);
+
     qint64 m_userId = 0;
     qint64 m_sessionId = 0;
     QString m_deviceId;
     int m_countedFrames = 0;
+    //! A login was handled on this connection: the client signs in again by itself after a cut.
+    bool m_loggedIn = false;
+    bool m_dropped = false;
 };
 
 //! The message server side of the local service: accepts connections on loopback and runs each

@@ -59,6 +59,13 @@ int main(int argc, char* argv[])
     parser.addOption({QStringLiteral("drop-times"),
                       QStringLiteral("how many connections are cut (default 1)"),
                       QStringLiteral("count"), QStringLiteral("1")});
+    parser.addOption({QStringLiteral("drop-random"),
+                      QStringLiteral("cut signed-in connections at random requests: P:SEED, the "
+                                     "chance per request and the seed (up to --drop-times cuts)"),
+                      QStringLiteral("chance")});
+    parser.addOption({QStringLiteral("pull-repeats-unacknowledged"),
+                      QStringLiteral("offline pulls hand out again what was given and not "
+                                     "acknowledged")});
     parser.addOption({QStringLiteral("delay-ms"), QStringLiteral("delay every reply and push"),
                       QStringLiteral("ms"), QStringLiteral("0")});
     parser.addOption({QStringLiteral("refuse"),
@@ -102,7 +109,11 @@ int main(int argc, char* argv[])
     if (parser.isSet(QStringLiteral("drop-after-frames"))
         && !faults.parseDrop(parser.value(QStringLiteral("drop-after-frames"))))
         return fail(QStringLiteral("--drop-after-frames needs N or N:0xCMD"), 2);
+    if (parser.isSet(QStringLiteral("drop-random"))
+        && !faults.parseRandomDrop(parser.value(QStringLiteral("drop-random"))))
+        return fail(QStringLiteral("--drop-random needs P:SEED with 0 < P <= 1"), 2);
     faults.dropTimes = parser.value(QStringLiteral("drop-times")).toInt();
+    faults.pullRepeatsUnacknowledged = parser.isSet(QStringLiteral("pull-repeats-unacknowledged"));
     faults.delayMs = std::max(0, parser.value(QStringLiteral("delay-ms")).toInt());
     for (const QString& refusal : parser.values(QStringLiteral("refuse"))) {
         if (!faults.parseRefusal(refusal))

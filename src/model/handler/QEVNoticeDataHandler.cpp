@@ -3,6 +3,8 @@
 #include "model/entity/QEVNotice.h"
 #include "store/QEVSQLiteHandler.h"
 
+#include <algorithm>
+
 namespace {
 std::unique_ptr<QEVNoticeDataHandler>& instanceStorage()
 {
@@ -32,6 +34,61 @@ void QEVNoticeDataHandler::reloadData()
     m_topicNotices = store.queryUnReadTopicNotices();
     m_commentNotices = store.queryUnReadCommentNotices();
     updateCounts();
+}
+
+bool QEVNoticeDataHandler::insertTopicNoticeToDBWithNotice(const std::shared_ptr<QEVNotice>& notice)
+{
+    return insertNoticesToDB({notice}, {});
+}
+
+bool QEVNoticeDataHandler::insertCommentNoticeToDBWithNotice(
+    const std::shared_ptr<QEVNotice>& notice)
+{
+    return insertNoticesToDB({}, {notice});
+}
+
+bool QEVNoticeDataHandler::insertNoticesToDB(const QList<std::shared_ptr<QEVNotice>>& topicNotices,
+                                             const QList<std::shared_ptr<QEVNotice>>& commentNotices)
+{
+    QEVSQLiteHandler& store = QEVSQLiteHandler::handler();
+    QEVSQLiteHandler::Transaction transaction(store);
+    bool stored = true;
+    for (const auto& notice : topicNotices)
+        stored = stored && notice && store.insertTopicNoticeWithNotice(*notice);
+    for (const auto& notice : commentNotices)
+        stored = stored && notice && store.insertCommentNoticeWithNotice(*notice);
+    if (!stored || !transaction.commit())
+        return false;
+    addTopicNotices(topicNotices);
+    addCommentNotices(commentNotices);
+    updateCounts();
+    return true;
+}
+
+void QEVNoticeDataHandler::addTopicNotices(const QList<std::shared_ptr<QEVNotice>>& notices)
+{
+    for (const auto& notice : notices) {
+        m_topicNotices.removeIf([&](const std::shared_ptr<QEVNotice>& held) {
+            return held->topicID == notice->topicID;
+        });
+        m_topicNotices.prepend(notice);
+    }
+}
+
+void QEVNoticeDataHandler::addCommentNotices(const QList<std::shared_ptr<QEVNotice>>& notices)
+{
+    if (notices.isEmpty())
+        return;
+    for (const auto& notice : notices) {
+        m_commentNotices.removeIf([&](const std::shared_ptr<QEVNotice>& held) {
+            return held->replyID == notice->replyID;
+        });
+        m_commentNotices.prepend(notice);
+    }
+    std::stable_sort(m_commentNotices.begin(), m_commentNotices.end(),
+                     [](const std::shared_ptr<QEVNotice>& a, const std::shared_ptr<QEVNotice>& b) {
+                         return a->date > b->date;
+                     });
 }
 
 void QEVNoticeDataHandler::logout()

@@ -35,6 +35,16 @@ public:
 
     //! Re-reads the unread notices from the open user database and recomputes the counts.
     void reloadData();
+    //! Stores a new-topic notice as unread (one per topic) and puts it first in the unread
+    //! list. False, and nothing changed, when the store did not keep it.
+    bool insertTopicNoticeToDBWithNotice(const std::shared_ptr<QEVNotice>& notice);
+    //! Stores a comment notice as unread (one per comment, its comment filed under the topic)
+    //! and puts it in the unread list, newest first. False, and nothing changed, when the store
+    //! did not keep it.
+    bool insertCommentNoticeToDBWithNotice(const std::shared_ptr<QEVNotice>& notice);
+    //! A pulled batch in one transaction: every notice is kept, or none (false).
+    bool insertNoticesToDB(const QList<std::shared_ptr<QEVNotice>>& topicNotices,
+                           const QList<std::shared_ptr<QEVNotice>>& commentNotices);
     //! Forgets the unread notices and sets the counts to 0; the store is not touched.
     void logout();
 
@@ -46,6 +56,10 @@ Q_SIGNALS:
 private:
     QEVNoticeDataHandler();
     void updateCounts();
+    //! The lists take stored notices; a notice stored again replaces its entry, so the counts
+    //! never run ahead of the store.
+    void addTopicNotices(const QList<std::shared_ptr<QEVNotice>>& notices);
+    void addCommentNotices(const QList<std::shared_ptr<QEVNotice>>& notices);
 
     QList<std::shared_ptr<QEVNotice>> m_topicNotices;
     QList<std::shared_ptr<QEVNotice>> m_commentNotices;

@@ -351,6 +351,7 @@ void pull(ChatState& state, DevSession& session, QEVMessagePacket& request)
     }
     SQLite::Database& db = session.store().database();
     QSet<qint64>& handedOut = state.handedOut[&session];
+    const bool repeat = session.service().faults().pullRepeatsUnacknowledged;
     SQLite::Statement q(db, R"(SELECT id, message_id, state FROM chat_copies
         WHERE receiver = ? AND state < ? ORDER BY id)");
     q.bind(1, std::int64_t(session.userId()));
@@ -360,7 +361,7 @@ void pull(ChatState& state, DevSession& session, QEVMessagePacket& request)
     qint32 remain = 0;
     while (q.executeStep()) {
         const qint64 copyId = q.getColumn(0).getInt64();
-        if (handedOut.contains(copyId))
+        if (handedOut.contains(copyId) && !repeat)
             continue;
         if (records.size() >= wanted) {
             ++remain;
