@@ -357,6 +357,10 @@ void QEVSetting::getUserInfoNotify(const ProfileData& reply)
 {
     if (m_hooks.isCurrentUser && !m_hooks.isCurrentUser())
         return;
+    // Only the signed-in user's own profile fills the record, whoever claimed the reply: another
+    // user's (or one cut before its id) would overwrite this account with someone else's.
+    if (!reply.user || reply.user->userId != m_userId)
+        return;
     m_bTeacherPhoneShow = reply.bTeacherPhoneShow;
     m_bSearchPhoneCheck = reply.bSearchPhoneCheck;
     m_bAddFriendCheck = reply.bAddFriendCheck;

@@ -227,6 +227,14 @@ TEST_F(QEVSettingTest, RepliesForOthersAreIgnoredAndSettersTellOnlyChanges)
     s->getUserInfoNotify(profile);
     EXPECT_TRUE(s->avatarURL().isEmpty());
     ours = true;
+    // Claimed, but the profile of another user, or one cut before its id.
+    QEVSetting::ProfileData other = profile;
+    other.user->userId = 9;
+    s->getUserInfoNotify(other);
+    other.user.reset();
+    s->getUserInfoNotify(other);
+    EXPECT_TRUE(s->avatarURL().isEmpty());
+    EXPECT_TRUE(QEVSQLiteHandler::handler().queryParentInfo().isEmpty());
     QSignalSpy avatarSpy(s, &QEVSetting::avatarURLChanged);
     s->getUserInfoNotify(profile);
     s->getUserInfoNotify(profile);
