@@ -5,7 +5,13 @@
 #include "devserver/DevRawClient.h"
 #include "model/entity/QEVChatTypes.h"
 #include "model/entity/QEVForum.h"
+#include "model/models/QEVConversationListBuilder.h"
 #include "screens/forum/QEVTopicListViewController.h"
+#include "screens/master/QEVMasterReceivedMsgCell.h"
+#include "screens/message/QEVMessageViewController.h"
+#include "screens/message/QEVTopicCell.h"
+#include "ui/QEVBadgeView.h"
+#include "ui/QEVRedPointView.h"
 #include "screens/app/QEVAlertLoginView.h"
 #include "screens/app/QEVLoginViewController.h"
 #include "screens/app/QEVVisitorMessageViewController.h"
@@ -21,6 +27,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -362,4 +369,97 @@ TEST_F(AppEndToEndTest, ASignInCutAtActivationShowsTheFailureAndCanBeTriedAgain)
     EXPECT_TRUE(seen.contains(QStringLiteral("user.sqlite"))) << qPrintable(seen.join(' '));
     EXPECT_TRUE(seen.contains(QStringLiteral("3001.sqlite"))) << qPrintable(seen.join(' '));
     EXPECT_TRUE(seen.contains(QStringLiteral("3001.sqlite-wal"))) << qPrintable(seen.join(' '));
+}
+
+namespace {
+
+QEVMessageViewController* conversationList(QEVAppDelegate* delegate)
+{
+    auto* shell = qobject_cast<QEVMainViewController*>(delegate->rootViewController());
+    auto* nav = shell ? qobject_cast<QEVNavigationViewController*>(shell->viewControllers().value(0))
+                      : nullptr;
+    return nav ? qobject_cast<QEVMessageViewController*>(nav->viewControllers().value(0)) : nullptr;
+}
+
+//! The first conversation row of "今天的消息" as the table shows it.
+QEVTopicCell* firstConversationOfToday(QEVMessageViewController* list)
+{
+    const QList<QEVConversationSection>& sections = list->sections();
+    for (int s = 0; s < sections.size(); ++s) {
+        if (sections.at(s).type != ConversationSectionType::Today)
+            continue;
+        for (int r = 0; r < sections.at(s).rows.size(); ++r) {
+            if (sections.at(s).rows.at(r).kind == QEVConversationRow::Kind::Conversation)
+                return qobject_cast<QEVTopicCell*>(list->table()->cellForRowAtIndexPath({s, r}));
+        }
+    }
+    return nullptr;
+}
+
+QEVMasterReceivedMsgCell* noticeRow(QEVMessageViewController* list)
+{
+    for (QEVTableViewCell* cell : list->table()->visibleCells()) {
+        if (auto* row = qobject_cast<QEVMasterReceivedMsgCell*>(cell))
+            return row;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// The conversation list of the running client: a message from another parent brings that
+// conversation to the top of today's conversations with its badge; a notice the school master
+// sends shows with its red point until the answer to the list's next page request.
+TEST_F(AppEndToEndTest, TheConversationListShowsNewMessagesAndAdministratorNotices)
+{
+    constexpr qint64 kOtherParent = 3002;
+    launch();
+    ASSERT_TRUE(signInToMainShell());
+    QEVMessageViewController* list = conversationList(m_delegate.get());
+    ASSERT_NE(list, nullptr);
+
+    falen::devserver::test::RawClient other(m_server->tcpPort());
+    other.send(falen::devserver::test::loginRequest(kOtherParent, QStringLiteral("parent3002"),
+                                                    QStringLiteral("DEV-3002")));
+    other.send(falen::devserver::test::textRequest(1, kParent, QStringLiteral("周六去图书馆吗？")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QEVTopicCell* top = firstConversationOfToday(list);
+            return top && top->topic() && top->topic()->mReceiverId == kOtherParent
+                && top->messageLabel()->text() == QStringLiteral("周六去图书馆吗？");
+        },
+        10000));
+    EXPECT_EQ(firstConversationOfToday(list)->unreadLabel()->text(), QStringLiteral("1"));
+
+    // The school master's notice reaches the parent as a push.
+    falen::devserver::test::RawClient master(m_server->tcpPort());
+    master.send(falen::devserver::test::loginRequest(kTeacher, QStringLiteral("teacher2001"),
+                                                     QStringLiteral("DEV-2001")));
+    QEVMessagePacket notice = falen::devserver::test::RawClient::request(0x6103);
+    notice.appendUTF8String(QStringLiteral("全校家长"));
+    notice.appendLong(10);
+    notice.appendUTF8String(QStringLiteral("周五下午全校大扫除"));
+    notice.appendInt(0);
+    notice.appendInt(0);
+    master.send(notice);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isShowRedPoint(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->builder()->isBuilding(); }));
+    QCoreApplication::processEvents();
+    QEVMasterReceivedMsgCell* row = noticeRow(list);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->messageLabel()->text(), QStringLiteral("周五下午全校大扫除"));
+    EXPECT_TRUE(row->redPointView()->isVisibleTo(row));
+
+    // Back on the list it asks for the newest page; the answer clears the point.
+    auto* shell = qobject_cast<QEVMainViewController*>(m_delegate->rootViewController());
+    shell->setSelectedIndex(4);
+    shell->setSelectedIndex(0);
+    ASSERT_TRUE(waitForReply(0x6106));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->builder()->isBuilding(); }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(list->isShowRedPoint());
+    row = noticeRow(list);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->messageLabel()->text(), QStringLiteral("周五下午全校大扫除"));
+    EXPECT_FALSE(row->redPointView()->isVisibleTo(row));
 }

@@ -318,7 +318,7 @@ void QEVMessageViewController::viewWillAppear(bool animated)
     page.count = 10;
     page.mode = 1;
     page.msgId = 0;
-    QEVMessageHandler::handler()->sendRequest(0x6105, page);
+    QEVMessageHandler::handler()->getMasterNoticeMessageList(page);
 }
 
 void QEVMessageViewController::viewDidAppear(bool animated)
