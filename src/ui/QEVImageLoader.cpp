@@ -84,11 +84,20 @@ void QEVImageLoader::load(QObject* owner, const QUrl& url, const QPixmap& placeh
 {
     if (!owner || !apply)
         return;
+    const QString key = isWebAddress(url) ? QString::fromLatin1(url.toEncoded()) : QString();
+    if (const auto it = m_waiters.find(owner); it != m_waiters.end() && it->key == key) {
+        // The same picture again (a row filled anew): the fetch under way serves it.
+        it->apply = std::move(apply);
+        it->apply(placeholder);
+        return;
+    }
     cancel(owner);
     apply(placeholder);
-    if (!isWebAddress(url))
+    if (key.isEmpty())
         return;
-    const QString key = QString::fromLatin1(url.toEncoded());
+    if (const auto failed = m_failedAt.find(key);
+        failed != m_failedAt.end() && failed->isValid() && failed->elapsed() < kRetryAfterMsec)
+        return;
     if (const QImage* cached = m_memory.object(key)) {
         apply(QPixmap::fromImage(*cached));
         return;
@@ -113,19 +122,9 @@ void QEVImageLoader::cancel(QObject* owner)
     const auto it = m_waiters.find(owner);
     if (it == m_waiters.end())
         return;
-    const QString key = it->key;
     disconnect(it->destroyed);
     m_waiters.erase(it);
-    for (const Waiter& other : std::as_const(m_waiters)) {
-        if (other.key == key)
-            return;
-    }
-    // Nobody waits for that picture any more.
-    if (QPointer<QNetworkReply> reply = m_fetches.take(key)) {
-        disconnect(reply, nullptr, this, nullptr);
-        reply->abort();
-        reply->deleteLater();
-    }
+    // A fetch under way goes on: a reused row most often asks for the same picture again.
 }
 
 std::optional<QImage> QEVImageLoader::fromDisk(const QUrl& url)
@@ -172,7 +171,8 @@ void QEVImageLoader::finished(const QString& key, QNetworkReply* reply)
             image = Utils::imageWithData(body);
     }
     if (!image) {
-        // Whoever waited keeps the placeholder.
+        // Whoever waited keeps the placeholder; the address is not asked again for a while.
+        m_failedAt[key].start();
         for (auto it = m_waiters.begin(); it != m_waiters.end();) {
             if (it->key == key) {
                 disconnect(it->destroyed);
@@ -186,6 +186,7 @@ void QEVImageLoader::finished(const QString& key, QNetworkReply* reply)
     QSaveFile file(cacheFilePath(QUrl::fromEncoded(key.toLatin1())));
     if (file.open(QIODevice::WriteOnly) && file.write(body) == body.size())
         file.commit();
+    m_failedAt.remove(key);
     m_memory.insert(key, new QImage(*image), costKB(*image));
     deliver(key, *image);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCache>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
 #include <QObject>
@@ -18,8 +19,10 @@ class QNetworkReply;
 //! The one loader of remote pictures for every screen. A view shows its placeholder at once and
 //! the picture when it arrives: from memory, from the media folder, or fetched over http(s)
 //! (other addresses keep the placeholder). Asking again for the same view, or cancel(), drops
-//! the earlier request, so a reused row never shows its previous picture. Bodies beyond
-//! kMaxBodyBytes are cut off; a picture's format is told by its bytes. Main thread only.
+//! the earlier request, so a reused row never shows its previous picture; a fetch under way
+//! still ends in the caches. An address that gave no picture is not asked again for
+//! kRetryAfterMsec. Bodies beyond kMaxBodyBytes are cut off; a picture's format is told by its
+//! bytes. Main thread only.
 class QEVImageLoader : public QObject {
     Q_OBJECT
 public:
@@ -27,6 +30,7 @@ public:
     static constexpr qint64 kMaxBodyBytes = 8 * 1024 * 1024;
     //! Memory kept for decoded pictures, in kilobytes.
     static constexpr int kMemoryCacheKB = 48 * 1024;
+    static constexpr int kRetryAfterMsec = 60 * 1000;
 
     static QEVImageLoader* shared();
     //! Test-only: drops the loader with its memory cache and requests.
@@ -60,5 +64,6 @@ private:
     QHash<QObject*, Waiter> m_waiters;
     QHash<QString, QPointer<QNetworkReply>> m_fetches;
     QCache<QString, QImage> m_memory;
+    QHash<QString, QElapsedTimer> m_failedAt;
     int m_fetchCount = 0;
 };

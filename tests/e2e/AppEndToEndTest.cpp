@@ -443,7 +443,7 @@ TEST_F(AppEndToEndTest, TheConversationListShowsNewMessagesAndAdministratorNotic
     notice.appendInt(0);
     master.send(notice);
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->isShowRedPoint(); }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->builder()->isBuilding(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->builder()->hasWork(); }));
     QCoreApplication::processEvents();
     QEVMasterReceivedMsgCell* row = noticeRow(list);
     ASSERT_NE(row, nullptr);
@@ -455,7 +455,7 @@ TEST_F(AppEndToEndTest, TheConversationListShowsNewMessagesAndAdministratorNotic
     shell->setSelectedIndex(4);
     shell->setSelectedIndex(0);
     ASSERT_TRUE(waitForReply(0x6106));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->builder()->isBuilding(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->builder()->hasWork(); }));
     QCoreApplication::processEvents();
     EXPECT_FALSE(list->isShowRedPoint());
     row = noticeRow(list);

@@ -37,8 +37,7 @@ Conversation conversation(qint64 id, const QDateTime& time, bool top = false,
     c.receiverId = 1000 + id;
     c.receiverType = type;
     c.title = title.isEmpty() ? QStringLiteral("会话%1").arg(id) : title;
-    c.hasTime = time.isValid();
-    c.latestMs = time.isValid() ? time.toMSecsSinceEpoch() : 0;
+    c.latest = time;
     c.isTop = top;
     return c;
 }
@@ -202,7 +201,7 @@ TEST(QEVConversationListBuilderTest, WaitingRequestsCoalesceIntoOneBuildOfTheNew
     for (version = 1; version <= 50; ++version)
         builder.requestBuild();
     --version;
-    ASSERT_TRUE(QTest::qWaitFor([&]() { return !builder.isBuilding(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return !builder.hasWork(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(builder.buildCount(), 2u);
     ASSERT_EQ(results.size(), 2);

@@ -97,6 +97,11 @@ TEST_F(QEVImageLoaderTest, WhatIsNotAPictureOverHttpKeepsThePlaceholder)
         EXPECT_EQ(colourOf(view), QColor(Qt::gray)) << url.toString().toStdString();
     }
     EXPECT_EQ(loader()->fetchCount(), 4); // only the web addresses were asked for
+    // An address that gave nothing is not asked again right away (rows are filled often).
+    QEVImageView again;
+    loader()->setImage(&again, server.url(QStringLiteral("/missing.png")), placeholder);
+    EXPECT_FALSE(loader()->isWaiting(&again));
+    EXPECT_EQ(server.requestCount(QStringLiteral("/missing.png")), 1);
 }
 
 TEST_F(QEVImageLoaderTest, FormatIsToldByTheBytesAndWebPIsRead)
@@ -125,16 +130,22 @@ TEST_F(QEVImageLoaderTest, AReusedViewShowsOnlyItsLastPicture)
     QTest::qWait(50); // the first fetch was dropped and paints nothing later
     EXPECT_EQ(colourOf(view), QColor(Qt::blue));
 
-    // Cancelled, or gone: the picture arrives for nobody.
+    // Cancelled, or gone: the picture arrives for nobody, but is kept for the next asker.
+    server.setBody(QStringLiteral("/third.png"), png(Qt::green));
     QEVImageView cancelled;
-    loader()->setImage(&cancelled, server.url(QStringLiteral("/first.png")), placeholder);
+    loader()->setImage(&cancelled, server.url(QStringLiteral("/third.png")), placeholder);
     loader()->cancel(&cancelled);
     EXPECT_FALSE(loader()->isWaiting(&cancelled));
     auto gone = std::make_unique<QEVImageView>();
-    loader()->setImage(gone.get(), server.url(QStringLiteral("/first.png")), placeholder);
+    loader()->setImage(gone.get(), server.url(QStringLiteral("/third.png")), placeholder);
     gone.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return server.requestCount(QStringLiteral("/third.png")); }));
     QTest::qWait(50);
     EXPECT_EQ(colourOf(cancelled), QColor(Qt::gray));
+    QEVImageView later;
+    loader()->setImage(&later, server.url(QStringLiteral("/third.png")), placeholder);
+    EXPECT_EQ(colourOf(later), QColor(Qt::green));
+    EXPECT_EQ(server.requestCount(QStringLiteral("/third.png")), 1);
 }
 
 } // namespace

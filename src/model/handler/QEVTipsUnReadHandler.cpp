@@ -42,17 +42,10 @@ QEVTipsUnReadHandler::QEVTipsUnReadHandler()
     center->observe(QString::fromLatin1(QEVNoticeMessagePushedNotify), this,
                     [this](const QVariant& object) {
                         const auto push = object.value<std::shared_ptr<QEVPushMessageProtocol>>();
-                        if (!push || !push->messages)
+                        if (!push)
                             return;
-                        for (const QEVMessagePtr& record : *push->messages) {
-                            if (!record)
-                                continue;
-                            QEVMasterMessage notice;
-                            notice.author = record->mSenderId;
-                            notice.content = record->mContent;
-                            notice.time = record->mRecvTime;
+                        for (const QEVMasterMessage& notice : push->masterMessages())
                             updateUnreadCountWithMasterTip(notice);
-                        }
                     });
 }
 

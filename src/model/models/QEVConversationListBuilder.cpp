@@ -7,11 +7,16 @@
 #include "model/handler/QEVMessageDataHandler.h"
 
 #include <QThread>
+#include <QTimer>
 
 QEVConversationListBuilder::QEVConversationListBuilder(InputSource source, QObject* parent)
     : QObject(parent)
     , m_source(std::move(source))
+    , m_due(std::make_unique<QTimer>())
 {
+    // Wall-clock time on purpose: the spacing protects the main thread, whatever the app's clock.
+    m_due->setSingleShot(true);
+    connect(m_due.get(), &QTimer::timeout, this, &QEVConversationListBuilder::start);
 }
 
 QEVConversationListBuilder::~QEVConversationListBuilder()
@@ -27,11 +32,20 @@ QEVConversationListBuilder::~QEVConversationListBuilder()
 
 void QEVConversationListBuilder::requestBuild()
 {
-    if (m_building) {
-        m_pending = true;
+    m_pending = true;
+    if (!m_building)
+        startWhenDue();
+}
+
+void QEVConversationListBuilder::startWhenDue()
+{
+    if (m_due->isActive())
         return;
-    }
-    start();
+    const qint64 wait = m_sinceStart.isValid() ? kMinIntervalMsec - m_sinceStart.elapsed() : 0;
+    if (wait > 0)
+        m_due->start(int(wait));
+    else
+        start();
 }
 
 void QEVConversationListBuilder::start()
@@ -43,11 +57,13 @@ void QEVConversationListBuilder::start()
         m_worker->moveToThread(m_thread.get());
         m_thread->start();
     }
+    m_due->stop();
     Input input = m_source ? m_source() : Input();
     m_runningTopics = std::move(input.topics);
     m_building = true;
     m_pending = false;
     ++m_buildCount;
+    m_sinceStart.start();
     // The job owns its snapshot, which is made, used and dropped away from shared objects.
     auto snapshot = std::make_shared<QEVConversationSnapshot>(std::move(input.snapshot));
     QMetaObject::invokeMethod(
@@ -70,7 +86,7 @@ void QEVConversationListBuilder::finished(QEVConversationSections built)
     attachTopics(built, topics);
     Q_EMIT sectionsReady(built.sections);
     if (m_pending)
-        start();
+        startWhenDue();
 }
 
 void QEVConversationListBuilder::attachTopics(QEVConversationSections& built,
@@ -102,8 +118,7 @@ QEVConversationListBuilder::Input QEVConversationListBuilder::inputFromModel(
             c.receiverId = topic->mReceiverId;
             c.receiverType = topic->mReceiverType;
             c.title = topic->mTopicTilte;
-            c.hasTime = topic->mLatestRecTime.isValid();
-            c.latestMs = c.hasTime ? topic->mLatestRecTime.toMSecsSinceEpoch() : 0;
+            c.latest = topic->mLatestRecTime;
             c.isTop = topic->isTop;
         }
         snapshot.conversations.push_back(std::move(c));

@@ -2,6 +2,7 @@
 
 #include "model/models/QEVConversationSections.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 
@@ -9,11 +10,13 @@
 #include <memory>
 
 class QThread;
+class QTimer;
 
 //! Runs the conversation list's builds one at a time on its own thread ("message.list.queue")
 //! and hands each result back on the main thread. A request while a build runs waits; requests
 //! that pile up meanwhile become one, built from the snapshot taken when it starts, so the last
-//! list always reflects the newest data.
+//! list always reflects the newest data. Builds start at most every kMinIntervalMsec: a burst
+//! of changes costs the main thread a few snapshots and installs, not one per change.
 class QEVConversationListBuilder : public QObject {
     Q_OBJECT
 public:
@@ -24,14 +27,18 @@ public:
         QList<QEVTopicPtr> topics;
     };
     using InputSource = std::function<Input()>;
+    static constexpr int kMinIntervalMsec = 100;
 
     explicit QEVConversationListBuilder(InputSource source, QObject* parent = nullptr);
     //! Waits for a running build; its result is dropped.
     ~QEVConversationListBuilder() override;
 
-    //! Starts a build now when none runs; otherwise one more build follows the running one.
+    //! Starts a build now when none runs and the last one started long enough ago; otherwise
+    //! one more build follows as soon as it may.
     void requestBuild();
     bool isBuilding() const { return m_building; }
+    //! A build runs or one is due.
+    bool hasWork() const { return m_building || m_pending; }
     //! Builds started so far.
     quint64 buildCount() const { return m_buildCount; }
 
@@ -49,12 +56,15 @@ Q_SIGNALS:
     void sectionsReady(const QList<QEVConversationSection>& sections);
 
 private:
+    void startWhenDue();
     void start();
     void finished(QEVConversationSections built);
 
     InputSource m_source;
     std::unique_ptr<QThread> m_thread;
     std::unique_ptr<QObject> m_worker;
+    std::unique_ptr<QTimer> m_due;
+    QElapsedTimer m_sinceStart;
     //! The conversations of the running build, never handed to the building thread.
     QList<QEVTopicPtr> m_runningTopics;
     bool m_building = false;

@@ -95,9 +95,18 @@ std::pair<QString, bool> conversationShownTitle(qint16 receiverType, const QStri
 QEVConversationSections buildConversationSections(const QEVConversationSnapshot& snapshot)
 {
     QEVConversationSections built;
-    const QDateTime localNow = snapshot.now.toTimeZone(snapshot.timeZone);
-    const qint64 startOfToday =
-        QDateTime(localNow.date(), QTime(0, 0), snapshot.timeZone).toMSecsSinceEpoch();
+    // A zone of this build's own: the snapshot's copy may share its data with the main thread.
+    const QTimeZone zone(snapshot.timeZone.id());
+    const QDateTime localNow = snapshot.now.toTimeZone(zone);
+    const qint64 startOfToday = QDateTime(localNow.date(), QTime(0, 0), zone).toMSecsSinceEpoch();
+    // Times in the system's local time read through the zone's own rules, which is much quicker
+    // than asking the C library for every one.
+    const bool zoneIsLocal = snapshot.timeZone == QTimeZone::systemTimeZone();
+    const auto msecs = [&zone, zoneIsLocal](const QDateTime& time) {
+        if (zoneIsLocal && time.timeSpec() == Qt::LocalTime)
+            return QDateTime(time.date(), time.time(), zone).toMSecsSinceEpoch();
+        return time.toMSecsSinceEpoch();
+    };
 
     std::vector<Keyed> groups[5];
     const auto& conversations = snapshot.conversations;
@@ -110,8 +119,10 @@ QEVConversationSections buildConversationSections(const QEVConversationSnapshot&
             conversationShownTitle(c.receiverType, c.title, snapshot.titleWidth);
         if (snapshot.publicAccountIds.contains(c.receiverId))
             built.publicAccountIndexes.append(i);
-        const int group = c.isTop ? 0 : dayGroup(c.hasTime, c.latestMs, startOfToday);
-        groups[group].push_back({c.hasTime ? c.latestMs : std::numeric_limits<qint64>::min(),
+        const bool hasTime = c.latest.isValid();
+        const qint64 latestMs = hasTime ? msecs(c.latest) : 0;
+        const int group = c.isTop ? 0 : dayGroup(hasTime, latestMs, startOfToday);
+        groups[group].push_back({hasTime ? latestMs : std::numeric_limits<qint64>::min(),
                                  c.topicId, std::move(row)});
     }
 

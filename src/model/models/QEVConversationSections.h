@@ -37,9 +37,9 @@ struct QEVConversationSnapshot {
         qint64 receiverId = 0;
         qint16 receiverType = 0;
         QString title;
-        //! Milliseconds since 1970 of the newest message; valid only when hasTime.
-        qint64 latestMs = 0;
-        bool hasTime = false;
+        //! The newest message's time; invalid when there is none. Turned into a number on the
+        //! building thread, since that asks the system's time-zone rules.
+        QDateTime latest;
         bool isTop = false;
     };
     //! Measures a title in the row's title font; called on the building thread.

@@ -15,6 +15,21 @@ void QEVPushMessageProtocol::clientUnpackImpl(QEVMessagePacket& packet)
     });
 }
 
+QList<QEVMasterMessage> QEVPushMessageProtocol::masterMessages() const
+{
+    QList<QEVMasterMessage> notices;
+    for (const std::shared_ptr<QEVMessage>& record : messages.value_or(QList<QEVMessagePtr>())) {
+        if (!record)
+            continue;
+        QEVMasterMessage notice;
+        notice.author = record->mSenderId;
+        notice.content = record->mContent;
+        notice.time = record->mRecvTime;
+        notices.append(notice);
+    }
+    return notices;
+}
+
 std::shared_ptr<QEVMessage> QEVPushMessageProtocol::messageWithPacket(QEVMessagePacket& packet)
 {
     constexpr qint64 kVoiceBit = 4;

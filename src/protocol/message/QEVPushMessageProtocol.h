@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/entity/QEVMasterMessage.h"
 #include "protocol/common/QEVProtocol.h"
 
 #include <QList>
@@ -17,6 +18,8 @@ public:
     std::optional<QList<std::shared_ptr<QEVMessage>>> messages;
 
     void clientUnpackImpl(QEVMessagePacket& packet) override;
+    //! A pushed administrator notice's records as notices: author, text and receive time.
+    QList<QEVMasterMessage> masterMessages() const;
 
     //! One message record; its time keeps whole seconds. The pull and history pages read
     //! their records with it too.

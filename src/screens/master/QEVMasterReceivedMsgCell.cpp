@@ -56,12 +56,6 @@ void QEVMasterReceivedMsgCell::updateCellWithMasterMessage(const QEVMasterMessag
 void QEVMasterReceivedMsgCell::layoutSubviews()
 {
     QEVTableViewCell::layoutSubviews();
-    const QEVConversationRowFrames f =
-        conversationRowFrames(contentView()->width(), contentView()->height());
-    m_avatarImageView->setGeometry(f.avatar.toRect());
-    m_nameLabel->setGeometry(f.name.toRect());
-    m_timeLabel->setGeometry(f.time.toRect());
-    m_messageLabel->setGeometry(f.message.toRect());
-    m_redPointView->move(f.badgeOrigin.toPoint());
-    m_timeLabel->setVisible(swipeOffset() <= 0);
+    layoutConversationRow(this, m_avatarImageView, m_nameLabel, m_timeLabel, m_messageLabel,
+                          m_redPointView);
 }

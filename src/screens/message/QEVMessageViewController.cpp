@@ -395,18 +395,8 @@ void QEVMessageViewController::updateUIWithPushedMasterNoticeNotify(const QVaria
     const auto push = object.value<std::shared_ptr<QEVPushMessageProtocol>>();
     if (!push)
         return;
-    QList<QEVMasterMessage> notices;
-    for (const QEVMessagePtr& record : push->messages.value_or(QList<QEVMessagePtr>())) {
-        if (!record)
-            continue;
-        QEVMasterMessage notice;
-        notice.author = record->mSenderId;
-        notice.content = record->mContent;
-        // The record's receive time is the notice's time: the row shows it and files it.
-        notice.time = record->mRecvTime;
-        notices.append(notice);
-    }
-    m_pushedMasterMessages = notices;
+    // A record's receive time is its notice's time: the row shows it and files it by it.
+    m_pushedMasterMessages = push->masterMessages();
     m_isShowRedPoint = true;
     updateUI();
 }

@@ -50,6 +50,8 @@ public:
 
     //! Queues one rebuild of the sections.
     void updateUI();
+    //! Takes a finished list and reloads the table with it.
+    void installSections(const QList<QEVConversationSection>& sections);
     //! The first tab's badge: unread messages plus the three unread tips counters.
     void updateTabdgeValue();
     //! The shortcut badges: notices, homework, performance.
@@ -87,7 +89,6 @@ protected:
 
 private:
     void addKVO();
-    void installSections(const QList<QEVConversationSection>& sections);
     void installTableHeader();
     void showRedPointForApplyCount();
     void push(QEVViewController* screen);

@@ -49,6 +49,19 @@ QEVConversationRowFrames conversationRowFrames(qreal width, qreal height)
     return f;
 }
 
+void layoutConversationRow(QEVTableViewCell* row, QWidget* avatar, QWidget* name, QWidget* time,
+                           QWidget* message, QWidget* corner)
+{
+    const QEVConversationRowFrames f =
+        conversationRowFrames(row->contentView()->width(), row->contentView()->height());
+    avatar->setGeometry(f.avatar.toRect());
+    name->setGeometry(f.name.toRect());
+    time->setGeometry(f.time.toRect());
+    message->setGeometry(f.message.toRect());
+    corner->move(f.badgeOrigin.toPoint());
+    time->setVisible(row->swipeOffset() <= 0);
+}
+
 QEVAutoRefreshTimeLabel* makeConversationRowTimeLabel(QWidget* parent)
 {
     auto* label = new QEVAutoRefreshTimeLabel(parent);
@@ -193,13 +206,6 @@ void QEVTopicCell::handleLongPressed()
 void QEVTopicCell::layoutSubviews()
 {
     QEVTableViewCell::layoutSubviews();
-    const QEVConversationRowFrames f =
-        conversationRowFrames(contentView()->width(), contentView()->height());
-    m_avatarImageView->setGeometry(f.avatar.toRect());
-    m_nameLabel->setGeometry(f.name.toRect());
-    m_timeLabel->setGeometry(f.time.toRect());
-    m_messageLabel->setGeometry(f.message.toRect());
-    m_unreadLabel->move(f.badgeOrigin.toPoint());
-    // The delete button of a swiped row takes the time's place.
-    m_timeLabel->setVisible(swipeOffset() <= 0);
+    layoutConversationRow(this, m_avatarImageView, m_nameLabel, m_timeLabel, m_messageLabel,
+                          m_unreadLabel);
 }

@@ -25,6 +25,10 @@ struct QEVConversationRowFrames {
     QPointF badgeOrigin;
 };
 QEVConversationRowFrames conversationRowFrames(qreal width, qreal height);
+//! Places a conversation-list row's views in its content view; the time makes way for the
+//! delete button of a swiped row.
+void layoutConversationRow(QEVTableViewCell* row, QWidget* avatar, QWidget* name, QWidget* time,
+                           QWidget* message, QWidget* corner);
 //! The time label of a conversation-list row: small grey text on the right.
 QEVAutoRefreshTimeLabel* makeConversationRowTimeLabel(QWidget* parent);
 

@@ -103,7 +103,7 @@ protected:
     //! Waits for the running rebuilds and lets the table take the result.
     void settle()
     {
-        EXPECT_TRUE(QTest::qWaitFor([this]() { return !m_list->builder()->isBuilding(); }));
+        EXPECT_TRUE(QTest::qWaitFor([this]() { return !m_list->builder()->hasWork(); }));
         QCoreApplication::processEvents();
         flushDeletes();
     }
