@@ -51,7 +51,7 @@ QEVImageLoader* QEVImageLoader::shared()
 
 void QEVImageLoader::resetForTesting()
 {
-    delete instance().data();
+    const std::unique_ptr<QEVImageLoader> dropped(instance().data());
 }
 
 QString QEVImageLoader::cacheFilePath(const QUrl& url)

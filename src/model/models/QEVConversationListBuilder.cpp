@@ -64,11 +64,12 @@ void QEVConversationListBuilder::start()
     m_pending = false;
     ++m_buildCount;
     m_sinceStart.start();
-    // The job owns its snapshot, which is made, used and dropped away from shared objects.
+    // Only the job holds its snapshot, so the measuring state made on the building thread is
+    // dropped there too.
     auto snapshot = std::make_shared<QEVConversationSnapshot>(std::move(input.snapshot));
     QMetaObject::invokeMethod(
         m_worker.get(),
-        [this, snapshot]() mutable {
+        [this, snapshot = std::move(snapshot)]() mutable {
             QEVConversationSections built = buildConversationSections(*snapshot);
             snapshot.reset();
             QMetaObject::invokeMethod(
