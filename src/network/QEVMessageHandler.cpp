@@ -185,6 +185,7 @@ void QEVMessageHandler::flushAndCloseSocket()
     bound->start(flushMs);
     socket->disconnectFromHost();
 }
+
 void QEVMessageHandler::closeSocket()
 {
     ++m_connectionGeneration;
