@@ -162,8 +162,10 @@ public:
     static std::optional<QByteArray> dataInWebPWithImage(const QImage& image);
     //! The picture the bytes hold, its format told by the bytes themselves (WebP, PNG, JPEG, GIF,
     //! BMP), never by a name or a server's word; nothing for anything else, for bytes that do not
-    //! decode, and for a picture larger than kMaxImageSide on a side.
-    static std::optional<QImage> imageWithData(const QByteArray& data);
+    //! decode, and for a picture larger than kMaxImageSide on a side. With `fitSide` above 0 a
+    //! larger picture is read scaled down to fit a square of that side (JPEG is then decoded at
+    //! a reduced scale, much faster than decoding all of it).
+    static std::optional<QImage> imageWithData(const QByteArray& data, int fitSide = 0);
     static constexpr int kMaxImageSide = 6000;
     //! The small picture of an avatar field ("large#small" or one address); empty when the
     //! chosen text is not a valid address.

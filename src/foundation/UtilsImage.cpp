@@ -124,13 +124,26 @@ std::optional<QImage> webPImage(const QByteArray& data)
 
 } // namespace
 
-std::optional<QImage> Utils::imageWithData(const QByteArray& data)
+namespace {
+
+bool fitsSide(const QSize& size, int side)
+{
+    return side <= 0 || (size.width() <= side && size.height() <= side);
+}
+
+} // namespace
+
+std::optional<QImage> Utils::imageWithData(const QByteArray& data, int fitSide)
 {
     const char* format = sniffedFormat(data);
     if (!format)
         return std::nullopt;
-    if (qstrcmp(format, "webp") == 0)
-        return webPImage(data);
+    if (qstrcmp(format, "webp") == 0) {
+        std::optional<QImage> image = webPImage(data);
+        if (image && !fitsSide(image->size(), fitSide))
+            image = image->scaled(fitSide, fitSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        return image;
+    }
     QBuffer buffer;
     buffer.setData(data);
     QImageReader reader(&buffer, format);
@@ -138,10 +151,14 @@ std::optional<QImage> Utils::imageWithData(const QByteArray& data)
     const QSize size = reader.size();
     if (size.isValid() && (size.width() > kMaxImageSide || size.height() > kMaxImageSide))
         return std::nullopt;
+    if (size.isValid() && !fitsSide(size, fitSide))
+        reader.setScaledSize(size.scaled(fitSide, fitSide, Qt::KeepAspectRatio));
     QImage image;
     if (!reader.read(&image) || image.isNull() || image.width() > kMaxImageSide
         || image.height() > kMaxImageSide)
         return std::nullopt;
+    if (!fitsSide(image.size(), fitSide)) // a reader that could not tell its size beforehand
+        image = image.scaled(fitSide, fitSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     return image;
 }
 

@@ -6,11 +6,16 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSaveFile>
+#include <QThread>
+#include <QThreadPool>
 
 namespace {
 
@@ -27,17 +32,68 @@ bool isWebAddress(const QUrl& url)
         && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
-int costKB(const QImage& image)
+bool isLocalFile(const QUrl& url)
 {
-    return std::max(1, int(image.sizeInBytes() / 1024));
+    return url.isValid() && url.isLocalFile() && !url.toLocalFile().isEmpty();
+}
+
+qint64 costOf(const QPixmap& picture)
+{
+    return std::max<qint64>(1, qint64(picture.width()) * picture.height() * picture.depth() / 8);
+}
+
+// A regular file only: a device or a pipe named by an address would block a worker for ever.
+QByteArray readPicture(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > QEVImageLoader::kMaxBodyBytes)
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.read(QEVImageLoader::kMaxBodyBytes);
+}
+
+// In the pixel format a pixmap keeps, so making the pixmap on the main thread copies nothing.
+QImage displayReady(QImage image)
+{
+    const QImage::Format format = image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                          : QImage::Format_RGB32;
+    if (image.format() != format)
+        image.convertTo(format);
+    return image;
 }
 
 } // namespace
 
+struct QEVImageLoader::Decoded {
+    QString key;
+    quint64 id = 0;
+    Source source = Source::Network;
+    QImage image;
+    qint64 usec = 0;
+    bool offGuiThread = false;
+};
+
 QEVImageLoader::QEVImageLoader(QObject* parent)
     : QObject(parent)
+    , m_decodeQueue(std::make_unique<QThreadPool>())
 {
-    m_memory.setMaxCost(kMemoryCacheKB);
+    m_memory.setMaxCost(kMemoryCacheBytes);
+    m_decodeQueue->setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 2, 4));
+}
+
+QEVImageLoader::~QEVImageLoader()
+{
+    // Decodes under way hand their result to this object; it stays until they are done.
+    m_decodeQueue->waitForDone();
+    for (const Job& job : std::as_const(m_jobs)) {
+        if (job.reply) {
+            disconnect(job.reply, nullptr, this, nullptr);
+            job.reply->abort();
+            job.reply->deleteLater();
+        }
+    }
 }
 
 QEVImageLoader* QEVImageLoader::shared()
@@ -51,7 +107,7 @@ QEVImageLoader* QEVImageLoader::shared()
 
 void QEVImageLoader::resetForTesting()
 {
-    const std::unique_ptr<QEVImageLoader> dropped(instance().data());
+    delete instance().data();
 }
 
 QString QEVImageLoader::cacheFilePath(const QUrl& url)
@@ -61,60 +117,81 @@ QString QEVImageLoader::cacheFilePath(const QUrl& url)
     return Utils::cachePathForMedia(QStringLiteral("img-") + QString::fromLatin1(digest));
 }
 
-void QEVImageLoader::setImage(QEVImageView* view, const QUrl& url, const QPixmap& placeholder)
+bool QEVImageLoader::isLoadable(const QUrl& url)
+{
+    return isWebAddress(url) || isLocalFile(url);
+}
+
+void QEVImageLoader::setImage(QEVImageView* view, const QUrl& url, const QPixmap& placeholder,
+                              Request request)
 {
     QPointer<QEVImageView> target = view;
     load(view, url, placeholder, [target](const QPixmap& picture) {
         if (target)
             target->setImage(picture);
-    });
+    }, std::move(request));
 }
 
-void QEVImageLoader::setImage(QLabel* view, const QUrl& url, const QPixmap& placeholder)
+void QEVImageLoader::setImage(QLabel* view, const QUrl& url, const QPixmap& placeholder,
+                              Request request)
 {
     QPointer<QLabel> target = view;
     load(view, url, placeholder, [target](const QPixmap& picture) {
         if (target)
             target->setPixmap(picture);
-    });
+    }, std::move(request));
+}
+
+QPixmap QEVImageLoader::cachedPicture(const QUrl& url)
+{
+    const QPixmap* cached = m_memory.object(keyOf(url));
+    return cached ? *cached : QPixmap();
 }
 
 void QEVImageLoader::load(QObject* owner, const QUrl& url, const QPixmap& placeholder,
-                          Apply apply)
+                          Apply apply, Request request)
 {
     if (!owner || !apply)
         return;
-    const QString key = isWebAddress(url) ? QString::fromLatin1(url.toEncoded()) : QString();
-    if (const auto it = m_waiters.find(owner); it != m_waiters.end() && it->key == key) {
-        // The same picture again (a row filled anew): the fetch under way serves it.
-        it->apply = std::move(apply);
-        it->apply(placeholder);
-        return;
-    }
+    const QString key = keyOf(url);
     cancel(owner);
     apply(placeholder);
-    if (key.isEmpty())
-        return;
-    if (const auto failed = m_failedAt.find(key);
-        failed != m_failedAt.end() && failed->isValid() && failed->elapsed() < kRetryAfterMsec)
-        return;
-    if (const QImage* cached = m_memory.object(key)) {
-        apply(QPixmap::fromImage(*cached));
+    const auto failNow = [&request]() {
+        if (request.completed)
+            request.completed(QPixmap());
+    };
+    if (!isLoadable(url))
+        return failNow();
+    if (const QPixmap* cached = m_memory.object(key)) {
+        const QPixmap picture = *cached;
+        apply(picture);
+        if (request.completed)
+            request.completed(picture);
         return;
     }
-    if (const std::optional<QImage> stored = fromDisk(url)) {
-        m_memory.insert(key, new QImage(*stored), costKB(*stored));
-        apply(QPixmap::fromImage(*stored));
-        return;
-    }
+    if (failedLately(key) && !request.options.testFlag(RetryFailed))
+        return failNow();
+    const Options options = request.options;
     Waiter waiter;
     waiter.key = key;
     waiter.apply = std::move(apply);
+    waiter.request = std::move(request);
     waiter.destroyed = connect(owner, &QObject::destroyed, this,
                                [this, owner]() { cancel(owner); });
     m_waiters.insert(owner, std::move(waiter));
-    if (!m_fetches.value(key))
-        fetch(key, url);
+    if (!m_jobs.contains(key))
+        start(key, url, options);
+}
+
+void QEVImageLoader::prefetch(const QUrl& url, Options options)
+{
+    if (!isLoadable(url))
+        return;
+    const QString key = keyOf(url);
+    if (m_memory.contains(key) || m_jobs.contains(key)
+        || (failedLately(key) && !options.testFlag(RetryFailed)))
+        return;
+    start(key, url, options);
 }
 
 void QEVImageLoader::cancel(QObject* owner)
@@ -124,86 +201,175 @@ void QEVImageLoader::cancel(QObject* owner)
         return;
     disconnect(it->destroyed);
     m_waiters.erase(it);
-    // A fetch under way goes on: a reused row most often asks for the same picture again.
+    // A fetch under way goes on into the caches: a reused row most often asks for it again.
 }
 
-std::optional<QImage> QEVImageLoader::fromDisk(const QUrl& url)
+bool QEVImageLoader::failedLately(const QString& key) const
 {
-    QFile file(cacheFilePath(url));
-    if (!file.exists())
-        return std::nullopt;
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxBodyBytes)
-        return std::nullopt;
-    std::optional<QImage> image = Utils::imageWithData(file.readAll());
-    if (!image) {
-        file.close();
-        file.remove(); // a damaged copy would hide the picture for ever
-    }
-    return image;
+    const auto failed = m_failedAt.find(key);
+    return failed != m_failedAt.end() && failed->isValid() && failed->elapsed() < kRetryAfterMsec;
 }
 
-void QEVImageLoader::fetch(const QString& key, const QUrl& url)
+void QEVImageLoader::start(const QString& key, const QUrl& url, Options options)
 {
-    QNetworkRequest request(url);
+    Job job;
+    job.url = url;
+    job.id = ++m_nextJobId;
+    job.options = options;
+    m_jobs.insert(key, job);
+    if (isLocalFile(url))
+        decode(key, Source::File, {});
+    else if (QFileInfo::exists(cacheFilePath(url)))
+        decode(key, Source::Disk, {});
+    else
+        fetch(key);
+}
+
+void QEVImageLoader::fetch(const QString& key)
+{
+    Job& job = m_jobs[key];
+    QNetworkRequest request(job.url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
+    if (job.options.testFlag(LowPriority))
+        request.setPriority(QNetworkRequest::LowPriority);
     QNetworkReply* reply = QEVHttpEngine::client()->get(request);
     ++m_fetchCount;
-    m_fetches.insert(key, reply);
-    connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64 total) {
-        if (received > kMaxBodyBytes || total > kMaxBodyBytes)
-            reply->abort();
+    job.reply = reply;
+    const quint64 id = job.id;
+    const auto current = [this, key, id]() -> Job* {
+        const auto it = m_jobs.find(key);
+        return it != m_jobs.end() && it->id == id ? &*it : nullptr;
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, key, reply, current]() {
+        if (!current())
+            return;
+        const qint64 expected = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        reportProgress(key, 0, std::max<qint64>(0, expected));
     });
-    connect(reply, &QNetworkReply::finished, this, [this, key, reply]() { finished(key, reply); });
+    connect(reply, &QNetworkReply::downloadProgress, this,
+            [this, key, reply, current](qint64 received, qint64 total) {
+                Job* job = current();
+                if (!job)
+                    return;
+                if (received > kMaxBodyBytes || total > kMaxBodyBytes) {
+                    job->tooLarge = true;
+                    reply->abort();
+                    return;
+                }
+                reportProgress(key, received, std::max<qint64>(0, total));
+            });
+    connect(reply, &QNetworkReply::finished, this,
+            [this, key, id, reply]() { fetchFinished(key, id, reply); });
 }
 
-void QEVImageLoader::finished(const QString& key, QNetworkReply* reply)
+void QEVImageLoader::fetchFinished(const QString& key, quint64 id, QNetworkReply* reply)
 {
     reply->deleteLater();
-    if (m_fetches.value(key) == reply)
-        m_fetches.remove(key);
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    std::optional<QImage> image;
-    QByteArray body;
-    if (reply->error() == QNetworkReply::NoError && status < 400) {
-        body = reply->read(kMaxBodyBytes + 1);
-        if (body.size() <= kMaxBodyBytes)
-            image = Utils::imageWithData(body);
-    }
-    if (!image) {
-        // Whoever waited keeps the placeholder; the address is not asked again for a while.
-        m_failedAt[key].start();
-        for (auto it = m_waiters.begin(); it != m_waiters.end();) {
-            if (it->key == key) {
-                disconnect(it->destroyed);
-                it = m_waiters.erase(it);
-            } else {
-                ++it;
-            }
-        }
+    const auto job = m_jobs.find(key);
+    if (job == m_jobs.end() || job->id != id)
         return;
-    }
-    QSaveFile file(cacheFilePath(QUrl::fromEncoded(key.toLatin1())));
-    if (file.open(QIODevice::WriteOnly) && file.write(body) == body.size())
-        file.commit();
-    m_failedAt.remove(key);
-    m_memory.insert(key, new QImage(*image), costKB(*image));
-    deliver(key, *image);
+    job->reply = nullptr;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QByteArray body = reply->read(kMaxBodyBytes + 1);
+    if (job->tooLarge || status >= 400 || reply->error() != QNetworkReply::NoError
+        || body.size() > kMaxBodyBytes)
+        return finish(key, QPixmap());
+    decode(key, Source::Network, body);
 }
 
-void QEVImageLoader::deliver(const QString& key, const QImage& image)
+void QEVImageLoader::decode(const QString& key, Source source, const QByteArray& body)
 {
-    const QPixmap picture = QPixmap::fromImage(image);
-    QList<Apply> toApply;
+    const Job& job = m_jobs[key];
+    const QString path = source == Source::File ? job.url.toLocalFile() : cacheFilePath(job.url);
+    const int priority = job.options.testFlag(LowPriority) ? 0 : 1;
+    QPointer<QEVImageLoader> self = this;
+    const QThread* guiThread = thread();
+    Decoded result;
+    result.key = key;
+    result.id = job.id;
+    result.source = source;
+    m_decodeQueue->start(
+        [self, result, path, body, guiThread]() mutable {
+            QElapsedTimer timer;
+            timer.start();
+            const QByteArray bytes = result.source == Source::Network ? body : readPicture(path);
+            if (std::optional<QImage> image = Utils::imageWithData(bytes, kMaxDecodedSide))
+                result.image = displayReady(std::move(*image));
+            result.usec = timer.nsecsElapsed() / 1000;
+            result.offGuiThread = QThread::currentThread() != guiThread;
+            if (result.source == Source::Network && !result.image.isNull()) {
+                QSaveFile file(path);
+                if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
+                    file.commit();
+            } else if (result.source == Source::Disk && result.image.isNull()) {
+                QFile::remove(path); // a damaged copy would hide the picture for ever
+            }
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, result = std::move(result)]() mutable {
+                    if (self)
+                        self->decoded(std::move(result));
+                },
+                Qt::QueuedConnection);
+        },
+        priority);
+}
+
+void QEVImageLoader::decoded(Decoded result)
+{
+    const auto job = m_jobs.find(result.key);
+    const bool current = job != m_jobs.end() && job->id == result.id;
+    if (!result.image.isNull() || current) {
+        Q_EMIT pictureDecoded(current ? job->url : QUrl::fromEncoded(result.key.toLatin1()),
+                              result.usec, result.offGuiThread);
+    }
+    QPixmap picture;
+    if (!result.image.isNull()) {
+        picture = QPixmap::fromImage(std::move(result.image));
+        m_memory.insert(result.key, new QPixmap(picture), costOf(picture));
+    }
+    if (!current)
+        return; // cancelled meanwhile; the picture stays for later
+    if (picture.isNull() && result.source == Source::Disk)
+        return fetch(result.key);
+    finish(result.key, picture);
+}
+
+void QEVImageLoader::reportProgress(const QString& key, qint64 received, qint64 expected)
+{
+    QList<Progress> reports;
+    for (const Waiter& waiter : std::as_const(m_waiters)) {
+        if (waiter.key == key && waiter.request.progress)
+            reports.append(waiter.request.progress);
+    }
+    for (const Progress& report : std::as_const(reports))
+        report(received, expected);
+}
+
+void QEVImageLoader::finish(const QString& key, const QPixmap& picture)
+{
+    const auto job = m_jobs.find(key);
+    // Rows are filled often: an address that gave nothing waits a while before it is asked again.
+    if (picture.isNull() && job != m_jobs.end() && !isLocalFile(job->url))
+        m_failedAt[key].start();
+    else
+        m_failedAt.remove(key);
+    m_jobs.remove(key);
+    QList<Waiter> done;
     for (auto it = m_waiters.begin(); it != m_waiters.end();) {
         if (it->key == key) {
             disconnect(it->destroyed);
-            toApply.append(std::move(it->apply));
+            done.append(std::move(*it));
             it = m_waiters.erase(it);
         } else {
             ++it;
         }
     }
-    for (const Apply& apply : toApply)
-        apply(picture);
+    for (const Waiter& waiter : std::as_const(done)) {
+        if (!picture.isNull())
+            waiter.apply(picture);
+        if (waiter.request.completed)
+            waiter.request.completed(picture);
+    }
 }

@@ -3,7 +3,6 @@
 #include <QCache>
 #include <QElapsedTimer>
 #include <QHash>
-#include <QImage>
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
@@ -11,59 +10,129 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
 class QEVImageView;
+class QImage;
 class QLabel;
 class QNetworkReply;
+class QThreadPool;
 
-//! The one loader of remote pictures for every screen. A view shows its placeholder at once and
-//! the picture when it arrives: from memory, from the media folder, or fetched over http(s)
-//! (other addresses keep the placeholder). Asking again for the same view, or cancel(), drops
-//! the earlier request, so a reused row never shows its previous picture; a fetch under way
-//! still ends in the caches. An address that gave no picture is not asked again for
-//! kRetryAfterMsec. Bodies beyond kMaxBodyBytes are cut off; a picture's format is told by its
-//! bytes. Main thread only.
+//! The one loader of pictures for every screen. A view shows its placeholder at once and the
+//! picture when it arrives: from memory, from the media folder, from a local file, or fetched over
+//! http(s) (other addresses keep the placeholder and fail). Asking again for the same view, or
+//! cancel(), drops the earlier request, so a reused page never shows its previous picture; a
+//! fetch under way still ends in the caches (a reused row most often asks for it again).
+//! Pictures are decoded on worker threads and handed back to the main thread, where every
+//! callback runs. Bodies beyond kMaxBodyBytes are cut off; a picture's format is told by its
+//! bytes. An address that gave no picture is not asked again for kRetryAfterMsec unless a
+//! request says RetryFailed.
 class QEVImageLoader : public QObject {
     Q_OBJECT
 public:
+    enum Option {
+        RetryFailed = 0x1, //!< fetch an address again though it failed before
+        LowPriority = 0x2, //!< behind other fetches and decodes (prefetches)
+    };
+    Q_DECLARE_FLAGS(Options, Option)
+
     using Apply = std::function<void(const QPixmap& picture)>;
+    //! Bytes received so far and the size the server announced (0 while unknown). The first
+    //! report comes with 0 received once the server answered.
+    using Progress = std::function<void(qint64 received, qint64 expected)>;
+    //! The end of a request: the picture, or a null one when there is none.
+    using Completed = std::function<void(const QPixmap& picture)>;
+    struct Request {
+        Options options;
+        Progress progress;
+        Completed completed;
+    };
+
     static constexpr qint64 kMaxBodyBytes = 8 * 1024 * 1024;
-    //! Memory kept for decoded pictures, in kilobytes.
-    static constexpr int kMemoryCacheKB = 48 * 1024;
+    //! Memory kept for decoded pictures.
+    static constexpr qint64 kMemoryCacheBytes = 48 * 1024 * 1024;
+    //! Pictures are decoded to fit this side: enough for a phone screen at the deepest zoom,
+    //! and a camera's full picture would not fit the memory cache more than once.
+    static constexpr int kMaxDecodedSide = 2048;
     static constexpr int kRetryAfterMsec = 60 * 1000;
+
+    ~QEVImageLoader() override;
 
     static QEVImageLoader* shared();
     //! Test-only: drops the loader with its memory cache and requests.
     static void resetForTesting();
 
-    void setImage(QEVImageView* view, const QUrl& url, const QPixmap& placeholder);
-    void setImage(QLabel* view, const QUrl& url, const QPixmap& placeholder);
+    void setImage(QEVImageView* view, const QUrl& url, const QPixmap& placeholder,
+                  Request request = {});
+    void setImage(QLabel* view, const QUrl& url, const QPixmap& placeholder,
+                  Request request = {});
     //! The general form: `owner` stands for the view (its destruction cancels the request),
-    //! `apply` shows a picture on it and is called with the placeholder first.
-    void load(QObject* owner, const QUrl& url, const QPixmap& placeholder, Apply apply);
+    //! `apply` shows a picture on it and is called with the placeholder first. A new request of
+    //! the owner for the address it already waits for goes on with the fetch under way.
+    void load(QObject* owner, const QUrl& url, const QPixmap& placeholder, Apply apply,
+              Request request = {});
+    //! Loads the picture into the caches for a later request; nothing when it is there already.
+    void prefetch(const QUrl& url, Options options = LowPriority);
     //! Drops the owner's waiting request; its picture, should it arrive, is kept for later.
     void cancel(QObject* owner);
     bool isWaiting(QObject* owner) const { return m_waiters.contains(owner); }
+
+    //! The picture memory holds for the address, or a null one.
+    QPixmap cachedPicture(const QUrl& url);
+    //! Bytes of the pictures memory holds now (at most kMemoryCacheBytes).
+    qint64 memoryCacheBytes() const { return m_memory.totalCost(); }
+    //! Whether the address failed lately and is not asked for again without RetryFailed.
+    bool hasFailed(const QUrl& url) const { return failedLately(keyOf(url)); }
     //! Fetches started over the network so far.
     int fetchCount() const { return m_fetchCount; }
+    //! Fetches and decodes under way.
+    int pendingCount() const { return int(m_jobs.size()); }
+
     //! The media-folder file that keeps the picture of an address.
     static QString cacheFilePath(const QUrl& url);
+    //! Addresses the loader reads: http(s) with a host, or a local file.
+    static bool isLoadable(const QUrl& url);
+
+Q_SIGNALS:
+    //! A picture was decoded, `usec` long, on a worker thread unless `offGuiThread` is false.
+    void pictureDecoded(const QUrl& url, qint64 usec, bool offGuiThread);
 
 private:
     explicit QEVImageLoader(QObject* parent);
+
+    enum class Source { File, Disk, Network };
     struct Waiter {
         QString key;
         Apply apply;
+        Request request;
         QMetaObject::Connection destroyed;
     };
-    void fetch(const QString& key, const QUrl& url);
-    void finished(const QString& key, QNetworkReply* reply);
-    void deliver(const QString& key, const QImage& image);
-    std::optional<QImage> fromDisk(const QUrl& url);
+    struct Job {
+        QUrl url;
+        quint64 id = 0;
+        Options options;
+        QPointer<QNetworkReply> reply;
+        bool tooLarge = false;
+    };
+    struct Decoded;
+
+    static QString keyOf(const QUrl& url) { return QString::fromLatin1(url.toEncoded()); }
+    void start(const QString& key, const QUrl& url, Options options);
+    void fetch(const QString& key);
+    void fetchFinished(const QString& key, quint64 id, QNetworkReply* reply);
+    void decode(const QString& key, Source source, const QByteArray& bytes);
+    void decoded(Decoded result);
+    void reportProgress(const QString& key, qint64 received, qint64 expected);
+    void finish(const QString& key, const QPixmap& picture);
+    bool failedLately(const QString& key) const;
 
     QHash<QObject*, Waiter> m_waiters;
-    QHash<QString, QPointer<QNetworkReply>> m_fetches;
-    QCache<QString, QImage> m_memory;
+    QHash<QString, Job> m_jobs;
     QHash<QString, QElapsedTimer> m_failedAt;
+    QCache<QString, QPixmap> m_memory;
+    std::unique_ptr<QThreadPool> m_decodeQueue;
+    quint64 m_nextJobId = 0;
     int m_fetchCount = 0;
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(QEVImageLoader::Options)

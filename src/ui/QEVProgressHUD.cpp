@@ -13,12 +13,14 @@
 #include <QTimer>
 #include <QtMath>
 
+#include <algorithm>
+
 QEVProgressHUD::QEVProgressHUD(QWidget* host, Mode mode, const QString& text, bool windowRule)
     : QWidget(host)
     , m_mode(mode)
     , m_label(new QLabel(text, this))
 {
-    setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    setAttribute(Qt::WA_TransparentForMouseEvents, mode == Mode::Pie);
     setGeometry(hudFrame(QRectF(host->rect()), windowRule && host->isWindow()).toRect());
     m_label->setFont(QEVAppStyle::boldSystemFont(14));
     m_label->setAlignment(Qt::AlignCenter);
@@ -46,6 +48,25 @@ QEVProgressHUD* QEVProgressHUD::showWait(QWidget* host, const QString& text, boo
     hud->show();
     hud->raise();
     return hud;
+}
+
+QEVProgressHUD* QEVProgressHUD::showPie(QWidget* host, const QString& text)
+{
+    if (!host)
+        return nullptr;
+    auto* hud = new QEVProgressHUD(host, Mode::Pie, text, false);
+    hud->show();
+    hud->raise();
+    return hud;
+}
+
+void QEVProgressHUD::setProgress(qreal progress)
+{
+    const qreal clamped = std::clamp<qreal>(progress, 0, 1);
+    if (clamped == m_progress)
+        return;
+    m_progress = clamped;
+    update(m_box);
 }
 
 QEVProgressHUD* QEVProgressHUD::showNote(QWidget* host, const QString& iconName,
@@ -135,6 +156,17 @@ void QEVProgressHUD::paintEvent(QPaintEvent*)
     if (m_mode == Mode::Note) {
         if (!m_icon.isNull())
             painter.drawPixmap(iconRect, m_icon);
+        return;
+    }
+    if (m_mode == Mode::Pie) {
+        const QRectF circle = QRectF(iconRect).adjusted(1, 1, -1, -1);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(Qt::white, 2));
+        painter.drawEllipse(circle);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::white);
+        // From twelve o'clock, clockwise.
+        painter.drawPie(circle.adjusted(3, 3, -3, -3), 90 * 16, -int(std::lround(m_progress * 360 * 16)));
         return;
     }
     paintSpinner(painter, QRectF(iconRect).center(), m_spinStep, Qt::white,

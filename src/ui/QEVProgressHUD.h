@@ -6,16 +6,19 @@
 class QLabel;
 class QTimer;
 
-//! The progress overlay: a waiting spinner with a text, or a short note with an icon that hides
-//! itself after a second. It covers its host and removes itself once hidden.
+//! The progress overlay: a waiting spinner with a text, a pie filling with a download's progress,
+//! or a short note with an icon that hides itself after a second. It covers its host and removes
+//! itself once hidden; the pie lets taps through to what it covers.
 class QEVProgressHUD : public QWidget {
     Q_OBJECT
 public:
-    enum class Mode { Wait, Note };
+    enum class Mode { Wait, Pie, Note };
     static constexpr int kNoteMinShowMsec = 1000;
 
     //! A waiting overlay over host (a window keeps its bars free when windowRule is set).
     static QEVProgressHUD* showWait(QWidget* host, const QString& text, bool windowRule);
+    //! A pie at 0 over host, filled by setProgress.
+    static QEVProgressHUD* showPie(QWidget* host, const QString& text);
     //! A note with the named icon that hides itself after a second.
     static QEVProgressHUD* showNote(QWidget* host, const QString& iconName, const QString& text,
         bool windowRule);
@@ -25,6 +28,9 @@ public:
     //! Hides (fading when animated) and removes the overlay.
     void hide(bool animated);
     Mode mode() const { return m_mode; }
+    //! The pie's share, 0 to 1.
+    qreal progress() const { return m_progress; }
+    void setProgress(qreal progress);
     QString text() const;
     QString iconName() const { return m_iconName; }
     bool isRemoving() const { return m_removing; }
@@ -42,6 +48,7 @@ private:
     QTimer* m_spinTimer = nullptr;
     int m_spinStep = 0;
     qreal m_opacity = 1.0;
+    qreal m_progress = 0;
     bool m_removing = false;
     QRect m_box;
 };

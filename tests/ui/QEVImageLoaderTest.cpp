@@ -57,32 +57,30 @@ TEST_F(QEVImageLoaderTest, PlaceholderAtOnceThenThePictureFromNetworkMemoryAndMe
     EXPECT_EQ(colourOf(view), QColor(Qt::red));
     EXPECT_TRUE(QFile::exists(QEVImageLoader::cacheFilePath(server.url(QStringLiteral("/a.png")))));
 
-    // Again from memory, then (a new loader) from the media folder: no second fetch.
+    // Again from memory at once, then (a new loader) from the media folder: no second fetch.
     QEVImageView second;
     loader()->setImage(&second, server.url(QStringLiteral("/a.png")), placeholder);
     EXPECT_EQ(colourOf(second), QColor(Qt::red));
     QEVImageLoader::resetForTesting();
     QEVImageView third;
     loader()->setImage(&third, server.url(QStringLiteral("/a.png")), placeholder);
+    ASSERT_TRUE(waitFor(third));
     EXPECT_EQ(colourOf(third), QColor(Qt::red));
     EXPECT_EQ(server.requestCount(QStringLiteral("/a.png")), 1);
 }
 
-TEST_F(QEVImageLoaderTest, WhatIsNotAPictureOverHttpKeepsThePlaceholder)
+TEST_F(QEVImageLoaderTest, WhatIsNotAPictureKeepsThePlaceholder)
 {
     QTemporaryDir dir;
-    const QString local = dir.filePath(QStringLiteral("local.png"));
-    QFile file(local);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(png(Qt::red));
-    file.close();
     server.setBody(QStringLiteral("/text.png"), "not a picture");
     server.setAnswer(QStringLiteral("/gone.png"), {500, png(Qt::red), "image/png"});
     // Larger than the loader takes, though it starts like a picture.
     server.setBody(QStringLiteral("/huge.png"),
                    png(Qt::red) + QByteArray(int(QEVImageLoader::kMaxBodyBytes), '\0'));
     const QUrl cases[] = {
-        QUrl::fromLocalFile(local),
+        QUrl::fromLocalFile(dir.filePath(QStringLiteral("absent.png"))),
+        QUrl::fromLocalFile(dir.path()), // a folder
+        QUrl::fromLocalFile(QStringLiteral("/dev/zero")), // no regular file: never read
         QUrl(QStringLiteral("ftp://127.0.0.1/a.png")),
         QUrl(),
         server.url(QStringLiteral("/text.png")),
@@ -92,9 +90,13 @@ TEST_F(QEVImageLoaderTest, WhatIsNotAPictureOverHttpKeepsThePlaceholder)
     };
     for (const QUrl& url : cases) {
         QEVImageView view;
-        loader()->setImage(&view, url, placeholder);
+        bool failed = false;
+        QEVImageLoader::Request request;
+        request.completed = [&failed](const QPixmap& picture) { failed = picture.isNull(); };
+        loader()->setImage(&view, url, placeholder, request);
         ASSERT_TRUE(waitFor(view)) << url.toString().toStdString();
         EXPECT_EQ(colourOf(view), QColor(Qt::gray)) << url.toString().toStdString();
+        EXPECT_TRUE(failed) << url.toString().toStdString();
     }
     EXPECT_EQ(loader()->fetchCount(), 4); // only the web addresses were asked for
     // An address that gave nothing is not asked again right away (rows are filled often).
@@ -139,13 +141,108 @@ TEST_F(QEVImageLoaderTest, AReusedViewShowsOnlyItsLastPicture)
     auto gone = std::make_unique<QEVImageView>();
     loader()->setImage(gone.get(), server.url(QStringLiteral("/third.png")), placeholder);
     gone.reset();
-    ASSERT_TRUE(QTest::qWaitFor([&]() { return server.requestCount(QStringLiteral("/third.png")); }));
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return loader()->pendingCount() == 0; }));
     EXPECT_EQ(colourOf(cancelled), QColor(Qt::gray));
     QEVImageView later;
     loader()->setImage(&later, server.url(QStringLiteral("/third.png")), placeholder);
     EXPECT_EQ(colourOf(later), QColor(Qt::green));
     EXPECT_EQ(server.requestCount(QStringLiteral("/third.png")), 1);
+}
+
+TEST_F(QEVImageLoaderTest, LocalFilesAreReadWithoutFetching)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("local.png"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(png(Qt::red));
+    file.close();
+    QEVImageView view;
+    loader()->setImage(&view, QUrl::fromLocalFile(path), placeholder);
+    ASSERT_TRUE(waitFor(view));
+    EXPECT_EQ(colourOf(view), QColor(Qt::red));
+    EXPECT_EQ(loader()->fetchCount(), 0);
+}
+
+TEST_F(QEVImageLoaderTest, ProgressThenCompletionAndOneFetchForARepeatedRequest)
+{
+    const QByteArray body = png(Qt::red, {300, 200});
+    server.setBody(QStringLiteral("/p.png"), body);
+    QEVImageView view;
+    QList<QPair<qint64, qint64>> reports;
+    int completions = 0;
+    QPixmap delivered;
+    QEVImageLoader::Request request;
+    request.progress = [&](qint64 received, qint64 expected) { reports.append({received, expected}); };
+    request.completed = [&](const QPixmap& picture) { ++completions, delivered = picture; };
+    const QUrl url = server.url(QStringLiteral("/p.png"));
+    // The view asks again while the first is under way: the second takes over the same fetch.
+    loader()->setImage(&view, url, placeholder);
+    loader()->setImage(&view, url, placeholder, request);
+    ASSERT_TRUE(waitFor(view));
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(delivered.size(), QSize(300, 200));
+    EXPECT_EQ(colourOf(view), QColor(Qt::red));
+    ASSERT_FALSE(reports.isEmpty());
+    EXPECT_EQ(reports.first(), qMakePair(qint64(0), qint64(body.size())));
+    EXPECT_EQ(reports.last(), qMakePair(qint64(body.size()), qint64(body.size())));
+    EXPECT_EQ(server.requestCount(QStringLiteral("/p.png")), 1);
+}
+
+TEST_F(QEVImageLoaderTest, AFailedAddressIsAskedAgainOnlyWhenARequestSaysSo)
+{
+    const QUrl missing = server.url(QStringLiteral("/missing.png"));
+    const auto loadOnce = [&](QEVImageLoader::Options options) {
+        QEVImageView view;
+        bool failed = false;
+        loader()->setImage(&view, missing, placeholder,
+                           {options, {}, [&failed](const QPixmap& p) { failed = p.isNull(); }});
+        EXPECT_TRUE(waitFor(view));
+        return failed;
+    };
+    EXPECT_TRUE(loadOnce({}));
+    EXPECT_TRUE(loader()->hasFailed(missing));
+    EXPECT_TRUE(loadOnce({}));
+    EXPECT_EQ(server.requestCount(QStringLiteral("/missing.png")), 1);
+    EXPECT_TRUE(loadOnce(QEVImageLoader::RetryFailed));
+    EXPECT_EQ(server.requestCount(QStringLiteral("/missing.png")), 2);
+
+}
+
+TEST_F(QEVImageLoaderTest, APrefetchFillsTheCachesOnce)
+{
+    server.setBody(QStringLiteral("/next.png"), png(Qt::blue));
+    const QUrl url = server.url(QStringLiteral("/next.png"));
+    loader()->prefetch(url);
+    loader()->prefetch(url);
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return !loader()->cachedPicture(url).isNull(); }));
+    loader()->prefetch(url);
+    QEVImageView view;
+    loader()->setImage(&view, url, placeholder);
+    EXPECT_EQ(colourOf(view), QColor(Qt::blue)); // at once, from memory
+    EXPECT_EQ(server.requestCount(QStringLiteral("/next.png")), 1);
+    EXPECT_EQ(loader()->pendingCount(), 0);
+}
+
+TEST_F(QEVImageLoaderTest, PicturesAreDecodedOffTheMainThreadToFitAndMemoryStaysBounded)
+{
+    QList<bool> offGuiThread;
+    QObject::connect(loader(), &QEVImageLoader::pictureDecoded, loader(),
+                     [&](const QUrl&, qint64, bool off) { offGuiThread << off; });
+    const int side = QEVImageLoader::kMaxDecodedSide;
+    const int count = 5; // more than the memory holds
+    for (int i = 0; i < count; ++i) {
+        const QString path = QStringLiteral("/big%1.png").arg(i);
+        server.setBody(path, png(QColor(i * 40, 0, 0), {side * 3 / 2, side}));
+        QEVImageView view;
+        loader()->setImage(&view, server.url(path), placeholder);
+        ASSERT_TRUE(waitFor(view));
+        EXPECT_EQ(view.image().size(), QSize(side, side * 2 / 3));
+        EXPECT_LE(loader()->memoryCacheBytes(), QEVImageLoader::kMemoryCacheBytes);
+    }
+    EXPECT_EQ(offGuiThread, QList<bool>(count, true));
+    EXPECT_TRUE(loader()->cachedPicture(server.url(QStringLiteral("/big0.png"))).isNull());
+    EXPECT_FALSE(loader()->cachedPicture(server.url(QStringLiteral("/big4.png"))).isNull());
 }
 
 } // namespace

@@ -46,6 +46,9 @@ int main(int argc, char* argv[])
     parser.addOption({QStringLiteral("http-port"),
                       QStringLiteral("HTTP API port (0 picks a free one)"), QStringLiteral("port"),
                       QStringLiteral("0")});
+    parser.addOption({QStringLiteral("pictures"),
+                      QStringLiteral("folder whose pictures the HTTP side serves under /pictures/"),
+                      QStringLiteral("dir")});
     parser.addOption({QStringLiteral("partner-port"),
                       QStringLiteral("photo-question partner port (0 picks a free one)"),
                       QStringLiteral("port"), QStringLiteral("0")});
@@ -126,7 +129,8 @@ int main(int argc, char* argv[])
 
     // The HTTP API signs in the accounts of the message server's state; the fixture's "http"
     // section adds what only the HTTP side knows (city, points, apps, advert).
-    const DevHttpService::Options httpOptions = DevHttpService::optionsFromFixture(fixtureObject);
+    DevHttpService::Options httpOptions = DevHttpService::optionsFromFixture(fixtureObject);
+    httpOptions.picturesFolder = parser.value(QStringLiteral("pictures"));
     DevHttpService http(httpOptions);
     http.setDirectory(
         [&store, httpOptions](const QString& mobile) -> std::optional<DevHttpService::Account> {

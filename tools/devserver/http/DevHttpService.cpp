@@ -6,11 +6,18 @@
 #include "network/QEVHttpEngine.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponse>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstring>
 
 namespace falen::devserver {
 
@@ -63,6 +70,62 @@ QByteArray drawAdvertPicture()
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return png;
+}
+
+// Hands out its bytes one piece at a time, so a client sees a slow download's progress. The
+// server's responder owns it and drops it when the client goes.
+class TrickleDevice final : public QIODevice {
+public:
+    TrickleDevice(QByteArray data, int pieces, int pieceMsec)
+        : m_data(std::move(data))
+        , m_piece(std::max<qint64>(1, (m_data.size() + pieces - 1) / pieces))
+    {
+        auto* timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, [this, timer]() {
+            m_released = std::min<qint64>(m_data.size(), m_released + m_piece);
+            if (m_released >= m_data.size())
+                timer->stop();
+            Q_EMIT readyRead();
+        });
+        timer->start(pieceMsec);
+    }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override
+    {
+        return m_released - m_position + QIODevice::bytesAvailable();
+    }
+    bool atEnd() const override
+    {
+        return m_position >= m_data.size() && QIODevice::bytesAvailable() == 0;
+    }
+
+protected:
+    qint64 readData(char* out, qint64 max) override
+    {
+        const qint64 count = std::min(max, m_released - m_position);
+        std::memcpy(out, m_data.constData() + m_position, size_t(count));
+        m_position += count;
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    const QByteArray m_data;
+    const qint64 m_piece;
+    qint64 m_released = 0;
+    qint64 m_position = 0;
+};
+
+QByteArray pictureType(const QString& name)
+{
+    const QString suffix = QFileInfo(name).suffix().toLower();
+    if (suffix == QLatin1String("png"))
+        return "image/png";
+    if (suffix == QLatin1String("webp"))
+        return "image/webp";
+    if (suffix == QLatin1String("gif"))
+        return "image/gif";
+    return "image/jpeg";
 }
 
 } // namespace
@@ -120,6 +183,16 @@ DevHttpService::DevHttpService(Options options, QObject* parent)
                                            "<title>Falen</title></head><body><h1>Falen</h1>"
                                            "</body></html>")
                                 .toUtf8());
+                    });
+    m_server->route(QString::fromLatin1(kPicturesPath) + QStringLiteral("slow/<arg>"), Method::Get,
+                    [this](const QString& name, const QHttpServerRequest&,
+                           QHttpServerResponder&& responder) {
+                        picture(name, true, std::move(responder));
+                    });
+    m_server->route(QString::fromLatin1(kPicturesPath) + QStringLiteral("<arg>"), Method::Get,
+                    [this](const QString& name, const QHttpServerRequest&,
+                           QHttpServerResponder&& responder) {
+                        picture(name, false, std::move(responder));
                     });
     m_server->route(QStringLiteral("/user/getVerifyCode.do"), Method::Post,
                     [this](const QHttpServerRequest& r) {
@@ -192,6 +265,29 @@ QJsonObject DevHttpService::login(const QHttpServerRequest& request)
     QJsonObject reply = errorReply(0, QString());
     reply.insert(QStringLiteral("city"), found->city);
     return reply;
+}
+
+void DevHttpService::picture(const QString& name, bool slow,
+                             QHttpServerResponder&& responder) const
+{
+    // A plain file name only: nothing outside the folder is served.
+    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9_-][A-Za-z0-9._-]*$"));
+    QFile file(m_options.picturesFolder + QLatin1Char('/') + name);
+    if (m_options.picturesFolder.isEmpty() || !plainName.match(name).hasMatch()
+        || !QFileInfo(file.fileName()).isFile() || !file.open(QIODevice::ReadOnly)) {
+        responder.write(QHttpServerResponder::StatusCode::NotFound);
+        return;
+    }
+    const QByteArray body = file.readAll();
+    const QByteArray type = pictureType(name);
+    if (!slow) {
+        responder.write(body, type);
+        return;
+    }
+    auto* device = new TrickleDevice(body, kSlowPieces, kSlowPieceMsec);
+    device->open(QIODevice::ReadOnly);
+    responder.write(device, {{"Content-Type", type},
+                             {"Content-Length", QByteArray::number(body.size())}});
 }
 
 QJsonObject DevHttpService::advert(const QHttpServerRequest& request)

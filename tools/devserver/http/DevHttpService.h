@@ -13,6 +13,7 @@
 
 class QHttpServer;
 class QHttpServerRequest;
+class QHttpServerResponder;
 class QHttpServerResponse;
 
 namespace falen::devserver {
@@ -27,6 +28,11 @@ public:
     static constexpr char kAdvertPicturePath[] = "/ad/image.png";
     //! The page the advert opens, served here too.
     static constexpr char kAdvertPagePath[] = "/ad/page";
+    //! Pictures of the pictures folder: "/pictures/NAME", or sent in kSlowPieces pieces
+    //! kSlowPieceMsec apart from "/pictures/slow/NAME"; a name not in the folder is 404.
+    static constexpr char kPicturesPath[] = "/pictures/";
+    static constexpr int kSlowPieces = 10;
+    static constexpr int kSlowPieceMsec = 100;
 
     struct Account {
         QString mobile;
@@ -49,6 +55,8 @@ public:
         QString adUrl;
         QString adImageUrl;
         QString verifyCode = QStringLiteral("123456");
+        //! The folder "/pictures/" serves (nothing when empty).
+        QString picturesFolder;
     };
     //! Reads the "http" section of a fixture: accounts, apps, advert and verification code.
     static Options optionsFromFixture(const QJsonObject& fixture);
@@ -74,6 +82,7 @@ private:
     QJsonObject webApp(const QHttpServerRequest& request, bool detail);
     QJsonObject share(const QHttpServerRequest& request);
     QJsonObject points(const QHttpServerRequest& request);
+    void picture(const QString& name, bool slow, QHttpServerResponder&& responder) const;
     //! An address given as a path alone, made absolute on this service's own port.
     QString ownAddress(const QString& address) const;
 
