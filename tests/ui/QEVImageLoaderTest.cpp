@@ -206,7 +206,6 @@ TEST_F(QEVImageLoaderTest, AFailedAddressIsAskedAgainOnlyWhenARequestSaysSo)
     EXPECT_EQ(server.requestCount(QStringLiteral("/missing.png")), 1);
     EXPECT_TRUE(loadOnce(QEVImageLoader::RetryFailed));
     EXPECT_EQ(server.requestCount(QStringLiteral("/missing.png")), 2);
-
 }
 
 TEST_F(QEVImageLoaderTest, APrefetchFillsTheCachesOnce)
