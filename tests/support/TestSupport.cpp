@@ -59,6 +59,20 @@ DevServer::DevServer(const QStringList& extraArgs)
         m_tcpPort = 0;
 }
 
+DevServer DevServer::runningAt(quint16 tcpPort, quint16 httpPort, quint16 partnerPort)
+{
+    return DevServer(Attached{}, tcpPort, httpPort, partnerPort);
+}
+
+QString DevServer::log()
+{
+    if (m_process) {
+        m_output += QString::fromUtf8(m_process->readAllStandardOutput());
+        m_output += QString::fromUtf8(m_process->readAllStandardError());
+    }
+    return m_output;
+}
+
 DevServer::~DevServer()
 {
     if (m_process && m_process->state() != QProcess::NotRunning) {
@@ -68,7 +82,8 @@ DevServer::~DevServer()
             m_process->waitForFinished(3000);
         }
     }
-    QDir(m_dataDir).removeRecursively();
+    if (!m_dataDir.isEmpty())
+        QDir(m_dataDir).removeRecursively();
 }
 
 std::optional<QString> DevServer::stateValue(const char* sql, qint64 id) const

@@ -17,6 +17,8 @@ class DevServer {
 public:
     //! Starts the server with extra arguments; waits until it printed its ports.
     explicit DevServer(const QStringList& extraArgs = {});
+    //! A server another process started: this one only knows its ports.
+    static DevServer runningAt(quint16 tcpPort, quint16 httpPort, quint16 partnerPort);
     ~DevServer();
     bool isRunning() const { return m_tcpPort > 0; }
     quint16 tcpPort() const { return m_tcpPort; }
@@ -25,6 +27,8 @@ public:
     QString dataDirectory() const { return m_dataDir; }
     //! Everything the server printed so far.
     QString output() const { return m_output; }
+    //! Everything the server printed so far on both channels, read now.
+    QString log();
     //! Points the client configuration at this server.
     void configureClient() const;
     //! The first column of the first row of a query of the server's state with one id bound;
@@ -32,6 +36,12 @@ public:
     std::optional<QString> stateValue(const char* sql, qint64 id) const;
 
 private:
+    struct Attached {};
+    DevServer(Attached, quint16 tcpPort, quint16 httpPort, quint16 partnerPort)
+        : m_tcpPort(tcpPort), m_httpPort(httpPort), m_partnerPort(partnerPort)
+    {
+    }
+
     std::unique_ptr<QProcess> m_process;
     QString m_dataDir;
     QString m_output;
