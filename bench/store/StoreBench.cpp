@@ -279,10 +279,15 @@ void BM_StoreFullContactDownloadAgain(benchmark::State& state)
 }
 BENCHMARK(BM_StoreFullContactDownloadAgain)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// 1,000 received messages, stored a page of 10 at a time as they arrive.
+// 1,000 received messages, stored a page of 10 at a time as they arrive: one commit per page.
+// Argument 1 runs with synchronous=FULL, as the store opens its files (each commit on disk before
+// the page is acknowledged); argument 0 with the NORMAL the store used before, for comparison.
 void BM_Store1000ReceivedMessagesInPagesOf10(benchmark::State& state)
 {
     school();
+    const bool full = state.range(0) != 0;
+    store().db()->execute(full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
+    state.SetLabel(full ? "synchronous=FULL" : "synchronous=NORMAL");
     const qint64 topicId = school().topicIds.value(1);
     QList<QList<QEVMessagePtr>> pages;
     for (int p = 0; p < 100; ++p) {
@@ -311,8 +316,13 @@ void BM_Store1000ReceivedMessagesInPagesOf10(benchmark::State& state)
         store().db()->run("delete from message_table where message_id > ?", before);
         state.ResumeTiming();
     }
+    store().db()->execute("PRAGMA synchronous=FULL");
 }
-BENCHMARK(BM_Store1000ReceivedMessagesInPagesOf10)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_Store1000ReceivedMessagesInPagesOf10)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 // The server's acknowledgement of a class message: 50 receivers get their terminate ids.
 void BM_AcknowledgeClassMessageTo50Receivers(benchmark::State& state)

@@ -6,6 +6,7 @@
 
 #include "foundation/FalenConfig.h"
 #include "foundation/QEVEnvironment.h"
+#include "foundation/QEVNotificationCenter.h"
 #include "model/entity/QEVChatTypes.h"
 #include "model/entity/QEVMessage.h"
 #include "model/entity/QEVTopic.h"
@@ -58,12 +59,21 @@ void configureImpatientClient()
 //! message the chat shows as not sent.
 class ChattingParent {
 public:
-    ChattingParent(qint64 me, qint64 other, int count) : m_me(me), m_other(other), m_count(count) {}
+    ChattingParent(qint64 me, qint64 other, int count) : m_me(me), m_other(other), m_count(count)
+    {
+        // The user types once the list shows the connection up: signed in, not merely connected.
+        QEVMessageHandler* connection = QEVMessageHandler::handler();
+        QObject::connect(connection, &QEVMessageHandler::packetProcessed, &m_context,
+                         [this](qint16 command) { m_signedIn |= command == 0x1102; });
+        QEVNotificationCenter::defaultCenter()->observe(
+            QString::fromLatin1(QEVNotifySocketConnectStatusChange), &m_context,
+            [this](const QVariant&) { m_signedIn &= QEVMessageHandler::handler()->isConnected(); });
+    }
 
     void tick()
     {
         QEVMessageDataHandler* chats = QEVMessageDataHandler::handler();
-        if (!QEVMessageHandler::handler()->isConnected())
+        if (!m_signedIn || !QEVMessageHandler::handler()->isConnected())
             return;
         const QEVTopicPtr topic = chats->getTopicWithContactId(m_other, TopicReceiverType::Contact);
         if (!topic)
@@ -178,6 +188,8 @@ private:
     qint64 m_other;
     int m_count;
     QList<QEVMessagePtr> m_sent;
+    QObject m_context;
+    bool m_signedIn = true;
 };
 
 //! Runs the event loop, ticking the parent, until `until` holds or the time is up.
@@ -185,9 +197,11 @@ bool chatUntil(ChattingParent& parent, const std::function<bool()>& until, int t
 {
     QEventLoop loop;
     QTimer tick;
+    int ticks = 0;
     QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
         parent.tick();
-        if (until())
+        // Reading both stores is slower than a tick: every 20th is enough.
+        if (++ticks % 20 == 0 && until())
             loop.quit();
     });
     tick.start(10);
@@ -196,24 +210,24 @@ bool chatUntil(ChattingParent& parent, const std::function<bool()>& until, int t
     return until();
 }
 
+//! A count over the service's state of the tagged messages.
+int serverCount(const DevServer& server, const char* sql)
+{
+    return server.stateValue(sql, 0).value_or(QStringLiteral("-1")).toInt();
+}
+
+//! Copies of tagged messages their receiver acknowledged.
 int copiesAcknowledged(const DevServer& server)
 {
-    return server
-        .stateValue("select count(*) from chat_copies c join chat_messages m on m.id = c.message_id "
-                    "where cast(m.content as text) like 'soak %' and c.state = ?",
-                    4)
-        .value_or(QStringLiteral("0"))
-        .toInt();
+    return serverCount(server, "select count(*) from chat_copies c join chat_messages m "
+                               "on m.id = c.message_id where cast(m.content as text) "
+                               "like 'soak %' and c.state = 4 and c.id > ?");
 }
 
 int messagesOnTheServer(const DevServer& server)
 {
-    return server
-        .stateValue("select count(*) from chat_messages where cast(content as text) "
-                    "like 'soak %' and id > ?",
-                    0)
-        .value_or(QStringLiteral("-1"))
-        .toInt();
+    return serverCount(server, "select count(*) from chat_messages where cast(content as text) "
+                               "like 'soak %' and id > ?");
 }
 
 } // namespace

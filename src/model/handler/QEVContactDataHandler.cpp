@@ -291,7 +291,7 @@ void QEVContactDataHandler::greetNewlyAcceptedFriend(const QEVContactUserPtr& co
         chats->getTopicWithContactId(contact->contactID, TopicReceiverType::Contact);
     if (!topic) {
         topic = std::make_shared<QEVTopic>(contact->contactID, TopicReceiverType::Contact);
-        topic->mTopicTilte = contact->alias;
+        topic->mTopicTilte = QEVMessageDataHandler::titleForContact(*contact);
         topic->mLatestRecTime = QEVClock::now();
         if (chats->saveTopic(topic) == -1)
             return; // greeted on the next load
