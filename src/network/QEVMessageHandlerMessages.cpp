@@ -368,23 +368,14 @@ void QEVMessageHandler::syncHistoryCloudMessage(const QEVSyncCloudMessageProtoco
     page.isHistory = true;
     page.sessionType = codec.sessionType;
     page.sessionIndex = codec.sessionIndex;
-    // The screen points syncIndex at the session it asks for; otherwise it is found by name.
-    QEVSyncSessionManager* manager = QEVSyncSessionManager::instance();
-    const QList<SessionInfoPtr>& sessions = manager->sessions();
-    const qint64 index = manager->syncIndex();
-    const auto names = [&](const SessionInfoPtr& s) {
-        return s && s->sessionType == codec.sessionType && s->sessionIndex == codec.sessionIndex;
-    };
-    if (index >= 0 && index < sessions.size() && names(sessions.at(index))) {
-        page.session = sessions.at(index);
-        page.position = index;
-    } else {
-        for (qsizetype i = 0; i < sessions.size(); ++i) {
-            if (names(sessions.at(i))) {
-                page.session = sessions.at(i);
-                page.position = i;
-                break;
-            }
+    // The session (its participants file the user's own messages) is the one the request names.
+    const QList<SessionInfoPtr>& sessions = QEVSyncSessionManager::instance()->sessions();
+    for (qsizetype i = 0; i < sessions.size(); ++i) {
+        const SessionInfoPtr& s = sessions.at(i);
+        if (s && s->sessionType == codec.sessionType && s->sessionIndex == codec.sessionIndex) {
+            page.session = s;
+            page.position = i;
+            break;
         }
     }
     m_pendingPages.append(page);

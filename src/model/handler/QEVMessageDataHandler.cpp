@@ -968,61 +968,36 @@ void QEVMessageDataHandler::processSendMessageProtocol(const SendAcknowledgement
     const auto isPendingSend = [userId](const QEVMessagePtr& message) {
         return message && message->mOriginateMessageID() == 0 && message->mSenderId == userId;
     };
-    QEVMessagePtr target = m_pendingSends.value(reply.clientMessageID);
+    QEVMessagePtr target = m_pendingSends.take(reply.clientMessageID);
     if (!isPendingSend(target))
         target = getMessageWithMessageId(reply.clientMessageID);
     if (!isPendingSend(target))
         target.reset();
-    m_pendingSends.remove(reply.clientMessageID);
-
-    QDateTime time = reply.recvTime;
-    QString content;
-    if (target) {
-        // A reply cut before its time keeps the time the message was sent with.
-        if (!time.isValid())
-            time = target->mRecvTime;
-        content = target->mContent;
-        if ((target->mType == MessageContentType::Picture ||
-             target->mType == MessageContentType::Voice) &&
-            !reply.content.isEmpty())
-            content = QString::fromUtf8(reply.content);
-    }
-    QEVSQLiteHandler::Transaction transaction(store());
-    if (target) {
-        if (store().updateSentMessageWithMsgId(reply.clientMessageID, userId,
-                                               reply.originateMessageID, content, time) != 1)
-            return;
-    } else {
-        // Not loaded (a restart came between): the stored row takes it when it is still the
-        // user's message waiting for acceptance; its content stays.
-        const QList<QEVMessagePtr> rows = store().queryMessageWithMsgId(reply.clientMessageID);
-        const QEVMessagePtr row = rows.isEmpty() ? nullptr : rows.first();
-        if (!isPendingSend(row))
-            return;
-        QString stored = row->mContent;
-        if ((row->mType == MessageContentType::Picture || row->mType == MessageContentType::Voice)
-            && !reply.content.isEmpty())
-            stored = QString::fromUtf8(reply.content);
-        if (store().updateSentMessageWithMsgId(reply.clientMessageID, userId,
-                                               reply.originateMessageID, stored,
-                                               time.isValid() ? time : row->mRecvTime) != 1)
-            return;
-        for (const QEVMessageRecevier& receiver :
-             store().queryMessageStateWithMsgId(reply.clientMessageID)) {
-            store().updateMessageWithMsgState(
-                qint32(MessageState::Accepted),
-                reply.terminateMessageIDs.value(receiver.receiverId, 0), reply.clientMessageID,
-                receiver.receiverId);
-        }
-        transaction.commit();
+    // Not loaded (a restart came between): the stored row takes it when it is still the user's
+    // message waiting for acceptance.
+    const QEVMessagePtr subject =
+        target ? target : store().queryMessageWithMsgId(reply.clientMessageID).value(0);
+    if (!isPendingSend(subject))
         return;
-    }
-    for (QEVMessageRecevier& receiver : target->mReceivers) {
+
+    // A reply cut before its time keeps the time the message was sent with.
+    const QDateTime time = reply.recvTime.isValid() ? reply.recvTime : subject->mRecvTime;
+    const bool isMedia = subject->mType == MessageContentType::Picture ||
+                         subject->mType == MessageContentType::Voice;
+    const QString content =
+        isMedia && !reply.content.isEmpty() ? QString::fromUtf8(reply.content) : subject->mContent;
+    QEVSQLiteHandler::Transaction transaction(store());
+    if (store().updateSentMessageWithMsgId(reply.clientMessageID, userId, reply.originateMessageID,
+                                           content, time) != 1)
+        return;
+    const QList<QEVMessageRecevier> receivers =
+        target ? target->mReceivers : store().queryMessageStateWithMsgId(reply.clientMessageID);
+    for (const QEVMessageRecevier& receiver : receivers) {
         store().updateMessageWithMsgState(qint32(MessageState::Accepted),
                                           reply.terminateMessageIDs.value(receiver.receiverId, 0),
                                           reply.clientMessageID, receiver.receiverId);
     }
-    if (!transaction.commit())
+    if (!transaction.commit() || !target)
         return;
     // Memory follows what was stored.
     target->mRecvTime = time;
