@@ -278,7 +278,8 @@ TEST(ChatUnderFaultsTest, HundredCutsDuringAThousandMessages)
     ASSERT_TRUE(server.isRunning()) << qPrintable(server.output());
     ClientCore core(server);
     configureImpatientClient();
-    ASSERT_TRUE(core.signIn(QString::fromLatin1(kFirst.phone), QString::fromLatin1(kFirst.password)));
+    ASSERT_TRUE(
+        core.signIn(QString::fromLatin1(kFirst.phone), QString::fromLatin1(kFirst.password)));
 
     QTemporaryDir scratch;
     const QString stopFile = scratch.filePath(QStringLiteral("stop"));
@@ -318,8 +319,9 @@ TEST(ChatUnderFaultsTest, HundredCutsDuringAThousandMessages)
     std::printf("soak: %lld ms, %d cuts, first parent: %s, signed in %d times\n",
                 clock.elapsed(), cuts, qPrintable(parent.describe()),
                 int(core.handled.count(0x1102)));
-    const QString peerSummary =
-        QRegularExpression(QStringLiteral("peer: sent[^\\n]*")).match(QString::fromUtf8(peerOutput)).captured();
+    const QString peerSummary = QRegularExpression(QStringLiteral("peer: sent[^\\n]*"))
+                                    .match(QString::fromUtf8(peerOutput))
+                                    .captured();
     std::printf("soak: second parent: %s\n", qPrintable(peerSummary));
     std::fflush(stdout);
 

@@ -47,8 +47,9 @@ bool QEVNoticeDataHandler::insertCommentNoticeToDBWithNotice(
     return insertNoticesToDB({}, {notice});
 }
 
-bool QEVNoticeDataHandler::insertNoticesToDB(const QList<std::shared_ptr<QEVNotice>>& topicNotices,
-                                             const QList<std::shared_ptr<QEVNotice>>& commentNotices)
+bool QEVNoticeDataHandler::insertNoticesToDB(
+    const QList<std::shared_ptr<QEVNotice>>& topicNotices,
+    const QList<std::shared_ptr<QEVNotice>>& commentNotices)
 {
     QEVSQLiteHandler& store = QEVSQLiteHandler::handler();
     QEVSQLiteHandler::Transaction transaction(store);
