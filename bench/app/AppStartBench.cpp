@@ -1,13 +1,13 @@
 // Start-up of the client with a large school in the store: from process start to the main shell
 // shown (the signed-in user has auto-login), and the launch sequence alone inside one process.
 #include "app/QEVAppDelegate.h"
+#include "connection/QEVMessageHandler.h"
 #include "foundation/FalenConfig.h"
 #include "foundation/QEVEnvironment.h"
-#include "foundation/QEVSetting.h"
 #include "foundation/QEVUserDefaults.h"
+#include "model/QEVSetting.h"
 #include "model/handler/QEVNoticeDataHandler.h"
 #include "model/models/QEVForumModel.h"
-#include "network/QEVMessageHandler.h"
 #include "store/QEVSQLiteHandler.h"
 #include "support/LargeSchoolFixture.h"
 

@@ -3,9 +3,9 @@
 // synchronisation of the cloud history.
 #include "coredata/CoreDataBenchFixture.h"
 
+#include "entity/QEVChatTypes.h"
 #include "foundation/QEVEnvironment.h"
 #include "foundation/QEVNotificationCenter.h"
-#include "model/entity/QEVChatTypes.h"
 #include "model/handler/QEVContactDataHandler.h"
 #include "model/handler/QEVMessageDataHandler.h"
 #include "model/handler/QEVSyncSessionManager.h"

@@ -1,6 +1,6 @@
 #include "coredata/CoreDataBenchFixture.h"
 
-#include "model/entity/QEVChatTypes.h"
+#include "entity/QEVChatTypes.h"
 #include "store/QEVSQLiteHandler.h"
 #include "support/LargeSchoolFixture.h"
 

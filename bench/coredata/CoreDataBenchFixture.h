@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/entity/QEVMessage.h"
+#include "entity/QEVMessage.h"
 #include "protocol/contacts/QEVContactParentProtocol.h"
 
 #include <QList>

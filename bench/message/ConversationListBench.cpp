@@ -4,7 +4,7 @@
 // of 200 changes in one second.
 #include "foundation/QEVEnvironment.h"
 #include "foundation/QEVNotificationCenter.h"
-#include "foundation/QEVSetting.h"
+#include "model/QEVSetting.h"
 #include "model/handler/QEVContactDataHandler.h"
 #include "model/handler/QEVMessageDataHandler.h"
 #include "model/models/QEVConversationListBuilder.h"

@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 class QColor;
@@ -85,6 +86,9 @@ public:
 
     //! Plays the alert sound the settings record names (notifySoundId).
     static void playSoundeffect();
+    //! Where playSoundeffect() reads the chosen sound: the settings record lives above this layer
+    //! and installs it when it starts; until then the first sound plays.
+    static void setNotifySoundIdSource(std::function<qint64()> source);
     //! Plays alert sound number soundId of the sound settings screen's list (0 is the first).
     static void playSoundeffectWithSoundId(qint64 soundId);
 

@@ -1,5 +1,4 @@
 #include "foundation/QEVEnvironment.h"
-#include "foundation/QEVSetting.h"
 #include "foundation/Utils.h"
 #include "foundation/platform/QEVPlatform.h"
 #include "foundation/platform/QEVSystemSounds.h"
@@ -80,9 +79,25 @@ void Utils::clearAllSqlite()
     QDir(QEVEnvironment::documentsRoot() + QStringLiteral("/Users")).removeRecursively();
 }
 
+namespace {
+
+std::function<qint64()>& notifySoundIdSource()
+{
+    static std::function<qint64()> source;
+    return source;
+}
+
+} // namespace
+
+void Utils::setNotifySoundIdSource(std::function<qint64()> source)
+{
+    notifySoundIdSource() = std::move(source);
+}
+
 void Utils::playSoundeffect()
 {
-    playSoundeffectWithSoundId(QEVSetting::sharedSetting()->notifySoundId());
+    const auto& source = notifySoundIdSource();
+    playSoundeffectWithSoundId(source ? source() : 0);
 }
 
 void Utils::playSoundeffectWithSoundId(qint64 soundId)

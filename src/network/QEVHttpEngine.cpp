@@ -4,8 +4,8 @@
 #include "foundation/QEVEnvironment.h"
 #include "foundation/QEVLog.h"
 #include "foundation/Utils.h"
+#include "network/MenlioThirdPart.h"
 #include "network/QEVHttpRequest.h"
-#include "partner/MenlioThirdPart.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>

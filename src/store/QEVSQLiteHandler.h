@@ -1,12 +1,12 @@
 #pragma once
 
-#include "foundation/QEVParentClassInfo.h"
-#include "model/entity/QEVContactUser.h"
-#include "model/entity/QEVMasterContactSchool.h"
-#include "model/entity/QEVMessage.h"
-#include "model/entity/QEVTopic.h"
-#include "model/entity/SessionInfo.h"
-#include "foundation/QEVTeachInfo.h"
+#include "entity/QEVContactUser.h"
+#include "entity/QEVMasterContactSchool.h"
+#include "entity/QEVMessage.h"
+#include "entity/QEVParentClassInfo.h"
+#include "entity/QEVTeachInfo.h"
+#include "entity/QEVTopic.h"
+#include "entity/SessionInfo.h"
 #include "store/QEVSQLiteResult.h"
 
 #include <QDateTime>

@@ -2,8 +2,8 @@
 // time of the last message and the messages of the tips screens.
 #include "store/QEVSQLiteHandler.h"
 
+#include "entity/QEVChatTypes.h"
 #include "foundation/QEVSafeDictionary.h"
-#include "model/entity/QEVChatTypes.h"
 #include "store/QEVSQLiteDatabase.h"
 
 #include <QHash>

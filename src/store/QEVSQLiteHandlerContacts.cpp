@@ -1,8 +1,8 @@
 // Address-book tables and the administrator's recipient tree.
 #include "store/QEVSQLiteHandler.h"
 
-#include "model/entity/QEVMasterContactClass.h"
-#include "model/entity/QEVMasterContactUser.h"
+#include "entity/QEVMasterContactClass.h"
+#include "entity/QEVMasterContactUser.h"
 #include "store/QEVSQLiteDatabase.h"
 
 namespace {

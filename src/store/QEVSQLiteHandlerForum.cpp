@@ -1,11 +1,11 @@
 // Class-board tables: boards, topics with pictures, comments and likes, and board notices.
 #include "store/QEVSQLiteHandler.h"
 
-#include "model/entity/QEVComment.h"
-#include "model/entity/QEVForum.h"
-#include "model/entity/QEVForumTopic.h"
-#include "model/entity/QEVLike.h"
-#include "model/entity/QEVNotice.h"
+#include "entity/QEVComment.h"
+#include "entity/QEVForum.h"
+#include "entity/QEVForumTopic.h"
+#include "entity/QEVLike.h"
+#include "entity/QEVNotice.h"
 #include "store/QEVSQLiteDatabase.h"
 
 using Row = QEVSQLiteDatabase::Row;

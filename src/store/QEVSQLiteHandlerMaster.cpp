@@ -1,9 +1,9 @@
 // Administrator notices, photo-answer history and favourites.
 #include "store/QEVSQLiteHandler.h"
 
-#include "model/entity/QEVFavorite.h"
-#include "model/entity/QEVMNLIOAnswerModel.h"
-#include "model/entity/QEVMasterMessage.h"
+#include "entity/QEVFavorite.h"
+#include "entity/QEVMNLIOAnswerModel.h"
+#include "entity/QEVMasterMessage.h"
 #include "store/QEVSQLiteDatabase.h"
 
 #include <QJsonObject>

@@ -2,8 +2,8 @@
 // class-board tab's root and the tab choice.
 #include "AppTestSupport.h"
 
-#include "model/entity/QEVForum.h"
-#include "model/entity/QEVNotice.h"
+#include "entity/QEVForum.h"
+#include "entity/QEVNotice.h"
 #include "screens/app/QEVMainViewController.h"
 #include "screens/forum/QEVBlankClassCirleViewController.h"
 #include "screens/forum/QEVClassViewController.h"

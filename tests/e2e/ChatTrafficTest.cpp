@@ -1,13 +1,13 @@
 #include "e2e/ClientCore.h"
 
+#include "connection/QEVMessageHandler.h"
 #include "devserver/DevRawClient.h"
+#include "entity/QEVChatTypes.h"
+#include "entity/QEVMessage.h"
+#include "entity/QEVTopic.h"
 #include "foundation/QEVEnvironment.h"
-#include "model/entity/QEVChatTypes.h"
-#include "model/entity/QEVMessage.h"
-#include "model/entity/QEVTopic.h"
 #include "model/handler/QEVContactDataHandler.h"
 #include "model/handler/QEVMessageDataHandler.h"
-#include "network/QEVMessageHandler.h"
 #include "store/QEVSQLiteHandler.h"
 
 #include <QSet>

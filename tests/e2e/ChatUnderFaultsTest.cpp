@@ -4,14 +4,14 @@
 // conversation it belongs to, and the service holds every copy as acknowledged.
 #include "e2e/ClientCore.h"
 
+#include "connection/QEVMessageHandler.h"
+#include "entity/QEVChatTypes.h"
+#include "entity/QEVMessage.h"
+#include "entity/QEVTopic.h"
 #include "foundation/FalenConfig.h"
 #include "foundation/QEVEnvironment.h"
 #include "foundation/QEVNotificationCenter.h"
-#include "model/entity/QEVChatTypes.h"
-#include "model/entity/QEVMessage.h"
-#include "model/entity/QEVTopic.h"
 #include "model/handler/QEVMessageDataHandler.h"
-#include "network/QEVMessageHandler.h"
 #include "store/QEVSQLiteDatabase.h"
 #include "store/QEVSQLiteHandler.h"
 

@@ -1,11 +1,12 @@
 #include "e2e/ClientCore.h"
 
+#include "connection/QEVMessageHandler.h"
 #include "foundation/FalenConfig.h"
 #include "foundation/QEVEnvironment.h"
 #include "foundation/QEVNotificationCenter.h"
-#include "foundation/QEVSetting.h"
 #include "foundation/QEVUserDefaults.h"
 #include "foundation/platform/QEVPlatform.h"
+#include "model/QEVSetting.h"
 #include "model/handler/QEVAppMsgDataHandler.h"
 #include "model/handler/QEVContactDataHandler.h"
 #include "model/handler/QEVMasterContactHandler.h"
@@ -13,7 +14,6 @@
 #include "model/handler/QEVNoticeDataHandler.h"
 #include "model/handler/QEVSyncSessionManager.h"
 #include "network/QEVHttpEngine.h"
-#include "network/QEVMessageHandler.h"
 #include "store/QEVSQLiteHandler.h"
 
 #include <QEventLoop>

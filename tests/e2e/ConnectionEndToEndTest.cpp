@@ -1,10 +1,10 @@
 // The client's connection against the local service: version check, login, heartbeats, logout.
+#include "connection/QEVConnectionAccount.h"
+#include "connection/QEVMessageHandler.h"
 #include "foundation/FalenConfig.h"
 #include "foundation/QEVHeartBeatService.h"
 #include "foundation/QEVManualTimeline.h"
 #include "foundation/QEVNotificationCenter.h"
-#include "network/QEVConnectionAccount.h"
-#include "network/QEVMessageHandler.h"
 #include "network/QEVNetworkMonitor.h"
 #include "support/TestSupport.h"
 

@@ -2,16 +2,16 @@
 
 #include "devserver/DevRawClient.h"
 
+#include "connection/QEVMessageHandler.h"
+#include "entity/QEVChatTypes.h"
+#include "entity/QEVForum.h"
 #include "foundation/FalenConfig.h"
 #include "foundation/QEVNotificationCenter.h"
-#include "foundation/QEVSetting.h"
-#include "model/entity/QEVChatTypes.h"
-#include "model/entity/QEVForum.h"
+#include "model/QEVSetting.h"
 #include "model/handler/QEVContactDataHandler.h"
 #include "model/handler/QEVMessageDataHandler.h"
 #include "model/handler/QEVNoticeDataHandler.h"
 #include "model/handler/QEVSyncSessionManager.h"
-#include "network/QEVMessageHandler.h"
 #include "partner/QEVSupportAppHandler.h"
 #include "store/QEVSQLiteHandler.h"
 

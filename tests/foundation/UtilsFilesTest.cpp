@@ -1,8 +1,8 @@
 #include "foundation/QEVEnvironment.h"
-#include "foundation/QEVSetting.h"
 #include "foundation/QEVUserDefaults.h"
-#include "foundation/platform/QEVRecordingPlatform.h"
 #include "foundation/Utils.h"
+#include "foundation/platform/QEVRecordingPlatform.h"
+#include "model/QEVSetting.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "model/CoreDataFixture.h"
 
 #include "foundation/QEVNotificationCenter.h"
-#include "foundation/QEVSetting.h"
+#include "model/QEVSetting.h"
 #include "model/handler/QEVContactDataHandler.h"
 #include "model/handler/QEVMasterContactHandler.h"
 #include "model/handler/QEVMessageDataHandler.h"

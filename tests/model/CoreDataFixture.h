@@ -1,7 +1,7 @@
 #pragma once
 
+#include "entity/QEVContactUser.h"
 #include "model/FakeChatConnection.h"
-#include "model/entity/QEVContactUser.h"
 
 #include <gtest/gtest.h>
 

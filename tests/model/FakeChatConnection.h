@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/entity/QEVMessage.h"
-#include "model/entity/QEVTopic.h"
+#include "entity/QEVMessage.h"
+#include "entity/QEVTopic.h"
 #include "model/handler/QEVChatConnection.h"
 
 #include <QList>

@@ -1,8 +1,8 @@
 #include "model/models/QEVConversationListBuilder.h"
 #include "model/models/QEVConversationSections.h"
 
-#include "model/entity/QEVChatTypes.h"
-#include "model/entity/QEVTopic.h"
+#include "entity/QEVChatTypes.h"
+#include "entity/QEVTopic.h"
 
 #include <QCoreApplication>
 #include <QTest>

@@ -1,8 +1,8 @@
 #include "model/models/QEVForumModel.h"
 
+#include "entity/QEVForum.h"
 #include "foundation/QEVNotificationCenter.h"
 #include "model/CoreDataFixture.h"
-#include "model/entity/QEVForum.h"
 #include "store/QEVSQLiteHandler.h"
 
 #include <QSignalSpy>

@@ -1,8 +1,8 @@
 #include "model/handler/QEVSyncSessionManager.h"
+#include "entity/QEVChatTypes.h"
+#include "entity/QEVTopicMulti.h"
 #include "foundation/QEVNotificationCenter.h"
 #include "model/CoreDataFixture.h"
-#include "model/entity/QEVChatTypes.h"
-#include "model/entity/QEVTopicMulti.h"
 #include "model/handler/QEVAppMsgDataHandler.h"
 #include "store/QEVSQLiteHandler.h"
 

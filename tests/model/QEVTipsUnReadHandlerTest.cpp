@@ -1,9 +1,9 @@
 #include "model/handler/QEVTipsUnReadHandler.h"
 
+#include "entity/QEVChatTypes.h"
+#include "entity/QEVMasterMessage.h"
+#include "entity/QEVMessage.h"
 #include "foundation/QEVNotificationCenter.h"
-#include "model/entity/QEVChatTypes.h"
-#include "model/entity/QEVMasterMessage.h"
-#include "model/entity/QEVMessage.h"
 #include "protocol/message/QEVPushMessageProtocol.h"
 
 #include <QSignalSpy>

@@ -1,8 +1,8 @@
 // Chat tables: conversations, messages, delivery states, sessions and tips messages.
 #include "StoreTestFixture.h"
 
-#include "model/entity/QEVChatTypes.h"
-#include "model/entity/QEVTopicMulti.h"
+#include "entity/QEVChatTypes.h"
+#include "entity/QEVTopicMulti.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Address-book tables and the administrator's recipient tree.
 #include "StoreTestFixture.h"
 
-#include "model/entity/QEVMasterContactClass.h"
-#include "model/entity/QEVMasterContactSchool.h"
-#include "model/entity/QEVMasterContactUser.h"
+#include "entity/QEVMasterContactClass.h"
+#include "entity/QEVMasterContactSchool.h"
+#include "entity/QEVMasterContactUser.h"
 #include "protocol/contacts/QEVContactTeacherProtocolClass.h"
 #include "protocol/contacts/QEVContactTeacherProtocolGroup.h"
 #include "protocol/contacts/QEVContactTeacherProtocolParent.h"

@@ -1,14 +1,14 @@
 // Class-board tables, administrator notices, photo answers and favourites.
 #include "StoreTestFixture.h"
 
-#include "model/entity/QEVComment.h"
-#include "model/entity/QEVFavorite.h"
-#include "model/entity/QEVForum.h"
-#include "model/entity/QEVForumTopic.h"
-#include "model/entity/QEVLike.h"
-#include "model/entity/QEVMNLIOAnswerModel.h"
-#include "model/entity/QEVMasterMessage.h"
-#include "model/entity/QEVNotice.h"
+#include "entity/QEVComment.h"
+#include "entity/QEVFavorite.h"
+#include "entity/QEVForum.h"
+#include "entity/QEVForumTopic.h"
+#include "entity/QEVLike.h"
+#include "entity/QEVMNLIOAnswerModel.h"
+#include "entity/QEVMasterMessage.h"
+#include "entity/QEVNotice.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

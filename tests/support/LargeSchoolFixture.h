@@ -4,8 +4,8 @@
 // tests that need realistic volumes: conversations with messages and delivery states, the
 // address book and the class boards. Deterministic: the same size gives the same rows.
 
-#include "model/entity/QEVChatTypes.h"
-#include "model/entity/QEVContactUser.h"
+#include "entity/QEVChatTypes.h"
+#include "entity/QEVContactUser.h"
 #include "protocol/contacts/QEVContactTeacherProtocolParent.h"
 #include "protocol/contacts/QEVContactTeacherProtocolPubAccount.h"
 #include "protocol/contacts/QEVContactTeacherProtocolTeacher.h"

@@ -1,5 +1,6 @@
 #include "model/handler/QEVChatConnection.h"
 
+#include "entity/QEVMessage.h"
 #include "foundation/QEVLog.h"
 
 namespace {
@@ -29,4 +30,6 @@ QEVChatConnection* QEVChatConnection::current() {
 
 void QEVChatConnection::setCurrent(QEVChatConnection* connection) {
     installed() = connection;
+    // A sent message's watchdog asks whichever connection is installed when it starts.
+    QEVMessage::setConnectedProbe([] { return current()->isConnected(); });
 }

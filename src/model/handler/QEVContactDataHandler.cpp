@@ -1,13 +1,14 @@
 #include "model/handler/QEVContactDataHandler.h"
 #include "model/handler/QEVSharedInstance.h"
 
+#include "entity/QEVChatTypes.h"
+#include "entity/QEVContactGroupClass.h"
+#include "entity/QEVContactParent.h"
+#include "entity/QEVContactTeacher.h"
+#include "entity/QEVTopicGroup.h"
 #include "foundation/QEVEnvironment.h"
 #include "foundation/QEVLog.h"
 #include "foundation/QEVNotificationCenter.h"
-#include "model/entity/QEVChatTypes.h"
-#include "model/entity/QEVContactGroupClass.h"
-#include "model/entity/QEVContactParent.h"
-#include "model/entity/QEVContactTeacher.h"
 #include "model/handler/QEVMessageDataHandler.h"
 #include "store/QEVSQLiteHandler.h"
 
@@ -36,7 +37,18 @@ struct InfoRows {
 
 } // namespace
 
-QEVContactDataHandler::QEVContactDataHandler() = default;
+QEVContactDataHandler::QEVContactDataHandler() {
+    // Through the shared instance, so a group always asks the address book of the moment.
+    QEVTopicGroup::setMemberLookup([](qint64 groupId, qint16 groupType) {
+        QList<qint64> ids;
+        if (const QEVContactGroupPtr group = handler()->getGroup(groupId, groupType)) {
+            for (const QEVContactUserPtr& member : std::as_const(group->users))
+                ids.append(member->contactID);
+        }
+        return ids;
+    });
+}
+
 QEVContactDataHandler::~QEVContactDataHandler() = default;
 
 QEVContactDataHandler* QEVContactDataHandler::handler() {

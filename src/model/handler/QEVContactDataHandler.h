@@ -1,10 +1,10 @@
 #pragma once
 
-#include "model/entity/QEVContactGroup.h"
-#include "model/entity/QEVContactGroupCustom.h"
-#include "model/entity/QEVContactPublic.h"
-#include "model/entity/QEVContactSchool.h"
-#include "model/entity/QEVContactUser.h"
+#include "entity/QEVContactGroup.h"
+#include "entity/QEVContactGroupCustom.h"
+#include "entity/QEVContactPublic.h"
+#include "entity/QEVContactSchool.h"
+#include "entity/QEVContactUser.h"
 
 #include <QHash>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "model/handler/QEVContactDataHandler.h"
 
+#include "entity/QEVChatTypes.h"
 #include "foundation/QEVLog.h"
-#include "model/entity/QEVChatTypes.h"
 #include "protocol/contacts/QEVContactParentProtocol.h"
 #include "protocol/contacts/QEVContactTeacherProtocol.h"
 #include "store/QEVSQLiteHandler.h"

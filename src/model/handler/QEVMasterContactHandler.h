@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/entity/QEVMasterContactSchool.h"
+#include "entity/QEVMasterContactSchool.h"
 
 #include <QHash>
 #include <QList>

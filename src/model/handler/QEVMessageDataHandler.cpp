@@ -1,15 +1,15 @@
 #include "model/handler/QEVMessageDataHandler.h"
 #include "model/handler/QEVSharedInstance.h"
 
+#include "entity/QEVChatTypes.h"
+#include "entity/QEVTopicGroup.h"
+#include "entity/QEVTopicMulti.h"
+#include "entity/QEVTopicMultiGroup.h"
 #include "foundation/QEVEnvironment.h"
 #include "foundation/QEVLog.h"
 #include "foundation/QEVNotificationCenter.h"
-#include "foundation/QEVSetting.h"
 #include "foundation/Utils.h"
-#include "model/entity/QEVChatTypes.h"
-#include "model/entity/QEVTopicGroup.h"
-#include "model/entity/QEVTopicMulti.h"
-#include "model/entity/QEVTopicMultiGroup.h"
+#include "model/QEVSetting.h"
 #include "model/handler/QEVChatConnection.h"
 #include "model/handler/QEVContactDataHandler.h"
 #include "model/handler/QEVSyncSessionManager.h"
@@ -39,6 +39,12 @@ const QString kGroupNameSeparator = QStringLiteral("、");
 
 QEVSQLiteHandler& store() {
     return QEVSQLiteHandler::handler();
+}
+
+//! Writes a conversation's unread count to its row; a conversation not yet stored has none.
+void storeUnReadCount(const QEVTopic& topic) {
+    if (topic.mTopicId != -1)
+        store().updateTopicWithUnReadCount(topic.unReadMsg(), topic.mTopicId);
 }
 
 //! The conversation list's title font: the bold system font of size 15.
@@ -169,6 +175,10 @@ void QEVMessageDataHandler::endBatch() {
 // ---- Creation
 
 QEVMessageDataHandler::QEVMessageDataHandler() {
+    QEVMessage::setStateStore([](const QEVMessage& message, qint64 state) {
+        store().updateMessageWithMsgState(qint32(state), message.mOriginateMessageID(),
+                                          message.msgId);
+    });
     auto* center = QEVNotificationCenter::defaultCenter();
     for (const char* name :
          {QEVNotifyDeleteGroup, QEVNotifyModifyContactAlias, QEVNotifyContactUpdate}) {
@@ -245,7 +255,6 @@ QEVTopicPtr QEVMessageDataHandler::topicFromRow(const QEVSQLiteResult& rows, int
     default:
         return nullptr; // no kind of conversation can show it
     }
-    // The count comes from the row: set it before the id so it is not written back.
     topic->setUnReadMsg(rows.int32(row, QStringLiteral("topic_unread_count")));
     topic->mTopicId = topicId;
     topic->mTopicTilte = rows.text(row, QStringLiteral("topic_name"));
@@ -514,6 +523,7 @@ void QEVMessageDataHandler::clearTopicUnreadMsg(const QEVTopicPtr& topic) {
         return;
     const qint32 old = topic->unReadMsg();
     topic->setUnReadMsg(0);
+    storeUnReadCount(*topic);
     setUnReadMessageCount(m_unReadMessageCount - old);
     postMessageUpdate(nullptr);
 }
@@ -1121,6 +1131,8 @@ void QEVMessageDataHandler::addMessage(const QEVMessagePtr& message, const QEVTo
     if (isUnRead)
         setUnReadMessageCount(m_unReadMessageCount + 1);
     topic->addMsg(message, isUnRead, later);
+    if (isUnRead)
+        storeUnReadCount(*topic);
     postMessageUpdate(topic);
 }
 

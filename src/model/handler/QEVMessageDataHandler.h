@@ -1,8 +1,8 @@
 #pragma once
 
-#include "model/entity/QEVContactGroup.h"
-#include "model/entity/QEVMessage.h"
-#include "model/entity/QEVTopic.h"
+#include "entity/QEVContactGroup.h"
+#include "entity/QEVMessage.h"
+#include "entity/QEVTopic.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "model/handler/QEVNoticeDataHandler.h"
 
-#include "model/entity/QEVNotice.h"
+#include "entity/QEVNotice.h"
 #include "store/QEVSQLiteHandler.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/entity/QEVTopic.h"
-#include "model/entity/SessionInfo.h"
+#include "entity/QEVTopic.h"
+#include "entity/SessionInfo.h"
 
 #include <QList>
 

@@ -1,8 +1,8 @@
 #include "model/models/QEVConversationListBuilder.h"
 
+#include "entity/QEVTopic.h"
 #include "foundation/QEVEnvironment.h"
-#include "foundation/QEVSetting.h"
-#include "model/entity/QEVTopic.h"
+#include "model/QEVSetting.h"
 #include "model/handler/QEVContactDataHandler.h"
 #include "model/handler/QEVMessageDataHandler.h"
 

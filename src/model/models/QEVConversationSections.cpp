@@ -1,7 +1,7 @@
 #include "model/models/QEVConversationSections.h"
 
+#include "entity/QEVChatTypes.h"
 #include "foundation/Utils.h"
-#include "model/entity/QEVChatTypes.h"
 
 #include <QFont>
 #include <QFontMetricsF>

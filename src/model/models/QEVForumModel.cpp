@@ -1,8 +1,8 @@
 #include "model/models/QEVForumModel.h"
 
+#include "entity/QEVForum.h"
 #include "foundation/QEVLog.h"
 #include "foundation/QEVNotificationCenter.h"
-#include "model/entity/QEVForum.h"
 #include "model/handler/QEVChatConnection.h"
 #include "store/QEVSQLiteHandler.h"
 

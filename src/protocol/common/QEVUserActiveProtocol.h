@@ -8,7 +8,7 @@
 
 #include <optional>
 
-#include "foundation/QEVTeachInfo.h"
+#include "entity/QEVTeachInfo.h"
 #include "protocol/common/QEVCodecSupport.h"
 
 //! Activates the account on first connection (0x1201 -> 0x1202).

@@ -1,6 +1,6 @@
 #include "protocol/contacts/QEVMasterContactProtocol.h"
 
-#include "model/entity/QEVMasterContactSchool.h"
+#include "entity/QEVMasterContactSchool.h"
 #include "protocol/common/QEVCodecSupport.h"
 
 using namespace falen::codec;

@@ -1,6 +1,6 @@
 #include "protocol/favorite/QEVUserGetFavoriteListProtocol.h"
 
-#include "model/entity/QEVFavorite.h"
+#include "entity/QEVFavorite.h"
 #include "protocol/common/QEVCodecSupport.h"
 
 namespace {

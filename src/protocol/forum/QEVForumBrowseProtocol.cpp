@@ -1,6 +1,6 @@
 #include "protocol/forum/QEVForumBrowseProtocol.h"
 
-#include "model/entity/QEVForumTopic.h"
+#include "entity/QEVForumTopic.h"
 #include "protocol/common/QEVCodecSupport.h"
 
 using namespace falen::codec;

@@ -1,6 +1,6 @@
 #include "protocol/forum/QEVForumListProtocol.h"
 
-#include "model/entity/QEVForum.h"
+#include "entity/QEVForum.h"
 #include "protocol/common/QEVCodecSupport.h"
 
 void QEVForumListProtocol::clientUnpackImpl(QEVMessagePacket& packet)

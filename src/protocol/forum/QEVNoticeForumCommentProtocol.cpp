@@ -1,6 +1,6 @@
 #include "protocol/forum/QEVNoticeForumCommentProtocol.h"
 
-#include "model/entity/QEVNotice.h"
+#include "entity/QEVNotice.h"
 #include "protocol/common/QEVCodecSupport.h"
 
 void QEVNoticeForumCommentProtocol::clientUnpackImpl(QEVMessagePacket& packet)

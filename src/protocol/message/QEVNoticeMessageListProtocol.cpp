@@ -1,6 +1,6 @@
 #include "protocol/message/QEVNoticeMessageListProtocol.h"
 
-#include "model/entity/QEVMasterMessage.h"
+#include "entity/QEVMasterMessage.h"
 #include "protocol/common/QEVCodecSupport.h"
 
 using namespace falen::codec;

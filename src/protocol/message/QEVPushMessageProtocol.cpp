@@ -1,6 +1,6 @@
 #include "protocol/message/QEVPushMessageProtocol.h"
 
-#include "model/entity/QEVMessage.h"
+#include "entity/QEVMessage.h"
 #include "protocol/common/QEVCodecSupport.h"
 
 #include <QStringDecoder>

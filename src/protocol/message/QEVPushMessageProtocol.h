@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/entity/QEVMasterMessage.h"
+#include "entity/QEVMasterMessage.h"
 #include "protocol/common/QEVProtocol.h"
 
 #include <QList>

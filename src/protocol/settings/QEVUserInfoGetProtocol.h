@@ -7,9 +7,9 @@
 
 #include <optional>
 
-#include "foundation/QEVParentClassInfo.h"
-#include "foundation/QEVTeachInfo.h"
-#include "foundation/QEVUserInfo.h"
+#include "entity/QEVParentClassInfo.h"
+#include "entity/QEVTeachInfo.h"
+#include "entity/QEVUserInfo.h"
 
 //! A user's profile (0x1237 -> 0x1238).
 class QEVUserInfoGetProtocol : public QEVProtocol {

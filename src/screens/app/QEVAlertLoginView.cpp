@@ -1,10 +1,10 @@
 #include "screens/app/QEVAlertLoginView.h"
 
-#include "screens/app/QEVAppImages.h"
+#include "connection/QEVMessageHandler.h"
 #include "foundation/QEVCountdownManager.h"
-#include "foundation/QEVSetting.h"
 #include "foundation/platform/QEVKeyboardEvents.h"
-#include "network/QEVMessageHandler.h"
+#include "model/QEVSetting.h"
+#include "screens/app/QEVAppImages.h"
 #include "screens/app/QEVLoginViewController.h"
 #include "ui/QEVAnimator.h"
 #include "ui/QEVAppStyle.h"

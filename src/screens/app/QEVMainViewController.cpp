@@ -1,9 +1,9 @@
 #include "screens/app/QEVMainViewController.h"
 
-#include "foundation/QEVSetting.h"
+#include "entity/QEVForum.h"
 #include "foundation/platform/QEVAppBadge.h"
 #include "foundation/platform/QEVPlatform.h"
-#include "model/entity/QEVForum.h"
+#include "model/QEVSetting.h"
 #include "model/handler/QEVAppMsgDataHandler.h"
 #include "model/handler/QEVNoticeDataHandler.h"
 #include "model/models/QEVForumModel.h"

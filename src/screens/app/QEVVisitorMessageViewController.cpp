@@ -2,7 +2,7 @@
 
 #include "foundation/QEVAppRouter.h"
 #include "foundation/QEVCountdownManager.h"
-#include "foundation/QEVSetting.h"
+#include "model/QEVSetting.h"
 #include "screens/web/QEVWebViewController.h"
 #include "ui/QEVNavigationViewController.h"
 #include "ui/QEVTabBarController.h"

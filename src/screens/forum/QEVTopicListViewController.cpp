@@ -1,6 +1,6 @@
 #include "screens/forum/QEVTopicListViewController.h"
 
-#include "model/entity/QEVForum.h"
+#include "entity/QEVForum.h"
 
 QEVTopicListViewController::QEVTopicListViewController(std::shared_ptr<QEVForum> forum,
                                                        QWidget* parent)

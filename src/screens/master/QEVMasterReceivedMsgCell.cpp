@@ -1,6 +1,6 @@
 #include "screens/master/QEVMasterReceivedMsgCell.h"
 
-#include "model/entity/QEVMasterMessage.h"
+#include "entity/QEVMasterMessage.h"
 #include "screens/message/QEVTopicCell.h"
 #include "ui/QEVAppStyle.h"
 #include "ui/QEVAutoRefreshTimeLabel.h"

@@ -1,6 +1,6 @@
 #include "screens/message/QEVChatViewController.h"
 
-#include "model/entity/QEVTopic.h"
+#include "entity/QEVTopic.h"
 #include "model/handler/QEVMessageDataHandler.h"
 
 QEVChatViewController::QEVChatViewController(QWidget* parent)

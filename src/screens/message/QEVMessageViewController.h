@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/entity/QEVMasterMessage.h"
+#include "entity/QEVMasterMessage.h"
 #include "model/models/QEVConversationSections.h"
 #include "ui/QEVTableViewController.h"
 

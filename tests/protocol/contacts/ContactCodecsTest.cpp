@@ -1,6 +1,6 @@
 #include "protocol/CodecTestSupport.h"
 
-#include "model/entity/QEVMasterContactSchool.h"
+#include "entity/QEVMasterContactSchool.h"
 #include "protocol/contacts/QEVContactAddConfirmProtocol.h"
 #include "protocol/contacts/QEVContactAddRequestProtocol.h"
 #include "protocol/contacts/QEVContactAliasModifyProtocol.h"

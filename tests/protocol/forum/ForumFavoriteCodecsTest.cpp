@@ -1,9 +1,9 @@
 #include "protocol/CodecTestSupport.h"
 
-#include "model/entity/QEVFavorite.h"
-#include "model/entity/QEVForum.h"
-#include "model/entity/QEVForumTopic.h"
-#include "model/entity/QEVNotice.h"
+#include "entity/QEVFavorite.h"
+#include "entity/QEVForum.h"
+#include "entity/QEVForumTopic.h"
+#include "entity/QEVNotice.h"
 #include "protocol/common/QEVCodecSupport.h"
 #include "protocol/favorite/QEVUserAddFavoriteProtocol.h"
 #include "protocol/favorite/QEVUserDelFavoriteProtocol.h"

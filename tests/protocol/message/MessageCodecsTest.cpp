@@ -1,7 +1,7 @@
 #include "protocol/CodecTestSupport.h"
 
-#include "model/entity/QEVMasterMessage.h"
-#include "model/entity/QEVMessage.h"
+#include "entity/QEVMasterMessage.h"
+#include "entity/QEVMessage.h"
 #include "protocol/common/QEVCodecSupport.h"
 #include "protocol/message/QEVDeleteMessageProtocol.h"
 #include "protocol/message/QEVMassMessageStatusProtocol.h"

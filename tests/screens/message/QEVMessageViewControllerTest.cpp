@@ -3,9 +3,9 @@
 #include "../../app/AppTestSupport.h"
 
 #include "devserver/commands/DevWire.h"
+#include "entity/QEVChatTypes.h"
+#include "entity/QEVTopic.h"
 #include "foundation/QEVEnvironment.h"
-#include "model/entity/QEVChatTypes.h"
-#include "model/entity/QEVTopic.h"
 #include "model/models/QEVConversationListBuilder.h"
 #include "network/QEVFrameReader.h"
 #include "screens/app/QEVMainViewController.h"

@@ -3,7 +3,7 @@
 #include "devserver/http/DevFormData.h"
 #include "foundation/FalenConfig.h"
 #include "foundation/QEVEnvironment.h"
-#include "partner/MenlioThirdPart.h"
+#include "network/MenlioThirdPart.h"
 
 #include <QHttpServer>
 #include <QHttpServerRequest>

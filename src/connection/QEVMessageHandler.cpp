@@ -1,0 +1,364 @@
+#include "connection/QEVMessageHandler.h"
+
+#include "connection/QEVConnectionAccount.h"
+#include "connection/QEVSettingConnectionAccount.h"
+#include "foundation/FalenConfig.h"
+#include "foundation/QEVHeartBeatService.h"
+#include "foundation/QEVLog.h"
+#include "foundation/QEVNotificationCenter.h"
+#include "foundation/QEVTimer.h"
+#include "network/QEVNetworkMonitor.h"
+
+#include <QGuiApplication>
+
+#include <algorithm>
+
+namespace {
+
+std::unique_ptr<QEVMessageHandler>& storage()
+{
+    static std::unique_ptr<QEVMessageHandler> handler;
+    return handler;
+}
+
+std::unique_ptr<QEVTimer> makeTimer(bool singleShot)
+{
+    auto timer = std::make_unique<QEVTimer>();
+    timer->setSingleShot(singleShot);
+    return timer;
+}
+
+void postConnectStatusChange()
+{
+    QEVNotificationCenter::defaultCenter()->post(
+        QString::fromLatin1(QEVNotifySocketConnectStatusChange));
+}
+
+} // namespace
+
+QEVMessageHandler* QEVMessageHandler::handler()
+{
+    auto& handler = storage();
+    if (!handler)
+        handler.reset(new QEVMessageHandler());
+    return handler.get();
+}
+
+void QEVMessageHandler::resetForTesting()
+{
+    storage().reset();
+}
+
+QEVMessageHandler::QEVMessageHandler()
+    : m_tryTimer(makeTimer(true))
+    , m_connectTimer(makeTimer(true))
+    , m_writeTimer(makeTimer(true))
+    , m_account(std::make_shared<QEVSettingConnectionAccount>())
+{
+    QEVMessagePacket::setPacketVersion(kPacketVersion);
+    installChatConnection();
+    m_asyncSocket = makeSocket();
+
+    connect(m_tryTimer.get(), &QEVTimer::timeout, this, &QEVMessageHandler::connectToServer);
+    connect(m_connectTimer.get(), &QEVTimer::timeout, this, [this] {
+        if (m_asyncSocket->state() != QAbstractSocket::ConnectedState) {
+            qCWarning(lcFalen) << "connection to the message server timed out";
+            m_asyncSocket->abort();
+        }
+    });
+    connect(m_writeTimer.get(), &QEVTimer::timeout, this, [this] {
+        qCWarning(lcFalen) << "write to the message server timed out; closing";
+        m_asyncSocket->abort();
+    });
+
+    QEVNotificationCenter::defaultCenter()->observe(
+        QString::fromLatin1(NetworkReachabilityChangedNotification), this,
+        [this](const QVariant&) { reachabilityChangedNotify(); });
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(app, &QGuiApplication::applicationStateChanged, this,
+                [this](Qt::ApplicationState state) {
+                    if (state == Qt::ApplicationActive)
+                        applicationDidBecomeActiveNotification();
+                });
+    }
+}
+
+QEVMessageHandler::~QEVMessageHandler()
+{
+    // Sockets still writing out end with the handler, without calling back into it.
+    for (QTcpSocket* socket : std::as_const(m_closingSockets))
+        QObject::disconnect(socket, nullptr, nullptr, nullptr);
+    closeSocket();
+}
+
+std::unique_ptr<QTcpSocket> QEVMessageHandler::makeSocket()
+{
+    auto socket = std::make_unique<QTcpSocket>();
+    QTcpSocket* raw = socket.get();
+    connect(raw, &QTcpSocket::connected, this, &QEVMessageHandler::socketDidConnect);
+    connect(raw, &QTcpSocket::readyRead, this, &QEVMessageHandler::socketDidReadData);
+    connect(raw, &QTcpSocket::bytesWritten, this, &QEVMessageHandler::socketBytesWritten);
+    // Every end of a connection, also one that was never made, passes through the unconnected
+    // state exactly once.
+    connect(raw, &QTcpSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
+        if (state == QAbstractSocket::UnconnectedState)
+            socketDidDisconnect();
+    });
+    return socket;
+}
+
+QEVConnectionAccount& QEVMessageHandler::account() const
+{
+    return *m_account;
+}
+
+void QEVMessageHandler::setAccount(std::shared_ptr<QEVConnectionAccount> account)
+{
+    if (account)
+        m_account = std::move(account);
+}
+
+void QEVMessageHandler::connectToServer()
+{
+    closeSocket();
+    resetReceiveBuffer();
+    m_isDelegate = true;
+    m_isSigningIn = !account().isAutoLogin();
+    const FalenConfig& config = FalenConfig::instance();
+    const QString host = config.string(QStringLiteral("server/tcpHost"));
+    const quint16 port = quint16(config.integer(QStringLiteral("server/tcpPort")));
+    qCInfo(lcFalen) << "connecting to the message server" << host << port;
+    m_connectTimer->start(kConnectTimeoutMs);
+    m_asyncSocket->connectToHost(host, port);
+}
+
+void QEVMessageHandler::disconnect()
+{
+    stopTryTimer();
+    m_isSigningIn = false;
+    if (m_asyncSocket->state() == QAbstractSocket::ConnectedState
+        && m_asyncSocket->bytesToWrite() > 0)
+        flushAndCloseSocket();
+    else
+        closeSocket();
+    resetReceiveBuffer();
+    resetConnectionState();
+}
+
+void QEVMessageHandler::resetConnectionState()
+{
+    // Replies to what the old connection asked for never come; the next connection (or account)
+    // must not take its own replies for them.
+    m_pendingPages.clear();
+    m_pulledMessages.clear();
+}
+
+void QEVMessageHandler::flushAndCloseSocket()
+{
+    // Sign-out queues its last packets (push token, logout) right before it closes; dropping
+    // them would leave the account signed in on the server. The old socket writes them out on
+    // its own, for a bounded time, while a fresh one is ready for the next sign-in.
+    ++m_connectionGeneration;
+    m_isDelegate = false;
+    m_connectTimer->stop();
+    m_writeTimer->stop();
+    std::unique_ptr<QTcpSocket> closing = std::exchange(m_asyncSocket, makeSocket());
+    QObject::disconnect(closing.get(), nullptr, this, nullptr);
+    QTcpSocket* socket = closing.release();
+    socket->setParent(this);
+    m_closingSockets.append(socket);
+    const int flushMs = std::max(
+        0, FalenConfig::instance().integer(QStringLiteral("server/logoutFlushMs"), 1000));
+    auto* bound = new QEVTimer(socket);
+    bound->setSingleShot(true);
+    connect(bound, &QEVTimer::timeout, socket, [socket] {
+        qCWarning(lcFalen) << "queued packets not written within the sign-out bound; closing";
+        socket->abort();
+    });
+    connect(socket, &QTcpSocket::stateChanged, socket,
+            [this, socket](QAbstractSocket::SocketState state) {
+                if (state != QAbstractSocket::UnconnectedState)
+                    return;
+                m_closingSockets.removeAll(socket);
+                socket->deleteLater();
+            });
+    bound->start(flushMs);
+    socket->disconnectFromHost();
+}
+
+void QEVMessageHandler::closeSocket()
+{
+    ++m_connectionGeneration;
+    m_isDelegate = false;
+    m_connectTimer->stop();
+    m_writeTimer->stop();
+    m_asyncSocket->abort();
+}
+
+void QEVMessageHandler::resetReceiveBuffer()
+{
+    m_frameReader.reset();
+}
+
+bool QEVMessageHandler::isConnected() const
+{
+    return m_asyncSocket->state() == QAbstractSocket::ConnectedState
+        && QEVNetworkMonitor::isReachable();
+}
+
+void QEVMessageHandler::sendPacket(QEVMessagePacket packet)
+{
+    if (!QEVNetworkMonitor::isReachable()) {
+        Q_EMIT failureMessage(QStringLiteral("没有连接网络"));
+        return;
+    }
+    const QAbstractSocket::SocketState state = m_asyncSocket->state();
+    if (state == QAbstractSocket::UnconnectedState || !m_isDelegate) {
+        // Like the socket the protocol was written for: a write with no connection is discarded.
+        qCDebug(lcFalen) << "no connection; packet dropped";
+        return;
+    }
+    m_asyncSocket->write(packet.encrypt());
+    if (!m_writeTimer->isActive())
+        m_writeTimer->start(kWriteTimeoutMs);
+}
+
+void QEVMessageHandler::socketBytesWritten()
+{
+    // Progress restarts the timeout; an empty buffer ends it.
+    if (m_asyncSocket->bytesToWrite() > 0)
+        m_writeTimer->start(kWriteTimeoutMs);
+    else
+        m_writeTimer->stop();
+}
+
+void QEVMessageHandler::socketDidConnect()
+{
+    if (!m_isDelegate)
+        return;
+    m_connectTimer->stop();
+    stopTryTimer();
+    resetConnectionState();
+    postConnectStatusChange();
+    clientVersionCheck();
+    if (account().isAutoLogin())
+        login();
+    else
+        activeAccount();
+    registerHeartbeat();
+    // Bytes that arrived with the connection are read now.
+    if (m_asyncSocket->bytesAvailable() > 0)
+        socketDidReadData();
+}
+
+void QEVMessageHandler::socketDidDisconnect()
+{
+    if (!m_isDelegate)
+        return;
+    m_isDelegate = false;
+    ++m_connectionGeneration;
+    m_connectTimer->stop();
+    m_writeTimer->stop();
+    // Bytes of a frame cut short by the end of the connection never reach the next one.
+    resetReceiveBuffer();
+    resetConnectionState();
+    qCInfo(lcFalen) << "message server connection ended:" << m_asyncSocket->errorString();
+    postConnectStatusChange();
+    if (std::exchange(m_isSigningIn, false)) {
+        // Without auto-login nothing reconnects: the screen waiting for this sign-in must hear
+        // that it ended, or it waits for good.
+        QEVNotificationCenter::defaultCenter()->post(
+            QString::fromLatin1(QEVUserActiveFaildNotifaction), QStringLiteral("连接服务器失败"));
+    }
+    prepareReconnect();
+}
+
+void QEVMessageHandler::socketDidReadData()
+{
+    if (!m_isDelegate)
+        return;
+    const QByteArray chunk = m_asyncSocket->readAll();
+    m_bytesReceived += chunk.size();
+    m_frameReader.append(chunk);
+    if (!cutFrames()) {
+        // A length no server frame can have: the stream cannot be trusted any further.
+        m_asyncSocket->abort();
+    }
+}
+
+bool QEVMessageHandler::cutFrames()
+{
+    const quint64 generation = m_connectionGeneration;
+    m_frameReader.setMaxFrameBytes(
+        FalenConfig::instance().integer64(QStringLiteral("server/maxFrameBytes"), 16 << 20));
+    while (std::optional<QByteArray> frame = m_frameReader.nextFrame()) {
+        std::optional<QEVMessagePacket> packet = QEVMessagePacket::decryptFromData(*frame);
+        if (!packet) {
+            qCWarning(lcFalen) << "malformed frame of" << frame->size() << "bytes dropped";
+            continue;
+        }
+        processPacket(*packet);
+        // A handler may have closed or restarted the connection; its old bytes are gone then.
+        if (generation != m_connectionGeneration)
+            return true;
+    }
+    if (m_frameReader.isBroken()) {
+        qCWarning(lcFalen) << "frame length" << m_frameReader.brokenLength()
+                           << "outside the sane range; closing the connection";
+        return false;
+    }
+    return true;
+}
+
+void QEVMessageHandler::reachabilityChangedNotify()
+{
+    postConnectStatusChange();
+    prepareReconnect();
+}
+
+void QEVMessageHandler::applicationDidBecomeActiveNotification()
+{
+    prepareReconnect();
+}
+
+void QEVMessageHandler::prepareReconnect()
+{
+    if (QEVNetworkMonitor::isReachable() && account().isAutoLogin()
+        && m_asyncSocket->state() != QAbstractSocket::ConnectedState)
+        startTryTimer();
+}
+
+void QEVMessageHandler::startTryTimer()
+{
+    m_tryTimer->start(FalenConfig::instance().integer(QStringLiteral("server/reconnectDelayMs"),
+                                                      kReconnectDelayMs));
+}
+
+void QEVMessageHandler::stopTryTimer()
+{
+    m_tryTimer->stop();
+}
+
+bool QEVMessageHandler::isReconnectPendingForTesting() const
+{
+    return m_tryTimer->isActive();
+}
+
+int QEVMessageHandler::reconnectDelayForTesting() const
+{
+    return m_tryTimer->interval();
+}
+
+void QEVMessageHandler::registerHeartbeat()
+{
+    // The scheduler keeps the first registration of an id, so this adds one task per process
+    // however often the connection comes up.
+    QEVHeartBeatService::service()->regiestTask(kHeartbeatTaskId, true, kHeartbeatFrequence,
+                                               [] { QEVMessageHandler::handler()->sendHeartbeat(); });
+}
+
+void QEVMessageHandler::sendHeartbeat()
+{
+    if (QEVNetworkMonitor::isReachable() && account().isAutoLogin())
+        sendPacket(QEVMessagePacket::packetFromCommand(0x0105));
+}

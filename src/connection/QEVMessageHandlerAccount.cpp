@@ -1,0 +1,66 @@
+// Request operations of the handshake on every connect.
+#include "connection/QEVMessageHandler.h"
+
+#include "connection/QEVConnectionAccount.h"
+#include "foundation/QEVLog.h"
+#include "foundation/Utils.h"
+#include "protocol/common/QEVClientUpgradeCheckProtocol.h"
+#include "protocol/common/QEVCodecSupport.h"
+#include "protocol/common/QEVUserActiveProtocol.h"
+#include "protocol/common/QEVUserLoginProtocol.h"
+
+#include <QSysInfo>
+
+namespace {
+
+QString clientVersionText()
+{
+    return QStringLiteral(FALEN_VERSION);
+}
+
+} // namespace
+
+void QEVMessageHandler::sendRequest(qint16 command, const QEVProtocol& codec)
+{
+    // The one request builder of the codecs: a request whose values do not fit the wire is
+    // refused whole (and logged there), never sent cut.
+    QString error;
+    std::optional<QEVMessagePacket> packet = falen::codec::buildRequest(command, &codec, &error);
+    if (!packet) {
+        Q_EMIT failureMessage(QStringLiteral("发送失败：%1").arg(error));
+        return;
+    }
+    sendPacket(std::move(*packet));
+}
+
+void QEVMessageHandler::clientVersionCheck()
+{
+    QEVClientUpgradeCheckProtocol codec;
+    codec.versionNum = clientVersionText();
+    sendRequest(0x1249, codec);
+}
+
+void QEVMessageHandler::login()
+{
+    QEVUserLoginProtocol codec;
+    codec.userId = account().userId();
+    codec.password = account().password();
+    codec.currentDeviceId = Utils::UUID();
+    codec.clientVersion = clientVersionText();
+    codec.phoneModel = QSysInfo::currentCpuArchitecture();
+    codec.systemVersion = QSysInfo::productType() + QLatin1Char(' ') + QSysInfo::productVersion();
+    sendRequest(0x1101, codec);
+}
+
+void QEVMessageHandler::activeAccount()
+{
+    QEVUserActiveProtocol codec;
+    codec.phoneNumber = account().phoneNumber();
+    codec.password = account().password();
+    sendRequest(0x1201, codec);
+}
+
+void QEVMessageHandler::logout()
+{
+    sendPacket(QEVMessagePacket::packetFromCommand(0x1103));
+}

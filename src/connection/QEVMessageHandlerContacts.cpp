@@ -1,0 +1,294 @@
+// Address-book traffic of the connection: contact downloads and their acknowledgement, pushed
+// changes, search, friend requests, custom groups, removals and remark names.
+#include "connection/QEVMessageHandler.h"
+
+#include "entity/QEVChatTypes.h"
+#include "entity/QEVContactGroupCustom.h"
+#include "entity/QEVTopicGroup.h"
+#include "foundation/QEVLog.h"
+#include "foundation/QEVNotificationCenter.h"
+#include "model/handler/QEVContactDataHandler.h"
+#include "model/handler/QEVMessageDataHandler.h"
+#include "protocol/contacts/QEVContactAddConfirmProtocol.h"
+#include "protocol/contacts/QEVContactAliasModifyProtocol.h"
+#include "protocol/contacts/QEVContactCustomDeleteProtocol.h"
+#include "protocol/contacts/QEVContactGroupDeleteProtocol.h"
+#include "protocol/contacts/QEVContactParentProtocol.h"
+#include "protocol/contacts/QEVContactQuickGroupCreateProtocol.h"
+#include "protocol/contacts/QEVContactSignProtocol.h"
+#include "protocol/contacts/QEVContactTeacherProtocol.h"
+#include "protocol/contacts/QEVMasterContactProtocol.h"
+#include "protocol/contacts/QEVUserVnetProtocol.h"
+#include "store/QEVSQLiteHandler.h"
+
+namespace {
+
+QEVNotificationCenter* center()
+{
+    return QEVNotificationCenter::defaultCenter();
+}
+
+void post(const char* name, const QVariant& object = QVariant())
+{
+    center()->post(QString::fromLatin1(name), object);
+}
+
+QEVContactDataHandler* contacts()
+{
+    return QEVContactDataHandler::handler();
+}
+
+} // namespace
+
+void QEVMessageHandler::getContactFamily(qint8 synType, qint8 isPush)
+{
+    QEVMessagePacket packet = QEVMessagePacket::packetFromCommand(0x1211);
+    packet.appendByte(synType);
+    packet.appendByte(isPush);
+    sendPacket(std::move(packet));
+}
+
+void QEVMessageHandler::syncAllContacts()
+{
+    m_isManualSynContact = true;
+    getContactFamily(2, 0);
+}
+
+void QEVMessageHandler::synContact(const QList<qint64>& contactIds)
+{
+    QEVContactSignProtocol codec;
+    codec.contactIds = contactIds;
+    sendRequest(0x1205, codec);
+}
+
+void QEVMessageHandler::getMasterContactWithGrouptype(qint8 groupType)
+{
+    QEVMessagePacket packet = QEVMessagePacket::packetFromCommand(0x6101);
+    packet.appendByte(groupType);
+    sendPacket(std::move(packet));
+}
+
+void QEVMessageHandler::processContactFamily(QEVMessagePacket& packet)
+{
+    if (packet.readShort() != 0) {
+        // During the post-login chain the chain ends here.
+        post(QEVDidManualSynContactFaildNotification);
+        return;
+    }
+    QEVContactParentProtocol reply;
+    reply.clientUnpackImpl(packet);
+    if (m_isManualSynContact) {
+        contacts()->saveContactToDBParentWithServerContactData(reply);
+        contacts()->reloadContact();
+        m_isManualSynContact = false;
+        post(QEVDidManualSynContactFinishNotification);
+        return;
+    }
+    if (m_bSynSign)
+        synContact(contacts()->saveContactToDBParent(reply, false));
+    else
+        contacts()->saveContactToDBParentWithServerContactData(reply);
+    // The saves write the store only; the address book in memory is rebuilt from it.
+    contacts()->reloadContact();
+    startSyncCloudMessage();
+}
+
+void QEVMessageHandler::processContactTeacher(QEVMessagePacket& packet)
+{
+    if (packet.readShort() != 0) {
+        if (m_isManualSynContact) {
+            m_isManualSynContact = false;
+            post(QEVDidManualSynContactFaildNotification);
+        }
+        return;
+    }
+    QEVContactTeacherProtocol reply;
+    reply.clientUnpackImpl(packet);
+    if (m_isManualSynContact) {
+        contacts()->saveContactToDBTeacherWithServerContactData(reply);
+        contacts()->reloadContact();
+        m_isManualSynContact = false;
+        post(QEVDidManualSynContactFinishNotification);
+        return;
+    }
+    if (m_bSynSign)
+        synContact(contacts()->saveContactToDBTeacher(reply, false));
+    else
+        contacts()->saveContactToDBTeacherWithServerContactData(reply);
+    // The saves write the store only; the address book in memory is rebuilt from it.
+    contacts()->reloadContact();
+    startSyncCloudMessage();
+}
+
+void QEVMessageHandler::processContactSynResult(QEVMessagePacket& packet)
+{
+    Q_UNUSED(packet);
+}
+
+void QEVMessageHandler::processContactPushTeacher(QEVMessagePacket& packet)
+{
+    if (!readResult(packet))
+        return;
+    QEVContactTeacherProtocol reply;
+    reply.clientUnpackImpl(packet);
+    synContact(contacts()->saveContactToDBTeacher(reply, true));
+    // Pushes come in bursts: the address book is rebuilt once after them.
+    contacts()->reloadContactLater();
+    sendPacket(QEVMessagePacket::packetFromCommand(0x1205));
+}
+
+void QEVMessageHandler::processContactPushFamily(QEVMessagePacket& packet)
+{
+    if (!readResult(packet))
+        return;
+    QEVContactParentProtocol reply;
+    reply.clientUnpackImpl(packet);
+    synContact(contacts()->saveContactToDBParent(reply, true));
+    // Pushes come in bursts: the address book is rebuilt once after them.
+    contacts()->reloadContactLater();
+    sendPacket(QEVMessagePacket::packetFromCommand(0x1205));
+}
+
+void QEVMessageHandler::processUpdateLocalContact(QEVMessagePacket& packet)
+{
+    Q_UNUSED(packet);
+    getContactFamily(2, 0);
+}
+
+void QEVMessageHandler::processSearchResult(QEVMessagePacket& packet)
+{
+    // The search screen reads the result code and the body itself.
+    center()->postObject(QString::fromLatin1(QEVNotifySearchContactResult), packet);
+}
+
+void QEVMessageHandler::processAddContactRes(QEVMessagePacket& packet)
+{
+    QString text;
+    if (readResult(packet, &text))
+        post(QEVClassAddContactSucessNotify);
+    else
+        post(QEVClassAddContactFaildNotify, text);
+}
+
+void QEVMessageHandler::processContactAddConfirm(QEVMessagePacket& packet)
+{
+    if (packet.readShort() == 0) {
+        post(QEVClassConfirmAddContactSucessNotify);
+        return;
+    }
+    post(QEVClassConfirmAddContactFaildNotify);
+    packet.readUTF8String();
+}
+
+void QEVMessageHandler::processQuickGroupCreate(QEVMessagePacket& packet)
+{
+    if (!readResult(packet))
+        return;
+    QEVContactQuickGroupCreateProtocol reply;
+    reply.clientUnpackImpl(packet);
+    const qint64 groupId = reply.groupId;
+    const auto current = std::dynamic_pointer_cast<QEVContactGroup>(contacts()->currentContact());
+    QEVMessageDataHandler* messages = QEVMessageDataHandler::handler();
+    const std::shared_ptr<QEVTopic> topic = messages->topic();
+    if (current) {
+        QList<qint64> members;
+        for (const QEVContactUserPtr& user : current->users)
+            members << user->contactID;
+        contacts()->addGroupWithGroupId(groupId, current->groupName, members);
+    }
+    if (topic) {
+        QEVSQLiteHandler& store = QEVSQLiteHandler::handler();
+        store.updateTopicWithName(topic->mTopicTilte, groupId, TopicReceiverType::CustomGroup,
+                                  topic->mTopicId);
+        store.deleteTopicReceiverInfoWithTopicId(topic->mTopicId);
+        auto group = std::make_shared<QEVTopicGroup>(groupId, TopicReceiverType::CustomGroup);
+        group->mTopicTilte = topic->mTopicTilte;
+        group->mTopicId = topic->mTopicId;
+        group->mCreateTime = topic->mCreateTime;
+        messages->loadTopicMsgs(group);
+        if (!group->mMsgs.isEmpty())
+            messages->replaceTopicWithTopic(group);
+        messages->setTopic(group);
+    }
+    post(QEVNotifyAccountAlert, QStringLiteral("对话已保存至通讯录"));
+    post(QEVNotifyContactUpdate);
+}
+
+void QEVMessageHandler::processContactCustomDel(QEVMessagePacket& packet)
+{
+    if (!readResult(packet))
+        return;
+    QEVContactCustomDeleteProtocol reply;
+    reply.clientUnpackImpl(packet);
+    const QEVContactUserPtr contact = contacts()->getContactByRelaID(reply.contactId);
+    if (!contact)
+        return;
+    contacts()->removeContactWithRelaId(reply.contactId);
+    QEVMessageDataHandler* messages = QEVMessageDataHandler::handler();
+    const std::shared_ptr<QEVTopic> topic =
+        messages->getTopicWithContactId(contact->contactID, TopicReceiverType::Contact);
+    if (topic)
+        messages->deleteTopic(topic);
+    messages->updateMutiTopicWithDeleteContactId(contact->contactID);
+    if (topic)
+        deleteSession(topic);
+    Q_EMIT successMessage(QStringLiteral("删除成功"));
+    post(QEVNotifyDeleteContact);
+}
+
+void QEVMessageHandler::processDelContactGroup(QEVMessagePacket& packet)
+{
+    QString text;
+    if (!readResult(packet, &text)) {
+        Q_EMIT failureMessage(text);
+        return;
+    }
+    auto reply = std::make_shared<QEVContactGroupDeleteProtocol>();
+    reply->clientUnpackImpl(packet);
+    const QEVContactGroupCustomPtr group = contacts()->getGroup(reply->groupId);
+    if (!group)
+        return;
+    contacts()->deleteGroup(group);
+    QEVMessageDataHandler* messages = QEVMessageDataHandler::handler();
+    if (const auto topic =
+            messages->getTopicWithContactId(reply->groupId, TopicReceiverType::CustomGroup))
+        messages->deleteTopic(topic);
+    center()->postObject(QString::fromLatin1(QEVNotifyDeleteGroup), reply);
+}
+
+void QEVMessageHandler::processModifyContactAlias(QEVMessagePacket& packet)
+{
+    QString text;
+    if (!readResult(packet, &text)) {
+        post(QEVNotifyAccountAlert, text);
+        return;
+    }
+    auto reply = std::make_shared<QEVContactAliasModifyProtocol>();
+    reply->clientUnpackImpl(packet);
+    contacts()->modifyContactWithRelaId(reply->contactId, reply->alias);
+    center()->postObject(QString::fromLatin1(QEVNotifyModifyContactAlias), reply);
+}
+
+void QEVMessageHandler::processResCallVent(QEVMessagePacket& packet)
+{
+    QString text;
+    if (!readResult(packet, &text)) {
+        post(QEVUserVnetErrorNotify, text);
+        return;
+    }
+    auto reply = std::make_shared<QEVUserVnetProtocol>();
+    reply->clientUnpackImpl(packet);
+    center()->postObject(QString::fromLatin1(QEVUserVnetSuccessNotify), reply);
+}
+
+void QEVMessageHandler::processMasterContact(QEVMessagePacket& packet)
+{
+    QString text;
+    if (!readResult(packet, &text)) {
+        post(QEVMasterContactErrorNotify, text);
+        return;
+    }
+    auto reply = std::make_shared<QEVMasterContactProtocol>();
+    reply->clientUnpackImpl(packet);
+    center()->postObject(QString::fromLatin1(QEVMasterContactNotify), reply);
+}

@@ -1,0 +1,721 @@
+// Chat traffic of the connection: sending and the server's acceptance, pushed and pulled
+// messages with their acknowledgements, delivery-state pushes, the cloud history, and the
+// smaller message commands.
+#include "connection/QEVMessageHandler.h"
+
+#include "entity/QEVChatTypes.h"
+#include "entity/QEVMessage.h"
+#include "entity/QEVTopic.h"
+#include "entity/QEVTopicMulti.h"
+#include "foundation/QEVLog.h"
+#include "foundation/QEVNotificationCenter.h"
+#include "foundation/Utils.h"
+#include "model/QEVSetting.h"
+#include "model/handler/QEVChatConnection.h"
+#include "model/handler/QEVContactDataHandler.h"
+#include "model/handler/QEVMessageDataHandler.h"
+#include "model/handler/QEVSyncSessionManager.h"
+#include "protocol/common/QEVCodecSupport.h"
+#include "protocol/message/QEVDeleteMessageProtocol.h"
+#include "protocol/message/QEVMassMessageStatusProtocol.h"
+#include "protocol/message/QEVMessageReceivedProtocol.h"
+#include "protocol/message/QEVNoticeMessageListProtocol.h"
+#include "protocol/message/QEVNoticeMessageReceivedProtocol.h"
+#include "protocol/message/QEVNoticeMessageSentProtocol.h"
+#include "protocol/message/QEVNoticeSendedMessageProtocol.h"
+#include "protocol/message/QEVPullMessageProtocol.h"
+#include "protocol/message/QEVPushAppMessageProtocol.h"
+#include "protocol/message/QEVPushMessageProtocol.h"
+#include "protocol/message/QEVReplyMessageProtocol.h"
+#include "protocol/message/QEVSendMessageProtocol.h"
+#include "protocol/message/QEVSessionPair.h"
+#include "protocol/message/QEVSyncCloudMessageProtocol.h"
+#include "protocol/message/QEVSyncMessageSessionProtocol.h"
+#include "store/QEVSQLiteHandler.h"
+
+#include <QFile>
+
+namespace {
+
+using QEVMessagePtr = std::shared_ptr<QEVMessage>;
+
+QEVNotificationCenter* center()
+{
+    return QEVNotificationCenter::defaultCenter();
+}
+
+QEVMessageDataHandler* messages()
+{
+    return QEVMessageDataHandler::handler();
+}
+
+QEVContactDataHandler* contacts()
+{
+    return QEVContactDataHandler::handler();
+}
+
+// Id 0 is a message the server has not accepted yet: it names no stored message.
+bool isStored(const QEVMessage& message)
+{
+    return message.mOriginateMessageID() != 0
+        && !QEVSQLiteHandler::handler()
+                .queryMessageWithOriginateId(message.mOriginateMessageID(), message.mSenderId)
+                .isEmpty();
+}
+
+// The connection as the chat and address-book handlers reach it.
+class ChatConnection final : public QEVChatConnection {
+public:
+    bool isConnected() const override { return QEVMessageHandler::handler()->isConnected(); }
+    void sendMessage(const QEVMessagePtr& message, const QList<qint64>& receiverIds,
+                     qint8 receiverType) override
+    {
+        QEVMessageHandler::handler()->sendMessage(message, receiverIds, receiverType);
+    }
+    void deleteMessage(const QEVMessagePtr& message) override
+    {
+        QEVMessageHandler::handler()->deleteMessage(message);
+    }
+    void deleteSession(const std::shared_ptr<QEVTopic>& topic) override
+    {
+        QEVMessageHandler::handler()->deleteSession(topic);
+    }
+    void syncHistoryCloudMessage(qint8 sessionType, qint64 sessionIndex, const QDateTime& date,
+                                 qint8 length) override
+    {
+        QEVSyncCloudMessageProtocol codec;
+        codec.sessionType = sessionType;
+        codec.sessionIndex = sessionIndex;
+        codec.date = date;
+        codec.length = length;
+        QEVMessageHandler::handler()->syncHistoryCloudMessage(codec);
+    }
+    void quickReplyMessage(const QEVMessagePtr& message) override
+    {
+        QEVMessageHandler::handler()->quickReplyMessage(message);
+    }
+    void getMasterContactWithGrouptype(qint8 groupType) override
+    {
+        QEVMessageHandler::handler()->getMasterContactWithGrouptype(groupType);
+    }
+    void requestForumList() override { QEVMessageHandler::handler()->requestForumList(); }
+};
+
+} // namespace
+
+void QEVMessageHandler::installChatConnection()
+{
+    static ChatConnection connection;
+    QEVChatConnection::setCurrent(&connection);
+    QEVSetting::Hooks& hooks = QEVSetting::sharedSetting()->hooks();
+    hooks.clearDeviceToken = [] { QEVMessageHandler::handler()->clearDeviceToken(); };
+    hooks.sendLogout = [] { QEVMessageHandler::handler()->logout(); };
+    hooks.disconnect = [] { QEVMessageHandler::handler()->disconnect(); };
+    hooks.getUserInfo = [](qint64 userId) {
+        QEVMessageHandler* connection = QEVMessageHandler::handler();
+        connection->setCurrentUser(QEVSetting::sharedSetting());
+        connection->getUserInfo(userId);
+    };
+    hooks.isCurrentUser = [] {
+        return QEVMessageHandler::handler()->currentUser() == QEVSetting::sharedSetting();
+    };
+    hooks.getUserTopicCount = [](qint64 userId) {
+        QEVMessageHandler::handler()->getUserTopicCountWithUserId(userId);
+    };
+}
+
+void QEVMessageHandler::sendMessage(const QEVMessagePtr& message, const QList<qint64>& receiverIds,
+                                    qint8 receiverType)
+{
+    if (!message)
+        return;
+    QEVSendMessageProtocol codec;
+    codec.receiverType = receiverType;
+    codec.receiverIDs = receiverIds;
+    codec.clientMessageID = message->msgId;
+    codec.contentType = qint32(message->mType);
+    codec.msgtype = qint32(message->msgtype);
+    codec.sessionType = message->sessionType;
+    switch (message->mType) {
+    case MessageContentType::Text:
+        codec.content = message->mContent.toUtf8();
+        break;
+    case MessageContentType::Picture:
+        codec.content = message->webPData;
+        codec.suffix = QStringLiteral("webp");
+        break;
+    case MessageContentType::Voice: {
+        QFile voice(Utils::cachePathForMedia(Utils::fileNameByPath(message->mContent)));
+        if (voice.open(QIODevice::ReadOnly))
+            codec.content = voice.readAll();
+        else
+            qCWarning(lcFalen) << "voice file of message" << message->msgId << "cannot be read";
+        codec.suffix = QStringLiteral("amr");
+        codec.length = message->length;
+        break;
+    }
+    case MessageContentType::Flower:
+        codec.content = message->mContent.toUtf8();
+        if (receiverType == SendReceiverType::Person) {
+            // Flowers go to preset parents only.
+            QList<qint64> parents;
+            for (const qint64 id : receiverIds) {
+                const auto contact = contacts()->getContact(id);
+                if (contact && contact->isPreset && contact->contactType == 2)
+                    parents << id;
+            }
+            codec.receiverIDs = parents;
+        }
+        break;
+    default:
+        break;
+    }
+    sendRequest(0x2101, codec);
+}
+
+QString QEVMessageHandler::sensitiveWordText(const QString& serverText)
+{
+    // "<local message id>:<banned words>". The screens delete the message the id names, so an
+    // id that is not one of the signed-in user's messages still waiting for the server's
+    // acceptance is replaced by 0, which names none.
+    const qsizetype colon = serverText.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return serverText;
+    bool isNumber = false;
+    const qint64 id = serverText.left(colon).trimmed().toLongLong(&isNumber);
+    const QEVMessagePtr message = isNumber && id > 0 ? messages()->getMessageWithMessageId(id)
+                                                     : QEVMessagePtr();
+    const bool stillSending = message
+        && message->mSenderId == QEVSetting::sharedSetting()->userId()
+        && message->mOriginateMessageID() == 0;
+    if (stillSending)
+        return serverText;
+    return QStringLiteral("0") + serverText.mid(colon);
+}
+
+void QEVMessageHandler::processSendMsg(QEVMessagePacket& packet)
+{
+    const qint16 result = packet.readShort();
+    if (result == 3) {
+        center()->post(QString::fromLatin1(QEVErrorSensitiveWordNotify),
+                       sensitiveWordText(packet.readUTF8String()));
+        return;
+    }
+    if (result != 0) {
+        // The message's own watchdog reports it as not sent.
+        packet.readUTF8String();
+        return;
+    }
+    QEVSendMessageProtocol reply;
+    reply.clientUnpackImpl(packet);
+    messages()->processSendMessageProtocol(reply);
+}
+
+int QEVMessageHandler::processReceiveMsg(const QList<QEVMessagePtr>& received, bool isPull,
+                                         qint32 remain)
+{
+    QList<QEVMessagePtr> notices;
+    QList<QEVMessagePtr> chat;
+    int newCount = 0;
+    int silentCount = 0;
+    for (const QEVMessagePtr& message : received) {
+        if (!message)
+            continue;
+        if (!SessionType::isChat(message->sessionType)) {
+            notices << message;
+            ++newCount;
+            silentCount += message->silent ? 1 : 0;
+        } else {
+            chat << message;
+        }
+    }
+    // Stored first, in one transaction; then everything is acknowledged but what the store did
+    // not keep. Duplicates and messages from senders the address book does not hold are
+    // acknowledged too: the server must not hand them out again.
+    const QEVMessageDataHandler::ReceiveResult result = messages()->processReceiverMessages(chat);
+    for (const QEVMessagePtr& message : result.added) {
+        ++newCount;
+        silentCount += message->silent ? 1 : 0;
+    }
+    if (!notices.isEmpty())
+        center()->postObject(QString::fromLatin1(QEVTipsReciveNotification), notices);
+    // A copy the batch holds twice shares the fate of the first.
+    QSet<QPair<qint64, qint64>> notKept;
+    for (const QEVMessagePtr& message : result.failed)
+        notKept.insert({message->mOriginateMessageID(), message->mSenderId});
+    int acknowledged = 0;
+    for (const QEVMessagePtr& message : received) {
+        if (!message || notKept.contains({message->mOriginateMessageID(), message->mSenderId}))
+            continue;
+        QEVMessageReceivedProtocol ackCodec;
+        ackCodec.terminateID = message->mOriginateMessageID();
+        sendRequest(0x2106, ackCodec);
+        ++acknowledged;
+    }
+    if (!result.failed.isEmpty())
+        qCWarning(lcFalen) << result.failed.size()
+                           << "received messages not stored; left on the server";
+    if (newCount != silentCount && (!isPull || remain == 0))
+        Utils::playSoundeffect();
+    return acknowledged;
+}
+
+void QEVMessageHandler::processPushMsg(QEVMessagePacket& packet)
+{
+    if (!readResult(packet))
+        return;
+    QEVPushMessageProtocol reply;
+    reply.clientUnpackImpl(packet);
+    processReceiveMsg(reply.messages.value_or(QList<QEVMessagePtr>()), false, 0);
+}
+
+void QEVMessageHandler::pullMsg()
+{
+    QEVPullMessageProtocol codec;
+    codec.count = kPullBatch;
+    sendRequest(0x2107, codec);
+}
+
+void QEVMessageHandler::processPullMsg(QEVMessagePacket& packet)
+{
+    if (!readResult(packet))
+        return;
+    QEVPullMessageProtocol reply;
+    reply.clientUnpackImpl(packet);
+    const QList<QEVMessagePtr> batch = reply.messages.value_or(QList<QEVMessagePtr>());
+    // A server hands out again what was not acknowledged. A batch that brought nothing this
+    // connection had not pulled already, or of which nothing could be acknowledged, would come
+    // back for ever: pulling stops until the next connection.
+    bool isNew = false;
+    for (const QEVMessagePtr& message : batch) {
+        if (!message)
+            continue;
+        const QPair<qint64, qint64> key{message->mOriginateMessageID(), message->mSenderId};
+        if (!m_pulledMessages.contains(key)) {
+            m_pulledMessages.insert(key);
+            isNew = true;
+        }
+    }
+    const int acknowledged = batch.isEmpty() ? 0 : processReceiveMsg(batch, true, reply.remain);
+    if (reply.remain <= 0)
+        return;
+    if (isNew && acknowledged > 0)
+        pullMsg();
+    else
+        qCWarning(lcFalen) << "pulled batch made no progress; pulling stops until reconnection";
+}
+
+void QEVMessageHandler::processNoticeMsgSend(QEVMessagePacket& packet)
+{
+    if (!readResult(packet))
+        return;
+    QEVNoticeMessageSentProtocol reply;
+    reply.clientUnpackImpl(packet);
+    messages()->setMessageState(reply.terminateID, MessageState::Forwarded);
+}
+
+void QEVMessageHandler::processNoticeMsgReceived(QEVMessagePacket& packet)
+{
+    if (!readResult(packet))
+        return;
+    QEVNoticeMessageReceivedProtocol reply;
+    reply.clientUnpackImpl(packet);
+    messages()->setMessageState(reply.terminateID, MessageState::Received);
+}
+
+void QEVMessageHandler::syncMessageSession()
+{
+    sendPacket(QEVMessagePacket::packetFromCommand(0x2110));
+}
+
+void QEVMessageHandler::processSyncMessageSession(QEVMessagePacket& packet)
+{
+    if (readResult(packet)) {
+        QEVSyncMessageSessionProtocol reply;
+        reply.clientUnpackImpl(packet);
+        QEVSyncSessionManager* manager = QEVSyncSessionManager::instance();
+        const qint64 userId = QEVSetting::sharedSetting()->userId();
+        const std::optional<QList<QList<qint64>>>* lists[] = {
+            &reply.personSessions, &reply.classSessions, &reply.groupSessions};
+        QList<SessionInfoPtr> sessions;
+        for (int type = 0; type < 3; ++type) {
+            const QList<QList<qint64>> list = lists[type]->value_or(QList<QList<qint64>>());
+            for (qsizetype i = 0; i < list.size(); ++i) {
+                auto session = std::make_shared<SessionInfo>();
+                session->sessionIndex = i;
+                session->sessionType = qint8(type);
+                session->topicId = -1;
+                session->userId = userId;
+                session->receiverIds = list.at(i);
+                sessions.append(session);
+            }
+        }
+        manager->setSessions(sessions);
+        manager->setSyncIndex(0);
+        // The list and the chain's start are kept together: stored sessions without a page
+        // are fetched after a reconnection or a restart.
+        QEVSQLiteHandler::Transaction transaction(QEVSQLiteHandler::handler());
+        manager->saveData();
+        manager->saveSyncProgress(0);
+        transaction.commit();
+    }
+    syncCloudMessage();
+}
+
+void QEVMessageHandler::syncHistoryCloudMessage(const QEVSyncCloudMessageProtocol& codec)
+{
+    PendingPage page;
+    page.isHistory = true;
+    page.sessionType = codec.sessionType;
+    page.sessionIndex = codec.sessionIndex;
+    // The session (its participants file the user's own messages) is the one the request names.
+    const QList<SessionInfoPtr>& sessions = QEVSyncSessionManager::instance()->sessions();
+    for (qsizetype i = 0; i < sessions.size(); ++i) {
+        const SessionInfoPtr& s = sessions.at(i);
+        if (s && s->sessionType == codec.sessionType && s->sessionIndex == codec.sessionIndex) {
+            page.session = s;
+            page.position = i;
+            break;
+        }
+    }
+    m_pendingPages.append(page);
+    sendRequest(0x2112, codec);
+}
+
+bool QEVMessageHandler::isSyncHistoryMessage() const
+{
+    for (const PendingPage& page : m_pendingPages) {
+        if (page.isHistory)
+            return true;
+    }
+    return false;
+}
+
+std::optional<QEVMessageHandler::PendingPage>
+QEVMessageHandler::takePendingPage(const QEVSyncCloudMessageProtocol* reply)
+{
+    for (qsizetype i = 0; i < m_pendingPages.size(); ++i) {
+        const PendingPage& page = m_pendingPages.at(i);
+        if (!reply
+            || (page.sessionType == reply->sessionType && page.sessionIndex == reply->sessionIndex))
+            return m_pendingPages.takeAt(i);
+    }
+    return std::nullopt;
+}
+
+void QEVMessageHandler::processSyncCloudMessage(QEVMessagePacket& packet)
+{
+    QString text;
+    if (!readResult(packet, &text)) {
+        const std::optional<PendingPage> page = takePendingPage(nullptr);
+        center()->post(QString::fromLatin1(QEVNotifySynHistoryMessageFaild), text);
+        // A failed page a screen asked for only ends that request; the chain is not touched.
+        if (page && !page->isHistory) {
+            finishChainPage(*page);
+            syncCloudMessage();
+        }
+        return;
+    }
+    auto reply = std::make_shared<QEVSyncCloudMessageProtocol>();
+    reply->clientUnpackImpl(packet);
+    const std::optional<PendingPage> page = takePendingPage(reply.get());
+    if (!page) {
+        qCWarning(lcFalen) << "cloud page nobody asked for on this connection; dropped";
+        return;
+    }
+    const qint64 userId = QEVSetting::sharedSetting()->userId();
+    {
+        // The page and the chain's step past it are stored together.
+        const QEVMessageDataHandler::UpdateBatch batch(messages());
+        for (const QEVMessagePtr& message : reply->messages.value_or(QList<QEVMessagePtr>())) {
+            if (!message || !SessionType::isChat(message->sessionType))
+                continue;
+            if (message->mSenderId == userId)
+                operateSendMessage(message, *page);
+            else
+                operateReceivedMsg(message, *page);
+        }
+        if (!page->isHistory)
+            finishChainPage(*page);
+    }
+    if (page->isHistory)
+        center()->postObject(QString::fromLatin1(QEVNotifySynHistoryMessage), reply);
+    else
+        syncCloudMessage();
+}
+
+void QEVMessageHandler::finishChainPage(const PendingPage& page)
+{
+    QEVSyncSessionManager* manager = QEVSyncSessionManager::instance();
+    const qint64 next = page.position + 1;
+    manager->setSyncIndex(next);
+    manager->saveSyncProgress(next);
+}
+
+namespace {
+
+std::shared_ptr<QEVTopic> personTopicFor(const QEVContactUserPtr& contact,
+                                         const QEVMessagePtr& message)
+{
+    std::shared_ptr<QEVTopic> topic =
+        messages()->getTopicWithContactId(contact->contactID, TopicReceiverType::Contact);
+    if (topic)
+        return topic;
+    topic = std::make_shared<QEVTopic>(contact->contactID, TopicReceiverType::Contact);
+    topic->mTopicTilte = QEVMessageDataHandler::titleForContact(*contact);
+    topic->mLatestRecTime = message->mRecvTime;
+    topic->mCreateTime = message->mRecvTime;
+    if (messages()->saveTopic(topic) == -1)
+        return nullptr;
+    return topic;
+}
+
+void fileCloudMessage(const QEVMessagePtr& message, const std::shared_ptr<QEVTopic>& topic,
+                      const SessionInfoPtr& session, bool isHistory)
+{
+    message->mTopicId = topic->mTopicId;
+    if (isHistory) {
+        messages()->insertMessage(message, topic, false);
+        return;
+    }
+    // The session learns its conversation once; the rest of its page changes nothing.
+    if (session && session->topicId != topic->mTopicId) {
+        session->topicId = topic->mTopicId;
+        QEVSyncSessionManager::instance()->updateTopicId(*session);
+    }
+    messages()->addMessage(message, topic, false);
+}
+
+void addReceivers(const QEVMessagePtr& message, const QList<qint64>& receiverIds)
+{
+    if (!message->mReceivers.isEmpty())
+        return;
+    for (const qint64 id : receiverIds) {
+        QEVMessageRecevier receiver;
+        receiver.receiverId = id;
+        receiver.msgState = MessageState::Accepted;
+        message->mReceivers.append(receiver);
+    }
+}
+
+} // namespace
+
+void QEVMessageHandler::operateReceivedMsg(const QEVMessagePtr& message, const PendingPage& page)
+{
+    if (isStored(*message))
+        return;
+    // Unknown senders are skipped; the page still counts as done.
+    const QEVContactUserPtr sender = contacts()->getContact(message->mSenderId);
+    if (!sender)
+        return;
+    if (const auto topic = personTopicFor(sender, message))
+        fileCloudMessage(message, topic, page.session, page.isHistory);
+}
+
+void QEVMessageHandler::operateSendMessage(const QEVMessagePtr& message, const PendingPage& page)
+{
+    if (isStored(*message))
+        return;
+    const SessionInfoPtr& session = page.session;
+    const bool isHistory = page.isHistory;
+    const QList<qint64> receiverIds =
+        session ? session->receiverIds.value_or(QList<qint64>()) : QList<qint64>();
+    std::shared_ptr<QEVTopic> topic;
+    if (session && session->sessionType == 0 && receiverIds.size() == 1) {
+        const QEVContactUserPtr receiver = contacts()->getContact(receiverIds.first());
+        if (!receiver)
+            return;
+        topic = personTopicFor(receiver, message);
+        if (topic)
+            addReceivers(message, {topic->mReceiverId});
+    } else if (session && session->sessionType == 0 && receiverIds.size() > 1) {
+        topic = messages()->getTopicWithTopicId(session->topicId);
+        if (!topic) {
+            const QEVContactUserPtr first = contacts()->getContact(receiverIds.first());
+            if (!first)
+                return;
+            auto multi = std::make_shared<QEVTopicMulti>(-1, receiverIds);
+            multi->mTopicTilte =
+                QStringLiteral("%1等").arg(QEVMessageDataHandler::titleForContact(*first));
+            multi->mLatestRecTime = message->mRecvTime;
+            multi->mCreateTime = message->mRecvTime;
+            if (messages()->saveTopic(multi) == -1)
+                return;
+            topic = multi;
+        }
+        addReceivers(message, receiverIds);
+    } else if (session && (session->sessionType == 1 || session->sessionType == 2)
+               && !receiverIds.isEmpty()) {
+        const QEVContactGroupPtr group = session->sessionType == 1
+            ? contacts()->getClass(receiverIds.first())
+            : QEVContactGroupPtr(contacts()->getGroup(receiverIds.first()));
+        if (!group)
+            return;
+        topic = messages()->getTopicWithContactId(group->groupId, qint16(group->groupType));
+        if (!topic) {
+            topic = std::make_shared<QEVTopic>(group->groupId, qint16(group->groupType));
+            topic->mTopicTilte = group->groupName;
+            topic->mLatestRecTime = message->mRecvTime;
+            topic->mCreateTime = message->mRecvTime;
+            if (messages()->saveTopic(topic) == -1)
+                return;
+        }
+        QList<qint64> members;
+        for (const QEVContactUserPtr& user : group->users)
+            members << user->contactID;
+        addReceivers(message, members);
+    } else {
+        // No conversation can hold it; the chain's session still records that it was seen.
+        if (!isHistory && session && session->topicId != 0) {
+            session->topicId = 0;
+            QEVSyncSessionManager::instance()->updateTopicId(*session);
+        }
+        return;
+    }
+    if (topic)
+        fileCloudMessage(message, topic, session, isHistory);
+}
+
+void QEVMessageHandler::processPreviewCloudMessage(QEVMessagePacket& packet)
+{
+    if (!readResult(packet))
+        return;
+    QEVSyncCloudMessageProtocol reply;
+    reply.clientUnpackImpl(packet);
+}
+
+void QEVMessageHandler::quickReplyMessage(const QEVMessagePtr& message)
+{
+    if (!message)
+        return;
+    QEVReplyMessageProtocol codec;
+    codec.messageID = message->mOriginateMessageID();
+    codec.content = message->replyContent;
+    sendRequest(0x2116, codec);
+}
+
+void QEVMessageHandler::processQuickReplyMessage(QEVMessagePacket& packet)
+{
+    if (!readResult(packet))
+        return;
+    QEVReplyMessageProtocol reply;
+    reply.clientUnpackImpl(packet);
+}
+
+void QEVMessageHandler::processMessageReplyed(QEVMessagePacket& packet)
+{
+    if (packet.readShort() == 0)
+        center()->post(QString::fromLatin1(QEVNotifyMessageReplied));
+}
+
+void QEVMessageHandler::checkMsgMassStatus(const QEVMessagePtr& message)
+{
+    if (!message)
+        return;
+    QEVMassMessageStatusProtocol codec;
+    codec.messageID = message->mOriginateMessageID();
+    sendRequest(0x2119, codec);
+}
+
+void QEVMessageHandler::processMsgMassStatus(QEVMessagePacket& packet)
+{
+    QString text;
+    if (!readResult(packet, &text)) {
+        center()->post(QString::fromLatin1(QEVNotifyMessageMassStatusFaild), text);
+        return;
+    }
+    QEVMassMessageStatusProtocol reply;
+    reply.clientUnpackImpl(packet);
+    center()->postObject(QString::fromLatin1(QEVNotifyMessageMassStatusSucess),
+                         reply.status.value_or(QList<QEVMessageStatus>()));
+}
+
+void QEVMessageHandler::deleteMessage(const QEVMessagePtr& message)
+{
+    // Id 0 would name no message of the server's, or any of them.
+    if (!message || message->mOriginateMessageID() == 0)
+        return;
+    QEVDeleteMessageProtocol codec;
+    const QList<qint64> ids{message->mOriginateMessageID()};
+    if (message->mSenderId == QEVSetting::sharedSetting()->userId())
+        codec.originateMessageIDs = ids;
+    else
+        codec.terminateMessageIDs = ids;
+    sendRequest(0x211B, codec);
+}
+
+void QEVMessageHandler::deleteSession(const std::shared_ptr<QEVTopic>& topic)
+{
+    if (!topic)
+        return;
+    const SessionInfoPtr session = QEVSyncSessionManager::instance()->getSessionByTopic(*topic);
+    if (!session)
+        return;
+    QEVDeleteMessageProtocol codec;
+    QEVSessionPair pair;
+    pair.sessionID = session->sessionIndex;
+    pair.sessionType = session->sessionType;
+    codec.sessions = QList<QEVSessionPair>{pair};
+    sendRequest(0x211B, codec);
+}
+
+void QEVMessageHandler::processDeleteMessage(QEVMessagePacket& packet)
+{
+    if (!readResult(packet))
+        return;
+    QEVDeleteMessageProtocol reply;
+    reply.clientUnpackImpl(packet);
+}
+
+void QEVMessageHandler::processAppPushMessage(QEVMessagePacket& packet)
+{
+    if (!readResult(packet))
+        return;
+    auto reply = std::make_shared<QEVPushAppMessageProtocol>();
+    reply->clientUnpackImpl(packet);
+    center()->postObject(QString::fromLatin1(QEVDidPushAppMessageNotification), reply);
+}
+
+void QEVMessageHandler::processSendNoticeMessage(QEVMessagePacket& packet)
+{
+    // The sender of an administrator notice is told nothing.
+    Q_UNUSED(packet);
+}
+
+void QEVMessageHandler::processMasterNoticeMessageList(QEVMessagePacket& packet)
+{
+    QString text;
+    if (!readResult(packet, &text)) {
+        center()->post(QString::fromLatin1(QEVMasterNoticeListErrorNotify), text);
+        return;
+    }
+    auto reply = std::make_shared<QEVNoticeMessageListProtocol>();
+    reply->clientUnpackImpl(packet);
+    QEVSQLiteHandler::handler().insertIntoReceivedMasterMessageWithMessages(
+        reply->messages.value_or(QList<std::shared_ptr<QEVMasterMessage>>()));
+    center()->postObject(QString::fromLatin1(QEVMasterNoticeListNotify), reply);
+}
+
+void QEVMessageHandler::processNoticeMessagePushed(QEVMessagePacket& packet)
+{
+    QString text;
+    if (!readResult(packet, &text)) {
+        center()->post(QString::fromLatin1(QEVNoticeMessagePushedErrorNotify), text);
+        return;
+    }
+    auto reply = std::make_shared<QEVPushMessageProtocol>();
+    reply->clientUnpackImpl(packet);
+    center()->postObject(QString::fromLatin1(QEVNoticeMessagePushedNotify), reply);
+}
+
+void QEVMessageHandler::processNoticeSendedMessage(QEVMessagePacket& packet)
+{
+    QString text;
+    if (!readResult(packet, &text)) {
+        center()->post(QString::fromLatin1(QEVNoticeSendedMessageErrorNotify), text);
+        return;
+    }
+    auto reply = std::make_shared<QEVNoticeSendedMessageProtocol>();
+    reply->clientUnpackImpl(packet);
+    center()->postObject(QString::fromLatin1(QEVNoticeSendedMessageNotify), reply);
+}

@@ -1,0 +1,312 @@
+// Request operations that screens and models call with plain values or a filled codec; their
+// replies are handled in the other parts of the connection.
+#include "connection/QEVMessageHandler.h"
+
+#include "entity/QEVContactGroupCustom.h"
+#include "entity/QEVContactUser.h"
+#include "entity/QEVFavorite.h"
+#include "foundation/Utils.h"
+#include "model/QEVSetting.h"
+#include "protocol/contacts/QEVContactAddConfirmProtocol.h"
+#include "protocol/contacts/QEVContactAddRequestProtocol.h"
+#include "protocol/contacts/QEVContactAliasModifyProtocol.h"
+#include "protocol/contacts/QEVContactCustomDeleteProtocol.h"
+#include "protocol/contacts/QEVContactGroupDeleteProtocol.h"
+#include "protocol/contacts/QEVContactQuickGroupCreateProtocol.h"
+#include "protocol/contacts/QEVContactSearchProtocol.h"
+#include "protocol/contacts/QEVUserVnetProtocol.h"
+#include "protocol/favorite/QEVUserAddFavoriteProtocol.h"
+#include "protocol/favorite/QEVUserDelFavoriteProtocol.h"
+#include "protocol/favorite/QEVUserGetFavoriteListProtocol.h"
+#include "protocol/forum/QEVForumBrowseProtocol.h"
+#include "protocol/forum/QEVForumCancelLikeProtocol.h"
+#include "protocol/forum/QEVForumChangeBGImageProtocol.h"
+#include "protocol/forum/QEVForumChangeHomepageBGImageProtocol.h"
+#include "protocol/forum/QEVForumDeleteCommentProtocol.h"
+#include "protocol/forum/QEVForumDeletePublishProtocol.h"
+#include "protocol/forum/QEVForumGetTopicProtocol.h"
+#include "protocol/forum/QEVForumHomepageProtocol.h"
+#include "protocol/forum/QEVForumNoticeReceivedProtocol.h"
+#include "protocol/forum/QEVForumPublishCommentProtocol.h"
+#include "protocol/forum/QEVForumPublishLikeProtocol.h"
+#include "protocol/forum/QEVForumPublishTopicProtocol.h"
+#include "protocol/message/QEVNoticeMessageListProtocol.h"
+#include "protocol/message/QEVNoticeSendedMessageProtocol.h"
+#include "protocol/message/QEVSendNoticeMessageProtocol.h"
+#include "protocol/settings/QEVCourseTableSearchProtocol.h"
+#include "protocol/settings/QEVCourseTableUpdateProtocol.h"
+#include "protocol/settings/QEVSafflowerCountProtocol.h"
+#include "protocol/settings/QEVSafflowerRecordsProtocol.h"
+#include "protocol/settings/QEVSetMessageSmartSilentProtocol.h"
+#include "protocol/settings/QEVUserInfoGetProtocol.h"
+#include "protocol/settings/QEVUserInfoUpdateNewProtocol.h"
+#include "protocol/settings/QEVUserPrivacyProtocol.h"
+
+#include <QFile>
+
+void QEVMessageHandler::privacySetting(const QEVUserPrivacyProtocol& codec)
+{
+    sendRequest(0x1235, codec);
+}
+
+void QEVMessageHandler::getUserInfo(const QEVUserInfoGetProtocol& codec)
+{
+    sendRequest(0x1237, codec);
+}
+
+void QEVMessageHandler::userInfoUpdate(const QEVUserInfoUpdateNewProtocol& codec)
+{
+    sendRequest(0x1261, codec);
+}
+
+void QEVMessageHandler::safflowerRecords(const QEVSafflowerRecordsProtocol& codec)
+{
+    sendRequest(0x210D, codec);
+}
+
+void QEVMessageHandler::courseTableUpdate(const QEVCourseTableUpdateProtocol& codec)
+{
+    sendRequest(0x1129, codec);
+}
+
+void QEVMessageHandler::userPageBrowser(const QEVForumHomepageProtocol& codec)
+{
+    sendRequest(0x4115, codec);
+}
+
+void QEVMessageHandler::forumBrowse(const QEVForumBrowseProtocol& codec)
+{
+    sendRequest(0x4103, codec);
+}
+
+void QEVMessageHandler::getTopic(const QEVForumGetTopicProtocol& codec)
+{
+    sendRequest(0x4121, codec);
+}
+
+void QEVMessageHandler::publicTopic(const QEVForumPublishTopicProtocol& codec)
+{
+    sendRequest(0x4105, codec);
+}
+
+void QEVMessageHandler::publicComment(const QEVForumPublishCommentProtocol& codec)
+{
+    sendRequest(0x4107, codec);
+}
+
+void QEVMessageHandler::deleteComment(const QEVForumDeleteCommentProtocol& codec)
+{
+    sendRequest(0x4113, codec);
+}
+
+void QEVMessageHandler::deleteTopic(const QEVForumDeletePublishProtocol& codec)
+{
+    sendRequest(0x4111, codec);
+}
+
+void QEVMessageHandler::changeForumBgImage(const QEVForumChangeBGImageProtocol& codec)
+{
+    sendRequest(0x4117, codec);
+}
+
+void QEVMessageHandler::changeHomePageBgImage(const QEVForumChangeHomepageBGImageProtocol& codec)
+{
+    sendRequest(0x4125, codec);
+}
+
+void QEVMessageHandler::receiveNotice(const QEVForumNoticeReceivedProtocol& codec)
+{
+    sendRequest(0x4129, codec);
+}
+
+void QEVMessageHandler::getMasterNoticeMessageList(const QEVNoticeMessageListProtocol& codec)
+{
+    sendRequest(0x6105, codec);
+}
+
+void QEVMessageHandler::getNoticeSendedMessage(const QEVNoticeSendedMessageProtocol& codec)
+{
+    sendRequest(0x6109, codec);
+}
+
+void QEVMessageHandler::sendNoticeMessage(const QEVSendNoticeMessageProtocol& codec)
+{
+    sendRequest(0x6103, codec);
+}
+
+void QEVMessageHandler::getContactVnet(const QEVUserVnetProtocol& codec)
+{
+    sendRequest(0x1277, codec);
+}
+
+void QEVMessageHandler::getContactTeacher(qint8 synType, qint8 isPush)
+{
+    QEVMessagePacket packet = QEVMessagePacket::packetFromCommand(0x1203);
+    packet.appendByte(synType);
+    packet.appendByte(isPush);
+    sendPacket(std::move(packet));
+}
+
+void QEVMessageHandler::searchContactWithSearchText(const QString& text)
+{
+    QEVContactSearchProtocol codec;
+    codec.search = text;
+    sendRequest(0x1207, codec);
+}
+
+void QEVMessageHandler::addContact(qint64 userId, const QString& message)
+{
+    QEVContactAddRequestProtocol codec;
+    codec.guest = userId;
+    codec.verifyStr = message;
+    sendRequest(0x1209, codec);
+}
+
+void QEVMessageHandler::addContactConfirm(qint64 contactId)
+{
+    QEVContactAddConfirmProtocol codec;
+    codec.contactId = contactId;
+    sendRequest(0x1213, codec);
+}
+
+void QEVMessageHandler::quickCreateGroup(const QString& groupName, const QList<qint64>& memberIds)
+{
+    QEVContactQuickGroupCreateProtocol codec;
+    codec.groupName = groupName;
+    codec.contactIds = memberIds;
+    sendRequest(0x1225, codec);
+}
+
+void QEVMessageHandler::deleteContact(const std::shared_ptr<QEVContactUser>& contact)
+{
+    if (!contact)
+        return;
+    QEVContactCustomDeleteProtocol codec;
+    codec.contactId = contact->contactRelaID;
+    sendRequest(0x1239, codec);
+}
+
+void QEVMessageHandler::deleteCustomGroup(const std::shared_ptr<QEVContactGroupCustom>& group)
+{
+    if (!group)
+        return;
+    QEVContactGroupDeleteProtocol codec;
+    codec.groupId = group->groupId;
+    sendRequest(0x1241, codec);
+}
+
+void QEVMessageHandler::modifyContactWithRelaId(qint64 relationId, const QString& alias)
+{
+    QEVContactAliasModifyProtocol codec;
+    codec.contactId = relationId;
+    codec.alias = alias;
+    sendRequest(0x1245, codec);
+}
+
+void QEVMessageHandler::userInfoUpdateName(const QString& name)
+{
+    QEVUserInfoUpdateNewProtocol codec;
+    codec.type = 2;
+    codec.userName = name;
+    userInfoUpdate(codec);
+}
+
+void QEVMessageHandler::userInfoUpdateBrithday(const QString& birthday)
+{
+    QEVUserInfoUpdateNewProtocol codec;
+    codec.type = 3;
+    codec.birthday = birthday;
+    userInfoUpdate(codec);
+}
+
+void QEVMessageHandler::userInfoUpdateSex(qint8 sex)
+{
+    QEVUserInfoUpdateNewProtocol codec;
+    codec.type = 4;
+    codec.sex = sex;
+    userInfoUpdate(codec);
+}
+
+void QEVMessageHandler::userInfoUpdateSignature(const QString& signature)
+{
+    QEVUserInfoUpdateNewProtocol codec;
+    codec.type = 5;
+    codec.signature = signature;
+    userInfoUpdate(codec);
+}
+
+void QEVMessageHandler::userInfoUpdateAvatar(const QString& fileName)
+{
+    QEVUserInfoUpdateNewProtocol codec;
+    codec.type = 1;
+    codec.filename = fileName;
+    QFile picture(Utils::cachePathForMedia(fileName));
+    if (picture.open(QIODevice::ReadOnly))
+        codec.content = picture.readAll();
+    userInfoUpdate(codec);
+}
+
+void QEVMessageHandler::getSmartSilent()
+{
+    sendPacket(QEVMessagePacket::packetFromCommand(0x2122));
+}
+
+void QEVMessageHandler::setSmartSilent()
+{
+    QEVSetMessageSmartSilentProtocol codec;
+    codec.isSilent = QEVSetting::sharedSetting()->isFilterConfirmMsg() ? 1 : 0;
+    sendRequest(0x2124, codec);
+}
+
+void QEVMessageHandler::safflowerCount(qint64 parentId)
+{
+    QEVSafflowerCountProtocol codec;
+    codec.parentID = parentId;
+    sendRequest(0x210B, codec);
+}
+
+void QEVMessageHandler::courseTableSearchWithClassId(qint64 classId)
+{
+    QEVCourseTableSearchProtocol codec;
+    codec.classID = classId;
+    sendRequest(0x1127, codec);
+}
+
+void QEVMessageHandler::publishLikeWithForumId(qint64 forumId, qint64 topicId)
+{
+    QEVForumPublishLikeProtocol codec;
+    codec.forumid = forumId;
+    codec.topicid = topicId;
+    sendRequest(0x4109, codec);
+}
+
+void QEVMessageHandler::deleteLikeWithTopicId(qint64 topicId)
+{
+    QEVForumCancelLikeProtocol codec;
+    codec.topicid = topicId;
+    sendRequest(0x4131, codec);
+}
+
+void QEVMessageHandler::getFavoriteListWithFavoriteID(qint64 favoriteId)
+{
+    QEVUserGetFavoriteListProtocol codec;
+    codec.favoriteID = favoriteId;
+    sendRequest(0x1271, codec);
+}
+
+void QEVMessageHandler::addFavoriteWithFavorite(const QEVFavorite& favorite)
+{
+    QEVUserAddFavoriteProtocol codec;
+    codec.authorId = favorite.authorId;
+    codec.authorName = favorite.authorName;
+    codec.type = favorite.type;
+    codec.content = favorite.content;
+    sendRequest(0x1273, codec);
+}
+
+void QEVMessageHandler::delFavoriteWithFavoriteIDs(const QList<qint64>& favoriteIds)
+{
+    QEVUserDelFavoriteProtocol codec;
+    codec.favoriteIDs = favoriteIds;
+    sendRequest(0x1275, codec);
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "entity/QEVMessageRecevier.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QMetaType>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QEVMessagePacket;
+class QEVTimer;
+
+//! One chat message, or one notice, homework or performance message of the tips screens.
+//! Shared through std::shared_ptr between the conversation handler and the screens.
+class QEVMessage : public std::enable_shared_from_this<QEVMessage> {
+public:
+    //! How long a sent message waits for the server's acknowledgement.
+    static constexpr int kDeliveryTimeoutMsecs = 60 * 1000;
+
+    QEVMessage();
+    ~QEVMessage();
+    QEVMessage(const QEVMessage&) = delete;
+    QEVMessage& operator=(const QEVMessage&) = delete;
+
+    //! Local id: the row id in message_table (or tips_table); 0 until stored.
+    qint64 msgId = 0;
+    qint64 mSenderId = 0;
+    qint64 mTopicId = 0;
+    //! Text, media file name or address, or JSON, by kind.
+    QString mContent;
+    //! MessageContentType.
+    quint64 mType = 0;
+    QDateTime mRecvTime;
+    //! A picture to send, already encoded as WebP.
+    QByteArray webPData;
+    //! One record per receiver of a message the user sent; empty for received messages.
+    QList<QEVMessageRecevier> mReceivers;
+    //! Voice length in seconds.
+    qint32 length = 0;
+    //! MessageReplyState.
+    qint64 reply = 0;
+    QString replyContent;
+    bool silent = false;
+    //! SessionType.
+    qint8 sessionType = 0;
+    qint64 sessionID = 0;
+    //! 2 for chat messages, 1 for those the tips screens send.
+    quint64 msgtype = 0;
+    //! Unread mark of tips messages.
+    bool isUnread = false;
+
+    //! The server's id of the message; 0 until a sent message is acknowledged.
+    qint64 mOriginateMessageID() const { return m_originateMessageID; }
+    //! Stores a new server id; a still running watchdog is stopped and the status change posted.
+    void setMOriginateMessageID(qint64 originateMessageID);
+    //! Messages are equal by server id alone.
+    bool isEqual(const QEVMessage& other) const {
+        return m_originateMessageID == other.m_originateMessageID;
+    }
+
+    //! Fills the message from one message record at the packet's read position (receivers are
+    //! left alone); the time keeps its milliseconds. Raises QEVPacketRangeError on a short
+    //! packet.
+    void read(QEVMessagePacket& packet);
+
+    //! Starts the delivery watchdog, or marks every receiver offline when not connected.
+    void startWaitForCheckStatus();
+    //! The watchdog's expiry.
+    void doCheckMsgRecevierState();
+    //! Writes one state to every stored receiver row of the message, through the installed store.
+    void updateSQLMsgStateWithMessageState(qint64 state);
+    //! A watchdog is armed and has neither expired nor been stopped.
+    bool isWaitingForCheckStatus() const;
+    //! Drops a running watchdog without any state change (the account it belongs to is gone).
+    void cancelWaitForCheckStatus();
+    //! Sets every receiver record to `state` (memory only).
+    void setAllReceiverStates(qint64 state);
+
+    // The connection and the store sit above the records; they install what the watchdog needs
+    // of them. Until then a message counts as offline and its settled states stay in memory.
+
+    //! Whether the server connection is up; the installed connection follows it.
+    static void setConnectedProbe(std::function<bool()> probe);
+    //! Keeps a settled delivery state of a message; the message handler installs it.
+    using StateStore = std::function<void(const QEVMessage& message, qint64 state)>;
+    static void setStateStore(StateStore store);
+
+private:
+    void postStatusChanged();
+
+    qint64 m_originateMessageID = 0;
+    std::unique_ptr<QEVTimer> m_checkTimer;
+};
+
+using QEVMessagePtr = std::shared_ptr<QEVMessage>;
+Q_DECLARE_METATYPE(QEVMessagePtr)

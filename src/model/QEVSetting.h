@@ -1,0 +1,260 @@
+#pragma once
+
+#include "entity/QEVParentClassInfo.h"
+#include "entity/QEVTeachInfo.h"
+#include "entity/QEVUserInfo.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+// Plain fields: a getter and a setter under the field's name, nobody observes them.
+#define QEV_SETTING_FIELD(Type, name, Setter)                                                     \
+public:                                                                                            \
+    Type name() const { return m_##name; }                                                         \
+    void Setter(const Type& value) { m_##name = value; }                                           \
+                                                                                                   \
+private:                                                                                           \
+    Type m_##name{};
+
+//! The signed-in user's account and preferences, one instance for the process. Persisted in the
+//! `user`, `setting`, `teachInfo` and `parentInfo` tables of the user's database; the fields
+//! that screens follow are properties with change signals.
+class QEVSetting : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString avatarURL READ avatarURL WRITE setAvatarURL NOTIFY avatarURLChanged)
+    Q_PROPERTY(qint32 topicCount READ topicCount WRITE setTopicCount NOTIFY topicCountChanged)
+    Q_PROPERTY(QString userName READ userName WRITE setUserName NOTIFY userNameChanged)
+    Q_PROPERTY(qint8 sex READ sex WRITE setSex NOTIFY sexChanged)
+    Q_PROPERTY(QString signature READ signature WRITE setSignature NOTIFY signatureChanged)
+    Q_PROPERTY(QDateTime birthday READ birthday WRITE setBirthday NOTIFY birthdayChanged)
+    Q_PROPERTY(QString childName READ childName WRITE setChildName NOTIFY childNameChanged)
+    Q_PROPERTY(qint8 childSex READ childSex WRITE setChildSex NOTIFY childSexChanged)
+    Q_PROPERTY(qint64 fontSizeType READ fontSizeType WRITE setFontSizeType NOTIFY
+                   fontSizeTypeChanged)
+    Q_PROPERTY(qint64 notifySoundId READ notifySoundId WRITE setNotifySoundId NOTIFY
+                   notifySoundIdChanged)
+
+public:
+    //! Remind all day ("全天提醒"): all ones in the low 32 bits of notifyTime.
+    static constexpr qint64 kNotifyAllDay = 4294967295LL;
+    //! 08:00-20:00, the window used when all-day reminding is turned off.
+    static constexpr qint64 kNotifyDaytime = 0x08001400LL;
+
+    //! What the activation reply gives the record.
+    struct ActivationData {
+        qint64 userId = 0;
+        QString userName;
+        qint32 exp = 0;
+        qint32 level = 0;
+        qint8 sex = 0;
+        QString signature;
+        QString avatarURL;
+        //! "yyyy-MM-dd".
+        QString birthday;
+        qint8 role = 0;
+        QString province;
+        qint8 isSchoolMaster = 0;
+        QString childName;
+        qint8 childSex = 0;
+        QStringList classTexts;
+        QList<QEVTeachInfo> teachInfos;
+    };
+    //! Everything the profile reply carries: the object of QEVNotifyGetUserInfo, so that every
+    //! observer (this record, the personal page) finds what it needs in it.
+    struct ProfileData {
+        //! Id, name, avatar and home-page cover; absent when the reply was cut before them.
+        std::optional<QEVUserInfo> user;
+        qint8 bTeacherPhoneShow = 0;
+        qint8 bSearchPhoneCheck = 0;
+        qint8 bAddFriendCheck = 0;
+        //! The profile's role: 1 teacher, 2 parent.
+        qint8 role = 0;
+        //! A parent's account state and EC code.
+        qint8 state = 0;
+        QString ecCode;
+        QStringList classTexts;
+        QList<QEVParentClassInfo> parentClasses;
+        QList<QEVTeachInfo> teachInfos;
+        bool vNet = false;
+    };
+    //! What the topic-count reply gives the record.
+    struct TopicCountData {
+        qint64 userId = 0;
+        qint32 topicCount = 0;
+    };
+
+    //! The parts of sign-out and of the profile requests that live in the connection, the
+    //! handlers and the application delegate. Whoever owns them sets them at start-up; an unset
+    //! hook is skipped.
+    struct Hooks {
+        //! Push-token command 0x1257 with an empty token.
+        std::function<void()> clearDeviceToken;
+        //! Logout command 0x1103.
+        std::function<void()> sendLogout;
+        std::function<void()> syncSessionManagerLogout;
+        std::function<void()> noticeHandlerLogout;
+        std::function<void()> messageHandlerLogout;
+        std::function<void()> contactHandlerLogout;
+        std::function<void()> masterContactHandlerLogout;
+        //! The learning and discovery tabs' counts go back to 0.
+        std::function<void()> appMsgHandlerLogout;
+        //! Stops reconnecting and closes the socket.
+        std::function<void()> disconnect;
+        //! The application delegate shows sign-in.
+        std::function<void()> loadLoginPage;
+        //! Sends the profile request for a user id and makes this record the connection's
+        //! current user, so that the reply is claimed here.
+        std::function<void(qint64 userId)> getUserInfo;
+        //! Whether the connection's current user is this record (a profile reply is ours).
+        std::function<bool()> isCurrentUser;
+        //! Asks for the topic count of a user id.
+        std::function<void(qint64 userId)> getUserTopicCount;
+    };
+
+    //! The one record, created on first use by reading the last signed-in account.
+    static QEVSetting* sharedSetting();
+    //! Test-only: drops the record (its hooks with it).
+    static void resetForTesting();
+
+    void setHooks(Hooks hooks) { m_hooks = std::move(hooks); }
+    Hooks& hooks() { return m_hooks; }
+
+    //! Opens the database of userId (when not 0) and reads the record from it.
+    void readFromDB();
+    void readTableUser();
+    void readTableSetting();
+    //! Writes every stored field in one transaction; nothing without an open user database.
+    bool saveToDB();
+    bool updateTableUserValue(const QVariant& value, const QString& key);
+    bool updateTableSettingValue(const QVariant& value, const QString& key);
+    //! Closes the user's database and clears the account; phone number and password stay.
+    void reset();
+    //! After a successful socket login: history row, settings row read, save.
+    void loginSucess();
+    //! The whole sign-out sequence.
+    void logout();
+
+    void getUserInfo();
+    void getUserPageTopicCount();
+
+    void activeNotify(const ActivationData& reply);
+    void getUserInfoNotify(const ProfileData& reply);
+    void getTopicCountNotify(const TopicCountData& reply);
+
+    // Observed fields.
+    QString avatarURL() const { return m_avatarURL; }
+    void setAvatarURL(const QString& value);
+    qint32 topicCount() const { return m_topicCount; }
+    void setTopicCount(qint32 value);
+    QString userName() const { return m_userName; }
+    void setUserName(const QString& value);
+    qint8 sex() const { return m_sex; }
+    void setSex(qint8 value);
+    QString signature() const { return m_signature; }
+    void setSignature(const QString& value);
+    QDateTime birthday() const { return m_birthday; }
+    void setBirthday(const QDateTime& value);
+    QString childName() const { return m_childName; }
+    void setChildName(const QString& value);
+    qint8 childSex() const { return m_childSex; }
+    void setChildSex(qint8 value);
+    qint64 fontSizeType() const { return m_fontSizeType; }
+    void setFontSizeType(qint64 value);
+    qint64 notifySoundId() const { return m_notifySoundId; }
+    void setNotifySoundId(qint64 value);
+
+Q_SIGNALS:
+    void avatarURLChanged();
+    void topicCountChanged();
+    void userNameChanged();
+    void sexChanged();
+    void signatureChanged();
+    void birthdayChanged();
+    void childNameChanged();
+    void childSexChanged();
+    void fontSizeTypeChanged();
+    void notifySoundIdChanged();
+
+    // Identity and profile.
+    QEV_SETTING_FIELD(qint64, userId, setUserId)
+    QEV_SETTING_FIELD(QString, phoneNumber, setPhoneNumber)
+    //! Plain in memory; encrypted in the database.
+    QEV_SETTING_FIELD(QString, password, setPassword)
+    QEV_SETTING_FIELD(qint8, role, setRole)
+    QEV_SETTING_FIELD(qint8, isSchoolMaster, setIsSchoolMaster)
+    QEV_SETTING_FIELD(QString, province, setProvince)
+    QEV_SETTING_FIELD(QString, city, setCity)
+    QEV_SETTING_FIELD(qint32, exp, setExp)
+    QEV_SETTING_FIELD(qint32, level, setLevel)
+    QEV_SETTING_FIELD(bool, vNet, setVNet)
+    QEV_SETTING_FIELD(bool, isHiden, setIsHiden)
+    QEV_SETTING_FIELD(qint8, relation, setRelation)
+    // Child and teaching data.
+    QEV_SETTING_FIELD(QString, childClassInfo, setChildClassInfo)
+    QEV_SETTING_FIELD(QList<QEVTeachInfo>, teachInfos, setTeachInfos)
+    // Sign-in state.
+    QEV_SETTING_FIELD(bool, isAutoLogin, setIsAutoLogin)
+    QEV_SETTING_FIELD(QDateTime, loginDate, setLoginDate)
+    QEV_SETTING_FIELD(QByteArray, deviceToken, setDeviceToken)
+    QEV_SETTING_FIELD(QString, appURL, setAppURL)
+    QEV_SETTING_FIELD(QString, pxURL, setPxURL)
+    QEV_SETTING_FIELD(bool, isManualRefreshClassCirecle, setIsManualRefreshClassCirecle)
+    // Preferences.
+    QEV_SETTING_FIELD(qint64, notifyTime, setNotifyTime)
+    QEV_SETTING_FIELD(bool, isFilterConfirmMsg, setIsFilterConfirmMsg)
+    QEV_SETTING_FIELD(bool, isSpeakerMode, setIsSpeakerMode)
+    QEV_SETTING_FIELD(qint8, bAddFriendCheck, setBAddFriendCheck)
+    QEV_SETTING_FIELD(qint8, bSearchPhoneCheck, setBSearchPhoneCheck)
+    QEV_SETTING_FIELD(qint8, bTeacherPhoneShow, setBTeacherPhoneShow)
+    // Guest sign-in draft (not stored).
+    QEV_SETTING_FIELD(QString, visitorPhone, setVisitorPhone)
+    QEV_SETTING_FIELD(QString, visitorPassword, setVisitorPassword)
+    QEV_SETTING_FIELD(QString, visitorVerifycode, setVisitorVerifycode)
+    QEV_SETTING_FIELD(bool, isShowVerifyButton, setIsShowVerifyButton)
+    QEV_SETTING_FIELD(qint64, visitorSelectIndex, setVisitorSelectIndex)
+    // Composer drafts (not stored, not reset).
+    QEV_SETTING_FIELD(QString, draftNoticeText, setDraftNoticeText)
+    QEV_SETTING_FIELD(QString, draftHomeWorkText, setDraftHomeWorkText)
+    QEV_SETTING_FIELD(bool, isNoticeText, setIsNoticeText)
+    // Stored placeholders nothing gives a value.
+    QEV_SETTING_FIELD(QString, splashURL, setSplashURL)
+    QEV_SETTING_FIELD(QDateTime, expireTime, setExpireTime)
+    QEV_SETTING_FIELD(bool, appAdIsOpen, setAppAdIsOpen)
+    QEV_SETTING_FIELD(qint64, appAdFrequence, setAppAdFrequence)
+    QEV_SETTING_FIELD(bool, isSyncFavorite, setIsSyncFavorite)
+
+public:
+    //! The password column's cipher text; nothing when there is no password or no key.
+    static std::optional<QString> encryptPassword(const QString& password);
+    //! The password of a column; nothing when it does not decrypt.
+    static std::optional<QString> decryptPassword(const QString& column);
+
+private:
+    explicit QEVSetting(QObject* parent = nullptr);
+    void registerObservers();
+
+    QString m_avatarURL;
+    qint32 m_topicCount = 0;
+    QString m_userName;
+    qint8 m_sex = 0;
+    QString m_signature;
+    QDateTime m_birthday;
+    QString m_childName;
+    qint8 m_childSex = 0;
+    qint64 m_fontSizeType = 0;
+    qint64 m_notifySoundId = 0;
+    Hooks m_hooks;
+};
+
+#undef QEV_SETTING_FIELD
+
+Q_DECLARE_METATYPE(QEVSetting::ActivationData)
+Q_DECLARE_METATYPE(QEVSetting::ProfileData)
+Q_DECLARE_METATYPE(QEVSetting::TopicCountData)

@@ -1,9 +1,0 @@
-#pragma once
-
-#include "model/entity/QEVContactUser.h"
-
-//! A public account.
-class QEVContactPublic : public QEVContactUser {
-public:
-    bool isVisiable = false;
-};

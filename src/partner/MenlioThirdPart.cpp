@@ -1,8 +1,0 @@
-#include "partner/MenlioThirdPart.h"
-
-#include "partner/Encrypt.h"
-
-QString MenlioThirdPart::EncryptionRC4_(const QString& text, const QString& key)
-{
-    return Encrypt::encryptionRC4(text, key);
-}

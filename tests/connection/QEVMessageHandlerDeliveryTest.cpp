@@ -1,0 +1,242 @@
+// What the connection keeps safe when it receives: every received message and board notice is
+// acknowledged once it is stored (and only then), pulling ends, and each message lands in its
+// own sender's conversation. The client runs against a stand-in server that, like the service,
+// hands out again whatever was not acknowledged.
+#include "connection/QEVMessageHandler.h"
+
+#include "connection/StandInServer.h"
+#include "devserver/commands/DevWire.h"
+#include "entity/QEVChatTypes.h"
+#include "entity/QEVTopic.h"
+#include "foundation/FalenConfig.h"
+#include "foundation/platform/QEVPlatform.h"
+#include "foundation/platform/QEVRecordingPlatform.h"
+#include "model/CoreDataFixture.h"
+#include "model/handler/QEVMessageDataHandler.h"
+#include "model/handler/QEVNoticeDataHandler.h"
+#include "network/QEVNetworkMonitor.h"
+#include "store/QEVSQLiteDatabase.h"
+#include "store/QEVSQLiteHandler.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+using falen::devserver::DevMessageRecord;
+using falen::test::StandInServer;
+namespace DevWire = falen::devserver::DevWire;
+
+namespace {
+
+constexpr qint64 kTeacher = 2001;
+constexpr qint64 kParent = 3002;
+constexpr qint64 kStranger = 9999;
+
+DevMessageRecord textFrom(qint64 sender, qint64 id)
+{
+    DevMessageRecord record;
+    record.messageId = id;
+    record.senderId = sender;
+    record.timeMs = 1700000000000LL + id;
+    record.content = QStringLiteral("消息%1").arg(id).toUtf8();
+    return record;
+}
+
+QEVMessageDataHandler* chats()
+{
+    return QEVMessageDataHandler::handler();
+}
+
+QEVSQLiteHandler& store()
+{
+    return QEVSQLiteHandler::handler();
+}
+
+int storedMessagesFrom(qint64 sender)
+{
+    const QEVTopicPtr topic = chats()->getTopicWithContactId(sender, TopicReceiverType::Contact);
+    return topic ? int(store().queryMessageWithTopicId(topic->mTopicId).size()) : 0;
+}
+
+class QEVMessageHandlerDeliveryTest : public falen::test::CoreDataFixture {
+protected:
+    void SetUp() override
+    {
+        CoreDataFixture::SetUp();
+        QEVPlatform::setSystemSounds(std::make_shared<QEVRecordingSystemSounds>());
+        QEVNetworkMonitor::setReachableForTesting(true);
+        FalenConfig::instance().set(QStringLiteral("server/tcpHost"), QStringLiteral("127.0.0.1"));
+        FalenConfig::instance().set(QStringLiteral("server/tcpPort"),
+                                    QString::number(server.port()));
+        QEVMessageHandler::resetForTesting();
+        connection()->connectToServer();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return connection()->isConnected() && server.count(0x1249) > 0; }, 5000));
+    }
+    void TearDown() override
+    {
+        QEVMessageHandler::resetForTesting();
+        QEVNetworkMonitor::setReachableForTesting(std::nullopt);
+        QEVPlatform::resetForTesting();
+        FalenConfig::resetForTesting();
+        CoreDataFixture::TearDown();
+    }
+    static QEVMessageHandler* connection() { return QEVMessageHandler::handler(); }
+
+    //! The service's offline queue: a pull hands out the first of what is not acknowledged.
+    void serveOfflineMessages(QList<DevMessageRecord> messages)
+    {
+        m_waiting = std::move(messages);
+        server.on(0x2107, [this](QEVMessagePacket& request) {
+            const int wanted = request.readByte();
+            QEVMessagePacket reply = StandInServer::reply(0x2108);
+            reply.appendInt(std::max<qsizetype>(0, m_waiting.size() - wanted));
+            DevWire::appendMessageRecords(reply, m_waiting.mid(0, wanted));
+            server.send(reply);
+        });
+        server.on(0x2106, [this](QEVMessagePacket& request) {
+            const qint64 id = request.readLong();
+            m_waiting.removeIf([id](const DevMessageRecord& r) { return r.messageId == id; });
+        });
+    }
+    //! Lets the client answer whatever it got, then a while more for anything it would repeat.
+    static void settle() { QTest::qWait(300); }
+    //! The terminate ids of every acknowledgement (0x2106) so far.
+    QList<qint64> acknowledgedIds() const
+    {
+        QList<qint64> ids;
+        for (QEVMessagePacket request : server.requests(0x2106))
+            ids << request.readLong();
+        return ids;
+    }
+
+    StandInServer server;
+    QList<DevMessageRecord> m_waiting;
+};
+
+QEVMessagePacket commentNotice(qint16 command, qint64 replyId)
+{
+    QEVMessagePacket packet;
+    if (command)
+        packet = StandInServer::reply(command);
+    packet.appendLong(kParent);
+    packet.appendUTF8String(QStringLiteral("张华爸爸"));
+    packet.appendUTF8String(QString());
+    packet.appendLong(101); // board
+    packet.appendLong(500); // topic
+    packet.appendByte(0);
+    packet.appendUTF8String(QStringLiteral("周末春游"));
+    packet.appendLong(0);
+    packet.appendLong(3001);
+    packet.appendUTF8String(QStringLiteral("李明妈妈"));
+    packet.appendLong(replyId);
+    packet.appendUTF8String(QStringLiteral("好主意"));
+    packet.appendLong(1700000000000LL + replyId);
+    return packet;
+}
+
+} // namespace
+
+// Messages from a sender the address book does not hold are acknowledged like the rest, so the
+// next pull brings the newer ones; nothing is pulled once the queue is empty.
+TEST_F(QEVMessageHandlerDeliveryTest, UnknownSendersBatchIsAcknowledgedAndPullingEnds)
+{
+    storeContact(kParent, QStringLiteral("张华爸爸"), 2);
+    reloadContacts();
+    QList<DevMessageRecord> queue;
+    for (int i = 1; i <= 10; ++i)
+        queue << textFrom(kStranger, i);
+    for (int i = 11; i <= 13; ++i)
+        queue << textFrom(kParent, i);
+    serveOfflineMessages(queue);
+
+    connection()->pullMsg();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_waiting.isEmpty(); }, 5000));
+    settle();
+    EXPECT_EQ(server.count(0x2107), 2);
+    EXPECT_EQ(acknowledgedIds().size(), 13);
+    EXPECT_EQ(storedMessagesFrom(kParent), 3);
+    EXPECT_EQ(storedMessagesFrom(kStranger), 0);
+}
+
+// A batch the store refuses stays unacknowledged on the server, and the client does not ask
+// for it again and again: pulling stops until the next connection.
+TEST_F(QEVMessageHandlerDeliveryTest, BatchTheStoreRefusedIsNotAcknowledgedNorPulledForEver)
+{
+    storeContact(kParent, QStringLiteral("张华爸爸"), 2);
+    reloadContacts();
+    QList<DevMessageRecord> queue;
+    for (int i = 1; i <= 25; ++i)
+        queue << textFrom(kParent, i);
+    serveOfflineMessages(queue);
+    ASSERT_TRUE(store().db()->execute("create trigger refuse before insert on message_table "
+                                      "begin select raise(abort, 'disk full'); end"));
+
+    connection()->pullMsg();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x2107) >= 1; }, 5000));
+    settle();
+    EXPECT_EQ(server.count(0x2107), 1);
+    EXPECT_TRUE(acknowledgedIds().isEmpty());
+    EXPECT_EQ(m_waiting.size(), 25);
+    EXPECT_EQ(chats()->unReadMessageCount(), 0);
+}
+
+// Server ids are the sender's: a message whose id another sender's loaded message has is new,
+// and a message without an id is never taken for another.
+TEST_F(QEVMessageHandlerDeliveryTest, PushWithAnotherSendersIdIsStored)
+{
+    storeContact(kTeacher, QStringLiteral("王老师"));
+    storeContact(kParent, QStringLiteral("张华爸爸"), 2);
+    reloadContacts();
+    const auto push = [&](const QList<DevMessageRecord>& records) {
+        QEVMessagePacket packet = StandInServer::reply(0x2103);
+        packet.appendLong(3001);
+        DevWire::appendMessageRecords(packet, records);
+        server.send(packet);
+    };
+    push({textFrom(kTeacher, 77)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return storedMessagesFrom(kTeacher) == 1; }, 5000));
+    push({textFrom(kParent, 77), textFrom(kParent, 0), textFrom(kParent, 0)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return acknowledgedIds().size() == 4; }, 5000));
+    EXPECT_EQ(storedMessagesFrom(kParent), 3);
+    EXPECT_EQ(storedMessagesFrom(kTeacher), 1);
+    EXPECT_EQ(chats()->unReadMessageCount(), 4);
+}
+
+// A board notice is acknowledged only once the store kept it; the unread counter follows the
+// store, also when the same notice comes twice.
+TEST_F(QEVMessageHandlerDeliveryTest, BoardNoticeWithAReadOnlyStoreIsNotAcknowledged)
+{
+    QEVNoticeDataHandler::resetForTesting();
+    QEVNoticeDataHandler* notices = QEVNoticeDataHandler::handler();
+    ASSERT_TRUE(store().db()->execute("PRAGMA query_only = ON"));
+    server.send(commentNotice(0x4127, 61));
+    QEVMessagePacket topicPush = StandInServer::reply(0x4128);
+    topicPush.appendLong(101);
+    topicPush.appendLong(501);
+    server.send(topicPush);
+    QEVMessagePacket pulled = StandInServer::reply(0x412C);
+    pulled.appendInt(0);
+    pulled.appendByte(1);
+    pulled.appendLong(101);
+    pulled.appendLong(502);
+    pulled.appendInt(4); // more comment notices wait
+    pulled.appendByte(1);
+    pulled.appendData(commentNotice(0, 62).data());
+    server.send(pulled);
+    settle();
+    EXPECT_EQ(server.count(0x4129), 0);
+    EXPECT_EQ(server.count(0x412B), 0);
+    EXPECT_EQ(notices->unReadNoticeCount(), 0);
+
+    ASSERT_TRUE(store().db()->execute("PRAGMA query_only = OFF"));
+    server.send(commentNotice(0x4127, 61));
+    server.send(commentNotice(0x4127, 61));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x4129) == 2; }, 5000));
+    EXPECT_EQ(notices->unReadCommentNoticeCount(), 1);
+    EXPECT_EQ(store().queryUnReadCommentNotices().size(), 1);
+    QEVMessagePacket ack = server.requests(0x4129).first();
+    EXPECT_EQ(ack.readInt(), 0);      // no topic ids
+    EXPECT_EQ(ack.readInt(), 1);      // one comment id
+    EXPECT_EQ(ack.readLong(), 61);
+    QEVNoticeDataHandler::resetForTesting();
+}

@@ -1,0 +1,490 @@
+#include "connection/QEVMessageHandler.h"
+#include "connection/QEVConnectionAccount.h"
+#include "foundation/FalenConfig.h"
+#include "foundation/QEVHeartBeatService.h"
+#include "foundation/QEVManualTimeline.h"
+#include "foundation/QEVNotificationCenter.h"
+#include "network/QEVNetworkMonitor.h"
+#include "protocol/contacts/QEVUserVnetProtocol.h"
+#include "protocol/forum/QEVForumBrowseProtocol.h"
+#include "protocol/forum/QEVForumChangeBGImageProtocol.h"
+#include "protocol/forum/QEVForumChangeHomepageBGImageProtocol.h"
+#include "protocol/forum/QEVForumDeleteCommentProtocol.h"
+#include "protocol/forum/QEVForumDeletePublishProtocol.h"
+#include "protocol/forum/QEVForumGetTopicProtocol.h"
+#include "protocol/forum/QEVForumHomepageProtocol.h"
+#include "protocol/forum/QEVForumNoticeReceivedProtocol.h"
+#include "protocol/forum/QEVForumPublishCommentProtocol.h"
+#include "protocol/forum/QEVForumPublishTopicProtocol.h"
+#include "protocol/message/QEVNoticeMessageListProtocol.h"
+#include "protocol/message/QEVNoticeSendedMessageProtocol.h"
+#include "protocol/message/QEVSendNoticeMessageProtocol.h"
+#include "protocol/settings/QEVCourseTableUpdateProtocol.h"
+#include "protocol/settings/QEVSafflowerRecordsProtocol.h"
+#include "protocol/settings/QEVUserInfoGetProtocol.h"
+#include "protocol/settings/QEVUserInfoUpdateNewProtocol.h"
+#include "protocol/settings/QEVUserPrivacyProtocol.h"
+
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A frame as the server sends it: command, result and whatever follows.
+QByteArray replyFrame(qint16 command, const QByteArray& rest = QByteArray())
+{
+    QEVMessagePacket packet;
+    packet.appendShort(command);
+    packet.appendData(rest);
+    return packet.encrypt();
+}
+
+QByteArray failure(qint16 result, const QString& text)
+{
+    QEVMessagePacket body;
+    body.appendShort(result);
+    body.appendUTF8String(text);
+    return body.data();
+}
+
+// The server end of the loopback: accepts connections, decodes the client's frames, and sends
+// bytes back on the newest connection.
+class LoopbackServer : public QObject {
+public:
+    LoopbackServer()
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                ++connections;
+                m_socket = socket;
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
+            }
+        });
+    }
+    quint16 port() const { return m_server.serverPort(); }
+    void send(const QByteArray& bytes)
+    {
+        m_socket->write(bytes);
+        m_socket->flush();
+    }
+    void drop() { m_socket->abort(); }
+    bool isClientConnected() const
+    {
+        return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+    }
+    int count(qint16 command) const { return int(commands.count(command)); }
+
+    int connections = 0;
+    QList<qint16> commands;
+
+private:
+    // Every connection is read, also one the client has replaced by a newer one.
+    void read(QTcpSocket* socket)
+    {
+        QByteArray& buffer = m_buffers[socket];
+        buffer += socket->readAll();
+        while (buffer.size() >= 4) {
+            const qint32 length = QEVData::readInt(buffer, 0);
+            if (buffer.size() < 4 + length)
+                break;
+            std::optional<QEVMessagePacket> packet =
+                QEVMessagePacket::decryptFromData(buffer.left(4 + length));
+            buffer.remove(0, 4 + length);
+            if (packet)
+                commands << packet->readShort();
+        }
+    }
+    QTcpServer m_server;
+    QPointer<QTcpSocket> m_socket;
+    QHash<QTcpSocket*, QByteArray> m_buffers;
+};
+
+class QEVMessageHandlerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FalenConfig::resetForTesting();
+        QEVNotificationCenter::resetForTesting();
+        QEVHeartBeatService::resetForTesting();
+        QEVMessageHandler::resetForTesting();
+        QEVNetworkMonitor::setReachableForTesting(true);
+        FalenConfig::instance().set(QStringLiteral("server/tcpHost"), QStringLiteral("127.0.0.1"));
+        FalenConfig::instance().set(QStringLiteral("server/tcpPort"),
+                                    QString::number(server.port()));
+        account = std::make_shared<QEVPlainConnectionAccount>();
+        account->setIsAutoLogin(true);
+        account->setUserId(1001);
+        handler()->setAccount(account);
+    }
+    void TearDown() override
+    {
+        QEVMessageHandler::resetForTesting();
+        QEVHeartBeatService::resetForTesting();
+        QEVNetworkMonitor::setReachableForTesting(std::nullopt);
+        FalenConfig::resetForTesting();
+    }
+    static QEVMessageHandler* handler() { return QEVMessageHandler::handler(); }
+    // Connects and waits until the handshake of the connection reached the server.
+    bool connectAndHandshake()
+    {
+        const int before = server.count(0x1101) + server.count(0x1201);
+        handler()->connectToServer();
+        return QTest::qWaitFor([&] {
+            return server.count(0x1101) + server.count(0x1201) > before && handler()->isConnected();
+        });
+    }
+
+    LoopbackServer server;
+    std::shared_ptr<QEVPlainConnectionAccount> account;
+};
+
+} // namespace
+
+TEST_F(QEVMessageHandlerTest, HandshakeOnConnectFollowsAutoLogin)
+{
+    QSignalSpy status(QEVNotificationCenter::defaultCenter(), &QEVNotificationCenter::posted);
+    ASSERT_TRUE(connectAndHandshake());
+    EXPECT_EQ(server.commands, (QList<qint16>{0x1249, 0x1101}));
+    EXPECT_EQ(status.count(), 1);
+    EXPECT_EQ(status.at(0).at(0).toString(), QLatin1String(QEVNotifySocketConnectStatusChange));
+
+    account->setIsAutoLogin(false);
+    ASSERT_TRUE(connectAndHandshake());
+    EXPECT_EQ(server.commands, (QList<qint16>{0x1249, 0x1101, 0x1249, 0x1201}));
+    // Restarting the connection does not announce the end of the old one.
+    EXPECT_EQ(status.count(), 2);
+}
+
+TEST_F(QEVMessageHandlerTest, FramesSplitAtEveryByteDecodeIdentically)
+{
+    ASSERT_TRUE(connectAndHandshake());
+    // A push and two replies, an unknown code and a packet too short for its result code.
+    const QByteArray stream = replyFrame(0x2102, failure(3, QStringLiteral("含有敏感词")))
+        + replyFrame(0x1104, QByteArray(2, '\0')) + replyFrame(0x9999, QByteArray(2, '\0'))
+        + replyFrame(0x1104, QByteArray::fromHex("00010020"))
+        + replyFrame(0x4110, failure(1, QStringLiteral("失败")));
+    const QList<qint16> expected{0x2102, 0x1104, 0x4110};
+
+    QList<qint16> processed;
+    QObject::connect(handler(), &QEVMessageHandler::packetProcessed, handler(),
+                     [&](qint16 command) { processed << command; });
+    for (int split = 0; split < stream.size(); ++split) {
+        processed.clear();
+        const qint64 before = handler()->bytesReceivedForTesting();
+        // Each part is read by the client before the next is sent, so the chunk ends exactly at
+        // the split (split 0 sends the whole stream as one chunk).
+        if (split > 0) {
+            server.send(stream.left(split));
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return handler()->bytesReceivedForTesting() == before + split; }));
+        }
+        server.send(stream.mid(split));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return handler()->bytesReceivedForTesting() == before + stream.size(); }));
+        EXPECT_EQ(processed, expected) << "split at " << split;
+    }
+    EXPECT_TRUE(handler()->isConnected());
+}
+
+TEST_F(QEVMessageHandlerTest, ReconnectsOneSecondAfterTheServerDrops)
+{
+    QEVManualTimeline timeline;
+    ASSERT_TRUE(connectAndHandshake());
+    server.drop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return handler()->isReconnectPendingForTesting(); }));
+    EXPECT_FALSE(handler()->isConnected());
+    EXPECT_EQ(handler()->reconnectDelayForTesting(), 1000);
+
+    timeline.advance(999);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(server.connections, 1);
+    timeline.advance(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x1101) == 2; }));
+    EXPECT_EQ(server.connections, 2);
+    EXPECT_FALSE(handler()->isReconnectPendingForTesting());
+}
+
+TEST_F(QEVMessageHandlerTest, ReconnectionWaitsForReachabilityAndAutoLogin)
+{
+    QEVManualTimeline timeline;
+    ASSERT_TRUE(connectAndHandshake());
+
+    // Two reachability changes half a second apart: one attempt, a second after the last.
+    handler()->disconnect();
+    EXPECT_FALSE(handler()->isReconnectPendingForTesting());
+    QEVNotificationCenter::defaultCenter()->post(
+        QString::fromLatin1(NetworkReachabilityChangedNotification));
+    timeline.advance(500);
+    QEVNotificationCenter::defaultCenter()->post(
+        QString::fromLatin1(NetworkReachabilityChangedNotification));
+    timeline.advance(999);
+    EXPECT_EQ(server.connections, 1);
+    timeline.advance(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.connections == 2; }));
+
+    // Without auto-login, or without network, nothing is tried.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return handler()->isConnected(); }));
+    account->setIsAutoLogin(false);
+    server.drop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !handler()->isConnected(); }));
+    EXPECT_FALSE(handler()->isReconnectPendingForTesting());
+    account->setIsAutoLogin(true);
+    QEVNetworkMonitor::setReachableForTesting(false);
+    EXPECT_FALSE(handler()->isReconnectPendingForTesting());
+    QEVNetworkMonitor::setReachableForTesting(true);
+    EXPECT_TRUE(handler()->isReconnectPendingForTesting());
+}
+
+TEST_F(QEVMessageHandlerTest, OneHeartbeatTaskAcrossConnections)
+{
+    ASSERT_TRUE(connectAndHandshake());
+    ASSERT_TRUE(connectAndHandshake());
+    EXPECT_TRUE(QEVHeartBeatService::service()->hasTask(QEVMessageHandler::kHeartbeatTaskId));
+
+    QEVHeartBeatService* scheduler = QEVHeartBeatService::service();
+    for (int tick = 0; tick < 5; ++tick)
+        scheduler->heartBeatFun(); // ticks 0, 2 and 4 are due
+    QCoreApplication::processEvents();
+    handler()->logout();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x1103) == 1; }));
+    EXPECT_EQ(server.count(0x0105), 3);
+
+    // Without auto-login the heartbeat stays quiet.
+    account->setIsAutoLogin(false);
+    scheduler->heartBeatFun();
+    scheduler->heartBeatFun();
+    QCoreApplication::processEvents();
+    handler()->logout();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x1103) == 2; }));
+    EXPECT_EQ(server.count(0x0105), 3);
+}
+
+TEST_F(QEVMessageHandlerTest, FrameLengthOutsideTheSaneRangeClosesTheConnection)
+{
+    FalenConfig::instance().set(QStringLiteral("server/maxFrameBytes"), QStringLiteral("4096"));
+    const QByteArray lengths[] = {QByteArray::fromHex("00000008"), QByteArray::fromHex("00001001"),
+                                  QByteArray::fromHex("ffffffff")};
+    for (const QByteArray& length : lengths) {
+        QEVManualTimeline timeline;
+        ASSERT_TRUE(connectAndHandshake());
+        server.send(length + QByteArray(16, 'x'));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !handler()->isConnected(); }))
+            << length.toHex().constData();
+        EXPECT_TRUE(handler()->isReconnectPendingForTesting());
+    }
+}
+
+TEST_F(QEVMessageHandlerTest, NewConnectionStartsWithAnEmptyReceiveBuffer)
+{
+    QEVManualTimeline timeline;
+    ASSERT_TRUE(connectAndHandshake());
+    const QByteArray frame = replyFrame(0x1104, QByteArray(2, '\0'));
+    const qint64 before = handler()->bytesReceivedForTesting();
+    server.send(frame.left(10));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return handler()->bytesReceivedForTesting() == before + 10; }));
+    server.drop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return handler()->isReconnectPendingForTesting(); }));
+    timeline.advance(1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.connections == 2 && handler()->isConnected(); }));
+
+    QSignalSpy processed(handler(), &QEVMessageHandler::packetProcessed);
+    server.send(frame);
+    ASSERT_TRUE(processed.wait(5000));
+    EXPECT_EQ(processed.at(0).at(0).value<qint16>(), 0x1104);
+}
+
+TEST_F(QEVMessageHandlerTest, WithoutNetworkNothingIsWritten)
+{
+    ASSERT_TRUE(connectAndHandshake());
+    QSignalSpy messages(handler(), &QEVMessageHandler::failureMessage);
+    QEVNetworkMonitor::setReachableForTesting(false);
+    EXPECT_FALSE(handler()->isConnected());
+    EXPECT_EQ(handler()->socketStateForTesting(), QAbstractSocket::ConnectedState);
+    handler()->logout();
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages.at(0).at(0).toString(), QStringLiteral("没有连接网络"));
+
+    QEVNetworkMonitor::setReachableForTesting(true);
+    handler()->clientVersionCheck();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x1249) == 2; }));
+    EXPECT_EQ(server.count(0x1103), 0);
+}
+
+// A sign-in without auto-login whose connection ends before the login reply is reported to the
+// screen waiting for it, however it ends; a connection with auto-login reconnects instead, and a
+// close of our own is no failure.
+TEST_F(QEVMessageHandlerTest, ASignInCutBeforeTheLoginReplyIsReported)
+{
+    QEVManualTimeline timeline;
+    QStringList failures;
+    QObject context;
+    QEVNotificationCenter::defaultCenter()->observe(
+        QString::fromLatin1(QEVUserActiveFaildNotifaction), &context,
+        [&](const QVariant& text) { failures << text.toString(); });
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const QString closedPort = QString::number(closed.serverPort());
+    closed.close();
+
+    account->setIsAutoLogin(true);
+    ASSERT_TRUE(connectAndHandshake());
+    server.drop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return handler()->isReconnectPendingForTesting(); }));
+    account->setIsAutoLogin(false);
+    ASSERT_TRUE(connectAndHandshake());
+    handler()->disconnect();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(failures.isEmpty());
+
+    // Dropped at the activation request.
+    ASSERT_TRUE(connectAndHandshake());
+    server.drop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failures.size() == 1; }));
+    // Refused: nobody listens.
+    FalenConfig::instance().set(QStringLiteral("server/tcpPort"), closedPort);
+    handler()->connectToServer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failures.size() == 2; }));
+    // Never answered: the connect time-out ends it (an unroutable network ends it sooner).
+    FalenConfig::instance().set(QStringLiteral("server/tcpHost"), QStringLiteral("192.0.2.1"));
+    handler()->connectToServer();
+    timeline.advance(QEVMessageHandler::kConnectTimeoutMs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failures.size() == 3; }));
+    EXPECT_EQ(failures, QStringList(3, QStringLiteral("连接服务器失败")));
+    EXPECT_FALSE(handler()->isReconnectPendingForTesting());
+}
+
+TEST_F(QEVMessageHandlerTest, DisconnectIsQuietAndFinal)
+{
+    QEVManualTimeline timeline;
+    ASSERT_TRUE(connectAndHandshake());
+    QSignalSpy posted(QEVNotificationCenter::defaultCenter(), &QEVNotificationCenter::posted);
+    handler()->disconnect();
+    EXPECT_EQ(handler()->socketStateForTesting(), QAbstractSocket::UnconnectedState);
+    timeline.advance(5000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(posted.count(), 0);
+    EXPECT_EQ(server.connections, 1);
+}
+
+// Sign-out queues its last packets and closes at once; they still reach the server, also when
+// the next sign-in starts a new connection right away.
+TEST_F(QEVMessageHandlerTest, DisconnectWritesOutWhatWasQueued)
+{
+    ASSERT_TRUE(connectAndHandshake());
+    handler()->logout();
+    handler()->disconnect();
+    EXPECT_FALSE(handler()->isConnected());
+    EXPECT_EQ(handler()->closingSocketCountForTesting(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x1103) == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return handler()->closingSocketCountForTesting() == 0; }));
+    EXPECT_EQ(server.connections, 1);
+
+    ASSERT_TRUE(connectAndHandshake());
+    handler()->logout();
+    handler()->disconnect();
+    ASSERT_TRUE(connectAndHandshake());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x1103) == 2; }));
+    EXPECT_EQ(server.connections, 3);
+    EXPECT_TRUE(handler()->isConnected());
+}
+
+// The server's push that the account signed in on another device signs out; the logout still
+// reaches the server before the connection closes.
+TEST_F(QEVMessageHandlerTest, SignedInElsewhereStillSendsTheLogout)
+{
+    ASSERT_TRUE(connectAndHandshake());
+    server.send(replyFrame(0x0107));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x1103) == 1; }));
+    EXPECT_FALSE(handler()->isConnected());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !server.isClientConnected(); }));
+}
+
+// A server that takes the connection but never reads: what was queued cannot all leave, and the
+// old socket is closed once the configured time is up.
+TEST_F(QEVMessageHandlerTest, WritingOutOnDisconnectIsBounded)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    FalenConfig::instance().set(QStringLiteral("server/tcpPort"),
+                                QString::number(silent.serverPort()));
+    FalenConfig::instance().set(QStringLiteral("server/logoutFlushMs"), QStringLiteral("300"));
+    QEVManualTimeline timeline;
+    handler()->connectToServer();
+    ASSERT_TRUE(QTest::qWaitFor([] { return handler()->isConnected(); }));
+    // More than the loopback's socket buffers hold.
+    for (int i = 0; i < 16; ++i) {
+        QEVMessagePacket packet = QEVMessagePacket::packetFromCommand(0x0105);
+        packet.appendData(QByteArray(4 << 20, 'x'));
+        handler()->sendPacket(packet);
+    }
+    handler()->disconnect();
+    QTest::qWait(50);
+    EXPECT_EQ(handler()->closingSocketCountForTesting(), 1);
+    timeline.advance(299);
+    EXPECT_EQ(handler()->closingSocketCountForTesting(), 1);
+    timeline.advance(1);
+    EXPECT_EQ(handler()->closingSocketCountForTesting(), 0);
+}
+
+// Screens and models hand over a filled codec; which command carries it is the connection's.
+TEST_F(QEVMessageHandlerTest, FilledCodecsGoOutUnderTheirCommands)
+{
+    ASSERT_TRUE(connectAndHandshake());
+    server.commands.clear();
+    QEVMessageHandler* c = handler();
+    c->privacySetting(QEVUserPrivacyProtocol());
+    c->getUserInfo(QEVUserInfoGetProtocol());
+    c->userInfoUpdate(QEVUserInfoUpdateNewProtocol());
+    c->safflowerRecords(QEVSafflowerRecordsProtocol());
+    c->courseTableUpdate(QEVCourseTableUpdateProtocol());
+    c->userPageBrowser(QEVForumHomepageProtocol());
+    c->forumBrowse(QEVForumBrowseProtocol());
+    c->getTopic(QEVForumGetTopicProtocol());
+    c->publicTopic(QEVForumPublishTopicProtocol());
+    c->publicComment(QEVForumPublishCommentProtocol());
+    c->deleteComment(QEVForumDeleteCommentProtocol());
+    c->deleteTopic(QEVForumDeletePublishProtocol());
+    c->changeForumBgImage(QEVForumChangeBGImageProtocol());
+    c->changeHomePageBgImage(QEVForumChangeHomepageBGImageProtocol());
+    c->receiveNotice(QEVForumNoticeReceivedProtocol());
+    c->getMasterNoticeMessageList(QEVNoticeMessageListProtocol());
+    c->getNoticeSendedMessage(QEVNoticeSendedMessageProtocol());
+    c->sendNoticeMessage(QEVSendNoticeMessageProtocol());
+    c->getContactVnet(QEVUserVnetProtocol());
+    const QList<qint16> expected = {0x1235, 0x1237, 0x1261, 0x210D, 0x1129, 0x4115, 0x4103,
+                                    0x4121, 0x4105, 0x4107, 0x4113, 0x4111, 0x4117, 0x4125,
+                                    0x4129, 0x6105, 0x6109, 0x6103, 0x1277};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.commands.size() >= expected.size(); }));
+    EXPECT_EQ(server.commands, expected);
+}
+
+TEST_F(QEVMessageHandlerTest, DispatcherDropsUnknownAndShortPackets)
+{
+    QSignalSpy processed(handler(), &QEVMessageHandler::packetProcessed);
+    QSignalSpy posted(QEVNotificationCenter::defaultCenter(), &QEVNotificationCenter::posted);
+    const QByteArray packets[] = {
+        QByteArray(),                     // no command code
+        QByteArray::fromHex("11"),        // half a command code
+        QByteArray::fromHex("11030000"),  // a request code
+        QByteArray::fromHex("99990000"),  // unknown
+        QByteArray::fromHex("1104"),      // no result code
+        QByteArray::fromHex("11040001"),  // failure without its text
+        QByteArray::fromHex("110400010005414243"), // text count past the end
+    };
+    for (const QByteArray& bytes : packets) {
+        QEVMessagePacket packet(bytes);
+        handler()->processPacket(packet);
+    }
+    EXPECT_EQ(processed.count(), 0);
+    EXPECT_EQ(posted.count(), 0);
+
+    QEVMessagePacket logout(QByteArray::fromHex("11040000"));
+    handler()->processPacket(logout);
+    ASSERT_EQ(posted.count(), 1);
+    EXPECT_EQ(posted.at(0).at(0).toString(), QLatin1String(QEVNotifyLogout));
+}
