@@ -8,18 +8,18 @@
 
 namespace {
 
-struct Run {
+struct LayerCheck {
     int exitCode = -1;
     QStringList out;
     QString err;
 };
 
-Run checkLayers(const QString& root) {
+LayerCheck checkLayers(const QString& root) {
     QProcess process;
     process.start(QStringLiteral("bash"),
                   {QStringLiteral(FALEN_SOURCE_DIR "/scripts/check-layers"), root});
     EXPECT_TRUE(process.waitForFinished(120000));
-    Run run;
+    LayerCheck run;
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run.out = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'),
                                                                      Qt::SkipEmptyParts);
@@ -46,7 +46,7 @@ void makeTree(const QString& root, const QList<std::pair<QString, QByteArray>>& 
 } // namespace
 
 TEST(CheckLayersTest, TheRepositoryKeepsItsLayers) {
-    const Run run = checkLayers(QStringLiteral(FALEN_SOURCE_DIR));
+    const LayerCheck run = checkLayers(QStringLiteral(FALEN_SOURCE_DIR));
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.isEmpty()) << run.out.join(QLatin1Char('\n')).toStdString();
 }
@@ -97,7 +97,7 @@ TEST(CheckLayersTest, NamesEveryIncludeThatReachesUpOrAcross) {
             expected.append(QString::fromUtf8(c.report));
     }
     makeTree(dir.path(), files);
-    const Run run = checkLayers(dir.path());
+    const LayerCheck run = checkLayers(dir.path());
     EXPECT_EQ(run.exitCode, 1);
     QStringList got = run.out;
     got.sort();
