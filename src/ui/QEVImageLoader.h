@@ -53,7 +53,7 @@ public:
     static constexpr qint64 kMemoryCacheBytes = 48 * 1024 * 1024;
     //! Pictures are decoded to fit this side: enough for a phone screen at the deepest zoom,
     //! and a camera's full picture would not fit the memory cache more than once.
-    static constexpr int kMaxDecodedSide = 2048;
+    static constexpr int kMaxDecodedSide = 2000;
     static constexpr int kRetryAfterMsec = 60 * 1000;
 
     ~QEVImageLoader() override;

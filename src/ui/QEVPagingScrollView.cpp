@@ -202,8 +202,9 @@ bool QEVPagingScrollView::release(const QPointF& global)
 
 bool QEVPagingScrollView::eventFilter(QObject* watched, QEvent* event)
 {
+    // A page that left the view under a dragging finger still hands its events over.
     auto* page = qobject_cast<QEVZoomingPageView*>(watched);
-    if (!page || !m_visible.contains(page))
+    if (!page || page->parentWidget() != this)
         return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
