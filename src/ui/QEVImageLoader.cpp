@@ -1,7 +1,6 @@
 #include "ui/QEVImageLoader.h"
 
 #include "foundation/Utils.h"
-#include "network/QEVHttpEngine.h"
 #include "ui/QEVImageView.h"
 
 #include <QCoreApplication>
@@ -66,6 +65,91 @@ QImage displayReady(QImage image)
 
 } // namespace
 
+//! Receives pictures' bodies on the loader's network thread and hands each back whole.
+class QEVImageFetcher : public QObject {
+public:
+    using Progress = std::function<void(const QString& key, quint64 id, qint64 received,
+                                        qint64 expected)>;
+    using Done = std::function<void(const QString& key, quint64 id, const QByteArray& body,
+                                    bool ok)>;
+
+    QEVImageFetcher(Progress progress, Done done)
+        : m_progress(std::move(progress))
+        , m_done(std::move(done))
+    {
+    }
+
+    //! On the network thread.
+    void start(const QString& key, quint64 id, const QUrl& url, bool lowPriority)
+    {
+        if (!m_network)
+            m_network = std::make_unique<QNetworkAccessManager>();
+        QNetworkRequest request(url);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::NoLessSafeRedirectPolicy);
+        if (lowPriority)
+            request.setPriority(QNetworkRequest::LowPriority);
+        QNetworkReply* reply = m_network->get(request);
+        m_bodies.insert(reply, {});
+        connect(reply, &QNetworkReply::metaDataChanged, this, [this, key, id, reply]() {
+            const qint64 expected =
+                reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+            if (expected > 0 && expected <= QEVImageLoader::kMaxBodyBytes)
+                m_bodies[reply].reserve(expected);
+            m_progress(key, id, 0, std::max<qint64>(0, expected));
+        });
+        connect(reply, &QNetworkReply::readyRead, this, [this, reply]() {
+            QByteArray& body = m_bodies[reply];
+            if (body.size() + reply->bytesAvailable() > QEVImageLoader::kMaxBodyBytes)
+                return tooLarge(reply);
+            body.append(reply->readAll());
+        });
+        connect(reply, &QNetworkReply::downloadProgress, this,
+                [this, key, id, reply](qint64 received, qint64 total) {
+                    if (received > QEVImageLoader::kMaxBodyBytes
+                        || total > QEVImageLoader::kMaxBodyBytes)
+                        return tooLarge(reply);
+                    m_progress(key, id, received, std::max<qint64>(0, total));
+                });
+        connect(reply, &QNetworkReply::finished, this, [this, key, id, reply]() {
+            reply->deleteLater();
+            QByteArray body = m_bodies.take(reply);
+            if (reply->property(kTooLarge).toBool())
+                return m_done(key, id, {}, false);
+            body.append(reply->readAll());
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            const bool ok = reply->error() == QNetworkReply::NoError && status < 400
+                && body.size() <= QEVImageLoader::kMaxBodyBytes;
+            m_done(key, id, ok ? body : QByteArray(), ok);
+        });
+    }
+
+    //! On the network thread, before it stops: nothing more is received.
+    void shutdown()
+    {
+        for (auto it = m_bodies.cbegin(); it != m_bodies.cend(); ++it) {
+            disconnect(it.key(), nullptr, this, nullptr);
+            it.key()->abort();
+        }
+        m_bodies.clear();
+        m_network.reset();
+    }
+
+private:
+    static constexpr char kTooLarge[] = "falenTooLarge";
+    void tooLarge(QNetworkReply* reply)
+    {
+        reply->setProperty(kTooLarge, true);
+        m_bodies[reply].clear();
+        reply->abort();
+    }
+
+    Progress m_progress;
+    Done m_done;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    QHash<QNetworkReply*, QByteArray> m_bodies;
+};
+
 struct QEVImageLoader::Decoded {
     QString key;
     quint64 id = 0;
@@ -80,20 +164,28 @@ QEVImageLoader::QEVImageLoader(QObject* parent)
     , m_decodeQueue(std::make_unique<QThreadPool>())
 {
     m_memory.setMaxCost(kMemoryCacheBytes);
-    m_decodeQueue->setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 2, 4));
+    // The picture on screen and its two neighbours at the most; more threads would only take
+    // processors from the main thread.
+    m_decodeQueue->setMaxThreadCount(2);
 }
 
 QEVImageLoader::~QEVImageLoader()
 {
-    // Decodes under way hand their result to this object; it stays until they are done.
-    m_decodeQueue->waitForDone();
-    for (const Job& job : std::as_const(m_jobs)) {
-        if (job.reply) {
-            disconnect(job.reply, nullptr, this, nullptr);
-            job.reply->abort();
-            job.reply->deleteLater();
-        }
+    // Fetches and decodes under way hand their results to this object: it stays until they
+    // are over.
+    if (m_networkThread) {
+        QEVImageFetcher* fetcher = m_fetcher;
+        QMetaObject::invokeMethod(
+            fetcher,
+            [fetcher]() {
+                fetcher->shutdown();
+                fetcher->deleteLater();
+            },
+            Qt::BlockingQueuedConnection);
+        m_networkThread->quit();
+        m_networkThread->wait();
     }
+    m_decodeQueue->waitForDone();
 }
 
 QEVImageLoader* QEVImageLoader::shared()
@@ -227,53 +319,55 @@ void QEVImageLoader::start(const QString& key, const QUrl& url, Options options)
 
 void QEVImageLoader::fetch(const QString& key)
 {
-    Job& job = m_jobs[key];
-    QNetworkRequest request(job.url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
-    if (job.options.testFlag(LowPriority))
-        request.setPriority(QNetworkRequest::LowPriority);
-    QNetworkReply* reply = QEVHttpEngine::client()->get(request);
-    ++m_fetchCount;
-    job.reply = reply;
-    const quint64 id = job.id;
-    const auto current = [this, key, id]() -> Job* {
-        const auto it = m_jobs.find(key);
-        return it != m_jobs.end() && it->id == id ? &*it : nullptr;
-    };
-    connect(reply, &QNetworkReply::metaDataChanged, this, [this, key, reply, current]() {
-        if (!current())
-            return;
-        const qint64 expected = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-        reportProgress(key, 0, std::max<qint64>(0, expected));
-    });
-    connect(reply, &QNetworkReply::downloadProgress, this,
-            [this, key, reply, current](qint64 received, qint64 total) {
-                Job* job = current();
-                if (!job)
-                    return;
-                if (received > kMaxBodyBytes || total > kMaxBodyBytes) {
-                    job->tooLarge = true;
-                    reply->abort();
-                    return;
-                }
-                reportProgress(key, received, std::max<qint64>(0, total));
+    if (!m_networkThread) {
+        // Bodies are received and kept on a thread of their own: copying a camera's picture out
+        // of the network buffers would hold up the main thread for tens of milliseconds.
+        m_networkThread = std::make_unique<QThread>();
+        m_networkThread->setObjectName(QStringLiteral("image.loader.network"));
+        QPointer<QEVImageLoader> self = this;
+        m_fetcher = new QEVImageFetcher(
+            [self](const QString& key, quint64 id, qint64 received, qint64 expected) {
+                QMetaObject::invokeMethod(
+                    self.data(),
+                    [self, key, id, received, expected]() {
+                        if (self && self->isCurrent(key, id))
+                            self->reportProgress(key, received, expected);
+                    },
+                    Qt::QueuedConnection);
+            },
+            [self](const QString& key, quint64 id, const QByteArray& body, bool ok) {
+                QMetaObject::invokeMethod(
+                    self.data(),
+                    [self, key, id, body, ok]() {
+                        if (self)
+                            self->fetched(key, id, body, ok);
+                    },
+                    Qt::QueuedConnection);
             });
-    connect(reply, &QNetworkReply::finished, this,
-            [this, key, id, reply]() { fetchFinished(key, id, reply); });
+        m_fetcher->moveToThread(m_networkThread.get());
+        m_networkThread->start();
+    }
+    const Job& job = m_jobs[key];
+    ++m_fetchCount;
+    QEVImageFetcher* fetcher = m_fetcher;
+    QMetaObject::invokeMethod(
+        fetcher,
+        [fetcher, key, id = job.id, url = job.url,
+         low = job.options.testFlag(LowPriority)]() { fetcher->start(key, id, url, low); },
+        Qt::QueuedConnection);
 }
 
-void QEVImageLoader::fetchFinished(const QString& key, quint64 id, QNetworkReply* reply)
+bool QEVImageLoader::isCurrent(const QString& key, quint64 id) const
 {
-    reply->deleteLater();
     const auto job = m_jobs.find(key);
-    if (job == m_jobs.end() || job->id != id)
+    return job != m_jobs.end() && job->id == id;
+}
+
+void QEVImageLoader::fetched(const QString& key, quint64 id, const QByteArray& body, bool ok)
+{
+    if (!isCurrent(key, id))
         return;
-    job->reply = nullptr;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray body = reply->read(kMaxBodyBytes + 1);
-    if (job->tooLarge || status >= 400 || reply->error() != QNetworkReply::NoError
-        || body.size() > kMaxBodyBytes)
+    if (!ok)
         return finish(key, QPixmap());
     decode(key, Source::Network, body);
 }

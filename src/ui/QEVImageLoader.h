@@ -12,10 +12,11 @@
 #include <functional>
 #include <memory>
 
+class QEVImageFetcher;
 class QEVImageView;
 class QImage;
 class QLabel;
-class QNetworkReply;
+class QThread;
 class QThreadPool;
 
 //! The one loader of pictures for every screen. A view shows its placeholder at once and the
@@ -111,15 +112,14 @@ private:
         QUrl url;
         quint64 id = 0;
         Options options;
-        QPointer<QNetworkReply> reply;
-        bool tooLarge = false;
     };
     struct Decoded;
 
     static QString keyOf(const QUrl& url) { return QString::fromLatin1(url.toEncoded()); }
     void start(const QString& key, const QUrl& url, Options options);
     void fetch(const QString& key);
-    void fetchFinished(const QString& key, quint64 id, QNetworkReply* reply);
+    bool isCurrent(const QString& key, quint64 id) const;
+    void fetched(const QString& key, quint64 id, const QByteArray& body, bool ok);
     void decode(const QString& key, Source source, const QByteArray& bytes);
     void decoded(Decoded result);
     void reportProgress(const QString& key, qint64 received, qint64 expected);
@@ -131,6 +131,8 @@ private:
     QHash<QString, QElapsedTimer> m_failedAt;
     QCache<QString, QPixmap> m_memory;
     std::unique_ptr<QThreadPool> m_decodeQueue;
+    std::unique_ptr<QThread> m_networkThread;
+    QEVImageFetcher* m_fetcher = nullptr; // lives on m_networkThread
     quint64 m_nextJobId = 0;
     int m_fetchCount = 0;
 };

@@ -33,10 +33,8 @@ QEVPhotoView::QEVPhotoView(QWidget* parent)
             });
 }
 
-QEVPhotoView::~QEVPhotoView()
-{
-    QEVImageLoader::shared()->cancel(imageView());
-}
+// The image view's pending load ends with it (the loader watches its owners).
+QEVPhotoView::~QEVPhotoView() = default;
 
 QEVProgressHUD* QEVPhotoView::hud() const
 {
