@@ -50,7 +50,7 @@ QByteArray readPicture(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return file.read(QEVImageLoader::kMaxBodyBytes);
+    return file.read(info.size());
 }
 
 // In the pixel format a pixmap keeps, so making the pixmap on the main thread copies nothing.
@@ -87,22 +87,29 @@ public:
         QNetworkRequest request(url);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                              QNetworkRequest::NoLessSafeRedirectPolicy);
+        // A server that stops sending fails the picture instead of leaving it loading for ever.
+        request.setTransferTimeout(kTransferTimeoutMsec);
         if (lowPriority)
             request.setPriority(QNetworkRequest::LowPriority);
         QNetworkReply* reply = m_network->get(request);
         m_bodies.insert(reply, {});
         connect(reply, &QNetworkReply::metaDataChanged, this, [this, key, id, reply]() {
+            const auto body = m_bodies.find(reply);
+            if (body == m_bodies.end())
+                return;
             const qint64 expected =
                 reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
             if (expected > 0 && expected <= QEVImageLoader::kMaxBodyBytes)
-                m_bodies[reply].reserve(expected);
+                body->reserve(expected);
             m_progress(key, id, 0, std::max<qint64>(0, expected));
         });
         connect(reply, &QNetworkReply::readyRead, this, [this, reply]() {
-            QByteArray& body = m_bodies[reply];
-            if (body.size() + reply->bytesAvailable() > QEVImageLoader::kMaxBodyBytes)
+            const auto body = m_bodies.find(reply);
+            if (body == m_bodies.end())
+                return;
+            if (body->size() + reply->bytesAvailable() > QEVImageLoader::kMaxBodyBytes)
                 return tooLarge(reply);
-            body.append(reply->readAll());
+            body->append(reply->readAll());
         });
         connect(reply, &QNetworkReply::downloadProgress, this,
                 [this, key, id, reply](qint64 received, qint64 total) {
@@ -137,11 +144,11 @@ public:
 
 private:
     static constexpr char kTooLarge[] = "falenTooLarge";
+    static constexpr int kTransferTimeoutMsec = 30 * 1000;
     void tooLarge(QNetworkReply* reply)
     {
         reply->setProperty(kTooLarge, true);
-        m_bodies[reply].clear();
-        reply->abort();
+        reply->abort(); // finished comes at once and drops the body
     }
 
     Progress m_progress;
