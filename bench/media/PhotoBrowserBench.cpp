@@ -28,6 +28,8 @@
 
 #include <algorithm>
 #include <ctime>
+
+#include <sys/resource.h>
 #include <functional>
 #include <memory>
 
@@ -122,6 +124,13 @@ private:
     qint64 m_longestGapNsec = 0;
     qint64 m_longestWorkNsec = 0;
 };
+
+double peakResidentMB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024;
+}
 
 struct Served {
     QTemporaryDir folder;
@@ -235,6 +244,7 @@ void BM_PhotoBrowserPagingFiftyCameraPictures(benchmark::State& state)
         state.counters["longestMainThreadWorkMs"] = stalls.longestWorkMsec();
         state.counters["largestMemoryCacheMB"] = double(largestCache) / (1024 * 1024);
         state.counters["memoryCacheLimitMB"] = double(QEVImageLoader::kMemoryCacheBytes) / (1024 * 1024);
+        state.counters["peakMemoryMB"] = peakResidentMB();
         window.reset();
         QEVImageLoader::resetForTesting();
         state.ResumeTiming();

@@ -34,7 +34,35 @@ QEVPhotoView::QEVPhotoView(QWidget* parent)
 }
 
 // The image view's pending load ends with it (the loader watches its owners).
-QEVPhotoView::~QEVPhotoView() = default;
+QEVPhotoView::~QEVPhotoView()
+{
+    releaseLoadedPicture();
+}
+
+void QEVPhotoView::prepareForReuse()
+{
+    releaseLoadedPicture();
+}
+
+void QEVPhotoView::keepInPhoto(const std::shared_ptr<QEVPhoto>& photo, const QPixmap& picture)
+{
+    photo->image = picture;
+    if (!picture.isNull()) {
+        m_loadedInto = photo;
+        m_loadedKey = picture.cacheKey();
+    }
+}
+
+void QEVPhotoView::releaseLoadedPicture()
+{
+    // A loaded picture stays in its item only while a page shows it: a browser over many large
+    // pictures would otherwise hold all of them. The loader's caches serve the next showing.
+    const std::shared_ptr<QEVPhoto> photo = m_loadedInto.lock();
+    if (photo && !photo->image.isNull() && photo->image.cacheKey() == m_loadedKey)
+        photo->image = QPixmap();
+    m_loadedInto.reset();
+    m_loadedKey = 0;
+}
 
 QEVProgressHUD* QEVPhotoView::hud() const
 {
@@ -57,6 +85,8 @@ QRectF QEVPhotoView::thumbnailFrame() const
 
 void QEVPhotoView::setPhoto(std::shared_ptr<QEVPhoto> photo)
 {
+    if (photo != m_loadedInto.lock())
+        releaseLoadedPicture();
     m_photo = std::move(photo);
     showImage();
 }
@@ -79,7 +109,7 @@ void QEVPhotoView::showImage()
         request.completed = [self, photo, generation](const QPixmap& picture) {
             if (!self || self->m_photo != photo || self->m_loadGeneration != generation)
                 return;
-            photo->image = picture;
+            self->keepInPhoto(photo, picture);
             self->adjustFrame();
         };
         QEVImageLoader::shared()->setImage(imageView(), m_photo->imageURL, placeholder(),
@@ -127,13 +157,12 @@ void QEVPhotoView::startLoadPhoto()
 
 void QEVPhotoView::loadFinished(const QPixmap& picture)
 {
-    if (m_closing) {
-        m_photo->image = picture; // for the next showing; this one is over
-        return;
-    }
+    if (m_closing)
+        return; // this showing is over; the loader keeps the picture for the next
+
     if (!picture.isNull()) {
         setScrollEnabled(true);
-        m_photo->image = picture;
+        keepInPhoto(m_photo, picture);
         hideHud(true);
     } else {
         // The page keeps the thumbnail's picture and stays still; placing it again retries.

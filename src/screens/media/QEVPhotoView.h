@@ -24,6 +24,8 @@ public:
     explicit QEVPhotoView(QWidget* parent = nullptr);
     ~QEVPhotoView() override;
 
+    void prepareForReuse() override;
+
     std::shared_ptr<QEVPhoto> photo() const { return m_photo; }
     //! Shows the item; the same item again is shown afresh.
     void setPhoto(std::shared_ptr<QEVPhoto> photo);
@@ -45,6 +47,9 @@ private:
     void showImage();
     void startLoadPhoto();
     void loadFinished(const QPixmap& picture);
+    //! Keeps a loaded picture in the item while this page shows it.
+    void keepInPhoto(const std::shared_ptr<QEVPhoto>& photo, const QPixmap& picture);
+    void releaseLoadedPicture();
     void hideHud(bool animated);
     void toggleHide();
     void reset();
@@ -56,6 +61,9 @@ private:
     void animateFrame(const QRectF& from, std::function<void()> done);
 
     std::shared_ptr<QEVPhoto> m_photo;
+    //! The item whose picture this page loaded into it, and that picture.
+    std::weak_ptr<QEVPhoto> m_loadedInto;
+    qint64 m_loadedKey = 0;
     QPointer<QEVProgressHUD> m_hud;
     int m_loadGeneration = 0;
     int m_frameGeneration = 0;

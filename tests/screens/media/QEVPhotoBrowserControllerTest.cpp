@@ -305,7 +305,8 @@ TEST_F(QEVPhotoBrowserTest, DoubleTapZoomsToFourAtThePointAndBackAndNeverCloses)
 
 TEST_F(QEVPhotoBrowserTest, ASingleTapClosesIntoTheThumbnailAfterAFifthOfASecond)
 {
-    const QPointer<QEVPhotoBrowserController> browser = open({item(pictureUrl(QStringLiteral("p0.jpg")), 5)});
+    const std::shared_ptr<QEVPhoto> photo = item(pictureUrl(QStringLiteral("p0.jpg")), 5);
+    const QPointer<QEVPhotoBrowserController> browser = open({photo});
     QEVPhotoView* page = browser->photoViewAt(0);
     ASSERT_TRUE(waitLoaded(page));
     QTest::mouseClick(page, Qt::LeftButton, {}, {180, 300});
@@ -324,6 +325,14 @@ TEST_F(QEVPhotoBrowserTest, ASingleTapClosesIntoTheThumbnailAfterAFifthOfASecond
     EXPECT_EQ(browser->parentViewController(), nullptr);
     falen::test::flushDeletes();
     EXPECT_FALSE(browser);
+
+    // The item holds its picture only while a page shows it; opening it again shows the
+    // picture at once all the same, from the loader's memory.
+    EXPECT_TRUE(photo->image.isNull());
+    const int fetches = QEVImageLoader::shared()->fetchCount();
+    const QPointer<QEVPhotoBrowserController> again = open({photo});
+    EXPECT_EQ(again->photoViewAt(0)->imageView()->image().size(), QSize(1200, 900));
+    EXPECT_EQ(QEVImageLoader::shared()->fetchCount(), fetches);
 }
 
 TEST_F(QEVPhotoBrowserTest, AFailingAddressShowsTheErrorAndThePageCannotZoom)
