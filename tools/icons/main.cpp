@@ -369,6 +369,8 @@ void tabBarBackground(QPainter& p, const QColor&)
 }
 } // namespace
 
+#include "ChatIcons.h"
+
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
@@ -417,6 +419,7 @@ int main(int argc, char** argv)
         {"VNetIcon", {24, 24}, vNetIcon}};
     for (const auto& item : lists)
         ok &= save(folder, QString::fromLatin1(item.name), item.size, kWhite, item.draw, names);
+    ok &= saveChatIcons(folder, names);
 
     // The resource list sits beside the folder so the build picks it up.
     QDir out(folder);
