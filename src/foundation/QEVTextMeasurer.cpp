@@ -1,6 +1,7 @@
 #include "foundation/QEVTextMeasurer.h"
 
 #include <QFontMetricsF>
+#include <QTextLayout>
 
 #include <cmath>
 
@@ -11,11 +12,17 @@ public:
     QSizeF boundingSize(const QString& text, const QFont& font,
                         const QSizeF& maxSize) const override
     {
-        const QFontMetricsF metrics(font);
-        const QRectF bounds(0, 0, qMin(maxSize.width(), kQEVUnboundedTextWidth),
-                            qMin(maxSize.height(), kQEVUnboundedTextWidth));
-        return metrics.boundingRect(bounds, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text)
-            .size();
+        const qreal width = qMin(maxSize.width(), kQEVUnboundedTextWidth);
+        const qreal advance = lineHeight(font);
+        qreal widest = 0;
+        int lines = 0;
+        for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+            QTextLayout layout(paragraph, font);
+            const QEVWrappedLines wrapped = qev_wrapParagraph(layout, width, 0, advance);
+            widest = qMax(widest, wrapped.width);
+            lines += wrapped.count;
+        }
+        return QSizeF(widest, lines * advance);
     }
     qreal lineHeight(const QFont& font) const override { return QFontMetricsF(font).lineSpacing(); }
 };
@@ -59,4 +66,22 @@ QSizeF qev_sizeWithFont(const QString& text, const QFont& font)
     return qev_sizeWithFont(text, font,
                             QSizeF(kQEVUnboundedTextWidth,
                                    QEVTextMeasurer::instance().lineHeight(font)));
+}
+
+QEVWrappedLines qev_wrapParagraph(QTextLayout& layout, qreal width, qreal top, qreal advance)
+{
+    QTextOption option = layout.textOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QEVWrappedLines wrapped;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, top + wrapped.count * advance));
+        wrapped.width = qMax(wrapped.width, line.naturalTextWidth());
+        ++wrapped.count;
+    }
+    layout.endLayout();
+    wrapped.count = qMax(wrapped.count, 1);
+    return wrapped;
 }

@@ -6,12 +6,15 @@
 
 #include <memory>
 
+class QTextLayout;
+
 //! Measures word-wrapped text; the Qt implementation uses font metrics, tests may inject their
 //! own through setInstanceForTesting.
 class QEVTextMeasurer {
 public:
     virtual ~QEVTextMeasurer() = default;
-    //! The unrounded size of `text` word-wrapped in `font` within `maxSize`.
+    //! The unrounded size of `text` word-wrapped in `font` within `maxSize`: as wide as its widest
+    //! line, one line height (lineHeight) per line, every line feed starting a line.
     virtual QSizeF boundingSize(const QString& text, const QFont& font,
                                 const QSizeF& maxSize) const = 0;
     //! The height of one line of `font`.
@@ -31,3 +34,12 @@ inline constexpr qreal kQEVUnboundedTextWidth = 1.0e7;
 QSizeF qev_sizeWithFont(const QString& text, const QFont& font, const QSizeF& maxSize);
 //! The size of the text on one line.
 QSizeF qev_sizeWithFont(const QString& text, const QFont& font);
+
+//! Breaks one paragraph (no line feeds) into lines of at most `width` as labels wrap text: at
+//! word boundaries, and anywhere inside a word wider than the line. Line i is placed at
+//! top + i × advance. Answers the widest line's width and the number of lines (at least 1).
+struct QEVWrappedLines {
+    qreal width = 0;
+    int count = 0;
+};
+QEVWrappedLines qev_wrapParagraph(QTextLayout& layout, qreal width, qreal top, qreal advance);

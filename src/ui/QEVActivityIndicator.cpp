@@ -38,6 +38,21 @@ QEVActivityIndicator::QEVActivityIndicator(int size, const QColor& color, QWidge
     m_timer->start();
 }
 
+void QEVActivityIndicator::startAnimating()
+{
+    m_timer->start();
+}
+
+void QEVActivityIndicator::stopAnimating()
+{
+    m_timer->stop();
+}
+
+bool QEVActivityIndicator::isAnimating() const
+{
+    return m_timer->isActive();
+}
+
 void QEVActivityIndicator::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

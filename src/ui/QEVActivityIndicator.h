@@ -18,6 +18,10 @@ class QEVActivityIndicator : public QWidget {
 public:
     explicit QEVActivityIndicator(int size, const QColor& color, QWidget* parent = nullptr);
     int step() const { return m_step; }
+    //! Turning is on from creation; a stopped indicator keeps no timer running.
+    void startAnimating();
+    void stopAnimating();
+    bool isAnimating() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -67,6 +67,16 @@ TEST(QEVTextMeasurerTest, QtMeasurerWrapsWithinTheWidth)
     EXPECT_LE(wrapped.width(), 100);
     EXPECT_GT(wrapped.height(), 2 * oneLine.height() - 1);
     EXPECT_EQ(wrapped.width(), std::ceil(wrapped.width()));
+
+    // A word wider than the line is broken inside it rather than overflowing the width, and a
+    // line feed starts a line.
+    const QString address = QStringLiteral("http://www.example.com/a/very/long/path/of/a/page.html");
+    const QSizeF broken = qev_sizeWithFont(address, font, QSizeF(100, 10000));
+    EXPECT_LE(broken.width(), 100);
+    EXPECT_GE(broken.height(), 3 * oneLine.height() - 1);
+    const qreal line = QEVTextMeasurer::instance().lineHeight(font);
+    EXPECT_EQ(QEVTextMeasurer::instance().boundingSize(QStringLiteral("a\nb"), font,
+                                                       QSizeF(100, 10000)).height(), 2 * line);
 }
 
 TEST(QEVImageScaleTest, ScalesBetweenMinimumAndMaximum)

@@ -1,0 +1,239 @@
+#include "ui/QEVMenuController.h"
+
+#include "ui/QEVAppStyle.h"
+#include "ui/QEVButton.h"
+
+#include <QCoreApplication>
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QWidget>
+
+namespace {
+
+constexpr qreal kItemPadding = 12;
+constexpr qreal kFontSize = 14;
+constexpr qreal kMargin = 4;
+// The status bar stays free.
+constexpr qreal kTopLimit = 20;
+const QColor kBarColor(30, 30, 30, 235);
+
+QPointer<QEVMenuController>& instance()
+{
+    static QPointer<QEVMenuController> controller;
+    return controller;
+}
+
+// Takes any press outside the bar: it hides the menu.
+class MenuOverlay : public QWidget {
+public:
+    MenuOverlay(QWidget* window, std::function<void()> tapOutside)
+        : QWidget(window)
+        , m_tapOutside(std::move(tapOutside))
+    {
+        setGeometry(window->rect());
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { m_tapOutside(); }
+
+private:
+    std::function<void()> m_tapOutside;
+};
+
+// The dark bar with its arrow; the item buttons are its children.
+class MenuBar : public QWidget {
+public:
+    MenuBar(QWidget* parent, bool arrowUp, qreal arrowX)
+        : QWidget(parent)
+        , m_arrowUp(arrowUp)
+        , m_arrowX(arrowX)
+    {
+    }
+    QRectF barRect() const
+    {
+        return QRectF(0, m_arrowUp ? QEVMenuController::kArrowHeight : 0, width(),
+                      QEVMenuController::kBarHeight);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF bar = barRect();
+        QPainterPath path;
+        path.addRoundedRect(bar, 6, 6);
+        QPolygonF arrow;
+        const qreal h = QEVMenuController::kArrowHeight;
+        if (m_arrowUp)
+            arrow << QPointF(m_arrowX - h, bar.top()) << QPointF(m_arrowX, 0)
+                  << QPointF(m_arrowX + h, bar.top());
+        else
+            arrow << QPointF(m_arrowX - h, bar.bottom()) << QPointF(m_arrowX, bar.bottom() + h)
+                  << QPointF(m_arrowX + h, bar.bottom());
+        path.addPolygon(arrow);
+        painter.fillPath(path.simplified(), kBarColor);
+        painter.setPen(QColor(255, 255, 255, 70));
+        const auto buttons = findChildren<QEVButton*>(QString(), Qt::FindDirectChildrenOnly);
+        for (qsizetype i = 1; i < buttons.size(); ++i) {
+            const qreal x = buttons.at(i)->x() - 0.5;
+            painter.drawLine(QPointF(x, bar.top() + 8), QPointF(x, bar.bottom() - 8));
+        }
+    }
+
+private:
+    bool m_arrowUp;
+    qreal m_arrowX;
+};
+
+} // namespace
+
+QEVMenuController::QEVMenuController(QObject* parent)
+    : QObject(parent)
+{
+}
+
+QEVMenuController::~QEVMenuController()
+{
+    delete m_overlay.data();
+}
+
+QEVMenuController* QEVMenuController::sharedMenuController()
+{
+    QPointer<QEVMenuController>& controller = instance();
+    if (!controller)
+        controller = new QEVMenuController(QCoreApplication::instance());
+    return controller;
+}
+
+void QEVMenuController::resetForTesting()
+{
+    const std::unique_ptr<QEVMenuController> dropped(instance().data());
+}
+
+void QEVMenuController::setMenuItems(const QList<QEVMenuItem>& items)
+{
+    m_items = items;
+}
+
+void QEVMenuController::setTargetRect(const QRectF& rect, QWidget* view)
+{
+    m_targetRect = rect;
+    m_targetView = view;
+}
+
+void QEVMenuController::update()
+{
+    if (isMenuVisible())
+        show();
+}
+
+void QEVMenuController::setMenuVisible(bool visible, bool)
+{
+    if (visible)
+        show();
+    else
+        hide();
+}
+
+QWidget* QEVMenuController::menuView() const
+{
+    return m_overlay ? m_overlay->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly)
+                     : nullptr;
+}
+
+QList<QEVButton*> QEVMenuController::itemButtons() const
+{
+    QWidget* bar = menuView();
+    return bar ? bar->findChildren<QEVButton*>(QString(), Qt::FindDirectChildrenOnly)
+               : QList<QEVButton*>();
+}
+
+QRectF QEVMenuController::barFrame(const QRectF& target, qreal barWidth, const QSizeF& windowSize,
+                                   bool* arrowUp)
+{
+    const qreal x = qBound(kMargin, target.center().x() - barWidth / 2,
+                           qMax(kMargin, windowSize.width() - kMargin - barWidth));
+    qreal y = target.top() - kArrowHeight - kBarHeight;
+    const bool below = y < kTopLimit;
+    if (below)
+        y = qMin(target.bottom() + kArrowHeight, windowSize.height() - kBarHeight - kMargin);
+    if (arrowUp)
+        *arrowUp = below;
+    return QRectF(x, y, barWidth, kBarHeight);
+}
+
+void QEVMenuController::show()
+{
+    QWidget* view = m_targetView;
+    if (!view || m_items.isEmpty()) {
+        hide();
+        return;
+    }
+    const bool wasVisible = isMenuVisible();
+    if (!wasVisible)
+        Q_EMIT willShowMenu();
+    if (m_overlay) {
+        m_overlay->hide();
+        m_overlay->deleteLater();
+    }
+    QWidget* window = view->window();
+    auto* overlay = new MenuOverlay(window, [this] { hide(); });
+    m_overlay = overlay;
+    // The menu goes with the view it points at.
+    connect(view, &QObject::destroyed, overlay, [this] { hide(); });
+
+    const QFont font = QEVAppStyle::systemFont(kFontSize);
+    const QFontMetricsF metrics(font);
+    QList<qreal> widths;
+    qreal barWidth = 0;
+    for (const QEVMenuItem& item : m_items) {
+        widths << std::ceil(metrics.horizontalAdvance(item.title) + 2 * kItemPadding);
+        barWidth += widths.last();
+    }
+    const QRectF target(view->mapTo(window, m_targetRect.topLeft()), m_targetRect.size());
+    bool arrowUp = false;
+    const QRectF bar = barFrame(target, barWidth, QSizeF(window->size()), &arrowUp);
+    const qreal arrowX = qBound(bar.left() + 12, target.center().x(), bar.right() - 12) - bar.left();
+    auto* barView = new MenuBar(overlay, arrowUp, arrowX);
+    barView->setGeometry(QRectF(bar.left(), arrowUp ? bar.top() - kArrowHeight : bar.top(),
+                                bar.width(), kBarHeight + kArrowHeight)
+                             .toRect());
+    qreal x = 0;
+    for (int i = 0; i < m_items.size(); ++i) {
+        auto* button = new QEVButton(barView);
+        button->setText(m_items.at(i).title);
+        button->setFont(font);
+        button->setTitleColor(Qt::white);
+        button->setTitleColor(QColor(180, 180, 180), QEVButton::State::Highlighted);
+        button->setGeometry(QRectF(x, barView->barRect().top(), widths.at(i), kBarHeight).toRect());
+        connect(button, &QEVButton::clicked, this, [this, i] { choose(i); });
+        x += widths.at(i);
+    }
+    overlay->show();
+    overlay->raise();
+    if (!wasVisible)
+        Q_EMIT didShowMenu();
+}
+
+void QEVMenuController::hide()
+{
+    if (!m_overlay)
+        return;
+    Q_EMIT willHideMenu();
+    QWidget* overlay = m_overlay;
+    m_overlay = nullptr;
+    overlay->hide();
+    overlay->deleteLater();
+    Q_EMIT didHideMenu();
+}
+
+void QEVMenuController::choose(int index)
+{
+    const std::function<void()> action = m_items.value(index).action;
+    hide();
+    if (action)
+        action();
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QRectF>
+#include <QString>
+
+#include <functional>
+
+class QEVButton;
+class QWidget;
+
+//! One custom item of the edit menu.
+struct QEVMenuItem {
+    QString title;
+    std::function<void()> action;
+};
+
+//! The one edit menu of the client (UIKit's shared menu controller): a dark bar of custom items
+//! pointing at a rectangle of a view, over that view's window. A tap on an item hides the menu and
+//! runs the item; a tap anywhere else hides it. Every hiding, whatever its cause, is told by
+//! didHideMenu, which rows use to drop their highlight.
+class QEVMenuController : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qreal kBarHeight = 36;
+    static constexpr qreal kArrowHeight = 8;
+
+    static QEVMenuController* sharedMenuController();
+    //! Test-only: hides and drops the menu.
+    static void resetForTesting();
+    ~QEVMenuController() override;
+
+    void setMenuItems(const QList<QEVMenuItem>& items);
+    const QList<QEVMenuItem>& menuItems() const { return m_items; }
+    //! The rectangle the menu points at, in `view`'s coordinates.
+    void setTargetRect(const QRectF& rect, QWidget* view);
+    //! Rebuilds a shown menu for changed items or target.
+    void update();
+    void setMenuVisible(bool visible, bool animated = true);
+    bool isMenuVisible() const { return m_overlay != nullptr; }
+
+    //! The bar while shown (tests and screenshots), and its item buttons.
+    QWidget* menuView() const;
+    QList<QEVButton*> itemButtons() const;
+
+    //! Where the bar goes in a window of `windowSize` for a target rectangle in window
+    //! coordinates and a bar of `barWidth`: above the target, or below it when there is no room
+    //! above; kept inside the window. `arrowUp` tells which way the arrow points.
+    static QRectF barFrame(const QRectF& target, qreal barWidth, const QSizeF& windowSize,
+                           bool* arrowUp);
+
+Q_SIGNALS:
+    void willShowMenu();
+    void didShowMenu();
+    void willHideMenu();
+    void didHideMenu();
+
+private:
+    explicit QEVMenuController(QObject* parent);
+    void show();
+    void hide();
+    void choose(int index);
+
+    QList<QEVMenuItem> m_items;
+    QRectF m_targetRect;
+    QPointer<QWidget> m_targetView;
+    QPointer<QWidget> m_overlay;
+};
