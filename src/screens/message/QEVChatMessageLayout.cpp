@@ -110,7 +110,8 @@ void layoutPicture(QEVChatMessageLayout& layout, bool own, qreal screenWidth, qr
         layout.bubble = QRectF(own ? screenWidth - 88 : kBubbleLeft, t, 76, 68);
         layout.pictureFrame = QRectF(own ? layout.bubble.x() + 4 : kBubbleLeft + 12, t + 4,
                                      kLoadingPictureSide, kLoadingPictureSide);
-        layout.height = 84;
+        // While loading, the row under a pill is 120 high: 8 more than the pill adds elsewhere.
+        layout.height = layout.showTime ? 120 - kPillExtra : 84;
         return;
     }
     const QSizeF shown = chatPictureSize(*loaded, maxSide);
