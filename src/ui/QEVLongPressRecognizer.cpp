@@ -3,26 +3,86 @@
 #include "foundation/QEVTimer.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QLineF>
 #include <QMouseEvent>
 #include <QWidget>
 
+// Presses land on the innermost widget under the finger; watching the application sees them
+// whichever child of a view that is. One filter serves every recogniser.
+class QEVLongPressDispatcher final : public QObject {
+public:
+    static QEVLongPressDispatcher* shared()
+    {
+        static QPointer<QEVLongPressDispatcher> dispatcher;
+        if (!dispatcher && qApp) {
+            dispatcher = new QEVLongPressDispatcher(qApp);
+            qApp->installEventFilter(dispatcher);
+        }
+        return dispatcher;
+    }
+    void add(QWidget* view, QEVLongPressRecognizer* recognizer)
+    {
+        m_byView[view].append(recognizer);
+    }
+    void remove(QWidget* view, QEVLongPressRecognizer* recognizer)
+    {
+        const auto it = m_byView.find(view);
+        if (it == m_byView.end())
+            return;
+        it->removeAll(recognizer);
+        if (it->isEmpty())
+            m_byView.erase(it);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove
+            && type != QEvent::MouseButtonRelease)
+            return false;
+        if (!watched->isWidgetType() || m_byView.isEmpty())
+            return false;
+        const auto* mouse = static_cast<const QMouseEvent*>(event);
+        for (QWidget* widget = static_cast<QWidget*>(watched); widget;
+             widget = widget->parentWidget()) {
+            const auto it = m_byView.constFind(widget);
+            if (it == m_byView.cend())
+                continue;
+            // A recogniser's news may drop recognisers: work on a copy, each checked alive.
+            QList<QPointer<QEVLongPressRecognizer>> recognizers;
+            for (QEVLongPressRecognizer* recognizer : *it)
+                recognizers << recognizer;
+            for (const auto& recognizer : recognizers) {
+                if (recognizer && recognizer->handleMouse(type, mouse))
+                    return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+    QHash<QWidget*, QList<QEVLongPressRecognizer*>> m_byView;
+};
+
 QEVLongPressRecognizer::QEVLongPressRecognizer(QWidget* view)
     : QObject(view)
     , m_view(view)
+    , m_registeredView(view)
     , m_timer(std::make_unique<QEVTimer>())
 {
     m_timer->setSingleShot(true);
     connect(m_timer.get(), &QEVTimer::timeout, this, &QEVLongPressRecognizer::began);
-    // Presses land on the innermost widget under the finger; watching the application sees
-    // them whichever child of the view that is.
-    qApp->installEventFilter(this);
+    if (QEVLongPressDispatcher* dispatcher = QEVLongPressDispatcher::shared())
+        dispatcher->add(view, this);
 }
 
 QEVLongPressRecognizer::~QEVLongPressRecognizer()
 {
-    if (qApp)
-        qApp->removeEventFilter(this);
+    if (QEVLongPressDispatcher* dispatcher = QEVLongPressDispatcher::shared())
+        dispatcher->remove(m_registeredView, this);
 }
 
 void QEVLongPressRecognizer::setState(State state)
@@ -38,16 +98,10 @@ void QEVLongPressRecognizer::began()
     setState(State::Began);
 }
 
-bool QEVLongPressRecognizer::eventFilter(QObject* watched, QEvent* event)
+bool QEVLongPressRecognizer::handleMouse(QEvent::Type type, const QMouseEvent* mouse)
 {
-    const QEvent::Type type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove
-        && type != QEvent::MouseButtonRelease)
+    if (!m_view)
         return false;
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (!m_view || !widget || (widget != m_view && !m_view->isAncestorOf(widget)))
-        return false;
-    auto* mouse = static_cast<QMouseEvent*>(event);
     switch (type) {
     case QEvent::MouseButtonPress:
         if (mouse->button() != Qt::LeftButton)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QEvent>
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
@@ -7,12 +8,15 @@
 #include <memory>
 
 class QEVTimer;
+class QMouseEvent;
 class QWidget;
 
 //! A press held on a view (or anything inside it) for half a second without moving more than
 //! 10 points. It begins while the finger is still down; the release that ends a recognised
 //! press is kept from the views below, so it is no tap. The wait runs on QEVTimer, so tests
-//! drive it with the manual timeline.
+//! drive it with the manual timeline. All recognisers share one application event filter, which
+//! offers a mouse event only to those of the widget it lands on and of its ancestors: a list of
+//! hundreds of rows with recognisers costs each event no more than one.
 class QEVLongPressRecognizer : public QObject {
     Q_OBJECT
 public:
@@ -31,14 +35,16 @@ Q_SIGNALS:
     //! Began when the press has lasted long enough, then Ended at its release.
     void stateChanged(QEVLongPressRecognizer::State state);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
+    friend class QEVLongPressDispatcher;
+    //! A mouse event on the view or inside it; true keeps it from the widget.
+    bool handleMouse(QEvent::Type type, const QMouseEvent* mouse);
     void began();
     void setState(State state);
 
     QPointer<QWidget> m_view;
+    //! The view as the shared filter knows it (also while the view is being destroyed).
+    QWidget* m_registeredView;
     std::unique_ptr<QEVTimer> m_timer;
     State m_state = State::Possible;
     bool m_pressed = false;

@@ -243,10 +243,12 @@ QWidget* QEVChatMessageView::newsMaskView()
 
 void QEVChatMessageView::placeHeader()
 {
-    QEVMessageTimeLabel* pill = timeLabel();
-    pill->raise();
+    // A row without the pill makes none: hundreds of hidden pills would each re-measure at every
+    // tick for nothing.
     if (!m_layout->showTime)
         return;
+    QEVMessageTimeLabel* pill = timeLabel();
+    pill->raise();
     pill->show();
     pill->setDate(m_message->mRecvTime);
     pill->move(pill->x(), 16);
