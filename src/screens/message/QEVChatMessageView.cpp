@@ -331,6 +331,15 @@ void QEVChatMessageView::loadPicture()
 {
     QPointer<QEVImageView> view = m_contentImageView;
     QPointer<QEVChatMessageView> self = this;
+    QEVImageLoader::Request request;
+    request.completed = [self](const QPixmap& loaded) {
+        const QSizeF size = loaded.isNull() ? QSizeF(0, 0) : loaded.deviceIndependentSize();
+        // A step of its own, also when the picture was at hand during the layout.
+        if (self)
+            QMetaObject::invokeMethod(
+                self.data(), [self, size] { if (self) self->relayoutPicture(size); },
+                Qt::QueuedConnection);
+    };
     QEVImageLoader::shared()->load(
         m_contentImageView, QUrl(m_layout->pictureAddress),
         QEVImages::named(QStringLiteral("Thumb_Placeholder")),
@@ -338,14 +347,7 @@ void QEVChatMessageView::loadPicture()
             if (view)
                 view->setImage(picture);
         },
-        [self](const QPixmap& loaded) {
-            const QSizeF size = loaded.isNull() ? QSizeF(0, 0) : loaded.deviceIndependentSize();
-            // A step of its own, also when the picture was at hand during the layout.
-            if (self)
-                QMetaObject::invokeMethod(
-                    self.data(), [self, size] { if (self) self->relayoutPicture(size); },
-                    Qt::QueuedConnection);
-        });
+        std::move(request));
 }
 
 void QEVChatMessageView::relayoutPicture(const QSizeF& loaded)
