@@ -39,7 +39,7 @@ public:
     //! Rebuilds a shown menu for changed items or target.
     void update();
     void setMenuVisible(bool visible, bool animated = true);
-    bool isMenuVisible() const { return m_overlay != nullptr; }
+    bool isMenuVisible() const { return !m_overlay.isNull(); }
 
     //! The bar while shown (tests and screenshots), and its item buttons.
     QWidget* menuView() const;

@@ -1,9 +1,15 @@
 #pragma once
 
 // Fixtures of the message-row tests: text metrics with round numbers and messages in a line.
+#include "foundation/QEVSetting.h"
 #include "foundation/QEVTextMeasurer.h"
 #include "model/entity/QEVChatTypes.h"
+#include "model/entity/QEVContactUser.h"
 #include "model/entity/QEVMessage.h"
+#include "model/handler/QEVContactDataHandler.h"
+#include "store/QEVSQLiteHandler.h"
+#include "ui/QEVImageLoader.h"
+#include "ui/QEVMenuController.h"
 
 #include <QFont>
 #include <QStringList>
@@ -52,5 +58,40 @@ inline void addReceivers(QEVMessage& message, const QList<qint64>& states, qint6
         message.mReceivers.append(receiver);
     }
 }
+
+//! The signed-in parent of the row tests (own id 1000, child "小明") with one teacher, "王老师",
+//! in the address book, in a database of its own; the menu and the image loader start afresh.
+struct ChatRowAccount {
+    static constexpr qint64 kOwnId = 1000;
+    static constexpr qint64 kTeacherId = 2001;
+
+    //! False when the store could not be opened.
+    static bool setUp(qint64 databaseId)
+    {
+        tearDown();
+        if (!QEVSQLiteHandler::handler().setUserDBWithUserId(databaseId))
+            return false;
+        QEVContactUser teacher;
+        teacher.contactID = kTeacherId;
+        teacher.contactRelaID = kTeacherId + 5000;
+        teacher.contactName = teacher.alias = QStringLiteral("王老师");
+        teacher.contactType = ContactType::Teacher;
+        teacher.contactFriendState = FriendState::Friend;
+        if (!QEVSQLiteHandler::handler().insertContactWithContact(teacher))
+            return false;
+        QEVContactDataHandler::handler()->reloadContact();
+        QEVSetting::sharedSetting()->setUserId(kOwnId);
+        QEVSetting::sharedSetting()->setChildName(QStringLiteral("小明"));
+        return true;
+    }
+    static void tearDown()
+    {
+        QEVMenuController::resetForTesting();
+        QEVImageLoader::resetForTesting();
+        QEVContactDataHandler::resetForTesting();
+        QEVSQLiteHandler::resetForTesting();
+        QEVSetting::resetForTesting();
+    }
+};
 
 } // namespace falen::test

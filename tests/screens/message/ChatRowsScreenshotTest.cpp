@@ -33,8 +33,8 @@ using falen::test::chatMessage;
 
 namespace {
 
-constexpr qint64 kOwnId = 1000;
-constexpr qint64 kTeacherId = 2001;
+constexpr qint64 kOwnId = falen::test::ChatRowAccount::kOwnId;
+constexpr qint64 kTeacherId = falen::test::ChatRowAccount::kTeacherId;
 
 QString screenshotPath(const QString& name)
 {
@@ -80,29 +80,11 @@ protected:
     {
         KeyWindowTest::SetUp();
         QEVAppStyle::setupStyle(*qApp);
-        QEVSetting::resetForTesting();
-        QEVSQLiteHandler::resetForTesting();
-        QEVContactDataHandler::resetForTesting();
-        QEVImageLoader::resetForTesting();
-        ASSERT_TRUE(QEVSQLiteHandler::handler().setUserDBWithUserId(82001));
-        QEVContactUser teacher;
-        teacher.contactID = kTeacherId;
-        teacher.contactRelaID = kTeacherId + 5000;
-        teacher.contactName = teacher.alias = QStringLiteral("王老师");
-        teacher.contactType = ContactType::Teacher;
-        teacher.contactFriendState = FriendState::Friend;
-        ASSERT_TRUE(QEVSQLiteHandler::handler().insertContactWithContact(teacher));
-        QEVContactDataHandler::handler()->reloadContact();
-        QEVSetting::sharedSetting()->setUserId(kOwnId);
-        QEVSetting::sharedSetting()->setChildName(QStringLiteral("小明"));
+        ASSERT_TRUE(falen::test::ChatRowAccount::setUp(82001));
     }
     void TearDown() override
     {
-        QEVImageLoader::resetForTesting();
-        QEVContactDataHandler::resetForTesting();
-        QEVSQLiteHandler::resetForTesting();
-        QEVSetting::resetForTesting();
-        QEVMenuController::resetForTesting();
+        falen::test::ChatRowAccount::tearDown();
         QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 14));
         KeyWindowTest::TearDown();
     }

@@ -34,8 +34,8 @@ using falen::test::LocalHttpServer;
 
 namespace {
 
-constexpr qint64 kOwnId = 1000;
-constexpr qint64 kTeacherId = 2001;
+constexpr qint64 kOwnId = falen::test::ChatRowAccount::kOwnId;
+constexpr qint64 kTeacherId = falen::test::ChatRowAccount::kTeacherId;
 
 QByteArray png(QSize size)
 {
@@ -59,32 +59,13 @@ protected:
     {
         KeyWindowTest::SetUp();
         static qint64 user = 81000;
-        QEVSetting::resetForTesting();
-        QEVSQLiteHandler::resetForTesting();
-        QEVContactDataHandler::resetForTesting();
-        QEVImageLoader::resetForTesting();
-        QEVMenuController::resetForTesting();
-        ASSERT_TRUE(QEVSQLiteHandler::handler().setUserDBWithUserId(++user));
-        QEVContactUser teacher;
-        teacher.contactID = kTeacherId;
-        teacher.contactRelaID = kTeacherId + 5000;
-        teacher.contactName = teacher.alias = QStringLiteral("王老师");
-        teacher.contactType = ContactType::Teacher;
-        teacher.contactFriendState = FriendState::Friend;
-        ASSERT_TRUE(QEVSQLiteHandler::handler().insertContactWithContact(teacher));
-        QEVContactDataHandler::handler()->reloadContact();
-        QEVSetting::sharedSetting()->setUserId(kOwnId);
-        QEVSetting::sharedSetting()->setChildName(QStringLiteral("小明"));
+        ASSERT_TRUE(falen::test::ChatRowAccount::setUp(++user));
     }
     void TearDown() override
     {
         rows.clear();
         falen::test::flushDeletes();
-        QEVMenuController::resetForTesting();
-        QEVImageLoader::resetForTesting();
-        QEVContactDataHandler::resetForTesting();
-        QEVSQLiteHandler::resetForTesting();
-        QEVSetting::resetForTesting();
+        falen::test::ChatRowAccount::tearDown();
         KeyWindowTest::TearDown();
     }
     QEVChatMessageView* row(const QEVMessagePtr& message, bool multi = false, bool pill = false)
