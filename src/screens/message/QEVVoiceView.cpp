@@ -1,6 +1,6 @@
 #include "screens/message/QEVVoiceView.h"
 
-#include "foundation/QEVSetting.h"
+#include "model/QEVSetting.h"
 #include "foundation/QEVTimer.h"
 #include "ui/QEVActivityIndicator.h"
 #include "ui/QEVImageView.h"

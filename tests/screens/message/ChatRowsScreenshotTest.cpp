@@ -6,8 +6,8 @@
 
 #include "foundation/QEVEnvironment.h"
 #include "foundation/QEVManualTimeline.h"
-#include "foundation/QEVSetting.h"
-#include "model/entity/QEVContactParent.h"
+#include "model/QEVSetting.h"
+#include "entity/QEVContactParent.h"
 #include "model/handler/QEVContactDataHandler.h"
 #include "screens/message/QEVAddInputPadView.h"
 #include "screens/message/QEVChatMessageView.h"

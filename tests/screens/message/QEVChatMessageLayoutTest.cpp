@@ -2,8 +2,8 @@
 #include "ChatRowTestSupport.h"
 
 #include "foundation/Utils.h"
-#include "model/entity/QEVContactParent.h"
-#include "model/entity/QEVContactTeacher.h"
+#include "entity/QEVContactParent.h"
+#include "entity/QEVContactTeacher.h"
 #include "screens/message/QEVChatMessageLayout.h"
 
 #include <QHash>

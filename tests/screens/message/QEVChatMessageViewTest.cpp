@@ -6,8 +6,8 @@
 
 #include "foundation/QEVManualTimeline.h"
 #include "foundation/QEVNotificationCenter.h"
-#include "foundation/QEVSetting.h"
-#include "model/entity/QEVContactUser.h"
+#include "model/QEVSetting.h"
+#include "entity/QEVContactUser.h"
 #include "model/handler/QEVContactDataHandler.h"
 #include "screens/message/QEVChatMessageView.h"
 #include "store/QEVSQLiteHandler.h"

@@ -3,7 +3,7 @@
 #include "../../ui/UiTestSupport.h"
 #include "../../voice/VoiceHttpServer.h"
 
-#include "foundation/QEVSetting.h"
+#include "model/QEVSetting.h"
 #include "foundation/platform/QEVRecordingPlatform.h"
 #include "screens/message/QEVVoiceView.h"
 #include "ui/QEVActivityIndicator.h"
