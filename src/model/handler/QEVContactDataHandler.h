@@ -5,6 +5,7 @@
 #include "entity/QEVContactPublic.h"
 #include "entity/QEVContactSchool.h"
 #include "entity/QEVContactUser.h"
+#include "model/models/QEVContactSections.h"
 
 #include <QHash>
 #include <QList>
@@ -166,15 +167,7 @@ private:
 
 template <typename Ptr>
 QList<Ptr> QEVContactDataHandler::GetSortedContacts(const QList<Ptr>& entries) {
-    QList<Ptr> sorted = entries;
     // Keys sort by character code: '#' (0x23) < '*' (0x2A) < 'A'..'Z'; within a key the pinyin
     // names compare by code unit.
-    std::stable_sort(sorted.begin(), sorted.end(), [](const Ptr& a, const Ptr& b) {
-        const QChar keyA = sectionKey(a->pinyinName);
-        const QChar keyB = sectionKey(b->pinyinName);
-        if (keyA != keyB)
-            return keyA < keyB;
-        return QString::compare(a->pinyinName, b->pinyinName, Qt::CaseSensitive) < 0;
-    });
-    return sorted;
+    return QEVContactSections::sorted(entries, QLatin1Char('*'));
 }
