@@ -3,6 +3,7 @@
 #include "devserver/DevRawClient.h"
 #include "devserver/DevStore.h"
 #include "devserver/DevTcpService.h"
+#include "devserver/commands/AddressBookCommands.h"
 #include "devserver/commands/ChatCommands.h"
 #include "devserver/commands/DevWire.h"
 #include "devserver/commands/NoticeCommands.h"
@@ -18,6 +19,7 @@
 #include "protocol/contacts/QEVContactAliasModifyProtocol.h"
 #include "protocol/contacts/QEVContactCustomDeleteProtocol.h"
 #include "protocol/contacts/QEVContactGroupDeleteProtocol.h"
+#include "protocol/contacts/QEVContactParentProtocol.h"
 #include "protocol/contacts/QEVContactQuickGroupCreateProtocol.h"
 #include "protocol/contacts/QEVContactSearchProtocol.h"
 #include "protocol/contacts/QEVMasterContactProtocol.h"
@@ -156,14 +158,6 @@ TEST_F(DevCodecCommandsTest, ContactOperations)
     search.search = QStringLiteral("10000000000");
     refused(*parent, 0x1207, search, 0x1208);
 
-    QEVContactAddRequestProtocol add;
-    add.guest = 3003;
-    add.verifyStr = QStringLiteral("我是李明妈妈");
-    call(*parent, 0x1209, add, 0x1210);
-    QEVContactAddConfirmProtocol confirm;
-    confirm.contactId = kParent;
-    call(*parent, 0x1213, confirm, 0x1214);
-
     QEVContactQuickGroupCreateProtocol group;
     group.groupName = QStringLiteral("家长群");
     group.contactIds = {2001, 0, 3002};
@@ -175,20 +169,106 @@ TEST_F(DevCodecCommandsTest, ContactOperations)
               created.groupId);
     refused(*parent, 0x1241, dropGroup, 0x1242);
 
+    // Remark names and removals name an entry of the user's own address book.
     QEVContactAliasModifyProtocol alias;
-    alias.contactId = 55;
+    alias.contactId = contactRelationId(kParent, kTeacher);
     alias.alias = QStringLiteral("王老师");
     const auto named = call<QEVContactAliasModifyProtocol>(*parent, 0x1245, alias, 0x1246);
-    EXPECT_EQ(named.contactId, 55);
+    EXPECT_EQ(named.contactId, alias.contactId);
     EXPECT_EQ(named.alias, QStringLiteral("王老师"));
+    alias.contactId = contactRelationId(kTeacher, kParent);
+    refused(*parent, 0x1245, alias, 0x1246);
 
     QEVContactCustomDeleteProtocol remove;
+    remove.contactId = contactRelationId(kParent, 3002);
+    EXPECT_EQ(call<QEVContactCustomDeleteProtocol>(*parent, 0x1239, remove, 0x1240).contactId,
+              remove.contactId);
     remove.contactId = 56;
-    EXPECT_EQ(call<QEVContactCustomDeleteProtocol>(*parent, 0x1239, remove, 0x1240).contactId, 56);
+    refused(*parent, 0x1239, remove, 0x1240);
 
     QEVUserVnetProtocol vnet;
     vnet.calledId = kTeacher;
     EXPECT_TRUE(call<QEVUserVnetProtocol>(*parent, 0x1277, vnet, 0x1278).hasAuthority);
+}
+
+namespace {
+
+//! The people of an address-book download or push, as "id:state:preset:alias".
+QStringList bookOf(const QEVContactParentProtocol& book)
+{
+    QStringList people;
+    for (const auto& t : book.teachers.value_or(QList<QEVContactParentProtocolTeacher>()))
+        people << QStringLiteral("%1:%2:%3:%4").arg(t.teacherID).arg(t.teacherFriendState)
+                      .arg(t.teacherPreset).arg(t.teacherAliase);
+    for (const auto& p : book.parents.value_or(QList<QEVContactParentProtocolParent>()))
+        people << QStringLiteral("%1:%2:%3:%4").arg(p.parentID).arg(p.parentFriendState)
+                      .arg(p.parentPreset).arg(p.parentAliase);
+    return people;
+}
+
+} // namespace
+
+// A parent of another class asks to be a friend: the request reaches the addressee at once and
+// in every full download until it is accepted with the relation id of that entry; then both
+// are friends, not preset, in pushes and downloads. Removals and remark names show in later
+// downloads.
+TEST_F(DevCodecCommandsTest, FriendRequestsAcceptanceRemovalAndRemarksInTheAddressBooks)
+{
+    constexpr qint64 kOther = 3003; // class 102; the parent is in class 101
+    std::unique_ptr<RawClient> other = signIn(kOther, QStringLiteral("parent3003"));
+    const auto download = [this](RawClient& client) {
+        QEVContactParentProtocol request;
+        request.synType = 2;
+        return bookOf(call<QEVContactParentProtocol>(client, 0x1211, request, 0x1212));
+    };
+    const auto pushed = [this](RawClient& client) {
+        QEVContactParentProtocol push;
+        std::optional<QEVMessagePacket> packet = next(client, 0x1224, 0);
+        EXPECT_TRUE(packet.has_value());
+        if (packet)
+            push.clientUnpackImpl(*packet);
+        return push;
+    };
+    ASSERT_EQ(download(*parent), (QStringList{"2001:1:1:王芳", "3002:1:1:张华爸爸"}));
+
+    QEVContactAddRequestProtocol add;
+    add.guest = kParent;
+    add.verifyStr = QStringLiteral("我是赵雪妈妈");
+    call(*other, 0x1209, add, 0x1210);
+    const QEVContactParentProtocol request = pushed(*parent);
+    ASSERT_EQ(bookOf(request), QStringList{"3003:0:0:赵雪妈妈"});
+    const qint64 relation = request.parents->first().parentContactID;
+    EXPECT_EQ(request.parents->first().parentVerifyText, QStringLiteral("我是赵雪妈妈"));
+    EXPECT_EQ(relation, contactRelationId(kParent, kOther));
+    EXPECT_EQ(download(*parent),
+              (QStringList{"2001:1:1:王芳", "3002:1:1:张华爸爸", "3003:0:0:赵雪妈妈"}));
+    // The requester gains nobody yet.
+    EXPECT_EQ(download(*other), (QStringList{"2001:1:1:王芳", "2002:1:1:陈刚"}));
+
+    // Only the addressee accepts, with the id of the entry.
+    QEVContactAddConfirmProtocol confirm;
+    confirm.contactId = contactRelationId(kOther, kParent);
+    refused(*other, 0x1213, confirm, 0x1214);
+    confirm.contactId = relation;
+    call(*parent, 0x1213, confirm, 0x1214);
+    EXPECT_EQ(bookOf(pushed(*parent)), QStringList{"3003:1:0:赵雪妈妈"});
+    EXPECT_EQ(bookOf(pushed(*other)), QStringList{"3001:1:0:李明妈妈"});
+    EXPECT_EQ(download(*other), (QStringList{"2001:1:1:王芳", "2002:1:1:陈刚", "3001:1:0:李明妈妈"}));
+    refused(*parent, 0x1213, confirm, 0x1214); // answered already
+    add.guest = kOther;
+    refused(*parent, 0x1209, add, 0x1210, 2); // a friend already
+
+    QEVContactAliasModifyProtocol alias;
+    alias.contactId = relation;
+    alias.alias = QStringLiteral("小雪妈妈");
+    call<QEVContactAliasModifyProtocol>(*parent, 0x1245, alias, 0x1246);
+    EXPECT_TRUE(download(*parent).contains(QStringLiteral("3003:1:0:小雪妈妈")));
+
+    QEVContactCustomDeleteProtocol remove;
+    remove.contactId = relation;
+    call<QEVContactCustomDeleteProtocol>(*parent, 0x1239, remove, 0x1240);
+    EXPECT_EQ(download(*parent), (QStringList{"2001:1:1:王芳", "3002:1:1:张华爸爸"}));
+    EXPECT_TRUE(download(*other).contains(QStringLiteral("3001:1:0:李明妈妈")));
 }
 
 TEST_F(DevCodecCommandsTest, AdministratorContactTreeOnlyForSchoolAdministrators)

@@ -9,6 +9,9 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <QHash>
+#include <QSet>
+
 #include <algorithm>
 #include <optional>
 
@@ -33,12 +36,8 @@ constexpr qint16 kNoticePullReply = 0x412C;
 constexpr qint16 kNoticeTime = 0x211D;
 constexpr qint16 kNoticeTimeReply = 0x211E;
 constexpr qint16 kSetNoticeTime = 0x2120;
-
 // A relation id names one contact in one user's address book.
-qint64 relationId(qint64 ownerId, qint64 contactId)
-{
-    return ownerId * 100000000LL + contactId;
-}
+constexpr qint64 kRelationBase = 100000000LL;
 
 struct Contact {
     qint64 userId = 0;
@@ -75,7 +74,7 @@ Contact contactFromRow(SQLite::Statement& q)
 }
 
 // Everyone who shares a class with the user, teachers first, by id.
-QList<Contact> contactsOf(SQLite::Database& db, qint64 userId)
+QList<Contact> classMatesOf(SQLite::Database& db, qint64 userId)
 {
     SQLite::Statement q(db, std::string(kContactColumns) + R"(FROM (SELECT DISTINCT other.user_id
         FROM user_classes mine JOIN user_classes other ON other.class_id = mine.class_id
@@ -109,6 +108,99 @@ QStringList classNamesOf(SQLite::Database& db, qint64 userId)
     return names;
 }
 
+//! One person in a user's address book as the downloads and pushes describe it.
+struct BookEntry {
+    Contact person;
+    qint64 relationId = 0;
+    //! 1 a friend, 0 a request waiting for the owner's answer.
+    qint8 friendState = 1;
+    //! Put there by the service because the two share a class.
+    bool preset = false;
+    QString verifyText;
+    //! The owner's remark name, else the person's own name; the address book sorts by it.
+    QString alias;
+};
+
+//! What the service keeps of one user's address book besides the classes.
+struct BookState {
+    QSet<qint64> friends;
+    QHash<qint64, QString> requests;
+    QSet<qint64> removed;
+    QHash<qint64, QString> aliases;
+
+    BookState(SQLite::Database& db, qint64 ownerId)
+    {
+        ensureAddressBookSchema(db);
+        SQLite::Statement f(db, "SELECT friend_id FROM friendships WHERE owner = ?");
+        f.bind(1, std::int64_t(ownerId));
+        while (f.executeStep())
+            friends.insert(f.getColumn(0).getInt64());
+        SQLite::Statement r(db, "SELECT from_id, text FROM friend_requests WHERE to_id = ?");
+        r.bind(1, std::int64_t(ownerId));
+        while (r.executeStep())
+            requests.insert(r.getColumn(0).getInt64(),
+                            QString::fromStdString(r.getColumn(1).getString()));
+        SQLite::Statement g(db, "SELECT relation_id FROM removed_contacts WHERE owner = ?");
+        g.bind(1, std::int64_t(ownerId));
+        while (g.executeStep())
+            removed.insert(g.getColumn(0).getInt64());
+        SQLite::Statement a(db, "SELECT relation_id, alias FROM contact_aliases WHERE owner = ?");
+        a.bind(1, std::int64_t(ownerId));
+        while (a.executeStep())
+            aliases.insert(a.getColumn(0).getInt64(),
+                           QString::fromStdString(a.getColumn(1).getString()));
+    }
+
+    //! The entry of a person: a friend when they share a class or a request was accepted,
+    //! unless the owner removed them; else a request the person sent; else none.
+    std::optional<BookEntry> entry(qint64 ownerId, const Contact& person, bool classMate) const
+    {
+        BookEntry e;
+        e.person = person;
+        e.relationId = contactRelationId(ownerId, person.userId);
+        const QString alias = aliases.value(e.relationId);
+        e.alias = alias.isEmpty() ? person.name : alias;
+        if ((classMate || friends.contains(person.userId)) && !removed.contains(e.relationId)) {
+            e.preset = classMate;
+            return e;
+        }
+        if (!requests.contains(person.userId))
+            return std::nullopt;
+        e.friendState = 0;
+        e.verifyText = requests.value(person.userId);
+        return e;
+    }
+};
+
+//! The user's whole address book, teachers first, by id.
+QList<BookEntry> bookOf(SQLite::Database& db, qint64 ownerId)
+{
+    const BookState state(db, ownerId);
+    QList<Contact> people = classMatesOf(db, ownerId);
+    QSet<qint64> classMates;
+    for (const Contact& c : std::as_const(people))
+        classMates.insert(c.userId);
+    QList<qint64> others = state.friends.values() + state.requests.keys();
+    std::sort(others.begin(), others.end());
+    others.erase(std::unique(others.begin(), others.end()), others.end());
+    for (const qint64 id : std::as_const(others)) {
+        if (id == ownerId || classMates.contains(id))
+            continue;
+        if (const std::optional<Contact> c = contactById(db, id))
+            people << *c;
+    }
+    std::stable_sort(people.begin(), people.end(), [](const Contact& a, const Contact& b) {
+        return a.role != b.role ? a.role < b.role : a.userId < b.userId;
+    });
+    QList<BookEntry> book;
+    for (const Contact& c : std::as_const(people)) {
+        if (auto e = state.entry(ownerId, c, classMates.contains(c.userId)))
+            book << *e;
+    }
+    return book;
+}
+
+
 void appendTexts(QEVMessagePacket& packet, const QStringList& texts)
 {
     packet.appendInt(qint32(texts.size()));
@@ -117,9 +209,10 @@ void appendTexts(QEVMessagePacket& packet, const QStringList& texts)
 }
 
 // The fields teacher and parent records share, from the relation id to the phone number.
-void appendPersonFields(QEVMessagePacket& p, qint64 ownerId, const Contact& c)
+void appendPersonFields(QEVMessagePacket& p, const BookEntry& e)
 {
-    p.appendLong(relationId(ownerId, c.userId));
+    const Contact& c = e.person;
+    p.appendLong(e.relationId);
     p.appendLong(c.userId);
     p.appendUTF8String(c.avatarURL);
     p.appendUTF8String(c.name);
@@ -127,39 +220,58 @@ void appendPersonFields(QEVMessagePacket& p, qint64 ownerId, const Contact& c)
     p.appendUTF8String(c.birthday);
     p.appendInt(c.level);
     p.appendUTF8String(c.signature);
-    // Without a remark of the user's own the remark name is the contact's name: it is the
-    // address book's sort key.
-    p.appendUTF8String(c.name);
-    p.appendUTF8String(QEVPinyin::pinyinWithHanzi(c.name));
-    p.appendByte(1);                          // friend
-    p.appendByte(1);                          // preset
-    p.appendUTF8String(QString());            // request text
+    p.appendUTF8String(e.alias);
+    p.appendUTF8String(QEVPinyin::pinyinWithHanzi(e.alias));
+    p.appendByte(e.friendState);
+    p.appendByte(e.preset ? 1 : 0);
+    p.appendUTF8String(e.verifyText);
     p.appendUTF8String(c.phone);
 }
 
-void appendTeacher(QEVMessagePacket& p, SQLite::Database& db, qint64 ownerId, const Contact& c)
+void appendTeacher(QEVMessagePacket& p, SQLite::Database& db, const BookEntry& e)
 {
     p.appendByte(1);                          // teacher type
-    appendPersonFields(p, ownerId, c);
+    appendPersonFields(p, e);
     p.appendByte(1);                          // visible: honour and classes follow
     p.appendUTF8String(QString());
-    appendTexts(p, classNamesOf(db, c.userId));
+    appendTexts(p, classNamesOf(db, e.person.userId));
     p.appendByte(0);                          // no virtual-network calls
 }
 
-void appendParent(QEVMessagePacket& p, SQLite::Database& db, qint64 ownerId, const Contact& c)
+void appendParent(QEVMessagePacket& p, SQLite::Database& db, const BookEntry& e)
 {
     p.appendByte(2);                          // parent type
     p.appendByte(0);                          // state
-    appendPersonFields(p, ownerId, c);
+    appendPersonFields(p, e);
     p.appendUTF8String(QString());            // child's avatar
     p.appendByte(1);                          // the child's details follow
     p.appendLong(0);
-    p.appendUTF8String(c.childName);
-    p.appendByte(c.childSex);
+    p.appendUTF8String(e.person.childName);
+    p.appendByte(e.person.childSex);
     p.appendUTF8String(QString());
-    appendTexts(p, classNamesOf(db, c.userId));
+    appendTexts(p, classNamesOf(db, e.person.userId));
     p.appendByte(0);
+}
+
+//! The record lists of a download or push: teachers, parents, no public accounts, and the
+//! relation ids dropped.
+void appendBook(QEVMessagePacket& p, SQLite::Database& db, const QList<BookEntry>& entries,
+                const QList<qint64>& dropped = {})
+{
+    QList<BookEntry> teachers;
+    QList<BookEntry> parents;
+    for (const BookEntry& e : entries)
+        (e.person.role == 1 ? teachers : parents) << e;
+    p.appendInt(qint32(teachers.size()));
+    for (const BookEntry& e : std::as_const(teachers))
+        appendTeacher(p, db, e);
+    p.appendInt(qint32(parents.size()));
+    for (const BookEntry& e : std::as_const(parents))
+        appendParent(p, db, e);
+    p.appendInt(0); // public accounts
+    p.appendInt(qint32(dropped.size()));
+    for (const qint64 id : dropped)
+        p.appendLong(id);
 }
 
 void contacts(DevSession& session, QEVMessagePacket& request)
@@ -172,20 +284,9 @@ void contacts(DevSession& session, QEVMessagePacket& request)
     }
     SQLite::Database& db = session.store().database();
     // The local service keeps no change log: an incremental download has nothing to send.
-    const QList<Contact> all = synType == 2 ? contactsOf(db, session.userId()) : QList<Contact>();
-    QList<Contact> teachers;
-    QList<Contact> parents;
-    for (const Contact& c : all)
-        (c.role == 1 ? teachers : parents) << c;
+    const QList<BookEntry> book = synType == 2 ? bookOf(db, session.userId()) : QList<BookEntry>();
     QEVMessagePacket reply = DevSession::reply(kContactsReply);
-    reply.appendInt(qint32(teachers.size()));
-    for (const Contact& c : teachers)
-        appendTeacher(reply, db, session.userId(), c);
-    reply.appendInt(qint32(parents.size()));
-    for (const Contact& c : parents)
-        appendParent(reply, db, session.userId(), c);
-    reply.appendInt(0); // public accounts
-    reply.appendInt(0); // dropped contacts
+    appendBook(reply, db, book);
     session.send(std::move(reply));
 }
 
@@ -323,24 +424,54 @@ void setNoticeTime(DevSession& session, QEVMessagePacket& request)
 
 } // namespace
 
+qint64 contactRelationId(qint64 ownerId, qint64 contactId)
+{
+    return ownerId * kRelationBase + contactId;
+}
+
+void ensureAddressBookSchema(SQLite::Database& db)
+{
+    db.exec(R"(
+        CREATE TABLE IF NOT EXISTS friend_requests (from_id INTEGER NOT NULL,
+            to_id INTEGER NOT NULL, text TEXT NOT NULL, PRIMARY KEY (from_id, to_id));
+        CREATE TABLE IF NOT EXISTS friendships (owner INTEGER NOT NULL,
+            friend_id INTEGER NOT NULL, PRIMARY KEY (owner, friend_id));
+        CREATE TABLE IF NOT EXISTS contact_aliases (owner INTEGER NOT NULL,
+            relation_id INTEGER NOT NULL, alias TEXT NOT NULL, PRIMARY KEY (owner, relation_id));
+        CREATE TABLE IF NOT EXISTS removed_contacts (owner INTEGER NOT NULL,
+            relation_id INTEGER NOT NULL, PRIMARY KEY (owner, relation_id));
+    )");
+}
+
+bool holdsAsFriend(SQLite::Database& db, qint64 ownerId, qint64 contactId)
+{
+    const std::optional<Contact> person = contactById(db, contactId);
+    if (!person)
+        return false;
+    SQLite::Statement shared(db, R"(SELECT 1 FROM user_classes mine JOIN user_classes other
+        ON other.class_id = mine.class_id WHERE mine.user_id = ? AND other.user_id = ?)");
+    shared.bind(1, std::int64_t(ownerId));
+    shared.bind(2, std::int64_t(contactId));
+    const std::optional<BookEntry> entry =
+        BookState(db, ownerId).entry(ownerId, *person, shared.executeStep());
+    return entry && entry->friendState == 1;
+}
+
 void pushContactChange(DevTcpService& service, qint64 ownerId, qint64 contactId)
 {
     const QList<DevSession*> sessions = service.sessionsOfUser(ownerId);
     if (sessions.isEmpty())
         return; // the next full download brings it
     SQLite::Database& db = service.store().database();
-    const std::optional<Contact> contact = contactById(db, contactId);
-    if (!contact)
+    QList<BookEntry> change;
+    for (const BookEntry& e : bookOf(db, ownerId)) {
+        if (e.person.userId == contactId)
+            change << e;
+    }
+    if (change.isEmpty())
         return;
     QEVMessagePacket push = DevSession::reply(kContactsPush);
-    push.appendInt(contact->role == 1 ? 1 : 0);
-    if (contact->role == 1)
-        appendTeacher(push, db, ownerId, *contact);
-    push.appendInt(contact->role == 1 ? 0 : 1);
-    if (contact->role != 1)
-        appendParent(push, db, ownerId, *contact);
-    push.appendInt(0); // public accounts
-    push.appendInt(0); // dropped contacts
+    appendBook(push, db, change);
     for (DevSession* session : sessions)
         session->send(push);
 }

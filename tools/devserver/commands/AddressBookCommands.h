@@ -4,6 +4,10 @@
 
 #include <QtGlobal>
 
+namespace SQLite {
+class Database;
+}
+
 namespace falen::devserver {
 
 class DevCommandTable;
@@ -15,8 +19,17 @@ void registerAddressBookCommands(DevCommandTable& table);
 
 class DevTcpService;
 
-//! Pushes 0x1224 to every open connection of `ownerId`: the record of `contactId` as a change of
-//! the owner's address book (a new friend, say).
+//! The relation id of `contactId` in the address book of `ownerId`: the owner's id times 10^8
+//! plus the contact's.
+qint64 contactRelationId(qint64 ownerId, qint64 contactId);
+//! The tables of the address books: friend requests, accepted friendships, removed contacts and
+//! remark names.
+void ensureAddressBookSchema(SQLite::Database& db);
+//! Whether the owner's address book lists the person as a friend (a class-mate or an accepted
+//! request, not removed).
+bool holdsAsFriend(SQLite::Database& db, qint64 ownerId, qint64 contactId);
+//! Pushes 0x1224 to every open connection of `ownerId`: the record of `contactId` as the owner's
+//! address book now holds it (a request, a new friend); nothing when it holds none.
 void pushContactChange(DevTcpService& service, qint64 ownerId, qint64 contactId);
 
 //! A board notice push (0x4127 or 0x4128) for one user: kept until the user acknowledges it by

@@ -32,17 +32,12 @@ constexpr qint64 kFirstGroupId = 800000;
 
 void ensureSchema(SQLite::Database& db)
 {
+    ensureAddressBookSchema(db);
     db.exec(R"(
-        CREATE TABLE IF NOT EXISTS friend_requests (from_id INTEGER NOT NULL,
-            to_id INTEGER NOT NULL, text TEXT NOT NULL, PRIMARY KEY (from_id, to_id));
         CREATE TABLE IF NOT EXISTS custom_groups (id INTEGER PRIMARY KEY, owner INTEGER NOT NULL,
             name TEXT NOT NULL);
         CREATE TABLE IF NOT EXISTS custom_group_members (group_id INTEGER NOT NULL,
             relation_id INTEGER NOT NULL, position INTEGER NOT NULL);
-        CREATE TABLE IF NOT EXISTS contact_aliases (owner INTEGER NOT NULL,
-            relation_id INTEGER NOT NULL, alias TEXT NOT NULL, PRIMARY KEY (owner, relation_id));
-        CREATE TABLE IF NOT EXISTS removed_contacts (owner INTEGER NOT NULL,
-            relation_id INTEGER NOT NULL, PRIMARY KEY (owner, relation_id));
     )");
 }
 
@@ -79,6 +74,21 @@ void search(DevSession& session, QEVMessagePacket& request)
     session.send(std::move(reply));
 }
 
+//! Whether a relation id names an entry of the signed-in user's own address book.
+bool ownsRelation(DevSession& session, qint64 relationId)
+{
+    const qint64 base = contactRelationId(1, 0);
+    return relationId > 0 && relationId / base == session.userId() && relationId % base > 0;
+}
+
+void run(SQLite::Database& db, const char* sql, qint64 a, qint64 b)
+{
+    SQLite::Statement q(db, sql);
+    q.bind(1, std::int64_t(a));
+    q.bind(2, std::int64_t(b));
+    q.exec();
+}
+
 void addRequest(DevSession& session, QEVMessagePacket& request)
 {
     const qint64 guest = request.readLong();
@@ -89,29 +99,49 @@ void addRequest(DevSession& session, QEVMessagePacket& request)
         session.send(DevSession::failure(kAddRequestReply, 1, QStringLiteral("该用户不存在")));
         return;
     }
-    SQLite::Statement insert(session.store().database(), R"(REPLACE INTO friend_requests
+    SQLite::Database& db = session.store().database();
+    if (holdsAsFriend(db, session.userId(), guest)) {
+        session.send(DevSession::failure(kAddRequestReply, 2, QStringLiteral("对方已是您的好友")));
+        return;
+    }
+    SQLite::Statement insert(db, R"(REPLACE INTO friend_requests
         (from_id, to_id, text) VALUES (?, ?, ?))");
     insert.bind(1, std::int64_t(session.userId()));
     insert.bind(2, std::int64_t(guest));
     insert.bind(3, utf8(verify));
     insert.exec();
     session.send(DevSession::reply(kAddRequestReply));
+    // The addressee sees the request at once when connected, else with the next download.
+    pushContactChange(session.service(), guest, session.userId());
 }
 
 void addConfirm(DevSession& session, QEVMessagePacket& request)
 {
+    // The relation id of the request entry in the signed-in user's address book.
     const qint64 relationId = request.readLong();
     if (!requireSignIn(session, kAddConfirmReply))
         return;
-    SQLite::Statement remove(session.store().database(),
-                             "DELETE FROM friend_requests WHERE from_id = ? AND to_id = ?");
-    remove.bind(1, std::int64_t(relationId));
-    remove.bind(2, std::int64_t(session.userId()));
-    remove.exec();
+    const qint64 me = session.userId();
+    const qint64 requester = relationId - contactRelationId(me, 0);
+    SQLite::Database& db = session.store().database();
+    SQLite::Transaction transaction(db);
+    SQLite::Statement remove(db, "DELETE FROM friend_requests WHERE from_id = ? AND to_id = ?");
+    remove.bind(1, std::int64_t(requester));
+    remove.bind(2, std::int64_t(me));
+    if (!ownsRelation(session, relationId) || remove.exec() == 0) {
+        session.send(DevSession::failure(kAddConfirmReply, 1, QStringLiteral("好友请求不存在")));
+        return;
+    }
+    for (const auto& [owner, other] : {std::pair(me, requester), std::pair(requester, me)}) {
+        run(db, "REPLACE INTO friendships (owner, friend_id) VALUES (?, ?)", owner, other);
+        run(db, "DELETE FROM removed_contacts WHERE owner = ? AND relation_id = ?", owner,
+            contactRelationId(owner, other));
+    }
+    transaction.commit();
     session.send(DevSession::reply(kAddConfirmReply));
     // Both address books gain the other person.
-    pushContactChange(session.service(), relationId, session.userId());
-    pushContactChange(session.service(), session.userId(), relationId);
+    pushContactChange(session.service(), requester, me);
+    pushContactChange(session.service(), me, requester);
 }
 
 void quickGroup(DevSession& session, QEVMessagePacket& request)
@@ -153,11 +183,18 @@ void deleteContact(DevSession& session, QEVMessagePacket& request)
     const qint64 relationId = request.readLong();
     if (!requireSignIn(session, kDeleteContactReply))
         return;
-    SQLite::Statement insert(session.store().database(),
-                             "REPLACE INTO removed_contacts (owner, relation_id) VALUES (?, ?)");
-    insert.bind(1, std::int64_t(session.userId()));
-    insert.bind(2, std::int64_t(relationId));
-    insert.exec();
+    if (!ownsRelation(session, relationId)) {
+        DevSupport::refuse(session, kDeleteContactReply);
+        return;
+    }
+    // Only this user's side goes; the other person keeps this user until removing too.
+    SQLite::Database& db = session.store().database();
+    SQLite::Transaction transaction(db);
+    run(db, "REPLACE INTO removed_contacts (owner, relation_id) VALUES (?, ?)", session.userId(),
+        relationId);
+    run(db, "DELETE FROM friendships WHERE owner = ? AND friend_id = ?", session.userId(),
+        relationId - contactRelationId(session.userId(), 0));
+    transaction.commit();
     QEVMessagePacket reply = DevSession::reply(kDeleteContactReply);
     reply.appendLong(relationId);
     session.send(std::move(reply));
@@ -190,6 +227,10 @@ void alias(DevSession& session, QEVMessagePacket& request)
     const QString alias = request.readUTF8String();
     if (!requireSignIn(session, kAliasReply))
         return;
+    if (!ownsRelation(session, relationId)) {
+        DevSupport::refuse(session, kAliasReply);
+        return;
+    }
     SQLite::Statement insert(session.store().database(), R"(REPLACE INTO contact_aliases
         (owner, relation_id, alias) VALUES (?, ?, ?))");
     insert.bind(1, std::int64_t(session.userId()));
