@@ -367,6 +367,72 @@ void tabBarBackground(QPainter& p, const QColor&)
     p.fillRect(QRectF(0, 0, 375, 49), QColor(248, 248, 248));
     p.fillRect(QRectF(0, 0, 375, 0.5), QColor(200, 199, 204));
 }
+
+void navigationFunction(QPainter& p, const QColor& c)
+{
+    // Three dots in a ring: the screen's menu.
+    p.setPen(pen(c, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(4, 4, 22, 22));
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    for (int i = 0; i < 3; ++i)
+        p.drawEllipse(QRectF(9 + 5 * i, 13.5, 3, 3));
+}
+
+void navigationDelete(QPainter& p, const QColor& c)
+{
+    // A bin with its lid.
+    p.setPen(pen(c, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawLine(QPointF(6, 9), QPointF(24, 9));
+    p.drawPolyline(QPolygonF({QPointF(12, 9), QPointF(12, 6), QPointF(18, 6), QPointF(18, 9)}));
+    p.drawPolyline(QPolygonF({QPointF(8, 9), QPointF(9.5, 25), QPointF(20.5, 25), QPointF(22, 9)}));
+    p.drawLine(QPointF(13, 13), QPointF(13, 21));
+    p.drawLine(QPointF(17, 13), QPointF(17, 21));
+}
+
+void popMenuRefresh(QPainter& p, const QColor&)
+{
+    const QColor grey(134, 142, 161);
+    p.setPen(pen(grey, 2.2));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(7, 7, 16, 16), 60 * 16, 280 * 16);
+    p.setPen(Qt::NoPen);
+    p.setBrush(grey);
+    p.drawPolygon(QPolygonF({QPointF(18, 3.5), QPointF(23, 8.5), QPointF(16.5, 10.5)}));
+}
+
+void newFriend(QPainter& p, const QColor&)
+{
+    // A person with a plus on an orange tile.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 150, 60));
+    p.drawRoundedRect(QRectF(0, 0, 40, 40), 4, 4);
+    p.setBrush(kWhite);
+    p.drawEllipse(QRectF(9, 8, 13, 13));
+    QPainterPath body;
+    body.moveTo(3, 36);
+    body.cubicTo(3, 23, 28, 23, 28, 36);
+    p.drawPath(body);
+    p.setPen(pen(kWhite, 2.5));
+    p.drawLine(QPointF(31, 10), QPointF(31, 20));
+    p.drawLine(QPointF(26, 15), QPointF(36, 15));
+}
+
+void groupMessages(QPainter& p, const QColor&)
+{
+    // Two speech bubbles on a green tile.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(70, 190, 110));
+    p.drawRoundedRect(QRectF(0, 0, 40, 40), 4, 4);
+    p.setBrush(QColor(200, 240, 210));
+    p.drawRoundedRect(QRectF(16, 15, 18, 13), 5, 5);
+    p.drawPolygon(QPolygonF({QPointF(27, 27), QPointF(31, 32), QPointF(30, 26)}));
+    p.setBrush(kWhite);
+    p.drawRoundedRect(QRectF(6, 8, 20, 14), 5, 5);
+    p.drawPolygon(QPolygonF({QPointF(10, 21), QPointF(8, 27), QPointF(15, 21)}));
+}
 } // namespace
 
 #include "ChatIcons.h"
@@ -403,6 +469,17 @@ int main(int argc, char** argv)
         ok &= save(folder, name, {30, 30}, kGrey, tab.draw, names);
         ok &= save(folder, name + QStringLiteral("ParentHL"), {30, 30}, kBlue, tab.draw, names);
     }
+    // Bar buttons, white, and pressed in a light blue.
+    const QColor pressed(200, 228, 255);
+    ok &= save(folder, QStringLiteral("NavigationButtonFuction"), {30, 30}, kWhite,
+               navigationFunction, names);
+    ok &= save(folder, QStringLiteral("NavigationButtonFuctionHLParent"), {30, 30}, pressed,
+               navigationFunction, names);
+    ok &= save(folder, QStringLiteral("NavigationButtonDelete"), {30, 30}, kWhite,
+               navigationDelete, names);
+    ok &= save(folder, QStringLiteral("NavigationButtonDeleteHL"), {30, 30}, pressed,
+               navigationDelete, names);
+    ok &= save(folder, QStringLiteral("PopMenuRefresh"), {30, 30}, kWhite, popMenuRefresh, names);
     ok &= save(folder, QStringLiteral("QEVTabBarBg"), {375, 49}, kWhite, tabBarBackground, names);
     const struct {
         const char* name;
@@ -416,7 +493,8 @@ int main(int argc, char** argv)
         {"TableViewSectionTitleBg", {375, 23}, sectionTitleBackground},
         {"TipsNotification", {50, 50}, tipsNotification}, {"TipsHomeWork", {50, 50}, tipsHomeWork},
         {"TipsPerformance", {50, 50}, tipsPerformance}, {"TipsSchedule", {50, 50}, tipsSchedule},
-        {"VNetIcon", {24, 24}, vNetIcon}};
+        {"VNetIcon", {24, 24}, vNetIcon}, {"NewFriend", {40, 40}, newFriend},
+        {"Notice", {40, 40}, groupMessages}};
     for (const auto& item : lists)
         ok &= save(folder, QString::fromLatin1(item.name), item.size, kWhite, item.draw, names);
     ok &= saveChatIcons(folder, names);
