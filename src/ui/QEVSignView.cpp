@@ -49,6 +49,15 @@ void QEVSignView::setText(const QString& text)
     setVisible(!text.isEmpty());
 }
 
+QSize QEVSignView::sizeHint() const
+{
+    // A word-wrapping label would offer a narrower, taller shape than one line needs.
+    const QFontMetrics metrics(m_label->font());
+    const int width = std::min(metrics.horizontalAdvance(m_label->text()), m_label->maximumWidth());
+    const int height = std::max(m_label->heightForWidth(width), metrics.height());
+    return QSize(width + 6, height + 6);
+}
+
 QString QEVSignView::text() const
 {
     return m_text;

@@ -17,6 +17,8 @@ public:
     void setText(const QString& text);
     QString text() const;
     QLabel* label() const { return m_label; }
+    //! As wide as the text on one line, up to the wrapping width, 3 points round the text.
+    QSize sizeHint() const override;
 
 private:
     QLabel* m_label = nullptr;

@@ -214,6 +214,11 @@ TEST_F(WidgetsTest, SignViewHidesWithoutText)
         EXPECT_EQ(sign->isVisibleTo(window.get()), c.shown) << c.text.toStdString();
         EXPECT_EQ(sign->text(), c.text);
     }
+    // A short signature takes one line as wide as its text.
+    sign->setText(QStringLiteral("家长"));
+    const QFontMetrics metrics(sign->label()->font());
+    EXPECT_EQ(sign->sizeHint().width(), metrics.horizontalAdvance(QStringLiteral("家长")) + 6);
+    EXPECT_LT(sign->sizeHint().height(), 2 * metrics.height() + 6);
     // A long signature keeps its full text but shows at most two lines, cut at the tail.
     const QString longText = QString(200, QChar(0x5B57));
     sign->setText(longText);

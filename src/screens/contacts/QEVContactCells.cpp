@@ -81,7 +81,17 @@ QEVContactTitleSignCell::QEVContactTitleSignCell(const QString& reuseIdentifier,
     setBackgroundColor(Qt::white);
     m_vNetImageView->setImage(QEVImages::named(QStringLiteral("VNetIcon")));
     m_vNetImageView->hide();
+    // The tag's width follows the text its owner sets; its right edge stays put.
+    m_signView->installEventFilter(this);
     layoutSubviews();
+}
+
+bool QEVContactTitleSignCell::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_signView
+        && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show))
+        layoutSubviews();
+    return QEVTableViewCell::eventFilter(watched, event);
 }
 
 void QEVContactTitleSignCell::prepareForReuse()

@@ -22,6 +22,7 @@ public:
 
 protected:
     void layoutSubviews() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QEVImageView* m_avatarImageView;
