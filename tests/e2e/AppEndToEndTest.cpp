@@ -11,6 +11,11 @@
 #include "screens/app/QEVMainViewController.h"
 #include "screens/app/QEVSyncUserDataViewController.h"
 #include "screens/app/QEVVisitorMessageViewController.h"
+#include "screens/contacts/QEVApplyHistoryCell.h"
+#include "screens/contacts/QEVApplyHistoryViewController.h"
+#include "screens/contacts/QEVContactTitleRedNotifyCell.h"
+#include "screens/contacts/QEVContactsViewController.h"
+#include "screens/contacts/QEVMessagePopViewController.h"
 #include "screens/forum/QEVTopicListViewController.h"
 #include "screens/master/QEVMasterReceivedMsgCell.h"
 #include "screens/message/QEVMessageViewController.h"
@@ -18,6 +23,7 @@
 #include "screens/web/QEVWebViewController.h"
 #include "support/TestSupport.h"
 #include "ui/QEVBadgeView.h"
+#include "ui/QEVNavigationBar.h"
 #include "ui/QEVNavigationViewController.h"
 #include "ui/QEVProgressHUD.h"
 #include "ui/QEVRedPointView.h"
@@ -462,4 +468,103 @@ TEST_F(AppEndToEndTest, TheConversationListShowsNewMessagesAndAdministratorNotic
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->messageLabel()->text(), QStringLiteral("周五下午全校大扫除"));
     EXPECT_FALSE(row->redPointView()->isVisibleTo(row));
+}
+
+namespace {
+
+//! The people of a section of the address book, by id.
+QList<qint64> sectionIds(QEVContactsViewController* book, const QString& name)
+{
+    QList<qint64> ids;
+    for (const QEVContactSection& section : book->sections()) {
+        if (section.sectionName != name)
+            continue;
+        for (const QEVContactBasePtr& item : section.items) {
+            if (const auto user = std::dynamic_pointer_cast<QEVContactUser>(item))
+                ids << user->contactID;
+        }
+    }
+    return ids;
+}
+
+} // namespace
+
+// A parent of another class asks the signed-in parent to be a friend. The request shows in the
+// address book with its badge, is accepted on the friend-request screen, the new friend is
+// filed under the letter of the name, is deleted, and stays gone when the whole address book
+// is downloaded again.
+TEST_F(AppEndToEndTest, AFriendRequestIsAcceptedFiledDeletedAndStaysGone)
+{
+    constexpr qint64 kOtherClassParent = 3003; // 赵雪妈妈, class 102
+    launch();
+    ASSERT_TRUE(signInToMainShell());
+    QEVMessageViewController* list = conversationList(m_delegate.get());
+    ASSERT_NE(list, nullptr);
+    QEVNavigationViewController* nav = list->navigationController();
+    QTest::mouseClick(nav->navigationBar()->rightWidget(), Qt::LeftButton);
+    auto* book = qobject_cast<QEVContactsViewController*>(nav->topViewController());
+    ASSERT_NE(book, nullptr);
+    EXPECT_EQ(sectionIds(book, QStringLiteral("任课老师")), QList<qint64>{kTeacher});
+    EXPECT_EQ(sectionIds(book, QStringLiteral("同班家长")), QList<qint64>{3002});
+
+    falen::devserver::test::RawClient other(m_server->tcpPort());
+    other.send(falen::devserver::test::loginRequest(kOtherClassParent,
+                                                    QStringLiteral("parent3003"),
+                                                    QStringLiteral("DEV-3003")));
+    QEVMessagePacket ask = falen::devserver::test::RawClient::request(0x1209);
+    ask.appendLong(kParent);
+    ask.appendUTF8String(QStringLiteral("我是赵雪妈妈"));
+    other.send(ask);
+    QEVContactTitleRedNotifyCell* entry = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            entry = qobject_cast<QEVContactTitleRedNotifyCell*>(
+                book->table()->cellForRowAtIndexPath({0, 0}));
+            return entry && entry->badgeView()->text() == QStringLiteral("1");
+        },
+        10000));
+
+    QTest::mouseClick(entry, Qt::LeftButton, {}, QPoint(200, 27));
+    auto* requests = qobject_cast<QEVApplyHistoryViewController*>(nav->topViewController());
+    ASSERT_NE(requests, nullptr);
+    QCoreApplication::processEvents();
+    auto* request =
+        qobject_cast<QEVApplyHistoryCell*>(requests->table()->cellForRowAtIndexPath({0, 0}));
+    ASSERT_NE(request, nullptr);
+    EXPECT_EQ(request->verifyLabel()->text(), QStringLiteral("我是赵雪妈妈"));
+    QTest::mouseClick(request->buttonAdd(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return sectionIds(book, QStringLiteral("Z")) == QList<qint64>{kOtherClassParent}; },
+        10000));
+    EXPECT_EQ(requests->table()->numberOfRowsInSection(0), 0);
+    QTest::mouseClick(nav->navigationBar()->leftWidget(), Qt::LeftButton);
+    flushDeletes();
+    ASSERT_EQ(nav->topViewController(), book);
+
+    // Deleted with the swipe and its confirmation.
+    const int z = int(book->sections().size()) - 1;
+    book->table()->scrollToRowAtIndexPath({z, 0}, QEVTableViewScrollPosition::Middle, false);
+    QEVTableViewCell* row = book->table()->cellForRowAtIndexPath({z, 0});
+    ASSERT_NE(row, nullptr);
+    falen::test::drag(row, QPoint(300, 27), QPoint(150, 27));
+    QTest::mouseClick(row->deleteButton(), Qt::LeftButton);
+    ASSERT_EQ(QEVAlertView::visibleAlerts().size(), 1);
+    QEVAlertView::visibleAlerts().constFirst()->buttonAt(1)->click();
+    flushDeletes();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return sectionIds(book, QStringLiteral("Z")).isEmpty(); }, 10000));
+
+    // "刷新" downloads the whole address book again: still gone.
+    QTest::mouseClick(nav->navigationBar()->rightWidget(), Qt::LeftButton);
+    QTest::mouseClick(book->popViewController()->table()->cellForRowAtIndexPath({0, 0}),
+                      Qt::LeftButton, {}, QPoint(70, 22));
+    ASSERT_EQ(QEVAlertView::visibleAlerts().size(), 1);
+    QEVAlertView::visibleAlerts().constFirst()->buttonAt(1)->click();
+    flushDeletes();
+    ASSERT_NE(QEVProgressHUD::lastIn(book), nullptr);
+    ASSERT_TRUE(waitForReply(0x1212));
+    EXPECT_EQ(QEVProgressHUD::lastIn(book), nullptr);
+    EXPECT_TRUE(sectionIds(book, QStringLiteral("Z")).isEmpty());
+    EXPECT_EQ(sectionIds(book, QStringLiteral("同班家长")), QList<qint64>{3002});
+    EXPECT_FALSE(QEVContactDataHandler::handler()->isExistedContact(kOtherClassParent));
 }

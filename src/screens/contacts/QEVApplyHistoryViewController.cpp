@@ -110,11 +110,15 @@ QEVApplyHistoryViewController::QEVApplyHistoryViewController(QWidget* parent)
         center->observe(QString::fromLatin1(answer), this,
                         [this](const QVariant&) { UtilsUI::hideWaitInView(this); });
     }
-    // The list follows the model: every reload of the address book sets the counter.
-    connect(book(), &QEVContactDataHandler::applyContactsCountChanged, this, [this]() {
+    // The list follows the model. The counter announces only a changed count, so an accepted
+    // request leaving the list after the count went to 0 comes with the address book's update.
+    const auto follow = [this]() {
         if (isViewLoaded())
             table()->reloadData();
-    });
+    };
+    connect(book(), &QEVContactDataHandler::applyContactsCountChanged, this, follow);
+    center->observe(QString::fromLatin1(QEVNotifyContactUpdate), this,
+                    [follow](const QVariant&) { follow(); });
 }
 
 QEVApplyHistoryViewController::~QEVApplyHistoryViewController()
