@@ -3,32 +3,38 @@
 #include "ui/QEVAppStyle.h"
 #include "ui/QEVWindow.h"
 
-#include <QGridLayout>
 #include <QLabel>
+#include <QPainter>
 
 QEVSignView::QEVSignView(QWidget* parent)
     : QWidget(parent)
 {
     hide();
-    // The rounded background fills the view; the label sits 3 pt in from every edge.
-    auto* background = new QWidget(this);
-    background->setObjectName(QStringLiteral("signBackground"));
-    background->setAttribute(Qt::WA_StyledBackground);
-    background->setStyleSheet(
-        QStringLiteral("#signBackground { background: rgb(247, 247, 247); border-radius: 5px; }"));
-    auto* outer = new QGridLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(background, 0, 0);
-
-    m_label = new QLabel(background);
+    // Painted, not styled: a list makes one per row, and style sheets make each costly to show.
+    m_label = new QLabel(this);
     m_label->setFont(QEVAppStyle::systemFont(12));
-    m_label->setStyleSheet(QStringLiteral("color: gray; background: transparent;"));
+    QPalette palette = m_label->palette();
+    palette.setColor(QPalette::WindowText, Qt::gray);
+    m_label->setPalette(palette);
+    m_label->setAttribute(Qt::WA_TranslucentBackground);
     m_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_label->setWordWrap(true);
     m_label->setMaximumWidth(QEVWindow::screenSize().width() / 3);
-    auto* inner = new QGridLayout(background);
-    inner->setContentsMargins(3, 3, 3, 3);
-    inner->addWidget(m_label, 0, 0);
+}
+
+void QEVSignView::resizeEvent(QResizeEvent*)
+{
+    // The label sits 3 pt in from every edge of the rounded background.
+    m_label->setGeometry(rect().adjusted(kInset, kInset, -kInset, -kInset));
+}
+
+void QEVSignView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QEVAppStyle::backgroundColor());
+    painter.drawRoundedRect(QRectF(rect()), 5, 5);
 }
 
 QEVSignView* QEVSignView::autoLayoutSignView(QWidget* parent)
@@ -47,6 +53,8 @@ void QEVSignView::setText(const QString& text)
     m_text = text;
     m_label->setText(shown);
     setVisible(!text.isEmpty());
+    updateGeometry();
+    Q_EMIT textChanged(text);
 }
 
 QSize QEVSignView::sizeHint() const
@@ -55,7 +63,7 @@ QSize QEVSignView::sizeHint() const
     const QFontMetrics metrics(m_label->font());
     const int width = std::min(metrics.horizontalAdvance(m_label->text()), m_label->maximumWidth());
     const int height = std::max(m_label->heightForWidth(width), metrics.height());
-    return QSize(width + 6, height + 6);
+    return QSize(width + 2 * kInset, height + 2 * kInset);
 }
 
 QString QEVSignView::text() const

@@ -20,7 +20,16 @@ public:
     //! As wide as the text on one line, up to the wrapping width, 3 points round the text.
     QSize sizeHint() const override;
 
+Q_SIGNALS:
+    //! The text changed, and with it the size the tag wants.
+    void textChanged(const QString& text);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
 private:
+    static constexpr int kInset = 3;
     QLabel* m_label = nullptr;
     QString m_text;
 };

@@ -82,16 +82,8 @@ QEVContactTitleSignCell::QEVContactTitleSignCell(const QString& reuseIdentifier,
     m_vNetImageView->setImage(QEVImages::named(QStringLiteral("VNetIcon")));
     m_vNetImageView->hide();
     // The tag's width follows the text its owner sets; its right edge stays put.
-    m_signView->installEventFilter(this);
+    connect(m_signView, &QEVSignView::textChanged, this, [this]() { layoutSubviews(); });
     layoutSubviews();
-}
-
-bool QEVContactTitleSignCell::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_signView
-        && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show))
-        layoutSubviews();
-    return QEVTableViewCell::eventFilter(watched, event);
 }
 
 void QEVContactTitleSignCell::prepareForReuse()

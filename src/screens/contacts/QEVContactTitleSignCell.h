@@ -22,7 +22,6 @@ public:
 
 protected:
     void layoutSubviews() override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QEVImageView* m_avatarImageView;
