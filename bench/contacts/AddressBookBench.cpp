@@ -1,0 +1,160 @@
+// The address book at the size of a large school (5,000 contacts): building its sections, one
+// keystroke of the search once the keys are folded, and pushing the screen until its first rows
+// are drawn.
+#include "model/entity/QEVContactUser.h"
+#include "model/handler/QEVContactDataHandler.h"
+#include "screens/contacts/QEVContactsViewController.h"
+#include "store/QEVSQLiteHandler.h"
+#include "support/LargeSchoolFixture.h"
+#include "ui/QEVNavigationViewController.h"
+#include "ui/QEVSearchBar.h"
+#include "ui/QEVTableView.h"
+#include "ui/QEVWindow.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+using falen::test::LargeSchoolFixture;
+
+//! The large school's address book in the store and the handler, once.
+void loadLargeSchoolBook()
+{
+    static const bool loaded = [] {
+        QEVSQLiteHandler& store = QEVSQLiteHandler::handler();
+        store.setUserDBWithUserId(LargeSchoolFixture::kOwnUserId);
+        const bool stored = falen::test::storeContactDownload(
+            store, falen::test::largeSchoolDownload(falen::test::LargeSchoolSize().contacts));
+        QEVContactDataHandler::handler()->loadContact();
+        return stored;
+    }();
+    Q_UNUSED(loaded);
+}
+
+QEVContactsViewController::BookInput bookInput()
+{
+    QEVContactDataHandler* book = QEVContactDataHandler::handler();
+    QEVContactsViewController::BookInput input;
+    input.hasApplyContacts = !book->applyContacts().isEmpty();
+    input.hasPublicAccounts = !book->publicAccounts().isEmpty();
+    input.hasGroups = !book->groups().isEmpty();
+    input.contacts = book->contacts();
+    return input;
+}
+
+//! The address book shown in a window on a navigation stack.
+struct ShownBook {
+    ShownBook()
+    {
+        window = std::make_unique<QEVWindow>();
+        root = new QEVViewController();
+        nav = new QEVNavigationViewController(root);
+        window->setRootViewController(nav);
+        window->makeKeyAndVisible();
+        QCoreApplication::processEvents();
+    }
+    //! Pushes a new address book and runs the event loop until its first rows are drawn.
+    QEVContactsViewController* push()
+    {
+        auto* book = new QEVContactsViewController();
+        nav->pushViewController(book, false);
+        while (book->table()->visibleCells().isEmpty())
+            QCoreApplication::processEvents();
+        window->repaint();
+        return book;
+    }
+    //! Runs what the event loop holds (layout, deletions) and draws the window.
+    void settle() const
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        window->repaint();
+    }
+    std::unique_ptr<QEVWindow> window;
+    QEVViewController* root;
+    QEVNavigationViewController* nav;
+};
+
+void BM_AddressBookSections(benchmark::State& state)
+{
+    loadLargeSchoolBook();
+    qsizetype sections = 0;
+    for (auto _ : state) {
+        const QList<QEVContactSection> built =
+            QEVContactsViewController::buildSections(bookInput());
+        sections = built.size();
+        benchmark::DoNotOptimize(built);
+    }
+    state.counters["contacts"] = double(QEVContactDataHandler::handler()->contacts().size());
+    state.counters["sections"] = double(sections);
+}
+BENCHMARK(BM_AddressBookSections)->Unit(benchmark::kMillisecond);
+
+//! The keystroke that completes `query` in the search of the shown address book (from the query
+//! without its last letter; "z" is the first keystroke, which shows the result table): the
+//! filter and the result table's reload, then (with `drawn`) the event loop until the window is
+//! drawn again. The keys were folded by an earlier search of the same address book.
+void BM_AddressBookSearchKeystroke(benchmark::State& state, const char* query, bool drawn)
+{
+    loadLargeSchoolBook();
+    ShownBook shown;
+    QEVContactsViewController* book = shown.push();
+    QLineEdit* field = book->searchBar()->textField();
+    field->setText(QStringLiteral("x")); // folds the keys once
+    const QString text = QString::fromUtf8(query);
+    for (auto _ : state) {
+        state.PauseTiming();
+        field->setText(text.chopped(1));
+        shown.settle();
+        state.ResumeTiming();
+        field->setText(text);
+        if (drawn)
+            shown.settle();
+    }
+    state.counters["found"] = double(book->searchedDisplayList().size());
+}
+BENCHMARK_CAPTURE(BM_AddressBookSearchKeystroke, z, "z", false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AddressBookSearchKeystroke, zh, "zh", false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AddressBookSearchKeystroke, zhang, "zhang", false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AddressBookSearchKeystroke, chinese, "家长12", false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AddressBookSearchKeystroke, z_drawn, "z", true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AddressBookSearchKeystroke, chinese_drawn, "家长12", true)
+    ->Unit(benchmark::kMillisecond);
+
+//! The first search of a loaded address book, which folds every contact's keys.
+void BM_AddressBookSearchFold(benchmark::State& state)
+{
+    loadLargeSchoolBook();
+    ShownBook shown;
+    QEVContactsViewController* book = shown.push();
+    for (auto _ : state) {
+        state.PauseTiming();
+        book->reloadContact(); // a new address book: its keys are folded again
+        state.ResumeTiming();
+        book->shouldReloadTableForSearchString(nullptr, QStringLiteral("zh"));
+    }
+}
+BENCHMARK(BM_AddressBookSearchFold)->Unit(benchmark::kMillisecond);
+
+void BM_AddressBookPushedFirstRows(benchmark::State& state)
+{
+    loadLargeSchoolBook();
+    ShownBook shown;
+    for (auto _ : state) {
+        shown.push();
+        state.PauseTiming();
+        shown.nav->popViewController(false);
+        shown.settle();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_AddressBookPushedFirstRows)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
