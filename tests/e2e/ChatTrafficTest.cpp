@@ -2,6 +2,7 @@
 
 #include "connection/QEVMessageHandler.h"
 #include "devserver/DevRawClient.h"
+#include "devserver/commands/AddressBookCommands.h"
 #include "entity/QEVChatTypes.h"
 #include "entity/QEVMessage.h"
 #include "entity/QEVTopic.h"
@@ -228,8 +229,9 @@ TEST(ChatTrafficTest, AcceptedFriendArrivesAsAContactPush)
 
     RawClient stranger(server.tcpPort());
     stranger.send(loginRequest(3003, QStringLiteral("parent3003"), QStringLiteral("DEV-3003")));
+    // The request entry in the stranger's address book carries the relation id to accept.
     QEVMessagePacket confirm = RawClient::request(0x1213);
-    confirm.appendLong(kMe);
+    confirm.appendLong(falen::devserver::contactRelationId(3003, kMe));
     stranger.send(confirm);
     ASSERT_TRUE(QTest::qWaitFor([&] { return core.handled.contains(0x1224); }, 5000));
     EXPECT_TRUE(QEVContactDataHandler::handler()->getContact(3003));
