@@ -70,6 +70,18 @@ QEVTableView* QEVTableViewController::table()
     return m_table;
 }
 
+QEVTableView* QEVTableViewController::makePlainTable(qreal rowHeight)
+{
+    auto* table = new QEVTableView(QEVTableViewStyle::Plain, this);
+    table->setGeometry(rect());
+    table->setSeparatorStyle(QEVTableViewSeparatorStyle::SingleLine);
+    table->setBackgroundColor(Qt::transparent);
+    table->setRowHeight(rowHeight);
+    table->setDataSource(this);
+    table->setDelegate(this);
+    return table;
+}
+
 QEVRefreshControl* QEVTableViewController::refreshView()
 {
     if (!m_refreshView) {

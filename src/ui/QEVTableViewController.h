@@ -60,6 +60,9 @@ public:
 
 protected:
     void viewDidLoad() override;
+    //! For screens that make their own table: a plain one as large as the screen, single-line
+    //! separators, a clear background, rows of the height, this screen answering for it.
+    QEVTableView* makePlainTable(qreal rowHeight);
     //! The table's header and footer, read once when the table is made; none by default.
     virtual QWidget* headerView() { return nullptr; }
     virtual QWidget* footerView() { return nullptr; }

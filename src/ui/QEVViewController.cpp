@@ -205,6 +205,17 @@ void QEVViewController::dismissViewController(bool animated, std::function<void(
         });
 }
 
+void QEVViewController::pushWithBottomBarHidden(QEVViewController* screen)
+{
+    QEVNavigationViewController* nav = navigationController();
+    if (!nav) {
+        screen->deleteLater();
+        return;
+    }
+    screen->setHidesBottomBarWhenPushed(true);
+    nav->pushViewController(screen, true);
+}
+
 void QEVViewController::goBack()
 {
     QEVNavigationViewController* nav = navigationController();

@@ -62,6 +62,9 @@ public:
     void showErrorMessage(const QString& message);
     void showInfoMessage(const QString& message);
 
+    //! Pushes the screen onto this screen's stack, animated, with the tab bar hidden; without a
+    //! stack the screen is dropped.
+    void pushWithBottomBarHidden(QEVViewController* screen);
     //! Back or cancel: closes a presented stack from its first screen, else pops this screen.
     virtual void goBack();
     //! The first screen of a stack gets "取消", any other the back arrow; both call goBack().

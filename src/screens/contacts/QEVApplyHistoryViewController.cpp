@@ -129,11 +129,7 @@ QEVApplyHistoryViewController::~QEVApplyHistoryViewController()
 QEVTableView* QEVApplyHistoryViewController::table()
 {
     if (!m_table) {
-        m_table = new QEVTableView(QEVTableViewStyle::Plain, this);
-        m_table->setGeometry(rect());
-        m_table->setSeparatorStyle(QEVTableViewSeparatorStyle::SingleLine);
-        m_table->setBackgroundColor(Qt::transparent);
-        m_table->setRowHeight(QEVApplyHistoryCell::heithForCell());
+        m_table = makePlainTable(QEVApplyHistoryCell::heithForCell());
         QPointer<QEVApplyHistoryViewController> self = this;
         m_table->registerClass(QString::fromLatin1(QEVApplyHistoryCell::kReuseIdentifier),
                                [self](const QString& id) {
@@ -144,8 +140,6 @@ QEVTableView* QEVApplyHistoryViewController::table()
                                                &QEVApplyHistoryViewController::clickedButtonWithObj);
                                    return cell;
                                });
-        m_table->setDataSource(this);
-        m_table->setDelegate(this);
     }
     return m_table;
 }

@@ -3,6 +3,7 @@
 #include "ui/QEVAppStyle.h"
 #include "ui/QEVImageView.h"
 #include "ui/QEVImages.h"
+#include "ui/QEVTableView.h"
 #include "ui/QEVTailLabel.h"
 #include "ui/QEVWindow.h"
 
@@ -22,6 +23,20 @@ QEVContactHeaderView::QEVContactHeaderView(const QString& reuseIdentifier, QWidg
     shadow->setOffset(0.5, 0.5);
     m_titleLabel->setGraphicsEffect(shadow);
     resizeEvent(nullptr);
+}
+
+void QEVContactHeaderView::registerIn(QEVTableView* table)
+{
+    table->registerHeaderFooterClass(QString::fromLatin1(kReuseIdentifier),
+                                     [](const QString& id) { return new QEVContactHeaderView(id); });
+}
+
+QEVContactHeaderView* QEVContactHeaderView::dequeue(QEVTableView* table, const QString& title)
+{
+    auto* header = static_cast<QEVContactHeaderView*>(
+        table->dequeueReusableHeaderFooterViewWithIdentifier(QString::fromLatin1(kReuseIdentifier)));
+    header->setTitle(title);
+    return header;
 }
 
 void QEVContactHeaderView::setTitle(const QString& title)

@@ -3,6 +3,7 @@
 #include "ui/QEVTableViewHeaderFooterView.h"
 
 class QEVImageView;
+class QEVTableView;
 
 //! The section header of the contact lists and the conversation list: a bold title on a light
 //! strip, 23 points high.
@@ -14,6 +15,10 @@ public:
     explicit QEVContactHeaderView(const QString& reuseIdentifier = QString::fromLatin1(kReuseIdentifier),
                                   QWidget* parent = nullptr);
     static qreal heightForHeader() { return 23; }
+    //! Lets the table make headers under kReuseIdentifier.
+    static void registerIn(QEVTableView* table);
+    //! A header of the table's (reused or new) with the title.
+    static QEVContactHeaderView* dequeue(QEVTableView* table, const QString& title);
 
     void setTitle(const QString& title);
     QLabel* titleLabel() const { return m_titleLabel; }

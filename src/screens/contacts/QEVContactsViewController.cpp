@@ -23,7 +23,6 @@
 #include "ui/QEVImageLoader.h"
 #include "ui/QEVImageView.h"
 #include "ui/QEVImages.h"
-#include "ui/QEVNavigationViewController.h"
 #include "ui/QEVSearchBar.h"
 #include "ui/QEVSignView.h"
 #include "ui/QEVWindow.h"
@@ -145,18 +144,10 @@ QList<QEVContactSection> QEVContactsViewController::buildSections(const BookInpu
 QEVTableView* QEVContactsViewController::table()
 {
     if (!m_table) {
-        m_table = new QEVTableView(QEVTableViewStyle::Plain, this);
-        m_table->setGeometry(rect());
-        m_table->setSeparatorStyle(QEVTableViewSeparatorStyle::SingleLine);
-        m_table->setBackgroundColor(Qt::transparent);
-        m_table->setRowHeight(kRowHeight);
+        m_table = makePlainTable(kRowHeight);
         m_table->setTableHeaderView(searchBar());
         registerRows(m_table);
-        m_table->registerHeaderFooterClass(
-            QString::fromLatin1(QEVContactHeaderView::kReuseIdentifier),
-            [](const QString& id) { return new QEVContactHeaderView(id); });
-        m_table->setDataSource(this);
-        m_table->setDelegate(this);
+        QEVContactHeaderView::registerIn(m_table);
     }
     return m_table;
 }
@@ -305,7 +296,8 @@ void QEVContactsViewController::deleteCell(const QEVContactUserPtr& contact)
 
 bool QEVContactsViewController::isSearchTable(const QEVTableView* tableView) const
 {
-    return tableView && tableView != m_table;
+    return tableView && m_searchController
+        && tableView == m_searchController->searchResultsTableView();
 }
 
 QEVContactBasePtr QEVContactsViewController::objectAt(QEVTableView* tableView,
@@ -432,11 +424,7 @@ QWidget* QEVContactsViewController::viewForHeaderInSection(QEVTableView* tableVi
 {
     if (heightForHeaderInSection(tableView, section) <= 0)
         return nullptr;
-    auto* header = static_cast<QEVContactHeaderView*>(
-        tableView->dequeueReusableHeaderFooterViewWithIdentifier(
-            QString::fromLatin1(QEVContactHeaderView::kReuseIdentifier)));
-    header->setTitle(m_sections.at(section).sectionName);
-    return header;
+    return QEVContactHeaderView::dequeue(tableView, m_sections.at(section).sectionName);
 }
 
 void QEVContactsViewController::didSelectRowAtIndexPath(QEVTableView* tableView,
@@ -450,27 +438,16 @@ void QEVContactsViewController::didSelectRowAtIndexPath(QEVTableView* tableView,
         return;
     book()->setCurrentContact(object);
     if (std::dynamic_pointer_cast<QEVContactApply>(object)) {
-        push(new QEVApplyHistoryViewController());
+        pushWithBottomBarHidden(new QEVApplyHistoryViewController());
     } else if (std::dynamic_pointer_cast<QEVContactPublicList>(object)) {
-        push(new QEVGroupsListViewController(
+        pushWithBottomBarHidden(new QEVGroupsListViewController(
             asEntries(QEVContactDataHandler::GetSortedContacts(book()->publicAccounts())), 1));
     } else if (std::dynamic_pointer_cast<QEVContactNoticeList>(object)) {
-        push(new QEVGroupsListViewController(
+        pushWithBottomBarHidden(new QEVGroupsListViewController(
             asEntries(QEVContactDataHandler::GetSortedContacts(book()->groups())), 0));
     } else if (const auto contact = std::dynamic_pointer_cast<QEVContactUser>(object)) {
-        push(new QEVContactDetailViewController(contact));
+        pushWithBottomBarHidden(new QEVContactDetailViewController(contact));
     }
-}
-
-void QEVContactsViewController::push(QEVViewController* screen)
-{
-    QEVNavigationViewController* nav = navigationController();
-    if (!nav) {
-        screen->deleteLater();
-        return;
-    }
-    screen->setHidesBottomBarWhenPushed(true);
-    nav->pushViewController(screen, true);
 }
 
 void QEVContactsViewController::searchDisplayControllerWillBeginSearch(QEVSearchDisplayController*)

@@ -107,7 +107,6 @@ private:
     QEVContactBasePtr objectAt(QEVTableView* tableView, const QEVIndexPath& indexPath) const;
     void filterContentForSearchText(const QString& text);
     void registerRows(QEVTableView* tableView);
-    void push(QEVViewController* screen);
 
     QList<QEVContactSection> m_sections;
     QList<std::shared_ptr<QEVContactUser>> m_searchedDisplayList;

@@ -162,11 +162,7 @@ QEVBarButtonItem* QEVMessageViewController::rightBarButtonItem()
 QEVTableView* QEVMessageViewController::table()
 {
     if (!m_table) {
-        m_table = new QEVTableView(QEVTableViewStyle::Plain, this);
-        m_table->setGeometry(rect());
-        m_table->setSeparatorStyle(QEVTableViewSeparatorStyle::SingleLine);
-        m_table->setBackgroundColor(Qt::transparent);
-        m_table->setRowHeight(kRowHeight);
+        m_table = makePlainTable(kRowHeight);
         QPointer<QEVMessageViewController> self = this;
         m_table->registerClass(QString::fromLatin1(kMessageCellId), [self](const QString& id) {
             auto* cell = new QEVTopicCell(id);
@@ -178,11 +174,7 @@ QEVTableView* QEVMessageViewController::table()
         m_table->registerClass(QString::fromLatin1(kMasterNoticeCellId), [](const QString& id) {
             return new QEVMasterReceivedMsgCell(id);
         });
-        m_table->registerHeaderFooterClass(
-            QString::fromLatin1(QEVContactHeaderView::kReuseIdentifier),
-            [](const QString& id) { return new QEVContactHeaderView(id); });
-        m_table->setDataSource(this);
-        m_table->setDelegate(this);
+        QEVContactHeaderView::registerIn(m_table);
     }
     return m_table;
 }
@@ -416,46 +408,35 @@ void QEVMessageViewController::masterNoticeListNotify(const QVariant& object)
     updateUI();
 }
 
-void QEVMessageViewController::push(QEVViewController* screen)
-{
-    QEVNavigationViewController* nav = navigationController();
-    if (!nav) {
-        screen->deleteLater();
-        return;
-    }
-    screen->setHidesBottomBarWhenPushed(true);
-    nav->pushViewController(screen, true);
-}
-
 void QEVMessageViewController::sendNotice()
 {
     QEVSetting::sharedSetting()->setIsNoticeText(true);
     QEVPlatform::analytics()->event(QStringLiteral("event_receive_notification"));
-    push(new QEVTeacherNoticeViewController());
+    pushWithBottomBarHidden(new QEVTeacherNoticeViewController());
 }
 
 void QEVMessageViewController::sendHomeWork()
 {
     QEVSetting::sharedSetting()->setIsNoticeText(false);
     QEVPlatform::analytics()->event(QStringLiteral("event_receive_homework"));
-    push(new QEVHomeWorkViewController());
+    pushWithBottomBarHidden(new QEVHomeWorkViewController());
 }
 
 void QEVMessageViewController::goPerformanceView()
 {
     QEVPlatform::analytics()->event(QStringLiteral("event_receive_performance"));
-    push(new QEVPerformanceViewController());
+    pushWithBottomBarHidden(new QEVPerformanceViewController());
 }
 
 void QEVMessageViewController::goCourseTableView()
 {
     QEVPlatform::analytics()->event(QStringLiteral("event_curriculum"));
-    push(new QEVCourseTableViewController());
+    pushWithBottomBarHidden(new QEVCourseTableViewController());
 }
 
 void QEVMessageViewController::goContactsView()
 {
-    push(new QEVContactsViewController());
+    pushWithBottomBarHidden(new QEVContactsViewController());
 }
 
 void QEVMessageViewController::longPressCellWith(const std::shared_ptr<QEVTopic>& topic)
@@ -561,11 +542,8 @@ qreal QEVMessageViewController::heightForHeaderInSection(QEVTableView*, int)
 
 QWidget* QEVMessageViewController::viewForHeaderInSection(QEVTableView* tableView, int section)
 {
-    auto* header = static_cast<QEVContactHeaderView*>(
-        tableView->dequeueReusableHeaderFooterViewWithIdentifier(
-            QString::fromLatin1(QEVContactHeaderView::kReuseIdentifier)));
-    header->setTitle(section < m_sections.size() ? m_sections.at(section).title : QString());
-    return header;
+    return QEVContactHeaderView::dequeue(
+        tableView, section < m_sections.size() ? m_sections.at(section).title : QString());
 }
 
 void QEVMessageViewController::didSelectRowAtIndexPath(QEVTableView* tableView,
@@ -579,16 +557,16 @@ void QEVMessageViewController::didSelectRowAtIndexPath(QEVTableView* tableView,
     case QEVConversationRow::Kind::Notice:
         // No rebuild: the row keeps its point until the next one.
         m_isShowRedPoint = false;
-        push(new QEVMasterMessageListViewController());
+        pushWithBottomBarHidden(new QEVMasterMessageListViewController());
         break;
     case QEVConversationRow::Kind::Conversation:
         if (!row->topic)
             return;
         QEVMessageDataHandler::handler()->setTopic(row->topic);
-        push(new QEVChatViewController());
+        pushWithBottomBarHidden(new QEVChatViewController());
         break;
     case QEVConversationRow::Kind::AvatarPrompt:
-        push(new QEVUserChildViewController());
+        pushWithBottomBarHidden(new QEVUserChildViewController());
         break;
     }
 }

@@ -91,7 +91,6 @@ private:
     void addKVO();
     void installTableHeader();
     void showRedPointForApplyCount();
-    void push(QEVViewController* screen);
     const QEVConversationRow* rowAt(const QEVIndexPath& indexPath) const;
 
     QList<QEVConversationSection> m_sections;
