@@ -1,7 +1,7 @@
 // The address book at the size of a large school (5,000 contacts): building its sections, one
 // keystroke of the search once the keys are folded, and pushing the screen until its first rows
 // are drawn.
-#include "model/entity/QEVContactUser.h"
+#include "entity/QEVContactUser.h"
 #include "model/handler/QEVContactDataHandler.h"
 #include "screens/contacts/QEVContactsViewController.h"
 #include "store/QEVSQLiteHandler.h"

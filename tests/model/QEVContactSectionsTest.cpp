@@ -1,5 +1,5 @@
 // The letter filing shared by the contact lists.
-#include "model/entity/QEVContactUser.h"
+#include "entity/QEVContactUser.h"
 #include "model/models/QEVContactSections.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/entity/QEVContactBase.h"
+#include "entity/QEVContactBase.h"
 
 #include <QChar>
 #include <QList>

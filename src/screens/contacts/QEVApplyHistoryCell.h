@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/entity/QEVContactUser.h"
+#include "entity/QEVContactUser.h"
 #include "ui/QEVTableViewCell.h"
 
 #include <memory>

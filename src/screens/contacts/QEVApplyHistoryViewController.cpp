@@ -1,10 +1,10 @@
 #include "screens/contacts/QEVApplyHistoryViewController.h"
 
+#include "connection/QEVMessageHandler.h"
+#include "entity/QEVContactUser.h"
 #include "foundation/QEVNotificationCenter.h"
 #include "foundation/Utils.h"
-#include "model/entity/QEVContactUser.h"
 #include "model/handler/QEVContactDataHandler.h"
-#include "network/QEVMessageHandler.h"
 #include "screens/contacts/QEVApplyHistoryCell.h"
 #include "ui/QEVAppStyle.h"
 #include "ui/QEVImageLoader.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/entity/QEVContactUser.h"
+#include "entity/QEVContactUser.h"
 #include "ui/QEVViewController.h"
 
 //! A contact's profile, titled with the contact's remark name. Only its title so far.

@@ -4,8 +4,8 @@
 #include "../../app/AppTestSupport.h"
 #include "network/StandInServer.h"
 
-#include "model/entity/QEVContactTeacher.h"
-#include "model/entity/QEVContactUser.h"
+#include "entity/QEVContactTeacher.h"
+#include "entity/QEVContactUser.h"
 #include "screens/app/QEVMainViewController.h"
 #include "screens/contacts/QEVApplyHistoryCell.h"
 #include "screens/contacts/QEVApplyHistoryViewController.h"
