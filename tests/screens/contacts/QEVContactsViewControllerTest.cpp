@@ -1,8 +1,8 @@
 // The address book and the friend requests as the signed-in client shows them: the real
 // handlers over a real store, a real TCP connection to a stand-in message server that records
 // the requests and pushes what the tests need.
-#include "../../app/AppTestSupport.h"
-#include "network/StandInServer.h"
+#include "app/AppTestSupport.h"
+#include "connection/StandInServer.h"
 
 #include "entity/QEVContactTeacher.h"
 #include "entity/QEVContactUser.h"
