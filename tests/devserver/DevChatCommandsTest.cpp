@@ -2,10 +2,15 @@
 #include "devserver/DevStore.h"
 #include "devserver/DevTcpService.h"
 #include "devserver/commands/ChatCommands.h"
+#include "devserver/http/DevHttpService.h"
 #include "foundation/FalenConfig.h"
 #include "support/TestSupport.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace falen::devserver;
 using namespace falen::devserver::test;
@@ -226,4 +231,81 @@ TEST_F(DevChatCommandsTest, FaultsRefuseAndDrop)
     next->send(pull);
     EXPECT_TRUE(expect(*next, 0x2108));
     EXPECT_TRUE(expect(*next, 0x2108));
+}
+
+// Pictures and voices are kept by the service: the sender is answered with their addresses (a
+// picture as thumbnail "#" full size), the receiver's copy carries them, the HTTP side serves
+// the bytes sent, and a name it never kept is not found.
+TEST_F(DevChatCommandsTest, SentPicturesAndVoicesAreKeptAndServedByAddress)
+{
+    DevHttpService http{DevHttpService::Options{}};
+    http.setMediaSource([this](const QString& name) { return chatMedia(store, name); });
+    ASSERT_NE(http.listen(0), 0);
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(http.port());
+    service.setHttpBase(base);
+    auto sender = signIn(3001, QStringLiteral("demo1234"));
+    auto receiver = signIn(3002, QStringLiteral("parent3002"));
+
+    QNetworkAccessManager network;
+    const auto fetch = [&](const QString& address) -> std::optional<QByteArray> {
+        std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(QUrl(address))));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return reply->isFinished(); }, 10000));
+        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
+            return std::nullopt;
+        return reply->readAll();
+    };
+    struct Case {
+        qint32 kind;
+        QString suffix;
+        QByteArray bytes;
+        int addresses;
+    };
+    const QList<Case> cases{{2, QStringLiteral("webp"), QByteArray("RIFF\0\0\0\0WEBPVP8 ", 16), 2},
+                            {4, QStringLiteral("amr"), QByteArray("#!AMR\n") + QByteArray(32, 'v'),
+                             1}};
+    qint64 clientId = 500;
+    for (const Case& c : cases) {
+        QEVMessagePacket request = RawClient::request(0x2101);
+        request.appendLong(++clientId);
+        request.appendByte(0);
+        request.appendShort(1);
+        request.appendLong(3002);
+        request.appendInt(c.kind);
+        request.appendUTF8String(c.suffix);
+        if (c.kind & 4)
+            request.appendInt(3);
+        request.appendInt(qint32(c.bytes.size()));
+        request.appendData(c.bytes);
+        request.appendInt(2);
+        request.appendByte(0);
+        sender->send(request);
+
+        auto reply = expect(*sender, 0x2102);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->readLong(), clientId);
+        reply->readLong();
+        reply->readByte();
+        reply->readLong();
+        for (int n = reply->readShort(); n > 0; --n) {
+            reply->readLong();
+            reply->readLong();
+        }
+        reply->readLong();
+        const QString content = QString::fromUtf8(reply->readData(reply->readInt()));
+        const QStringList addresses = content.split(QLatin1Char('#'));
+        ASSERT_EQ(addresses.size(), c.addresses) << qPrintable(content);
+        for (const QString& address : addresses) {
+            EXPECT_TRUE(address.startsWith(base + QStringLiteral("/media/"))) << qPrintable(address);
+            EXPECT_EQ(fetch(address), c.bytes) << qPrintable(address);
+        }
+
+        auto push = expect(*receiver, 0x2103);
+        ASSERT_TRUE(push);
+        push->readLong();
+        const QList<Record> records = readRecords(*push);
+        ASSERT_EQ(records.size(), 1);
+        EXPECT_EQ(records.at(0).text, content);
+    }
+    EXPECT_FALSE(fetch(base + QStringLiteral("/media/p999999.webp")));
+    EXPECT_FALSE(fetch(base + QStringLiteral("/media/..%2Fsecret")));
 }

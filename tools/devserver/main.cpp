@@ -153,6 +153,7 @@ int main(int argc, char* argv[])
         [&store](const DevHttpService::Account& account, const QString& password) {
             return store.checkPassword(account.userId, password);
         });
+    http.setMediaSource([&store](const QString& name) { return chatMedia(store, name); });
     if (http.listen(quint16(httpPort)) == 0)
         return fail(QStringLiteral("HTTP API could not listen"), 1);
     std::printf("http %d\n", http.port());

@@ -67,6 +67,7 @@ void ensureSchema(SQLite::Database& db)
         CREATE INDEX IF NOT EXISTS chat_session_members_user
             ON chat_session_members (user_id, session_type, first_message);
         CREATE TABLE IF NOT EXISTS banned_words (word TEXT PRIMARY KEY);
+        CREATE TABLE IF NOT EXISTS chat_media (name TEXT PRIMARY KEY, bytes BLOB NOT NULL);
     )");
 }
 
@@ -128,11 +129,61 @@ std::optional<StoredMessage> messageById(SQLite::Database& db, qint64 id)
     return m;
 }
 
-DevMessageRecord recordOf(const StoredMessage& m, qint64 recordId)
+// Kinds whose bytes the service keeps as files and replaces by their addresses.
+constexpr qint32 kPictureBit = 2;
+constexpr qint32 kVoiceBit = 4;
+
+// Stored media contents are paths on the HTTP side ("/media/NAME", a picture as its thumbnail,
+// "#" and the full size); each goes out as an address of this start's HTTP port.
+QByteArray mediaAddresses(const DevTcpService& service, const StoredMessage& m)
+{
+    if (!(m.kind & (kPictureBit | kVoiceBit)) || !m.content.startsWith('/'))
+        return m.content;
+    QStringList parts = QString::fromUtf8(m.content).split(QLatin1Char('#'));
+    for (QString& part : parts)
+        part = service.httpAddress(part);
+    return parts.join(QLatin1Char('#')).toUtf8();
+}
+
+DevMessageRecord recordOf(const DevTcpService& service, const StoredMessage& m, qint64 recordId)
 {
     DevMessageRecord r = m;
     r.messageId = recordId;
+    r.content = mediaAddresses(service, m);
     return r;
+}
+
+void storeMedia(SQLite::Database& db, const QString& name, const QByteArray& bytes)
+{
+    SQLite::Statement q(db, "INSERT OR REPLACE INTO chat_media (name, bytes) VALUES (?, ?)");
+    q.bind(1, name.toStdString());
+    q.bind(2, bytes.constData(), int(bytes.size()));
+    q.exec();
+}
+
+// Keeps the bytes of a picture or voice under names of the stored message and makes its content
+// their paths. The thumbnail is the picture itself: the service does not scale pictures.
+void keepMedia(SQLite::Database& db, StoredMessage& message)
+{
+    if (!(message.kind & (kPictureBit | kVoiceBit)) || message.content.isEmpty())
+        return;
+    const QByteArray bytes = message.content;
+    const QString base = QString::fromLatin1(kChatMediaPath);
+    if (message.kind & kPictureBit) {
+        const QString full = QStringLiteral("p%1.webp").arg(message.messageId);
+        const QString thumbnail = QStringLiteral("p%1_t.webp").arg(message.messageId);
+        storeMedia(db, full, bytes);
+        storeMedia(db, thumbnail, bytes);
+        message.content = (base + thumbnail + QLatin1Char('#') + base + full).toUtf8();
+    } else {
+        const QString voice = QStringLiteral("v%1.amr").arg(message.messageId);
+        storeMedia(db, voice, bytes);
+        message.content = (base + voice).toUtf8();
+    }
+    SQLite::Statement q(db, "UPDATE chat_messages SET content = ? WHERE id = ?");
+    q.bind(1, message.content.constData(), int(message.content.size()));
+    q.bind(2, std::int64_t(message.messageId));
+    q.exec();
 }
 
 bool userExists(SQLite::Database& db, qint64 userId)
@@ -285,6 +336,7 @@ void send(ChatState& state, DevSession& session, QEVMessagePacket& request)
     SQLite::Transaction transaction(db);
     const QList<QPair<qint64, qint64>> copies =
         storeMessage(db, message, sessionKey, members, receivers, kWaiting);
+    keepMedia(db, message);
     transaction.commit();
 
     QEVMessagePacket reply = DevSession::reply(kSendReply);
@@ -298,7 +350,12 @@ void send(ChatState& state, DevSession& session, QEVMessagePacket& request)
         reply.appendLong(copyId);
     }
     reply.appendLong(message.timeMs);
-    reply.appendInt(0); // no stored media address for these kinds
+    // A picture or voice is answered with the addresses it is kept at; other kinds with none.
+    const QByteArray addresses =
+        message.kind & (kPictureBit | kVoiceBit) ? mediaAddresses(session.service(), message)
+                                                 : QByteArray();
+    reply.appendInt(qint32(addresses.size()));
+    reply.appendData(addresses);
     session.send(std::move(reply));
 
     // Receivers that are connected get the message at once; the others pull it later.
@@ -308,7 +365,7 @@ void send(ChatState& state, DevSession& session, QEVMessagePacket& request)
             continue;
         QEVMessagePacket push = DevSession::reply(kPush);
         push.appendLong(receiver);
-        DevWire::appendMessageRecords(push, {recordOf(message, copyId)});
+        DevWire::appendMessageRecords(push, {recordOf(session.service(), message, copyId)});
         for (DevSession* target : online) {
             state.prepare(*target);
             state.handedOut[target].insert(copyId);
@@ -370,7 +427,7 @@ void pull(ChatState& state, DevSession& session, QEVMessagePacket& request)
         const std::optional<StoredMessage> message = messageById(db, q.getColumn(1).getInt64());
         if (!message)
             continue;
-        records << recordOf(*message, copyId);
+        records << recordOf(session.service(), *message, copyId);
         handedOut.insert(copyId);
         if (q.getColumn(2).getInt() == kWaiting)
             newlyForwarded.append({*message, copyId});
@@ -480,7 +537,7 @@ void historyPage(ChatState&, DevSession& session, QEVMessagePacket& request)
             if (!found)
                 continue;
         }
-        records << recordOf(*message, recordId);
+        records << recordOf(session.service(), *message, recordId);
     }
     QEVMessagePacket reply = DevSession::reply(kHistoryReply);
     reply.appendByte(sessionType);
@@ -505,6 +562,18 @@ void registerChatCommands(DevCommandTable& table)
     table.add(kPull, bind(pull));
     table.add(kSessions, bind(sessionList));
     table.add(kHistory, bind(historyPage));
+}
+
+std::optional<QByteArray> chatMedia(DevStore& store, const QString& name)
+{
+    SQLite::Database& db = store.database();
+    ensureSchema(db);
+    SQLite::Statement q(db, "SELECT bytes FROM chat_media WHERE name = ?");
+    q.bind(1, name.toStdString());
+    if (!q.executeStep())
+        return std::nullopt;
+    return QByteArray(static_cast<const char*>(q.getColumn(0).getBlob()),
+                      q.getColumn(0).getBytes());
 }
 
 bool seedChatFromFixture(DevStore& store, const QJsonObject& fixture, QString* error)

@@ -194,6 +194,9 @@ DevHttpService::DevHttpService(Options options, QObject* parent)
                            QHttpServerResponder&& responder) {
                         picture(name, false, std::move(responder));
                     });
+    m_server->route(QStringLiteral("/media/<arg>"), Method::Get,
+                    [this](const QString& name, const QHttpServerRequest&,
+                           QHttpServerResponder&& responder) { media(name, std::move(responder)); });
     m_server->route(QStringLiteral("/user/getVerifyCode.do"), Method::Post,
                     [this](const QHttpServerRequest& r) {
                         return QHttpServerResponse(verifyCode(r, false));
@@ -288,6 +291,17 @@ void DevHttpService::picture(const QString& name, bool slow,
     device->open(QIODevice::ReadOnly);
     responder.write(device, {{"Content-Type", type},
                              {"Content-Length", QByteArray::number(body.size())}});
+}
+
+void DevHttpService::media(const QString& name, QHttpServerResponder&& responder) const
+{
+    const std::optional<QByteArray> bytes = m_media ? m_media(name) : std::nullopt;
+    if (!bytes) {
+        responder.write(QHttpServerResponder::StatusCode::NotFound);
+        return;
+    }
+    const bool voice = QFileInfo(name).suffix().toLower() == QLatin1String("amr");
+    responder.write(*bytes, voice ? QByteArrayLiteral("audio/amr") : pictureType(name));
 }
 
 QJsonObject DevHttpService::advert(const QHttpServerRequest& request)

@@ -71,10 +71,16 @@ public:
     //! options: `find` by phone number, `checkPassword` of a found account.
     void setDirectory(std::function<std::optional<Account>(const QString& mobile)> find,
                       std::function<bool(const Account&, const QString& password)> checkPassword);
+    //! Sent pictures and voices: "/media/NAME" answers with `find`'s bytes, 404 when it has none.
+    void setMediaSource(std::function<std::optional<QByteArray>(const QString& name)> find)
+    {
+        m_media = std::move(find);
+    }
     //! Every accepted share, in arrival order.
     const QJsonArray& shares() const { return m_shares; }
 
 private:
+    void media(const QString& name, QHttpServerResponder&& responder) const;
     std::optional<Account> account(const QString& mobile) const;
     QJsonObject login(const QHttpServerRequest& request);
     QJsonObject advert(const QHttpServerRequest& request);
@@ -94,6 +100,7 @@ private:
     quint16 m_port = 0;
     QString m_issuedCode;
     QJsonArray m_shares;
+    std::function<std::optional<QByteArray>(const QString& name)> m_media;
 };
 
 } // namespace falen::devserver
