@@ -1,11 +1,1308 @@
 #include "screens/message/QEVChatViewController.h"
 
+#include "connection/QEVMessageHandler.h"
+#include "entity/QEVChatTypes.h"
+#include "entity/QEVContactUser.h"
+#include "entity/QEVFavorite.h"
+#include "entity/QEVMessage.h"
 #include "entity/QEVTopic.h"
+#include "foundation/QEVEnvironment.h"
+#include "foundation/QEVLog.h"
+#include "foundation/QEVNotificationCenter.h"
+#include "foundation/Utils.h"
+#include "foundation/platform/QEVAnalytics.h"
+#include "foundation/platform/QEVKeyboardEvents.h"
+#include "foundation/platform/QEVPlatform.h"
+#include "model/QEVSetting.h"
+#include "model/handler/QEVContactDataHandler.h"
 #include "model/handler/QEVMessageDataHandler.h"
+#include "model/models/QEVForumModel.h"
+#include "protocol/favorite/QEVUserAddFavoriteProtocol.h"
+#include "screens/media/QEVPhoto.h"
+#include "screens/media/QEVPhotoBrowserController.h"
+#include "screens/message/QEVAddInputPadView.h"
+#include "screens/message/QEVChatDetailViewController.h"
+#include "screens/message/QEVChatInputGeometry.h"
+#include "screens/message/QEVChatMessageLayout.h"
+#include "screens/message/QEVChatMessageView.h"
+#include "screens/message/QEVGroupMessageStatusViewController.h"
+#include "screens/message/QEVVoiceStatusView.h"
+#include "screens/settings/QEVUserChildViewController.h"
+#include "screens/web/QEVShareWebViewController.h"
+#include "screens/web/QEVWebViewController.h"
+#include "ui/QEVActionSheet.h"
+#include "ui/QEVAlertView.h"
+#include "ui/QEVAnimator.h"
+#include "ui/QEVButton.h"
+#include "ui/QEVGrowingTextView.h"
+#include "ui/QEVImageView.h"
+#include "ui/QEVImages.h"
+#include "ui/QEVInputBarView.h"
+#include "ui/QEVMenuController.h"
+#include "ui/QEVNavigationViewController.h"
+#include "ui/QEVStretchImageView.h"
+#include "ui/QEVTabBarController.h"
+#include "ui/QEVTableViewCell.h"
+#include "ui/UtilsUI.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QFile>
+#include <QSaveFile>
+#include <QThread>
+#include <QThreadPool>
+
+namespace {
+
+using namespace QEVChatInputGeometry;
+
+constexpr qint64 kPillGapSeconds = 300;
+constexpr qint64 kFullPage = 10;
+constexpr qint16 kPersonalTopic = TopicReceiverType::Contact;
+
+const QString kReleaseToListen = QStringLiteral("松开 试听");
+const QString kHoldToRecord = QStringLiteral("按住 录音");
+
+QEVChatViewController::PictureSource& pictureSourceOverride()
+{
+    static QEVChatViewController::PictureSource source;
+    return source;
+}
+
+// Chat screens alive now: the conversation model asks whether one is on screen in the shell.
+QList<QPointer<QEVChatViewController>>& liveChats()
+{
+    static QList<QPointer<QEVChatViewController>> chats;
+    return chats;
+}
+
+// A chat in the stack of the first or second tab (or in a stack of its own, as before the shell
+// exists) follows every update of the open conversation; one elsewhere only its own actions.
+bool chatScreenInShell()
+{
+    for (const QPointer<QEVChatViewController>& chat : std::as_const(liveChats())) {
+        if (!chat)
+            continue;
+        QEVNavigationViewController* stack = chat->navigationController();
+        if (!stack)
+            continue;
+        QEVTabBarController* tabs = stack->tabBarController();
+        if (!tabs)
+            return true;
+        const int index = int(tabs->viewControllers().indexOf(stack));
+        if (index == 0 || index == 1)
+            return true;
+    }
+    return false;
+}
+
+// Pictures are encoded one after another on one thread, so they reach the conversation in the
+// order they were given.
+QThreadPool& pictureEncoder()
+{
+    static QThreadPool* pool = [] {
+        auto* made = new QThreadPool(qApp);
+        made->setMaxThreadCount(1);
+        made->setExpiryTimeout(-1);
+        return made;
+    }();
+    return *pool;
+}
+
+// What a row's layout reads of its message: a message that changed one of these since its
+// layout was made is laid out again.
+QString layoutSource(const QEVMessage& message)
+{
+    QString source = message.mContent;
+    source += QLatin1Char('\x1f') + QString::number(message.length);
+    source += QLatin1Char('\x1f') + QString::number(message.reply) + message.replyContent;
+    for (const QEVMessageRecevier& receiver : message.mReceivers)
+        source += QLatin1Char('\x1f') + QString::number(receiver.msgState);
+    return source;
+}
+
+} // namespace
+
+// ---- Creation
 
 QEVChatViewController::QEVChatViewController(QWidget* parent)
-    : QEVViewController(parent)
+    : QEVTableViewController(parent)
 {
-    if (const QEVTopicPtr topic = QEVMessageDataHandler::handler()->topic())
+    commonInit();
+    const QEVTopicPtr topic = openTopic();
+    if (!topic)
+        return;
+    const qsizetype receivers = topic->getContactIds().size();
+    setTitle(receivers < 2 ? topic->mTopicTilte : groupTitle());
+}
+
+QEVChatViewController::QEVChatViewController(std::shared_ptr<QEVContactUser> user, QWidget* parent)
+    : QEVTableViewController(parent)
+{
+    commonInit();
+    m_contactUser = std::move(user);
+    auto* chats = QEVMessageDataHandler::handler();
+    const QEVTopicPtr topic =
+        m_contactUser ? chats->getTopicWithContactId(m_contactUser->contactID, kPersonalTopic)
+                      : nullptr;
+    chats->setTopic(topic);
+    if (topic)
         setTitle(topic->mTopicTilte);
+    else if (m_contactUser)
+        setTitle(m_contactUser->alias);
+}
+
+QEVChatViewController::~QEVChatViewController()
+{
+    FLAudioRecorder::shareRecorder()->clearDeleateAndCanceRecorder();
+    FLAudioPlayer::sharePlayer()->clearDeleateAndCancePlay();
+    liveChats().removeAll(this);
+    liveChats().removeAll(nullptr);
+}
+
+void QEVChatViewController::setPictureSourceForTesting(PictureSource source)
+{
+    pictureSourceOverride() = std::move(source);
+}
+
+void QEVChatViewController::commonInit()
+{
+    m_layoutCache = std::make_unique<QEVChatMessageLayoutCache>();
+    m_messageItems.reserve(10);
+    m_editType = ChatEditType::Text;
+    setHidesBottomBarWhenPushed(true);
+    liveChats().append(this);
+    QEVMessageDataHandler::handler()->setChatScreenOpenProbe(&chatScreenInShell);
+
+    QEVKeyboardEvents* keyboard = QEVKeyboardEvents::instance();
+    connect(keyboard, &QEVKeyboardEvents::keyboardWillShow, this,
+            &QEVChatViewController::showKeyboardNotify);
+    connect(keyboard, &QEVKeyboardEvents::keyboardWillHide, this,
+            &QEVChatViewController::hideKeyboardNotify);
+    QEVNotificationCenter* center = QEVNotificationCenter::defaultCenter();
+    center->observe(QString::fromLatin1(QEVNotifyDeleteContact), this,
+                    [this](const QVariant&) { updateView(true); });
+    center->observe(QString::fromLatin1(QEVNotifyContactUpdate), this,
+                    [this](const QVariant&) { updateView(false); });
+    center->observe(QString::fromLatin1(QEVNotifyModifyContactAlias), this,
+                    [this](const QVariant&) { updateChatViewTitle(); });
+    center->observe(QString::fromLatin1(QEVNotifyModifyTopicTitle), this,
+                    [this](const QVariant&) { updateChatViewTitle(); });
+    center->observe(QString::fromLatin1(QEVChatMessageRefreshNotify), this,
+                    [this](const QVariant&) { refreshMessageNotify(); });
+    center->observe(QString::fromLatin1(QEVChatMessageLoadMoreNotify), this,
+                    [this](const QVariant& object) { loadMoreMessageNotify(object); });
+    center->observe(QString::fromLatin1(QEVAddFavoriteNotification), this,
+                    [this](const QVariant& object) { addFavoriteNotify(object); });
+    center->observe(QString::fromLatin1(QEVAddFavoriteFaildNotification), this,
+                    [this](const QVariant&) { showErrorMessage(QStringLiteral("收藏失败")); });
+    center->observe(QString::fromLatin1(QEVErrorSensitiveWordNotify), this,
+                    [this](const QVariant& object) { errorSensitiveWordNotify(object); });
+    FLAudioRecorder::shareRecorder()->setDelegate(this);
+}
+
+QEVTopicPtr QEVChatViewController::openTopic() const
+{
+    return QEVMessageDataHandler::handler()->topic();
+}
+
+// ---- Views
+
+QEVTableView* QEVChatViewController::table()
+{
+    if (!m_table) {
+        m_table = new QEVTableView(QEVTableViewStyle::Plain, this);
+        m_table->setSeparatorStyle(QEVTableViewSeparatorStyle::None);
+        m_table->setBackgroundColor(Qt::transparent);
+        m_table->setDataSource(this);
+        m_table->setDelegate(this);
+        m_table->setGeometry(0, 0, width(), std::max(0, height() - int(kBarHeight)));
+    }
+    return m_table;
+}
+
+QWidget* QEVChatViewController::footerView()
+{
+    if (!m_footerView) {
+        m_footerView = new QWidget(this);
+        m_footerView->setAttribute(Qt::WA_NoSystemBackground);
+        m_footerView->setGeometry(0, table()->geometry().bottom() + 1, width(),
+                                  int(kInputAreaHeight));
+        inputBarView()->setParent(m_footerView);
+        inputBarView()->setGeometry(0, 0, width(), int(kBarHeight));
+        otherInputPad()->setParent(m_footerView);
+        otherInputPad()->setGeometry(0, int(kBarHeight), width(), int(otherInputPad()->padHeight()));
+        inputBarView()->show();
+        otherInputPad()->show();
+    }
+    return m_footerView;
+}
+
+QEVInputBarView* QEVChatViewController::inputBarView()
+{
+    if (!m_inputBarView) {
+        m_inputBarView = new QEVInputBarView(QEVInputBarView::Chat, this);
+        QEVButton* left = m_inputBarView->leftOperButton();
+        QEVButton* right = m_inputBarView->rightOperButton();
+        QEVButton* voice = m_inputBarView->voiceInputButton();
+        connect(left, &QEVButton::clicked, this, &QEVChatViewController::toggleLeft);
+        connect(right, &QEVButton::clicked, this, &QEVChatViewController::toggleRight);
+        connect(voice, &QEVButton::touchDown, this, &QEVChatViewController::buttonEventDown);
+        connect(voice, &QEVButton::clicked, this, &QEVChatViewController::buttonEventUp);
+        connect(voice, &QEVButton::touchDragOutside, this,
+                &QEVChatViewController::buttonEventLeave);
+        connect(voice, &QEVButton::touchUpOutside, this,
+                &QEVChatViewController::buttonEventLeaveUp);
+        connect(voice, &QEVButton::touchDragInside, this,
+                &QEVChatViewController::buttonEventDragInside);
+        QEVGrowingTextView* text = m_inputBarView->textView();
+        connect(text, &QEVGrowingTextView::willChangeHeight, this,
+                &QEVChatViewController::textViewWillChangeHeight);
+        connect(text, &QEVGrowingTextView::returnKeyPressed, this,
+                &QEVChatViewController::textViewReturn);
+        connect(text, &QEVGrowingTextView::didEndEditing, this, [] {
+            if (const auto analytics = QEVPlatform::analytics())
+                analytics->event(QStringLiteral("event_message_input"));
+        });
+    }
+    return m_inputBarView;
+}
+
+QEVAddInputPadView* QEVChatViewController::otherInputPad()
+{
+    if (!m_otherInputPad) {
+        m_otherInputPad = new QEVAddInputPadView(this);
+        m_otherInputPad->addItemWithImageName(QStringLiteral("InputPadAlbum"),
+                                              QStringLiteral("相册"), this,
+                                              [this] { goPhotoLibrary(); });
+        m_otherInputPad->addItemWithImageName(QStringLiteral("InputPadCamera"),
+                                              QStringLiteral("拍照"), this,
+                                              [this] { goCapture(); });
+    }
+    return m_otherInputPad;
+}
+
+QEVVoiceStatusView* QEVChatViewController::voiceStatusView()
+{
+    if (!m_voiceStatusView) {
+        m_voiceStatusView = new QEVVoiceStatusView(rect(), this);
+        m_voiceStatusView->hide();
+        connect(m_voiceStatusView, &QEVVoiceStatusView::doPlay, this,
+                &QEVChatViewController::doPlay);
+        connect(m_voiceStatusView, &QEVVoiceStatusView::doStopPlay, this,
+                &QEVChatViewController::doStopPlay);
+        connect(m_voiceStatusView, &QEVVoiceStatusView::doCancel, this,
+                &QEVChatViewController::doCancel);
+        connect(m_voiceStatusView, &QEVVoiceStatusView::doSend, this,
+                &QEVChatViewController::doSend);
+    }
+    return m_voiceStatusView;
+}
+
+void QEVChatViewController::viewDidLoad()
+{
+    QEVTableViewController::viewDidLoad();
+    footerView()->show();
+    footerView()->raise();
+    voiceStatusView()->raise();
+    QEVMessageDataHandler::handler()->fetchRefreshMessages();
+}
+
+void QEVChatViewController::viewWillAppear(bool animated)
+{
+    QEVTableViewController::viewWillAppear(animated);
+    footerView()->setGeometry(0, int(table()->geometry().y() + table()->height()), width(),
+                              footerView()->height());
+}
+
+void QEVChatViewController::resizeEvent(QResizeEvent* event)
+{
+    QEVViewController::resizeEvent(event);
+    if (m_voiceStatusView)
+        m_voiceStatusView->setGeometry(rect());
+    if (m_editType == ChatEditType::MorePad) {
+        const Frames frames = morePad(height(), otherInputPad()->padHeight(), contentHeight());
+        moveInput(frames.inputTop, frames.tableHeight, frames.contentOffsetY, 0, false);
+    } else if (!m_keyboardUp) {
+        placeAtRest();
+    }
+}
+
+void QEVChatViewController::placeAtRest()
+{
+    const qreal inputHeight = footerView()->height();
+    const Frames frames = keyboardHidden(height(), inputHeight, table()->y(), contentHeight());
+    moveInput(frames.inputTop, frames.tableHeight, frames.contentOffsetY, 0, false);
+}
+
+qreal QEVChatViewController::contentHeight()
+{
+    return table()->contentSize().height();
+}
+
+void QEVChatViewController::moveInput(qreal inputTop, qreal tableHeight, qreal contentOffsetY,
+                                      int msec, bool offsetAfter)
+{
+    QWidget* input = footerView();
+    QEVTableView* tableView = table();
+    const qreal fromTop = input->y();
+    const qreal fromHeight = tableView->height();
+    const qreal fromOffset = tableView->contentOffset().y();
+    const auto apply = [=, this](qreal p) {
+        if (!m_footerView || !m_table)
+            return;
+        const qreal top = fromTop + (inputTop - fromTop) * p;
+        m_footerView->setGeometry(0, qRound(top), width(), m_footerView->height());
+        m_table->setGeometry(0, m_table->y(), width(),
+                             qRound(fromHeight + (tableHeight - fromHeight) * p));
+        m_footerView->findChild<QEVInputBarView*>()->setFixedWidth(width());
+        if (!offsetAfter)
+            m_table->setContentOffset(QPointF(0, fromOffset + (contentOffsetY - fromOffset) * p));
+    };
+    const auto done = [=, this] {
+        if (offsetAfter && m_table)
+            m_table->setContentOffset(QPointF(0, contentOffsetY));
+    };
+    if (msec <= 0) {
+        apply(1);
+        done();
+        return;
+    }
+    QEVAnimator::animate(this, msec, apply, done);
+}
+
+QEVBarButtonItem* QEVChatViewController::rightBarButtonItem()
+{
+    return UtilsUI::buttonItemWithImageName(QStringLiteral("NavigationButtonDetail"),
+                                          QStringLiteral("NavigationButtonDetailHL"), this,
+                                          [this] { clickChatDetail(); });
+}
+
+void QEVChatViewController::goBack()
+{
+    if (QEVNavigationViewController* stack = navigationController())
+        stack->popToRootViewController(true);
+}
+
+void QEVChatViewController::didStartRefresh()
+{
+    QEVMessageDataHandler::handler()->fetchLoadMoreMessages();
+}
+
+// ---- Rows
+
+void QEVChatViewController::buildMessageItems()
+{
+    m_messageItems.clear();
+    const QEVTopicPtr topic = openTopic();
+    // Without an open conversation there is nothing of this chat to show (the model's list may
+    // still hold the conversation opened before).
+    if (!topic)
+        return;
+    const QList<QEVMessagePtr> messages = QEVMessageDataHandler::handler()->messageArray();
+    const bool isMulTopic = topic->mReceiverType != kPersonalTopic;
+    const QEVChatMessageLayoutEnvironment environment = QEVChatMessageLayoutEnvironment::current();
+    const QDateTime now = QEVClock::now();
+    m_messageItems.reserve(messages.size());
+    QHash<const QEVMessage*, QString> sources;
+    sources.reserve(messages.size());
+    for (qsizetype i = 0; i < messages.size(); ++i) {
+        const QEVMessagePtr& message = messages.at(i);
+        const QDateTime& before = i == 0 ? now : messages.at(i - 1)->mRecvTime;
+        const bool showTime = std::llabs(message->mRecvTime.secsTo(before)) > kPillGapSeconds;
+        QString source = layoutSource(*message);
+        const auto known = m_layoutSources.constFind(message.get());
+        if (known == m_layoutSources.cend() || *known != source)
+            m_layoutCache->invalidate(message.get());
+        const int before_size = m_layoutCache->size();
+        auto layout = m_layoutCache->layout(message, isMulTopic, showTime, environment);
+        if (m_layoutCache->size() != before_size || known == m_layoutSources.cend()
+            || *known != source)
+            ++m_layoutsMade;
+        sources.insert(message.get(), std::move(source));
+        const qreal height = layout ? layout->height : 0;
+        m_messageItems.append({message, showTime, std::move(layout), height});
+    }
+    m_layoutSources = std::move(sources);
+}
+
+void QEVChatViewController::reloadMessageItemForIndex(int index)
+{
+    if (index < 0 || index >= m_messageItems.size())
+        return;
+    MessageItem& item = m_messageItems[index];
+    if (QEVChatMessageView* row = rowViewAt(index))
+        item.layout = row->layout();
+    item.height = item.layout ? item.layout->height : 0;
+}
+
+QEVChatMessageView* QEVChatViewController::rowViewAt(int index)
+{
+    QEVTableViewCell* cell = table()->cellForRowAtIndexPath(QEVIndexPath(0, index));
+    return cell ? cell->contentView()->findChild<QEVChatMessageView*>() : nullptr;
+}
+
+int QEVChatViewController::numberOfRowsInSection(QEVTableView*, int)
+{
+    return int(m_messageItems.size());
+}
+
+qreal QEVChatViewController::heightForRowAtIndexPath(QEVTableView*, const QEVIndexPath& indexPath)
+{
+    return m_messageItems.value(indexPath.row).height;
+}
+
+QEVTableViewCell* QEVChatViewController::cellForRowAtIndexPath(QEVTableView* tableView,
+                                                               const QEVIndexPath& indexPath)
+{
+    auto* cell = new QEVTableViewCell(QEVTableViewCell::Style::Default, QString(), tableView);
+    cell->setSelectionStyle(QEVTableViewCell::SelectionStyle::None);
+    cell->setBackgroundColor(Qt::transparent);
+    cell->setSeparatorInset(-1);
+    const int index = indexPath.row;
+    if (index < 0 || index >= m_messageItems.size())
+        return cell;
+    const MessageItem& item = m_messageItems.at(index);
+    const QEVTopicPtr topic = openTopic();
+    const bool isMulTopic = !topic || topic->mReceiverType != kPersonalTopic;
+    auto* row = new QEVChatMessageView(item.message, isMulTopic, item.showTime, index,
+                                       cell->contentView(), item.layout);
+    row->setGeometry(0, 0, tableView->width(), qRound(item.height));
+    connectRow(row);
+    row->show();
+    return cell;
+}
+
+void QEVChatViewController::didSelectRowAtIndexPath(QEVTableView*, const QEVIndexPath&)
+{
+    shrinkInputPad();
+}
+
+void QEVChatViewController::scrollViewWillBeginDragging(QEVScrollView*)
+{
+    shrinkInputPad();
+}
+
+void QEVChatViewController::connectRow(QEVChatMessageView* row)
+{
+    connect(row, &QEVChatMessageView::showMenuFormView, this,
+            &QEVChatViewController::showMessageMenu);
+    connect(row, &QEVChatMessageView::didRelayoutMessage, this,
+            &QEVChatViewController::didRelayoutMessage);
+    connect(row, &QEVChatMessageView::didReSendMessage, this,
+            &QEVChatViewController::didReSendMessage);
+    connect(row, &QEVChatMessageView::didQuickReplyMessageWithContent, this,
+            [this](QEVChatMessageView* view, const QString& content) {
+                if (const QEVMessagePtr message = messageOfRow(view))
+                    QEVMessageDataHandler::handler()->quickReply(message, content);
+            });
+    connect(row, &QEVChatMessageView::didCheckMessageStatusGroupMessage, this,
+            [this](QEVChatMessageView* view) {
+                if (const QEVMessagePtr message = messageOfRow(view))
+                    pushScreen(new QEVGroupMessageStatusViewController(message));
+            });
+    connect(row, &QEVChatMessageView::didGoUserPage, this, &QEVChatViewController::didGoUserPage);
+    connect(row, &QEVChatMessageView::didClickdNewsURL, this,
+            [this](QEVChatMessageView*, const QVariantMap& article) {
+                didClickdNewsURL(article);
+            });
+    connect(row, &QEVChatMessageView::didclickedWithHttp, this,
+            [this](QEVChatMessageView*, const QString& url) { didclickedWithHttp(url); });
+    connect(row, &QEVChatMessageView::didclickedWithTel, this,
+            [this](QEVChatMessageView*, const QString& number) { didclickedWithTel(number); });
+    connect(row, &QEVChatMessageView::didClicekWithImageView, this,
+            &QEVChatViewController::didClicekWithImageView);
+}
+
+QEVMessagePtr QEVChatViewController::messageOfRow(const QEVChatMessageView* row) const
+{
+    if (!row)
+        return nullptr;
+    const QList<QEVMessagePtr> messages = QEVMessageDataHandler::handler()->messageArray();
+    const qint64 index = row->index();
+    if (index < 0 || index >= messages.size())
+        return nullptr;
+    return messages.at(index);
+}
+
+void QEVChatViewController::didRelayoutMessage(QEVChatMessageView* row)
+{
+    const int index = int(row->index());
+    if (index < 0 || index >= m_messageItems.size())
+        return;
+    MessageItem& item = m_messageItems[index];
+    item.layout = row->layout();
+    item.height = item.layout ? item.layout->height : 0;
+    const QEVTopicPtr topic = openTopic();
+    m_layoutCache->store(item.message, !topic || topic->mReceiverType != kPersonalTopic,
+                         item.layout);
+    // The row that asked lives in a cell the reload replaces: reload once it has returned.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            table()->reloadData();
+            if (m_offsetType == -1)
+                scrollToTop();
+            else if (m_offsetType == 1)
+                scrollToBottom();
+        },
+        Qt::QueuedConnection);
+}
+
+void QEVChatViewController::didReSendMessage(QEVChatMessageView* row)
+{
+    const QEVMessagePtr message = messageOfRow(row);
+    if (!message)
+        return;
+    const int index = int(row->index());
+    QEVMessageDataHandler::handler()->reSendMessage(message);
+    QMetaObject::invokeMethod(
+        this,
+        [this, index] {
+            buildMessageItems();
+            reloadMessageItemForIndex(index);
+            table()->reloadData();
+        },
+        Qt::QueuedConnection);
+}
+
+void QEVChatViewController::scrollToTop()
+{
+    table()->setContentOffset(QPointF(0, 0));
+    m_offsetType = -1;
+}
+
+void QEVChatViewController::scrollToBottom()
+{
+    QEVTableView* tableView = table();
+    tableView->reloadData();
+    const qreal bottom = std::max<qreal>(0, contentHeight() - tableView->height());
+    tableView->setContentOffset(QPointF(0, bottom));
+    m_offsetType = 1;
+}
+
+void QEVChatViewController::refreshMessageNotify()
+{
+    buildMessageItems();
+    table()->reloadData();
+    scrollToBottom();
+    useRefresh();
+}
+
+void QEVChatViewController::loadMoreMessageNotify(const QVariant& object)
+{
+    const qint64 added = object.toLongLong();
+    endRefresh();
+    buildMessageItems();
+    table()->reloadData();
+    scrollToTop();
+    if (added >= kFullPage)
+        useRefresh();
+    else
+        refreshCompleted();
+}
+
+// ---- Sending
+
+bool QEVChatViewController::canSend()
+{
+    const QEVTopicPtr topic = openTopic();
+    if (!topic) {
+        // Without a contact there is nobody to make the conversation with.
+        if (!m_contactUser)
+            return false;
+        checkTopicisCreateOrNot();
+        return true;
+    }
+    const QList<qint64> ids = topic->getContactIds();
+    const auto* contacts = QEVContactDataHandler::handler();
+    qsizetype unknown = 0;
+    for (const qint64 id : ids) {
+        if (!contacts->getContact(id))
+            ++unknown;
+    }
+    if (unknown == ids.size()) {
+        auto* alert = new QEVAlertView(QStringLiteral("对话没有接收者，您不能发送消息。"), QString(),
+                                       QStringLiteral("取消"), {QStringLiteral("确定")});
+        alert->show();
+        return false;
+    }
+    return true;
+}
+
+void QEVChatViewController::checkTopicisCreateOrNot()
+{
+    if (openTopic() || !m_contactUser)
+        return;
+    auto topic = std::make_shared<QEVTopic>(m_contactUser->contactID, kPersonalTopic);
+    topic->mTopicTilte = m_contactUser->alias;
+    topic->mLatestRecTime = QEVClock::now();
+    QEVMessageDataHandler::handler()->setTopic(topic);
+}
+
+void QEVChatViewController::sendComposed(const QEVMessagePtr& message)
+{
+    message->mSenderId = QEVSetting::sharedSetting()->userId();
+    message->mRecvTime = QEVClock::now();
+    message->msgtype = 2;
+    QEVMessageDataHandler::handler()->sendMessage(message);
+}
+
+void QEVChatViewController::sendMessageWithText(const QString& text)
+{
+    if (!canSend())
+        return;
+    if (const auto analytics = QEVPlatform::analytics())
+        analytics->event(QStringLiteral("event_message_send"));
+    auto message = std::make_shared<QEVMessage>();
+    message->mContent = text;
+    message->mType = MessageContentType::Text;
+    sendComposed(message);
+}
+
+void QEVChatViewController::sendMessageWithImage(const QImage& image)
+{
+    if (!canSend())
+        return;
+    QPointer<QEVChatViewController> self(this);
+    pictureEncoder().start([self, image] {
+        QString path = Utils::createImagePathForWebP();
+        // Names are times in milliseconds: a second picture within the same one waits for the
+        // next name rather than overwrite the first.
+        while (QFile::exists(path)) {
+            QThread::msleep(1);
+            path = Utils::createImagePathForWebP();
+        }
+        QSaveFile file(path);
+        const bool written = file.open(QIODevice::WriteOnly) && image.save(&file, "JPEG", 100)
+                             && file.commit();
+        const std::optional<QByteArray> webp = Utils::dataInWebPWithImage(image);
+        if (!written || !webp) {
+            qCWarning(lcFalen) << "a picture to send could not be encoded";
+            return;
+        }
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, path, bytes = *webp] {
+                if (self)
+                    self->sendEncodedPicture(path, bytes);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void QEVChatViewController::sendEncodedPicture(const QString& path, const QByteArray& webp)
+{
+    auto message = std::make_shared<QEVMessage>();
+    message->mContent = Utils::fileNameByPath(path);
+    message->webPData = webp;
+    message->mType = MessageContentType::Picture;
+    sendComposed(message);
+}
+
+void QEVChatViewController::sendVoiceWithVoiceFileName(const QString& fileName, qint64 length)
+{
+    if (!canSend())
+        return;
+    auto message = std::make_shared<QEVMessage>();
+    message->mContent = fileName;
+    message->length = qint32(length);
+    message->mType = MessageContentType::Voice;
+    sendComposed(message);
+}
+
+void QEVChatViewController::goPhotoLibrary()
+{
+    QPointer<QEVChatViewController> self(this);
+    const auto done = [self](const QList<QImage>& images) {
+        for (const QImage& image : images) {
+            if (self)
+                self->sendMessageWithImage(image);
+        }
+    };
+    if (pictureSourceOverride())
+        pictureSourceOverride()(this, 0, done);
+}
+
+void QEVChatViewController::goCapture()
+{
+    QPointer<QEVChatViewController> self(this);
+    const auto done = [self](const QList<QImage>& images) {
+        for (const QImage& image : images) {
+            if (self)
+                self->sendMessageWithImage(image);
+        }
+    };
+    if (pictureSourceOverride())
+        pictureSourceOverride()(this, 2, done);
+}
+
+// ---- Message menu
+
+void QEVChatViewController::showMessageMenu(QEVChatMessageView* row, QWidget* bubble,
+                                            qint64 style)
+{
+    setFocus();
+    QList<QEVMenuItem> items;
+    const QEVMenuItem remove{QStringLiteral("删除"), [this] { goDelete(); }};
+    const QEVMenuItem favorite{QStringLiteral("收藏"), [this] { goFavorite(); }};
+    switch (style) {
+    case MessageViewStyle::TextIn:
+    case MessageViewStyle::TextOut:
+        items = {{QStringLiteral("复制"), [this] { goCopy(); }}, remove, favorite};
+        break;
+    case MessageViewStyle::VoiceIn:
+    case MessageViewStyle::VoiceOut:
+        items = {{QEVSetting::sharedSetting()->isSpeakerMode() ? QStringLiteral("听筒播放")
+                                                               : QStringLiteral("扬声器播放"),
+                  [this] { goChagePlayMode(); }},
+                 remove, favorite};
+        break;
+    default:
+        if (style >= MessageViewStyle::NewsSingle1 && style <= MessageViewStyle::NewsMulti3)
+            items = {remove};
+        else
+            items = {remove, favorite};
+    }
+    QEVMenuController* menu = QEVMenuController::sharedMenuController();
+    menu->setMenuItems(items);
+    menu->update();
+    menu->setTargetRect(bubble->geometry(), row);
+    menu->setMenuVisible(true, true);
+    m_currentMessage = messageOfRow(row);
+}
+
+void QEVChatViewController::goCopy()
+{
+    if (const QEVMessagePtr message = currentMessage())
+        QGuiApplication::clipboard()->setText(message->mContent);
+}
+
+void QEVChatViewController::goDelete()
+{
+    if (const QEVMessagePtr message = currentMessage())
+        QEVMessageDataHandler::handler()->deleteMessage(message, openTopic());
+}
+
+void QEVChatViewController::goChagePlayMode()
+{
+    QEVSetting* setting = QEVSetting::sharedSetting();
+    setting->setIsSpeakerMode(!setting->isSpeakerMode());
+}
+
+void QEVChatViewController::goFavorite()
+{
+    const QEVMessagePtr message = currentMessage();
+    if (!message)
+        return;
+    QEVFavorite favorite;
+    favorite.authorId = message->mSenderId;
+    const QEVSetting* setting = QEVSetting::sharedSetting();
+    if (message->mSenderId == setting->userId()) {
+        favorite.authorName = setting->userName();
+    } else if (const auto contact = QEVContactDataHandler::handler()->getContact(message->mSenderId)) {
+        favorite.authorName = contact->contactName;
+    } else if (const QEVTopicPtr topic = openTopic()) {
+        favorite.authorName = topic->mTopicTilte;
+    }
+    switch (message->mType) {
+    case MessageContentType::Text:
+        favorite.type = qint8(FavoriteType::Text);
+        favorite.content = FavoriteContent::make(FavoriteType::Text, message->mContent);
+        break;
+    case MessageContentType::Picture:
+        favorite.type = qint8(FavoriteType::Image);
+        favorite.content =
+            FavoriteContent::make(FavoriteType::Image, QStringLiteral("图片"), message->mContent);
+        break;
+    case MessageContentType::Voice:
+        favorite.type = qint8(FavoriteType::Voice);
+        favorite.content = FavoriteContent::make(FavoriteType::Voice, QStringLiteral("录音"),
+                                                 message->mContent, message->length);
+        break;
+    default:
+        favorite.type = qint8(FavoriteType::Text);
+        favorite.content = QStringLiteral("{}");
+    }
+    QEVMessageHandler::handler()->addFavoriteWithFavorite(favorite);
+}
+
+void QEVChatViewController::addFavoriteNotify(const QVariant& object)
+{
+    const auto reply = object.value<std::shared_ptr<QEVUserAddFavoriteProtocol>>();
+    if (reply && reply->favoriteID >= 1)
+        showSucessMessage(QStringLiteral("已收藏"));
+    else
+        showSucessMessage(QStringLiteral("该消息您已收藏过，请勿重复操作"));
+}
+
+void QEVChatViewController::errorSensitiveWordNotify(const QVariant& object)
+{
+    const QString text = object.toString();
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    // A refusal that names no message shows the server's words whole and removes nothing.
+    if (colon < 0) {
+        UtilsUI::showAlert(QStringLiteral("内容包含敏感词（%1）,发送失败。").arg(text));
+        return;
+    }
+    bool ok = false;
+    const qint64 msgId = text.left(colon).toLongLong(&ok);
+    auto* chats = QEVMessageDataHandler::handler();
+    if (ok && msgId != 0) {
+        if (const QEVMessagePtr message = chats->getMessageWithMessageId(msgId))
+            chats->deleteMessage(message, openTopic());
+    }
+    UtilsUI::showAlert(QStringLiteral("内容包含敏感词（%1）,发送失败。").arg(text.mid(colon + 1)));
+}
+
+// ---- Taps on rows
+
+void QEVChatViewController::pushScreen(QEVViewController* screen)
+{
+    screen->setHidesBottomBarWhenPushed(true);
+    if (QEVNavigationViewController* stack = navigationController())
+        stack->pushViewController(screen, true);
+    else
+        screen->deleteLater();
+}
+
+void QEVChatViewController::didGoUserPage(qint64 userId)
+{
+    if (userId == QEVSetting::sharedSetting()->userId()) {
+        pushScreen(new QEVUserChildViewController());
+        return;
+    }
+    const auto contact = QEVContactDataHandler::handler()->getContact(userId);
+    auto* profile = new QEVViewController();
+    profile->setTitle(contact ? contact->displayName() : QString::number(userId));
+    pushScreen(profile);
+}
+
+void QEVChatViewController::didClickdNewsURL(const QVariantMap& article)
+{
+    const QString address = article.value(QStringLiteral("url")).toString();
+    // Only web pages open in the browser: an article may carry any address.
+    const QString scheme = QUrl(address).scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return;
+    QEVWebViewController* browser = nullptr;
+    if (!QEVForumModel::shareForumModel()->forumArray().isEmpty())
+        browser = new QEVShareWebViewController(
+            address, article.value(QStringLiteral("title")).toString());
+    else
+        browser = new QEVWebViewController(address);
+    browser->setShowActionButton(true);
+    pushScreen(browser);
+}
+
+void QEVChatViewController::didclickedWithHttp(const QString& url)
+{
+    auto* browser = new QEVWebViewController(url);
+    browser->setShowActionButton(true);
+    pushScreen(browser);
+}
+
+void QEVChatViewController::didclickedWithTel(const QString& number)
+{
+    auto* sheet = new QEVActionSheet(QStringLiteral("拨打电话？"), QStringLiteral("取消"),
+                                     QStringLiteral("呼叫%1").arg(number), {});
+    sheet->showInView(this, [number](int index) {
+        if (index == 0)
+            UtilsUI::callPhone(number);
+    });
+}
+
+void QEVChatViewController::didClicekWithImageView(QEVChatMessageView* row,
+                                                   QEVImageView* imageView)
+{
+    const QEVMessagePtr message = messageOfRow(row);
+    if (!message)
+        return;
+    const QStringList parts = message->mContent.split(QLatin1Char('#'));
+    const QString address = parts.size() > 1 ? parts.last() : message->mContent;
+    auto photo = std::make_shared<QEVPhoto>();
+    photo->fromImageView = imageView;
+    // The user's own picture before the server took it is a file of the media cache.
+    const QUrl url(address);
+    photo->imageURL =
+        url.scheme().isEmpty() ? QUrl::fromLocalFile(Utils::cachePathForMedia(address)) : url;
+    auto* browser = new QEVPhotoBrowserController(window());
+    browser->setPhotos({photo});
+    browser->show();
+}
+
+// ---- Title and contact checks
+
+QString QEVChatViewController::groupTitle() const
+{
+    const QEVTopicPtr topic = openTopic();
+    if (!topic)
+        return title();
+    return QStringLiteral("%1(%2人)").arg(topic->mTopicTilte).arg(topic->getContactIds().size());
+}
+
+bool QEVChatViewController::checkContactIsExistWithTopic(const QEVTopicPtr& topic) const
+{
+    if (!topic || topic->mReceiverType != kPersonalTopic)
+        return false;
+    return QEVContactDataHandler::handler()->getContact(topic->mReceiverId) != nullptr;
+}
+
+void QEVChatViewController::handlePersonalChat()
+{
+    if (m_contactUser && QEVContactDataHandler::handler()->isExistedContact(m_contactUser->contactID))
+        setTitle(m_contactUser->alias);
+    else
+        goBack();
+}
+
+void QEVChatViewController::updateView(bool deleted)
+{
+    const QEVTopicPtr topic = openTopic();
+    if (deleted) {
+        if (!topic)
+            return;
+        if (checkContactIsExistWithTopic(topic) || topic->mReceiverType != kPersonalTopic)
+            setTitle(groupTitle());
+        else
+            goBack();
+        return;
+    }
+    if (!topic) {
+        handlePersonalChat();
+    } else if (topic->mReceiverType == kPersonalTopic) {
+        if (checkContactIsExistWithTopic(topic))
+            setTitle(topic->mTopicTilte);
+        else
+            goBack();
+    } else {
+        setTitle(groupTitle());
+    }
+}
+
+void QEVChatViewController::updateChatViewTitle()
+{
+    const QEVTopicPtr topic = openTopic();
+    if (!topic)
+        return;
+    if (topic->mReceiverType == kPersonalTopic) {
+        if (const auto contact = QEVContactDataHandler::handler()->getContact(topic->mReceiverId))
+            setTitle(contact->alias);
+    } else {
+        setTitle(groupTitle());
+    }
+}
+
+void QEVChatViewController::clickChatDetail()
+{
+    inputBarView()->textView()->resignFirstResponder();
+    const QEVTopicPtr topic = openTopic();
+    if (topic && !topic->mMsgs.isEmpty()) {
+        doCancel();
+        pushScreen(new QEVChatDetailViewController());
+    } else {
+        UtilsUI::showDeafultWithMessage(QStringLiteral("您还没有发过消息"));
+    }
+}
+
+// ---- Input modes
+
+void QEVChatViewController::toggleLeft()
+{
+    setEditType(m_editType == ChatEditType::Voice ? ChatEditType::Text : ChatEditType::Voice);
+}
+
+void QEVChatViewController::toggleRight()
+{
+    if (m_editType != ChatEditType::MorePad)
+        setEditType(ChatEditType::MorePad);
+}
+
+void QEVChatViewController::setEditType(qint64 editType)
+{
+    if (editType == m_editType)
+        return;
+    m_editType = editType;
+    QEVInputBarView* bar = inputBarView();
+    QEVGrowingTextView* text = bar->textView();
+    const auto showField = [bar](bool shown) {
+        bar->textView()->parentWidget()->setVisible(shown);
+        bar->textView()->setVisible(shown);
+        bar->entryImageView()->setVisible(shown);
+        bar->voiceInputButton()->setVisible(!shown);
+        bar->leftOperButton()->setImage(QEVImages::named(
+            shown ? QStringLiteral("ToolViewInputVoice") : QStringLiteral("ToolViewKeyboard")));
+    };
+    switch (editType) {
+    case ChatEditType::MorePad: {
+        text->setText(QString());
+        const bool hadKeyboard = text->isFirstResponder();
+        if (hadKeyboard)
+            text->resignFirstResponder();
+        m_keyboardUp = false;
+        showField(true);
+        const Frames frames = morePad(height(), otherInputPad()->padHeight(), contentHeight());
+        moveInput(frames.inputTop, frames.tableHeight, frames.contentOffsetY, kModeAnimationMsec,
+                  true);
+        break;
+    }
+    case ChatEditType::Voice:
+        text->setText(QString());
+        if (text->isFirstResponder() && m_keyboardUp) {
+            // The keyboard's will-hide moves the input area.
+            text->resignFirstResponder();
+        } else {
+            if (text->isFirstResponder())
+                text->resignFirstResponder();
+            const Frames frames =
+                voice(height(), table()->y(), contentHeight(), table()->height(), height(),
+                      footerView()->y());
+            moveInput(frames.inputTop, frames.tableHeight, frames.contentOffsetY,
+                      kModeAnimationMsec, false);
+        }
+        showField(false);
+        break;
+    default:
+        text->becomeFirstResponder();
+        showField(true);
+        break;
+    }
+}
+
+void QEVChatViewController::shrinkInputPad()
+{
+    if (m_editType == ChatEditType::Voice)
+        return;
+    if (m_editType == ChatEditType::MorePad)
+        setEditType(ChatEditType::Text);
+    inputBarView()->textView()->resignFirstResponder();
+    // Without an on-screen keyboard to tell its leaving, the area returns to rest here.
+    if (!m_keyboardUp)
+        placeAtRest();
+}
+
+void QEVChatViewController::showKeyboardNotify(const QEVKeyboardInfo& info)
+{
+    if (!isVisible() && !isViewLoaded())
+        return;
+    m_editType = ChatEditType::Text;
+    m_keyboardUp = true;
+    const QRect end = QRect(mapFromGlobal(info.endFrame.topLeft().toPoint()),
+                            info.endFrame.size().toSize());
+    const Frames frames = keyboardShown(height(), footerView()->height(), end.height(),
+                                        table()->y(), contentHeight());
+    moveInput(frames.inputTop, frames.tableHeight, frames.contentOffsetY,
+              int(info.animationDuration * 1000), false);
+}
+
+void QEVChatViewController::hideKeyboardNotify(const QEVKeyboardInfo& info)
+{
+    m_keyboardUp = false;
+    if (m_editType == ChatEditType::MorePad)
+        return;
+    const Frames frames =
+        keyboardHidden(height(), footerView()->height(), table()->y(), contentHeight());
+    moveInput(frames.inputTop, frames.tableHeight, frames.contentOffsetY,
+              int(info.animationDuration * 1000), false);
+}
+
+void QEVChatViewController::textViewWillChangeHeight(qreal height)
+{
+    const qreal delta = height - inputBarView()->textView()->height();
+    QWidget* input = footerView();
+    input->setGeometry(input->x(), qRound(input->y() - delta), input->width(),
+                       qRound(input->height() + delta));
+    inputBarView()->setGeometry(0, 0, input->width(), qRound(inputBarView()->height() + delta));
+    otherInputPad()->move(0, qRound(otherInputPad()->y() + delta));
+    QEVTableView* tableView = table();
+    tableView->setGeometry(tableView->x(), tableView->y(), tableView->width(),
+                           qRound(tableView->height() - delta));
+    tableView->setContentOffset(QPointF(0, tableView->contentOffset().y() + delta));
+}
+
+void QEVChatViewController::textViewReturn()
+{
+    QEVGrowingTextView* field = inputBarView()->textView();
+    const QString text = field->text();
+    field->resignFirstResponder();
+    if (text.isEmpty())
+        return;
+    const QString trimmed = Utils::trim(text);
+    shrinkInputPad();
+    if (!trimmed.isEmpty()) {
+        sendMessageWithText(trimmed);
+    } else {
+        auto* alert = new QEVAlertView(QStringLiteral("不能发送空白信息"), QString(), QString(),
+                                       {QStringLiteral("确定")});
+        alert->show();
+    }
+    field->setText(QString());
+}
+
+// ---- Hold-to-talk
+
+void QEVChatViewController::startRecording()
+{
+    voiceStatusView()->setState(VoiceStatusViewState::Hidden);
+    FLAudioRecorder* recorder = FLAudioRecorder::shareRecorder();
+    recorder->setDelegate(this);
+    recorder->setIsSpeakerMode(QEVSetting::sharedSetting()->isSpeakerMode());
+    recorder->startRecord();
+    inputBarView()->voiceInputButton()->setText(kReleaseToListen);
+}
+
+void QEVChatViewController::showDeniedAlert()
+{
+    const QString name = QGuiApplication::applicationDisplayName();
+    auto* alert = new QEVAlertView(
+        QStringLiteral("无法录音"),
+        QStringLiteral("请在“设置-隐私-麦克风”选项中允许%1访问你的麦克风").arg(name), QString(),
+        {QStringLiteral("确定")});
+    alert->show();
+}
+
+void QEVChatViewController::buttonEventDown()
+{
+    if (voiceStatusView()->state() == VoiceStatusViewState::ReachedMax)
+        return;
+    FLAudioRecorder* recorder = FLAudioRecorder::shareRecorder();
+    switch (recorder->recordPermission()) {
+    case RecordPermissionStateGranted:
+        startRecording();
+        return;
+    case RecordPermissionStateDenied:
+        showDeniedAlert();
+        return;
+    default:
+        break;
+    }
+    QPointer<QEVChatViewController> self(this);
+    recorder->checkRecordAvailableBlock([self](bool granted) {
+        // The press that raised the system's question records nothing, whatever the answer.
+        if (!self
+            || FLAudioRecorder::shareRecorder()->recordPermission()
+                   == RecordPermissionStateUndetermined)
+            return;
+        if (granted)
+            self->startRecording();
+        else
+            self->showDeniedAlert();
+    });
+}
+
+void QEVChatViewController::buttonEventUp()
+{
+    if (FLAudioRecorder::shareRecorder()->recordPermission() != RecordPermissionStateGranted)
+        return;
+    inputBarView()->voiceInputButton()->setText(kHoldToRecord);
+    shrinkInputPad();
+    FLAudioRecorder::shareRecorder()->stopRecord();
+}
+
+void QEVChatViewController::buttonEventLeave()
+{
+    if (FLAudioRecorder::shareRecorder()->recordPermission() == RecordPermissionStateGranted
+        && voiceStatusView()->state() != VoiceStatusViewState::ReachedMax)
+        voiceStatusView()->setState(VoiceStatusViewState::CancelArmed);
+}
+
+void QEVChatViewController::buttonEventDragInside()
+{
+    if (FLAudioRecorder::shareRecorder()->recordPermission() == RecordPermissionStateGranted
+        && voiceStatusView()->state() != VoiceStatusViewState::ReachedMax)
+        voiceStatusView()->setState(VoiceStatusViewState::Recording);
+}
+
+void QEVChatViewController::buttonEventLeaveUp()
+{
+    if (voiceStatusView()->state() == VoiceStatusViewState::ReachedMax)
+        return;
+    voiceStatusView()->setState(VoiceStatusViewState::Hidden);
+    inputBarView()->voiceInputButton()->setText(kHoldToRecord);
+    shrinkInputPad();
+    FLAudioRecorder::shareRecorder()->cancelRecord();
+}
+
+void QEVChatViewController::didStartRecord()
+{
+    voiceStatusView()->setState(VoiceStatusViewState::Recording);
+}
+
+void QEVChatViewController::didRecordFailedWithError(qint64 code)
+{
+    if (code == RecordFailureReachedMax) {
+        voiceStatusView()->setState(VoiceStatusViewState::ReachedMax);
+        return;
+    }
+    if (code == RecordFailureTooShort)
+        UtilsUI::showFailedWithMessage(QStringLiteral("录音时间太短"));
+    // Any other failure leaves no recording to offer: the overlay goes rather than stay at
+    // "正在录音" with no way out.
+    voiceStatusView()->setState(VoiceStatusViewState::Hidden);
+    inputBarView()->voiceInputButton()->setText(kHoldToRecord);
+}
+
+void QEVChatViewController::didRecordingWithMeters(float level)
+{
+    voiceStatusView()->setMeters(level);
+}
+
+void QEVChatViewController::didRecordingWithLength(qint64 seconds)
+{
+    voiceStatusView()->setLength(seconds);
+}
+
+void QEVChatViewController::didRecordFinishedWithFilePath(const QString& path, qint64 length)
+{
+    QEVVoiceStatusView* overlay = voiceStatusView();
+    overlay->setVoiceLength(length);
+    overlay->setState(length == FLAudioRecorder::maxVoiceLength() ? VoiceStatusViewState::ReachedMax
+                                                                  : VoiceStatusViewState::Recorded);
+    m_voiceFileName = Utils::fileNameByPath(path);
+    m_voiceLength = qint32(length);
+}
+
+void QEVChatViewController::didCancelRecord()
+{
+    voiceStatusView()->setState(VoiceStatusViewState::Hidden);
+}
+
+void QEVChatViewController::didStartPlay()
+{
+    voiceStatusView()->setState(VoiceStatusViewState::Playing);
+}
+
+void QEVChatViewController::didStopPlay()
+{
+    voiceStatusView()->setState(VoiceStatusViewState::PlayStopped);
+}
+
+void QEVChatViewController::didPlayingWithLength(qint64 seconds)
+{
+    voiceStatusView()->setLength(seconds);
+}
+
+void QEVChatViewController::doPlay()
+{
+    FLAudioPlayer::sharePlayer()->startPlayAudioWithPath(
+        Utils::cachePathForMedia(m_voiceFileName), this,
+        QEVSetting::sharedSetting()->isSpeakerMode());
+}
+
+void QEVChatViewController::doStopPlay()
+{
+    FLAudioPlayer::sharePlayer()->stopPlay();
+}
+
+void QEVChatViewController::doCancel()
+{
+    FLAudioRecorder::shareRecorder()->stopRecord();
+    FLAudioPlayer::sharePlayer()->stopPlay();
+    voiceStatusView()->setState(VoiceStatusViewState::Hidden);
+}
+
+void QEVChatViewController::doSend()
+{
+    doCancel();
+    sendVoiceWithVoiceFileName(m_voiceFileName, m_voiceLength);
 }

@@ -1,11 +1,208 @@
 #pragma once
 
-#include "ui/QEVViewController.h"
+#include "ui/QEVTableViewController.h"
+#include "voice/FLAudioPlayer.h"
+#include "voice/FLAudioRecorder.h"
 
-//! The chat of the conversation model's open conversation. Only its title so far: the
-//! conversation's title.
-class QEVChatViewController : public QEVViewController {
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QPointer>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+class QEVAddInputPadView;
+class QEVChatMessageLayoutCache;
+class QEVChatMessageView;
+class QEVContactUser;
+class QEVImageView;
+class QEVInputBarView;
+class QEVMessage;
+class QEVTopic;
+class QEVVoiceStatusView;
+struct QEVChatMessageLayout;
+struct QEVKeyboardInfo;
+
+//! The chat of one conversation: the open conversation's loaded messages, oldest at the top, with
+//! a time pill where time jumps, and under them the input area from which the user sends text,
+//! pictures and voice. The screen keeps no messages: it rebuilds its rows whenever the
+//! conversation model announces a change, and keeps one layout per message so that a rebuild
+//! lays out only what is new or changed, and the table holds row widgets only while they show.
+class QEVChatViewController : public QEVTableViewController,
+                              public FLAudioRecorderDelegate,
+                              public FLAudioPlayerDelegate {
     Q_OBJECT
 public:
+    //! Where pictures to send come from: source 0 the albums (several at once), 2 the camera;
+    //! `done` gets the chosen pictures in the order chosen, on the main thread.
+    using PictureSource = std::function<void(QEVChatViewController* screen, int sourceType,
+                                             std::function<void(const QList<QImage>&)> done)>;
+
+    //! The chat of the conversation model's open conversation.
     explicit QEVChatViewController(QWidget* parent = nullptr);
+    //! The one-to-one chat with a contact, which may not exist yet: it is made with the first
+    //! message sent.
+    explicit QEVChatViewController(std::shared_ptr<QEVContactUser> user, QWidget* parent = nullptr);
+    ~QEVChatViewController() override;
+
+    //! Test-only: pictures come from `source` instead of the image picker.
+    static void setPictureSourceForTesting(PictureSource source);
+
+    // ---- Rows
+    //! One row per loaded message, in the order of the conversation model's messages.
+    struct MessageItem {
+        std::shared_ptr<QEVMessage> message;
+        bool showTime = false;
+        std::shared_ptr<const QEVChatMessageLayout> layout;
+        qreal height = 0;
+    };
+    const QList<MessageItem>& messageItems() const { return m_messageItems; }
+    //! -1 after scrollToTop, 1 after scrollToBottom, 0 before either.
+    qint64 offsetType() const { return m_offsetType; }
+    std::shared_ptr<QEVContactUser> contactUser() const { return m_contactUser; }
+    //! How many rows were laid out anew by all rebuilds so far (the others came from memory).
+    int layoutsMadeForTesting() const { return m_layoutsMade; }
+    //! The row view of a visible row, else null.
+    QEVChatMessageView* rowViewAt(int index);
+
+    void buildMessageItems();
+    void reloadMessageItemForIndex(int index);
+    void scrollToTop();
+    void scrollToBottom();
+    void refreshMessageNotify();
+    void loadMoreMessageNotify(const QVariant& object);
+
+    // ---- Sending
+    //! Whether a message may be sent to the open conversation; makes the one-to-one
+    //! conversation of the contact first when there is none.
+    bool canSend();
+    void checkTopicisCreateOrNot();
+    void sendMessageWithText(const QString& text);
+    //! Encodes on the one picture encoder, so pictures are sent in the order they were given.
+    void sendMessageWithImage(const QImage& image);
+    void sendVoiceWithVoiceFileName(const QString& fileName, qint64 length);
+    void goPhotoLibrary();
+    void goCapture();
+
+    // ---- Message menu (acts on the message whose menu was opened last)
+    void showMessageMenu(QEVChatMessageView* row, QWidget* bubble, qint64 style);
+    std::shared_ptr<QEVMessage> currentMessage() const { return m_currentMessage.lock(); }
+    void goCopy();
+    void goDelete();
+    void goFavorite();
+    void goChagePlayMode();
+
+    // ---- Input modes (ChatEditType)
+    qint64 editType() const { return m_editType; }
+    void setEditType(qint64 editType);
+    void toggleLeft();
+    void toggleRight();
+    void shrinkInputPad();
+
+    // ---- Hold-to-talk
+    void buttonEventDown();
+    void buttonEventUp();
+    void buttonEventLeave();
+    void buttonEventLeaveUp();
+    void buttonEventDragInside();
+    void doPlay();
+    void doStopPlay();
+    void doCancel();
+    void doSend();
+    QString voiceFileName() const { return m_voiceFileName; }
+    qint32 voiceLength() const { return m_voiceLength; }
+
+    void clickChatDetail();
+
+    QEVTableView* table() override;
+    //! The input area: the input bar over the 216-point area of the pad.
+    QWidget* footerView() override;
+    QEVInputBarView* inputBarView();
+    QEVAddInputPadView* otherInputPad();
+    QEVVoiceStatusView* voiceStatusView();
+
+    // FLAudioRecorderDelegate
+    void didStartRecord() override;
+    void didRecordFailedWithError(qint64 code) override;
+    void didRecordingWithMeters(float level) override;
+    void didRecordingWithLength(qint64 seconds) override;
+    void didRecordFinishedWithFilePath(const QString& path, qint64 length) override;
+    void didCancelRecord() override;
+    // FLAudioPlayerDelegate
+    void didStartPlay() override;
+    void didStopPlay() override;
+    void didPlayingWithLength(qint64 seconds) override;
+
+    // Table
+    int numberOfRowsInSection(QEVTableView* tableView, int section) override;
+    QEVTableViewCell* cellForRowAtIndexPath(QEVTableView* tableView,
+                                            const QEVIndexPath& indexPath) override;
+    qreal heightForRowAtIndexPath(QEVTableView* tableView, const QEVIndexPath& indexPath) override;
+    void didSelectRowAtIndexPath(QEVTableView* tableView, const QEVIndexPath& indexPath) override;
+    void scrollViewWillBeginDragging(QEVScrollView* scrollView) override;
+
+protected:
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    QEVBarButtonItem* rightBarButtonItem() override;
+    void goBack() override;
+    void didStartRefresh() override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void commonInit();
+    std::shared_ptr<QEVTopic> openTopic() const;
+    std::shared_ptr<QEVMessage> messageOfRow(const QEVChatMessageView* row) const;
+    void connectRow(QEVChatMessageView* row);
+    void didRelayoutMessage(QEVChatMessageView* row);
+    void didReSendMessage(QEVChatMessageView* row);
+    void didGoUserPage(qint64 userId);
+    void didClickdNewsURL(const QVariantMap& article);
+    void didclickedWithHttp(const QString& url);
+    void didclickedWithTel(const QString& number);
+    void didClicekWithImageView(QEVChatMessageView* row, QEVImageView* imageView);
+    void pushScreen(QEVViewController* screen);
+    void sendComposed(const std::shared_ptr<QEVMessage>& message);
+    void sendEncodedPicture(const QString& path, const QByteArray& webp);
+
+    void updateView(bool deleted);
+    void updateChatViewTitle();
+    QString groupTitle() const;
+    bool checkContactIsExistWithTopic(const std::shared_ptr<QEVTopic>& topic) const;
+    void handlePersonalChat();
+    void addFavoriteNotify(const QVariant& object);
+    void errorSensitiveWordNotify(const QVariant& object);
+
+    void showKeyboardNotify(const QEVKeyboardInfo& info);
+    void hideKeyboardNotify(const QEVKeyboardInfo& info);
+    void textViewWillChangeHeight(qreal height);
+    void textViewReturn();
+    void startRecording();
+    void showDeniedAlert();
+    //! Moves the input area and the table, then scrolls; animated unless msec is 0.
+    void moveInput(qreal inputTop, qreal tableHeight, qreal contentOffsetY, int msec,
+                   bool offsetAfter);
+    void placeAtRest();
+    qreal contentHeight();
+
+    QList<MessageItem> m_messageItems;
+    std::unique_ptr<QEVChatMessageLayoutCache> m_layoutCache;
+    //! What each cached layout was made from, to tell a changed message.
+    QHash<const QEVMessage*, QString> m_layoutSources;
+    int m_layoutsMade = 0;
+    qint64 m_offsetType = 0;
+    std::weak_ptr<QEVMessage> m_currentMessage;
+    std::shared_ptr<QEVContactUser> m_contactUser;
+    qint64 m_editType = 1;
+    QString m_voiceFileName;
+    qint32 m_voiceLength = 0;
+    bool m_keyboardUp = false;
+
+    QPointer<QEVTableView> m_table;
+    QPointer<QWidget> m_footerView;
+    QPointer<QEVInputBarView> m_inputBarView;
+    QPointer<QEVAddInputPadView> m_otherInputPad;
+    QPointer<QEVVoiceStatusView> m_voiceStatusView;
 };
