@@ -80,7 +80,8 @@ public:
     }
 
     //! On the network thread.
-    void start(const QString& key, quint64 id, const QUrl& url, bool lowPriority)
+    void start(const QString& key, quint64 id, const QUrl& url, bool lowPriority,
+               int timeoutMsec)
     {
         if (!m_network)
             m_network = std::make_unique<QNetworkAccessManager>();
@@ -88,7 +89,7 @@ public:
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                              QNetworkRequest::NoLessSafeRedirectPolicy);
         // A server that stops sending fails the picture instead of leaving it loading for ever.
-        request.setTransferTimeout(kTransferTimeoutMsec);
+        request.setTransferTimeout(timeoutMsec);
         if (lowPriority)
             request.setPriority(QNetworkRequest::LowPriority);
         QNetworkReply* reply = m_network->get(request);
@@ -144,7 +145,6 @@ public:
 
 private:
     static constexpr char kTooLarge[] = "falenTooLarge";
-    static constexpr int kTransferTimeoutMsec = 30 * 1000;
     void tooLarge(QNetworkReply* reply)
     {
         reply->setProperty(kTooLarge, true);
@@ -359,8 +359,8 @@ void QEVImageLoader::fetch(const QString& key)
     QEVImageFetcher* fetcher = m_fetcher;
     QMetaObject::invokeMethod(
         fetcher,
-        [fetcher, key, id = job.id, url = job.url,
-         low = job.options.testFlag(LowPriority)]() { fetcher->start(key, id, url, low); },
+        [fetcher, key, id = job.id, url = job.url, low = job.options.testFlag(LowPriority),
+         timeout = m_transferTimeoutMsec]() { fetcher->start(key, id, url, low, timeout); },
         Qt::QueuedConnection);
 }
 

@@ -56,12 +56,16 @@ public:
     //! and a camera's full picture would not fit the memory cache more than once.
     static constexpr int kMaxDecodedSide = 2000;
     static constexpr int kRetryAfterMsec = 60 * 1000;
+    //! A fetch that receives nothing for this long fails, so a page does not load for ever.
+    static constexpr int kTransferTimeoutMsec = 30 * 1000;
 
     ~QEVImageLoader() override;
 
     static QEVImageLoader* shared();
     //! Test-only: drops the loader with its memory cache and requests.
     static void resetForTesting();
+    //! Test-only: the silence after which a fetch fails, for fetches started from now on.
+    void setTransferTimeoutForTesting(int msec) { m_transferTimeoutMsec = msec; }
 
     void setImage(QEVImageView* view, const QUrl& url, const QPixmap& placeholder,
                   Request request = {});
@@ -135,6 +139,7 @@ private:
     QEVImageFetcher* m_fetcher = nullptr; // lives on m_networkThread
     quint64 m_nextJobId = 0;
     int m_fetchCount = 0;
+    int m_transferTimeoutMsec = kTransferTimeoutMsec;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(QEVImageLoader::Options)

@@ -7,6 +7,8 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 using falen::test::LocalHttpServer;
@@ -221,6 +223,41 @@ TEST_F(QEVImageLoaderTest, APrefetchFillsTheCachesOnce)
     EXPECT_EQ(colourOf(view), QColor(Qt::blue)); // at once, from memory
     EXPECT_EQ(server.requestCount(QStringLiteral("/next.png")), 1);
     EXPECT_EQ(loader()->pendingCount(), 0);
+}
+
+TEST_F(QEVImageLoaderTest, AServerThatFallsSilentFailsThePicture)
+{
+    // Answers with the headers and half the picture, then sends nothing more.
+    const QByteArray body = png(Qt::red, {300, 200});
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&silent, &QTcpServer::newConnection, &silent, [&]() {
+        while (QTcpSocket* socket = silent.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, &body]() {
+                socket->readAll();
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: "
+                              + QByteArray::number(body.size()) + "\r\n\r\n"
+                              + body.left(body.size() / 2));
+            });
+        }
+    });
+    loader()->setTransferTimeoutForTesting(300);
+    const QUrl url(QStringLiteral("http://127.0.0.1:%1/stalls.png").arg(silent.serverPort()));
+    QEVImageView view;
+    qint64 received = 0;
+    bool completed = false;
+    QPixmap delivered;
+    QEVImageLoader::Request request;
+    request.progress = [&received](qint64 bytes, qint64) { received = bytes; };
+    request.completed = [&](const QPixmap& picture) { completed = true, delivered = picture; };
+    loader()->setImage(&view, url, placeholder, request);
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return completed; }, 10000));
+    EXPECT_GT(received, 0); // it had begun
+    EXPECT_TRUE(delivered.isNull());
+    EXPECT_EQ(colourOf(view), QColor(Qt::gray));
+    EXPECT_TRUE(loader()->hasFailed(url));
+    EXPECT_EQ(loader()->pendingCount(), 0);
+    EXPECT_FALSE(QFile::exists(QEVImageLoader::cacheFilePath(url)));
 }
 
 TEST_F(QEVImageLoaderTest, PicturesAreDecodedOffTheMainThreadToFitAndMemoryStaysBounded)
