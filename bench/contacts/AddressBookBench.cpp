@@ -94,6 +94,29 @@ void BM_AddressBookSections(benchmark::State& state)
 }
 BENCHMARK(BM_AddressBookSections)->Unit(benchmark::kMillisecond);
 
+//! The same address book with its parents' sort keys spread over every letter, digits and
+//! signs (the fixture's all begin with "jiazhang"), so that every letter section is filled.
+void BM_AddressBookSectionsSpreadKeys(benchmark::State& state)
+{
+    loadLargeSchoolBook();
+    QEVContactsViewController::BookInput input = bookInput();
+    const QString starts = QStringLiteral("abcdefghijklmnopqrstuvwxyz0#~");
+    for (int i = 0; i < input.contacts.size(); ++i) {
+        auto copy = std::make_shared<QEVContactUser>(*input.contacts.at(i));
+        const int spread = int((i * 7919LL) % starts.size());
+        copy->pinyinName = starts.at(spread) + copy->pinyinName.mid(int(i % 5));
+        input.contacts[i] = copy;
+    }
+    qsizetype sections = 0;
+    for (auto _ : state) {
+        const QList<QEVContactSection> built = QEVContactsViewController::buildSections(input);
+        sections = built.size();
+        benchmark::DoNotOptimize(built);
+    }
+    state.counters["sections"] = double(sections);
+}
+BENCHMARK(BM_AddressBookSectionsSpreadKeys)->Unit(benchmark::kMillisecond);
+
 //! The keystroke that completes `query` in the search of the shown address book (from the query
 //! without its last letter; "z" is the first keystroke, which shows the result table): the
 //! filter and the result table's reload, then (with `drawn`) the event loop until the window is

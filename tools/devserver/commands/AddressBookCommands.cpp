@@ -108,6 +108,28 @@ QStringList classNamesOf(SQLite::Database& db, qint64 userId)
     return names;
 }
 
+//! The ids the query lists for the owner.
+QSet<qint64> idsOf(SQLite::Database& db, const char* sql, qint64 ownerId)
+{
+    SQLite::Statement q(db, sql);
+    q.bind(1, std::int64_t(ownerId));
+    QSet<qint64> ids;
+    while (q.executeStep())
+        ids.insert(q.getColumn(0).getInt64());
+    return ids;
+}
+
+//! The (id, text) pairs the query lists for the owner.
+QHash<qint64, QString> textsOf(SQLite::Database& db, const char* sql, qint64 ownerId)
+{
+    SQLite::Statement q(db, sql);
+    q.bind(1, std::int64_t(ownerId));
+    QHash<qint64, QString> texts;
+    while (q.executeStep())
+        texts.insert(q.getColumn(0).getInt64(), QString::fromStdString(q.getColumn(1).getString()));
+    return texts;
+}
+
 //! One person in a user's address book as the downloads and pushes describe it.
 struct BookEntry {
     Contact person;
@@ -131,24 +153,12 @@ struct BookState {
     BookState(SQLite::Database& db, qint64 ownerId)
     {
         ensureAddressBookSchema(db);
-        SQLite::Statement f(db, "SELECT friend_id FROM friendships WHERE owner = ?");
-        f.bind(1, std::int64_t(ownerId));
-        while (f.executeStep())
-            friends.insert(f.getColumn(0).getInt64());
-        SQLite::Statement r(db, "SELECT from_id, text FROM friend_requests WHERE to_id = ?");
-        r.bind(1, std::int64_t(ownerId));
-        while (r.executeStep())
-            requests.insert(r.getColumn(0).getInt64(),
-                            QString::fromStdString(r.getColumn(1).getString()));
-        SQLite::Statement g(db, "SELECT relation_id FROM removed_contacts WHERE owner = ?");
-        g.bind(1, std::int64_t(ownerId));
-        while (g.executeStep())
-            removed.insert(g.getColumn(0).getInt64());
-        SQLite::Statement a(db, "SELECT relation_id, alias FROM contact_aliases WHERE owner = ?");
-        a.bind(1, std::int64_t(ownerId));
-        while (a.executeStep())
-            aliases.insert(a.getColumn(0).getInt64(),
-                           QString::fromStdString(a.getColumn(1).getString()));
+        friends = idsOf(db, "SELECT friend_id FROM friendships WHERE owner = ?", ownerId);
+        requests =
+            textsOf(db, "SELECT from_id, text FROM friend_requests WHERE to_id = ?", ownerId);
+        removed = idsOf(db, "SELECT relation_id FROM removed_contacts WHERE owner = ?", ownerId);
+        aliases =
+            textsOf(db, "SELECT relation_id, alias FROM contact_aliases WHERE owner = ?", ownerId);
     }
 
     //! The entry of a person: a friend when they share a class or a request was accepted,
