@@ -1,12 +1,12 @@
 // Message rows of a long conversation: 5,000 mixed messages (60 % text, a third of them with
 // links; 15 % pictures; 15 % voice; 5 % flowers; 5 % news) laid out from nothing and again from
 // the layout cache, and the 5-second tick of the time pills over 500 built rows.
-#include "foundation/QEVEnvironment.h"
-#include "foundation/QEVManualTimeline.h"
-#include "model/QEVSetting.h"
 #include "entity/QEVChatTypes.h"
 #include "entity/QEVContactParent.h"
 #include "entity/QEVMessage.h"
+#include "foundation/QEVEnvironment.h"
+#include "foundation/QEVManualTimeline.h"
+#include "model/QEVSetting.h"
 #include "screens/message/QEVChatMessageLayout.h"
 #include "screens/message/QEVChatMessageView.h"
 #include "ui/QEVAppStyle.h"

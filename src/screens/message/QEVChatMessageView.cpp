@@ -1,8 +1,8 @@
 #include "screens/message/QEVChatMessageView.h"
 
+#include "entity/QEVMessage.h"
 #include "foundation/QEVNotificationCenter.h"
 #include "model/QEVSetting.h"
-#include "entity/QEVMessage.h"
 #include "screens/message/QEVVoiceView.h"
 #include "ui/QEVActionSheet.h"
 #include "ui/QEVAppStyle.h"

@@ -1,7 +1,7 @@
 #include "screens/message/QEVVoiceView.h"
 
-#include "model/QEVSetting.h"
 #include "foundation/QEVTimer.h"
+#include "model/QEVSetting.h"
 #include "ui/QEVActivityIndicator.h"
 #include "ui/QEVImageView.h"
 #include "voice/FLAudioCache.h"

@@ -1,11 +1,11 @@
 #pragma once
 
 // Fixtures of the message-row tests: text metrics with round numbers and messages in a line.
-#include "model/QEVSetting.h"
-#include "foundation/QEVTextMeasurer.h"
 #include "entity/QEVChatTypes.h"
 #include "entity/QEVContactUser.h"
 #include "entity/QEVMessage.h"
+#include "foundation/QEVTextMeasurer.h"
+#include "model/QEVSetting.h"
 #include "model/handler/QEVContactDataHandler.h"
 #include "store/QEVSQLiteHandler.h"
 #include "ui/QEVImageLoader.h"

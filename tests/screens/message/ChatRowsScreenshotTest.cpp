@@ -4,10 +4,10 @@
 #include "../../ui/UiTestSupport.h"
 #include "ChatRowTestSupport.h"
 
+#include "entity/QEVContactParent.h"
 #include "foundation/QEVEnvironment.h"
 #include "foundation/QEVManualTimeline.h"
 #include "model/QEVSetting.h"
-#include "entity/QEVContactParent.h"
 #include "model/handler/QEVContactDataHandler.h"
 #include "screens/message/QEVAddInputPadView.h"
 #include "screens/message/QEVChatMessageView.h"

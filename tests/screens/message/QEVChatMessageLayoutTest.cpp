@@ -1,9 +1,9 @@
 // The message row's layout as a pure function, on a 320-point screen with fixed text metrics.
 #include "ChatRowTestSupport.h"
 
-#include "foundation/Utils.h"
 #include "entity/QEVContactParent.h"
 #include "entity/QEVContactTeacher.h"
+#include "foundation/Utils.h"
 #include "screens/message/QEVChatMessageLayout.h"
 
 #include <QHash>

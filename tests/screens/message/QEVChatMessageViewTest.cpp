@@ -4,10 +4,10 @@
 #include "../../ui/UiTestSupport.h"
 #include "ChatRowTestSupport.h"
 
+#include "entity/QEVContactUser.h"
 #include "foundation/QEVManualTimeline.h"
 #include "foundation/QEVNotificationCenter.h"
 #include "model/QEVSetting.h"
-#include "entity/QEVContactUser.h"
 #include "model/handler/QEVContactDataHandler.h"
 #include "screens/message/QEVChatMessageView.h"
 #include "store/QEVSQLiteHandler.h"

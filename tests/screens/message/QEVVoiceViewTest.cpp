@@ -3,8 +3,8 @@
 #include "../../ui/UiTestSupport.h"
 #include "../../voice/VoiceHttpServer.h"
 
-#include "model/QEVSetting.h"
 #include "foundation/platform/QEVRecordingPlatform.h"
+#include "model/QEVSetting.h"
 #include "screens/message/QEVVoiceView.h"
 #include "ui/QEVActivityIndicator.h"
 #include "ui/QEVImageView.h"
