@@ -28,10 +28,10 @@
 
 #include <algorithm>
 #include <ctime>
-
-#include <sys/resource.h>
 #include <functional>
 #include <memory>
+
+#include <sys/resource.h>
 
 namespace {
 
