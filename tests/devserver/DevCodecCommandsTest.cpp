@@ -711,7 +711,7 @@ TEST_F(DevCodecCommandsTest, ClassesAndSchoolsAreOpenToTheirMembersOnly)
         {"publish", 0x4106, {parent.get(), publish(kOtherClass)}, {parent.get(), publish(kClass)}},
         {"comment", 0x4108, {parent.get(), comment(otherTopic)}, {parent.get(), comment(ownTopic)}},
         {"like", 0x4110, {parent.get(), like(otherTopic)}, {parent.get(), like(ownTopic)}},
-        {"cover", 0x4118, {parent.get(), cover(kOtherClass)}, {parent.get(), cover(kClass)}},
+        {"cover", 0x4118, {parent.get(), cover(kOtherClass)}, {teacher.get(), cover(kClass)}},
         {"home page", 0x4116, {parent.get(), homepage(kOtherClass)},
          {parent.get(), homepage(kClass)}},
         {"class message", 0x2102, {parent.get(), classMessage(kOtherClass)},

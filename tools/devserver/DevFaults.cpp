@@ -62,4 +62,13 @@ bool DevFaults::parseRefusal(const QString& text)
     return true;
 }
 
+bool DevFaults::parseUnanswered(const QString& text)
+{
+    const std::optional<qint16> request = command(text);
+    if (!request)
+        return false;
+    unanswered.insert(*request);
+    return true;
+}
+
 } // namespace falen::devserver

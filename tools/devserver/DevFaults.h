@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -36,6 +37,8 @@ struct DevFaults {
     int delayMs = 0;
     //! Requests answered with a failure instead of being handled.
     QHash<qint16, Refusal> refusals;
+    //! Requests read and left unanswered, as by a service that lost them.
+    QSet<qint16> unanswered;
 
     //! "N" or "N:0xCMD" for --drop-after-frames.
     bool parseDrop(const QString& text);
@@ -43,6 +46,8 @@ struct DevFaults {
     bool parseRandomDrop(const QString& text);
     //! "0xREQ:0xREPLY:RESULT:TEXT" for --refuse.
     bool parseRefusal(const QString& text);
+    //! "0xREQ" for --unanswered.
+    bool parseUnanswered(const QString& text);
 };
 
 } // namespace falen::devserver

@@ -102,6 +102,13 @@ bool validateFixture(const QJsonObject& fixture, QString* error)
             phones.insert(phone);
         }
     }
+    for (const QJsonValue& value : fixture.value(QStringLiteral("classes")).toArray()) {
+        const QJsonArray managers = value.toObject().value(QStringLiteral("managers")).toArray();
+        for (const QJsonValue& manager : managers) {
+            if (!userIds.contains(manager.toInteger()))
+                return fail(QStringLiteral("a class names an unknown manager"));
+        }
+    }
     return true;
 }
 
@@ -146,6 +153,8 @@ void DevStore::createSchema()
             exp INTEGER NOT NULL DEFAULT 0, level INTEGER NOT NULL DEFAULT 0);
         CREATE TABLE IF NOT EXISTS user_classes (user_id INTEGER NOT NULL,
             class_id INTEGER NOT NULL, PRIMARY KEY (user_id, class_id));
+        CREATE TABLE IF NOT EXISTS class_managers (class_id INTEGER NOT NULL,
+            user_id INTEGER NOT NULL, PRIMARY KEY (class_id, user_id));
         CREATE TABLE IF NOT EXISTS teach_infos (user_id INTEGER NOT NULL, position INTEGER NOT NULL,
             school_name TEXT NOT NULL, lead_class TEXT NOT NULL, teach_class TEXT NOT NULL,
             subject TEXT NOT NULL, PRIMARY KEY (user_id, position));
@@ -201,6 +210,8 @@ bool DevStore::seedFromFixture(const QJsonObject& fixture, QString* error)
         QHash<qint64, QString> classNames;
         SQLite::Statement insertClass(*m_db,
                                       "INSERT INTO classes (id, school_id, name) VALUES (?, ?, ?)");
+        SQLite::Statement insertManager(
+            *m_db, "INSERT OR IGNORE INTO class_managers (class_id, user_id) VALUES (?, ?)");
         for (const QJsonValue& value : fixture.value(QStringLiteral("classes")).toArray()) {
             const QJsonObject c = value.toObject();
             const qint64 id = c.value(QStringLiteral("id")).toInteger();
@@ -210,6 +221,12 @@ bool DevStore::seedFromFixture(const QJsonObject& fixture, QString* error)
             insertClass.bind(2, std::int64_t(schoolId));
             insertClass.bind(3, utf8(classNames.value(id)));
             insertClass.exec();
+            for (const QJsonValue& manager : c.value(QStringLiteral("managers")).toArray()) {
+                insertManager.reset();
+                insertManager.bind(1, std::int64_t(id));
+                insertManager.bind(2, std::int64_t(manager.toInteger()));
+                insertManager.exec();
+            }
         }
 
         SQLite::Statement insertUser(*m_db, R"(INSERT INTO users (id, role, name, phone,
@@ -332,6 +349,15 @@ bool DevStore::isClassMember(qint64 userId, qint64 classId) const
     SQLite::Statement q(*m_db, "SELECT 1 FROM user_classes WHERE user_id = ? AND class_id = ?");
     q.bind(1, std::int64_t(userId));
     q.bind(2, std::int64_t(classId));
+    return q.executeStep();
+}
+
+bool DevStore::isClassManager(qint64 userId, qint64 classId) const
+{
+    SQLite::Statement q(*m_db,
+                        "SELECT 1 FROM class_managers WHERE class_id = ? AND user_id = ?");
+    q.bind(1, std::int64_t(classId));
+    q.bind(2, std::int64_t(userId));
     return q.executeStep();
 }
 

@@ -73,6 +73,8 @@ public:
     QList<DevTeachInfo> teachInfos(qint64 userId) const;
     //! Whether the account belongs to the class (a class and its board share one id).
     bool isClassMember(qint64 userId, qint64 classId) const;
+    //! Whether the account manages the class's board (may delete anything posted on it).
+    bool isClassManager(qint64 userId, qint64 classId) const;
     //! Whether two accounts share a class.
     bool shareClass(qint64 a, qint64 b) const;
     //! The schools of the account's classes.

@@ -126,6 +126,10 @@ void DevSession::dispatch(QEVMessagePacket& request)
         send(failure(refusal->replyCommand, refusal->result, refusal->text));
         return;
     }
+    if (faults.unanswered.contains(command)) {
+        qCInfo(lcFalen) << "request" << hexCode(command) << "left unanswered";
+        return;
+    }
     if (faults.dropAfterFrames > 0 && faults.dropTimes > 0
         && (faults.dropCommand == 0 || faults.dropCommand == command)
         && ++m_countedFrames >= faults.dropAfterFrames) {

@@ -1,6 +1,7 @@
 // falen-devserver: the local stand-in of the school service on loopback.
 #include "devserver/DevStore.h"
 #include "devserver/DevTcpService.h"
+#include "devserver/commands/BoardCommands.h"
 #include "devserver/commands/ChatCommands.h"
 #include "devserver/http/DevHttpService.h"
 #include "devserver/http/DevPartnerService.h"
@@ -75,6 +76,9 @@ int main(int argc, char* argv[])
                       QStringLiteral("answer a request with a failure: 0xREQ:0xREPLY:RESULT:TEXT "
                                      "(repeatable)"),
                       QStringLiteral("refusal")});
+    parser.addOption({QStringLiteral("unanswered"),
+                      QStringLiteral("read a request and never answer it: 0xREQ (repeatable)"),
+                      QStringLiteral("command")});
     parser.process(app);
 
     if (parser.isSet(QStringLiteral("config"))) {
@@ -122,6 +126,10 @@ int main(int argc, char* argv[])
         if (!faults.parseRefusal(refusal))
             return fail(QStringLiteral("--refuse needs 0xREQ:0xREPLY:RESULT:TEXT"), 2);
     }
+    for (const QString& command : parser.values(QStringLiteral("unanswered"))) {
+        if (!faults.parseUnanswered(command))
+            return fail(QStringLiteral("--unanswered needs 0xREQ"), 2);
+    }
     const quint16 tcpPort = tcp.listen(quint16(port));
     if (tcpPort == 0)
         return fail(QStringLiteral("listen failed: %1").arg(tcp.errorString()), 1);
@@ -154,6 +162,7 @@ int main(int argc, char* argv[])
             return store.checkPassword(account.userId, password);
         });
     http.setMediaSource([&store](const QString& name) { return chatMedia(store, name); });
+    http.setBoardFiles([&store](const QString& name) { return boardFile(store, name); });
     if (http.listen(quint16(httpPort)) == 0)
         return fail(QStringLiteral("HTTP API could not listen"), 1);
     std::printf("http %d\n", http.port());

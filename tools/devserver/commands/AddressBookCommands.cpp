@@ -25,8 +25,6 @@ constexpr qint16 kContactsReply = 0x1212;
 constexpr qint16 kContactsPush = 0x1224;
 constexpr qint16 kContactsAck = 0x1205;
 constexpr qint16 kContactsAckReply = 0x1206;
-constexpr qint16 kForumList = 0x4101;
-constexpr qint16 kForumListReply = 0x4102;
 constexpr qint16 kNoticeAck = 0x4129;
 constexpr qint16 kNoticeAckReply = 0x412A;
 constexpr qint16 kNoticePull = 0x412B;
@@ -305,35 +303,6 @@ void contactsAck(DevSession& session, QEVMessagePacket&)
     session.send(DevSession::reply(kContactsAckReply));
 }
 
-void forumList(DevSession& session, QEVMessagePacket&)
-{
-    if (session.userId() <= 0) {
-        session.send(DevSession::failure(kForumListReply, 1, QStringLiteral("请先登录")));
-        return;
-    }
-    SQLite::Database& db = session.store().database();
-    SQLite::Statement q(db, R"(SELECT c.id, c.name FROM user_classes m JOIN classes c
-        ON c.id = m.class_id WHERE m.user_id = ? ORDER BY c.id)");
-    q.bind(1, std::int64_t(session.userId()));
-    QList<QPair<qint64, QString>> boards;
-    while (q.executeStep())
-        boards.append({q.getColumn(0).getInt64(),
-                       QString::fromStdString(q.getColumn(1).getString())});
-    QEVMessagePacket reply = DevSession::reply(kForumListReply);
-    reply.appendInt(qint32(boards.size()));
-    for (const auto& [id, name] : boards) {
-        reply.appendLong(id);
-        reply.appendUTF8String(name);
-        reply.appendLong(0);                  // no post yet
-        reply.appendUTF8String(QString());
-        reply.appendUTF8String(QString());
-        reply.appendUTF8String(QString());
-        reply.appendUTF8String(QString());    // cover picture
-        reply.appendInt(0);                   // member
-    }
-    session.send(std::move(reply));
-}
-
 void ensureNoticeQueue(SQLite::Database& db)
 {
     db.exec(R"(CREATE TABLE IF NOT EXISTS board_notice_queue (id INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -510,7 +479,6 @@ void registerAddressBookCommands(DevCommandTable& table)
 {
     table.add(kContacts, contacts);
     table.add(kContactsAck, contactsAck);
-    table.add(kForumList, forumList);
     table.add(kNoticePull, noticePull);
     table.add(kNoticeAck, noticeAck);
     table.add(kNoticeTime, noticeTime);

@@ -12,9 +12,8 @@ namespace falen::devserver {
 
 class DevCommandTable;
 
-//! The parent address book (0x1211 -> 0x1212) with its acknowledgement (0x1205), the class
-//! boards (0x4101), the board notices (0x412B, 0x4129) and the notification time window
-//! (0x211D, 0x2120).
+//! The parent address book (0x1211 -> 0x1212) with its acknowledgement (0x1205), the board
+//! notices (0x412B, 0x4129) and the notification time window (0x211D, 0x2120).
 void registerAddressBookCommands(DevCommandTable& table);
 
 class DevTcpService;

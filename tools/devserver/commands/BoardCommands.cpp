@@ -2,8 +2,10 @@
 
 #include "devserver/commands/AddressBookCommands.h"
 #include "devserver/commands/DevCommandSupport.h"
+#include "devserver/http/DevHttpService.h"
 #include "foundation/QEVEnvironment.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -22,6 +24,7 @@ using DevSupport::utf8;
 using DevSupport::withSchema;
 
 // Wire facts shared with the client.
+constexpr qint16 kForumListReply = 0x4102;
 constexpr qint16 kBrowseReply = 0x4104;
 constexpr qint16 kHomepageReply = 0x4116;
 constexpr qint16 kGetTopicReply = 0x4122;
@@ -41,6 +44,8 @@ constexpr int kBrowsePage = 20;
 constexpr int kNewer = 1;
 constexpr int kSyncChanged = 1;
 constexpr int kSyncDeleted = 2;
+constexpr qint32 kRoleMember = 1;
+constexpr qint32 kRoleManager = 2;
 
 void ensureSchema(SQLite::Database& db)
 {
@@ -65,6 +70,7 @@ void ensureSchema(SQLite::Database& db)
         CREATE TABLE IF NOT EXISTS board_covers (forum_id INTEGER PRIMARY KEY, url TEXT NOT NULL);
         CREATE TABLE IF NOT EXISTS homepage_covers (user_id INTEGER PRIMARY KEY,
             url TEXT NOT NULL);
+        CREATE TABLE IF NOT EXISTS board_files (name TEXT PRIMARY KEY, bytes BLOB NOT NULL);
     )");
 }
 
@@ -73,10 +79,20 @@ qint64 nowMs()
     return QEVClock::currentMSecsSinceEpoch();
 }
 
-// The service keeps no files: pictures are named by topic and position.
-QString pictureAddress(const QString& kind, qint64 id, int position, const QString& suffix)
+// A picture the service received, kept in its state and served over HTTP. The stored address is
+// the path alone: the HTTP side's port is known only at each start (DevTcpService::httpAddress).
+QString keepFile(SQLite::Database& db, const QString& stem, const QString& suffix,
+                 const QByteArray& bytes)
 {
-    return QStringLiteral("falen-dev://%1/%2/%3.%4").arg(kind).arg(id).arg(position).arg(suffix);
+    // The suffix comes from the client; only a plain one becomes part of a name.
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9]{1,10}$"));
+    const QString name = stem + QLatin1Char('.')
+        + (plain.match(suffix).hasMatch() ? suffix.toLower() : QStringLiteral("bin"));
+    SQLite::Statement q(db, "REPLACE INTO board_files (name, bytes) VALUES (?, ?)");
+    q.bind(1, utf8(name));
+    q.bind(2, bytes.constData(), int(bytes.size()));
+    q.exec();
+    return QString::fromLatin1(DevHttpService::kBoardFilesPath) + name;
 }
 
 // The board a topic was posted on (also a deleted one's), or none for an unknown topic.
@@ -139,6 +155,37 @@ const char* topicRange(int mode)
 qint64 anchorOf(int mode, qint64 topicId)
 {
     return mode != kNewer && topicId <= 0 ? std::numeric_limits<qint64>::max() : topicId;
+}
+
+// The signed-in user's boards: one per class, with its cover and the user's role on it.
+void forumList(DevSession& session, QEVMessagePacket&)
+{
+    if (!requireSignIn(session, kForumListReply))
+        return;
+    SQLite::Statement q(session.store().database(), R"(SELECT c.id, c.name, v.url,
+        EXISTS (SELECT 1 FROM class_managers k WHERE k.class_id = c.id AND k.user_id = m.user_id)
+        FROM user_classes m JOIN classes c ON c.id = m.class_id
+        LEFT JOIN board_covers v ON v.forum_id = c.id WHERE m.user_id = ? ORDER BY c.id)");
+    q.bind(1, std::int64_t(session.userId()));
+    QEVMessagePacket boards;
+    qint32 count = 0;
+    while (q.executeStep()) {
+        ++count;
+        boards.appendLong(q.getColumn(0).getInt64());
+        boards.appendUTF8String(text(q.getColumn(1)));
+        boards.appendLong(0); // the last post is not kept here
+        boards.appendUTF8String(QString());
+        boards.appendUTF8String(QString());
+        boards.appendUTF8String(QString());
+        boards.appendUTF8String(q.getColumn(2).isNull()
+                                    ? QString()
+                                    : session.service().httpAddress(text(q.getColumn(2))));
+        boards.appendInt(q.getColumn(3).getInt() ? kRoleManager : kRoleMember);
+    }
+    QEVMessagePacket reply = DevSession::reply(kForumListReply);
+    reply.appendInt(count);
+    reply.appendData(boards.data());
+    session.send(std::move(reply));
 }
 
 void browse(DevSession& session, QEVMessagePacket& request)
@@ -213,8 +260,8 @@ bool appendFullTopic(DevSession& session, QEVMessagePacket& out, qint64 topicId)
     int pictureCount = 0;
     while (pictures.executeStep()) {
         ++pictureCount;
-        pictureBody.appendUTF8String(text(pictures.getColumn(0)));
-        pictureBody.appendUTF8String(text(pictures.getColumn(1)));
+        pictureBody.appendUTF8String(session.service().httpAddress(text(pictures.getColumn(0))));
+        pictureBody.appendUTF8String(session.service().httpAddress(text(pictures.getColumn(1))));
     }
     out.appendByte(pictureCount);
     out.appendData(pictureBody.data());
@@ -302,9 +349,9 @@ void publishTopic(DevSession& session, QEVMessagePacket& request)
     QStringList suffixes;
     for (qint32 n = request.readInt(); n > 0; --n)
         suffixes << request.readUTF8String();
-    qint32 pictures = 0;
-    for (qint32 n = request.readInt(); n > 0; --n, ++pictures)
-        request.readData(request.readInt());
+    QList<QByteArray> pictures;
+    for (qint32 n = request.readInt(); n > 0; --n)
+        pictures << request.readData(request.readInt());
     if (!requireSignIn(session, kPublishTopicReply)
         || !requireClassMember(session, forumId, kPublishTopicReply))
         return;
@@ -326,13 +373,15 @@ void publishTopic(DevSession& session, QEVMessagePacket& request)
     const qint64 topicId = db.getLastInsertRowid();
     SQLite::Statement picture(db, R"(INSERT INTO board_pictures (topic_id, position, thumb,
         full_url) VALUES (?, ?, ?, ?))");
-    for (int i = 0; i < pictures; ++i) {
+    for (int i = 0; i < pictures.size(); ++i) {
         const QString suffix = suffixes.value(i, QStringLiteral("webp"));
+        const QString stem = QStringLiteral("%1-%2").arg(topicId).arg(i);
         picture.reset();
         picture.bind(1, std::int64_t(topicId));
         picture.bind(2, i);
-        picture.bind(3, utf8(pictureAddress(QStringLiteral("thumb"), topicId, i, suffix)));
-        picture.bind(4, utf8(pictureAddress(QStringLiteral("picture"), topicId, i, suffix)));
+        picture.bind(3, utf8(keepFile(db, QStringLiteral("thumb-") + stem, suffix, pictures.at(i))));
+        picture.bind(4, utf8(keepFile(db, QStringLiteral("picture-") + stem, suffix,
+                                      pictures.at(i))));
         picture.exec();
     }
     transaction.commit();
@@ -407,7 +456,9 @@ void publishComment(DevSession& session, QEVMessagePacket& request)
     notice.appendLong(forumId);
     notice.appendLong(topicId);
     notice.appendByte(withPicture ? 1 : 0);
-    notice.appendUTF8String(withPicture ? text(firstPicture.getColumn(0)) : topicText);
+    notice.appendUTF8String(withPicture
+                                ? session.service().httpAddress(text(firstPicture.getColumn(0)))
+                                : topicText);
     notice.appendLong(repliedId);
     notice.appendLong(noticeOwner);
     notice.appendUTF8String(DevSupport::userName(session, noticeOwner));
@@ -458,51 +509,67 @@ void cancelLike(DevSession& session, QEVMessagePacket& request)
     session.send(DevSession::reply(kCancelLikeReply));
 }
 
-// Only the author may delete a topic or comment here; board managers are not modelled.
-void deleteOwned(DevSession& session, QEVMessagePacket& request, const char* sql, qint16 reply)
+// The author may delete what they wrote; a manager of the board anything posted on it.
+void deleteOwned(DevSession& session, qint64 id, const char* boardOf, const char* remove,
+                 qint16 reply)
 {
-    const qint64 id = request.readLong();
     if (!requireSignIn(session, reply))
         return;
-    SQLite::Statement q(session.store().database(), sql);
-    q.bind(1, std::int64_t(id));
-    q.bind(2, std::int64_t(session.userId()));
-    if (q.exec() == 0) {
+    SQLite::Database& db = session.store().database();
+    SQLite::Statement owner(db, boardOf);
+    owner.bind(1, std::int64_t(id));
+    if (!owner.executeStep()) {
+        session.send(DevSession::failure(reply, 1, QStringLiteral("内容不存在")));
+        return;
+    }
+    const qint64 author = owner.getColumn(0).getInt64();
+    const qint64 board = owner.getColumn(1).getInt64();
+    if (author != session.userId() && !session.store().isClassManager(session.userId(), board)) {
         session.send(DevSession::failure(reply, 1, QStringLiteral("无权删除")));
         return;
     }
+    SQLite::Statement q(db, remove);
+    q.bind(1, std::int64_t(id));
+    q.exec();
     session.send(DevSession::reply(reply));
 }
 
 void deleteTopic(DevSession& session, QEVMessagePacket& request)
 {
-    deleteOwned(session, request, "UPDATE board_topics SET deleted = 1 WHERE id = ? AND author = ?",
-                kDeleteTopicReply);
+    deleteOwned(session, request.readLong(),
+                "SELECT author, forum_id FROM board_topics WHERE id = ? AND deleted = 0",
+                "UPDATE board_topics SET deleted = 1 WHERE id = ?", kDeleteTopicReply);
 }
 
 void deleteComment(DevSession& session, QEVMessagePacket& request)
 {
-    deleteOwned(session, request,
-                "UPDATE board_comments SET deleted = 1 WHERE id = ? AND author = ?",
-                kDeleteCommentReply);
+    deleteOwned(session, request.readLong(), R"(SELECT c.author, t.forum_id FROM board_comments c
+        JOIN board_topics t ON t.id = c.topic_id WHERE c.id = ? AND c.deleted = 0)",
+                "UPDATE board_comments SET deleted = 1 WHERE id = ?", kDeleteCommentReply);
 }
 
-QString coverAddress(QEVMessagePacket& request, const QString& kind, qint64 id)
+// A cover picture: its suffix and bytes, kept under a name of its own for every change, so that
+// a client never shows an earlier picture it cached under the same address.
+QString keepCover(DevSession& session, QEVMessagePacket& request, const QString& kind, qint64 id)
 {
     const QString suffix = request.readUTF8String();
     const qint32 length = request.readInt();
-    if (length > 0)
-        request.readData(length);
-    return pictureAddress(kind, id, 0, suffix);
+    const QByteArray bytes = length > 0 ? request.readData(length) : QByteArray();
+    return keepFile(session.store().database(),
+                    QStringLiteral("%1-%2-%3").arg(kind).arg(id).arg(nowMs()), suffix, bytes);
 }
 
 void boardCover(DevSession& session, QEVMessagePacket& request)
 {
     const qint64 forumId = request.readLong();
-    const QString address = coverAddress(request, QStringLiteral("cover"), forumId);
     if (!requireSignIn(session, kBoardCoverReply)
         || !requireClassMember(session, forumId, kBoardCoverReply))
         return;
+    if (!session.store().isClassManager(session.userId(), forumId)) {
+        DevSupport::refuse(session, kBoardCoverReply);
+        return;
+    }
+    const QString address = keepCover(session, request, QStringLiteral("cover"), forumId);
     SQLite::Statement q(session.store().database(),
                         "REPLACE INTO board_covers (forum_id, url) VALUES (?, ?)");
     q.bind(1, std::int64_t(forumId));
@@ -515,7 +582,8 @@ void homepageCover(DevSession& session, QEVMessagePacket& request)
 {
     if (!requireSignIn(session, kHomepageCoverReply))
         return;
-    const QString address = coverAddress(request, QStringLiteral("homepage"), session.userId());
+    const QString address =
+        keepCover(session, request, QStringLiteral("homepage"), session.userId());
     SQLite::Statement q(session.store().database(),
                         "REPLACE INTO homepage_covers (user_id, url) VALUES (?, ?)");
     q.bind(1, std::int64_t(session.userId()));
@@ -544,8 +612,21 @@ void topicCount(DevSession& session, QEVMessagePacket& request)
 
 } // namespace
 
+std::optional<QByteArray> boardFile(DevStore& store, const QString& name)
+{
+    SQLite::Database& db = store.database();
+    ensureSchema(db);
+    SQLite::Statement q(db, "SELECT bytes FROM board_files WHERE name = ?");
+    q.bind(1, utf8(name));
+    if (!q.executeStep())
+        return std::nullopt;
+    const SQLite::Column bytes = q.getColumn(0);
+    return QByteArray(static_cast<const char*>(bytes.getBlob()), bytes.getBytes());
+}
+
 void registerBoardCommands(DevCommandTable& table)
 {
+    table.add(0x4101, withSchema(ensureSchema, forumList));
     table.add(0x4103, withSchema(ensureSchema, browse));
     table.add(0x4115, withSchema(ensureSchema, homepage));
     table.add(0x4121, withSchema(ensureSchema, getTopics));

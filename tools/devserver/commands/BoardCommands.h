@@ -1,13 +1,24 @@
 #pragma once
 
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
 namespace falen::devserver {
 
 class DevCommandTable;
+class DevStore;
 
-//! Class boards besides their list: browsing a board or a personal page (0x4103, 0x4115), full
+//! Class boards: their list (0x4101) with covers and the user's role, browsing a board or a personal page (0x4103, 0x4115), full
 //! topics (0x4121), publishing topics, comments and likes (0x4105, 0x4107, 0x4109, 0x4131),
 //! deleting them (0x4111, 0x4113), cover pictures (0x4117, 0x4125) and a user's topic count
-//! (0x1259). New topics and comments are pushed as board notices (0x4128, 0x4127).
+//! (0x1259). New topics and comments are pushed as board notices (0x4128, 0x4127). A board's
+//! managers (the fixture names them per class) may delete anything posted on it and change its
+//! cover; members only what they wrote.
 void registerBoardCommands(DevCommandTable& table);
+
+//! The bytes of a received picture or cover by its name under DevHttpService::kBoardFilesPath.
+std::optional<QByteArray> boardFile(DevStore& store, const QString& name);
 
 } // namespace falen::devserver

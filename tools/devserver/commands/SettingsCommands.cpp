@@ -88,7 +88,8 @@ void userInfo(DevSession& session, QEVMessagePacket& request)
     reply.appendUTF8String(user->avatarURL);
     SQLite::Statement cover(db, "SELECT url FROM homepage_covers WHERE user_id = ?");
     cover.bind(1, std::int64_t(userId));
-    reply.appendUTF8String(cover.executeStep() ? text(cover.getColumn(0)) : QString());
+    reply.appendUTF8String(
+        cover.executeStep() ? session.service().httpAddress(text(cover.getColumn(0))) : QString());
     SQLite::Statement switches(db, R"(SELECT add_check, search_check, phone_show FROM privacy
         WHERE user_id = ?)");
     switches.bind(1, std::int64_t(userId));

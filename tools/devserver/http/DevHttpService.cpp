@@ -197,6 +197,14 @@ DevHttpService::DevHttpService(Options options, QObject* parent)
     m_server->route(QStringLiteral("/media/<arg>"), Method::Get,
                     [this](const QString& name, const QHttpServerRequest&,
                            QHttpServerResponder&& responder) { media(name, std::move(responder)); });
+    m_server->route(QString::fromLatin1(kBoardFilesPath) + QStringLiteral("<arg>"), Method::Get,
+                    [this](const QString& name, const QHttpServerRequest&) {
+                        const std::optional<QByteArray> bytes =
+                            m_boardFiles ? m_boardFiles(name) : std::nullopt;
+                        if (!bytes)
+                            return QHttpServerResponse(QHttpServerResponder::StatusCode::NotFound);
+                        return QHttpServerResponse(pictureType(name), *bytes);
+                    });
     m_server->route(QStringLiteral("/user/getVerifyCode.do"), Method::Post,
                     [this](const QHttpServerRequest& r) {
                         return QHttpServerResponse(verifyCode(r, false));

@@ -32,6 +32,8 @@ public:
     //! kSlowPieceMsec apart from "/pictures/slow/NAME"; a name not in the folder is 404.
     static constexpr char kPicturesPath[] = "/pictures/";
     static constexpr int kSlowPieces = 10;
+    //! Pictures and covers the message server received: "/board-files/NAME".
+    static constexpr char kBoardFilesPath[] = "/board-files/";
     static constexpr int kSlowPieceMsec = 100;
 
     struct Account {
@@ -76,6 +78,11 @@ public:
     {
         m_media = std::move(find);
     }
+    //! Where kBoardFilesPath finds its pictures (nothing is served there until it is set).
+    void setBoardFiles(std::function<std::optional<QByteArray>(const QString& name)> find)
+    {
+        m_boardFiles = std::move(find);
+    }
     //! Every accepted share, in arrival order.
     const QJsonArray& shares() const { return m_shares; }
 
@@ -95,6 +102,7 @@ private:
     Options m_options;
     std::function<std::optional<Account>(const QString&)> m_find;
     std::function<bool(const Account&, const QString&)> m_checkPassword;
+    std::function<std::optional<QByteArray>(const QString&)> m_boardFiles;
     std::unique_ptr<QHttpServer> m_server;
     QByteArray m_advertPicture;
     quint16 m_port = 0;
