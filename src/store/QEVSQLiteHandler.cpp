@@ -169,6 +169,7 @@ constexpr const char* kUserIndexes[] = {
     "create index if not exists idx_topic_notice_forum on topicNotice (forumId)",
     "create index if not exists idx_comment_notice_date on commentNotice (date)",
     "create index if not exists idx_comment_notice_forum on commentNotice (forumId, unRead)",
+    "create index if not exists idx_comment_notice_unread on commentNotice (unRead, date)",
     "create index if not exists idx_comment_notice_topic on commentNotice (topicId)",
     "create index if not exists idx_master_message_time on master_message_table (time)",
     "create index if not exists idx_master_received_time on master_received_message_table (time)",

@@ -155,8 +155,14 @@ public:
     bool insertCommentNoticeWithNotice(const QEVNotice& notice);
     QList<std::shared_ptr<QEVNotice>> queryUnReadCommentNotices();
     QList<std::shared_ptr<QEVNotice>> queryCommentNoticesWithLimit(int limit);
+    //! Notices dated before `date` (none for an invalid date), newest first.
     QList<std::shared_ptr<QEVNotice>> queryCommentNoticesWithMinDate(const QDateTime& date,
                                                                      int limit);
+    //! The page after the notice (date, replyId) in the order newest date, then newest reply,
+    //! first: notices of that very second are neither skipped nor repeated. None for an invalid
+    //! date.
+    QList<std::shared_ptr<QEVNotice>> queryCommentNoticesBefore(const QDateTime& date,
+                                                                qint64 replyId, int limit);
     int queryCommentUnReadNoticesCountWithForumId(qint64 forumId);
     bool markCommentNoticesAsRead();
     bool clearCommentNoticeAsReadWithForumId(qint64 forumId);
@@ -435,7 +441,7 @@ private:
     QList<std::shared_ptr<QEVMasterMessage>> readMasterMessages(const char* sql, qint64 a,
                                                                 qint64 b, int args);
     QList<std::shared_ptr<QEVNotice>> readCommentNotices(const char* sql, const QDateTime& date,
-                                                         int limit, int args);
+                                                         qint64 replyId, int limit, int args);
 
     QList<QEVMessagePtr> readMessages(const char* sql, qint64 a, qint64 b, int args);
 

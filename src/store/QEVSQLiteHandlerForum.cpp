@@ -426,9 +426,12 @@ bool QEVSQLiteHandler::insertCommentNoticeWithNotice(const QEVNotice& n)
     return t.commit();
 }
 
+// Notices of one second come newest reply first (reply ids grow), so that a page cursor of
+// (date, reply id) never skips nor repeats one.
 QList<std::shared_ptr<QEVNotice>> QEVSQLiteHandler::readCommentNotices(const char* sql,
                                                                        const QDateTime& date,
-                                                                       int limit, int args)
+                                                                       qint64 replyId, int limit,
+                                                                       int args)
 {
     QList<std::shared_ptr<QEVNotice>> out;
     if (!m_db)
@@ -438,28 +441,45 @@ QList<std::shared_ptr<QEVNotice>> QEVSQLiteHandler::readCommentNotices(const cha
         m_db->select(sql, collect);
     else if (args == 1)
         m_db->select(sql, collect, limit);
-    else
+    else if (args == 2)
         m_db->select(sql, collect, date, limit);
+    else
+        m_db->select(sql, collect, date, replyId, limit);
     return out;
 }
 
 QList<std::shared_ptr<QEVNotice>> QEVSQLiteHandler::queryUnReadCommentNotices()
 {
-    return readCommentNotices("select * from commentNotice where unRead = 1 order by date desc",
-                              QDateTime(), 0, 0);
+    return readCommentNotices(
+        "select * from commentNotice where unRead = 1 order by date desc, replyId desc",
+        QDateTime(), 0, 0, 0);
 }
 
 QList<std::shared_ptr<QEVNotice>> QEVSQLiteHandler::queryCommentNoticesWithLimit(int limit)
 {
-    return readCommentNotices("select * from commentNotice order by date desc limit ?",
-                              QDateTime(), limit, 1);
+    return readCommentNotices(
+        "select * from commentNotice order by date desc, replyId desc limit ?", QDateTime(), 0,
+        limit, 1);
 }
 
 QList<std::shared_ptr<QEVNotice>>
 QEVSQLiteHandler::queryCommentNoticesWithMinDate(const QDateTime& date, int limit)
 {
-    return readCommentNotices(
-        "select * from commentNotice where date < ? order by date desc limit ?", date, limit, 2);
+    if (!date.isValid())
+        return {};
+    return readCommentNotices("select * from commentNotice where date < ? "
+                              "order by date desc, replyId desc limit ?",
+                              date, 0, limit, 2);
+}
+
+QList<std::shared_ptr<QEVNotice>>
+QEVSQLiteHandler::queryCommentNoticesBefore(const QDateTime& date, qint64 replyId, int limit)
+{
+    if (!date.isValid())
+        return {};
+    return readCommentNotices("select * from commentNotice where (date, replyId) < (?, ?) "
+                              "order by date desc, replyId desc limit ?",
+                              date, replyId, limit, 3);
 }
 
 int QEVSQLiteHandler::queryCommentUnReadNoticesCountWithForumId(qint64 forumId)

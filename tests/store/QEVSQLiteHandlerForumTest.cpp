@@ -187,6 +187,35 @@ TEST_F(StoreTest, BoardNoticesAreUnreadUntilMarkedAndFileTheirComment)
     EXPECT_TRUE(store().queryCommentNoticesWithLimit(10).isEmpty());
 }
 
+// Twelve notices, five of them in one second: pages of four by (date, reply id) hand out each
+// exactly once, newest first; the date alone would skip those sharing the last shown second.
+TEST_F(StoreTest, CommentNoticesPageByDateAndReplyId)
+{
+    const qint64 seconds[] = {900, 950, 1000, 1000, 1000, 1000, 1000, 1100, 1200, 1300, 1400, 800};
+    for (qint64 i = 0; i < 12; ++i) {
+        QEVNotice n;
+        n.forumID = 1;
+        n.topicID = 10;
+        n.replyID = 100 + i;
+        n.date = at(seconds[i]);
+        ASSERT_TRUE(store().insertCommentNoticeWithNotice(n));
+    }
+    QList<qint64> seen;
+    auto page = store().queryCommentNoticesWithLimit(4);
+    while (!page.isEmpty()) {
+        for (const auto& n : page)
+            seen << n->replyID;
+        page = store().queryCommentNoticesBefore(page.last()->date, page.last()->replyID, 4);
+    }
+    EXPECT_EQ(seen, (QList<qint64>{110, 109, 108, 107, 106, 105, 104, 103, 102, 101, 100, 111}));
+    EXPECT_EQ(store().queryCommentNoticesWithMinDate(at(1000), 10).size(), 3);
+    EXPECT_TRUE(store().queryCommentNoticesBefore(QDateTime(), 0, 10).isEmpty());
+    EXPECT_TRUE(store().queryCommentNoticesWithMinDate(QDateTime(), 10).isEmpty());
+    const auto unread = store().queryUnReadCommentNotices();
+    ASSERT_EQ(unread.size(), 12);
+    EXPECT_EQ(unread.at(3)->replyID, 107);
+}
+
 TEST_F(StoreTest, AdministratorNoticesReplaceByIdAndPageByIdNewestFirst)
 {
     auto notice = [](qint64 id, qint64 seconds) {
