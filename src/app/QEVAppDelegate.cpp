@@ -171,6 +171,8 @@ void QEVAppDelegate::installSettingHooks()
         hooks.masterContactHandlerLogout = [] { QEVMasterContactHandler::handler()->logout(); };
     if (!hooks.appMsgHandlerLogout)
         hooks.appMsgHandlerLogout = [] { QEVAppMsgDataHandler::handler()->logout(); };
+    if (!hooks.forumModelLogout)
+        hooks.forumModelLogout = [] { QEVForumModel::shareForumModel()->logout(); };
     if (!hooks.loadLoginPage)
         hooks.loadLoginPage = [] { QEVAppRouter::router().loadLoginPage(); };
 }

@@ -151,6 +151,7 @@ void QEVMessageHandler::resetConnectionState()
     // must not take its own replies for them.
     m_pendingPages.clear();
     m_pulledMessages.clear();
+    failWaitingRequests();
 }
 
 void QEVMessageHandler::flushAndCloseSocket()
@@ -206,21 +207,22 @@ bool QEVMessageHandler::isConnected() const
         && QEVNetworkMonitor::isReachable();
 }
 
-void QEVMessageHandler::sendPacket(QEVMessagePacket packet)
+bool QEVMessageHandler::sendPacket(QEVMessagePacket packet)
 {
     if (!QEVNetworkMonitor::isReachable()) {
         Q_EMIT failureMessage(QStringLiteral("没有连接网络"));
-        return;
+        return false;
     }
     const QAbstractSocket::SocketState state = m_asyncSocket->state();
     if (state == QAbstractSocket::UnconnectedState || !m_isDelegate) {
         // Like the socket the protocol was written for: a write with no connection is discarded.
         qCDebug(lcFalen) << "no connection; packet dropped";
-        return;
+        return false;
     }
     m_asyncSocket->write(packet.encrypt());
     if (!m_writeTimer->isActive())
         m_writeTimer->start(kWriteTimeoutMs);
+    return true;
 }
 
 void QEVMessageHandler::socketBytesWritten()

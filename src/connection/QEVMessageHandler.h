@@ -2,12 +2,12 @@
 
 #include "network/QEVFrameReader.h"
 #include "network/QEVMessagePacket.h"
+#include "network/QEVReplyTickets.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QSet>
 #include <QTcpSocket>
 
@@ -80,12 +80,8 @@ public:
     //! The socket is connected and the network is reachable.
     bool isConnected() const;
     //! Encrypts the packet into a frame and writes it; without network shows "没有连接网络" and
-    //! drops it.
-    void sendPacket(QEVMessagePacket packet);
-
-    //! The object that last claimed the next reply of a request; weak, never read here.
-    QObject* currentUser() const { return m_currentUser.data(); }
-    void setCurrentUser(QObject* user) { m_currentUser = user; }
+    //! drops it. True when it was written to a connection.
+    bool sendPacket(QEVMessagePacket packet);
 
     //! Reads the command code of a decrypted packet and runs its reply handler. Unknown codes
     //! and packets too short for what their handler reads are logged and dropped.
@@ -93,7 +89,14 @@ public:
 
     //! Builds a request: the command and packet version, then the codec's body; sends it. A body
     //! the wire format cannot carry is refused whole with a failure message; nothing is sent.
-    void sendRequest(qint16 command, const QEVProtocol& codec);
+    //! True when it was written to a connection.
+    bool sendRequest(qint16 command, const QEVProtocol& codec);
+    //! Sends a request whose requester waits for the reply `replyCommand`: the ticket the
+    //! announced reply will carry (QEVClaimedReply), 0 when nothing was sent.
+    quint64 sendClaimedRequest(qint16 command, qint16 replyCommand, const QEVProtocol& codec,
+                               qint64 forumId = 0);
+    //! Requests sent on this connection still waiting for their replies.
+    bool hasWaitingRequests() const { return !m_tickets.isEmpty(); }
 
     // Request operations of the handshake.
     void clientVersionCheck();
@@ -153,8 +156,8 @@ public:
 
     // Class boards, notices and settings.
     void requestForumList();
-    //! 0x1237 for a user's profile.
-    void getUserInfo(qint64 userId);
+    //! 0x1237 for a user's profile; the ticket its reply carries.
+    quint64 getUserInfo(qint64 userId);
     //! 0x1259 for the number of topics on a user's home page.
     void getUserTopicCountWithUserId(qint64 userId);
     void pullUnReadNotice();
@@ -162,11 +165,12 @@ public:
     void setNoticeTimeSetting();
     //! Acknowledges board notices by topic id and comment reply id.
     void receiveNotice(const QList<qint64>& topicIds, const QList<qint64>& commentIds);
-    // Requests that screens and models fill a codec for; the command codes stay here.
+    // Requests that screens and models fill a codec for; the command codes stay here. Those whose
+    // reply a requester waits for return the ticket the reply will carry (0: nothing was sent).
     //! 0x1235, the three privacy switches.
     void privacySetting(const QEVUserPrivacyProtocol& codec);
     //! 0x1237, a user's profile.
-    void getUserInfo(const QEVUserInfoGetProtocol& codec);
+    quint64 getUserInfo(const QEVUserInfoGetProtocol& codec);
     //! 0x1261, one field of the own profile.
     void userInfoUpdate(const QEVUserInfoUpdateNewProtocol& codec);
     //! 0x210D, a page of a child's red-flower records.
@@ -174,23 +178,23 @@ public:
     //! 0x1129, a class's course table.
     void courseTableUpdate(const QEVCourseTableUpdateProtocol& codec);
     //! 0x4115, a page of a user's home page.
-    void userPageBrowser(const QEVForumHomepageProtocol& codec);
+    quint64 userPageBrowser(const QEVForumHomepageProtocol& codec);
     //! 0x4103, which topics of a board changed.
-    void forumBrowse(const QEVForumBrowseProtocol& codec);
+    quint64 forumBrowse(const QEVForumBrowseProtocol& codec);
     //! 0x4121, whole topics by id.
-    void getTopic(const QEVForumGetTopicProtocol& codec);
+    quint64 getTopic(const QEVForumGetTopicProtocol& codec);
     //! 0x4105, a new topic.
-    void publicTopic(const QEVForumPublishTopicProtocol& codec);
+    quint64 publicTopic(const QEVForumPublishTopicProtocol& codec);
     //! 0x4107, a new comment.
-    void publicComment(const QEVForumPublishCommentProtocol& codec);
+    quint64 publicComment(const QEVForumPublishCommentProtocol& codec);
     //! 0x4113.
-    void deleteComment(const QEVForumDeleteCommentProtocol& codec);
+    quint64 deleteComment(const QEVForumDeleteCommentProtocol& codec);
     //! 0x4111.
-    void deleteTopic(const QEVForumDeletePublishProtocol& codec);
+    quint64 deleteTopic(const QEVForumDeletePublishProtocol& codec);
     //! 0x4117, a board's cover picture.
-    void changeForumBgImage(const QEVForumChangeBGImageProtocol& codec);
+    quint64 changeForumBgImage(const QEVForumChangeBGImageProtocol& codec);
     //! 0x4125, the cover of the own home page.
-    void changeHomePageBgImage(const QEVForumChangeHomepageBGImageProtocol& codec);
+    quint64 changeHomePageBgImage(const QEVForumChangeHomepageBGImageProtocol& codec);
     //! 0x4129, board notices received.
     void receiveNotice(const QEVForumNoticeReceivedProtocol& codec);
     //! 0x6105, a page of administrator notices.
@@ -221,8 +225,8 @@ public:
     void setSmartSilent();
     void safflowerCount(qint64 parentId);
     void courseTableSearchWithClassId(qint64 classId);
-    void publishLikeWithForumId(qint64 forumId, qint64 topicId);
-    void deleteLikeWithTopicId(qint64 topicId);
+    quint64 publishLikeWithForumId(qint64 forumId, qint64 topicId);
+    quint64 deleteLikeWithTopicId(qint64 topicId);
     void getFavoriteListWithFavoriteID(qint64 favoriteId);
     void addFavoriteWithFavorite(const QEVFavorite& favorite);
     void delFavoriteWithFavoriteIDs(const QList<qint64>& favoriteIds);
@@ -332,6 +336,8 @@ private:
     //! Makes this connection the one the chat and address-book handlers send through, and the
     //! one the settings record's sign-out and profile requests use.
     static void installChatConnection();
+    //! Makes this connection the one the class-board models send through.
+    static void installForumConnection();
     // The post-login chain.
     void startLoadSetting(const QEVUserLoginProtocol& reply);
     void startLoadContact(const QEVUserLoginProtocol& reply);
@@ -349,8 +355,11 @@ private:
     std::optional<PendingPage> takePendingPage(const QEVSyncCloudMessageProtocol* reply);
     //! The chain moves past a page and keeps where it stands.
     void finishChainPage(const PendingPage& page);
-    //! Forgets what the previous connection or account left pending.
+    //! Forgets what the previous connection or account left pending; requesters still waiting
+    //! for a reply are told it will not come.
     void resetConnectionState();
+    //! Announces the failure of every request still waiting for its reply.
+    void failWaitingRequests();
     //! Reads the result code; on failure also the server's text. True for result 0.
     static bool readResult(QEVMessagePacket& packet, QString* text = nullptr);
 
@@ -390,7 +399,8 @@ private:
     std::unique_ptr<QEVTimer> m_tryTimer;
     std::unique_ptr<QEVTimer> m_connectTimer;
     std::unique_ptr<QEVTimer> m_writeTimer;
-    QPointer<QObject> m_currentUser;
+    //! Requests of this connection whose requesters wait for the replies.
+    QEVReplyTickets m_tickets;
     std::shared_ptr<QEVConnectionAccount> m_account;
     QString m_versionURL;
     QDateTime m_lastLoginDate;

@@ -20,7 +20,7 @@ QString clientVersionText()
 
 } // namespace
 
-void QEVMessageHandler::sendRequest(qint16 command, const QEVProtocol& codec)
+bool QEVMessageHandler::sendRequest(qint16 command, const QEVProtocol& codec)
 {
     // The one request builder of the codecs: a request whose values do not fit the wire is
     // refused whole (and logged there), never sent cut.
@@ -28,9 +28,17 @@ void QEVMessageHandler::sendRequest(qint16 command, const QEVProtocol& codec)
     std::optional<QEVMessagePacket> packet = falen::codec::buildRequest(command, &codec, &error);
     if (!packet) {
         Q_EMIT failureMessage(QStringLiteral("发送失败：%1").arg(error));
-        return;
+        return false;
     }
-    sendPacket(std::move(*packet));
+    return sendPacket(std::move(*packet));
+}
+
+quint64 QEVMessageHandler::sendClaimedRequest(qint16 command, qint16 replyCommand,
+                                              const QEVProtocol& codec, qint64 forumId)
+{
+    if (!sendRequest(command, codec))
+        return 0;
+    return m_tickets.add(replyCommand, forumId);
 }
 
 void QEVMessageHandler::clientVersionCheck()

@@ -17,6 +17,7 @@
 #include "model/handler/QEVContactDataHandler.h"
 #include "model/handler/QEVNoticeDataHandler.h"
 #include "model/handler/QEVSyncSessionManager.h"
+#include "model/models/QEVForumModel.h"
 #include "partner/QEVSupportAppHandler.h"
 #include "protocol/common/QEVClientUpgradeCheckProtocol.h"
 #include "protocol/common/QEVIOSTokenProtocol.h"
@@ -259,6 +260,8 @@ void QEVMessageHandler::processRequestForumList(QEVMessagePacket& packet)
         reply.clientUnpackImpl(packet);
         center()->postObject(QString::fromLatin1(QEVNotifyForumList),
                              reply.forums.value_or(QList<std::shared_ptr<QEVForum>>()));
+    } else {
+        QEVForumModel::shareForumModel()->forumListRefused();
     }
     startLoadMainPage();
     // A partner app's request that waited for the sign-in is handled now.

@@ -107,18 +107,12 @@ void QEVMessageHandler::installChatConnection()
 {
     static ChatConnection connection;
     QEVChatConnection::setCurrent(&connection);
+    installForumConnection();
     QEVSetting::Hooks& hooks = QEVSetting::sharedSetting()->hooks();
     hooks.clearDeviceToken = [] { QEVMessageHandler::handler()->clearDeviceToken(); };
     hooks.sendLogout = [] { QEVMessageHandler::handler()->logout(); };
     hooks.disconnect = [] { QEVMessageHandler::handler()->disconnect(); };
-    hooks.getUserInfo = [](qint64 userId) {
-        QEVMessageHandler* connection = QEVMessageHandler::handler();
-        connection->setCurrentUser(QEVSetting::sharedSetting());
-        connection->getUserInfo(userId);
-    };
-    hooks.isCurrentUser = [] {
-        return QEVMessageHandler::handler()->currentUser() == QEVSetting::sharedSetting();
-    };
+    hooks.getUserInfo = [](qint64 userId) { return QEVMessageHandler::handler()->getUserInfo(userId); };
     hooks.getUserTopicCount = [](qint64 userId) {
         QEVMessageHandler::handler()->getUserTopicCountWithUserId(userId);
     };

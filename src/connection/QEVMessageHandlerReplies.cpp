@@ -8,9 +8,12 @@
 #include "foundation/QEVNotificationCenter.h"
 #include "model/QEVSetting.h"
 #include "model/handler/QEVNoticeDataHandler.h"
+#include "protocol/common/QEVClaimedReply.h"
 #include "protocol/favorite/QEVUserAddFavoriteProtocol.h"
 #include "protocol/favorite/QEVUserGetFavoriteListProtocol.h"
 #include "protocol/forum/QEVForumBrowseProtocol.h"
+#include "protocol/forum/QEVForumChangeBGImageProtocol.h"
+#include "protocol/forum/QEVForumChangeHomepageBGImageProtocol.h"
 #include "protocol/forum/QEVForumDeleteCommentProtocol.h"
 #include "protocol/forum/QEVForumDeletePublishProtocol.h"
 #include "protocol/forum/QEVForumGetTopicProtocol.h"
@@ -71,13 +74,44 @@ void announceResult(QEVMessagePacket& packet, const char* success)
         packet.readUTF8String();
 }
 
+// A reply some requester waits for: announced under `success` with the decoded Codec, or under
+// `failure` with the server's text, and with the ticket of the request it answers either way. A
+// reply that cannot be read still ends its request, as a failure.
+template <typename Codec>
+QEVClaimedReply announceClaimed(QEVMessagePacket& packet, const QEVReplyTickets::Claim& claim,
+                                const char* success, const char* failure)
+{
+    QEVClaimedReply reply;
+    reply.ticket = claim.ticket;
+    reply.forumId = claim.forumId;
+    try {
+        reply.result = packet.readShort();
+        if (reply.ok()) {
+            auto codec = std::make_shared<Codec>();
+            codec->clientUnpackImpl(packet);
+            reply.reply = codec;
+        } else {
+            reply.text = packet.readUTF8String();
+        }
+    } catch (const QEVPacketRangeError&) {
+        qCWarning(lcFalen) << "reply too short; its request fails";
+        if (reply.ok())
+            reply.result = QEVClaimedReply::kResultUnreadable;
+    }
+    if (reply.ok())
+        center()->postObject(QString::fromLatin1(success), reply);
+    else if (failure)
+        center()->postObject(QString::fromLatin1(failure), reply);
+    return reply;
+}
+
 } // namespace
 
-void QEVMessageHandler::getUserInfo(qint64 userId)
+quint64 QEVMessageHandler::getUserInfo(qint64 userId)
 {
     QEVUserInfoGetProtocol codec;
     codec.userID = userId;
-    getUserInfo(codec);
+    return getUserInfo(codec);
 }
 
 void QEVMessageHandler::getUserTopicCountWithUserId(qint64 userId)
@@ -137,13 +171,14 @@ void QEVMessageHandler::processPrivacySetting(QEVMessagePacket& packet)
 
 void QEVMessageHandler::processGetUserInfo(QEVMessagePacket& packet)
 {
+    // The ticket tells each requester (the settings record, a personal page) its own profile.
+    const quint64 ticket = m_tickets.take(0x1238).ticket;
     if (!readResult(packet))
         return;
     QEVUserInfoGetProtocol reply;
     reply.clientUnpackImpl(packet);
-    // The settings record claims the reply of its own request (Hooks::isCurrentUser); other
-    // observers (the personal page) read the user id and the cover from the same record.
     QEVSetting::ProfileData data;
+    data.ticket = ticket;
     data.user = reply.user;
     data.bTeacherPhoneShow = reply.bTeacherPhoneShow;
     data.bSearchPhoneCheck = reply.bSearchPhoneCheck;
@@ -206,33 +241,40 @@ void QEVMessageHandler::processCourseTableUpdate(QEVMessagePacket& packet)
 
 void QEVMessageHandler::processForumBrowse(QEVMessagePacket& packet)
 {
-    announce<QEVForumBrowseProtocol>(packet, QEVNotifyForumBrowse);
+    announceClaimed<QEVForumBrowseProtocol>(packet, m_tickets.take(0x4104), QEVNotifyForumBrowse,
+                                            QEVNotifyForumBrowseFailed);
 }
 
 void QEVMessageHandler::processGetTopic(QEVMessagePacket& packet)
 {
-    announce<QEVForumGetTopicProtocol>(packet, QEVNotifyGetTopic);
+    announceClaimed<QEVForumGetTopicProtocol>(packet, m_tickets.take(0x4122), QEVNotifyGetTopic,
+                                              QEVNotifyGetTopicFailed);
 }
 
 void QEVMessageHandler::processUserPageBrowser(QEVMessagePacket& packet)
 {
-    announce<QEVForumHomepageProtocol>(packet, QEVNotifyUserPageBrowse,
-                                       QEVNotifyUserPageBrowseFailed);
+    announceClaimed<QEVForumHomepageProtocol>(packet, m_tickets.take(0x4116),
+                                              QEVNotifyUserPageBrowse,
+                                              QEVNotifyUserPageBrowseFailed);
 }
 
 void QEVMessageHandler::processPublishLike(QEVMessagePacket& packet)
 {
-    announceResult(packet, QEVNotifyPublicLike);
+    announceClaimed<QEVProtocol>(packet, m_tickets.take(0x4110), QEVNotifyPublicLike,
+                                 QEVNotifyPublicLikeFailed);
 }
 
 void QEVMessageHandler::processDeleteLike(QEVMessagePacket& packet)
 {
-    announceResult(packet, QEVNotifyDeleteLike);
+    announceClaimed<QEVProtocol>(packet, m_tickets.take(0x4132), QEVNotifyDeleteLike,
+                                 QEVNotifyDeleteLikeFailed);
 }
 
 void QEVMessageHandler::processDeleteComment(QEVMessagePacket& packet)
 {
-    announce<QEVForumDeleteCommentProtocol>(packet, QEVNotifyDeleteComment);
+    announceClaimed<QEVForumDeleteCommentProtocol>(packet, m_tickets.take(0x4114),
+                                                   QEVNotifyDeleteComment,
+                                                   QEVNotifyDeleteCommentFailed);
 }
 
 void QEVMessageHandler::processGetFavoriteList(QEVMessagePacket& packet)
@@ -265,55 +307,78 @@ void QEVMessageHandler::processDelFavorite(QEVMessagePacket& packet)
 
 void QEVMessageHandler::processPublicTopic(QEVMessagePacket& packet)
 {
-    const qint16 result = packet.readShort();
-    if (result == 0) {
-        auto reply = std::make_shared<QEVForumPublishTopicProtocol>();
-        reply->clientUnpackImpl(packet);
-        center()->postObject(QString::fromLatin1(QEVNotifyPublicTopic), reply);
+    const QEVClaimedReply reply = announceClaimed<QEVForumPublishTopicProtocol>(
+        packet, m_tickets.take(0x4106), QEVNotifyPublicTopic, nullptr);
+    if (reply.ok())
         QEVSetting::sharedSetting()->getUserPageTopicCount();
-        return;
-    }
-    const QString text = packet.readUTF8String();
-    if (result == 3)
-        post(QEVForumPublishTopicSensitiveWordNotify, text);
+    else if (reply.result == 3)
+        post(QEVForumPublishTopicSensitiveWordNotify, reply.text);
     else
-        Q_EMIT failureMessage(text);
+        Q_EMIT failureMessage(reply.text);
 }
 
 void QEVMessageHandler::processPublicComment(QEVMessagePacket& packet)
 {
-    const qint16 result = packet.readShort();
-    if (result == 0) {
-        auto reply = std::make_shared<QEVForumPublishCommentProtocol>();
-        reply->clientUnpackImpl(packet);
-        center()->postObject(QString::fromLatin1(QEVNotifyPublicComment), reply);
-        return;
-    }
-    const QString text = packet.readUTF8String();
-    if (result == 3)
-        post(QEVForumPublishCommentSensitiveWordNotify, text);
-    else
-        Q_EMIT failureMessage(text);
+    // The model that sent the comment hears of any failure; the screens of a banned word, and
+    // the user of any other refusal.
+    const QEVClaimedReply reply = announceClaimed<QEVForumPublishCommentProtocol>(
+        packet, m_tickets.take(0x4108), QEVNotifyPublicComment, QEVNotifyPublicCommentFailed);
+    if (reply.result == 3)
+        post(QEVForumPublishCommentSensitiveWordNotify, reply.text);
+    else if (!reply.ok())
+        Q_EMIT failureMessage(reply.text);
 }
 
 void QEVMessageHandler::processDeleteTopic(QEVMessagePacket& packet)
 {
-    if (!readResult(packet))
-        return;
-    auto reply = std::make_shared<QEVForumDeletePublishProtocol>();
-    reply->clientUnpackImpl(packet);
-    center()->postObject(QString::fromLatin1(QEVNotifyDeleteTopic), reply);
-    QEVSetting::sharedSetting()->getUserPageTopicCount();
+    const QEVClaimedReply reply = announceClaimed<QEVForumDeletePublishProtocol>(
+        packet, m_tickets.take(0x4112), QEVNotifyDeleteTopic, QEVNotifyDeleteTopicFailed);
+    if (reply.ok())
+        QEVSetting::sharedSetting()->getUserPageTopicCount();
 }
 
 void QEVMessageHandler::processChangeForumBgImage(QEVMessagePacket& packet)
 {
-    readResult(packet);
+    announceClaimed<QEVForumChangeBGImageProtocol>(packet, m_tickets.take(0x4118),
+                                                   QEVNotifyChangeForumBgImage,
+                                                   QEVNotifyChangeForumBgImageFailed);
 }
 
 void QEVMessageHandler::processChangeHomePageBgImage(QEVMessagePacket& packet)
 {
-    readResult(packet);
+    announceClaimed<QEVForumChangeHomepageBGImageProtocol>(packet, m_tickets.take(0x4126),
+                                                           QEVNotifyChangeHomePageBgImage,
+                                                           QEVNotifyChangeHomePageBgImageFailed);
+}
+
+void QEVMessageHandler::failWaitingRequests()
+{
+    // The notification each waiting reply fails with; the profile and a published topic have
+    // none (nobody waits on them beyond their ticket).
+    static const QHash<qint16, const char*> kFailures = {
+        {0x4104, QEVNotifyForumBrowseFailed},
+        {0x4116, QEVNotifyUserPageBrowseFailed},
+        {0x4122, QEVNotifyGetTopicFailed},
+        {0x4108, QEVNotifyPublicCommentFailed},
+        {0x4110, QEVNotifyPublicLikeFailed},
+        {0x4132, QEVNotifyDeleteLikeFailed},
+        {0x4112, QEVNotifyDeleteTopicFailed},
+        {0x4114, QEVNotifyDeleteCommentFailed},
+        {0x4118, QEVNotifyChangeForumBgImageFailed},
+        {0x4126, QEVNotifyChangeHomePageBgImageFailed},
+    };
+    // Taken first: an observer may send a new request, which waits for the next connection.
+    for (const QEVReplyTickets::Claim& claim : m_tickets.takeAll()) {
+        const char* failure = kFailures.value(claim.replyCommand, nullptr);
+        if (!failure)
+            continue;
+        QEVClaimedReply reply;
+        reply.ticket = claim.ticket;
+        reply.forumId = claim.forumId;
+        reply.result = QEVClaimedReply::kResultConnectionLost;
+        reply.text = QStringLiteral("网络连接已断开");
+        center()->postObject(QString::fromLatin1(failure), reply);
+    }
 }
 
 void QEVMessageHandler::receiveNotice(const QList<qint64>& topicIds, const QList<qint64>& commentIds)

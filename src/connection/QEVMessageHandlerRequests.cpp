@@ -7,6 +7,7 @@
 #include "entity/QEVFavorite.h"
 #include "foundation/Utils.h"
 #include "model/QEVSetting.h"
+#include "model/handler/QEVForumConnection.h"
 #include "protocol/contacts/QEVContactAddConfirmProtocol.h"
 #include "protocol/contacts/QEVContactAddRequestProtocol.h"
 #include "protocol/contacts/QEVContactAliasModifyProtocol.h"
@@ -44,14 +45,74 @@
 
 #include <QFile>
 
+namespace {
+
+// The connection as the class-board models reach it.
+class ForumConnection final : public QEVForumConnection {
+public:
+    bool isConnected() const override { return connection()->isConnected(); }
+    quint64 forumBrowse(const QEVForumBrowseProtocol& codec) override
+    {
+        return connection()->forumBrowse(codec);
+    }
+    quint64 userPageBrowser(const QEVForumHomepageProtocol& codec) override
+    {
+        return connection()->userPageBrowser(codec);
+    }
+    quint64 getTopic(const QEVForumGetTopicProtocol& codec) override
+    {
+        return connection()->getTopic(codec);
+    }
+    quint64 getUserInfo(qint64 userId) override { return connection()->getUserInfo(userId); }
+    quint64 publicComment(const QEVForumPublishCommentProtocol& codec) override
+    {
+        return connection()->publicComment(codec);
+    }
+    quint64 deleteTopic(const QEVForumDeletePublishProtocol& codec) override
+    {
+        return connection()->deleteTopic(codec);
+    }
+    quint64 deleteComment(const QEVForumDeleteCommentProtocol& codec) override
+    {
+        return connection()->deleteComment(codec);
+    }
+    quint64 publishLikeWithForumId(qint64 forumId, qint64 topicId) override
+    {
+        return connection()->publishLikeWithForumId(forumId, topicId);
+    }
+    quint64 deleteLikeWithTopicId(qint64 topicId) override
+    {
+        return connection()->deleteLikeWithTopicId(topicId);
+    }
+    quint64 changeForumBgImage(const QEVForumChangeBGImageProtocol& codec) override
+    {
+        return connection()->changeForumBgImage(codec);
+    }
+    quint64 changeHomePageBgImage(const QEVForumChangeHomepageBGImageProtocol& codec) override
+    {
+        return connection()->changeHomePageBgImage(codec);
+    }
+
+private:
+    static QEVMessageHandler* connection() { return QEVMessageHandler::handler(); }
+};
+
+} // namespace
+
+void QEVMessageHandler::installForumConnection()
+{
+    static ForumConnection connection;
+    QEVForumConnection::setCurrent(&connection);
+}
+
 void QEVMessageHandler::privacySetting(const QEVUserPrivacyProtocol& codec)
 {
     sendRequest(0x1235, codec);
 }
 
-void QEVMessageHandler::getUserInfo(const QEVUserInfoGetProtocol& codec)
+quint64 QEVMessageHandler::getUserInfo(const QEVUserInfoGetProtocol& codec)
 {
-    sendRequest(0x1237, codec);
+    return sendClaimedRequest(0x1237, 0x1238, codec);
 }
 
 void QEVMessageHandler::userInfoUpdate(const QEVUserInfoUpdateNewProtocol& codec)
@@ -69,49 +130,50 @@ void QEVMessageHandler::courseTableUpdate(const QEVCourseTableUpdateProtocol& co
     sendRequest(0x1129, codec);
 }
 
-void QEVMessageHandler::userPageBrowser(const QEVForumHomepageProtocol& codec)
+quint64 QEVMessageHandler::userPageBrowser(const QEVForumHomepageProtocol& codec)
 {
-    sendRequest(0x4115, codec);
+    return sendClaimedRequest(0x4115, 0x4116, codec);
 }
 
-void QEVMessageHandler::forumBrowse(const QEVForumBrowseProtocol& codec)
+quint64 QEVMessageHandler::forumBrowse(const QEVForumBrowseProtocol& codec)
 {
-    sendRequest(0x4103, codec);
+    return sendClaimedRequest(0x4103, 0x4104, codec);
 }
 
-void QEVMessageHandler::getTopic(const QEVForumGetTopicProtocol& codec)
+quint64 QEVMessageHandler::getTopic(const QEVForumGetTopicProtocol& codec)
 {
-    sendRequest(0x4121, codec);
+    return sendClaimedRequest(0x4121, 0x4122, codec);
 }
 
-void QEVMessageHandler::publicTopic(const QEVForumPublishTopicProtocol& codec)
+quint64 QEVMessageHandler::publicTopic(const QEVForumPublishTopicProtocol& codec)
 {
-    sendRequest(0x4105, codec);
+    // The reply names no board; the feed of the board the topic went to refreshes on it.
+    return sendClaimedRequest(0x4105, 0x4106, codec, codec.forumId);
 }
 
-void QEVMessageHandler::publicComment(const QEVForumPublishCommentProtocol& codec)
+quint64 QEVMessageHandler::publicComment(const QEVForumPublishCommentProtocol& codec)
 {
-    sendRequest(0x4107, codec);
+    return sendClaimedRequest(0x4107, 0x4108, codec);
 }
 
-void QEVMessageHandler::deleteComment(const QEVForumDeleteCommentProtocol& codec)
+quint64 QEVMessageHandler::deleteComment(const QEVForumDeleteCommentProtocol& codec)
 {
-    sendRequest(0x4113, codec);
+    return sendClaimedRequest(0x4113, 0x4114, codec);
 }
 
-void QEVMessageHandler::deleteTopic(const QEVForumDeletePublishProtocol& codec)
+quint64 QEVMessageHandler::deleteTopic(const QEVForumDeletePublishProtocol& codec)
 {
-    sendRequest(0x4111, codec);
+    return sendClaimedRequest(0x4111, 0x4112, codec);
 }
 
-void QEVMessageHandler::changeForumBgImage(const QEVForumChangeBGImageProtocol& codec)
+quint64 QEVMessageHandler::changeForumBgImage(const QEVForumChangeBGImageProtocol& codec)
 {
-    sendRequest(0x4117, codec);
+    return sendClaimedRequest(0x4117, 0x4118, codec);
 }
 
-void QEVMessageHandler::changeHomePageBgImage(const QEVForumChangeHomepageBGImageProtocol& codec)
+quint64 QEVMessageHandler::changeHomePageBgImage(const QEVForumChangeHomepageBGImageProtocol& codec)
 {
-    sendRequest(0x4125, codec);
+    return sendClaimedRequest(0x4125, 0x4126, codec);
 }
 
 void QEVMessageHandler::receiveNotice(const QEVForumNoticeReceivedProtocol& codec)
@@ -272,19 +334,19 @@ void QEVMessageHandler::courseTableSearchWithClassId(qint64 classId)
     sendRequest(0x1127, codec);
 }
 
-void QEVMessageHandler::publishLikeWithForumId(qint64 forumId, qint64 topicId)
+quint64 QEVMessageHandler::publishLikeWithForumId(qint64 forumId, qint64 topicId)
 {
     QEVForumPublishLikeProtocol codec;
     codec.forumid = forumId;
     codec.topicid = topicId;
-    sendRequest(0x4109, codec);
+    return sendClaimedRequest(0x4109, 0x4110, codec);
 }
 
-void QEVMessageHandler::deleteLikeWithTopicId(qint64 topicId)
+quint64 QEVMessageHandler::deleteLikeWithTopicId(qint64 topicId)
 {
     QEVForumCancelLikeProtocol codec;
     codec.topicid = topicId;
-    sendRequest(0x4131, codec);
+    return sendClaimedRequest(0x4131, 0x4132, codec);
 }
 
 void QEVMessageHandler::getFavoriteListWithFavoriteID(qint64 favoriteId)

@@ -90,3 +90,17 @@ inline constexpr char QEVNotifyUserInfoUpdate2[] = "QEVNotifyUserInfoUpdate2";
 inline constexpr char QEVNotifyUserInfoUpdate3[] = "QEVNotifyUserInfoUpdate3";
 inline constexpr char QEVNotifyUserInfoUpdate4[] = "QEVNotifyUserInfoUpdate4";
 inline constexpr char QEVNotifyUserInfoUpdate5[] = "QEVNotifyUserInfoUpdate5";
+// Class-board replies a requester waits for are also announced when they fail (object: the
+// QEVClaimedReply with the server's text, or the connection's when it ended first); covers are
+// announced either way.
+inline constexpr char QEVNotifyForumBrowseFailed[] = "QEVNotifyForumBrowseFailed";
+inline constexpr char QEVNotifyGetTopicFailed[] = "QEVNotifyGetTopicFailed";
+inline constexpr char QEVNotifyPublicCommentFailed[] = "QEVNotifyPublicCommentFailed";
+inline constexpr char QEVNotifyDeleteTopicFailed[] = "QEVNotifyDeleteTopicFailed";
+inline constexpr char QEVNotifyDeleteCommentFailed[] = "QEVNotifyDeleteCommentFailed";
+inline constexpr char QEVNotifyPublicLikeFailed[] = "QEVNotifyPublicLikeFailed";
+inline constexpr char QEVNotifyDeleteLikeFailed[] = "QEVNotifyDeleteLikeFailed";
+inline constexpr char QEVNotifyChangeForumBgImage[] = "QEVNotifyChangeForumBgImage";
+inline constexpr char QEVNotifyChangeForumBgImageFailed[] = "QEVNotifyChangeForumBgImageFailed";
+inline constexpr char QEVNotifyChangeHomePageBgImage[] = "QEVNotifyChangeHomePageBgImage";
+inline constexpr char QEVNotifyChangeHomePageBgImageFailed[] = "QEVNotifyChangeHomePageBgImageFailed";

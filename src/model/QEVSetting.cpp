@@ -304,7 +304,8 @@ void QEVSetting::logout()
     for (const auto* hook :
          {&m_hooks.syncSessionManagerLogout, &m_hooks.noticeHandlerLogout,
           &m_hooks.messageHandlerLogout, &m_hooks.contactHandlerLogout,
-          &m_hooks.masterContactHandlerLogout, &m_hooks.appMsgHandlerLogout, &m_hooks.disconnect,
+          &m_hooks.masterContactHandlerLogout, &m_hooks.appMsgHandlerLogout,
+          &m_hooks.forumModelLogout, &m_hooks.disconnect,
           &m_hooks.loadLoginPage}) {
         if (*hook)
             (*hook)();
@@ -314,7 +315,7 @@ void QEVSetting::logout()
 void QEVSetting::getUserInfo()
 {
     if (m_hooks.getUserInfo)
-        m_hooks.getUserInfo(m_userId);
+        m_profileTicket = m_hooks.getUserInfo(m_userId);
 }
 
 void QEVSetting::getUserPageTopicCount()
@@ -356,10 +357,11 @@ void QEVSetting::activeNotify(const ActivationData& reply)
 
 void QEVSetting::getUserInfoNotify(const ProfileData& reply)
 {
-    if (m_hooks.isCurrentUser && !m_hooks.isCurrentUser())
+    // Only the answer to this record's own request, and only the signed-in user's own profile
+    // fills the record: another user's (or one cut before its id) would overwrite this account
+    // with someone else's.
+    if (reply.ticket == 0 || reply.ticket != m_profileTicket)
         return;
-    // Only the signed-in user's own profile fills the record, whoever claimed the reply: another
-    // user's (or one cut before its id) would overwrite this account with someone else's.
     if (!reply.user || reply.user->userId != m_userId)
         return;
     m_bTeacherPhoneShow = reply.bTeacherPhoneShow;

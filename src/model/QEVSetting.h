@@ -69,6 +69,8 @@ public:
     //! Everything the profile reply carries: the object of QEVNotifyGetUserInfo, so that every
     //! observer (this record, the personal page) finds what it needs in it.
     struct ProfileData {
+        //! The ticket of the request answered (QEVClaimedReply): only its requester acts on it.
+        quint64 ticket = 0;
         //! Id, name, avatar and home-page cover; absent when the reply was cut before them.
         std::optional<QEVUserInfo> user;
         qint8 bTeacherPhoneShow = 0;
@@ -105,15 +107,15 @@ public:
         std::function<void()> masterContactHandlerLogout;
         //! The learning and discovery tabs' counts go back to 0.
         std::function<void()> appMsgHandlerLogout;
+        //! The board list is emptied; the next account's comes from its own store.
+        std::function<void()> forumModelLogout;
         //! Stops reconnecting and closes the socket.
         std::function<void()> disconnect;
         //! The application delegate shows sign-in.
         std::function<void()> loadLoginPage;
-        //! Sends the profile request for a user id and makes this record the connection's
-        //! current user, so that the reply is claimed here.
-        std::function<void(qint64 userId)> getUserInfo;
-        //! Whether the connection's current user is this record (a profile reply is ours).
-        std::function<bool()> isCurrentUser;
+        //! Sends the profile request for a user id; the ticket its reply will carry, 0 when
+        //! nothing was sent.
+        std::function<quint64(qint64 userId)> getUserInfo;
         //! Asks for the topic count of a user id.
         std::function<void(qint64 userId)> getUserTopicCount;
     };
@@ -251,6 +253,8 @@ private:
     qint64 m_fontSizeType = 0;
     qint64 m_notifySoundId = 0;
     Hooks m_hooks;
+    //! The own profile request waiting for its reply.
+    quint64 m_profileTicket = 0;
 };
 
 #undef QEV_SETTING_FIELD

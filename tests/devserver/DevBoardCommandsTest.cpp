@@ -2,8 +2,8 @@
 // the stored cover, received pictures served over HTTP at the addresses it hands out, what a
 // board's manager may delete, and requests it is told to leave unanswered.
 #include "devserver/DevRawClient.h"
-#include "model/entity/QEVForum.h"
-#include "model/entity/QEVForumTopic.h"
+#include "entity/QEVForum.h"
+#include "entity/QEVForumTopic.h"
 #include "protocol/forum/QEVForumBrowseProtocol.h"
 #include "protocol/forum/QEVForumChangeBGImageProtocol.h"
 #include "protocol/forum/QEVForumDeleteCommentProtocol.h"
@@ -19,7 +19,6 @@
 #include <gtest/gtest.h>
 
 using falen::devserver::test::RawClient;
-using falen::devserver::test::loginRequest;
 using falen::test::DevServer;
 
 namespace {
@@ -29,14 +28,7 @@ constexpr qint64 kOtherClass = 102;
 
 std::unique_ptr<RawClient> signIn(const DevServer& server, qint64 userId, const QString& password)
 {
-    auto client = std::make_unique<RawClient>(server.tcpPort());
-    client->send(loginRequest(userId, password, QStringLiteral("DEV-%1").arg(userId)));
-    for (int i = 0; i < 10; ++i) {
-        auto reply = client->next();
-        if (reply && reply->readShort() == 0x1102)
-            return client;
-    }
-    return nullptr;
+    return falen::devserver::test::signedInClient(server.tcpPort(), userId, password);
 }
 
 // The reply of `replyCode` to the codec's request, after its result code; nothing when none came

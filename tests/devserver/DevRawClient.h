@@ -6,6 +6,7 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <memory>
 #include <optional>
 
 namespace falen::devserver::test {
@@ -62,6 +63,21 @@ inline QEVMessagePacket loginRequest(qint64 userId, const QString& password, con
     for (int i = 0; i < 3; ++i)
         packet.appendUTF8String(QStringLiteral("x"));
     return packet;
+}
+
+//! A fixture account signed in on a bare connection of its own; empty when the login reply did
+//! not come.
+inline std::unique_ptr<RawClient> signedInClient(quint16 port, qint64 userId,
+                                                 const QString& password)
+{
+    auto client = std::make_unique<RawClient>(port);
+    client->send(loginRequest(userId, password, QStringLiteral("DEV-%1").arg(userId)));
+    for (int i = 0; i < 10; ++i) {
+        auto reply = client->next();
+        if (reply && reply->readShort() == 0x1102)
+            return client;
+    }
+    return nullptr;
 }
 
 //! A text message (0x2101) to one person.

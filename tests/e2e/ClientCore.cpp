@@ -13,6 +13,7 @@
 #include "model/handler/QEVMessageDataHandler.h"
 #include "model/handler/QEVNoticeDataHandler.h"
 #include "model/handler/QEVSyncSessionManager.h"
+#include "model/models/QEVForumModel.h"
 #include "network/QEVHttpEngine.h"
 #include "store/QEVSQLiteHandler.h"
 
@@ -56,6 +57,7 @@ void ClientCore::stop()
     QEVAppMsgDataHandler::resetForTesting();
     QEVMasterContactHandler::resetForTesting();
     QEVNoticeDataHandler::resetForTesting();
+    QEVForumModel::resetForTesting();
     QEVSetting::resetForTesting();
     QEVSQLiteHandler::resetForTesting();
 }
@@ -71,12 +73,15 @@ void ClientCore::installSignOut()
     hooks.contactHandlerLogout = [] { QEVContactDataHandler::handler()->logout(); };
     hooks.masterContactHandlerLogout = [] { QEVMasterContactHandler::handler()->logout(); };
     hooks.appMsgHandlerLogout = [] { QEVAppMsgDataHandler::handler()->logout(); };
+    hooks.forumModelLogout = [] { QEVForumModel::shareForumModel()->logout(); };
     hooks.loadLoginPage = [] { QEVAppRouter::router().loadLoginPage(); };
 }
 
 void ClientCore::watch()
 {
     installSignOut();
+    // Created at start-up, as the application delegate does: it stores every board list.
+    QEVForumModel::shareForumModel();
     handled.clear();
     m_refused = false;
     // One set of observers at a time, also when one launch signs in twice.

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 namespace falen::test {
@@ -17,12 +18,19 @@ namespace falen::test {
 class RecordingRouter final : public QEVAppRouter {
 public:
     void loadLoginPage() override { ++loginPages; }
-    void loadMainPage() override { ++mainPages; }
+    void loadMainPage() override
+    {
+        ++mainPages;
+        if (onMainPage)
+            onMainPage();
+    }
     void loadSycContactPage(float progress) override { progress_ << progress; }
     void loadVisitorMainPage() override {}
     void registerForRemoteNotification() override {}
     bool isMainPageRoot() const override { return mainPages > 0; }
 
+    //! Runs as the main shell is asked for: what the shell would find then.
+    std::function<void()> onMainPage;
     int loginPages = 0;
     int mainPages = 0;
     QList<float> progress_;

@@ -113,3 +113,24 @@ TEST_F(QEVForumModelTest, AListWithoutAStoreIsKeptInMemory)
     ASSERT_EQ(told.count(), 1);
     EXPECT_EQ(ids(model->forumArray()), QList<qint64>{7});
 }
+
+// Sign-out empties the list and tells the screens; a refused board list then reads the next
+// account's own stored boards, while a list that stands is kept.
+TEST_F(QEVForumModelTest, SignOutEmptiesTheListAndTheNextAccountReadsItsStore)
+{
+    ASSERT_TRUE(QEVSQLiteHandler::handler().insertIntoForumWithForums({forum(1)}));
+    QEVForumModel* model = QEVForumModel::shareForumModel();
+    QSignalSpy told(model, &QEVForumModel::didReceiveForumArray);
+    model->forumListRefused();
+    EXPECT_EQ(told.count(), 0);
+    EXPECT_EQ(ids(model->forumArray()), QList<qint64>{1});
+
+    model->logout();
+    ASSERT_EQ(told.count(), 1);
+    EXPECT_TRUE(model->forumArray().isEmpty());
+    ASSERT_TRUE(QEVSQLiteHandler::handler().setUserDBWithUserId(m_userId + 1));
+    ASSERT_TRUE(QEVSQLiteHandler::handler().insertIntoForumWithForums({forum(8), forum(9)}));
+    model->forumListRefused();
+    ASSERT_EQ(told.count(), 2);
+    EXPECT_EQ(ids(model->forumArray()), (QList<qint64>{8, 9}));
+}

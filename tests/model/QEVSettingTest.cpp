@@ -219,15 +219,18 @@ TEST_F(QEVSettingTest, RepliesForOthersAreIgnoredAndSettersTellOnlyChanges)
 {
     QEVSetting* s = QEVSetting::sharedSetting();
     s->activeNotify(parent(8, {}));
-    bool ours = false;
-    s->hooks().isCurrentUser = [&] { return ours; };
+    // A profile reply to someone else's request (another ticket, or none) is not the record's.
     QEVSetting::ProfileData profile;
     profile.user = QEVUserInfo{8, QStringLiteral("新名"), QStringLiteral("a#b"), QString()};
     profile.parentClasses = {{QStringLiteral("一班"), 1}};
     s->getUserInfoNotify(profile);
+    profile.ticket = 41;
+    s->getUserInfoNotify(profile);
     EXPECT_TRUE(s->avatarURL().isEmpty());
-    ours = true;
-    // Claimed, but the profile of another user, or one cut before its id.
+    s->hooks().getUserInfo = [](qint64) { return quint64(42); };
+    s->getUserInfo();
+    profile.ticket = 42;
+    // The record's own request, but the profile of another user, or one cut before its id.
     QEVSetting::ProfileData other = profile;
     other.user->userId = 9;
     s->getUserInfoNotify(other);

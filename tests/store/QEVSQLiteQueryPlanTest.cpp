@@ -2,6 +2,8 @@
 // big tables.
 #include "StoreTestFixture.h"
 
+#include "entity/QEVForumTopic.h"
+#include "entity/QEVNotice.h"
 #include "support/LargeSchoolFixture.h"
 
 #include <QRegularExpression>
@@ -75,6 +77,26 @@ TEST_F(StoreTest, HotStatementsUseIndexesOnTheBigTables)
     store().queryTopicsWithMaxIdAuthor(1000020, 1000000, LargeSchoolFixture::kFirstContactId);
     store().queryForumIdWithTopicId(1000001);
     ASSERT_TRUE(store().deleteForumTopicWithId(1000002));
+    // Writing on a board: comments, likes and whole topics replaced.
+    const auto full = store().queryTopicWithId(1000003);
+    ASSERT_TRUE(full);
+    ASSERT_TRUE(store().insertIntoTopicWithTopic(*full));
+    ASSERT_TRUE(store().deleteCommentWithId(10000030));
+    ASSERT_TRUE(store().insertLikeWithLike(*full->likes.first()));
+    ASSERT_TRUE(store().deleteLikeWithLike(*full->likes.first()));
+    // Board notices: the unread list, a board's count and clears, the pages of the full list.
+    QEVNotice notice;
+    notice.forumID = 600000;
+    notice.topicID = 1000004;
+    notice.replyID = 77;
+    notice.date = QDateTime::fromSecsSinceEpoch(1700000000);
+    ASSERT_TRUE(store().insertCommentNoticeWithNotice(notice));
+    store().queryUnReadCommentNotices();
+    store().queryCommentUnReadNoticesCountWithForumId(600000);
+    store().queryCommentNoticesWithLimit(10);
+    store().queryCommentNoticesBefore(notice.date, notice.replyID, 10);
+    ASSERT_TRUE(store().clearCommentNoticeAsReadWithForumId(600000));
+    ASSERT_TRUE(store().clearTopicNoticeAsReadWithForumId(600000));
 
     const QStringList statements = store().db()->cachedStatements();
     ASSERT_GT(statements.size(), 30);
@@ -86,6 +108,16 @@ TEST_F(StoreTest, HotStatementsUseIndexesOnTheBigTables)
             const QRegularExpressionMatch m = scan.match(line);
             EXPECT_FALSE(m.hasMatch() && kBigTables.contains(m.captured(1)))
                 << sql.toStdString() << "\n  " << plan.join(QStringLiteral("\n  ")).toStdString();
+        }
+        // Notices are read in pages and by board: through an index, in its order.
+        if (sql.contains(QStringLiteral("commentNotice"))
+            && !sql.startsWith(QStringLiteral("replace"))) {
+            const QString joined = plan.join(QLatin1Char(' '));
+            EXPECT_FALSE(joined.contains(QStringLiteral("TEMP B-TREE"))) << sql.toStdString();
+            EXPECT_FALSE(QRegularExpression(QStringLiteral("SCAN commentNotice(?! USING)"))
+                             .match(joined)
+                             .hasMatch())
+                << sql.toStdString() << "\n  " << joined.toStdString();
         }
         if (sql.contains(QStringLiteral("order by message_recive_time desc"))) {
             const QString joined = plan.join(QLatin1Char(' '));

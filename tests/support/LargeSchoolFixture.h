@@ -34,6 +34,8 @@ struct LargeSchoolSize {
     int contacts = 5000;
     int boardTopics = 5000;
     int boards = 50;
+    //! How many of the boards the topics are spread over; 0: all of them.
+    int topicBoards = 0;
 
     //! A few of everything, for tests.
     static LargeSchoolSize small()
@@ -254,11 +256,12 @@ inline LargeSchoolFixture generateLargeSchool(QEVSQLiteHandler& store,
     for (int b = 0; b < size.boards; ++b)
         db->run("insert into forum (forumId, forumName, role) values (?,?,?)", qint64(600000 + b),
                 QStringLiteral("班级圈%1").arg(b), 1);
+    const int topicBoards = std::max(1, size.topicBoards > 0 ? size.topicBoards : size.boards);
     for (int i = 0; i < size.boardTopics; ++i) {
         const qint64 topicId = 1000000 + i;
         db->run("insert into topic (topicId, forumId, type, author, authorName, content, time) "
                 "values (?,?,?,?,?,?,?)",
-                topicId, qint64(600000 + i % std::max(1, size.boards)), qint8(1),
+                topicId, qint64(600000 + i % topicBoards), qint8(1),
                 LargeSchoolFixture::kFirstContactId + i % size.contacts,
                 QStringLiteral("作者%1").arg(i), QStringLiteral("今天的班级活动很精彩"),
                 QDateTime::fromMSecsSinceEpoch(start + i * 60000LL));

@@ -1,6 +1,7 @@
 #include "model/handler/QEVNoticeDataHandler.h"
 
 #include "entity/QEVNotice.h"
+#include "foundation/QEVLog.h"
 #include "store/QEVSQLiteHandler.h"
 
 #include <algorithm>
@@ -30,10 +31,79 @@ void QEVNoticeDataHandler::resetForTesting()
 
 void QEVNoticeDataHandler::reloadData()
 {
-    QEVSQLiteHandler& store = QEVSQLiteHandler::handler();
-    m_topicNotices = store.queryUnReadTopicNotices();
-    m_commentNotices = store.queryUnReadCommentNotices();
+    reloadTopicNotice();
+    reloadCommentNotice();
+}
+
+void QEVNoticeDataHandler::reloadTopicNotice()
+{
+    m_topicNotices = QEVSQLiteHandler::handler().queryUnReadTopicNotices();
     updateCounts();
+}
+
+void QEVNoticeDataHandler::reloadCommentNotice()
+{
+    m_commentNotices = QEVSQLiteHandler::handler().queryUnReadCommentNotices();
+    updateCounts();
+}
+
+void QEVNoticeDataHandler::removeAllCommentNotice()
+{
+    if (!QEVSQLiteHandler::handler().clearAllCommentNotices())
+        qCWarning(lcFalen) << "comment notices not deleted";
+    m_commentNotices.clear();
+    updateCounts();
+}
+
+void QEVNoticeDataHandler::clearUnreadTopicsWithForumId(qint64 forumId)
+{
+    if (!QEVSQLiteHandler::handler().clearTopicNoticeAsReadWithForumId(forumId))
+        qCWarning(lcFalen) << "topic notices of a board not cleared";
+    reloadTopicNotice();
+}
+
+void QEVNoticeDataHandler::clearUnreadCommentsWithForumId(qint64 forumId)
+{
+    if (!QEVSQLiteHandler::handler().clearCommentNoticeAsReadWithForumId(forumId))
+        qCWarning(lcFalen) << "comment notices of a board not marked read";
+    reloadCommentNotice();
+}
+
+qint64 QEVNoticeDataHandler::unReadCommentNoticeCountFrom(qint64 forumId) const
+{
+    return QEVSQLiteHandler::handler().queryCommentUnReadNoticesCountWithForumId(forumId);
+}
+
+qint64 QEVNoticeDataHandler::unReadCommentCountWithForumId(qint64 forumId) const
+{
+    return std::count_if(m_commentNotices.begin(), m_commentNotices.end(),
+                         [forumId](const auto& notice) { return notice->forumID == forumId; });
+}
+
+qint64 QEVNoticeDataHandler::unReadTopicCountWithForumId(qint64 forumId) const
+{
+    return std::count_if(m_topicNotices.begin(), m_topicNotices.end(),
+                         [forumId](const auto& notice) { return notice->forumID == forumId; });
+}
+
+QString QEVNoticeDataHandler::latestCommentAvatarURLWithForumId(qint64 forumId) const
+{
+    for (const auto& notice : m_commentNotices) {
+        if (notice->forumID == forumId)
+            return notice->followerAvatarURL;
+    }
+    return QStringLiteral("");
+}
+
+QList<std::shared_ptr<QEVNotice>>
+QEVNoticeDataHandler::unReadCommentNoticesWithForumId(qint64 forumId) const
+{
+    QList<std::shared_ptr<QEVNotice>> out;
+    for (const auto& notice : m_commentNotices) {
+        if (notice->forumID == forumId)
+            out << notice;
+    }
+    return out;
 }
 
 bool QEVNoticeDataHandler::insertTopicNoticeToDBWithNotice(const std::shared_ptr<QEVNotice>& notice)
@@ -86,10 +156,11 @@ void QEVNoticeDataHandler::addCommentNotices(const QList<std::shared_ptr<QEVNoti
         });
         m_commentNotices.prepend(notice);
     }
-    std::stable_sort(m_commentNotices.begin(), m_commentNotices.end(),
-                     [](const std::shared_ptr<QEVNotice>& a, const std::shared_ptr<QEVNotice>& b) {
-                         return a->date > b->date;
-                     });
+    // The store's order: newest date first, then newest reply.
+    std::sort(m_commentNotices.begin(), m_commentNotices.end(),
+              [](const std::shared_ptr<QEVNotice>& a, const std::shared_ptr<QEVNotice>& b) {
+                  return a->date != b->date ? a->date > b->date : a->replyID > b->replyID;
+              });
 }
 
 void QEVNoticeDataHandler::logout()

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QString>
 
 #include <memory>
 
@@ -35,6 +36,8 @@ public:
 
     //! Re-reads the unread notices from the open user database and recomputes the counts.
     void reloadData();
+    void reloadTopicNotice();
+    void reloadCommentNotice();
     //! Stores a new-topic notice as unread (one per topic) and puts it first in the unread
     //! list. False, and nothing changed, when the store did not keep it.
     bool insertTopicNoticeToDBWithNotice(const std::shared_ptr<QEVNotice>& notice);
@@ -45,6 +48,21 @@ public:
     //! A pulled batch in one transaction: every notice is kept, or none (false).
     bool insertNoticesToDB(const QList<std::shared_ptr<QEVNotice>>& topicNotices,
                            const QList<std::shared_ptr<QEVNotice>>& commentNotices);
+    //! Deletes every comment notice of every board, read or unread.
+    void removeAllCommentNotice();
+    //! The board's new topics were seen: its topic notices are deleted.
+    void clearUnreadTopicsWithForumId(qint64 forumId);
+    //! The board's comment notices were seen: marked read, kept for the full notice list.
+    void clearUnreadCommentsWithForumId(qint64 forumId);
+    //! Unread comment notices of the board, as the store counts them.
+    qint64 unReadCommentNoticeCountFrom(qint64 forumId) const;
+    //! Unread comment, or topic, notices of the board in the lists held here.
+    qint64 unReadCommentCountWithForumId(qint64 forumId) const;
+    qint64 unReadTopicCountWithForumId(qint64 forumId) const;
+    //! The avatar of whoever wrote the board's newest unread comment notice; "" when none.
+    QString latestCommentAvatarURLWithForumId(qint64 forumId) const;
+    //! The board's unread comment notices, newest first.
+    QList<std::shared_ptr<QEVNotice>> unReadCommentNoticesWithForumId(qint64 forumId) const;
     //! Forgets the unread notices and sets the counts to 0; the store is not touched.
     void logout();
 

@@ -73,3 +73,15 @@ void QEVForumModel::responesForums(const ForumList& forums)
     qCWarning(lcFalen) << "board list not stored; kept in memory only";
     Q_EMIT didReceiveForumArray(this, m_forumArray);
 }
+
+void QEVForumModel::forumListRefused()
+{
+    if (m_forumArray.isEmpty())
+        fetchFormsFromLocalDB();
+}
+
+void QEVForumModel::logout()
+{
+    m_forumArray.clear();
+    Q_EMIT didReceiveForumArray(this, m_forumArray);
+}

@@ -32,6 +32,12 @@ public:
     void fetchFormsFromLocalDB();
     //! A board list from the server: kept, and stored in place of the stored boards.
     void responesForums(const ForumList& forums);
+    //! The server refused the board list: the list stays, except an empty one (a sign-out
+    //! emptied it), which reads the signed-in account's stored boards.
+    void forumListRefused();
+    //! Sign-out: the list is emptied and observers are told, so that nothing shows the previous
+    //! account's boards.
+    void logout();
 
 Q_SIGNALS:
     //! The list was loaded or replaced.

@@ -147,9 +147,11 @@ QList<TopicState> topicPage(SQLite::Statement& q, const QSet<qint64>& forums)
     return topics;
 }
 
+// A refresh names the oldest topic of the page it shows: that topic is reported again with the
+// newer ones, so that its comments and likes stay current too.
 const char* topicRange(int mode)
 {
-    return mode == kNewer ? "id > ? ORDER BY id DESC" : "id < ? ORDER BY id DESC";
+    return mode == kNewer ? "id >= ? ORDER BY id DESC" : "id < ? ORDER BY id DESC";
 }
 
 qint64 anchorOf(int mode, qint64 topicId)

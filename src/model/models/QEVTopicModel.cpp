@@ -1,0 +1,655 @@
+#include "model/models/QEVTopicModel.h"
+
+#include "entity/QEVComment.h"
+#include "entity/QEVForum.h"
+#include "entity/QEVForumTopic.h"
+#include "entity/QEVLike.h"
+#include "foundation/FalenConfig.h"
+#include "foundation/QEVEnvironment.h"
+#include "foundation/QEVLog.h"
+#include "foundation/QEVNotificationCenter.h"
+#include "foundation/QEVTimer.h"
+#include "foundation/Utils.h"
+#include "model/QEVSetting.h"
+#include "model/handler/QEVForumConnection.h"
+#include "model/handler/QEVNoticeDataHandler.h"
+#include "protocol/common/QEVClaimedReply.h"
+#include "protocol/forum/QEVForumBrowseProtocol.h"
+#include "protocol/forum/QEVForumChangeBGImageProtocol.h"
+#include "protocol/forum/QEVForumChangeHomepageBGImageProtocol.h"
+#include "protocol/forum/QEVForumDeleteCommentProtocol.h"
+#include "protocol/forum/QEVForumDeletePublishProtocol.h"
+#include "protocol/forum/QEVForumGetTopicProtocol.h"
+#include "protocol/forum/QEVForumHomepageProtocol.h"
+#include "protocol/forum/QEVForumPublishCommentProtocol.h"
+#include "store/QEVSQLiteHandler.h"
+
+#include <algorithm>
+
+const char QEVTopicModel::kNotSentText[] = "没有连接网络";
+const char QEVTopicModel::kTimeoutText[] = "网络请求超时";
+
+namespace {
+
+// The full-topic request counts its ids in one byte.
+constexpr qsizetype kTopicsPerRequest = 127;
+
+QEVSQLiteHandler& store()
+{
+    return QEVSQLiteHandler::handler();
+}
+
+QEVForumConnection* connection()
+{
+    return QEVForumConnection::current();
+}
+
+int replyTimeoutMs()
+{
+    return std::max(1, FalenConfig::instance().integer(QStringLiteral("forum/replyTimeoutMs"),
+                                                       QEVTopicModel::kDefaultReplyTimeoutMs));
+}
+
+// Every live topic model, so that the one that asked for a like stores it before any of them
+// re-reads.
+QList<QEVTopicModel*>& liveModels()
+{
+    static QList<QEVTopicModel*> models;
+    return models;
+}
+
+std::unique_ptr<QEVTimer> makeTimeout(QObject* receiver, std::function<void()> expired)
+{
+    auto timer = std::make_unique<QEVTimer>();
+    timer->setSingleShot(true);
+    QObject::connect(timer.get(), &QEVTimer::timeout, receiver, std::move(expired));
+    timer->start(replyTimeoutMs());
+    return timer;
+}
+
+} // namespace
+
+//! A refresh or load-more under way: the requests it waits for (first the browse, then the
+//! full topics) and its deadline.
+struct QEVTopicModel::ExchangeState {
+    Exchange kind = Exchange::None;
+    bool raisesBusy = false;
+    QSet<quint64> tickets;
+    std::unique_ptr<QEVTimer> timer;
+};
+
+//! A write sent and not answered yet.
+struct QEVTopicModel::PendingWrite {
+    quint64 ticket = 0;
+    Operation operation = Operation::PublishComment;
+    std::shared_ptr<QEVComment> comment;
+    std::shared_ptr<QEVForumTopic> topic;
+    std::shared_ptr<QEVLike> like;
+    std::unique_ptr<QEVTimer> timer;
+};
+
+QEVTopicModel::QEVTopicModel(ModeType modeType, qint64 forumId, qint64 userId)
+    : m_modeType(modeType)
+    , m_forumId(forumId)
+    , m_userId(userId)
+{
+    liveModels().append(this);
+    observe();
+}
+
+QEVTopicModel::~QEVTopicModel()
+{
+    liveModels().removeAll(this);
+}
+
+std::unique_ptr<QEVTopicModel> QEVTopicModel::withForumId(qint64 forumId)
+{
+    return std::unique_ptr<QEVTopicModel>(new QEVTopicModel(ModeType::Forum, forumId, 0));
+}
+
+std::unique_ptr<QEVTopicModel> QEVTopicModel::withUserId(qint64 userId)
+{
+    std::unique_ptr<QEVTopicModel> model(new QEVTopicModel(ModeType::UserPage, 0, userId));
+    for (const auto& forum : store().queryForums())
+        model->m_forumIds << forum->forumId;
+    return model;
+}
+
+std::unique_ptr<QEVTopicModel> QEVTopicModel::withTopicId(qint64 topicId, qint64 forumId)
+{
+    std::unique_ptr<QEVTopicModel> model(new QEVTopicModel(ModeType::Topic, forumId, 0));
+    model->m_topic = store().queryTopicWithId(topicId);
+    return model;
+}
+
+void QEVTopicModel::observe()
+{
+    QEVNotificationCenter* center = QEVNotificationCenter::defaultCenter();
+    using Handler = void (QEVTopicModel::*)(const QEVClaimedReply&);
+    const auto on = [this, center](const char* name, Handler handle) {
+        center->observe(QString::fromLatin1(name), this, [this, handle](const QVariant& object) {
+            if (object.canConvert<QEVClaimedReply>())
+                (this->*handle)(object.value<QEVClaimedReply>());
+        });
+    };
+    on(QEVNotifyForumBrowse, &QEVTopicModel::browseReplied);
+    on(QEVNotifyUserPageBrowse, &QEVTopicModel::browseReplied);
+    on(QEVNotifyGetTopic, &QEVTopicModel::topicsReplied);
+    for (const char* failed :
+         {QEVNotifyForumBrowseFailed, QEVNotifyUserPageBrowseFailed, QEVNotifyGetTopicFailed})
+        on(failed, &QEVTopicModel::exchangeFailed);
+    on(QEVNotifyPublicTopic, &QEVTopicModel::topicPublished);
+    on(QEVNotifyPublicComment, &QEVTopicModel::commentPublished);
+    on(QEVNotifyDeleteTopic, &QEVTopicModel::topicDeleted);
+    on(QEVNotifyDeleteComment, &QEVTopicModel::commentDeleted);
+    // A cover needs nothing more once granted.
+    on(QEVNotifyChangeForumBgImage, &QEVTopicModel::takePendingAndForget);
+    on(QEVNotifyChangeHomePageBgImage, &QEVTopicModel::takePendingAndForget);
+    for (const char* failed :
+         {QEVNotifyPublicCommentFailed, QEVNotifyDeleteTopicFailed, QEVNotifyDeleteCommentFailed,
+          QEVNotifyPublicLikeFailed, QEVNotifyDeleteLikeFailed, QEVNotifyChangeForumBgImageFailed,
+          QEVNotifyChangeHomePageBgImageFailed})
+        on(failed, &QEVTopicModel::writeFailed);
+    center->observe(QString::fromLatin1(QEVNotifyPublicLike), this, [this](const QVariant& o) {
+        likeReplied(o.value<QEVClaimedReply>(), true);
+    });
+    center->observe(QString::fromLatin1(QEVNotifyDeleteLike), this, [this](const QVariant& o) {
+        likeReplied(o.value<QEVClaimedReply>(), false);
+    });
+    center->observe(QString::fromLatin1(QEVForumPublishTopicSensitiveWordNotify), this,
+                    [this](const QVariant& object) {
+                        Q_EMIT alertMessage(QStringLiteral("内容包含敏感词（%1）,发送失败。")
+                                                .arg(object.toString()));
+                    });
+    center->observe(QString::fromLatin1(QEVNotifyGetUserInfo), this, [this](const QVariant& o) {
+        if (!o.canConvert<QEVSetting::ProfileData>())
+            return;
+        const QEVSetting::ProfileData profile = o.value<QEVSetting::ProfileData>();
+        if (!m_profileTickets.remove(profile.ticket) || !profile.user)
+            return;
+        m_userInfo = *profile.user;
+        Q_EMIT didGetUserInfo(this);
+    });
+}
+
+bool QEVTopicModel::isOperating() const
+{
+    if (m_offlineLoadMore && m_offlineLoadMore->isActive())
+        return true;
+    return std::any_of(m_exchanges.begin(), m_exchanges.end(),
+                       [](const auto& state) { return state->raisesBusy; });
+}
+
+// ---- Local pages
+
+void QEVTopicModel::setTopicArray(const TopicList& topics)
+{
+    m_topicArray = topics;
+    if (topics.isEmpty())
+        return;
+    m_maxTopicId = topics.first()->aId;
+    m_minTopicId = topics.last()->aId;
+}
+
+QEVTopicModel::TopicList QEVTopicModel::fetchLocalLatestTopics()
+{
+    TopicList page;
+    if (m_modeType == ModeType::Forum) {
+        page = store().queryTopicsWithForumId(m_forumId, kPageSize);
+        // The board's newest topics are on screen: their new-topic notices are seen.
+        QEVNoticeDataHandler::handler()->clearUnreadTopicsWithForumId(m_forumId);
+    } else if (m_modeType == ModeType::UserPage) {
+        page = store().queryTopicsWithAuthor(m_userId, kPageSize);
+    } else {
+        return page;
+    }
+    setTopicArray(page);
+    m_maxRefreshTopicId = page.isEmpty() ? 0 : page.last()->aId;
+    return page;
+}
+
+QEVTopicModel::TopicList QEVTopicModel::fetchLocalFormerTopics()
+{
+    TopicList page;
+    if (m_modeType == ModeType::Forum)
+        page = store().queryTopicsWithMinId(m_minTopicId, m_forumId, kPageSize);
+    else if (m_modeType == ModeType::UserPage)
+        page = store().queryTopicsWithMinIdAuthor(m_minTopicId, m_userId, kPageSize);
+    else
+        return page;
+    setTopicArray(m_topicArray + page);
+    return page;
+}
+
+void QEVTopicModel::reloadLocalTopicArray()
+{
+    if (m_modeType == ModeType::Forum)
+        setTopicArray(store().queryTopicsWithMaxId(m_maxTopicId, m_minTopicId, m_forumId));
+    else if (m_modeType == ModeType::UserPage)
+        setTopicArray(store().queryTopicsWithMaxIdAuthor(m_maxTopicId, m_minTopicId, m_userId));
+}
+
+void QEVTopicModel::rereadAfterWrite()
+{
+    if (m_modeType != ModeType::Topic) {
+        reloadLocalTopicArray();
+        return;
+    }
+    // A topic the store no longer holds (deleted meanwhile) stays shown as it was.
+    if (m_topic) {
+        if (auto stored = store().queryTopicWithId(m_topic->aId))
+            m_topic = stored;
+    }
+}
+
+// ---- Refresh and load-more
+
+void QEVTopicModel::fetchRefreshTopics()
+{
+    // A topic model never asks the server; it must not look busy for good either.
+    if (m_modeType == ModeType::Topic || isOperating())
+        return;
+    m_mode = Exchange::Refresh;
+    if (!connection()->isConnected()) {
+        const TopicList page = fetchLocalLatestTopics();
+        Q_EMIT didRefreshWithTopicArray(this, page);
+        return;
+    }
+    startExchange(Exchange::Refresh);
+}
+
+void QEVTopicModel::fetchLoadMoreTopics()
+{
+    if (m_modeType == ModeType::Topic || isOperating())
+        return;
+    m_mode = Exchange::LoadMore;
+    if (!connection()->isConnected()) {
+        if (!m_offlineLoadMore) {
+            m_offlineLoadMore = std::make_unique<QEVTimer>();
+            m_offlineLoadMore->setSingleShot(true);
+            connect(m_offlineLoadMore.get(), &QEVTimer::timeout, this, [this] {
+                const TopicList page = fetchLocalFormerTopics();
+                Q_EMIT didLoadMoreWithTopicArray(this, page);
+            });
+        }
+        m_offlineLoadMore->start(kOfflineLoadMoreMs);
+        return;
+    }
+    startExchange(Exchange::LoadMore);
+}
+
+quint64 QEVTopicModel::sendBrowse(Exchange kind)
+{
+    const qint8 browseMode = kind == Exchange::Refresh ? 1 : 2;
+    const qint64 cursor = kind == Exchange::Refresh ? m_maxRefreshTopicId : m_minTopicId;
+    if (m_modeType == ModeType::UserPage) {
+        QEVForumHomepageProtocol codec;
+        codec.forumIds = m_forumIds;
+        codec.mode = browseMode;
+        codec.topicId = cursor;
+        codec.userId = m_userId;
+        return connection()->userPageBrowser(codec);
+    }
+    QEVForumBrowseProtocol codec;
+    codec.forumId = m_forumId;
+    codec.mode = browseMode;
+    codec.topicId = cursor;
+    return connection()->forumBrowse(codec);
+}
+
+void QEVTopicModel::startExchange(Exchange kind)
+{
+    auto state = std::make_unique<ExchangeState>();
+    state->kind = kind;
+    // A personal page's load-more does not hold back its refresh.
+    state->raisesBusy = kind == Exchange::Refresh || m_modeType == ModeType::Forum;
+    ExchangeState* raw = state.get();
+    m_exchanges.push_back(std::move(state));
+    const quint64 ticket = sendBrowse(kind);
+    if (ticket == 0) {
+        finishExchange(raw);
+        return;
+    }
+    raw->tickets.insert(ticket);
+    raw->timer = makeTimeout(this, [this, raw] {
+        qCInfo(lcFalen) << "board exchange timed out; ending it from the store";
+        finishExchange(raw);
+    });
+}
+
+QEVTopicModel::ExchangeState* QEVTopicModel::exchangeOf(quint64 ticket) const
+{
+    if (ticket == 0)
+        return nullptr;
+    for (const auto& state : m_exchanges) {
+        if (state->tickets.contains(ticket))
+            return state.get();
+    }
+    return nullptr;
+}
+
+void QEVTopicModel::browseReplied(const QEVClaimedReply& reply)
+{
+    ExchangeState* state = exchangeOf(reply.ticket);
+    if (!state)
+        return;
+    std::optional<TopicList> topics;
+    if (const auto board = reply.replyAs<QEVForumBrowseProtocol>())
+        topics = board->topics;
+    else if (const auto page = reply.replyAs<QEVForumHomepageProtocol>())
+        topics = page->topics;
+    if (!topics || topics->isEmpty()) {
+        finishExchange(state, true);
+        return;
+    }
+    // Deletions first, in one transaction; what changed is fetched whole.
+    QList<qint64> changed;
+    {
+        QEVSQLiteHandler::Transaction transaction(store());
+        for (const auto& topic : *topics) {
+            if (!topic)
+                continue;
+            if (topic->oper == qint8(SyncOperation::Changed)) {
+                changed << topic->aId;
+                for (const auto& comment : topic->comments()) {
+                    if (comment && comment->oper == qint8(SyncOperation::Deleted))
+                        store().deleteCommentWithId(comment->aId);
+                }
+            } else if (topic->oper == qint8(SyncOperation::Deleted)) {
+                store().deleteForumTopicWithId(topic->aId);
+            }
+        }
+        if (!transaction.commit())
+            qCWarning(lcFalen) << "board deletions not stored";
+    }
+    if (changed.isEmpty()) {
+        finishExchange(state);
+        return;
+    }
+    QSet<quint64> tickets;
+    for (qsizetype i = 0; i < changed.size(); i += kTopicsPerRequest) {
+        QEVForumGetTopicProtocol codec;
+        codec.topicIds = changed.mid(i, kTopicsPerRequest);
+        const quint64 ticket = connection()->getTopic(codec);
+        if (ticket == 0) {
+            finishExchange(state);
+            return;
+        }
+        tickets.insert(ticket);
+    }
+    state->tickets = tickets;
+    state->timer->start(replyTimeoutMs());
+}
+
+void QEVTopicModel::topicsReplied(const QEVClaimedReply& reply)
+{
+    ExchangeState* state = exchangeOf(reply.ticket);
+    if (!state)
+        return;
+    if (const auto full = reply.replyAs<QEVForumGetTopicProtocol>(); full && full->topics) {
+        // All the reply's topics or none: a topic is never half stored.
+        QEVSQLiteHandler::Transaction transaction(store());
+        for (const auto& topic : *full->topics) {
+            if (topic)
+                store().insertIntoTopicWithTopic(*topic);
+        }
+        if (!transaction.commit())
+            qCWarning(lcFalen) << "fetched board topics not stored";
+    }
+    state->tickets.remove(reply.ticket);
+    if (state->tickets.isEmpty())
+        finishExchange(state);
+}
+
+void QEVTopicModel::exchangeFailed(const QEVClaimedReply& reply)
+{
+    if (ExchangeState* state = exchangeOf(reply.ticket)) {
+        qCInfo(lcFalen) << "board exchange failed:" << reply.text;
+        finishExchange(state);
+    }
+}
+
+void QEVTopicModel::finishExchange(ExchangeState* state, bool withoutList)
+{
+    const auto found = std::find_if(m_exchanges.begin(), m_exchanges.end(),
+                                    [state](const auto& held) { return held.get() == state; });
+    if (found == m_exchanges.end())
+        return;
+    const Exchange kind = state->kind;
+    // Destroying the state stops its timer, also when the timer called this.
+    std::unique_ptr<ExchangeState> ended = std::move(*found);
+    m_exchanges.erase(found);
+    if (ended->timer) {
+        ended->timer->stop();
+        ended->timer.release()->deleteLater();
+    }
+    if (kind == Exchange::Refresh) {
+        if (withoutList) {
+            Q_EMIT didRefreshWithTopicArray(this, std::nullopt);
+            return;
+        }
+        const TopicList page = fetchLocalLatestTopics();
+        Q_EMIT didRefreshWithTopicArray(this, page);
+        return;
+    }
+    const TopicList page = fetchLocalFormerTopics();
+    Q_EMIT didLoadMoreWithTopicArray(this, page);
+}
+
+// ---- Profile
+
+void QEVTopicModel::getUserInfo(qint64 userId)
+{
+    if (const quint64 ticket = connection()->getUserInfo(userId))
+        m_profileTickets.insert(ticket);
+}
+
+// ---- Writes
+
+QEVTopicModel::PendingWrite* QEVTopicModel::addPending(quint64 ticket, Operation operation)
+{
+    if (ticket == 0) {
+        reportFailure(operation, QString::fromUtf8(kNotSentText));
+        return nullptr;
+    }
+    auto pending = std::make_unique<PendingWrite>();
+    pending->ticket = ticket;
+    pending->operation = operation;
+    pending->timer = makeTimeout(this, [this, ticket] {
+        if (std::unique_ptr<PendingWrite> expired = takePending(ticket))
+            reportFailure(expired->operation, QString::fromUtf8(kTimeoutText));
+    });
+    PendingWrite* raw = pending.get();
+    m_pending.push_back(std::move(pending));
+    return raw;
+}
+
+std::unique_ptr<QEVTopicModel::PendingWrite> QEVTopicModel::takePending(quint64 ticket)
+{
+    if (ticket == 0)
+        return nullptr;
+    const auto found = std::find_if(m_pending.begin(), m_pending.end(),
+                                    [ticket](const auto& held) { return held->ticket == ticket; });
+    if (found == m_pending.end())
+        return nullptr;
+    std::unique_ptr<PendingWrite> taken = std::move(*found);
+    m_pending.erase(found);
+    // The timer may be the caller: it goes once control is back in the event loop.
+    taken->timer->stop();
+    taken->timer.release()->deleteLater();
+    return taken;
+}
+
+void QEVTopicModel::takePendingAndForget(const QEVClaimedReply& reply)
+{
+    takePending(reply.ticket);
+}
+
+void QEVTopicModel::reportFailure(Operation operation, const QString& text)
+{
+    setErrorCode(-1);
+    setErrorMsg(text);
+    Q_EMIT operationFailed(this, operation, text);
+}
+
+void QEVTopicModel::writeFailed(const QEVClaimedReply& reply)
+{
+    if (std::unique_ptr<PendingWrite> failed = takePending(reply.ticket)) {
+        setErrorCode(reply.result);
+        setErrorMsg(reply.text);
+        Q_EMIT operationFailed(this, failed->operation, reply.text);
+    }
+}
+
+void QEVTopicModel::replyCommentWithComment(const std::shared_ptr<QEVComment>& comment)
+{
+    if (!comment)
+        return;
+    QEVForumPublishCommentProtocol codec;
+    codec.forumId = m_forumId;
+    codec.topicId = comment->topicId;
+    codec.commentId = comment->aId;
+    codec.text = comment->content;
+    const quint64 ticket = connection()->publicComment(codec);
+    if (PendingWrite* pending = addPending(ticket, Operation::PublishComment))
+        pending->comment = comment;
+}
+
+void QEVTopicModel::commentPublished(const QEVClaimedReply& reply)
+{
+    std::unique_ptr<PendingWrite> pending = takePending(reply.ticket);
+    if (!pending)
+        return;
+    const auto codec = reply.replyAs<QEVForumPublishCommentProtocol>();
+    if (codec)
+        pending->comment->aId = codec->commentId;
+    if (!codec || !store().insertIntoCommentWithComment(*pending->comment))
+        qCWarning(lcFalen) << "published comment not stored; the next refresh brings it";
+    rereadAfterWrite();
+    Q_EMIT didPublishComment(this);
+}
+
+void QEVTopicModel::deleteTopic(const std::shared_ptr<QEVForumTopic>& topic)
+{
+    if (!topic)
+        return;
+    QEVForumDeletePublishProtocol codec;
+    codec.topicId = topic->aId;
+    const quint64 ticket = connection()->deleteTopic(codec);
+    if (PendingWrite* pending = addPending(ticket, Operation::DeleteTopic))
+        pending->topic = topic;
+}
+
+void QEVTopicModel::topicDeleted(const QEVClaimedReply& reply)
+{
+    std::unique_ptr<PendingWrite> pending = takePending(reply.ticket);
+    if (!pending)
+        return;
+    if (!store().deleteForumTopicWithId(pending->topic->aId))
+        qCWarning(lcFalen) << "deleted topic still stored";
+    // The topic's own page keeps showing it until the screen closes.
+    if (m_modeType != ModeType::Topic)
+        reloadLocalTopicArray();
+    Q_EMIT didDeleteTopic(this);
+}
+
+void QEVTopicModel::deleteComment(const std::shared_ptr<QEVComment>& comment)
+{
+    if (!comment)
+        return;
+    QEVForumDeleteCommentProtocol codec;
+    codec.commentId = comment->aId;
+    const quint64 ticket = connection()->deleteComment(codec);
+    if (PendingWrite* pending = addPending(ticket, Operation::DeleteComment))
+        pending->comment = comment;
+}
+
+void QEVTopicModel::commentDeleted(const QEVClaimedReply& reply)
+{
+    std::unique_ptr<PendingWrite> pending = takePending(reply.ticket);
+    if (!pending)
+        return;
+    if (!store().deleteCommentWithId(pending->comment->aId))
+        qCWarning(lcFalen) << "deleted comment still stored";
+    rereadAfterWrite();
+    Q_EMIT didDeleteComment(this);
+}
+
+std::shared_ptr<QEVLike> QEVTopicModel::likeOfSignedInUser(qint64 topicId)
+{
+    const QEVSetting* setting = QEVSetting::sharedSetting();
+    auto like = std::make_shared<QEVLike>();
+    like->topicId = topicId;
+    like->author = setting->userId();
+    like->time = QEVClock::now();
+    // A parent signs with the child's relation ("李明妈妈"), a teacher with the name alone.
+    like->authorName = setting->role() == 1
+        ? setting->userName()
+        : setting->userName() + Utils::stringWithRelation(setting->relation());
+    return like;
+}
+
+void QEVTopicModel::likeTopic(const std::shared_ptr<QEVForumTopic>& topic)
+{
+    if (!topic)
+        return;
+    const quint64 ticket = connection()->publishLikeWithForumId(m_forumId, topic->aId);
+    if (PendingWrite* pending = addPending(ticket, Operation::Like))
+        pending->like = likeOfSignedInUser(topic->aId);
+}
+
+void QEVTopicModel::deleteLikeTopic(const std::shared_ptr<QEVForumTopic>& topic)
+{
+    if (!topic)
+        return;
+    const quint64 ticket = connection()->deleteLikeWithTopicId(topic->aId);
+    if (PendingWrite* pending = addPending(ticket, Operation::DeleteLike))
+        pending->like = likeOfSignedInUser(topic->aId);
+}
+
+void QEVTopicModel::likeReplied(const QEVClaimedReply& reply, bool like)
+{
+    // The model that asked stores the like, whichever model hears the reply first, so that
+    // every model re-reads it; the later ones find nothing left to store.
+    for (QEVTopicModel* model : liveModels()) {
+        std::unique_ptr<PendingWrite> pending = model->takePending(reply.ticket);
+        if (!pending || !pending->like)
+            continue;
+        const bool stored = like ? store().insertLikeWithLike(*pending->like)
+                                 : store().deleteLikeWithLike(*pending->like);
+        if (!stored)
+            qCWarning(lcFalen) << "like not stored; the next refresh brings it";
+    }
+    rereadAfterWrite();
+    if (like)
+        Q_EMIT didPublishLike(this);
+    else
+        Q_EMIT didDeleteLike(this);
+}
+
+void QEVTopicModel::changeForumBgImage(const QByteArray& image)
+{
+    QEVForumChangeBGImageProtocol codec;
+    codec.forumId = m_forumId;
+    codec.image = image;
+    codec.imageSuffix = QStringLiteral("webp");
+    addPending(connection()->changeForumBgImage(codec), Operation::ForumCover);
+}
+
+void QEVTopicModel::changeHomepageBGImage(const QByteArray& image)
+{
+    QEVForumChangeHomepageBGImageProtocol codec;
+    codec.image = image;
+    codec.imageSuffix = QStringLiteral("webp");
+    addPending(connection()->changeHomePageBgImage(codec), Operation::HomepageCover);
+}
+
+void QEVTopicModel::topicPublished(const QEVClaimedReply& reply)
+{
+    // The feed of the board the topic went to shows it: a refresh, and the screen is told at
+    // once, before the refreshed page arrives.
+    if (m_modeType != ModeType::Forum || reply.forumId != m_forumId)
+        return;
+    fetchRefreshTopics();
+    Q_EMIT didPublishTopic(this);
+}

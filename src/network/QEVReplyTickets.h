@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QList>
+#include <QtGlobal>
+
+//! The requests of one connection still waiting for their replies. The server answers the
+//! requests of a command in the order they were sent, so a reply belongs to the oldest waiting
+//! request of its command; each request is known by a ticket unique in the process, which the
+//! announced reply carries back to whoever sent it.
+class QEVReplyTickets {
+public:
+    struct Claim {
+        quint64 ticket = 0;
+        qint16 replyCommand = 0;
+        //! The board the request named, for replies that name none themselves.
+        qint64 forumId = 0;
+    };
+
+    //! A new ticket for a request sent now whose reply comes as `replyCommand`.
+    quint64 add(qint16 replyCommand, qint64 forumId = 0);
+    //! The oldest waiting request of the reply's command, no longer waiting; ticket 0 when none
+    //! waits (a reply nobody here asked for).
+    Claim take(qint16 replyCommand);
+    //! Every waiting request, oldest first, no longer waiting: the connection ended first.
+    QList<Claim> takeAll();
+    bool isEmpty() const { return m_waiting.isEmpty(); }
+
+private:
+    QList<Claim> m_waiting;
+};

@@ -1,0 +1,35 @@
+#include "network/QEVReplyTickets.h"
+
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+// Replies meet their requests in request order per command: a personal page's browse asked
+// between two board browses never takes a board's reply, and what the connection still waited
+// for when it ended comes back oldest first. Tickets never repeat, also across connections.
+TEST(QEVReplyTicketsTest, RepliesMeetTheirRequestsInOrderPerCommand) {
+    QEVReplyTickets tickets;
+    const quint64 feed = tickets.add(0x4104);
+    const quint64 page = tickets.add(0x4116);
+    const quint64 secondFeed = tickets.add(0x4104);
+    const quint64 topic = tickets.add(0x4106, 101);
+    EXPECT_EQ(QSet<quint64>({feed, page, secondFeed, topic}).size(), 4);
+
+    EXPECT_EQ(tickets.take(0x4104).ticket, feed);
+    const QEVReplyTickets::Claim published = tickets.take(0x4106);
+    EXPECT_EQ(published.ticket, topic);
+    EXPECT_EQ(published.forumId, 101);
+    EXPECT_EQ(tickets.take(0x4104).ticket, secondFeed);
+    // A reply nobody here asked for.
+    EXPECT_EQ(tickets.take(0x4104).ticket, 0u);
+
+    const quint64 like = tickets.add(0x4110);
+    const QList<QEVReplyTickets::Claim> ended = tickets.takeAll();
+    ASSERT_EQ(ended.size(), 2);
+    EXPECT_EQ(ended[0].ticket, page);
+    EXPECT_EQ(ended[1].ticket, like);
+    EXPECT_TRUE(tickets.isEmpty());
+
+    QEVReplyTickets next;
+    EXPECT_GT(next.add(0x4104), like);
+}
