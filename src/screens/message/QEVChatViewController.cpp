@@ -18,6 +18,7 @@
 #include "model/handler/QEVMessageDataHandler.h"
 #include "model/models/QEVForumModel.h"
 #include "protocol/favorite/QEVUserAddFavoriteProtocol.h"
+#include "screens/contacts/QEVContactDetailViewController.h"
 #include "screens/media/QEVPhoto.h"
 #include "screens/media/QEVPhotoBrowserController.h"
 #include "screens/message/QEVAddInputPadView.h"
@@ -40,6 +41,7 @@
 #include "ui/QEVInputBarView.h"
 #include "ui/QEVMenuController.h"
 #include "ui/QEVNavigationViewController.h"
+#include "ui/QEVRefreshControl.h"
 #include "ui/QEVStretchImageView.h"
 #include "ui/QEVTabBarController.h"
 #include "ui/QEVTableViewCell.h"
@@ -49,7 +51,6 @@
 #include <QGuiApplication>
 #include <QFile>
 #include <QSaveFile>
-#include <QThread>
 #include <QThreadPool>
 
 namespace {
@@ -109,6 +110,18 @@ QThreadPool& pictureEncoder()
     return *pool;
 }
 
+// Picture names are times in milliseconds: a second picture within the same one takes the next
+// free millisecond rather than overwrite the first. Only the one encoder thread calls this.
+QString freshPicturePath()
+{
+    QString path = Utils::createImagePathForWebP();
+    for (qint64 step = 1; QFile::exists(path); ++step) {
+        const double seconds = double(QEVClock::currentMSecsSinceEpoch() + step) / 1000.0;
+        path = Utils::cachePathForMedia(QString::asprintf("%f.webp", seconds));
+    }
+    return path;
+}
+
 // What a row's layout reads of its message: a message that changed one of these since its
 // layout was made is laid out again.
 QString layoutSource(const QEVMessage& message)
@@ -154,6 +167,11 @@ QEVChatViewController::QEVChatViewController(std::shared_ptr<QEVContactUser> use
 
 QEVChatViewController::~QEVChatViewController()
 {
+    // The table must not call back into this half-destroyed screen.
+    if (m_table) {
+        m_table->setDataSource(nullptr);
+        m_table->setDelegate(nullptr);
+    }
     FLAudioRecorder::shareRecorder()->clearDeleateAndCanceRecorder();
     FLAudioPlayer::sharePlayer()->clearDeleateAndCancePlay();
     liveChats().removeAll(this);
@@ -387,6 +405,18 @@ void QEVChatViewController::goBack()
 void QEVChatViewController::didStartRefresh()
 {
     QEVMessageDataHandler::handler()->fetchLoadMoreMessages();
+}
+
+void QEVChatViewController::refreshCompleted()
+{
+    // The table is this screen's own, not the base screen's: take the control off it here.
+    if (m_table && m_table->refreshControl() == refreshView()) {
+        QEVRefreshControl* control = m_table->takeRefreshControl();
+        control->setParent(this);
+        control->endRefreshing();
+        control->hide();
+    }
+    QEVTableViewController::refreshCompleted();
 }
 
 // ---- Rows
@@ -666,13 +696,7 @@ void QEVChatViewController::sendMessageWithImage(const QImage& image)
         return;
     QPointer<QEVChatViewController> self(this);
     pictureEncoder().start([self, image] {
-        QString path = Utils::createImagePathForWebP();
-        // Names are times in milliseconds: a second picture within the same one waits for the
-        // next name rather than overwrite the first.
-        while (QFile::exists(path)) {
-            QThread::msleep(1);
-            path = Utils::createImagePathForWebP();
-        }
+        const QString path = freshPicturePath();
         QSaveFile file(path);
         const bool written = file.open(QIODevice::WriteOnly) && image.save(&file, "JPEG", 100)
                              && file.commit();
@@ -872,10 +896,9 @@ void QEVChatViewController::didGoUserPage(qint64 userId)
         pushScreen(new QEVUserChildViewController());
         return;
     }
-    const auto contact = QEVContactDataHandler::handler()->getContact(userId);
-    auto* profile = new QEVViewController();
-    profile->setTitle(contact ? contact->displayName() : QString::number(userId));
-    pushScreen(profile);
+    // Only people of the address book have a profile to show.
+    if (const auto contact = QEVContactDataHandler::handler()->getContact(userId))
+        pushScreen(new QEVContactDetailViewController(contact));
 }
 
 void QEVChatViewController::didClickdNewsURL(const QVariantMap& article)

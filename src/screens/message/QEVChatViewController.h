@@ -149,6 +149,7 @@ protected:
     QEVBarButtonItem* rightBarButtonItem() override;
     void goBack() override;
     void didStartRefresh() override;
+    void refreshCompleted() override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

@@ -1,0 +1,708 @@
+// The chat screen as the signed-in client shows it: the real handlers and store, and the real
+// connection to a bare stand-in of the message server that records what the client asks.
+#include "../../app/AppTestSupport.h"
+
+#include "entity/QEVChatTypes.h"
+#include "entity/QEVFavorite.h"
+#include "entity/QEVTopic.h"
+#include "foundation/Utils.h"
+#include "foundation/platform/QEVKeyboardEvents.h"
+#include "network/QEVFrameReader.h"
+#include "screens/app/QEVMainViewController.h"
+#include "screens/message/QEVAddInputPadView.h"
+#include "screens/message/QEVChatInputGeometry.h"
+#include "screens/message/QEVChatMessageView.h"
+#include "screens/message/QEVChatViewController.h"
+#include "screens/message/QEVVoiceStatusView.h"
+#include "ui/QEVButton.h"
+#include "ui/QEVGrowingTextView.h"
+#include "ui/QEVInputBarView.h"
+#include "ui/QEVMenuController.h"
+#include "ui/QEVNavigationViewController.h"
+#include "ui/QEVProgressHUD.h"
+#include "ui/QEVRefreshControl.h"
+#include "ui/QEVTableView.h"
+#include "voice/FLAudioDevices.h"
+#include "voice/FLFileAudioCapture.h"
+#include "voice/FLManualRecorderClock.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTextEdit>
+
+#include <cmath>
+
+using falen::test::AppTest;
+using falen::test::flushDeletes;
+namespace Geometry = QEVChatInputGeometry;
+
+namespace {
+
+constexpr qint64 kMe = 3001;
+constexpr qint64 kFriend = 3002;
+constexpr qint64 kStranger = 4999;
+constexpr qint16 kAddFavorite = 0x1273;
+
+// One request the client sent: its command and the body after the version.
+struct Request {
+    qint16 command = 0;
+    QEVMessagePacket body;
+};
+
+class ChatScreenTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        ASSERT_TRUE(m_server.listen(QHostAddress::LocalHost, 0));
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            m_peer = m_server.nextPendingConnection();
+            QObject::connect(m_peer, &QTcpSocket::readyRead, m_peer, [this] {
+                m_reader.append(m_peer->readAll());
+                while (const auto frame = m_reader.nextFrame()) {
+                    if (auto packet = QEVMessagePacket::decryptFromData(*frame)) {
+                        Request request;
+                        request.command = packet->readShort();
+                        packet->readDouble();
+                        request.body = *packet;
+                        m_requests << request;
+                    }
+                }
+            });
+        });
+        FalenConfig::instance().set(QStringLiteral("server/tcpHost"), QStringLiteral("127.0.0.1"));
+        FalenConfig::instance().set(QStringLiteral("server/tcpPort"),
+                                    QString::number(m_server.serverPort()));
+    }
+
+    void TearDown() override
+    {
+        QEVChatViewController::setPictureSourceForTesting({});
+        QEVMenuController::resetForTesting();
+        FLAudioDevices::setCaptureFactory({});
+        AppTest::TearDown();
+    }
+
+    //! The signed-in parent with one fellow parent in the address book, on the main shell,
+    //! connected.
+    void launchSignedIn()
+    {
+        storeSignedInParent(kMe);
+        QEVUserDefaults::standardUserDefaults().setObject(QEVAppDelegate::runningVersion(),
+                                                          QEVUserDefaults::kVersionKey);
+        ASSERT_TRUE(QEVSQLiteHandler::handler().setUserDBWithUserId(kMe));
+        QEVContactUser parent;
+        parent.contactID = kFriend;
+        parent.contactRelaID = kFriend + 5000;
+        parent.contactName = QStringLiteral("张华爸爸");
+        parent.alias = QStringLiteral("张华爸爸");
+        parent.contactType = ContactType::Parent;
+        parent.contactFriendState = FriendState::Friend;
+        ASSERT_TRUE(QEVSQLiteHandler::handler().insertContactWithContact(parent));
+        QEVSQLiteHandler::resetForTesting();
+        launch();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] { return m_peer && QEVMessageHandler::handler()->isConnected(); }));
+        auto* shell = qobject_cast<QEVMainViewController*>(m_delegate->rootViewController());
+        m_stack = qobject_cast<QEVNavigationViewController*>(shell->viewControllers().value(0));
+        ASSERT_TRUE(m_stack);
+    }
+
+    //! Files received messages of the friend at the given minutes before now, oldest first.
+    QEVTopicPtr receive(const QList<qint64>& secondsAgo)
+    {
+        QList<QEVMessagePtr> messages;
+        for (const qint64 ago : secondsAgo) {
+            auto message = std::make_shared<QEVMessage>();
+            message->mSenderId = kFriend;
+            message->mType = MessageContentType::Text;
+            message->mContent = QStringLiteral("第%1条").arg(++m_serverId);
+            message->msgtype = 2;
+            message->mRecvTime = QEVClock::now().addSecs(-ago);
+            message->setMOriginateMessageID(m_serverId);
+            message->sessionType = SessionType::Person;
+            messages << message;
+        }
+        QEVMessageDataHandler::handler()->processReceiverMessages(messages);
+        return QEVMessageDataHandler::handler()->getTopicWithContactId(kFriend,
+                                                                       TopicReceiverType::Contact);
+    }
+    //! The conversation as a new start loads it from the store: its newest ten.
+    static QEVTopicPtr reloaded()
+    {
+        QEVMessageDataHandler::resetForTesting();
+        QEVMessageDataHandler::handler()->loadTopics();
+        return QEVMessageDataHandler::handler()->getTopicWithContactId(kFriend,
+                                                                       TopicReceiverType::Contact);
+    }
+
+    //! Opens the conversation in the first tab, as the list does.
+    QEVChatViewController* openChat(const QEVTopicPtr& topic)
+    {
+        QEVMessageDataHandler::handler()->setTopic(topic);
+        return push(new QEVChatViewController());
+    }
+    QEVChatViewController* push(QEVChatViewController* chat)
+    {
+        m_stack->pushViewController(chat, false);
+        settle();
+        return chat;
+    }
+    static void settle()
+    {
+        QCoreApplication::processEvents();
+        flushDeletes();
+    }
+
+    //! The requests of one command sent so far.
+    QList<QEVMessagePacket> requests(qint16 command)
+    {
+        QList<QEVMessagePacket> found;
+        for (const Request& request : std::as_const(m_requests)) {
+            if (request.command == command)
+                found << request.body;
+        }
+        return found;
+    }
+
+    static QStringList alertTitles()
+    {
+        QStringList titles;
+        for (QEVAlertView* alert : QEVAlertView::visibleAlerts())
+            titles << alert->title();
+        return titles;
+    }
+    static void closeAlerts()
+    {
+        for (QEVAlertView* alert : QEVAlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0);
+        settle();
+    }
+
+    static QStringList menuTitles()
+    {
+        QStringList titles;
+        for (const QEVMenuItem& item : QEVMenuController::sharedMenuController()->menuItems())
+            titles << item.title;
+        return titles;
+    }
+
+    QTcpServer m_server;
+    QPointer<QTcpSocket> m_peer;
+    QEVFrameReader m_reader;
+    QList<Request> m_requests;
+    QPointer<QEVNavigationViewController> m_stack;
+    qint64 m_serverId = 100;
+};
+
+QList<bool> pills(const QEVChatViewController* chat)
+{
+    QList<bool> shown;
+    for (const auto& item : chat->messageItems())
+        shown << item.showTime;
+    return shown;
+}
+
+// An image of a given width, one colour.
+QImage picture(int width)
+{
+    QImage image(width, 40, QImage::Format_RGB32);
+    image.fill(QColor(40, 120, 200));
+    return image;
+}
+
+} // namespace
+
+// The newest ten open the chat; older pages come ten at a time while the pull stays, and a page
+// of nine or fewer removes it. Pills stand where more than 300 s lie between two messages (or
+// between the oldest loaded one and now).
+TEST_F(ChatScreenTest, PagesOfTenKeepThePullAndAShortPageRemovesIt)
+{
+    launchSignedIn();
+    QList<qint64> ago;
+    for (int i = 0; i < 29; ++i)
+        ago << 100000 - i * 60;
+    // The three newest: exactly 300 s apart, then 301 s.
+    ago[27] = ago[26] - 300;
+    ago[28] = ago[27] - 301;
+    receive(ago);
+    QEVChatViewController* chat = openChat(reloaded());
+
+    ASSERT_EQ(chat->messageItems().size(), 10);
+    EXPECT_EQ(pills(chat), (QList<bool>{true, false, false, false, false, false, false, false,
+                                        false, true}));
+    EXPECT_EQ(chat->table()->refreshControl(), chat->refreshView());
+    EXPECT_EQ(chat->offsetType(), 1);
+    EXPECT_EQ(chat->title(), QStringLiteral("张华爸爸"));
+    // The table shows the newest row at its bottom edge.
+    const QEVTableView* table = chat->table();
+    EXPECT_NEAR(table->contentOffset().y(),
+                std::max<qreal>(0, table->contentSize().height() - table->height()), 1);
+
+    chat->refresh();
+    settle();
+    ASSERT_EQ(chat->messageItems().size(), 20);
+    EXPECT_EQ(chat->table()->refreshControl(), chat->refreshView());
+    EXPECT_EQ(chat->offsetType(), -1);
+    EXPECT_EQ(chat->table()->contentOffset().y(), 0);
+    EXPECT_EQ(chat->messageItems().first().message->mContent, QStringLiteral("第110条"));
+
+    chat->refresh();
+    settle();
+    ASSERT_EQ(chat->messageItems().size(), 29);
+    EXPECT_EQ(chat->table()->refreshControl(), nullptr);
+
+    // Rows of loaded messages were laid out once; a new message lays out only itself, and
+    // scrolls to the bottom again.
+    const int made = chat->layoutsMadeForTesting();
+    receive({0});
+    settle();
+    ASSERT_EQ(chat->messageItems().size(), 30);
+    EXPECT_EQ(chat->layoutsMadeForTesting(), made + 1);
+    EXPECT_EQ(chat->offsetType(), 1);
+    EXPECT_EQ(chat->table()->refreshControl(), chat->refreshView());
+    // The table holds widgets only for the rows on screen.
+    EXPECT_LT(chat->table()->visibleCells().size(), 30);
+}
+
+// Text goes out trimmed with the return key and shows as the newest row; a blank text is refused
+// and emptied; the mode stays Text.
+TEST_F(ChatScreenTest, TheReturnKeySendsTrimmedTextAndRefusesBlankText)
+{
+    launchSignedIn();
+    QEVChatViewController* chat = openChat(receive({600}));
+    QEVGrowingTextView* field = chat->inputBarView()->textView();
+
+    field->setText(QStringLiteral("  明天见\n"));
+    Q_EMIT field->returnKeyPressed();
+    settle();
+    ASSERT_EQ(chat->messageItems().size(), 2);
+    const QEVMessagePtr sent = chat->messageItems().last().message;
+    EXPECT_EQ(sent->mContent, QStringLiteral("明天见"));
+    EXPECT_EQ(sent->mSenderId, kMe);
+    EXPECT_EQ(sent->mType, MessageContentType::Text);
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_EQ(chat->editType(), ChatEditType::Text);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !requests(0x2101).isEmpty(); }));
+    EXPECT_TRUE(m_platform->analytics->events.contains(QStringLiteral("event_message_send")));
+
+    field->setText(QStringLiteral(" \n "));
+    Q_EMIT field->returnKeyPressed();
+    settle();
+    EXPECT_EQ(alertTitles(), QStringList{QStringLiteral("不能发送空白信息")});
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_EQ(chat->messageItems().size(), 2);
+}
+
+// A conversation whose receivers the address book does not know refuses every send; a chat with
+// neither a conversation nor a contact answers no; a contact without a conversation gets one with
+// the first message, titled with the remark name.
+TEST_F(ChatScreenTest, SendingNeedsAKnownReceiver)
+{
+    launchSignedIn();
+    auto lost = std::make_shared<QEVTopic>(kStranger, TopicReceiverType::Contact);
+    lost->mTopicTilte = QStringLiteral("已删除");
+    QEVChatViewController* chat = openChat(lost);
+    chat->sendMessageWithText(QStringLiteral("有人吗"));
+    EXPECT_EQ(alertTitles(), QStringList{QStringLiteral("对话没有接收者，您不能发送消息。")});
+    EXPECT_TRUE(lost->mMsgs.isEmpty());
+    closeAlerts();
+
+    QEVMessageDataHandler::handler()->setTopic(nullptr);
+    auto* nobody = new QEVChatViewController(QEVContactUserPtr());
+    EXPECT_FALSE(nobody->canSend());
+    EXPECT_TRUE(alertTitles().isEmpty());
+    delete nobody;
+
+    const QEVContactUserPtr contact = QEVContactDataHandler::handler()->getContact(kFriend);
+    ASSERT_TRUE(contact);
+    contact->alias = QStringLiteral("张爸爸");
+    QEVChatViewController* personal = push(new QEVChatViewController(contact));
+    EXPECT_EQ(personal->title(), QStringLiteral("张爸爸"));
+    EXPECT_TRUE(personal->messageItems().isEmpty());
+    personal->sendMessageWithText(QStringLiteral("你好"));
+    settle();
+    const QEVTopicPtr made = QEVMessageDataHandler::handler()->getTopicWithContactId(
+        kFriend, TopicReceiverType::Contact);
+    ASSERT_TRUE(made);
+    EXPECT_GT(made->mTopicId, 0);
+    EXPECT_EQ(made->mTopicTilte, QStringLiteral("张爸爸"));
+    EXPECT_EQ(personal->messageItems().size(), 1);
+}
+
+// The menu offers by style; the speaker item names the other way and flips the setting; copy,
+// delete and favourite act on the message whose menu was opened; a favourite of a text with
+// quotes stays valid JSON; the server's answers show as notes.
+TEST_F(ChatScreenTest, MenusByStyleAndTheirActions)
+{
+    launchSignedIn();
+    const QEVTopicPtr topic = receive({600, 500});
+    auto flower = std::make_shared<QEVMessage>();
+    flower->mSenderId = kFriend;
+    flower->mType = MessageContentType::Flower;
+    flower->mContent = QStringLiteral("1");
+    flower->mRecvTime = QEVClock::now();
+    flower->setMOriginateMessageID(900);
+    flower->sessionType = SessionType::Person;
+    auto voice = std::make_shared<QEVMessage>();
+    voice->mSenderId = kFriend;
+    voice->mType = MessageContentType::Voice;
+    voice->mContent = QStringLiteral("http://127.0.0.1:9/v1.amr");
+    voice->length = 7;
+    voice->mRecvTime = QEVClock::now();
+    voice->setMOriginateMessageID(901);
+    voice->sessionType = SessionType::Person;
+    QEVMessageDataHandler::handler()->processReceiverMessages({flower, voice});
+    QEVChatViewController* chat = openChat(topic);
+    ASSERT_EQ(chat->messageItems().size(), 4);
+    chat->messageItems().first().message->mContent = QStringLiteral("他说\"好\\的\"");
+
+    QEVSetting::sharedSetting()->setIsSpeakerMode(true);
+    struct Case {
+        int row;
+        QStringList items;
+    };
+    const QList<Case> cases{
+        {0, {QStringLiteral("复制"), QStringLiteral("删除"), QStringLiteral("收藏")}},
+        {2, {QStringLiteral("删除"), QStringLiteral("收藏")}},
+        {3, {QStringLiteral("听筒播放"), QStringLiteral("删除"), QStringLiteral("收藏")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        chat->table()->scrollToRowAtIndexPath(QEVIndexPath(0, c.row),
+                                              QEVTableViewScrollPosition::None, false);
+        settle();
+        QEVChatMessageView* row = chat->rowViewAt(c.row);
+        ASSERT_TRUE(row);
+        chat->showMessageMenu(row, row->bgBubbleButton(), row->style());
+        EXPECT_EQ(menuTitles(), c.items);
+        EXPECT_EQ(chat->currentMessage(), chat->messageItems().at(c.row).message);
+    }
+    // A news row offers only deleting.
+    chat->showMessageMenu(chat->rowViewAt(3), chat->rowViewAt(3)->bgBubbleButton(),
+                          MessageViewStyle::NewsSingle1);
+    EXPECT_EQ(menuTitles(), QStringList{QStringLiteral("删除")});
+    chat->goChagePlayMode();
+    EXPECT_FALSE(QEVSetting::sharedSetting()->isSpeakerMode());
+    chat->showMessageMenu(chat->rowViewAt(3), chat->rowViewAt(3)->bgBubbleButton(),
+                          MessageViewStyle::VoiceIn);
+    EXPECT_EQ(menuTitles().first(), QStringLiteral("扬声器播放"));
+
+    // Favourites: the voice, the flower and the quoted text.
+    chat->goFavorite();
+    chat->showMessageMenu(chat->rowViewAt(2), chat->rowViewAt(2)->bgBubbleButton(),
+                          MessageViewStyle::FlowerIn);
+    chat->goFavorite();
+    chat->table()->scrollToRowAtIndexPath(QEVIndexPath(0, 0), QEVTableViewScrollPosition::None,
+                                          false);
+    settle();
+    chat->showMessageMenu(chat->rowViewAt(0), chat->rowViewAt(0)->bgBubbleButton(),
+                          MessageViewStyle::TextIn);
+    chat->goFavorite();
+    chat->goCopy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("他说\"好\\的\""));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return requests(kAddFavorite).size() == 3; }));
+    struct Saved {
+        qint64 author;
+        QString name;
+        int type;
+        QString content;
+    };
+    QList<Saved> saved;
+    for (QEVMessagePacket body : requests(kAddFavorite)) {
+        Saved s;
+        s.author = body.readLong();
+        s.name = body.readUTF8String();
+        s.type = body.readByte();
+        s.content = body.readUTF8String();
+        saved << s;
+    }
+    EXPECT_EQ(saved.at(0).type, 3);
+    EXPECT_EQ(saved.at(0).author, kFriend);
+    EXPECT_EQ(saved.at(0).name, QStringLiteral("张华爸爸"));
+    const FavoriteContent voiceContent = FavoriteContent::read(saved.at(0).content);
+    EXPECT_EQ(voiceContent.text, QStringLiteral("录音"));
+    EXPECT_EQ(voiceContent.url, voice->mContent);
+    EXPECT_EQ(voiceContent.length, 7);
+    EXPECT_EQ(saved.at(1).type, 1);
+    EXPECT_EQ(saved.at(1).content, QStringLiteral("{}"));
+    EXPECT_EQ(saved.at(2).type, 1);
+    EXPECT_EQ(FavoriteContent::read(saved.at(2).content).text,
+              QStringLiteral("他说\"好\\的\""));
+
+    // Deleting removes the row.
+    chat->goDelete();
+    settle();
+    EXPECT_EQ(chat->messageItems().size(), 3);
+}
+
+// The server refuses a message for banned words: the message goes and the alert names the
+// words; a refusal without a message id shows the text whole.
+TEST_F(ChatScreenTest, ABannedWordRemovesTheMessageAndNamesTheWords)
+{
+    launchSignedIn();
+    QEVChatViewController* chat = openChat(receive({600}));
+    chat->sendMessageWithText(QStringLiteral("坏词"));
+    settle();
+    ASSERT_EQ(chat->messageItems().size(), 2);
+    const qint64 localId = chat->messageItems().last().message->msgId;
+
+    struct Case {
+        QString text;
+        QString alert;
+        int rowsAfter;
+    };
+    const QList<Case> cases{
+        {QStringLiteral("%1:坏词").arg(localId), QStringLiteral("内容包含敏感词（坏词）,发送失败。"), 1},
+        {QStringLiteral("违禁"), QStringLiteral("内容包含敏感词（违禁）,发送失败。"), 1},
+    };
+    for (const Case& c : cases) {
+        QEVNotificationCenter::defaultCenter()->post(
+            QString::fromLatin1(QEVErrorSensitiveWordNotify), c.text);
+        settle();
+        ASSERT_EQ(QEVAlertView::visibleAlerts().size(), 1);
+        EXPECT_EQ(QEVAlertView::visibleAlerts().first()->message(), c.alert);
+        EXPECT_EQ(chat->messageItems().size(), c.rowsAfter);
+        closeAlerts();
+    }
+}
+
+// Three pictures chosen together are sent in the order chosen, each a JPEG in a ".webp" file of
+// the media cache with the WebP bytes on the message.
+TEST_F(ChatScreenTest, PicturesChosenTogetherAreSentInOrder)
+{
+    launchSignedIn();
+    QEVChatViewController* chat = openChat(receive({600}));
+    int askedSource = -1;
+    QEVChatViewController::setPictureSourceForTesting(
+        [&askedSource](QEVChatViewController*, int source, auto done) {
+            askedSource = source;
+            // The largest first: it takes longest to encode.
+            done({picture(1600), picture(20), picture(300)});
+        });
+    chat->goPhotoLibrary();
+    EXPECT_EQ(askedSource, 0);
+    ASSERT_TRUE(QTest::qWaitFor([chat] { return chat->messageItems().size() == 4; }, 20000));
+
+    QList<int> widths;
+    for (int i = 1; i < 4; ++i) {
+        const QEVMessagePtr message = chat->messageItems().at(i).message;
+        EXPECT_EQ(message->mType, MessageContentType::Picture);
+        EXPECT_TRUE(message->mContent.endsWith(QStringLiteral(".webp")));
+        QImageReader file(Utils::cachePathForMedia(message->mContent));
+        EXPECT_EQ(file.format(), QByteArray("jpeg"));
+        EXPECT_TRUE(message->webPData.startsWith("RIFF"));
+        const std::optional<QImage> sent = Utils::imageWithData(message->webPData);
+        widths << (sent ? sent->width() : -1);
+    }
+    EXPECT_EQ(widths, (QList<int>{1600, 20, 300}));
+
+    chat->goCapture();
+    EXPECT_EQ(askedSource, 2);
+}
+
+// The input modes move the input area and the table as the geometry says, with a keyboard of a
+// set height; typed text is dropped on leaving Text.
+TEST_F(ChatScreenTest, ModesMoveTheInputAreaWithTheKeyboardAndThePad)
+{
+    launchSignedIn();
+    QList<qint64> ago;
+    for (int i = 0; i < 10; ++i)
+        ago << 1000 - i;
+    QEVChatViewController* chat = openChat(receive(ago));
+    QWidget* input = chat->footerView();
+    const qreal viewHeight = chat->height();
+    const auto atRest = [&] {
+        EXPECT_EQ(input->y(), viewHeight - Geometry::kBarHeight);
+        EXPECT_EQ(chat->table()->height(), viewHeight - Geometry::kBarHeight);
+    };
+    atRest();
+
+    // The keyboard comes up: the bar sits on it.
+    constexpr qreal kKeyboard = 253;
+    chat->setEditType(ChatEditType::Voice);
+    chat->inputBarView()->textView()->setText(QStringLiteral("草稿"));
+    chat->toggleLeft();
+    EXPECT_EQ(chat->editType(), ChatEditType::Text);
+    QEVKeyboardInfo info;
+    info.endFrame = QRectF(chat->mapToGlobal(QPoint(0, int(viewHeight - kKeyboard))),
+                           QSizeF(chat->width(), kKeyboard));
+    QEVKeyboardEvents::instance()->postWillShow(info);
+    settle();
+    EXPECT_EQ(input->y(), viewHeight - (Geometry::kBarHeight + kKeyboard));
+    EXPECT_EQ(chat->table()->height(), input->y());
+    const QEVTableView* table = chat->table();
+    EXPECT_NEAR(table->contentOffset().y(),
+                std::max<qreal>(0, table->contentSize().height() - table->height()), 1);
+
+    // The pad: the keyboard leaves, the text is dropped, the bar sits on the pad.
+    chat->inputBarView()->textView()->setText(QStringLiteral("草稿"));
+    chat->toggleRight();
+    QEVKeyboardEvents::instance()->postWillHide(info);
+    settle();
+    EXPECT_EQ(chat->editType(), ChatEditType::MorePad);
+    EXPECT_TRUE(chat->inputBarView()->textView()->text().isEmpty());
+    const qreal pad = chat->otherInputPad()->padHeight();
+    EXPECT_EQ(input->y(), viewHeight - (pad + Geometry::kBarHeight));
+    chat->toggleRight();
+    EXPECT_EQ(chat->editType(), ChatEditType::MorePad);
+
+    // Voice from the pad: the bar rests, hold-to-talk replaces the field.
+    chat->toggleLeft();
+    settle();
+    EXPECT_EQ(chat->editType(), ChatEditType::Voice);
+    atRest();
+    EXPECT_FALSE(chat->inputBarView()->voiceInputButton()->isHidden());
+    EXPECT_TRUE(chat->inputBarView()->textView()->isHidden());
+
+    // A tap on a row closes the pad through Text.
+    chat->toggleRight();
+    settle();
+    chat->didSelectRowAtIndexPath(chat->table(), QEVIndexPath(0, 0));
+    settle();
+    EXPECT_EQ(chat->editType(), ChatEditType::Text);
+    EXPECT_FALSE(chat->inputBarView()->textView()->isFirstResponder());
+    atRest();
+}
+
+namespace {
+
+// A second of tone at a quarter of full scale, 8 kHz mono.
+QByteArray tone()
+{
+    QByteArray pcm(16000, '\0');
+    auto* samples = reinterpret_cast<qint16*>(pcm.data());
+    for (int i = 0; i < 8000; ++i)
+        samples[i] = qint16(std::lround(8192 * std::sin(2 * M_PI * 440 * i / 8000.0)));
+    return pcm;
+}
+
+class HoldToTalkTest : public ChatScreenTest {
+protected:
+    void SetUp() override
+    {
+        ChatScreenTest::SetUp();
+        m_source = m_root.filePath(QStringLiteral("tone.pcm"));
+        QFile file(m_source);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(tone());
+        file.close();
+        FLAudioDevices::setCaptureFactory([source = m_source, clock = m_clock] {
+            return std::make_unique<FLFileAudioCapture>(source, clock);
+        });
+        FLAudioRecorder::resetForTesting(m_clock);
+    }
+
+    QEVChatViewController* openVoiceChat()
+    {
+        launchSignedIn();
+        QEVChatViewController* chat = openChat(receive({600}));
+        chat->setEditType(ChatEditType::Voice);
+        settle();
+        return chat;
+    }
+    static qint64 overlay(QEVChatViewController* chat) { return chat->voiceStatusView()->state(); }
+    static bool waitOverlay(QEVChatViewController* chat, qint64 state)
+    {
+        return QTest::qWaitFor([&] { return overlay(chat) == state; }, 5000);
+    }
+
+    QString m_source;
+    std::shared_ptr<FLManualRecorderClock> m_clock =
+        std::make_shared<FLManualRecorderClock>(1772442000.0);
+};
+
+} // namespace
+
+// Press, drag out and back in, release inside: the recording is offered and sent; released
+// outside it is dropped; too short is refused; 60 s stops by itself.
+TEST_F(HoldToTalkTest, DragOutAndInReleaseAndTheLimits)
+{
+    QEVChatViewController* chat = openVoiceChat();
+    QEVButton* button = chat->inputBarView()->voiceInputButton();
+
+    chat->buttonEventDown();
+    EXPECT_EQ(button->text(), QStringLiteral("松开 试听"));
+    ASSERT_TRUE(waitOverlay(chat, VoiceStatusViewState::Recording));
+    chat->buttonEventLeave();
+    EXPECT_EQ(overlay(chat), VoiceStatusViewState::CancelArmed);
+    chat->buttonEventDragInside();
+    EXPECT_EQ(overlay(chat), VoiceStatusViewState::Recording);
+    m_clock->advance(2500);
+    chat->buttonEventUp();
+    ASSERT_TRUE(waitOverlay(chat, VoiceStatusViewState::Recorded));
+    EXPECT_EQ(button->text(), QStringLiteral("按住 录音"));
+    EXPECT_EQ(chat->voiceLength(), 2);
+    EXPECT_TRUE(QFile::exists(Utils::cachePathForMedia(chat->voiceFileName())));
+    chat->doSend();
+    settle();
+    EXPECT_EQ(overlay(chat), VoiceStatusViewState::Hidden);
+    ASSERT_EQ(chat->messageItems().size(), 2);
+    EXPECT_EQ(chat->messageItems().last().message->mType, MessageContentType::Voice);
+    EXPECT_EQ(chat->messageItems().last().message->length, 2);
+
+    // Released outside: nothing kept.
+    chat->buttonEventDown();
+    ASSERT_TRUE(waitOverlay(chat, VoiceStatusViewState::Recording));
+    chat->buttonEventLeave();
+    m_clock->advance(2000);
+    chat->buttonEventLeaveUp();
+    EXPECT_EQ(overlay(chat), VoiceStatusViewState::Hidden);
+    FLAudioRecorder::shareRecorder()->waitForTasksForTesting();
+    settle();
+    EXPECT_EQ(chat->messageItems().size(), 2);
+
+    // Too short.
+    chat->buttonEventDown();
+    ASSERT_TRUE(waitOverlay(chat, VoiceStatusViewState::Recording));
+    m_clock->advance(400);
+    chat->buttonEventUp();
+    ASSERT_TRUE(waitOverlay(chat, VoiceStatusViewState::Hidden));
+    const QEVProgressHUD* note = QEVProgressHUD::lastIn(QEVWindow::keyWindow());
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->text(), QStringLiteral("录音时间太短"));
+
+    // The limit stops the recording while the finger is down; presses then change nothing.
+    chat->buttonEventDown();
+    ASSERT_TRUE(waitOverlay(chat, VoiceStatusViewState::Recording));
+    m_clock->advance(61000);
+    ASSERT_TRUE(waitOverlay(chat, VoiceStatusViewState::ReachedMax));
+    ASSERT_TRUE(QTest::qWaitFor([chat] { return chat->voiceLength() == 60; }));
+    chat->buttonEventLeave();
+    chat->buttonEventLeaveUp();
+    chat->buttonEventDown();
+    EXPECT_EQ(overlay(chat), VoiceStatusViewState::ReachedMax);
+    chat->doCancel();
+    EXPECT_EQ(overlay(chat), VoiceStatusViewState::Hidden);
+}
+
+// The press that raises the microphone question records nothing, whatever the answer; the next
+// press records, or a refused microphone shows the alert.
+TEST_F(HoldToTalkTest, TheFirstPressBeforeTheAnswerRecordsNothing)
+{
+    m_platform->audioSession->permission = QEVAudioSession::RecordPermission::Undetermined;
+    FLAudioRecorder::resetForTesting(m_clock);
+    QEVChatViewController* chat = openVoiceChat();
+
+    chat->buttonEventDown();
+    m_platform->audioSession->answerRecordPermission(true);
+    settle();
+    FLAudioRecorder::shareRecorder()->waitForTasksForTesting();
+    settle();
+    EXPECT_NE(overlay(chat), VoiceStatusViewState::Recording);
+    EXPECT_EQ(chat->inputBarView()->voiceInputButton()->text(), QStringLiteral("按住 录音"));
+
+    chat->buttonEventDown();
+    EXPECT_TRUE(waitOverlay(chat, VoiceStatusViewState::Recording));
+    chat->buttonEventLeaveUp();
+
+    m_platform->audioSession->permission = QEVAudioSession::RecordPermission::Denied;
+    FLAudioRecorder::resetForTesting(m_clock);
+    FLAudioRecorder::shareRecorder()->setDelegate(chat);
+    chat->buttonEventDown();
+    EXPECT_EQ(alertTitles(), QStringList{QStringLiteral("无法录音")});
+}
