@@ -11,6 +11,8 @@
 #include "foundation/QEVNotificationCenter.h"
 #include "foundation/Utils.h"
 #include "foundation/platform/QEVAnalytics.h"
+#include "foundation/platform/QEVCamera.h"
+#include "foundation/platform/QEVPhotoLibrary.h"
 #include "foundation/platform/QEVKeyboardEvents.h"
 #include "foundation/platform/QEVPlatform.h"
 #include "model/QEVSetting.h"
@@ -50,6 +52,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QSaveFile>
 #include <QThreadPool>
 
@@ -60,6 +63,9 @@ using namespace QEVChatInputGeometry;
 constexpr qint64 kPillGapSeconds = 300;
 constexpr qint64 kFullPage = 10;
 constexpr qint16 kPersonalTopic = TopicReceiverType::Contact;
+// Pictures to send are scaled to fit this side, as the phone's picker hands them over.
+constexpr int kMaxPictureSide = 1280;
+constexpr qint64 kMaxPictureFileBytes = 32 * 1024 * 1024;
 
 const QString kReleaseToListen = QStringLiteral("松开 试听");
 const QString kHoldToRecord = QStringLiteral("按住 录音");
@@ -251,7 +257,8 @@ QWidget* QEVChatViewController::footerView()
         otherInputPad()->setParent(m_footerView);
         otherInputPad()->setGeometry(0, int(kBarHeight), width(), int(otherInputPad()->padHeight()));
         inputBarView()->show();
-        otherInputPad()->show();
+        // Shown only in its mode: no keyboard covers the area under the bar on a desktop.
+        otherInputPad()->hide();
     }
     return m_footerView;
 }
@@ -305,6 +312,7 @@ QEVVoiceStatusView* QEVChatViewController::voiceStatusView()
     if (!m_voiceStatusView) {
         m_voiceStatusView = new QEVVoiceStatusView(rect(), this);
         m_voiceStatusView->hide();
+        m_voiceStatusView->raise();
         connect(m_voiceStatusView, &QEVVoiceStatusView::doPlay, this,
                 &QEVChatViewController::doPlay);
         connect(m_voiceStatusView, &QEVVoiceStatusView::doStopPlay, this,
@@ -336,8 +344,19 @@ void QEVChatViewController::viewWillAppear(bool animated)
 void QEVChatViewController::resizeEvent(QResizeEvent* event)
 {
     QEVViewController::resizeEvent(event);
-    if (m_voiceStatusView)
-        m_voiceStatusView->setGeometry(rect());
+    // The overlay lays its panel out for the frame it is made with: a hidden one is made anew
+    // for the new size.
+    if (m_voiceStatusView && m_voiceStatusView->size() != size()
+        && m_voiceStatusView->state() <= VoiceStatusViewState::Hidden) {
+        m_voiceStatusView->deleteLater();
+        m_voiceStatusView = nullptr;
+        voiceStatusView();
+    }
+    if (m_footerView) {
+        m_footerView->resize(width(), m_footerView->height());
+        inputBarView()->resize(width(), inputBarView()->height());
+        otherInputPad()->resize(width(), otherInputPad()->height());
+    }
     if (m_editType == ChatEditType::MorePad) {
         const Frames frames = morePad(height(), otherInputPad()->padHeight(), contentHeight());
         moveInput(frames.inputTop, frames.tableHeight, frames.contentOffsetY, 0, false);
@@ -373,7 +392,6 @@ void QEVChatViewController::moveInput(qreal inputTop, qreal tableHeight, qreal c
         m_footerView->setGeometry(0, qRound(top), width(), m_footerView->height());
         m_table->setGeometry(0, m_table->y(), width(),
                              qRound(fromHeight + (tableHeight - fromHeight) * p));
-        m_footerView->findChild<QEVInputBarView*>()->setFixedWidth(width());
         if (!offsetAfter)
             m_table->setContentOffset(QPointF(0, fromOffset + (contentOffsetY - fromOffset) * p));
     };
@@ -744,8 +762,25 @@ void QEVChatViewController::goPhotoLibrary()
                 self->sendMessageWithImage(image);
         }
     };
-    if (pictureSourceOverride())
+    if (pictureSourceOverride()) {
         pictureSourceOverride()(this, 0, done);
+        return;
+    }
+    // The albums are folders of the photo library: several pictures are picked at once.
+    const auto library = QEVPlatform::photoLibrary();
+    const QStringList files = QFileDialog::getOpenFileNames(
+        this, QStringLiteral("相册"), library ? library->rootPath() : QString(),
+        QStringLiteral("Images (*.jpg *.jpeg *.png *.webp *.gif *.bmp)"));
+    QList<QImage> images;
+    for (const QString& file : files) {
+        QFile source(file);
+        if (!source.open(QIODevice::ReadOnly))
+            continue;
+        if (const std::optional<QImage> image =
+                Utils::imageWithData(source.read(kMaxPictureFileBytes), kMaxPictureSide))
+            images << *image;
+    }
+    done(images);
 }
 
 void QEVChatViewController::goCapture()
@@ -757,8 +792,20 @@ void QEVChatViewController::goCapture()
                 self->sendMessageWithImage(image);
         }
     };
-    if (pictureSourceOverride())
+    if (pictureSourceOverride()) {
         pictureSourceOverride()(this, 2, done);
+        return;
+    }
+    const auto camera = QEVPlatform::camera();
+    if (!camera || !camera->isCameraAvailable())
+        return;
+    camera->takePicture(this, [done](const std::optional<QImage>& picture) {
+        if (picture)
+            done({picture->width() > kMaxPictureSide || picture->height() > kMaxPictureSide
+                      ? picture->scaled(kMaxPictureSide, kMaxPictureSide, Qt::KeepAspectRatio,
+                                        Qt::SmoothTransformation)
+                      : *picture});
+    });
 }
 
 // ---- Message menu
@@ -1056,6 +1103,7 @@ void QEVChatViewController::setEditType(qint64 editType)
         bar->leftOperButton()->setImage(QEVImages::named(
             shown ? QStringLiteral("ToolViewInputVoice") : QStringLiteral("ToolViewKeyboard")));
     };
+    otherInputPad()->setVisible(editType == ChatEditType::MorePad);
     switch (editType) {
     case ChatEditType::MorePad: {
         text->setText(QString());
@@ -1110,6 +1158,7 @@ void QEVChatViewController::showKeyboardNotify(const QEVKeyboardInfo& info)
         return;
     m_editType = ChatEditType::Text;
     m_keyboardUp = true;
+    otherInputPad()->hide();
     const QRect end = QRect(mapFromGlobal(info.endFrame.topLeft().toPoint()),
                             info.endFrame.size().toSize());
     const Frames frames = keyboardShown(height(), footerView()->height(), end.height(),

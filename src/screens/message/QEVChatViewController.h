@@ -83,6 +83,8 @@ public:
     //! Encodes on the one picture encoder, so pictures are sent in the order they were given.
     void sendMessageWithImage(const QImage& image);
     void sendVoiceWithVoiceFileName(const QString& fileName, qint64 length);
+    //! Sends a picture already encoded: its JPEG file in the media cache and its WebP bytes.
+    void sendEncodedPicture(const QString& path, const QByteArray& webp);
     void goPhotoLibrary();
     void goCapture();
 
@@ -166,7 +168,6 @@ private:
     void didClicekWithImageView(QEVChatMessageView* row, QEVImageView* imageView);
     void pushScreen(QEVViewController* screen);
     void sendComposed(const std::shared_ptr<QEVMessage>& message);
-    void sendEncodedPicture(const QString& path, const QByteArray& webp);
 
     void updateView(bool deleted);
     void updateChatViewTitle();

@@ -706,3 +706,77 @@ TEST_F(HoldToTalkTest, TheFirstPressBeforeTheAnswerRecordsNothing)
     chat->buttonEventDown();
     EXPECT_EQ(alertTitles(), QStringList{QStringLiteral("无法录音")});
 }
+
+namespace {
+
+void saveScreen(QWidget* window, const QString& name)
+{
+    QCoreApplication::processEvents();
+    const QImage image = window->grab().toImage();
+    ASSERT_FALSE(image.isNull());
+    ASSERT_TRUE(image.save(falen::test::screenshotDirectory() + QLatin1Char('/') + name));
+}
+
+} // namespace
+
+// A conversation with every row kind, then the pad, the keyboard and the recording overlay.
+TEST_F(HoldToTalkTest, Screenshots)
+{
+    launchSignedIn();
+    const QString local = QStringLiteral("shot.webp");
+    QImage photo(320, 240, QImage::Format_RGB32);
+    photo.fill(QColor(120, 170, 90));
+    ASSERT_TRUE(photo.save(Utils::cachePathForMedia(local), "JPEG"));
+    const QEVTopicPtr topic = receive({4000, 3000});
+    const auto add = [](quint64 type, qint64 sender, const QString& content, qint64 serverId) {
+        auto message = std::make_shared<QEVMessage>();
+        message->mSenderId = sender;
+        message->mType = type;
+        message->mContent = content;
+        message->length = 5;
+        message->msgtype = 2;
+        message->mRecvTime = QEVClock::now().addSecs(-serverId);
+        message->setMOriginateMessageID(serverId);
+        message->sessionType = SessionType::Person;
+        return message;
+    };
+    QEVMessageDataHandler::handler()->processReceiverMessages(
+        {add(MessageContentType::Voice, kFriend, QStringLiteral("http://127.0.0.1:9/v.amr"), 900),
+         add(MessageContentType::Flower, kFriend, QStringLiteral("1"), 800),
+         add(MessageContentType::News, kFriend,
+             QStringLiteral("{\"template\":1,\"articleCount\":1,\"articles\":[{\"title\":"
+                            "\"春季运动会通知\",\"picUrl\":\"\",\"url\":\"http://127.0.0.1:9/a\","
+                            "\"description\":\"本周五上午九点在操场举行。\"}]}"),
+             700)});
+    QEVChatViewController* chat = openChat(topic);
+    chat->sendMessageWithText(QStringLiteral("好的，谢谢老师！详情见 http://example.com/notice"));
+    chat->sendEncodedPicture(Utils::cachePathForMedia(local), QByteArray("RIFF"));
+    settle();
+    saveScreen(m_delegate->window(), QStringLiteral("chat_conversation.png"));
+
+    chat->toggleRight();
+    settle();
+    saveScreen(m_delegate->window(), QStringLiteral("chat_pad_open.png"));
+
+    chat->toggleLeft();
+    chat->toggleLeft();
+    QEVKeyboardInfo info;
+    info.endFrame = QRectF(chat->mapToGlobal(QPoint(0, chat->height() - 216)),
+                           QSizeF(chat->width(), 216));
+    QEVKeyboardEvents::instance()->postWillShow(info);
+    chat->inputBarView()->textView()->setText(QStringLiteral("明天几点到校？"));
+    settle();
+    saveScreen(m_delegate->window(), QStringLiteral("chat_keyboard_up.png"));
+    QEVKeyboardEvents::instance()->postWillHide(info);
+
+    chat->setEditType(ChatEditType::Voice);
+    chat->buttonEventDown();
+    ASSERT_TRUE(waitOverlay(chat, VoiceStatusViewState::Recording));
+    m_clock->advance(3000);
+    ASSERT_TRUE(QTest::qWaitFor([] { return false; }, 300) || true);
+    saveScreen(m_delegate->window(), QStringLiteral("chat_overlay_recording.png"));
+    chat->buttonEventUp();
+    ASSERT_TRUE(waitOverlay(chat, VoiceStatusViewState::Recorded));
+    saveScreen(m_delegate->window(), QStringLiteral("chat_overlay_recorded.png"));
+    chat->doCancel();
+}
