@@ -1,0 +1,146 @@
+// The chat on the large school's class conversation of 5,000 messages: opening it with its
+// newest page, and, with all 5,000 loaded, one received message and one older page each laid out
+// and shown.
+#include "entity/QEVChatTypes.h"
+#include "entity/QEVMessage.h"
+#include "entity/QEVTopic.h"
+#include "foundation/QEVEnvironment.h"
+#include "model/QEVSetting.h"
+#include "model/handler/QEVContactDataHandler.h"
+#include "model/handler/QEVMessageDataHandler.h"
+#include "screens/message/QEVChatViewController.h"
+#include "store/QEVSQLiteHandler.h"
+#include "support/LargeSchoolFixture.h"
+#include "ui/QEVNavigationViewController.h"
+#include "ui/QEVTableView.h"
+#include "ui/QEVViewController.h"
+#include "ui/QEVWindow.h"
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+using falen::test::LargeSchoolFixture;
+
+QEVTopicPtr bigConversation()
+{
+    static qint64 bigTopicId = [] {
+        QEVSQLiteHandler& store = QEVSQLiteHandler::handler();
+        store.setUserDBWithUserId(LargeSchoolFixture::kOwnUserId);
+        const LargeSchoolFixture made = falen::test::generateLargeSchool(store);
+        QEVSetting::sharedSetting()->setUserId(LargeSchoolFixture::kOwnUserId);
+        QEVContactDataHandler::handler()->loadContact();
+        QEVMessageDataHandler::handler()->loadTopics();
+        return made.bigTopicId;
+    }();
+    return QEVMessageDataHandler::handler()->getTopicWithTopicId(bigTopicId);
+}
+
+//! A window with a stack whose root stays; chats are pushed over it.
+struct Stack {
+    Stack()
+    {
+        window = std::make_unique<QEVWindow>();
+        stack = new QEVNavigationViewController(new QEVViewController());
+        window->setRootViewController(stack);
+        window->makeKeyAndVisible();
+        QCoreApplication::processEvents();
+    }
+    QEVChatViewController* open(const QEVTopicPtr& topic)
+    {
+        QEVMessageDataHandler::handler()->setTopic(topic);
+        auto* chat = new QEVChatViewController();
+        stack->pushViewController(chat, false);
+        QCoreApplication::processEvents();
+        return chat;
+    }
+    void close()
+    {
+        stack->popToRootViewController(false);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    std::unique_ptr<QEVWindow> window;
+    QEVNavigationViewController* stack;
+};
+
+//! The conversation with every stored message loaded, and its chat open over them.
+QEVChatViewController* openFullyLoaded(Stack& shown)
+{
+    const QEVTopicPtr topic = bigConversation();
+    QEVChatViewController* chat = shown.open(topic);
+    // Older pages until the store has given everything.
+    for (qsizetype before = -1; before != topic->mMsgs.size();) {
+        before = topic->mMsgs.size();
+        chat->refresh();
+    }
+    QCoreApplication::processEvents();
+    return chat;
+}
+
+void BM_ChatOpensOnItsFirstPage(benchmark::State& state)
+{
+    const QEVTopicPtr topic = bigConversation();
+    Stack shown;
+    qsizetype rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Each opening reads the newest page anew, as a new start does.
+        QEVMessageDataHandler::handler()->loadTopicMsgs(topic);
+        state.ResumeTiming();
+        QEVChatViewController* chat = shown.open(topic);
+        rows = chat->messageItems().size();
+        state.PauseTiming();
+        shown.close();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_ChatOpensOnItsFirstPage)->Unit(benchmark::kMillisecond);
+
+void BM_ChatReceivesOneMessageWithAllLoaded(benchmark::State& state)
+{
+    Stack shown;
+    QEVChatViewController* chat = openFullyLoaded(shown);
+    const QEVTopicPtr topic = QEVMessageDataHandler::handler()->topic();
+    qint64 serverId = 900000000;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto message = std::make_shared<QEVMessage>();
+        message->mSenderId = LargeSchoolFixture::kFirstContactId;
+        message->mType = MessageContentType::Text;
+        message->mContent = QStringLiteral("明天上午九点在操场集合，请准时到达。");
+        message->msgtype = 2;
+        message->mRecvTime = QEVClock::now();
+        message->setMOriginateMessageID(++serverId);
+        message->sessionType = SessionType::Class;
+        message->sessionID = topic->mReceiverId;
+        state.ResumeTiming();
+        // Filed, announced, laid out and shown at the bottom of the chat.
+        QEVMessageDataHandler::handler()->addMessage(message, topic, false);
+        QCoreApplication::processEvents();
+    }
+    state.counters["rows"] = double(chat->messageItems().size());
+    shown.close();
+}
+BENCHMARK(BM_ChatReceivesOneMessageWithAllLoaded)->Unit(benchmark::kMillisecond);
+
+void BM_ChatShowsOneOlderPageWithAllLoaded(benchmark::State& state)
+{
+    Stack shown;
+    QEVChatViewController* chat = openFullyLoaded(shown);
+    for (auto _ : state) {
+        // The screen's part of an older page of ten: every row rebuilt from the kept layouts,
+        // the table reloaded and put at its top.
+        chat->loadMoreMessageNotify(QVariant::fromValue(qint64(10)));
+        QCoreApplication::processEvents();
+    }
+    state.counters["rows"] = double(chat->messageItems().size());
+    shown.close();
+}
+BENCHMARK(BM_ChatShowsOneOlderPageWithAllLoaded)->Unit(benchmark::kMillisecond);
+
+} // namespace
