@@ -19,6 +19,7 @@
 #include "model/handler/QEVMessageDataHandler.h"
 #include "model/handler/QEVNoticeDataHandler.h"
 #include "model/handler/QEVSyncSessionManager.h"
+#include "model/handler/QEVTipsUnReadHandler.h"
 #include "model/models/QEVForumModel.h"
 #include "network/QEVHttpEngine.h"
 #include "network/QEVNetworkMonitor.h"
@@ -173,6 +174,8 @@ void QEVAppDelegate::installSettingHooks()
         hooks.appMsgHandlerLogout = [] { QEVAppMsgDataHandler::handler()->logout(); };
     if (!hooks.forumModelLogout)
         hooks.forumModelLogout = [] { QEVForumModel::shareForumModel()->logout(); };
+    if (!hooks.tipsHandlerLogout)
+        hooks.tipsHandlerLogout = [] { QEVTipsUnReadHandler::handler()->logout(); };
     if (!hooks.loadLoginPage)
         hooks.loadLoginPage = [] { QEVAppRouter::router().loadLoginPage(); };
 }

@@ -152,6 +152,7 @@ void QEVMessageHandler::resetConnectionState()
     m_pendingPages.clear();
     m_pulledMessages.clear();
     failWaitingRequests();
+    m_waitingSends.clear();
 }
 
 void QEVMessageHandler::flushAndCloseSocket()

@@ -409,6 +409,17 @@ private:
     bool m_bSynContactSign = false;
     bool m_isManualSynContact = false;
     QList<PendingPage> m_pendingPages;
+    //! A message sent on this connection and not answered yet. The acceptance and the refusal
+    //! name only the local id, and tips and chat messages number theirs apart, so the answer
+    //! belongs to the first waiting send of that id.
+    struct WaitingSend {
+        qint64 localId = 0;
+        bool isTip = false;
+    };
+    QList<WaitingSend> m_waitingSends;
+    //! The waiting send an answer is for: the first with that id, or the oldest when the
+    //! answer names none. A chat send when nothing waits (answers of an older handler state).
+    WaitingSend takeWaitingSend(std::optional<qint64> localId);
     //! (server id, sender) of every message pulled on this connection: a batch holding nothing
     //! new is no progress, and pulling stops.
     QSet<QPair<qint64, qint64>> m_pulledMessages;

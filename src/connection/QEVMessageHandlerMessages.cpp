@@ -164,7 +164,19 @@ void QEVMessageHandler::sendMessage(const QEVMessagePtr& message, const QList<qi
     default:
         break;
     }
+    // A packet the closed socket drops gets no answer to wait for.
+    if (isConnected())
+        m_waitingSends.append({message->msgId, !SessionType::isChat(message->sessionType)});
     sendRequest(0x2101, codec);
+}
+
+QEVMessageHandler::WaitingSend QEVMessageHandler::takeWaitingSend(std::optional<qint64> localId)
+{
+    for (qsizetype i = 0; i < m_waitingSends.size(); ++i) {
+        if (!localId || m_waitingSends.at(i).localId == *localId)
+            return m_waitingSends.takeAt(i);
+    }
+    return WaitingSend{localId.value_or(0), false};
 }
 
 QString QEVMessageHandler::sensitiveWordText(const QString& serverText)
@@ -191,17 +203,36 @@ void QEVMessageHandler::processSendMsg(QEVMessagePacket& packet)
 {
     const qint16 result = packet.readShort();
     if (result == 3) {
-        center()->post(QString::fromLatin1(QEVErrorSensitiveWordNotify),
-                       sensitiveWordText(packet.readUTF8String()));
+        // "<local id>:<banned words>"; without a ":" the whole text is the words.
+        const QString text = packet.readUTF8String();
+        const qsizetype colon = text.indexOf(QLatin1Char(':'));
+        bool isNumber = false;
+        const qint64 id = text.left(colon).trimmed().toLongLong(&isNumber);
+        const WaitingSend send = takeWaitingSend(colon >= 0 && isNumber
+                                                     ? std::optional<qint64>(id)
+                                                     : std::nullopt);
+        // Only the tips model holding the refused tip undoes it; a chat refusal stays the
+        // conversation's. The tip keeps its id, so its model finds it.
+        if (send.isTip)
+            center()->post(QString::fromLatin1(QEVTipsSensitiveWordNotify),
+                           QString::number(send.localId) + QLatin1Char(':')
+                               + text.mid(colon + 1));
+        else
+            center()->post(QString::fromLatin1(QEVErrorSensitiveWordNotify),
+                           sensitiveWordText(text));
         return;
     }
     if (result != 0) {
         // The message's own watchdog reports it as not sent.
         packet.readUTF8String();
+        takeWaitingSend(std::nullopt);
         return;
     }
     QEVSendMessageProtocol reply;
     reply.clientUnpackImpl(packet);
+    // A tip's acceptance changes nothing: sent tips keep no server id.
+    if (takeWaitingSend(reply.clientMessageID).isTip)
+        return;
     messages()->processSendMessageProtocol(reply);
 }
 

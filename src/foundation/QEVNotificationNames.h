@@ -76,6 +76,9 @@ inline constexpr char QEVSendNoticeMessageErrorNotify[] = "QEVSendNoticeMessageE
 inline constexpr char QEVSendNoticeMessageNotify[] = "QEVSendNoticeMessageNotify";
 inline constexpr char QEVTimeLabelAutoRefreshNotification[] = "QEVTimeLabelAutoRefreshNotification";
 inline constexpr char QEVTipsReciveNotification[] = "QEVTipsReciveNotification";
+// A sent tip refused for a banned word: "<local tip id>:<banned words>". Chat refusals keep
+// QEVErrorSensitiveWordNotify, since the two number their local ids apart.
+inline constexpr char QEVTipsSensitiveWordNotify[] = "QEVTipsSensitiveWordNotify";
 inline constexpr char QEVUserActiveFaildNotifaction[] = "QEVUserActiveFaildNotifaction";
 inline constexpr char QEVUserVnetErrorNotify[] = "QEVUserVnetErrorNotify";
 inline constexpr char QEVUserVnetSuccessNotify[] = "QEVUserVnetSuccessNotify";

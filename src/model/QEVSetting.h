@@ -109,6 +109,8 @@ public:
         std::function<void()> appMsgHandlerLogout;
         //! The board list is emptied; the next account's comes from its own store.
         std::function<void()> forumModelLogout;
+        //! The tips counters go back to 0, so the next account starts without these badges.
+        std::function<void()> tipsHandlerLogout;
         //! Stops reconnecting and closes the socket.
         std::function<void()> disconnect;
         //! The application delegate shows sign-in.

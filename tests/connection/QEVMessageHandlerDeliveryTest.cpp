@@ -9,15 +9,18 @@
 #include "entity/QEVChatTypes.h"
 #include "entity/QEVTopic.h"
 #include "foundation/FalenConfig.h"
+#include "foundation/QEVNotificationCenter.h"
 #include "foundation/platform/QEVPlatform.h"
 #include "foundation/platform/QEVRecordingPlatform.h"
 #include "model/CoreDataFixture.h"
 #include "model/handler/QEVMessageDataHandler.h"
 #include "model/handler/QEVNoticeDataHandler.h"
+#include "model/models/QEVTipsModel.h"
 #include "network/QEVNetworkMonitor.h"
 #include "store/QEVSQLiteDatabase.h"
 #include "store/QEVSQLiteHandler.h"
 
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -239,4 +242,79 @@ TEST_F(QEVMessageHandlerDeliveryTest, BoardNoticeWithAReadOnlyStoreIsNotAcknowle
     EXPECT_EQ(ack.readInt(), 1);      // one comment id
     EXPECT_EQ(ack.readLong(), 61);
     QEVNoticeDataHandler::resetForTesting();
+}
+
+// Tips and chat messages number their local ids apart, and the send answers (0x2102) name only
+// that number: each answer reaches the send it belongs to, taken in send order.
+TEST_F(QEVMessageHandlerDeliveryTest, ChatMessageAndTipUnderOneIdEachGetTheirOwnAnswer)
+{
+    storeContact(kTeacher, QStringLiteral("王老师"));
+    reloadContacts();
+    auto topic = std::make_shared<QEVTopic>(kTeacher, TopicReceiverType::Contact);
+    chats()->setTopic(topic);
+    QEVTipsModel homework(SessionType::Homework);
+    QSignalSpy tipAlerts(&homework, &QEVTipsModel::sendRefused);
+    int chatRefusals = 0;
+    QObject context;
+    QEVNotificationCenter::defaultCenter()->observe(
+        QString::fromLatin1(QEVErrorSensitiveWordNotify), &context,
+        [&](const QVariant&) { ++chatRefusals; });
+    // Answers in request order: the first accepted, the second refused.
+    server.on(0x2101, [this](QEVMessagePacket& request) {
+        const qint64 localId = request.readLong();
+        if (server.count(0x2101) % 2 == 0) {
+            QEVMessagePacket refusal = StandInServer::reply(0x2102, 3);
+            refusal.appendUTF8String(QString::number(localId) + QStringLiteral(":违禁"));
+            server.send(refusal);
+            return;
+        }
+        QEVMessagePacket accepted = StandInServer::reply(0x2102);
+        accepted.appendLong(localId);
+        accepted.appendLong(7000 + server.count(0x2101));
+        accepted.appendByte(0);
+        accepted.appendLong(kParent);
+        accepted.appendShort(1);
+        accepted.appendLong(kTeacher);
+        accepted.appendLong(8000 + server.count(0x2101));
+        accepted.appendLong(1700000000000LL);
+        accepted.appendInt(0);
+        server.send(accepted);
+    });
+
+    const auto chatMessage = [this](const QString& text) {
+        const auto chat = std::make_shared<QEVMessage>();
+        chat->mSenderId = m_userId;
+        chat->mContent = text;
+        chat->mType = MessageContentType::Text;
+        chat->mRecvTime = QDateTime::currentDateTime();
+        return chat;
+    };
+
+    // The tip first: its acceptance changes no chat message, and the chat refusal that follows
+    // deletes no stored tip and raises no tips alert.
+    homework.sendTipsWithContent(QStringLiteral("作业"), SessionType::Homework, {kParent}, 0);
+    const QEVMessagePtr chat = chatMessage(QStringLiteral("你好"));
+    chats()->sendMessage(chat);
+    const QEVMessagePtr tip = homework.messages().first();
+    ASSERT_EQ(tip->msgId, chat->msgId);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chatRefusals == 1; }, 5000));
+    EXPECT_EQ(chat->mOriginateMessageID(), 0);
+    EXPECT_EQ(homework.messages().size(), 1);
+    EXPECT_TRUE(store().queryTipMessageWithMessageId(tip->msgId));
+    EXPECT_EQ(tipAlerts.count(), 0);
+
+    // Now the chat message first: accepted; the tip of the same number: refused and undone.
+    const QEVMessagePtr chat2 = chatMessage(QStringLiteral("再见"));
+    chats()->sendMessage(chat2);
+    homework.sendTipsWithContent(QStringLiteral("作业二"), SessionType::Homework, {kParent}, 0);
+    const QEVMessagePtr tip2 = homework.messages().first();
+    ASSERT_EQ(tip2->msgId, chat2->msgId);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tipAlerts.count() == 1; }, 5000));
+    settle();
+    EXPECT_EQ(chat2->mOriginateMessageID(), 7003);
+    EXPECT_EQ(homework.messages(), QEVTipsModel::TipList{tip});
+    EXPECT_FALSE(store().queryTipMessageWithMessageId(tip2->msgId));
+    EXPECT_TRUE(store().queryTipMessageWithMessageId(tip->msgId));
+    EXPECT_EQ(chatRefusals, 1);
+    EXPECT_EQ(tipAlerts.count(), 1);
 }

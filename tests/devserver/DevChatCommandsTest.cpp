@@ -20,6 +20,8 @@ namespace {
 struct Record {
     qint64 id = 0;
     qint64 sender = 0;
+    qint8 sessionType = 0;
+    qint64 timeMs = 0;
     QString text;
 };
 
@@ -28,12 +30,12 @@ Record readRecord(QEVMessagePacket& packet)
     Record r;
     r.id = packet.readLong();
     r.sender = packet.readLong();
-    packet.readByte();
+    r.sessionType = packet.readByte();
     packet.readLong();
     const qint32 kind = packet.readInt();
     if (kind & 4)
         packet.readInt();
-    packet.readLong();
+    r.timeMs = packet.readLong();
     r.text = QString::fromUtf8(packet.readData(packet.readInt()));
     packet.readByte();
     packet.readByte();
@@ -308,4 +310,74 @@ TEST_F(DevChatCommandsTest, SentPicturesAndVoicesAreKeptAndServedByAddress)
     }
     EXPECT_FALSE(fetch(base + QStringLiteral("/media/p999999.webp")));
     EXPECT_FALSE(fetch(base + QStringLiteral("/media/..%2Fsecret")));
+}
+
+// Notices, homework and flowers stay tips: every member of the class gets them, and the history
+// pages of a kind (30 for the flowers and leaves) bring them newest first.
+TEST_F(DevChatCommandsTest, TipsReachEveryClassMemberAndPageByKind)
+{
+    auto teacher = signIn(2001, QStringLiteral("teacher2001"));
+    auto parent = signIn(3001, QStringLiteral("demo1234"));
+    auto otherParent = signIn(3002, QStringLiteral("parent3002"));
+    QEVMessagePacket tip = RawClient::request(0x2101);
+    tip.appendLong(5);
+    tip.appendByte(1); // the ids are classes
+    tip.appendShort(1);
+    tip.appendLong(101);
+    tip.appendInt(1);
+    const QByteArray text = QStringLiteral("王芳发了作业:预习第六课").toUtf8();
+    tip.appendInt(qint32(text.size()));
+    tip.appendData(text);
+    tip.appendInt(1);
+    tip.appendByte(40);
+    teacher->send(tip);
+    auto accepted = expect(*teacher, 0x2102);
+    ASSERT_TRUE(accepted);
+    EXPECT_EQ(accepted->readLong(), 5);
+
+    qint64 pushedId = 0;
+    for (RawClient* client : {parent.get(), otherParent.get()}) {
+        auto push = expect(*client, 0x2103);
+        ASSERT_TRUE(push);
+        push->readLong();
+        const QList<Record> records = readRecords(*push);
+        ASSERT_EQ(records.size(), 1);
+        EXPECT_EQ(records.at(0).sessionType, 40);
+        EXPECT_EQ(records.at(0).sender, 2001);
+        if (client == parent.get())
+            pushedId = records.at(0).id;
+    }
+
+    const auto page = [&](qint8 kind, qint64 beforeMs) {
+        QEVMessagePacket request = RawClient::request(0x2112);
+        request.appendByte(kind);
+        request.appendInt(-1);
+        request.appendLong(beforeMs);
+        request.appendByte(0);
+        request.appendByte(10);
+        parent->send(request);
+        auto reply = expect(*parent, 0x2113);
+        EXPECT_TRUE(reply);
+        if (!reply)
+            return QList<Record>();
+        EXPECT_EQ(reply->readByte(), kind);
+        EXPECT_EQ(reply->readInt(), -1);
+        return readRecords(*reply);
+    };
+    const QList<Record> homework = page(40, 0);
+    ASSERT_EQ(homework.size(), 4); // three seeded, one sent now
+    EXPECT_EQ(homework.at(0).id, pushedId);
+    for (const Record& r : homework)
+        EXPECT_EQ(r.sessionType, 40);
+    // At or before the given time, newest first.
+    const QList<Record> older = page(40, homework.at(1).timeMs);
+    ASSERT_EQ(older.size(), 3);
+    EXPECT_EQ(older.at(0).id, homework.at(1).id);
+
+    const QList<Record> performance = page(30, 0);
+    QList<int> kinds;
+    for (const Record& r : performance)
+        kinds << r.sessionType;
+    EXPECT_EQ(kinds, (QList<int>{31, 32, 31}));
+    EXPECT_EQ(page(20, 0).size(), 3);
 }

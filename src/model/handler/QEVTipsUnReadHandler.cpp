@@ -81,6 +81,14 @@ void QEVTipsUnReadHandler::setUnReadMasterNoticeCount(qint64 count)
           &QEVTipsUnReadHandler::unReadMasterNoticeCountChanged);
 }
 
+void QEVTipsUnReadHandler::logout()
+{
+    setUnReadNoticeCount(0);
+    setUnReadHomeWorkCount(0);
+    setUnReadPerformanceCount(0);
+    setUnReadMasterNoticeCount(0);
+}
+
 bool QEVTipsUnReadHandler::isCurrentScreen(const char* screenClassName) const
 {
     return m_currentScreen && m_currentScreen(screenClassName);

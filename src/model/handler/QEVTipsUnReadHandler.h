@@ -10,7 +10,7 @@ struct QEVMasterMessage;
 
 //! Unread counts of the tips that arrived while their screen was not in front: class notices,
 //! homework, daily performance, and administrator notices. Memory only: they start at 0 with the
-//! process and outlive sign-out. One shared instance, used on the main thread.
+//! process and go back to 0 at sign-out. One shared instance, used on the main thread.
 class QEVTipsUnReadHandler : public QObject {
     Q_OBJECT
     Q_PROPERTY(qint64 unReadNoticeCount READ unReadNoticeCount WRITE setUnReadNoticeCount NOTIFY
@@ -42,6 +42,10 @@ public:
     void setUnReadPerformanceCount(qint64 count);
     qint64 unReadMasterNoticeCount() const { return m_unReadMasterNoticeCount; }
     void setUnReadMasterNoticeCount(qint64 count);
+
+    //! Sign-out: every counter goes back to 0, so the next account starts without the last
+    //! one's badges.
+    void logout();
 
     //! Without a probe no screen counts as in front, so every tip counts.
     void setCurrentScreenProbe(CurrentScreenProbe probe) { m_currentScreen = std::move(probe); }

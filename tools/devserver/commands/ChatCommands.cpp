@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QPointer>
 #include <QSet>
 #include <SQLiteCpp/Database.h>
@@ -39,6 +40,16 @@ constexpr qint16 kSessionsReply = 0x2111;
 constexpr qint16 kHistory = 0x2112;
 constexpr qint16 kHistoryReply = 0x2113;
 constexpr qint16 kBannedWord = 3;
+// History pages of the tips name no session position.
+constexpr qint32 kTipsSessionIndex = -1;
+// The tip kinds kept as tips: class notice, red flower, green leaf, homework. 30 names the
+// performance list as a whole, whose records carry 31 and 32.
+constexpr qint8 kPerformanceList = 30;
+
+bool isTipType(int sessionType)
+{
+    return sessionType == 20 || sessionType == 31 || sessionType == 32 || sessionType == 40;
+}
 
 // Copies of a message get ids of their own, far from the message ids, so a sender's own
 // message and a received copy never share an id.
@@ -269,6 +280,93 @@ QString bannedWordsIn(SQLite::Database& db, const QByteArray& content)
     return found.join(QStringLiteral("、"));
 }
 
+// Receivers that are connected get the message at once; the others pull it later.
+void deliver(ChatState& state, DevSession& session, const StoredMessage& message,
+             const QList<QPair<qint64, qint64>>& copies)
+{
+    SQLite::Database& db = session.store().database();
+    for (const auto& [receiver, copyId] : copies) {
+        const QList<DevSession*> online = session.service().sessionsOfUser(receiver);
+        if (online.isEmpty())
+            continue;
+        QEVMessagePacket push = DevSession::reply(kPush);
+        push.appendLong(receiver);
+        DevWire::appendMessageRecords(push, {recordOf(session.service(), message, copyId)});
+        for (DevSession* target : online) {
+            state.prepare(*target);
+            state.handedOut[target].insert(copyId);
+            target->send(push);
+        }
+        setCopyState(db, copyId, kForwardedState);
+        reportForwarded(session.service(), message, copyId);
+    }
+}
+
+// A tip's receivers: every member of each named class (receiver type 1), or the named users
+// (0); never the sender, each once.
+QList<qint64> tipReceivers(DevSession& session, qint8 receiverType, const QList<qint64>& ids)
+{
+    QList<qint64> receivers;
+    for (const qint64 id : ids) {
+        const QList<qint64> users = receiverType == 1
+            ? session.store().classMembers(id)
+            : (userExists(session.store().database(), id) ? QList<qint64>{id} : QList<qint64>{});
+        for (const qint64 user : users) {
+            if (user != session.userId() && !receivers.contains(user))
+                receivers << user;
+        }
+    }
+    return receivers;
+}
+
+void sendReply(DevSession& session, qint64 clientMessageId, const StoredMessage& message,
+               const QList<QPair<qint64, qint64>>& copies)
+{
+    QEVMessagePacket reply = DevSession::reply(kSendReply);
+    reply.appendLong(clientMessageId);
+    reply.appendLong(message.messageId);
+    reply.appendByte(message.sessionType);
+    reply.appendLong(message.sessionId);
+    reply.appendShort(int(copies.size()));
+    for (const auto& [receiver, copyId] : copies) {
+        reply.appendLong(receiver);
+        reply.appendLong(copyId);
+    }
+    reply.appendLong(message.timeMs);
+    // A picture or voice is answered with the addresses it is kept at; other kinds with none.
+    const QByteArray addresses =
+        message.kind & (kPictureBit | kVoiceBit) ? mediaAddresses(session.service(), message)
+                                                 : QByteArray();
+    reply.appendInt(qint32(addresses.size()));
+    reply.appendData(addresses);
+    session.send(std::move(reply));
+}
+
+// Tips keep their kind and reach every receiver; they belong to no chat session.
+void sendTip(ChatState& state, DevSession& session, qint64 clientMessageId, qint8 receiverType,
+             const QList<qint64>& ids, StoredMessage& message)
+{
+    if (receiverType == 1) {
+        for (const qint64 classId : ids) {
+            if (!DevSupport::requireClassMember(session, classId, kSendReply))
+                return;
+        }
+    }
+    const QList<qint64> receivers = tipReceivers(session, receiverType, ids);
+    if (receivers.isEmpty()) {
+        session.send(DevSession::failure(kSendReply, 2, QStringLiteral("没有可以接收的联系人")));
+        return;
+    }
+    message.sessionId = 0;
+    SQLite::Database& db = session.store().database();
+    SQLite::Transaction transaction(db);
+    const QList<QPair<qint64, qint64>> copies = storeMessage(
+        db, message, QStringLiteral("t:%1").arg(message.sessionType), {}, receivers, kWaiting);
+    transaction.commit();
+    sendReply(session, clientMessageId, message, copies);
+    deliver(state, session, message, copies);
+}
+
 void send(ChatState& state, DevSession& session, QEVMessagePacket& request)
 {
     const qint64 clientMessageId = request.readLong();
@@ -306,6 +404,10 @@ void send(ChatState& state, DevSession& session, QEVMessagePacket& request)
     }
     message.senderId = session.userId();
     message.timeMs = QEVClock::currentMSecsSinceEpoch();
+    if (isTipType(message.sessionType)) {
+        sendTip(state, session, clientMessageId, receiverType, ids, message);
+        return;
+    }
 
     QList<qint64> receivers;
     QString sessionKey;
@@ -339,41 +441,8 @@ void send(ChatState& state, DevSession& session, QEVMessagePacket& request)
     keepMedia(db, message);
     transaction.commit();
 
-    QEVMessagePacket reply = DevSession::reply(kSendReply);
-    reply.appendLong(clientMessageId);
-    reply.appendLong(message.messageId);
-    reply.appendByte(message.sessionType);
-    reply.appendLong(message.sessionId);
-    reply.appendShort(int(copies.size()));
-    for (const auto& [receiver, copyId] : copies) {
-        reply.appendLong(receiver);
-        reply.appendLong(copyId);
-    }
-    reply.appendLong(message.timeMs);
-    // A picture or voice is answered with the addresses it is kept at; other kinds with none.
-    const QByteArray addresses =
-        message.kind & (kPictureBit | kVoiceBit) ? mediaAddresses(session.service(), message)
-                                                 : QByteArray();
-    reply.appendInt(qint32(addresses.size()));
-    reply.appendData(addresses);
-    session.send(std::move(reply));
-
-    // Receivers that are connected get the message at once; the others pull it later.
-    for (const auto& [receiver, copyId] : copies) {
-        const QList<DevSession*> online = session.service().sessionsOfUser(receiver);
-        if (online.isEmpty())
-            continue;
-        QEVMessagePacket push = DevSession::reply(kPush);
-        push.appendLong(receiver);
-        DevWire::appendMessageRecords(push, {recordOf(session.service(), message, copyId)});
-        for (DevSession* target : online) {
-            state.prepare(*target);
-            state.handedOut[target].insert(copyId);
-            target->send(push);
-        }
-        setCopyState(db, copyId, kForwardedState);
-        reportForwarded(session.service(), message, copyId);
-    }
+    sendReply(session, clientMessageId, message, copies);
+    deliver(state, session, message, copies);
 }
 
 void acknowledge(ChatState& state, DevSession& session, QEVMessagePacket& request)
@@ -489,6 +558,38 @@ void sessionList(ChatState&, DevSession& session, QEVMessagePacket&)
     session.send(std::move(reply));
 }
 
+// One page of tips of a list (30 gives 31 and 32) the user received or sent, newest first, at or
+// before the given time (0: the newest).
+void tipsPage(DevSession& session, qint8 listType, qint64 beforeMs, int length)
+{
+    SQLite::Database& db = session.store().database();
+    const int first = listType == kPerformanceList ? 31 : listType;
+    const int second = listType == kPerformanceList ? 32 : listType;
+    SQLite::Statement q(db, R"(SELECT m.id, c.id FROM chat_messages m
+        LEFT JOIN chat_copies c ON c.message_id = m.id AND c.receiver = ?1
+        WHERE m.session_type IN (?2, ?3) AND (c.id IS NOT NULL OR m.sender = ?1)
+        AND (?4 = 0 OR m.time_ms <= ?4) ORDER BY m.time_ms DESC, m.id DESC LIMIT ?5)");
+    q.bind(1, std::int64_t(session.userId()));
+    q.bind(2, first);
+    q.bind(3, second);
+    q.bind(4, std::int64_t(beforeMs));
+    q.bind(5, length);
+    QList<DevMessageRecord> records;
+    while (q.executeStep()) {
+        const std::optional<StoredMessage> message = messageById(db, q.getColumn(0).getInt64());
+        // The receiver's copy id is the id its push carried.
+        if (message)
+            records << recordOf(session.service(), *message,
+                                q.getColumn(1).isNull() ? message->messageId
+                                                        : q.getColumn(1).getInt64());
+    }
+    QEVMessagePacket reply = DevSession::reply(kHistoryReply);
+    reply.appendByte(listType);
+    reply.appendInt(kTipsSessionIndex);
+    DevWire::appendMessageRecords(reply, records);
+    session.send(std::move(reply));
+}
+
 void historyPage(ChatState&, DevSession& session, QEVMessagePacket& request)
 {
     const qint8 sessionType = request.readByte();
@@ -498,6 +599,10 @@ void historyPage(ChatState&, DevSession& session, QEVMessagePacket& request)
     const int length = std::clamp<int>(request.readByte(), 0, 127);
     if (session.userId() <= 0) {
         session.send(DevSession::failure(kHistoryReply, 1, QStringLiteral("请先登录")));
+        return;
+    }
+    if (sessionIndex == kTipsSessionIndex) {
+        tipsPage(session, sessionType, beforeMs, length);
         return;
     }
     SQLite::Database& db = session.store().database();
@@ -576,6 +681,46 @@ std::optional<QByteArray> chatMedia(DevStore& store, const QString& name)
                       q.getColumn(0).getBytes());
 }
 
+namespace {
+
+// The fixture's "tips": {"from", "class" or "to", "type", "text" (or "performance", the content
+// object of a flower or leaf), "minutesAgo", "offline"}. Without "offline" they were received
+// already and show only in the history pages.
+bool seedTips(DevStore& store, const QJsonArray& tips, qint64 now, QString* error)
+{
+    SQLite::Database& db = store.database();
+    for (const QJsonValue& value : tips) {
+        const QJsonObject t = value.toObject();
+        StoredMessage tip;
+        tip.senderId = t.value(QStringLiteral("from")).toInteger();
+        tip.kind = 1;
+        tip.sessionType = qint8(t.value(QStringLiteral("type")).toInt());
+        tip.content = t.contains(QStringLiteral("performance"))
+            ? QJsonDocument(t.value(QStringLiteral("performance")).toObject())
+                  .toJson(QJsonDocument::Compact)
+            : t.value(QStringLiteral("text")).toString().toUtf8();
+        tip.timeMs = now - t.value(QStringLiteral("minutesAgo")).toInteger() * 60 * 1000;
+        QList<qint64> receivers = t.contains(QStringLiteral("class"))
+            ? store.classMembers(t.value(QStringLiteral("class")).toInteger())
+            : QList<qint64>{t.value(QStringLiteral("to")).toInteger()};
+        receivers.removeAll(tip.senderId);
+        if (!userExists(db, tip.senderId) || !isTipType(tip.sessionType) || receivers.isEmpty()
+            || !userExists(db, receivers.first())) {
+            if (error)
+                *error = QStringLiteral("tip from %1 of type %2 names an unknown account, class "
+                                        "or kind")
+                             .arg(tip.senderId)
+                             .arg(tip.sessionType);
+            return false;
+        }
+        storeMessage(db, tip, QStringLiteral("t:%1").arg(tip.sessionType), {}, receivers,
+                     t.value(QStringLiteral("offline")).toBool() ? kWaiting : kReceivedState);
+    }
+    return true;
+}
+
+} // namespace
+
 bool seedChatFromFixture(DevStore& store, const QJsonObject& fixture, QString* error)
 {
     SQLite::Database& db = store.database();
@@ -638,6 +783,8 @@ bool seedChatFromFixture(DevStore& store, const QJsonObject& fixture, QString* e
         storeMessage(db, message, key, members, receivers,
                      m.value(QStringLiteral("offline")).toBool() ? kWaiting : kReceivedState);
     }
+    if (!seedTips(store, fixture.value(QStringLiteral("tips")).toArray(), now, error))
+        return false;
     transaction.commit();
     return true;
 }
