@@ -1,14 +1,13 @@
 #pragma once
 
-#include "ui/QEVViewController.h"
+#include "screens/tips/QEVTipsListViewController.h"
 
-//! The homework. Only its title so far.
-class QEVHomeWorkViewController : public QEVViewController {
+//! The homework the teachers sent.
+class QEVHomeWorkViewController : public QEVTipsListViewController {
     Q_OBJECT
 public:
-    explicit QEVHomeWorkViewController(QWidget* parent = nullptr)
-        : QEVViewController(parent)
-    {
-        setTitle(QStringLiteral("家庭作业"));
-    }
+    explicit QEVHomeWorkViewController(QWidget* parent = nullptr);
+
+protected:
+    std::unique_ptr<QEVTipsDataSource> makeDataSource(const QEVTipsModel& model) override;
 };

@@ -1,14 +1,13 @@
 #pragma once
 
-#include "ui/QEVViewController.h"
+#include "screens/tips/QEVTipsListViewController.h"
 
-//! The daily performance. Only its title so far.
-class QEVPerformanceViewController : public QEVViewController {
+//! The red flowers and green leaves the teachers gave, shown as received.
+class QEVPerformanceViewController : public QEVTipsListViewController {
     Q_OBJECT
 public:
-    explicit QEVPerformanceViewController(QWidget* parent = nullptr)
-        : QEVViewController(parent)
-    {
-        setTitle(QStringLiteral("日常表现"));
-    }
+    explicit QEVPerformanceViewController(QWidget* parent = nullptr);
+
+protected:
+    std::unique_ptr<QEVTipsDataSource> makeDataSource(const QEVTipsModel& model) override;
 };

@@ -1,14 +1,13 @@
 #pragma once
 
-#include "ui/QEVViewController.h"
+#include "screens/tips/QEVTipsListViewController.h"
 
-//! The class notices. Only its title so far.
-class QEVTeacherNoticeViewController : public QEVViewController {
+//! The class notices the teachers sent.
+class QEVTeacherNoticeViewController : public QEVTipsListViewController {
     Q_OBJECT
 public:
-    explicit QEVTeacherNoticeViewController(QWidget* parent = nullptr)
-        : QEVViewController(parent)
-    {
-        setTitle(QStringLiteral("班级通知"));
-    }
+    explicit QEVTeacherNoticeViewController(QWidget* parent = nullptr);
+
+protected:
+    std::unique_ptr<QEVTipsDataSource> makeDataSource(const QEVTipsModel& model) override;
 };

@@ -304,17 +304,64 @@ TEST_F(ConversationListTest, UnreadMessagesAndTipsBadgeTheTabAndTheShortcuts)
     EXPECT_EQ(rowOf(3002)->unreadLabel()->text(), QStringLiteral("2"));
     EXPECT_EQ(rowOf(3002)->messageLabel()->text(), QStringLiteral("二"));
 
-    // With the homework screen in front a homework tip counts nothing.
+    // Opening the homework screen clears its counter; while it is in front a homework tip
+    // counts nothing.
     QTest::mouseClick(bar->items().at(1)->button(), Qt::LeftButton);
     ASSERT_TRUE(qobject_cast<QEVHomeWorkViewController*>(stack()->topViewController()));
-    homeworkTips(1, 2);
+    EXPECT_EQ(QEVTipsUnReadHandler::handler()->unReadHomeWorkCount(), 0);
+    homeworkTips(1, 0);
     stack()->popViewController(false);
-    homeworkTips(1, 3);
-    EXPECT_EQ(m_shell->tabBar()->badgeValue(0), QStringLiteral("6"));
+    homeworkTips(1, 1);
+    EXPECT_EQ(m_shell->tabBar()->badgeValue(0), QStringLiteral("4"));
 
     QEVTipsUnReadHandler::handler()->setUnReadNoticeCount(150);
     EXPECT_EQ(bar->items().at(0)->badgeView()->text(), QStringLiteral("99+"));
     EXPECT_EQ(m_shell->tabBar()->badgeValue(0), QStringLiteral("99+"));
+}
+
+// The counters ask the window which screen is in front: the tips screen itself, not one of its
+// class under another tab, and no screen at all for type 30. Sign-out clears them.
+TEST_F(ConversationListTest, TipsCountUnlessTheirScreenIsInFrontAndSignOutClearsThem)
+{
+    launchList();
+    QEVTipsUnReadHandler* counters = QEVTipsUnReadHandler::handler();
+    const auto tips = [this](qint8 type, int count) {
+        QList<DevMessageRecord> records;
+        for (int i = 0; i < count; ++i)
+            records << record(2001, type, QStringLiteral("通知"), 1);
+        QEVMessagePacket packet = push(0x2103);
+        DevWire::appendMessageRecords(packet, records);
+        const int acks = int(m_requests.count(0x2106)) + count;
+        serverSends(packet, [this, acks]() { return m_requests.count(0x2106) >= acks; });
+    };
+    m_list->sendNotice();
+    ASSERT_TRUE(qobject_cast<QEVTeacherNoticeViewController*>(stack()->topViewController()));
+    tips(SessionType::ClassNotice, 2);
+    tips(SessionType::RedFlower, 1);
+    tips(SessionType::Performance, 1);
+    EXPECT_EQ(counters->unReadNoticeCount(), 0);
+    EXPECT_EQ(counters->unReadPerformanceCount(), 1);
+
+    // The same screen still open, but under another tab.
+    m_shell->setSelectedIndex(1);
+    tips(SessionType::ClassNotice, 1);
+    EXPECT_EQ(counters->unReadNoticeCount(), 1);
+    m_shell->setSelectedIndex(0);
+    stack()->popViewController(false);
+    m_list->goPerformanceView();
+    tips(SessionType::GreenLeaf, 1);
+    tips(SessionType::Homework, 1);
+    EXPECT_EQ(counters->unReadPerformanceCount(), 0);
+    EXPECT_EQ(counters->unReadHomeWorkCount(), 1);
+    stack()->popViewController(false);
+
+    counters->setUnReadMasterNoticeCount(2);
+    counters->setUnReadPerformanceCount(3);
+    QEVSetting::sharedSetting()->logout();
+    EXPECT_EQ(counters->unReadNoticeCount(), 0);
+    EXPECT_EQ(counters->unReadHomeWorkCount(), 0);
+    EXPECT_EQ(counters->unReadPerformanceCount(), 0);
+    EXPECT_EQ(counters->unReadMasterNoticeCount(), 0);
 }
 
 TEST_F(ConversationListTest, PushedNoticeShowsWithItsRedPointUntilTheNextPageReply)
