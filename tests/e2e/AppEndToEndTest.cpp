@@ -19,7 +19,13 @@
 #include "screens/forum/QEVTopicListViewController.h"
 #include "screens/master/QEVMasterReceivedMsgCell.h"
 #include "screens/message/QEVMessageViewController.h"
+#include "screens/message/QEVShortcutBarView.h"
+#include "screens/message/QEVShortcutItemView.h"
 #include "screens/message/QEVTopicCell.h"
+#include "screens/tips/QEVHomeWorkCell.h"
+#include "screens/tips/QEVHomeWorkViewController.h"
+#include "screens/tips/QEVPerformanceViewController.h"
+#include "screens/tips/QEVTeacherNoticeViewController.h"
 #include "screens/web/QEVWebViewController.h"
 #include "support/TestSupport.h"
 #include "ui/QEVBadgeView.h"
@@ -28,6 +34,7 @@
 #include "ui/QEVProgressHUD.h"
 #include "ui/QEVRedPointView.h"
 #include "ui/QEVTabBar.h"
+#include "ui/QEVTableView.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -567,4 +574,104 @@ TEST_F(AppEndToEndTest, AFriendRequestIsAcceptedFiledDeletedAndStaysGone)
     EXPECT_TRUE(sectionIds(book, QStringLiteral("Z")).isEmpty());
     EXPECT_EQ(sectionIds(book, QStringLiteral("同班家长")), QList<qint64>{3002});
     EXPECT_FALSE(QEVContactDataHandler::handler()->isExistedContact(kOtherClassParent));
+}
+
+namespace {
+
+//! A tip of the signed-in teacher to every member of class 101.
+QEVMessagePacket classTip(qint64 clientId, qint8 type, const QString& text)
+{
+    QEVMessagePacket tip = falen::devserver::test::RawClient::request(0x2101);
+    tip.appendLong(clientId);
+    tip.appendByte(SendReceiverType::Class);
+    tip.appendShort(1);
+    tip.appendLong(101);
+    tip.appendInt(MessageContentType::Text);
+    const QByteArray bytes = text.toUtf8();
+    tip.appendInt(qint32(bytes.size()));
+    tip.appendData(bytes);
+    tip.appendInt(1);
+    tip.appendByte(type);
+    return tip;
+}
+
+//! Taps a shortcut and waits for its tips screen to show the page the service answered.
+template <typename Screen>
+Screen* openTips(QEVMessageViewController* list, int item, bool answered = true)
+{
+    QTest::mouseClick(list->shortcutBarView()->items().at(item)->button(), Qt::LeftButton);
+    auto* screen = qobject_cast<Screen*>(list->navigationController()->topViewController());
+    if (!screen)
+        return nullptr;
+    if (answered && !QTest::qWaitFor([&] { return screen->table()->numberOfRowsInSection(0) > 0; },
+                                     10000))
+        return nullptr;
+    return screen;
+}
+
+} // namespace
+
+// A teacher's homework reaches the running client as a push: the shortcut's badge counts it,
+// and the homework screen shows it on top of the service's newest page and clears the badge.
+// Full pages bring the load-more footer, short ones do not, and an offline opening ends empty.
+TEST_F(AppEndToEndTest, TipsListsShowTheTeachersHomeworkNoticesAndFlowers)
+{
+    launch();
+    ASSERT_TRUE(signInToMainShell());
+    QEVMessageViewController* list = conversationList(m_delegate.get());
+    ASSERT_NE(list, nullptr);
+    QEVShortcutItemView* homeworkItem = list->shortcutBarView()->items().at(1);
+
+    falen::devserver::test::RawClient teacher(m_server->tcpPort());
+    teacher.send(falen::devserver::test::loginRequest(kTeacher, QStringLiteral("teacher2001"),
+                                                      QStringLiteral("DEV-2001")));
+    teacher.send(classTip(1, SessionType::Homework, QStringLiteral("王芳发了作业:预习第六课")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return homeworkItem->badgeView()->text() == "1"; }, 10000));
+
+    auto* homework = openTips<QEVHomeWorkViewController>(list, 1);
+    ASSERT_NE(homework, nullptr);
+    EXPECT_EQ(homework->title(), QStringLiteral("家庭作业"));
+    EXPECT_EQ(QEVTipsUnReadHandler::handler()->unReadHomeWorkCount(), 0);
+    EXPECT_FALSE(homeworkItem->badgeView()->isVisibleTo(list));
+    auto* top = qobject_cast<QEVHomeWorkCell*>(homework->table()->cellForRowAtIndexPath({0, 0}));
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->contentText(), QStringLiteral("王芳发了作业:预习第六课"));
+    EXPECT_EQ(top->nameText(), QStringLiteral("王芳"));
+    EXPECT_EQ(homework->table()->numberOfRowsInSection(0), 4); // with the three seeded ones
+    EXPECT_FALSE(homework->canLoadMore());
+    list->navigationController()->popViewController(false);
+
+    // Ten homework in all: a full first page keeps the footer for the next.
+    for (int i = 2; i <= 7; ++i)
+        teacher.send(classTip(i, SessionType::Homework, QStringLiteral("王芳发了作业:第%1课").arg(i)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return homeworkItem->badgeView()->text() == "6"; }, 10000));
+    homework = openTips<QEVHomeWorkViewController>(list, 1);
+    ASSERT_NE(homework, nullptr);
+    EXPECT_EQ(homework->table()->numberOfRowsInSection(0), 10);
+    EXPECT_TRUE(homework->canLoadMore());
+    EXPECT_EQ(homework->table()->tableFooterView(), homework->loadFooterView());
+    list->navigationController()->popViewController(false);
+
+    // Nine notices: no footer.
+    for (int i = 8; i <= 13; ++i)
+        teacher.send(classTip(i, SessionType::ClassNotice, QStringLiteral("王芳发了通知:第%1条").arg(i)));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QEVTipsUnReadHandler::handler()->unReadNoticeCount() == 6; }, 10000));
+    auto* notices = openTips<QEVTeacherNoticeViewController>(list, 0);
+    ASSERT_NE(notices, nullptr);
+    EXPECT_EQ(notices->table()->numberOfRowsInSection(0), 9);
+    EXPECT_FALSE(notices->canLoadMore());
+    EXPECT_EQ(notices->table()->tableFooterView(), nullptr);
+    list->navigationController()->popViewController(false);
+
+    // Offline: the HUD goes, the list stays empty and the counter is cleared all the same.
+    QEVTipsUnReadHandler::handler()->setUnReadPerformanceCount(2);
+    QEVMessageHandler::handler()->disconnect();
+    ASSERT_FALSE(QEVMessageHandler::handler()->isConnected());
+    auto* performance = openTips<QEVPerformanceViewController>(list, 2, false);
+    ASSERT_NE(performance, nullptr);
+    const QEVProgressHUD* hud = QEVProgressHUD::lastIn(performance);
+    EXPECT_TRUE(!hud || hud->isRemoving());
+    EXPECT_EQ(performance->table()->numberOfRowsInSection(0), 0);
+    EXPECT_EQ(QEVTipsUnReadHandler::handler()->unReadPerformanceCount(), 0);
 }

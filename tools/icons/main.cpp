@@ -436,6 +436,7 @@ void groupMessages(QPainter& p, const QColor&)
 } // namespace
 
 #include "ChatIcons.h"
+#include "TipsIcons.h"
 
 int main(int argc, char** argv)
 {
@@ -498,6 +499,7 @@ int main(int argc, char** argv)
     for (const auto& item : lists)
         ok &= save(folder, QString::fromLatin1(item.name), item.size, kWhite, item.draw, names);
     ok &= saveChatIcons(folder, names);
+    ok &= saveTipsIcons(folder, names);
 
     // The resource list sits beside the folder so the build picks it up.
     QDir out(folder);

@@ -179,7 +179,9 @@ void QEVTipsCell::paintRow(QPainter& painter) const {
     painter.drawText(f.time, timeAlign, timeText());
 
     painter.setFont(QEVAppStyle::systemFont(14));
-    painter.drawText(f.text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_text);
+    // A comment shorter than the icon is centred beside it.
+    const Qt::Alignment textAlign = notice ? Qt::AlignTop : Qt::AlignVCenter;
+    painter.drawText(f.text, Qt::AlignLeft | textAlign | Qt::TextWordWrap, m_text);
 }
 
 void QEVTipsCell::goCopy() {

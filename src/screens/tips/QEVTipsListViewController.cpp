@@ -83,6 +83,16 @@ void QEVTipsListViewController::didStartLoadMore() {
     model()->requestTips();
 }
 
+void QEVTipsListViewController::loadMoreCompleted() {
+    QEVTableViewController::loadMoreCompleted();
+    // The footer sits on this screen's own table, which the base does not know.
+    if (m_table && m_table->tableFooterView() == loadFooterView()) {
+        QWidget* footer = m_table->takeTableFooterView();
+        footer->setParent(this);
+        footer->hide();
+    }
+}
+
 qreal QEVTipsListViewController::heightForRowAtIndexPath(QEVTableView* tableView,
                                                          const QEVIndexPath& indexPath) {
     return dataSource()->heightForRowAtIndexPath(indexPath, tableView->width());

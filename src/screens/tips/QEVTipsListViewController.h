@@ -27,6 +27,7 @@ public:
     QEVTableView* table() override;
 
     void didStartLoadMore() override;
+    void loadMoreCompleted() override;
     qreal heightForRowAtIndexPath(QEVTableView* tableView, const QEVIndexPath& indexPath) override;
 
 protected:
