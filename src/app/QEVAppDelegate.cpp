@@ -37,6 +37,7 @@
 #include "ui/UtilsUI.h"
 #include "ui/platform/QEVAudioSinkOutput.h"
 #include "ui/platform/QEVAudioSourceCapture.h"
+#include "ui/platform/QEVFilePickCamera.h"
 #include "ui/platform/QEVSoundEffectSounds.h"
 #include "voice/FLAudioDevices.h"
 #include "voice/FLAudioRecorder.h"
@@ -104,6 +105,8 @@ bool QEVAppDelegate::didFinishLaunching(const QUrl& launchURL)
 void QEVAppDelegate::installPlatformServices()
 {
     QEVPlatform::setSystemSounds(std::make_shared<QEVSoundEffectSounds>());
+    // No camera on this machine: taking a picture or a video asks for a file.
+    QEVPlatform::setCamera(std::make_shared<QEVFilePickCamera>());
     FLAudioDevices::setCaptureFactory([] { return std::make_unique<QEVAudioSourceCapture>(); });
     FLAudioDevices::setOutputFactory([] { return std::make_unique<QEVAudioSinkOutput>(); });
 }

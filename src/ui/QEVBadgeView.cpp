@@ -13,8 +13,9 @@ namespace {
 constexpr qreal kPopTimes[] = {0.0, 0.5, 0.8, 1.0};
 constexpr qreal kPopValues[] = {0.1, 1.0, 1.2, 1.0};
 constexpr int kPopMsec = 250;
+} // namespace
 
-qreal popScale(qreal t)
+qreal QEVBadgeView::popScale(qreal t)
 {
     for (int i = 1; i < 4; ++i) {
         if (t <= kPopTimes[i]) {
@@ -25,10 +26,10 @@ qreal popScale(qreal t)
     }
     return 1.0;
 }
-} // namespace
 
 QEVBadgeView::QEVBadgeView(QWidget* parent)
     : QWidget(parent)
+    , m_color(QEVAppStyle::badgeColor())
     , m_label(new QLabel(this))
 {
     m_label->setAlignment(Qt::AlignCenter);
@@ -91,6 +92,12 @@ void QEVBadgeView::setBadgeValue(qint64 count, bool animated)
         });
 }
 
+void QEVBadgeView::setBadgeColor(const QColor& color)
+{
+    m_color = color;
+    update();
+}
+
 void QEVBadgeView::resizeEvent(QResizeEvent*)
 {
     m_label->setGeometry(5, 0, std::max(0, width() - 10), height());
@@ -105,6 +112,6 @@ void QEVBadgeView::paintEvent(QPaintEvent*)
     painter.scale(m_scale, m_scale);
     painter.translate(-centre);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QEVAppStyle::badgeColor());
+    painter.setBrush(m_color);
     painter.drawRoundedRect(QRectF(rect()), 10, 10);
 }

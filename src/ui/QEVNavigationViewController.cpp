@@ -167,13 +167,53 @@ void QEVNavigationViewController::setBottomInset(int inset)
 
 void QEVNavigationViewController::layoutScreen(QEVViewController* vc)
 {
-    vc->setGeometry(0, QEVNavigationBar::kHeight, width(),
-        std::max(0, height() - QEVNavigationBar::kHeight - m_bottomInset));
+    const int top = m_barHidden ? 0 : QEVNavigationBar::kHeight;
+    vc->setGeometry(0, top, width(), std::max(0, height() - top - m_bottomInset));
+}
+
+void QEVNavigationViewController::relayoutScreensKeepingX()
+{
+    // A screen sliding in or out keeps its place across.
+    for (QEVViewController* vc : viewControllers()) {
+        const int x = vc->x();
+        layoutScreen(vc);
+        vc->move(x, vc->y());
+    }
+}
+
+void QEVNavigationViewController::setNavigationBarHidden(bool hidden, bool animated)
+{
+    if (hidden == m_barHidden)
+        return;
+    m_barHidden = hidden;
+    const int generation = ++m_barGeneration;
+    const int from = m_bar->y();
+    const int to = hidden ? -QEVNavigationBar::kHeight : 0;
+    // Hiding, the screens grow at once and the bar slides away over them; showing, the bar
+    // slides in first and the screens make room for it at the end.
+    if (hidden)
+        relayoutScreensKeepingX();
+    m_bar->show();
+    m_bar->raise();
+    QPointer<QEVNavigationViewController> self = this;
+    QEVAnimator::animate(this, animated ? kTransitionMsec : 0,
+        [self, generation, from, to](qreal t) {
+            if (self && generation == self->m_barGeneration)
+                self->m_bar->move(0, int(from + (to - from) * t));
+        },
+        [self, generation, hidden] {
+            if (!self || generation != self->m_barGeneration)
+                return;
+            self->m_bar->setVisible(!hidden);
+            if (!hidden)
+                self->relayoutScreensKeepingX();
+        });
 }
 
 void QEVNavigationViewController::resizeEvent(QResizeEvent*)
 {
-    m_bar->setGeometry(0, 0, width(), QEVNavigationBar::kHeight);
+    m_bar->setGeometry(0, m_barHidden ? -QEVNavigationBar::kHeight : 0, width(),
+        QEVNavigationBar::kHeight);
     for (QEVViewController* vc : viewControllers())
         layoutScreen(vc);
 }

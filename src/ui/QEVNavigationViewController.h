@@ -28,6 +28,10 @@ public:
     QList<QEVViewController*> viewControllers() const;
     QEVViewController* topViewController() const;
     QEVNavigationBar* navigationBar() const { return m_bar; }
+    bool isNavigationBarHidden() const { return m_barHidden; }
+    //! Slides the bar up out of sight or back down; while it is hidden the screens take the
+    //! stack's whole height.
+    void setNavigationBarHidden(bool hidden, bool animated);
     //! Whether a pushed screen wants the tab bar hidden.
     bool wantsBottomBarHidden() const;
     //! Space kept free under the screens for a tab bar.
@@ -56,6 +60,7 @@ protected:
 
 private:
     void layoutScreen(QEVViewController* vc);
+    void relayoutScreensKeepingX();
     void updateBar();
     void attach(QEVViewController* vc);
     void ensureBackgroundView();
@@ -69,6 +74,8 @@ private:
     QList<QPointer<QEVViewController>> m_stack;
     QList<QImage> m_screenShotsList;
     int m_bottomInset = 0;
+    bool m_barHidden = false;
+    int m_barGeneration = 0;
 
     // Swipe back.
     QPointF m_startTouch;

@@ -12,6 +12,7 @@
 #include "ui/UtilsUI.h"
 #include "ui/platform/QEVAudioSinkOutput.h"
 #include "ui/platform/QEVAudioSourceCapture.h"
+#include "ui/platform/QEVFilePickCamera.h"
 #include "ui/platform/QEVSoundEffectSounds.h"
 #include "voice/FLAudioCapture.h"
 #include "voice/FLAudioDevices.h"
@@ -225,6 +226,8 @@ TEST_F(AppTest, TheClientSoundsAndRecordsThroughQtMultimedia)
     EXPECT_NE(dynamic_cast<QEVSoundEffectSounds*>(QEVPlatform::systemSounds().get()), nullptr);
     EXPECT_NE(dynamic_cast<QEVAudioSourceCapture*>(FLAudioDevices::createCapture().get()), nullptr);
     EXPECT_NE(dynamic_cast<QEVAudioSinkOutput*>(FLAudioDevices::createOutput().get()), nullptr);
+    EXPECT_NE(dynamic_cast<QEVFilePickCamera*>(QEVPlatform::camera().get()), nullptr);
+    QEVPlatform::setCamera(nullptr);
     FLAudioDevices::setCaptureFactory({});
     FLAudioDevices::setOutputFactory({});
 }

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -41,6 +42,8 @@ bool save(const QString& folder, const QString& name, QSize size, const QColor& 
     }
     const QImage out = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     names << name;
+    // A name may lie in a bundle folder of its own.
+    QDir().mkpath(QFileInfo(folder + QLatin1Char('/') + name).absolutePath());
     return out.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
@@ -362,6 +365,23 @@ void vNetIcon(QPainter& p, const QColor&)
     p.drawPolyline(QPolygonF({QPointF(7, 7), QPointF(12, 17), QPointF(17, 7)}));
 }
 
+// The picker's tick: an empty ring on a shaded disc, and a blue disc with a white tick.
+void pickerCheck(QPainter& p, const QColor&)
+{
+    p.setPen(pen(kWhite, 1.5));
+    p.setBrush(QColor(0, 0, 0, 60));
+    p.drawEllipse(QRectF(2, 2, 21, 21));
+}
+
+void pickerCheckTicked(QPainter& p, const QColor&)
+{
+    p.setPen(pen(kWhite, 1.5));
+    p.setBrush(QColor(50, 137, 228));
+    p.drawEllipse(QRectF(2, 2, 21, 21));
+    p.setPen(pen(kWhite, 2));
+    p.drawPolyline(QPolygonF({QPointF(7.5, 12.5), QPointF(11, 16), QPointF(17.5, 9)}));
+}
+
 void tabBarBackground(QPainter& p, const QColor&)
 {
     p.fillRect(QRectF(0, 0, 375, 49), QColor(248, 248, 248));
@@ -495,7 +515,10 @@ int main(int argc, char** argv)
         {"TipsNotification", {50, 50}, tipsNotification}, {"TipsHomeWork", {50, 50}, tipsHomeWork},
         {"TipsPerformance", {50, 50}, tipsPerformance}, {"TipsSchedule", {50, 50}, tipsSchedule},
         {"VNetIcon", {24, 24}, vNetIcon}, {"NewFriend", {40, 40}, newFriend},
-        {"Notice", {40, 40}, groupMessages}};
+        {"Notice", {40, 40}, groupMessages},
+        {"QEVImagePicker.bundle/QEVPhotoThumbCheck", {25, 25}, pickerCheck},
+        {"QEVImagePicker.bundle/QEVPhotoThumbCheckHL", {25, 25}, pickerCheckTicked},
+        {"QEVImagePicker.bundle/QEVImagePickerButtonBack", {30, 30}, chevronLeft}};
     for (const auto& item : lists)
         ok &= save(folder, QString::fromLatin1(item.name), item.size, kWhite, item.draw, names);
     ok &= saveChatIcons(folder, names);

@@ -24,6 +24,14 @@ public:
 
 } // namespace
 
+void QEVCamera::recordVideo(QObject* context, int maximumDuration, VideoCompletion done)
+{
+    if (!context || !done)
+        return;
+    QMetaObject::invokeMethod(
+        context, [done] { done(QString()); }, Qt::QueuedConnection);
+}
+
 std::shared_ptr<QEVCamera> QEVCamera::createDefault()
 {
     return std::make_shared<NoCamera>();

@@ -23,5 +23,11 @@ public:
     //! `done` is called once, later, on the main thread, unless `context` is gone by then.
     virtual void takePicture(QObject* context, Completion done) = 0;
 
+    //! The recorded video's file, or an empty path when the user cancelled or it failed.
+    using VideoCompletion = std::function<void(const QString& path)>;
+    //! Records at most `maximumDuration` seconds; called like takePicture. Without a camera:
+    //! nothing, reported as such.
+    virtual void recordVideo(QObject* context, int maximumDuration, VideoCompletion done);
+
     static std::shared_ptr<QEVCamera> createDefault();
 };

@@ -1,0 +1,286 @@
+#include "screens/media/QEVImagePickerController.h"
+
+#include "foundation/platform/QEVCamera.h"
+#include "foundation/platform/QEVPhotoLibrary.h"
+#include "foundation/platform/QEVPlatform.h"
+#include "screens/media/QEVImagePickerAlbumsController.h"
+#include "screens/media/QEVImagePickerManager.h"
+#include "screens/media/QEVImageSquareEditController.h"
+#include "ui/QEVAlertView.h"
+#include "ui/QEVNavigationViewController.h"
+#include "ui/QEVWindow.h"
+#include "ui/UtilsUI.h"
+#include "ui/platform/QEVFileChooser.h"
+
+#include <QImageReader>
+
+namespace {
+
+QPointer<QEVImagePickerController>& kept()
+{
+    static QPointer<QEVImagePickerController> picker;
+    return picker;
+}
+
+void showNoCamera(const QString& message)
+{
+    auto* alert = new QEVAlertView(QStringLiteral("提示!"), message, QStringLiteral("确定"));
+    alert->show();
+}
+
+QSizeF screenPixels()
+{
+    const QWidget* window = QEVWindow::keyWindow();
+    const qreal ratio = window ? window->devicePixelRatioF() : QEVWindow::screenScale();
+    return QEVImagePickerController::defaultScaleAspectFitSize(QEVWindow::screenSize(), ratio);
+}
+
+} // namespace
+
+QEVImagePickerController::QEVImagePickerController()
+    : scaleAspectFitSize(screenPixels())
+{
+}
+
+QEVImagePickerController::~QEVImagePickerController() = default;
+
+QSizeF QEVImagePickerController::defaultScaleAspectFitSize(const QSizeF& screenPoints,
+    qreal screenScale)
+{
+    return screenPoints * screenScale;
+}
+
+QString QEVImagePickerController::videoSizeMessage(qint64 sizeKB)
+{
+    if (sizeKB <= 1023)
+        return QStringLiteral("视频压缩后文件大小为%1K, 确定要发送吗？").arg(sizeKB);
+    const float megabytes = float(sizeKB) * (1.0f / 1024.0f);
+    return QStringLiteral("视频压缩后文件大小为%1M, 确定要发送吗？")
+        .arg(double(megabytes), 0, 'f', 2);
+}
+
+bool QEVImagePickerController::isCameraAvailable()
+{
+    return QEVPlatform::camera()->isCameraAvailable();
+}
+
+bool QEVImagePickerController::isPhotosLibraryAvailable()
+{
+    return QEVPlatform::photoLibrary()->isSourceAvailable();
+}
+
+QEVImagePickerController* QEVImagePickerController::instance()
+{
+    return kept();
+}
+
+QEVImagePickerController* QEVImagePickerController::presentImagePickerInViewController(
+    std::unique_ptr<QEVImagePickerController> picker, QEVViewController* parent)
+{
+    if (!picker)
+        return nullptr;
+    // Released later, not now: the previous facade may be the one whose block is running.
+    if (QEVImagePickerController* previous = kept())
+        previous->deleteLater();
+    QEVImagePickerController* current = picker.release();
+    kept() = current;
+    current->m_parentController = parent;
+    current->open();
+    return current;
+}
+
+QString QEVImagePickerController::defaultCachePath()
+{
+    if (m_defaultCachePath.isEmpty())
+        m_defaultCachePath = QEVImagePickerManager::defaultManager()->defaultCachePath();
+    return m_defaultCachePath;
+}
+
+void QEVImagePickerController::open()
+{
+    switch (sourceType) {
+    case 0:
+        openMultiImagePicker();
+        break;
+    case 1:
+        openAlbumImagePicker();
+        break;
+    case 2:
+        openCameraImagePicker();
+        break;
+    case 3:
+        openVideoImagePicker();
+        break;
+    case 4:
+        openCustomCameraPicker();
+        break;
+    default:
+        break;
+    }
+}
+
+void QEVImagePickerController::openMultiImagePicker()
+{
+    if (!isPhotosLibraryAvailable())
+        return;
+    QPointer<QEVImagePickerController> self = this;
+    QEVImagePickerManager::defaultManager()->albumAuthorizationWithAvailableCompletion([self] {
+        if (!self || !self->m_parentController)
+            return;
+        auto* albums = new QEVImagePickerAlbumsController();
+        albums->selectedFinishBlock = self->selectedFinishBlock;
+        albums->seletedLimitBlock = self->seletedLimitBlock;
+        albums->maxImageCount = self->maxImageCount;
+        albums->scaleAspectFitSize = self->scaleAspectFitSize;
+        albums->minScaleAspectFillSize = self->minScaleAspectFillSize;
+        albums->scale = self->scale;
+        auto* navigation = new QEVNavigationViewController(albums);
+        self->m_parentController->presentViewController(navigation, true);
+    });
+}
+
+void QEVImagePickerController::openAlbumImagePicker()
+{
+    if (!isPhotosLibraryAvailable())
+        return;
+    QPointer<QEVImagePickerController> self = this;
+    QEVImagePickerManager::defaultManager()->albumAuthorizationWithAvailableCompletion([self] {
+        if (!self || !self->m_parentController)
+            return;
+        QEVFileChooser::shared()->chooseFile(self->m_parentController, QStringLiteral("照片"),
+            QEVFileChooser::pictureNameFilter(), [self](const QString& path) {
+                if (!self || path.isEmpty())
+                    return;
+                QImageReader reader(path);
+                reader.setAutoTransform(true);
+                const QImage image = reader.read();
+                if (image.isNull()) {
+                    UtilsUI::showAlert(QStringLiteral("无法读取这张图片"));
+                    return;
+                }
+                self->pickedImage(image);
+            });
+    });
+}
+
+void QEVImagePickerController::openCameraImagePicker()
+{
+    if (!isCameraAvailable()) {
+        showNoCamera(QStringLiteral("该设备不支持拍照功能!"));
+        return;
+    }
+    QPointer<QEVImagePickerController> self = this;
+    QEVImagePickerManager::defaultManager()->cameraAuthorizationWithAvailableCompletion([self] {
+        if (!self || !self->m_parentController)
+            return;
+        QEVPlatform::camera()->takePicture(self->m_parentController,
+            [self](const std::optional<QImage>& picture) {
+                if (self && picture && !picture->isNull())
+                    self->pickedImage(*picture);
+            });
+    });
+}
+
+void QEVImagePickerController::openVideoImagePicker()
+{
+    if (!isCameraAvailable()) {
+        showNoCamera(QStringLiteral("该设备不支持摄像功能!"));
+        return;
+    }
+    QEVImagePickerManager::defaultManager()->setDefaultCachePath(defaultCachePath());
+    QPointer<QEVImagePickerController> self = this;
+    QEVImagePickerManager::defaultManager()->cameraAuthorizationWithAvailableCompletion([self] {
+        if (!self || !self->m_parentController)
+            return;
+        QEVPlatform::camera()->recordVideo(self->m_parentController, self->videoMaximumDuration,
+            [self](const QString& path) {
+                if (self && !path.isEmpty())
+                    self->processVideoWithURL(path);
+            });
+    });
+}
+
+void QEVImagePickerController::openCustomCameraPicker()
+{
+    if (!isCameraAvailable()) {
+        showNoCamera(QStringLiteral("该设备不支持拍照功能!"));
+        return;
+    }
+    // The landscape camera with its crop screen is not part of this client yet.
+}
+
+void QEVImagePickerController::pickedImage(const QImage& image)
+{
+    if (!selectedFinishBlock)
+        return;
+    if (!allowsEditing || !m_parentController) {
+        processImage(image);
+        return;
+    }
+    QPointer<QEVImagePickerController> self = this;
+    auto* editor = new QEVImageSquareEditController(image);
+    editor->chooseBlock = [self](const QImage& square) {
+        if (self)
+            self->processImage(square);
+    };
+    editor->cancelBlock = [self] {
+        if (self && self->m_editor)
+            self->m_editor->dismissViewController(true);
+    };
+    m_editor = editor;
+    m_parentController->presentViewController(editor, true);
+}
+
+void QEVImagePickerController::processImage(const QImage& image)
+{
+    if (!selectedFinishBlock)
+        return;
+    if (m_parentController)
+        m_parentController->showWait();
+    QImage scaled;
+    QEVImagePickerManager::defaultManager()->scaleImage(image, minScaleAspectFillSize,
+        scaleAspectFitSize, scale, [&scaled](const QImage& result) { scaled = result; });
+    if (m_parentController)
+        m_parentController->hideWait();
+    if (scaled.isNull())
+        return;
+    deliverImages({scaled});
+}
+
+void QEVImagePickerController::deliverImages(const QList<QImage>& images)
+{
+    QPointer<QEVImagePickerController> self = this;
+    auto deliver = [self, images] {
+        if (self && self->selectedFinishBlock)
+            self->selectedFinishBlock(images);
+    };
+    if (m_editor) {
+        m_editor->dismissViewController(true, deliver);
+        return;
+    }
+    // The chooser has closed already; the block still runs after this call returns, as it
+    // would after a dismissal.
+    QMetaObject::invokeMethod(this, deliver, Qt::QueuedConnection);
+}
+
+void QEVImagePickerController::processVideoWithURL(const QString& path)
+{
+    if (m_parentController)
+        m_parentController->showWait();
+    QPointer<QEVImagePickerController> self = this;
+    QEVImagePickerManager::defaultManager()->encodeVideoWithURL(path, this,
+        [self](const QString& output, qint64 sizeKB, const QImage& thumbnail, int duration) {
+            if (!self)
+                return;
+            if (self->m_parentController)
+                self->m_parentController->hideWait();
+            if (sizeKB == -1 || output.isEmpty())
+                return;
+            auto* alert = new QEVAlertView(QStringLiteral("提示"), videoSizeMessage(sizeKB),
+                QStringLiteral("取消"), {QStringLiteral("发送")});
+            alert->showWithCompletion([self, output, sizeKB, thumbnail, duration](int index) {
+                if (self && index == 1 && self->pickVideoFinishBlock)
+                    self->pickVideoFinishBlock(output, sizeKB, thumbnail, duration);
+            });
+        });
+}
