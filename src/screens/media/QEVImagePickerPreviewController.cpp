@@ -168,11 +168,11 @@ void QEVImagePickerPreviewController::viewWillAppear(bool animated)
     if (QEVNavigationViewController* navigation = navigationController())
         navigation->setNavigationBarHidden(true, animated);
     m_scrollView->setPageCount(int(m_assets.size()));
-    m_scrollView->showPages();
+    // Straight to the current page, so the first page is not read on the way.
+    updateScrollViewOffset();
     updateFooterView();
     updateHeaderView();
     m_trackScroll = true;
-    updateScrollViewOffset();
 }
 
 void QEVImagePickerPreviewController::viewWillDisappear(bool animated)
