@@ -24,6 +24,7 @@
 #include "network/QEVHttpEngine.h"
 #include "network/QEVNetworkMonitor.h"
 #include "partner/QEVSupportAppHandler.h"
+#include "partner/WXApiManager.h"
 #include "protocol/common/QEVClientUpgradeCheckProtocol.h"
 #include "screens/app/QEVAdViewController.h"
 #include "screens/app/QEVLoginViewController.h"
@@ -255,8 +256,7 @@ void QEVAppDelegate::registerAppToWX()
 bool QEVAppDelegate::openURL(const QUrl& url)
 {
     QPHClientApi::handleOpenURL(url, this);
-    // WeChat's answers have no receiver in this client yet.
-    return QEVPlatform::weChat()->handleOpenURL(url, nullptr);
+    return QEVPlatform::weChat()->handleOpenURL(url, WXApiManager::sharedManager());
 }
 
 void QEVAppDelegate::onRequest(const QPHRequest& request)

@@ -6,6 +6,7 @@
 #include "foundation/QEVEnvironment.h"
 #include "foundation/QEVLog.h"
 #include "foundation/platform/QEVURLHandoff.h"
+#include "ui/QEVWebEngineView.h"
 
 #include <QApplication>
 
@@ -38,6 +39,7 @@ int main(int argc, char* argv[])
 {
     QEVEnvironment::useSystemTimeZoneForProcess();
     QEVLog::install();
+    QEVWebEngineView::prepareProcess();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("falen"));
     QApplication::setApplicationVersion(QStringLiteral(FALEN_VERSION));

@@ -52,6 +52,9 @@ constexpr Default kDefaults[] = {
     // The service operator's pages host (the password-reset page) and its customer hotline.
     {"service/passwordResetBase", "http://127.0.0.1:18080", false},
     {"service/hotline", "400-000-1234", false},
+    // The web portal: the learning and discovery portals, the points pages and the password
+    // change page.
+    {"web/portalBase", "http://127.0.0.1:18080", false},
     // An account the sign-in screen submits by itself when the client starts without one (the
     // run script's demo parent); empty: the user types.
     {"demo/phone", "", false},

@@ -107,3 +107,5 @@ inline constexpr char QEVNotifyChangeForumBgImage[] = "QEVNotifyChangeForumBgIma
 inline constexpr char QEVNotifyChangeForumBgImageFailed[] = "QEVNotifyChangeForumBgImageFailed";
 inline constexpr char QEVNotifyChangeHomePageBgImage[] = "QEVNotifyChangeHomePageBgImage";
 inline constexpr char QEVNotifyChangeHomePageBgImageFailed[] = "QEVNotifyChangeHomePageBgImageFailed";
+// WeChat's answer to a payment (object: the QEVWeChatResponse).
+inline constexpr char QEVWXPayStateNotify[] = "QEVWXPayStateNotify";

@@ -155,9 +155,9 @@ TEST_F(AdTest, TappingThePictureOpensTheAdvertPage)
     ASSERT_NE(nav, nullptr);
     auto* web = qobject_cast<QEVWebViewController*>(nav->topViewController());
     ASSERT_NE(web, nullptr);
-    EXPECT_TRUE(web->hasUserInfo());
     EXPECT_TRUE(web->showActionButton());
-    EXPECT_EQ(web->url().path(), QStringLiteral("/ad/page"));
+    // The advert is the service's own page: it opens with the user's token.
+    EXPECT_TRUE(web->url().path().startsWith(QStringLiteral("/ad/page/sid/")));
     EXPECT_FALSE(storedDay().isEmpty());
 }
 

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #ifdef FALEN_TEST_WIDGETS
+#include "ui/QEVScriptedWebView.h"
+#include "ui/QEVWebEngineView.h"
+
 #include <QApplication>
 #include <QFont>
 using TestApplication = QApplication;
@@ -22,9 +25,14 @@ int main(int argc, char** argv)
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
     ::testing::InitGoogleTest(&argc, argv);
     QEVLog::install();
+#ifdef FALEN_TEST_WIDGETS
+    QEVWebEngineView::prepareProcess();
+#endif
     TestApplication app(argc, argv);
 #ifdef FALEN_TEST_WIDGETS
     QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 14));
+    // Browser screens get the scripted page view; the few tests of the real engine ask for it.
+    QEVWebView::setFactory([](QWidget* parent) { return new QEVScriptedWebView(parent); });
 #endif
     QTemporaryDir documents;
     if (!documents.isValid())

@@ -164,6 +164,37 @@ void actionBack(QPainter& p, const QColor&)
     p.drawPolyline(QPolygonF({QPointF(16, 23), QPointF(16, 37), QPointF(34, 37), QPointF(34, 23)}));
 }
 
+// The web page's "more" button: three dots.
+void moreDots(QPainter& p, const QColor& c)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    for (int i = 0; i < 3; ++i)
+        p.drawEllipse(QPointF(7 + 8 * i, 15), 2.5, 2.5);
+}
+
+// The web page's back arrow, narrow enough to sit beside "返回".
+void webBack(QPainter& p, const QColor& c)
+{
+    p.setPen(pen(c, 2.5));
+    p.drawPolyline(QPolygonF({QPointF(9, 3), QPointF(3, 10), QPointF(9, 17)}));
+}
+
+// The client's icon, the thumbnail of a page shared to WeChat: a speech bubble over the brand's
+// blue, drawn at 60 points.
+void appIcon(QPainter& p, const QColor&)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(kBlue);
+    p.drawRoundedRect(QRectF(0, 0, 60, 60), 13, 13);
+    p.setBrush(kWhite);
+    p.drawRoundedRect(QRectF(11, 13, 38, 26), 9, 9);
+    p.drawPolygon(QPolygonF({QPointF(19, 36), QPointF(17, 48), QPointF(29, 38)}));
+    p.setBrush(kBlue);
+    for (int i = 0; i < 3; ++i)
+        p.drawEllipse(QPointF(21 + 9 * i, 26), 3, 3);
+}
+
 void tabMessage(QPainter& p, const QColor& c)
 {
     p.setPen(pen(c, 2));
@@ -480,6 +511,17 @@ int main(int argc, char** argv)
     ok &= save(folder, QStringLiteral("QEVShareToForum"), {50, 50}, kWhite, shareForum, names);
     ok &= save(folder, QStringLiteral("QEVActionRefresh"), {50, 50}, kWhite, actionRefresh, names);
     ok &= save(folder, QStringLiteral("QEVActionBack"), {50, 50}, kWhite, actionBack, names);
+    ok &= save(folder, QStringLiteral("NavigationButtonDetail"), {30, 30}, kWhite, moreDots, names);
+    ok &= save(folder, QStringLiteral("NavigationButtonDetailHL"), {30, 30}, QColor(200, 220, 255),
+        moreDots, names);
+    ok &= save(folder, QStringLiteral("NavigationButtonWebBack"), {12, 20}, kWhite, webBack, names);
+    // Kept at the pixel size of its "@2x" name.
+    ok &= save(folder, QStringLiteral("ParentAppIcon60x60"), {120, 120}, kWhite,
+        [](QPainter& p, const QColor& c) {
+            p.scale(2, 2);
+            appIcon(p, c);
+        },
+        names);
     const struct {
         const char* name;
         void (*draw)(QPainter&, const QColor&);

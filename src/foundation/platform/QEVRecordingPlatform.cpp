@@ -96,6 +96,14 @@ bool QEVRecordingWeChat::sendReq(const QEVWeChatRequest& request)
     return true;
 }
 
+bool QEVRecordingWeChat::sendResp(const QEVWeChatGetMessageResponse& response)
+{
+    if (!installed)
+        return false;
+    sentResponses.push_back(response);
+    return true;
+}
+
 void QEVRecordingAudioSession::setCategory(Category category)
 {
     current = category;

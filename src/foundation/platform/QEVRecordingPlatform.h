@@ -106,12 +106,14 @@ public:
     bool isWXAppInstalled() const override { return installed; }
     bool isWXAppSupportApi() const override { return installed && supportsApi; }
     bool sendReq(const QEVWeChatRequest& request) override;
+    bool sendResp(const QEVWeChatGetMessageResponse& response) override;
     bool installed = true;
     bool supportsApi = true;
     QString appId;
     QString description;
     QList<QUrl> handledURLs;
     std::vector<QEVWeChatRequest> sent;
+    std::vector<QEVWeChatGetMessageResponse> sentResponses;
     std::vector<QEVWeChatIncomingRequest> queuedRequests;
     std::vector<QEVWeChatResponse> queuedResponses;
 };

@@ -19,6 +19,11 @@ public:
         qCInfo(lcFalen) << "wechat: not installed; request not sent";
         return false;
     }
+    bool sendResp(const QEVWeChatGetMessageResponse&) override
+    {
+        qCInfo(lcFalen) << "wechat: not installed; response not sent";
+        return false;
+    }
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
 #include <QString>
 #include <QUrl>
 
@@ -10,11 +11,42 @@
 //! WeChat's scenes: a chat or the timeline.
 enum class QEVWeChatScene { Session = 0, Timeline = 1 };
 
-//! A media message of a send request: on this client always a web page link.
+// What a media message carries.
+struct QEVWeChatWebpageObject {
+    QString webpageUrl;
+};
+struct QEVWeChatImageObject {
+    QByteArray imageData;
+};
+struct QEVWeChatMusicObject {
+    QString musicUrl;
+    QString musicDataUrl;
+};
+struct QEVWeChatVideoObject {
+    QString videoUrl;
+};
+struct QEVWeChatEmoticonObject {
+    QByteArray emoticonData;
+};
+struct QEVWeChatFileObject {
+    QString fileExtension;
+    QByteArray fileData;
+};
+struct QEVWeChatAppExtendObject {
+    QString extInfo;
+    QString url;
+    QByteArray fileData;
+};
+using QEVWeChatMediaObject =
+    std::variant<std::monostate, QEVWeChatWebpageObject, QEVWeChatImageObject,
+                 QEVWeChatMusicObject, QEVWeChatVideoObject, QEVWeChatEmoticonObject,
+                 QEVWeChatFileObject, QEVWeChatAppExtendObject>;
+
+//! A media message: a card with title, description and thumbnail around one media object.
 struct QEVWeChatMediaMessage {
     QString title;
     QString description;
-    QString webpageUrl;
+    QEVWeChatMediaObject mediaObject;
     QString messageExt;
     QString messageAction;
     QString mediaTagName;
@@ -29,6 +61,28 @@ struct QEVWeChatSendMessageRequest {
     QEVWeChatScene scene = QEVWeChatScene::Session;
 };
 
+//! Cards to add to the user's WeChat card package.
+struct QEVWeChatAddCardRequest {
+    struct Card {
+        QString cardId;
+        QString extMsg;
+    };
+    QList<Card> cards;
+};
+
+//! A request to sign in with WeChat.
+struct QEVWeChatAuthRequest {
+    QString scope;
+    QString state;
+    QString openID;
+};
+
+//! A request to show a public account's web page inside WeChat.
+struct QEVWeChatJumpToBizWebviewRequest {
+    QString tousrname;
+    QString extMsg;
+};
+
 //! WeChat's app payment request.
 struct QEVWeChatPayRequest {
     QString partnerId;
@@ -39,7 +93,16 @@ struct QEVWeChatPayRequest {
     QString sign;
 };
 
-using QEVWeChatRequest = std::variant<QEVWeChatSendMessageRequest, QEVWeChatPayRequest>;
+using QEVWeChatRequest =
+    std::variant<QEVWeChatSendMessageRequest, QEVWeChatPayRequest, QEVWeChatAddCardRequest,
+                 QEVWeChatAuthRequest, QEVWeChatJumpToBizWebviewRequest>;
+
+//! This app's answer to WeChat's request for a message: text or a media message.
+struct QEVWeChatGetMessageResponse {
+    bool bText = false;
+    QString text;
+    QEVWeChatMediaMessage message;
+};
 
 //! A request from WeChat to this app.
 struct QEVWeChatIncomingRequest {
@@ -78,6 +141,8 @@ public:
     virtual bool isWXAppInstalled() const = 0;
     virtual bool isWXAppSupportApi() const = 0;
     virtual bool sendReq(const QEVWeChatRequest& request) = 0;
+    //! Answers a request WeChat made of this app.
+    virtual bool sendResp(const QEVWeChatGetMessageResponse& response) = 0;
 
     static std::shared_ptr<QEVWeChatApi> createDefault();
 };

@@ -1,6 +1,7 @@
 #include "devserver/http/DevHttpService.h"
 
 #include "devserver/http/DevFormData.h"
+#include "devserver/http/DevWebPages.h"
 #include "foundation/FalenConfig.h"
 #include "foundation/Utils.h"
 #include "network/QEVHttpEngine.h"
@@ -175,15 +176,19 @@ DevHttpService::DevHttpService(Options options, QObject* parent)
                     [this](const QHttpServerRequest&) {
                         return QHttpServerResponse(QByteArrayLiteral("image/png"), m_advertPicture);
                     });
+    const auto advertPage = [] {
+        return QHttpServerResponse(
+            QByteArrayLiteral("text/html; charset=utf-8"),
+            QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+                           "<title>Falen</title></head><body><h1>Falen</h1></body></html>")
+                .toUtf8());
+    };
     m_server->route(QString::fromLatin1(kAdvertPagePath), Method::Get,
-                    [](const QHttpServerRequest&) {
-                        return QHttpServerResponse(
-                            QByteArrayLiteral("text/html; charset=utf-8"),
-                            QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
-                                           "<title>Falen</title></head><body><h1>Falen</h1>"
-                                           "</body></html>")
-                                .toUtf8());
-                    });
+                    [advertPage](const QHttpServerRequest&) { return advertPage(); });
+    // The client opens the advert with the user's token after it.
+    m_server->route(QString::fromLatin1(kAdvertPagePath) + QStringLiteral("/sid/<arg>"),
+                    Method::Get, [advertPage](const QString&) { return advertPage(); });
+    DevWebPages::addRoutes(*m_server);
     m_server->route(QString::fromLatin1(kPicturesPath) + QStringLiteral("slow/<arg>"), Method::Get,
                     [this](const QString& name, const QHttpServerRequest&,
                            QHttpServerResponder&& responder) {

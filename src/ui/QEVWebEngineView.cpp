@@ -1,0 +1,171 @@
+#include "ui/QEVWebEngineView.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <QWebEngineHistory>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <unistd.h>
+
+namespace {
+
+QEVWebNavigationType navigationType(QWebEnginePage::NavigationType type)
+{
+    switch (type) {
+    case QWebEnginePage::NavigationTypeLinkClicked:
+        return QEVWebNavigationType::LinkClicked;
+    case QWebEnginePage::NavigationTypeBackForward:
+        return QEVWebNavigationType::BackForward;
+    default:
+        return QEVWebNavigationType::Other;
+    }
+}
+
+// Every navigation of the page, the first load included, goes through the owner's decision.
+class DecidingPage : public QWebEnginePage {
+public:
+    DecidingPage(QEVWebEngineView* owner, QEVWebView::Decider newWindow)
+        : QWebEnginePage(owner)
+        , m_owner(owner)
+        , m_newWindow(std::move(newWindow))
+    {
+    }
+
+    //! The next main-frame load of exactly this address was decided already.
+    QUrl approved;
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
+    {
+        if (isMainFrame && !approved.isEmpty() && url == approved) {
+            approved.clear();
+            return true;
+        }
+        return m_owner->decideNavigation({url, navigationType(type), isMainFrame});
+    }
+
+    // A link that wants a window of its own: the address it opens is offered to this view as a
+    // tapped link; the page made for it never shows.
+    QWebEnginePage* createWindow(WebWindowType) override;
+
+private:
+    QEVWebEngineView* m_owner;
+    QEVWebView::Decider m_newWindow;
+};
+
+class WindowCatcher : public QWebEnginePage {
+public:
+    WindowCatcher(QObject* parent, QEVWebView::Decider open)
+        : QWebEnginePage(parent)
+        , m_open(std::move(open))
+    {
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
+    {
+        if (isMainFrame && m_open) {
+            const auto open = std::exchange(m_open, {});
+            open({url, QEVWebNavigationType::LinkClicked, true});
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QEVWebView::Decider m_open;
+};
+
+QWebEnginePage* DecidingPage::createWindow(WebWindowType)
+{
+    return new WindowCatcher(this, m_newWindow);
+}
+
+} // namespace
+
+QEVWebEngineView::QEVWebEngineView(QWidget* parent)
+    : QEVWebView(parent)
+    , m_view(new QWebEngineView(this))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+    m_view->setContextMenuPolicy(Qt::NoContextMenu);
+    QPointer<QEVWebEngineView> self = this;
+    auto* page = new DecidingPage(this, [self](const QEVWebNavigation& navigation) {
+        if (!self || !self->decideNavigation(navigation))
+            return false;
+        static_cast<DecidingPage*>(self->m_view->page())->approved = navigation.url;
+        self->m_view->load(navigation.url);
+        return true;
+    });
+    m_view->setPage(page);
+    connect(page, &QWebEnginePage::loadStarted, this, [this] {
+        m_loading = true;
+        Q_EMIT didStartLoad();
+    });
+    connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        m_loading = false;
+        if (ok)
+            Q_EMIT didFinishLoad();
+        else
+            Q_EMIT didFailLoad(QStringLiteral("the page did not load"));
+    });
+    connect(page, &QWebEnginePage::titleChanged, this, &QEVWebView::titleChanged);
+}
+
+QEVWebEngineView::~QEVWebEngineView() = default;
+
+void QEVWebEngineView::prepareProcess()
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (geteuid() != 0)
+        return;
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (flags.contains("--no-sandbox"))
+        return;
+    flags = flags.isEmpty() ? QByteArrayLiteral("--no-sandbox") : flags + " --no-sandbox";
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+}
+
+void QEVWebEngineView::loadRequest(const QUrl& url)
+{
+    m_view->load(url);
+}
+
+void QEVWebEngineView::reload()
+{
+    m_view->reload();
+}
+
+void QEVWebEngineView::stopLoading()
+{
+    m_view->stop();
+}
+
+void QEVWebEngineView::goBack()
+{
+    m_view->back();
+}
+
+bool QEVWebEngineView::canGoBack() const
+{
+    return m_view->history()->canGoBack();
+}
+
+QUrl QEVWebEngineView::currentURL() const
+{
+    return m_view->url();
+}
+
+void QEVWebEngineView::evaluateJavaScript(const QString& script, QObject* context,
+                                          ScriptResult done)
+{
+    QPointer<QObject> receiver = context;
+    m_view->page()->runJavaScript(script, [receiver, done = std::move(done)](const QVariant& v) {
+        if (receiver && done)
+            done(v);
+    });
+}

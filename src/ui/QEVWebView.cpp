@@ -1,0 +1,64 @@
+#include "ui/QEVWebView.h"
+
+#include "foundation/QEVLog.h"
+#include "foundation/QEVUserToken.h"
+#include "ui/QEVWebEngineView.h"
+
+namespace {
+
+QEVWebView::Factory& factory()
+{
+    static QEVWebView::Factory f;
+    return f;
+}
+
+} // namespace
+
+QEVWebView::QEVWebView(QWidget* parent)
+    : QWidget(parent)
+{
+}
+
+QEVWebView::~QEVWebView() = default;
+
+bool QEVWebView::decideNavigation(const QEVWebNavigation& navigation) const
+{
+    if (!isLoadableAddress(navigation.url)) {
+        qCInfo(lcFalen) << "web: refused" << navigation.url.scheme() << "address"
+                        << QEVUserToken::redacted(navigation.url.toString());
+        return false;
+    }
+    const bool allowed = !m_decider || m_decider(navigation);
+    return allowed && !isCompleteRPCURL(navigation.url);
+}
+
+bool QEVWebView::isCompleteRPCURL(const QUrl& url)
+{
+    return url.toString(QUrl::FullyEncoded) == QLatin1String(kCompleteRPCURL);
+}
+
+bool QEVWebView::isLoadableAddress(const QUrl& url)
+{
+    if (!url.isValid())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        return !url.host().isEmpty();
+    if (scheme == QLatin1String("about"))
+        return url.path() == QLatin1String("blank");
+    if (scheme == QLatin1String("qrc"))
+        return true;
+    return isCompleteRPCURL(url);
+}
+
+QEVWebView* QEVWebView::create(QWidget* parent)
+{
+    if (factory())
+        return factory()(parent);
+    return new QEVWebEngineView(parent);
+}
+
+void QEVWebView::setFactory(Factory f)
+{
+    factory() = std::move(f);
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QUrl>
+#include <QVariant>
+#include <QWidget>
+
+#include <functional>
+
+//! How a navigation came about, as the pages' load decisions tell them apart.
+enum class QEVWebNavigationType { LinkClicked, BackForward, Other };
+
+//! One navigation the view is about to start.
+struct QEVWebNavigation {
+    QUrl url;
+    QEVWebNavigationType type = QEVWebNavigationType::Other;
+    //! False for a navigation inside a frame of the page.
+    bool isMainFrame = true;
+};
+
+//! A web page view: loads addresses, keeps history and runs the page's scripts. Every navigation
+//! passes decideNavigation() before it starts. Scripts run asynchronously; a script that throws
+//! or returns nothing a page can hand back gives an invalid QVariant.
+class QEVWebView : public QWidget {
+    Q_OBJECT
+public:
+    using Decider = std::function<bool(const QEVWebNavigation& navigation)>;
+    using ScriptResult = std::function<void(const QVariant& result)>;
+    using Factory = std::function<QEVWebView*(QWidget* parent)>;
+
+    //! The address a page requests from a hidden frame when its load event fires; it never loads.
+    static constexpr char kCompleteRPCURL[] = "webviewprogress:///complete";
+
+    explicit QEVWebView(QWidget* parent = nullptr);
+    ~QEVWebView() override;
+
+    virtual void loadRequest(const QUrl& url) = 0;
+    virtual void reload() = 0;
+    virtual void stopLoading() = 0;
+    virtual void goBack() = 0;
+    virtual bool canGoBack() const = 0;
+    virtual bool isLoading() const = 0;
+    //! The address of the page the view shows (or is loading), empty before the first load.
+    virtual QUrl currentURL() const = 0;
+    //! Runs the script in the page and hands its result to `done` on the main thread, unless
+    //! `context` is gone by then.
+    virtual void evaluateJavaScript(const QString& script, QObject* context, ScriptResult done) = 0;
+
+    //! The load decision of the view's owner (none set: every loadable address is allowed).
+    void setDecider(Decider decider) { m_decider = std::move(decider); }
+    //! Whether the navigation may start: an address that is not loadable is refused before the
+    //! decider sees it; the completion address goes to the decider and is never loaded.
+    bool decideNavigation(const QEVWebNavigation& navigation) const;
+
+    //! Addresses a page may load at all: http and https with a host, about:blank, the bundled
+    //! pages (qrc) and the completion address (which is caught before it loads). Anything else
+    //! would be handed to another program of the desktop.
+    static bool isLoadableAddress(const QUrl& url);
+    static bool isCompleteRPCURL(const QUrl& url);
+
+    //! The view the browser screens make: Qt WebEngine unless a factory was installed.
+    static QEVWebView* create(QWidget* parent);
+    //! Installs the factory create() uses (empty: back to Qt WebEngine); tests install the
+    //! scripted view.
+    static void setFactory(Factory factory);
+
+Q_SIGNALS:
+    //! A page (or frame) load started, finished or failed.
+    void didStartLoad();
+    void didFinishLoad();
+    void didFailLoad(const QString& error);
+    void titleChanged(const QString& title);
+
+private:
+    Decider m_decider;
+};

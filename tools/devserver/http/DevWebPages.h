@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class QHttpServer;
+
+namespace falen::devserver {
+
+//! The web portal's pages the client's browser opens: "/web/<name>", also with the user token
+//! after "/sid/", which the page reads back to greet the user. Unknown names are not found.
+class DevWebPages {
+public:
+    static constexpr char kPathPrefix[] = "/web/";
+
+    //! Adds the pages' routes to the server.
+    static void addRoutes(QHttpServer& server);
+    //! The page's HTML, or empty for an unknown name; `token` may be empty.
+    static QByteArray page(const QString& name, const QString& token);
+};
+
+} // namespace falen::devserver
