@@ -177,6 +177,21 @@ TEST_F(AppTest, OpenedURLsReachThePartnerHandlerAndWeChat)
 
     EXPECT_FALSE(delegate->openURL(QUrl(QStringLiteral("falenparent://open?sid=second"))));
     EXPECT_EQ(QEVSupportAppHandler::handler()->pendingRequest()->sid, QStringLiteral("second"));
+
+    // WeChat's pay answer reaches the payment pages through the manager, after the companion
+    // service has seen the URL.
+    QString sidWhenPosted;
+    QObject context;
+    QEVNotificationCenter::defaultCenter()->observe(
+        QString::fromLatin1(QEVWXPayStateNotify), &context, [&](const QVariant&) {
+            sidWhenPosted = QEVSupportAppHandler::handler()->pendingRequest()->sid;
+        });
+    QEVWeChatResponse pay;
+    pay.kind = QEVWeChatResponse::Kind::Pay;
+    m_platform->weChat->queuedResponses = {pay};
+    EXPECT_TRUE(delegate->openURL(
+        QUrl(m_platform->weChat->appId + QStringLiteral("://pay/?returnKey=1&sid=third"))));
+    EXPECT_EQ(sidWhenPosted, QStringLiteral("third"));
 }
 
 TEST_F(AppTest, PushTokenIsKeptInTheSettingsRecord)

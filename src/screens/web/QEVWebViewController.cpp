@@ -61,6 +61,13 @@ std::optional<QJsonObject> shareObject(const QVariant& result)
     return std::nullopt;
 }
 
+// A member the page left out is the empty text, not an absent one.
+QString memberText(const QJsonObject& object, const QString& key)
+{
+    const QString text = stringValueForKey(object, key);
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
 QPushButton* leftButton(const QString& title, QWidget* parent)
 {
     auto* button = new QPushButton(title, parent);
@@ -155,7 +162,7 @@ QEVNavigationBar* QEVWebViewController::navigationBar() const
 void QEVWebViewController::setSpecifiedTitle(const QString& title)
 {
     m_specifiedTitle = title;
-    setTitle(title);
+    showTitle(title);
 }
 
 QEVBarButtonItem* QEVWebViewController::rightBarButtonItem()
@@ -169,7 +176,7 @@ void QEVWebViewController::viewDidLoad()
 {
     QEVViewController::viewDidLoad();
     if (!m_specifiedTitle.isNull())
-        setTitle(m_specifiedTitle);
+        showTitle(m_specifiedTitle);
 
     m_webView = QEVWebView::create(this);
     m_webView->setDecider(
@@ -238,39 +245,55 @@ void QEVWebViewController::webViewDidStartLoad()
 
 void QEVWebViewController::webViewDidFinishLoad()
 {
-    handleLoadRequestCompletion();
-    refreshButtonsState();
-    if (!m_specifiedTitle.isNull())
-        setTitle(m_specifiedTitle);
-    else
-        setTitleFromDocument();
-    parseShareInfo();
+    // The page's answers come back in order: the title rule runs after what the ready state
+    // decided, so a fixed title wins over the document's at every finished load.
+    handleLoadRequestCompletion([this] {
+        refreshButtonsState();
+        if (!m_specifiedTitle.isNull())
+            showTitle(m_specifiedTitle);
+        else
+            setTitleFromDocument();
+        parseShareInfo();
+    });
 }
 
 void QEVWebViewController::webViewDidFailLoad(const QString& error)
 {
     qCInfo(lcFalen) << "web: load failed:" << error << "at"
                     << QEVUserToken::redacted(m_url.toString());
-    handleLoadRequestCompletion();
-    refreshButtonsState();
+    handleLoadRequestCompletion([this] { refreshButtonsState(); });
+}
+
+void QEVWebViewController::showTitle(const QString& title)
+{
+    ++m_titleRequest;
+    setTitle(title);
 }
 
 void QEVWebViewController::setTitleFromDocument()
 {
     if (!m_webView)
         return;
+    // A title set after this request was made is newer than the document's answer.
+    const quint64 request = ++m_titleRequest;
     m_webView->evaluateJavaScript(QString::fromLatin1(kTitleScript), this,
-                                  [this](const QVariant& title) { setTitle(title.toString()); });
+                                  [this, request](const QVariant& title) {
+                                      if (request == m_titleRequest)
+                                          setTitle(title.toString());
+                                  });
 }
 
-void QEVWebViewController::handleLoadRequestCompletion()
+void QEVWebViewController::handleLoadRequestCompletion(std::function<void()> then)
 {
     --m_progress.loadingCount;
     incrementLoadProgress();
-    if (!m_webView)
+    if (!m_webView) {
+        if (then)
+            then();
         return;
+    }
     m_webView->evaluateJavaScript(
-        QString::fromLatin1(kReadyStateScript), this, [this](const QVariant& result) {
+        QString::fromLatin1(kReadyStateScript), this, [this, then](const QVariant& result) {
             const QString readyState = result.toString();
             if (readyState == QLatin1String("interactive")) {
                 m_progress.interactive = true;
@@ -282,6 +305,8 @@ void QEVWebViewController::handleLoadRequestCompletion()
             if (!m_url.isEmpty() && m_url == m_webView->currentURL()
                 && readyState == QLatin1String("complete"))
                 finishLoadProgress();
+            if (then)
+                then();
         });
 }
 
@@ -396,8 +421,8 @@ void QEVWebViewController::parseShareInfo()
                 m_shareURLString = QString();
                 return;
             }
-            m_shareTitle = stringValueForKey(*share, QStringLiteral("title"));
-            m_shareURLString = stringValueForKey(*share, QStringLiteral("url"));
+            m_shareTitle = memberText(*share, QStringLiteral("title"));
+            m_shareURLString = memberText(*share, QStringLiteral("url"));
         });
 }
 

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <functional>
+
 class QEVNavigationBar;
 class QEVWebLoadingView;
 class QEVWebView;
@@ -110,7 +112,9 @@ public:
     void incrementLoadProgress();
     void finishLoadProgress();
     void setLoadingProgress(float progress);
-    void handleLoadRequestCompletion();
+    //! One load ended: the bar steps on, then the page's ready state may finish it; `then` runs
+    //! after that.
+    void handleLoadRequestCompletion(std::function<void()> then = {});
     void refreshButtonsState();
 
 Q_SIGNALS:
@@ -127,6 +131,7 @@ private:
     void setup();
     void shareToWX(int scene);
     void setTitleFromDocument();
+    void showTitle(const QString& title);
     void placeLoadingBar(float progress);
     void backTapped();
 
@@ -141,6 +146,8 @@ private:
     QEVWebLoadProgress m_progress;
     //! Counts bar animations, so only the latest one moves the bar and may fade it.
     quint64 m_barAnimation = 0;
+    //! Counts title changes, so a late answer for the document's title does not undo a newer one.
+    quint64 m_titleRequest = 0;
 
     QWidget* m_leftView = nullptr;
     QPushButton* m_backButton = nullptr;
