@@ -1,5 +1,7 @@
-// The one main of every benchmark program: offscreen platform and a temporary documents root.
+// The one main of every benchmark program: offscreen platform, the web engine's process settings
+// and a temporary documents root.
 #include "foundation/QEVEnvironment.h"
+#include "ui/QEVWebEngineView.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -10,6 +12,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // As the client starts.
     QEVEnvironment::useSystemTimeZoneForProcess();
+    QEVWebEngineView::prepareProcess();
     QApplication app(argc, argv);
     QTemporaryDir documents;
     QEVEnvironment::setDocumentsRoot(documents.path());

@@ -27,8 +27,7 @@ QEVWebNavigationType navigationType(QWebEnginePage::NavigationType type)
 class DecidingPage : public QWebEnginePage {
 public:
     DecidingPage(QEVWebEngineView* owner, QEVWebView::Decider newWindow)
-        : QWebEnginePage(owner)
-        , m_owner(owner)
+        : m_owner(owner)
         , m_newWindow(std::move(newWindow))
     {
     }
@@ -97,10 +96,11 @@ QEVWebEngineView::QEVWebEngineView(QWidget* parent)
     auto* page = new DecidingPage(this, [self](const QEVWebNavigation& navigation) {
         if (!self || !self->decideNavigation(navigation))
             return false;
-        static_cast<DecidingPage*>(self->m_view->page())->approved = navigation.url;
+        static_cast<DecidingPage*>(self->m_page.get())->approved = navigation.url;
         self->m_view->load(navigation.url);
         return true;
     });
+    m_page.reset(page);
     m_view->setPage(page);
     connect(page, &QWebEnginePage::loadStarted, this, [this] {
         m_loading = true;
@@ -116,7 +116,12 @@ QEVWebEngineView::QEVWebEngineView(QWidget* parent)
     connect(page, &QWebEnginePage::titleChanged, this, &QEVWebView::titleChanged);
 }
 
-QEVWebEngineView::~QEVWebEngineView() = default;
+QEVWebEngineView::~QEVWebEngineView()
+{
+    // The owner hears nothing more: what the page does while it goes down is not a page event.
+    *m_alive = false;
+    blockSignals(true);
+}
 
 void QEVWebEngineView::prepareProcess()
 {
@@ -164,8 +169,9 @@ void QEVWebEngineView::evaluateJavaScript(const QString& script, QObject* contex
                                           ScriptResult done)
 {
     QPointer<QObject> receiver = context;
-    m_view->page()->runJavaScript(script, [receiver, done = std::move(done)](const QVariant& v) {
-        if (receiver && done)
+    m_page->runJavaScript(script, [alive = m_alive, receiver,
+                                   done = std::move(done)](const QVariant& v) {
+        if (*alive && receiver && done)
             done(v);
     });
 }

@@ -2,6 +2,9 @@
 
 #include "ui/QEVWebView.h"
 
+#include <memory>
+
+class QWebEnginePage;
 class QWebEngineView;
 
 //! The web page view on Qt WebEngine. Pages have no context menu and no windows of their own: a
@@ -30,5 +33,9 @@ public:
 
 private:
     QWebEngineView* m_view;
+    //! Goes before the view it shows in: a page being destroyed answers its pending scripts,
+    //! which must find nobody left to call.
+    std::unique_ptr<QWebEnginePage> m_page;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     bool m_loading = false;
 };

@@ -1,8 +1,8 @@
 #include "model/QEVWebToken.h"
 
 #include "foundation/FalenConfig.h"
-#include "foundation/QEVSetting.h"
 #include "foundation/QEVUserToken.h"
+#include "model/QEVSetting.h"
 
 #include <gtest/gtest.h>
 

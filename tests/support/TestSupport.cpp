@@ -112,6 +112,8 @@ void DevServer::configureClient() const
                    QStringLiteral("http://127.0.0.1:%1").arg(m_httpPort));
         config.set(QStringLiteral("server/pointsBase"),
                    QStringLiteral("http://127.0.0.1:%1").arg(m_httpPort));
+        config.set(QStringLiteral("web/portalBase"),
+                   QStringLiteral("http://127.0.0.1:%1").arg(m_httpPort));
     }
     if (m_partnerPort)
         config.set(QStringLiteral("server/partnerBase"),

@@ -1,7 +1,7 @@
 #include "screens/web/QEVHandOffWebViewController.h"
 
-#include "foundation/QEVSetting.h"
 #include "foundation/QEVUserToken.h"
+#include "model/QEVSetting.h"
 #include "model/QEVWebToken.h"
 #include "ui/QEVWebView.h"
 

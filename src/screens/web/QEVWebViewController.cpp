@@ -2,10 +2,10 @@
 
 #include "foundation/QEVLog.h"
 #include "foundation/QEVSafeDictionary.h"
-#include "foundation/QEVSetting.h"
 #include "foundation/QEVUserToken.h"
 #include "foundation/platform/QEVPlatform.h"
 #include "foundation/platform/QEVWeChatApi.h"
+#include "model/QEVSetting.h"
 #include "model/QEVWebToken.h"
 #include "partner/WXApiRequestHandler.h"
 #include "ui/QEVAnimator.h"
@@ -130,8 +130,11 @@ QEVWebViewController::QEVWebViewController(const QEVURLRequest& request, QWidget
 
 QEVWebViewController::~QEVWebViewController()
 {
-    if (m_webView)
+    // The view outlives this screen's own part by a moment: it must not call back into it.
+    if (m_webView) {
         m_webView->setDecider({});
+        m_webView->disconnect(this);
+    }
 }
 
 void QEVWebViewController::setup()

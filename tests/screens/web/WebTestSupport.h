@@ -4,8 +4,8 @@
 
 #include "foundation/FalenConfig.h"
 #include "foundation/QEVNotificationCenter.h"
-#include "foundation/QEVSetting.h"
 #include "foundation/platform/QEVRecordingPlatform.h"
+#include "model/QEVSetting.h"
 #include "screens/web/QEVWebViewController.h"
 #include "ui/QEVNavigationViewController.h"
 #include "ui/QEVScriptedWebView.h"

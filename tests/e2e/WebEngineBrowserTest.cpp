@@ -1,0 +1,159 @@
+// The browser screen on the real Qt WebEngine, offscreen, against the portal pages the local
+// service serves: loading with the user's token, the bar, the title and the share data, links
+// within the page, a link no browser may open, and the menu over a loaded page.
+#include "UrlHandlerSpy.h"
+
+#include "app/AppTestSupport.h"
+#include "foundation/platform/QEVRecordingPlatform.h"
+#include "screens/web/QEVWebViewController.h"
+#include "support/TestSupport.h"
+#include "ui/QEVNavigationViewController.h"
+#include "ui/QEVScriptedWebView.h"
+#include "ui/QEVWebActionSheet.h"
+#include "ui/QEVWebEngineView.h"
+#include "ui/QEVWebLoadingView.h"
+
+#include <QDesktopServices>
+#include <QPushButton>
+#include <QTest>
+#include <QWebEngineView>
+
+using falen::test::flushDeletes;
+using falen::test::screenshotDirectory;
+
+namespace {
+
+constexpr int kWaitMs = 30000;
+
+class WebEngineBrowserTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.isRunning()) << qPrintable(server.output());
+        FalenConfig::resetForTesting();
+        server.configureClient();
+        QEVSetting::sharedSetting()->setUserId(3001);
+        QEVWebView::setFactory({});
+        window = std::make_unique<QEVWindow>();
+        root = new QEVViewController();
+        nav = new QEVNavigationViewController(root);
+        window->setRootViewController(nav);
+        window->makeKeyAndVisible();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        flushDeletes();
+        QEVWebView::setFactory([](QWidget* parent) { return new QEVScriptedWebView(parent); });
+        QEVSetting::resetForTesting();
+        FalenConfig::resetForTesting();
+    }
+
+    QString page(const QString& name) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/web/%2").arg(server.httpPort()).arg(name);
+    }
+    QEVWebViewController* open(const QString& name)
+    {
+        auto* web = new QEVWebViewController(page(name), true);
+        nav->pushViewController(web, false);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [web] { return web->loadProgress().loadingProgress == 1.0f; }, kWaitMs));
+        return web;
+    }
+    static QVariant evaluate(QEVWebViewController* web, const QString& script)
+    {
+        QVariant result;
+        bool done = false;
+        web->webView()->evaluateJavaScript(script, web, [&](const QVariant& v) {
+            result = v;
+            done = true;
+        });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, kWaitMs));
+        return result;
+    }
+    //! Clicks the middle of the page's element with this id, as a finger would.
+    static void tap(QEVWebViewController* web, const QString& id)
+    {
+        const QVariantList centre =
+            evaluate(web, QStringLiteral("(function(){var r=document.getElementById('%1')"
+                                         ".getBoundingClientRect();return [r.left+r.width/2,"
+                                         "r.top+r.height/2];})()")
+                              .arg(id))
+                .toList();
+        ASSERT_EQ(centre.size(), 2);
+        auto* engine = qobject_cast<QEVWebEngineView*>(web->webView());
+        ASSERT_NE(engine, nullptr);
+        QWidget* surface = engine->engineView()->focusProxy();
+        ASSERT_NE(surface, nullptr);
+        QTest::mouseClick(surface, Qt::LeftButton, {},
+                          QPoint(centre[0].toInt(), centre[1].toInt()));
+    }
+
+    falen::test::DevServer server;
+    falen::test::ManualAnimations manual;
+    QEVRecordingPlatform platform;
+    std::unique_ptr<QEVWindow> window;
+    QPointer<QEVViewController> root;
+    QPointer<QEVNavigationViewController> nav;
+};
+
+} // namespace
+
+TEST_F(WebEngineBrowserTest, APageWithShareDataLoadsWholeAndShowsTheMenu)
+{
+    QEVWebViewController* web = open(QStringLiteral("share"));
+    ASSERT_TRUE(QTest::qWaitFor([web] { return !web->shareURLString().isEmpty(); }, kWaitMs));
+    EXPECT_EQ(web->title(), QStringLiteral("春季亲子运动会"));
+    EXPECT_EQ(web->shareTitle(), QStringLiteral("春季亲子运动会报名"));
+    EXPECT_EQ(web->shareURLString(), page(QStringLiteral("share")));
+    // The service read the token it was given.
+    EXPECT_EQ(evaluate(web, QStringLiteral("document.getElementById('who').innerText")).toString(),
+              QStringLiteral("家长 3001 您好"));
+    EXPECT_TRUE(QTest::qWaitFor([web] { return web->loadingBarView()->alpha() == 0.0; }, kWaitMs));
+
+    web->tapMore();
+    QEVWebActionSheet* sheet = window->findChild<QEVWebActionSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_NE(sheet->itemButton(0), nullptr);
+    QTest::qWait(300);
+    EXPECT_TRUE(window->grab().save(screenshotDirectory() + QStringLiteral("/web-page-menu.png")));
+
+    // "微信好友" hands the page's link to WeChat.
+    sheet->itemButton(0)->click();
+    ASSERT_EQ(platform.weChat->sent.size(), 1u);
+    const auto& request = std::get<QEVWeChatSendMessageRequest>(platform.weChat->sent[0]);
+    EXPECT_EQ(request.message.title, QStringLiteral("春季亲子运动会报名"));
+}
+
+TEST_F(WebEngineBrowserTest, LinksGoOnBackAndCloseAndAnUnknownSchemeGoesNowhere)
+{
+    falen::test::UrlHandlerSpy handler;
+    QDesktopServices::setUrlHandler(QStringLiteral("falentest"), &handler, "handle");
+    QEVWebViewController* web = open(QStringLiteral("share"));
+    EXPECT_TRUE(web->closeButton()->isHidden());
+
+    tap(web, QStringLiteral("external"));
+    QTest::qWait(1500);
+    EXPECT_TRUE(handler.handled.isEmpty());
+    EXPECT_EQ(web->title(), QStringLiteral("春季亲子运动会"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("falentest"));
+
+    tap(web, QStringLiteral("next"));
+    ASSERT_TRUE(QTest::qWaitFor([web] { return web->title() == QStringLiteral("活动安排"); },
+                                kWaitMs));
+    EXPECT_TRUE(web->url().path().startsWith(QStringLiteral("/web/second")));
+    ASSERT_TRUE(QTest::qWaitFor([web] { return !web->closeButton()->isHidden(); }, kWaitMs));
+    QTest::qWait(300);
+    EXPECT_TRUE(window->grab().save(screenshotDirectory() + QStringLiteral("/web-page-history.png")));
+
+    web->backButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [web] { return web->title() == QStringLiteral("春季亲子运动会"); }, kWaitMs));
+    EXPECT_EQ(nav->topViewController(), web);
+
+    tap(web, QStringLiteral("next"));
+    ASSERT_TRUE(QTest::qWaitFor([web] { return !web->closeButton()->isHidden(); }, kWaitMs));
+    web->closeButton()->click();
+    EXPECT_EQ(nav->topViewController(), root);
+}
