@@ -68,6 +68,7 @@ TEST(QEVSettingCellsTest, AvatarTapHandsOverTheAvatarView) {
 TEST(QEVSettingCellsTest, VNetMarkShownOnceKeepsTheValueClear) {
     QEVSettingTitleContentVNetCell cell;
     cell.resize(320, 44);
+    cell.show();
     const int trailing = cell.contentView()->width();
     EXPECT_EQ(cell.contentLabel()->geometry().right() + 1, trailing);
     cell.setIsShowVNet(true);
@@ -82,6 +83,7 @@ TEST(QEVSettingCellsTest, VNetMarkShownOnceKeepsTheValueClear) {
 TEST(QEVSettingCellsTest, SwitchSitsAtTheTrailingMargin) {
     QEVSettingTitleSwitchCell cell;
     cell.resize(320, 44);
+    cell.show();
     const QRect s = cell.aSwitch()->geometry();
     EXPECT_NEAR(s.right() + 1, cell.contentView()->width() - cell.margin(), 1);
     EXPECT_EQ(s.center().y(), cell.titleLabel()->geometry().center().y());
