@@ -86,6 +86,7 @@ TEST(QEVSettingCellsTest, SwitchSitsAtTheTrailingMargin) {
     cell.show();
     const QRect s = cell.aSwitch()->geometry();
     EXPECT_NEAR(s.right() + 1, cell.contentView()->width() - cell.margin(), 1);
-    EXPECT_EQ(s.center().y(), cell.titleLabel()->geometry().center().y());
+    // Centres of an odd and an even height differ by a rounding point.
+    EXPECT_NEAR(s.center().y(), cell.titleLabel()->geometry().center().y(), 1);
     EXPECT_TRUE(cell.aSwitch()->isCheckable());
 }
