@@ -1,6 +1,7 @@
 // The first synchronisation of a large school's parent on a new device, against the local
 // service: HTTP sign-in, activation, login, 5,000 contacts, 2,000 cloud conversations with ten
 // messages each, the class boards, then the main shell.
+#include "BenchMemory.h"
 #include "e2e/ClientCore.h"
 
 #include "model/handler/QEVContactDataHandler.h"
@@ -75,18 +76,6 @@ QString writeLargeSchool(const QString& dir)
     return path;
 }
 
-double peakResidentMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
-}
-
 void BM_FirstSynchronisationLargeSchool(benchmark::State& state)
 {
     QTemporaryDir dir;
@@ -114,7 +103,7 @@ void BM_FirstSynchronisationLargeSchool(benchmark::State& state)
     }
     state.counters["contacts"] = double(contacts);
     state.counters["conversations"] = double(sessions);
-    state.counters["peak_rss_MB"] = peakResidentMegabytes();
+    state.counters["peak_rss_MB"] = falen::bench::peakResidentMiB();
 }
 BENCHMARK(BM_FirstSynchronisationLargeSchool)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -2,6 +2,7 @@
 // the whole page: the first page of a process (the engine starts with it), measured in fresh
 // processes, and later pages once the engine runs. The fresh processes also report the peak
 // memory of the client and of the engine's helper processes.
+#include "BenchMemory.h"
 #include "devserver/http/DevHttpService.h"
 #include "screens/web/QEVWebViewController.h"
 #include "ui/QEVNavigationViewController.h"
@@ -79,17 +80,18 @@ double openPageUntilComplete()
     return ms;
 }
 
-// Peak resident memory (VmHWM) of a process in MiB; 0 when it cannot be read.
-double peakMiB(qint64 pid)
+// Each iteration opens a page; false (the run marked as failed) when one did not finish.
+bool timeEachPage(benchmark::State& state)
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    for (auto _ : state) {
+        const double ms = openPageUntilComplete();
+        if (ms < 0) {
+            state.SkipWithError("the page did not finish loading");
+            return false;
+        }
+        state.SetIterationTime(ms / 1000.0);
     }
-    return 0;
+    return true;
 }
 
 qint64 parentOf(qint64 pid)
@@ -116,25 +118,19 @@ std::pair<double, double> processPeaks()
             continue;
         for (qint64 p = parentOf(pid); p > 1; p = parentOf(p)) {
             if (p == self) {
-                helpers += peakMiB(pid);
+                helpers += falen::bench::peakResidentMiB(QString::number(pid));
                 break;
             }
         }
     }
-    return {peakMiB(self), helpers};
+    return {falen::bench::peakResidentMiB(), helpers};
 }
 
 // Runs in a fresh process (started by BM_FirstPageInNewProcess): one first page.
 void BM_FirstPageInThisProcess(benchmark::State& state)
 {
-    for (auto _ : state) {
-        const double ms = openPageUntilComplete();
-        if (ms < 0) {
-            state.SkipWithError("the page did not finish loading");
-            return;
-        }
-        state.SetIterationTime(ms / 1000.0);
-    }
+    if (!timeEachPage(state))
+        return;
     const auto [client, helpers] = processPeaks();
     state.counters["client_peak_MiB"] = client;
     state.counters["helpers_peak_MiB"] = helpers;
@@ -188,14 +184,7 @@ void BM_LaterPage(benchmark::State& state)
         state.SkipWithError("the page did not finish loading");
         return;
     }
-    for (auto _ : state) {
-        const double ms = openPageUntilComplete();
-        if (ms < 0) {
-            state.SkipWithError("the page did not finish loading");
-            return;
-        }
-        state.SetIterationTime(ms / 1000.0);
-    }
+    timeEachPage(state);
 }
 
 // The fresh processes run only the first page; this process measures the rest.
