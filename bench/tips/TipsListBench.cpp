@@ -8,7 +8,6 @@
 #include "model/FakeChatConnection.h"
 #include "model/handler/QEVContactDataHandler.h"
 #include "model/models/QEVTipsModel.h"
-#include "protocol/message/QEVSyncCloudMessageProtocol.h"
 #include "screens/tips/QEVHomeWorkViewController.h"
 #include "store/QEVSQLiteHandler.h"
 #include "ui/QEVTableView.h"
@@ -19,6 +18,8 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+
+using falen::test::FakeChatConnection;
 
 namespace {
 
@@ -54,15 +55,6 @@ const QList<QEVMessagePtr>& homeworkPage(int count) {
     return pages[count];
 }
 
-void postPage(qint8 kind, const QList<QEVMessagePtr>& tips) {
-    auto reply = std::make_shared<QEVSyncCloudMessageProtocol>();
-    reply->sessionType = kind;
-    reply->sessionIndex = -1;
-    reply->messages = tips;
-    QEVNotificationCenter::defaultCenter()->postObject(
-        QString::fromLatin1(QEVNotifySynHistoryMessage), reply);
-}
-
 struct Screen {
     Screen() {
         window.resize(QEVWindow::kWidth, QEVWindow::kHeight);
@@ -79,7 +71,7 @@ struct Screen {
         Q_UNUSED(opened);
         QEVContactDataHandler::handler();
     }
-    falen::test::FakeChatConnection connection;
+    FakeChatConnection connection;
     QWidget window;
     QEVHomeWorkViewController* screen = nullptr;
 };
@@ -92,7 +84,7 @@ void BM_LayoutThousandHomework(benchmark::State& state) {
         state.PauseTiming();
         auto screen = std::make_unique<Screen>();
         state.ResumeTiming();
-        postPage(SessionType::Homework, page);
+        FakeChatConnection::answerTipsPage(SessionType::Homework, page);
         benchmark::DoNotOptimize(screen->screen->table()->rectForSection(0));
         state.PauseTiming();
         screen.reset();
@@ -105,7 +97,7 @@ BENCHMARK(BM_LayoutThousandHomework)->Unit(benchmark::kMillisecond);
 // reloads, measuring the new row alone.
 void BM_ReloadAfterOneReceivedHomework(benchmark::State& state) {
     Screen screen;
-    postPage(SessionType::Homework, homeworkPage(kListed));
+    FakeChatConnection::answerTipsPage(SessionType::Homework, homeworkPage(kListed));
     QRandomGenerator random(7);
     qint64 serverId = 100000;
     for (auto _ : state) {
@@ -126,11 +118,11 @@ void BM_MergeHundredReceivedIntoTwoThousand(benchmark::State& state) {
     QList<QEVMessagePtr> received;
     for (int i = 0; i < 100; ++i)
         received << (i % 5 == 0 ? listed.at(i * 17) : homework(random, 50000 + i));
-    falen::test::FakeChatConnection connection;
+    FakeChatConnection connection;
     for (auto _ : state) {
         state.PauseTiming();
         auto model = std::make_unique<QEVTipsModel>(SessionType::Homework);
-        postPage(SessionType::Homework, listed);
+        FakeChatConnection::answerTipsPage(SessionType::Homework, listed);
         state.ResumeTiming();
         model->receiveTips(received);
         benchmark::DoNotOptimize(model->messages().size());

@@ -2,7 +2,9 @@
 
 #include "entity/QEVMessage.h"
 #include "entity/QEVTopic.h"
+#include "foundation/QEVNotificationCenter.h"
 #include "model/handler/QEVChatConnection.h"
+#include "protocol/message/QEVSyncCloudMessageProtocol.h"
 
 #include <QList>
 
@@ -51,6 +53,16 @@ public:
         masterContactRequests.append(groupType);
     }
     void requestForumList() override { ++forumListRequests; }
+
+    //! What the connection announces for a tips history page (0x2113, session index -1).
+    static void answerTipsPage(qint8 sessionType, const QList<QEVMessagePtr>& tips) {
+        auto reply = std::make_shared<QEVSyncCloudMessageProtocol>();
+        reply->sessionType = sessionType;
+        reply->sessionIndex = -1;
+        reply->messages = tips;
+        QEVNotificationCenter::defaultCenter()->postObject(
+            QString::fromLatin1(QEVNotifySynHistoryMessage), reply);
+    }
 };
 
 } // namespace falen::test

@@ -6,7 +6,6 @@
 #include "foundation/QEVNotificationCenter.h"
 #include "model/CoreDataFixture.h"
 #include "model/handler/QEVTipsUnReadHandler.h"
-#include "protocol/message/QEVSyncCloudMessageProtocol.h"
 #include "store/QEVSQLiteHandler.h"
 
 #include <QSignalSpy>
@@ -36,13 +35,9 @@ protected:
         QEVNotificationCenter::defaultCenter()->postObject(
             QString::fromLatin1(QEVTipsReciveNotification), tips);
     }
-    static void page(qint8 sessionType, const QList<QEVMessagePtr>& tips) {
-        auto reply = std::make_shared<QEVSyncCloudMessageProtocol>();
-        reply->sessionType = sessionType;
-        reply->sessionIndex = -1;
-        reply->messages = tips;
-        QEVNotificationCenter::defaultCenter()->postObject(
-            QString::fromLatin1(QEVNotifySynHistoryMessage), reply);
+    static void page(qint8 sessionType, const QList<QEVMessagePtr>& tips)
+    {
+        FakeChatConnection::answerTipsPage(sessionType, tips);
     }
     static QList<qint64> serverIds(const QEVTipsModel& model) {
         QList<qint64> ids;

@@ -14,7 +14,6 @@
 #include "model/handler/QEVContactDataHandler.h"
 #include "model/handler/QEVTipsUnReadHandler.h"
 #include "model/models/QEVTipsModel.h"
-#include "protocol/message/QEVSyncCloudMessageProtocol.h"
 #include "screens/tips/QEVHomeWorkCell.h"
 #include "screens/tips/QEVHomeWorkViewController.h"
 #include "screens/tips/QEVParentPerformanceCell.h"
@@ -98,13 +97,9 @@ protected:
         cell->show();
         return cell;
     }
-    static void page(qint8 kind, const QList<QEVMessagePtr>& tips) {
-        auto reply = std::make_shared<QEVSyncCloudMessageProtocol>();
-        reply->sessionType = kind;
-        reply->sessionIndex = -1;
-        reply->messages = tips;
-        QEVNotificationCenter::defaultCenter()->postObject(
-            QString::fromLatin1(QEVNotifySynHistoryMessage), reply);
+    static void page(qint8 kind, const QList<QEVMessagePtr>& tips)
+    {
+        FakeChatConnection::answerTipsPage(kind, tips);
     }
     static QList<QEVMessagePtr> tips(qint8 type, int count, int firstId = 1) {
         QList<QEVMessagePtr> list;
