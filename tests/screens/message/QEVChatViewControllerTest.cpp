@@ -9,12 +9,16 @@
 #include "foundation/platform/QEVKeyboardEvents.h"
 #include "network/QEVFrameReader.h"
 #include "screens/app/QEVMainViewController.h"
+#include "screens/media/QEVPhoto.h"
+#include "screens/media/QEVPhotoBrowserController.h"
+#include "screens/media/QEVPhotoView.h"
 #include "screens/message/QEVAddInputPadView.h"
 #include "screens/message/QEVChatInputGeometry.h"
 #include "screens/message/QEVChatMessageView.h"
 #include "screens/message/QEVChatViewController.h"
 #include "screens/message/QEVVoiceStatusView.h"
 #include "ui/QEVButton.h"
+#include "ui/QEVImageView.h"
 #include "ui/QEVGrowingTextView.h"
 #include "ui/QEVInputBarView.h"
 #include "ui/QEVMenuController.h"
@@ -30,6 +34,7 @@
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QTcpServer>
+#include <QWindow>
 #include <QTcpSocket>
 #include <QTest>
 #include <QTextEdit>
@@ -38,6 +43,7 @@
 
 using falen::test::AppTest;
 using falen::test::flushDeletes;
+using falen::test::ManualAnimations;
 namespace Geometry = QEVChatInputGeometry;
 
 namespace {
@@ -779,4 +785,49 @@ TEST_F(HoldToTalkTest, Screenshots)
     ASSERT_TRUE(waitOverlay(chat, VoiceStatusViewState::Recorded));
     saveScreen(m_delegate->window(), QStringLiteral("chat_overlay_recorded.png"));
     chat->doCancel();
+}
+
+// A tap on a picture bubble, delivered to the window as the platform delivers it, opens the
+// browser on that picture; a tap on the browser closes it again.
+TEST_F(ChatScreenTest, ATappedPictureOpensTheBrowserAndATapClosesIt)
+{
+    launchSignedIn();
+    QEVChatViewController* chat = openChat(receive({600}));
+    QEVChatViewController::setPictureSourceForTesting(
+        [](QEVChatViewController*, int, auto done) { done({picture(300)}); });
+    chat->goPhotoLibrary();
+    ASSERT_TRUE(QTest::qWaitFor([chat] { return chat->messageItems().size() == 2; }, 20000));
+    settle();
+
+    QEVChatMessageView* row = nullptr;
+    for (QEVChatMessageView* view : chat->findChildren<QEVChatMessageView*>()) {
+        if (view->isVisible() && view->style() == MessageViewStyle::PictureOut)
+            row = view;
+    }
+    ASSERT_TRUE(row);
+    QWidget* top = chat->window();
+    QWindow* handle = top->windowHandle();
+    ASSERT_TRUE(handle);
+    const QWidget* bubble = row->bgBubbleButton();
+    const QPoint at = bubble->mapTo(top, bubble->rect().center());
+    QTest::mouseClick(handle, Qt::LeftButton, {}, at);
+
+    auto openBrowser = [top] {
+        for (auto* browser : top->findChildren<QEVPhotoBrowserController*>()) {
+            if (browser->isVisible())
+                return browser;
+        }
+        return static_cast<QEVPhotoBrowserController*>(nullptr);
+    };
+    ASSERT_TRUE(openBrowser());
+    ManualAnimations::runPending(); // the fade-in, then the pages
+    QEVPhotoView* page = openBrowser()->photoViewAt(0);
+    ASSERT_TRUE(page);
+    const QString sent = chat->messageItems().at(1).message->mContent;
+    EXPECT_EQ(page->photo()->imageURL, QUrl::fromLocalFile(Utils::cachePathForMedia(sent)));
+    EXPECT_EQ(page->photo()->fromImageView, row->contentImageView());
+    QTest::mouseClick(handle, Qt::LeftButton, {}, QPoint(top->width() / 2, top->height() / 2));
+    QTest::qWait(QApplication::doubleClickInterval()); // no second tap comes
+    ManualAnimations::runPending(); // the wait for a second tap, then the way back
+    EXPECT_TRUE(QTest::qWaitFor([&] { return openBrowser() == nullptr; }, 3000));
 }
