@@ -1,6 +1,7 @@
 #include "devserver/DevRawClient.h"
 #include "devserver/DevStore.h"
 #include "devserver/DevTcpService.h"
+#include "devserver/commands/AddressBookCommands.h"
 #include "devserver/commands/ChatCommands.h"
 #include "devserver/http/DevHttpService.h"
 #include "foundation/FalenConfig.h"
@@ -233,6 +234,73 @@ TEST_F(DevChatCommandsTest, FaultsRefuseAndDrop)
     next->send(pull);
     EXPECT_TRUE(expect(*next, 0x2108));
     EXPECT_TRUE(expect(*next, 0x2108));
+}
+
+// A message to a saved group (receiver type 2) reaches the members its owner saved, in the group's
+// session; a group of someone else, or none, reaches nobody.
+TEST_F(DevChatCommandsTest, SavedGroupMessagesReachTheOwnersMembers)
+{
+    auto owner = signIn(3001, QStringLiteral("demo1234"));
+    auto first = signIn(3002, QStringLiteral("parent3002"));
+    auto second = signIn(3003, QStringLiteral("parent3003"));
+    QEVMessagePacket create = RawClient::request(0x1225);
+    create.appendUTF8String(QStringLiteral("周末活动"));
+    // Entries of the owner's book, plus an unknown entry and one of another user's book.
+    const QList<qint64> entries = {contactRelationId(3001, 3002), 0,
+                                   contactRelationId(3002, 2001), contactRelationId(3001, 3003)};
+    create.appendInt(qint32(entries.size()));
+    for (const qint64 entry : entries)
+        create.appendLong(entry);
+    owner->send(create);
+    auto created = expect(*owner, 0x1226);
+    ASSERT_TRUE(created);
+    const qint64 groupId = created->readLong();
+
+    const auto toGroup = [](qint64 clientId, qint64 group) {
+        QEVMessagePacket typed = RawClient::request(0x2101);
+        typed.appendLong(clientId);
+        typed.appendByte(2);
+        typed.appendShort(1);
+        typed.appendLong(group);
+        typed.appendInt(1);
+        const QByteArray bytes = QStringLiteral("周六见").toUtf8();
+        typed.appendInt(qint32(bytes.size()));
+        typed.appendData(bytes);
+        typed.appendInt(2);
+        typed.appendByte(0);
+        return typed;
+    };
+    owner->send(toGroup(5, groupId));
+    auto reply = expect(*owner, 0x2102);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->readLong(), 5);
+    reply->readLong();
+    EXPECT_EQ(reply->readByte(), 2);
+    EXPECT_EQ(reply->readLong(), groupId);
+    ASSERT_EQ(reply->readShort(), 2);
+    EXPECT_EQ(reply->readLong(), 3002);
+    reply->readLong();
+    EXPECT_EQ(reply->readLong(), 3003);
+    for (RawClient* member : {first.get(), second.get()}) {
+        auto push = expect(*member, 0x2103);
+        ASSERT_TRUE(push);
+        push->readLong();
+        const QList<Record> records = readRecords(*push);
+        ASSERT_EQ(records.size(), 1);
+        EXPECT_EQ(records.at(0).sender, 3001);
+        EXPECT_EQ(records.at(0).sessionType, 2);
+        EXPECT_EQ(records.at(0).text, QStringLiteral("周六见"));
+    }
+
+    for (const qint64 group : {groupId, groupId + 99}) {
+        first->send(toGroup(6, group));
+        auto refused = first->next();
+        while (refused && refused->readShort() != 0x2102)
+            refused = first->next();
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->readShort(), 2);
+        EXPECT_EQ(refused->readUTF8String(), QStringLiteral("没有可以接收的联系人"));
+    }
 }
 
 // Pictures and voices are kept by the service: the sender is answered with their addresses (a

@@ -3,6 +3,7 @@
 #include "devserver/DevCommandTable.h"
 #include "devserver/DevStore.h"
 #include "devserver/DevTcpService.h"
+#include "devserver/commands/AddressBookCommands.h"
 #include "devserver/commands/DevCommandSupport.h"
 #include "devserver/commands/DevWire.h"
 #include "foundation/QEVEnvironment.h"
@@ -319,6 +320,29 @@ QList<qint64> tipReceivers(DevSession& session, qint8 receiverType, const QList<
     return receivers;
 }
 
+// The user ids a saved group of `ownerId` reaches, in member order. The group keeps the relation
+// ids of its owner's address book; an entry of another book, or another owner's group, reaches
+// nobody.
+QList<qint64> savedGroupMembers(SQLite::Database& db, qint64 ownerId, qint64 groupId)
+{
+    if (!db.tableExists("custom_group_members") || !db.tableExists("custom_groups"))
+        return {};
+    SQLite::Statement q(db, R"(SELECT m.relation_id FROM custom_group_members m
+        JOIN custom_groups g ON g.id = m.group_id WHERE g.id = ? AND g.owner = ?
+        ORDER BY m.position)");
+    q.bind(1, std::int64_t(groupId));
+    q.bind(2, std::int64_t(ownerId));
+    const qint64 base = contactRelationId(ownerId, 0);
+    const qint64 span = contactRelationId(1, 0);
+    QList<qint64> users;
+    while (q.executeStep()) {
+        const qint64 user = q.getColumn(0).getInt64() - base;
+        if (user > 0 && user < span)
+            users << user;
+    }
+    return users;
+}
+
 void sendReply(DevSession& session, qint64 clientMessageId, const StoredMessage& message,
                const QList<QPair<qint64, qint64>>& copies)
 {
@@ -429,6 +453,16 @@ void send(ChatState& state, DevSession& session, QEVMessagePacket& request)
         message.sessionType = 0;
         message.sessionId = message.senderId;
         sessionKey = QStringLiteral("p:%1").arg(joinIds(members));
+    } else if (receiverType == 2 && ids.size() == 1) {
+        for (const qint64 id : savedGroupMembers(db, message.senderId, ids.first())) {
+            if (id != message.senderId && userExists(db, id) && !receivers.contains(id))
+                receivers << id;
+        }
+        members = receivers;
+        members << message.senderId;
+        message.sessionType = 2;
+        message.sessionId = ids.first();
+        sessionKey = QStringLiteral("g:%1").arg(ids.first());
     }
     if (receivers.isEmpty()) {
         session.send(DevSession::failure(kSendReply, 2, QStringLiteral("没有可以接收的联系人")));
