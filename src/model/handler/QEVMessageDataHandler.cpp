@@ -214,6 +214,13 @@ void QEVMessageDataHandler::setUnReadMessageCount(qint64 count) {
     Q_EMIT unReadMessageCountChanged(count);
 }
 
+void QEVMessageDataHandler::setTopic(const QEVTopicPtr& topic) {
+    if (topic == m_topic)
+        return;
+    m_topic = topic;
+    Q_EMIT topicChanged();
+}
+
 void QEVMessageDataHandler::setMessageArray(const QList<QEVMessagePtr>& newestFirst) {
     QList<QEVMessagePtr> oldestFirst;
     oldestFirst.reserve(newestFirst.size());
@@ -314,7 +321,7 @@ void QEVMessageDataHandler::loadTopics() {
     m_topTopics = std::move(pinned);
     rebuildTopicIndex();
     setUnReadMessageCount(unread);
-    m_topic = openId >= 0 ? m_topicCache.value(openId) : m_topic;
+    setTopic(openId >= 0 ? m_topicCache.value(openId) : m_topic);
     QEVNotificationCenter::defaultCenter()->post(QEVChatMessageRefreshNotify);
 }
 
@@ -745,7 +752,7 @@ bool QEVMessageDataHandler::setTopicTitle() {
             topic->mTopicTilte = fittedWithSuffix(titleForContact(*contact), kContactTitleWidth);
             topic->mLatestRecTime = QEVClock::now();
         }
-        m_topic = topic;
+        setTopic(topic);
         return true;
     }
     if (checkedGroups.size() == 1) {
@@ -758,7 +765,7 @@ bool QEVMessageDataHandler::setTopicTitle() {
         for (const QEVContactUserPtr& contact : std::as_const(checkedContacts))
             chosen.insert(contact->contactID);
         if (members == chosen) {
-            m_topic = groupTopicFor(group);
+            setTopic(groupTopicFor(group));
             return true;
         }
     }
@@ -779,7 +786,7 @@ bool QEVMessageDataHandler::setTopicTitle() {
     auto topic = std::make_shared<QEVTopicMulti>(-1, receivers);
     topic->mTopicTilte = title;
     topic->mLatestRecTime = QEVClock::now();
-    m_topic = topic;
+    setTopic(topic);
     return true;
 }
 
@@ -789,7 +796,7 @@ bool QEVMessageDataHandler::setTopicTitleWithGroups(const QList<QEVContactGroupP
         return false;
     }
     if (groups.size() == 1) {
-        m_topic = groupTopicFor(groups.first());
+        setTopic(groupTopicFor(groups.first()));
         return true;
     }
     QList<qint64> receivers;
@@ -805,7 +812,7 @@ bool QEVMessageDataHandler::setTopicTitleWithGroups(const QList<QEVContactGroupP
     auto topic = std::make_shared<QEVTopicMulti>(-1, receivers);
     topic->mTopicTilte = joinedGroupTitle(groups);
     topic->mLatestRecTime = QEVClock::now();
-    m_topic = topic;
+    setTopic(topic);
     return true;
 }
 
@@ -855,7 +862,7 @@ void QEVMessageDataHandler::logout() {
     for (const QEVMessagePtr& pending : std::as_const(m_pendingSends))
         pending->cancelWaitForCheckStatus();
     m_pendingSends.clear();
-    m_topic.reset();
+    setTopic({});
     m_messageArray.clear();
     m_currentMessage.reset();
     m_messageCount = 0;

@@ -22,6 +22,7 @@ class QEVSendMessageProtocol;
 class QEVMessageDataHandler : public QObject {
     Q_OBJECT
     Q_PROPERTY(qint64 unReadMessageCount READ unReadMessageCount NOTIFY unReadMessageCountChanged)
+    Q_PROPERTY(QEVTopicPtr topic READ topic WRITE setTopic NOTIFY topicChanged)
 
 public:
     //! What the server's send acknowledgement (0x2102) carries for the handler.
@@ -74,9 +75,9 @@ public:
     void setUnReadMessageCount(qint64 count);
     QEVMessagePtr currentMessage() const { return m_currentMessage; }
     void setCurrentMessage(const QEVMessagePtr& message) { m_currentMessage = message; }
-    //! The open conversation.
+    //! The open conversation; a change to another object announces topicChanged.
     QEVTopicPtr topic() const { return m_topic; }
-    void setTopic(const QEVTopicPtr& topic) { m_topic = topic; }
+    void setTopic(const QEVTopicPtr& topic);
     //! The open conversation's messages as the chat shows them, oldest first.
     QList<QEVMessagePtr> messageArray() const { return m_messageArray; }
     //! Stores the given messages (newest first) in reverse order.
@@ -175,6 +176,7 @@ public:
 
 Q_SIGNALS:
     void unReadMessageCountChanged(qint64 count);
+    void topicChanged();
     //! A short note for the user ("请选择联系人").
     void noteRequested(const QString& text);
 
