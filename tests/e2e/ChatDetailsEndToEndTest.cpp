@@ -1,0 +1,259 @@
+// Chat details of the running client against the local service: a conversation with two people
+// is renamed on this phone, saved to the address book as a group, and a message to that group
+// reaches its members through the service.
+#include "app/AppTestSupport.h"
+
+#include "devserver/DevRawClient.h"
+#include "entity/QEVChatTypes.h"
+#include "entity/QEVContactGroup.h"
+#include "entity/QEVTopicMulti.h"
+#include "screens/app/QEVLoginViewController.h"
+#include "screens/app/QEVMainViewController.h"
+#include "screens/contacts/QEVContactsViewController.h"
+#include "screens/contacts/QEVGroupsListViewController.h"
+#include "screens/message/QEVChatDetailViewController.h"
+#include "screens/message/QEVChatViewController.h"
+#include "screens/message/QEVMessageViewController.h"
+#include "screens/message/QEVModifyTopicTitleViewController.h"
+#include "screens/message/QEVTopicCell.h"
+#include "support/TestSupport.h"
+#include "ui/QEVGrowingTextView.h"
+#include "ui/QEVInputBarView.h"
+#include "ui/QEVNavigationBar.h"
+#include "ui/QEVNavigationViewController.h"
+#include "ui/QEVSettingTitleContentSelectCell.h"
+#include "ui/QEVTableView.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+using falen::devserver::test::RawClient;
+using falen::test::AppTest;
+using falen::test::flushDeletes;
+
+namespace {
+
+constexpr qint64 kParent = 3001;
+constexpr qint64 kOtherParent = 3002;
+constexpr qint64 kTeacher = 2001;
+
+class ChatDetailsEndToEndTest : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        m_server = std::make_unique<falen::test::DevServer>();
+        ASSERT_TRUE(m_server->isRunning()) << qPrintable(m_server->output());
+        m_server->configureClient();
+    }
+    void TearDown() override {
+        AppTest::TearDown();
+        m_server.reset();
+    }
+
+    //! The demo parent signs in on the sign-in screen, which downloads the address book.
+    void signIn() {
+        launch();
+        auto* screen = qobject_cast<QEVLoginViewController*>(m_delegate->rootViewController());
+        ASSERT_NE(screen, nullptr);
+        QTest::keyClicks(screen->mobileTextField(), QStringLiteral("13900000001"));
+        QTest::keyClicks(screen->passwordTextField(), QStringLiteral("demo1234"));
+        screen->loginButton()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_delegate->isMainPageRoot(); }, 20000));
+    }
+
+    //! The client ends; the conversation the parent started with the other parent and the
+    //! teacher in an earlier session is in its store with its first message; then it starts
+    //! again and signs in by itself.
+    void restartWithAConversationOfTwo() {
+        m_delegate.reset();
+        flushDeletes();
+        QEVMessageHandler::resetForTesting();
+        resetDataHandlers();
+        QEVSQLiteHandler::resetForTesting();
+        QEVSQLiteHandler& store = QEVSQLiteHandler::handler();
+        ASSERT_TRUE(store.setUserDBWithUserId(kParent));
+        QEVTopicMulti topic(-1, {kOtherParent, kTeacher});
+        topic.mTopicTilte = QStringLiteral("张华爸爸等");
+        topic.mCreateTime = topic.mLatestRecTime = QEVClock::now();
+        const std::optional<qint64> id = store.insertTopicWithTopic(topic);
+        ASSERT_TRUE(id);
+        ASSERT_TRUE(store.insertTopicReceiverInfoWithTopicId(*id, kOtherParent));
+        ASSERT_TRUE(store.insertTopicReceiverInfoWithTopicId(*id, kTeacher));
+        QEVMessage first;
+        first.mSenderId = kParent;
+        first.mTopicId = *id;
+        first.mType = MessageContentType::Text;
+        first.mContent = QStringLiteral("周末一起去图书馆吧");
+        first.msgtype = 2;
+        first.mRecvTime = QEVClock::now();
+        ASSERT_TRUE(store.insertMessageWithMessage(first));
+        QEVSQLiteHandler::resetForTesting();
+        launch();
+        ASSERT_TRUE(m_delegate->isMainPageRoot());
+        ASSERT_TRUE(
+            QTest::qWaitFor([] { return QEVMessageHandler::handler()->isConnected(); }, 10000));
+    }
+
+    QEVNavigationViewController* firstTab() const {
+        auto* shell = qobject_cast<QEVMainViewController*>(m_delegate->rootViewController());
+        return shell ? qobject_cast<QEVNavigationViewController*>(shell->viewControllers().value(0))
+                     : nullptr;
+    }
+    //! The row of the conversation of a kind, as the list's table has it now.
+    static QEVTopicCell* rowOfKind(QEVMessageViewController* list, qint16 receiverType) {
+        QCoreApplication::processEvents();
+        for (QEVTableViewCell* cell : list->table()->visibleCells()) {
+            auto* row = qobject_cast<QEVTopicCell*>(cell);
+            if (row && row->topic() && row->topic()->mReceiverType == receiverType)
+                return row;
+        }
+        return nullptr;
+    }
+    static QEVTableViewCell* detailRow(QEVChatDetailViewController* details,
+                                       ChatDetailRowType type) {
+        const QList<ChatDetailSection>& sections = details->sections();
+        for (int s = 0; s < sections.size(); ++s) {
+            for (int r = 0; r < sections.at(s).size(); ++r) {
+                if (sections.at(s).at(r).contentType == type)
+                    return details->table()->cellForRowAtIndexPath({s, r});
+            }
+        }
+        return nullptr;
+    }
+    static void tap(QWidget* widget, QPoint at = QPoint(100, 22)) {
+        ASSERT_NE(widget, nullptr);
+        QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+        QCoreApplication::processEvents();
+        flushDeletes();
+    }
+
+    std::unique_ptr<falen::test::DevServer> m_server;
+};
+
+//! The next chat message pushed to a bare connection within the time, with its session type.
+std::optional<std::pair<qint8, QString>> nextChatPush(RawClient& client) {
+    for (int i = 0; i < 20; ++i) {
+        std::optional<QEVMessagePacket> packet = client.next();
+        if (!packet)
+            return std::nullopt;
+        if (packet->readShort() != 0x2103)
+            continue;
+        packet->readShort();
+        packet->readLong();
+        packet->readByte(); // one record
+        packet->readLong();
+        packet->readLong();
+        const qint8 sessionType = packet->readByte();
+        packet->readLong();
+        const qint32 kind = packet->readInt();
+        if (kind & 4)
+            packet->readInt();
+        packet->readLong();
+        return std::pair{sessionType, QString::fromUtf8(packet->readData(packet->readInt()))};
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+TEST_F(ChatDetailsEndToEndTest, RenamedSavedAsAGroupAndAMessageReachesItsMembers) {
+    signIn();
+    restartWithAConversationOfTwo();
+    QEVNavigationViewController* nav = firstTab();
+    ASSERT_NE(nav, nullptr);
+    auto* list = qobject_cast<QEVMessageViewController*>(nav->viewControllers().value(0));
+    ASSERT_NE(list, nullptr);
+    QEVTopicCell* row = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (row = rowOfKind(list, TopicReceiverType::MultiContact)) != nullptr; }));
+    // Named after the first of its people the address book sorts.
+    const QString startedTitle = row->topic()->mTopicTilte;
+    EXPECT_TRUE(row->nameLabel()->text().startsWith(startedTitle));
+
+    // List → chat → details (the chat's right bar button).
+    tap(row, QPoint(200, 30));
+    auto* chat = qobject_cast<QEVChatViewController*>(nav->topViewController());
+    ASSERT_NE(chat, nullptr);
+    tap(nav->navigationBar()->rightWidget(), QPoint(5, 5));
+    auto* details = qobject_cast<QEVChatDetailViewController*>(nav->topViewController());
+    ASSERT_NE(details, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return details->isAppeared(); }));
+    EXPECT_FALSE(details->isPersonalType());
+
+    // Renamed on this phone.
+    tap(detailRow(details, ChatDetailRowType::SessionName));
+    auto* rename = qobject_cast<QEVModifyTopicTitleViewController*>(nav->topViewController());
+    ASSERT_NE(rename, nullptr);
+    QLineEdit* field = rename->textField();
+    EXPECT_EQ(field->text(), startedTitle);
+    field->selectAll();
+    for (const QChar c : QStringLiteral("周末活动群"))
+        QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    tap(nav->navigationBar()->rightWidget(), QPoint(5, 5));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nav->topViewController() == details; }));
+    auto* name = qobject_cast<QEVSettingTitleContentSelectCell*>(
+        detailRow(details, ChatDetailRowType::SessionName));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->contentLabel()->text(), QStringLiteral("周末活动群"));
+    EXPECT_EQ(chat->title(), QStringLiteral("周末活动群(2人)"));
+    EXPECT_TRUE(details->grab().save(falen::test::screenshotDirectory() +
+                                     QStringLiteral("/e2e-chat-details-renamed.png")));
+
+    // Saved as a group: the service answers, the conversation becomes that group's.
+    tap(detailRow(details, ChatDetailRowType::SaveToContacts));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return details->topic()->mReceiverType == TopicReceiverType::CustomGroup; }, 10000));
+    const qint64 groupId = details->topic()->mReceiverId;
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QEVAlertView::visibleAlerts().isEmpty(); }));
+    EXPECT_EQ(QEVAlertView::visibleAlerts().constLast()->message(),
+              QStringLiteral("对话已保存至通讯录"));
+    for (QEVAlertView* alert : QEVAlertView::visibleAlerts())
+        alert->dismissWithClickedButtonIndex(0);
+    flushDeletes();
+
+    // A message to the group reaches the other parent, in the group's session.
+    RawClient other(m_server->tcpPort());
+    other.send(falen::devserver::test::loginRequest(kOtherParent, QStringLiteral("parent3002"),
+                                                    QStringLiteral("DEV-3002")));
+    tap(nav->navigationBar()->leftWidget(), QPoint(5, 5));
+    ASSERT_EQ(nav->topViewController(), chat);
+    QEVGrowingTextView* input = chat->inputBarView()->textView();
+    input->setText(QStringLiteral("周六上午十点图书馆门口集合"));
+    Q_EMIT input->returnKeyPressed();
+    const auto pushed = nextChatPush(other);
+    ASSERT_TRUE(pushed);
+    EXPECT_EQ(pushed->first, SessionType::Group);
+    EXPECT_EQ(pushed->second, QStringLiteral("周六上午十点图书馆门口集合"));
+
+    // The group is in the address book under "群消息".
+    tap(nav->navigationBar()->leftWidget(), QPoint(5, 5));
+    ASSERT_EQ(nav->topViewController(), list);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QEVTopicCell* group = rowOfKind(list, TopicReceiverType::CustomGroup);
+        return group && group->nameLabel()->text().startsWith(QStringLiteral("周末活动群"));
+    }));
+    tap(nav->navigationBar()->rightWidget(), QPoint(5, 5));
+    auto* book = qobject_cast<QEVContactsViewController*>(nav->topViewController());
+    ASSERT_NE(book, nullptr);
+    QEVIndexPath groupsRow{-1, -1};
+    for (int sec = 0; sec < book->sections().size(); ++sec) {
+        const QList<QEVContactBasePtr>& items = book->sections().at(sec).items;
+        for (int r = 0; r < items.size(); ++r) {
+            if (items.at(r)->displayName() == QStringLiteral("群消息"))
+                groupsRow = {sec, r};
+        }
+    }
+    ASSERT_GE(groupsRow.section, 0);
+    tap(book->table()->cellForRowAtIndexPath(groupsRow), QPoint(200, 27));
+    auto* groups = qobject_cast<QEVGroupsListViewController*>(nav->topViewController());
+    ASSERT_NE(groups, nullptr);
+    QStringList names;
+    for (const QEVContactBasePtr& item : groups->groupList()) {
+        if (const auto group = std::dynamic_pointer_cast<QEVContactGroup>(item)) {
+            if (group->groupId == groupId)
+                names << group->groupName;
+        }
+    }
+    EXPECT_EQ(names, QStringList{QStringLiteral("周末活动群")});
+}
