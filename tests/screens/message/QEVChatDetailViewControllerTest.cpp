@@ -1,12 +1,12 @@
 // Chat details and renaming in the signed-in client: the real handlers and store, and a real
-// connection to a bare stand-in of the message server that records what the client asks.
+// connection to a stand-in of the message server that records what the client asks.
 #include "../../app/AppTestSupport.h"
+#include "../../connection/StandInServer.h"
 
 #include "entity/QEVChatTypes.h"
 #include "entity/QEVContactGroup.h"
 #include "entity/QEVTopicGroup.h"
 #include "entity/QEVTopicMulti.h"
-#include "network/QEVFrameReader.h"
 #include "screens/app/QEVMainViewController.h"
 #include "screens/contacts/QEVContactDetailViewController.h"
 #include "screens/message/QEVChatDetailViewController.h"
@@ -24,8 +24,6 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 
 using falen::test::AppTest;
@@ -56,23 +54,9 @@ class ChatDetailTest : public AppTest {
 protected:
     void SetUp() override {
         AppTest::SetUp();
-        ASSERT_TRUE(m_server.listen(QHostAddress::LocalHost, 0));
-        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
-            m_peer = m_server.nextPendingConnection();
-            QObject::connect(m_peer, &QTcpSocket::readyRead, m_peer, [this] {
-                m_reader.append(m_peer->readAll());
-                while (const auto frame = m_reader.nextFrame()) {
-                    if (auto packet = QEVMessagePacket::decryptFromData(*frame)) {
-                        const qint16 command = packet->readShort();
-                        packet->readDouble();
-                        m_requests.append({command, *packet});
-                    }
-                }
-            });
-        });
         FalenConfig::instance().set(QStringLiteral("server/tcpHost"), QStringLiteral("127.0.0.1"));
         FalenConfig::instance().set(QStringLiteral("server/tcpPort"),
-                                    QString::number(m_server.serverPort()));
+                                    QString::number(m_server.port()));
         launchSignedIn();
     }
 
@@ -94,8 +78,7 @@ protected:
         }
         QEVSQLiteHandler::resetForTesting();
         launch();
-        ASSERT_TRUE(QTest::qWaitFor(
-            [this] { return m_peer && QEVMessageHandler::handler()->isConnected(); }));
+        ASSERT_TRUE(QTest::qWaitFor([] { return QEVMessageHandler::handler()->isConnected(); }));
         auto* shell = qobject_cast<QEVMainViewController*>(m_delegate->rootViewController());
         m_stack = qobject_cast<QEVNavigationViewController*>(shell->viewControllers().value(0));
         ASSERT_TRUE(m_stack);
@@ -195,19 +178,7 @@ protected:
         return window()->grab().toImage().save(falen::test::screenshotDirectory() +
                                                QLatin1Char('/') + name);
     }
-    QList<QEVMessagePacket> requests(qint16 command) const {
-        QList<QEVMessagePacket> found;
-        for (const auto& [sent, body] : m_requests) {
-            if (sent == command)
-                found << body;
-        }
-        return found;
-    }
-
-    QTcpServer m_server;
-    QPointer<QTcpSocket> m_peer;
-    QEVFrameReader m_reader;
-    QList<std::pair<qint16, QEVMessagePacket>> m_requests;
+    falen::test::StandInServer m_server;
     QPointer<QEVNavigationViewController> m_stack;
 };
 
@@ -269,7 +240,7 @@ TEST_F(ChatDetailTest, SavingAsAGroupTakesOnlyKnownPeopleAndFollowsTheSavedConve
         openDetails(customGroupTopic(3, QStringLiteral("家长群"), QStringLiteral("家长群")));
     tapRow(group, ChatDetailRowType::SaveToContacts);
     EXPECT_EQ(noteText(), QStringLiteral("通讯录中已存在此消息"));
-    EXPECT_TRUE(requests(0x1225).isEmpty());
+    EXPECT_TRUE(m_server.requests(0x1225).isEmpty());
     m_stack->popViewController(false);
     settle();
 
@@ -283,18 +254,16 @@ TEST_F(ChatDetailTest, SavingAsAGroupTakesOnlyKnownPeopleAndFollowsTheSavedConve
     ASSERT_EQ(buttons.size(), 3);
     EXPECT_FALSE(buttons.at(1)->obj().value<QEVContactUserPtr>());
     tapRow(details, ChatDetailRowType::SaveToContacts);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !requests(0x1225).isEmpty(); }));
-    QEVMessagePacket request = requests(0x1225).first();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_server.requests(0x1225).isEmpty(); }));
+    QEVMessagePacket request = m_server.requests(0x1225).first();
     EXPECT_EQ(request.readUTF8String(), QStringLiteral("家长1等"));
     ASSERT_EQ(request.readInt(), 2);
     EXPECT_EQ(request.readLong(), relationOf(kFirstParent));
     EXPECT_EQ(request.readLong(), relationOf(kFirstParent + 1));
 
-    QEVMessagePacket reply;
-    reply.appendShort(0x1226);
-    reply.appendShort(0);
+    QEVMessagePacket reply = falen::test::StandInServer::reply(0x1226);
     reply.appendLong(kGroupId + 50);
-    m_peer->write(reply.encrypt());
+    m_server.send(reply);
     ASSERT_TRUE(QTest::qWaitFor(
         [details] { return details->topic()->mReceiverType == TopicReceiverType::CustomGroup; }));
     const QEVContactGroupPtr saved =
@@ -306,7 +275,7 @@ TEST_F(ChatDetailTest, SavingAsAGroupTakesOnlyKnownPeopleAndFollowsTheSavedConve
     closeAlerts();
     tapRow(details, ChatDetailRowType::SaveToContacts);
     EXPECT_EQ(noteText(), QStringLiteral("通讯录中已存在此消息"));
-    EXPECT_EQ(requests(0x1225).size(), 1);
+    EXPECT_EQ(m_server.requests(0x1225).size(), 1);
 }
 
 TEST_F(ChatDetailTest, PinSwitchRefusesAFourthAndUnpins) {
