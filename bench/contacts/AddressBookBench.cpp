@@ -1,11 +1,14 @@
 // The address book at the size of a large school (5,000 contacts): building its sections, one
 // keystroke of the search once the keys are folded, and pushing the screen until its first rows
-// are drawn.
+// are drawn; and the participants grid of a 500-person conversation, pushed until it is drawn.
 #include "entity/QEVContactUser.h"
+#include "entity/QEVTopicMulti.h"
 #include "model/handler/QEVContactDataHandler.h"
+#include "screens/contacts/QEVContactGridsViewController.h"
 #include "screens/contacts/QEVContactsViewController.h"
 #include "store/QEVSQLiteHandler.h"
 #include "support/LargeSchoolFixture.h"
+#include "ui/QEVAvatarGridView.h"
 #include "ui/QEVNavigationViewController.h"
 #include "ui/QEVSearchBar.h"
 #include "ui/QEVTableView.h"
@@ -179,5 +182,36 @@ void BM_AddressBookPushedFirstRows(benchmark::State& state)
 }
 BENCHMARK(BM_AddressBookPushedFirstRows)->Unit(benchmark::kMillisecond);
 
-} // namespace
+//! The grid of all participants of a conversation with 500 people of the address book: from the
+//! push until the window with the grid's first lines is drawn.
+void BM_ContactGridFiveHundredOpened(benchmark::State& state)
+{
+    loadLargeSchoolBook();
+    QList<qint64> ids;
+    for (const auto& contact : QEVContactDataHandler::handler()->contacts()) {
+        if (ids.size() == 500)
+            break;
+        ids << contact->contactID;
+    }
+    auto topic = std::make_shared<QEVTopicMulti>(-1, ids);
+    topic->mTopicTilte = QStringLiteral("五百人");
+    ShownBook shown;
+    int drawnAvatars = 0;
+    for (auto _ : state) {
+        auto* grid = new QEVContactGridsViewController(topic);
+        shown.nav->pushViewController(grid, false);
+        while (!grid->gridView())
+            QCoreApplication::processEvents();
+        shown.window->repaint();
+        state.PauseTiming();
+        drawnAvatars = grid->gridView()->requestedCount();
+        shown.nav->popViewController(false);
+        shown.settle();
+        state.ResumeTiming();
+    }
+    state.counters["participants"] = double(ids.size());
+    state.counters["avatarsDrawn"] = double(drawnAvatars);
+}
+BENCHMARK(BM_ContactGridFiveHundredOpened)->Unit(benchmark::kMillisecond);
 
+} // namespace
