@@ -49,6 +49,9 @@ constexpr Default kDefaults[] = {
     {"wechat/appId", "wx0f1e2d3c4b5a6978", false},
     // Folder whose sub-folders are the photo albums; empty: the user's pictures folder.
     {"platform/picturesRoot", "", false},
+    // Whether this device places phone calls; "false" turns the profiles' call action into a
+    // note that it cannot.
+    {"platform/canCall", "true", false},
     // The service operator's pages host (the password-reset page) and its customer hotline.
     {"service/passwordResetBase", "http://127.0.0.1:18080", false},
     {"service/hotline", "400-000-1234", false},

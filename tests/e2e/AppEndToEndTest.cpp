@@ -13,6 +13,10 @@
 #include "screens/app/QEVVisitorMessageViewController.h"
 #include "screens/contacts/QEVApplyHistoryCell.h"
 #include "screens/contacts/QEVApplyHistoryViewController.h"
+#include "screens/contacts/QEVContactAliasModifyController.h"
+#include "screens/contacts/QEVContactDetailCell.h"
+#include "screens/contacts/QEVContactDetailViewController.h"
+#include "screens/contacts/QEVContactTitleSignCell.h"
 #include "screens/contacts/QEVContactTitleRedNotifyCell.h"
 #include "screens/contacts/QEVContactsViewController.h"
 #include "screens/contacts/QEVMessagePopViewController.h"
@@ -28,7 +32,10 @@
 #include "screens/tips/QEVTeacherNoticeViewController.h"
 #include "screens/web/QEVWebViewController.h"
 #include "support/TestSupport.h"
+#include "ui/QEVActionSheet.h"
 #include "ui/QEVBadgeView.h"
+#include "ui/QEVButton.h"
+#include "ui/QEVSettingTextFieldCell.h"
 #include "ui/QEVNavigationBar.h"
 #include "ui/QEVNavigationViewController.h"
 #include "ui/QEVProgressHUD.h"
@@ -41,6 +48,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -574,6 +582,68 @@ TEST_F(AppEndToEndTest, AFriendRequestIsAcceptedFiledDeletedAndStaysGone)
     EXPECT_TRUE(sectionIds(book, QStringLiteral("Z")).isEmpty());
     EXPECT_EQ(sectionIds(book, QStringLiteral("同班家长")), QList<qint64>{3002});
     EXPECT_FALSE(QEVContactDataHandler::handler()->isExistedContact(kOtherClassParent));
+}
+
+// The remark name of a classmate's parent is changed on the profile: the screens show it at
+// once, and the service keeps it, so it stands after the whole address book is downloaded again.
+TEST_F(AppEndToEndTest, ARemarkNameChangedOnTheProfileIsKeptAfterRefreshing)
+{
+    constexpr qint64 kClassmateParent = 3002;
+    const QString renamed = QStringLiteral("华华爸爸");
+    launch();
+    ASSERT_TRUE(signInToMainShell());
+    QEVNavigationViewController* nav = conversationList(m_delegate.get())->navigationController();
+    QTest::mouseClick(nav->navigationBar()->rightWidget(), Qt::LeftButton);
+    auto* book = qobject_cast<QEVContactsViewController*>(nav->topViewController());
+    ASSERT_NE(book, nullptr);
+    int section = 0;
+    while (section < book->sections().size()
+           && book->sections().at(section).sectionName != QStringLiteral("同班家长"))
+        ++section;
+    ASSERT_EQ(sectionIds(book, QStringLiteral("同班家长")), QList<qint64>{kClassmateParent});
+    QTest::mouseClick(book->table()->cellForRowAtIndexPath({section, 0}), Qt::LeftButton, {},
+                      QPoint(200, 27));
+    auto* profile = qobject_cast<QEVContactDetailViewController*>(nav->topViewController());
+    ASSERT_NE(profile, nullptr);
+    QCoreApplication::processEvents();
+
+    auto* nameRow =
+        qobject_cast<QEVContactDetailCell*>(profile->table()->cellForRowAtIndexPath({0, 0}));
+    ASSERT_NE(nameRow, nullptr);
+    QTest::mouseClick(nameRow->modifyAliasButton(), Qt::LeftButton);
+    QEVActionSheet* sheet = QEVActionSheet::visibleSheets().value(0);
+    ASSERT_NE(sheet, nullptr);
+    QTest::mouseClick(sheet->buttonAt(0), Qt::LeftButton);
+    QEVContactAliasModifyController* remark = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        remark = qobject_cast<QEVContactAliasModifyController*>(nav->topViewController());
+        return remark != nullptr;
+    }));
+    QLineEdit* field = remark->textFieldCell()->textField();
+    field->clear();
+    QTest::keyClicks(field, renamed);
+    QTest::mouseClick(nav->navigationBar()->rightWidget(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nav->topViewController() == profile; }, 10000));
+    flushDeletes();
+    EXPECT_EQ(profile->title(), renamed);
+
+    QTest::mouseClick(nav->navigationBar()->leftWidget(), Qt::LeftButton);
+    flushDeletes();
+    ASSERT_EQ(nav->topViewController(), book);
+    auto* row = qobject_cast<QEVContactTitleSignCell*>(
+        book->table()->cellForRowAtIndexPath({section, 0}));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->nameLabel()->text(), renamed);
+
+    // "刷新" downloads the whole address book again: the name stays.
+    QTest::mouseClick(nav->navigationBar()->rightWidget(), Qt::LeftButton);
+    QTest::mouseClick(book->popViewController()->table()->cellForRowAtIndexPath({0, 0}),
+                      Qt::LeftButton, {}, QPoint(70, 22));
+    ASSERT_EQ(QEVAlertView::visibleAlerts().size(), 1);
+    QEVAlertView::visibleAlerts().constFirst()->buttonAt(1)->click();
+    flushDeletes();
+    ASSERT_TRUE(waitForReply(0x1212));
+    EXPECT_EQ(QEVContactDataHandler::handler()->getContact(kClassmateParent)->alias, renamed);
 }
 
 namespace {

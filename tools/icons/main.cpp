@@ -487,6 +487,7 @@ void groupMessages(QPainter& p, const QColor&)
 } // namespace
 
 #include "ChatIcons.h"
+#include "ContactIcons.h"
 #include "TipsIcons.h"
 
 int main(int argc, char** argv)
@@ -565,6 +566,7 @@ int main(int argc, char** argv)
         ok &= save(folder, QString::fromLatin1(item.name), item.size, kWhite, item.draw, names);
     ok &= saveChatIcons(folder, names);
     ok &= saveTipsIcons(folder, names);
+    ok &= saveContactIcons(folder, names);
 
     // The resource list sits beside the folder so the build picks it up.
     QDir out(folder);

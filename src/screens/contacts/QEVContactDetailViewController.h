@@ -1,21 +1,87 @@
 #pragma once
 
-#include "entity/QEVContactUser.h"
-#include "ui/QEVViewController.h"
+#include "screens/contacts/QEVContactDetailSections.h"
+#include "ui/QEVTableViewController.h"
 
-//! A contact's profile, titled with the contact's remark name. Only its title so far.
-class QEVContactDetailViewController : public QEVViewController {
+#include <QPointer>
+
+#include <memory>
+
+class QEVContactUser;
+class QEVImageView;
+class XButton;
+
+//! A contact's profile: avatar and name on top, what the address book holds about a teacher,
+//! a parent (with the child's rows for parents the school preset) or a public account, and for
+//! people the chat, home-page and call actions. Titled with the remark name; a remark change
+//! rebuilds it, a deleted contact or group closes it.
+class QEVContactDetailViewController : public QEVTableViewController {
     Q_OBJECT
 public:
-    explicit QEVContactDetailViewController(QEVContactUserPtr user, QWidget* parent = nullptr)
-        : QEVViewController(parent)
-        , m_user(std::move(user))
-    {
-        setTitle(m_user ? m_user->alias : QString());
-    }
+    //! Setting: whether this device places phone calls ("false" or "0": it cannot).
+    static constexpr char kCanCallSetting[] = "platform/canCall";
 
-    QEVContactUserPtr user() const { return m_user; }
+    explicit QEVContactDetailViewController(std::shared_ptr<QEVContactUser> contact,
+                                            QWidget* parent = nullptr);
+    //! The address book's contact of that user; a profile without contact when it holds none.
+    explicit QEVContactDetailViewController(qint64 userId, QWidget* parent = nullptr);
+    ~QEVContactDetailViewController() override;
+
+    std::shared_ptr<QEVContactUser> contact() const { return m_contact; }
+    const QList<QEVContactDetailSection>& sections() const { return m_sections; }
+    //! The contact's class-circle topic count, as last answered.
+    qint32 topicCount() const { return m_topicCount; }
+    //! The header last made for the first section, while the table shows it.
+    QWidget* shownHeaderView() const { return m_shownHeader; }
+    //! The public account's footer last made, while the table shows it.
+    QWidget* shownFooterView() const { return m_shownFooter; }
+
+    //! Rebuilds the sections and reloads the table.
+    void updateUI();
+    //! After a remark change: the contact again from the address book, its remark as title.
+    void updateView();
+    void goBack() override;
+    QEVBarButtonItem* rightBarButtonItem() override { return nullptr; }
+
+    //! The chat with the contact, on the selected tab's stack reset to its first screen.
+    void clickMessage();
+    void goUserPage();
+    void clickCall();
+    //! The avatar under the tapped button, full screen.
+    void viewAvatar(XButton* button);
+    //! The sheet offering "修改备注名".
+    void goMoreOperate();
+
+    int numberOfSectionsInTableView(QEVTableView* tableView) override;
+    int numberOfRowsInSection(QEVTableView* tableView, int section) override;
+    QEVTableViewCell* cellForRowAtIndexPath(QEVTableView* tableView,
+                                            const QEVIndexPath& indexPath) override;
+    qreal heightForRowAtIndexPath(QEVTableView* tableView, const QEVIndexPath& indexPath) override;
+    qreal heightForHeaderInSection(QEVTableView* tableView, int section) override;
+    qreal heightForFooterInSection(QEVTableView* tableView, int section) override;
+    QWidget* viewForHeaderInSection(QEVTableView* tableView, int section) override;
+    QWidget* viewForFooterInSection(QEVTableView* tableView, int section) override;
+    void didSelectRowAtIndexPath(QEVTableView* tableView, const QEVIndexPath& indexPath) override;
+
+protected:
+    void viewDidLoad() override;
 
 private:
-    QEVContactUserPtr m_user;
+    void observeNotifications();
+    QWidget* makePersonHeader();
+    QWidget* makePublicHeader();
+    QWidget* makePublicFooter();
+    //! The avatar and its invisible button of the headers and the child row.
+    QEVImageView* addAvatar(QWidget* parent, const QRect& frame, qreal radius,
+                            const QString& placeholder);
+    QEVTableViewCell* customContactCell();
+    QEVTableViewCell* customChildCell(qreal height);
+    QEVTableViewCell* nameCell(const QEVContactDetailRow& row);
+    void pushAnimated(QEVViewController* screen);
+
+    std::shared_ptr<QEVContactUser> m_contact;
+    QList<QEVContactDetailSection> m_sections;
+    qint32 m_topicCount = 0;
+    QPointer<QWidget> m_shownHeader;
+    QPointer<QWidget> m_shownFooter;
 };
