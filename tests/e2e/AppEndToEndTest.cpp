@@ -621,7 +621,8 @@ TEST_F(AppEndToEndTest, ARemarkNameChangedOnTheProfileIsKeptAfterRefreshing)
     }));
     QLineEdit* field = remark->textFieldCell()->textField();
     field->clear();
-    QTest::keyClicks(field, renamed);
+    for (const QChar c : renamed)
+        QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
     QTest::mouseClick(nav->navigationBar()->rightWidget(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return nav->topViewController() == profile; }, 10000));
     flushDeletes();

@@ -377,15 +377,6 @@ QEVTableViewCell* QEVContactDetailViewController::nameCell(const QEVContactDetai
 
 // ---- Actions
 
-void QEVContactDetailViewController::pushAnimated(QEVViewController* screen)
-{
-    screen->setHidesBottomBarWhenPushed(true);
-    if (QEVNavigationViewController* stack = navigationController())
-        stack->pushViewController(screen, true);
-    else
-        screen->deleteLater();
-}
-
 void QEVContactDetailViewController::clickMessage()
 {
     QEVNavigationViewController* stack = UtilsUI::navigationController();
@@ -401,7 +392,7 @@ void QEVContactDetailViewController::clickMessage()
 
 void QEVContactDetailViewController::goUserPage()
 {
-    pushAnimated(new QEVUserPageViewController(m_contact ? m_contact->contactID : 0));
+    pushWithBottomBarHidden(new QEVUserPageViewController(m_contact ? m_contact->contactID : 0));
 }
 
 void QEVContactDetailViewController::clickCall()
@@ -443,6 +434,6 @@ void QEVContactDetailViewController::goMoreOperate()
     sheet->showInView(QEVWindow::keyWindow(), [self, sheet](int index) {
         if (!self || index == sheet->cancelButtonIndex() || !self->m_contact)
             return;
-        self->pushAnimated(new QEVContactAliasModifyController(self->m_contact));
+        self->pushWithBottomBarHidden(new QEVContactAliasModifyController(self->m_contact));
     });
 }

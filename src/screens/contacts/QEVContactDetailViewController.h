@@ -77,7 +77,6 @@ private:
     QEVTableViewCell* customContactCell();
     QEVTableViewCell* customChildCell(qreal height);
     QEVTableViewCell* nameCell(const QEVContactDetailRow& row);
-    void pushAnimated(QEVViewController* screen);
 
     std::shared_ptr<QEVContactUser> m_contact;
     QList<QEVContactDetailSection> m_sections;

@@ -93,11 +93,10 @@ protected:
         return QTest::qWaitFor([&]() { return m_server.count(command) >= count; });
     }
 
-    //! Shows `root` as the first screen of a stack in a 320 x 568 key window.
+    //! Shows `root` as the first screen of a stack in a phone-sized key window.
     void show(QEVViewController* root)
     {
         m_window = std::make_unique<QEVWindow>();
-        m_window->resize(320, 568);
         m_nav = new QEVNavigationViewController(root);
         m_window->setRootViewController(m_nav);
         m_window->makeKeyAndVisible();

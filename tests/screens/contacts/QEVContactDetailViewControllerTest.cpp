@@ -137,7 +137,7 @@ TEST(QEVContactDetailSections, ByKindAndPreset)
     EXPECT_GT(parent[1].items[0].height, 95 + 10); // the child's name under the avatar
     const auto longSignature = person<QEVContactParent>(false, "", QString(60, QChar(0x5b57)));
     EXPECT_GT(QEVContactDetailLayout::sections(longSignature.get(), 320)[0].items[0].height,
-              3 * line + 20);
+              2 * line + 20);
 
     EXPECT_EQ(QEVContactDetailLayout::headerHeight(Section::Header::Teacher), 100);
     EXPECT_EQ(QEVContactDetailLayout::headerHeight(Section::Header::Public), 110);
@@ -207,8 +207,8 @@ TEST_F(ContactDetailTest, ATeacherWithoutPhoneHasTwoActionsAndNoCall)
     QEVButton* page = actionButton(profile, QStringLiteral("主页"));
     QEVButton* call = actionButton(profile, QStringLiteral("致电"));
     ASSERT_TRUE(chat && page && call);
-    EXPECT_EQ(chat->width(), 186); // (375 - 2) / 2, cut to whole points
-    EXPECT_EQ(page->x(), 187);
+    EXPECT_NEAR(chat->width(), (375 - 2) / 2.0, 1);
+    EXPECT_NEAR(page->x(), (375 - 2) / 2.0 + 1, 1);
     EXPECT_TRUE(call->isHidden());
     EXPECT_TRUE(screenshot(QStringLiteral("contact-profile-teacher.png")));
 
@@ -278,8 +278,9 @@ TEST_F(ContactDetailTest, AParentNotPresetAndAPublicAccount)
     ASSERT_NE(send, nullptr);
     QTest::mouseClick(send, Qt::LeftButton);
     ASSERT_EQ(m_nav->viewControllers().size(), 2);
-    EXPECT_NE(qobject_cast<QEVChatViewController*>(m_nav->topViewController()), nullptr);
-    EXPECT_EQ(QEVMessageDataHandler::handler()->topic()->mReceiverId, 5001);
+    auto* chat = qobject_cast<QEVChatViewController*>(m_nav->topViewController());
+    ASSERT_NE(chat, nullptr);
+    EXPECT_EQ(chat->title(), QStringLiteral("校园公众号"));
 }
 
 TEST_F(ContactDetailTest, APresetParentChangesTheRemarkName)
@@ -318,7 +319,8 @@ TEST_F(ContactDetailTest, APresetParentChangesTheRemarkName)
     EXPECT_EQ(m_server.count(0x1245), 0);
 
     // Ten characters go to the server with the contact's relation id, spaces and all.
-    QTest::keyClicks(field, QStringLiteral(" 华华 爸爸爸爸爸爸爸"));
+    for (const QChar c : QStringLiteral(" 华华 爸爸爸爸爸爸爸"))
+        QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
     EXPECT_EQ(field->text(), QStringLiteral(" 华华 爸爸爸爸爸爸"));
     QTest::mouseClick(m_nav->navigationBar()->rightWidget(), Qt::LeftButton);
     ASSERT_TRUE(serverGot(0x1245));

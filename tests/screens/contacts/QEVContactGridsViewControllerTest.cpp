@@ -38,7 +38,7 @@ TEST(QEVAvatarGridMetrics, LinesPlacesAndTaps)
         QPointF point;
         int index;
     } taps[] = {
-        {{10, 10}, 0},    {{240, 75}, 3},   {{9, 122}, 4},  {{4, 10}, -1}, // left indent
+        {{10, 10}, 0},    {{250, 75}, 3},   {{9, 122}, 4},  {{4, 10}, -1}, // left indent
         {{80, 10}, -1},                                                    // between avatars
         {{10, 100}, -1},                                                   // under it: the name
         {{90, 122}, -1},                                                   // no sixth avatar
@@ -58,6 +58,10 @@ const QList<StoredPerson> kPeople = {
 
 class ContactGridsTest : public ContactScreenTest {
 protected:
+    //! The grid on the window's 375-point screen.
+    const QEVAvatarGridMetrics m_metrics = Grid::gridMetrics(QEVWindow::kWidth);
+    QPoint centreOf(int index) const { return m_metrics.avatarRect(index).center().toPoint(); }
+
     void SetUp() override
     {
         ContactScreenTest::SetUp();
@@ -85,7 +89,7 @@ TEST_F(ContactGridsTest, ShowsTheParticipantsAndOpensTheirProfiles)
     // 9999 is not in the address book.
     Grid* grid = open({2001, 3002, 9999, 5001, 3010});
     EXPECT_EQ(grid->title(), QStringLiteral("王老师等"));
-    EXPECT_EQ(grid->table()->rectForRowAtIndexPath({0, 0}).height(), 234);
+    EXPECT_EQ(grid->table()->rectForRowAtIndexPath({0, 0}).height(), m_metrics.height(5));
     QEVAvatarGridView* view = grid->gridView();
     ASSERT_NE(view, nullptr);
     QStringList names;
@@ -100,7 +104,7 @@ TEST_F(ContactGridsTest, ShowsTheParticipantsAndOpensTheirProfiles)
     EXPECT_TRUE(screenshot(QStringLiteral("contact-grid.png")));
 
     // The fifth avatar, first on the second line.
-    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(40, 8 + 105 + 8 + 35));
+    QTest::mouseClick(view, Qt::LeftButton, {}, centreOf(4));
     auto* profile = qobject_cast<QEVContactDetailViewController*>(m_nav->topViewController());
     ASSERT_NE(profile, nullptr);
     ASSERT_NE(profile->contact(), nullptr);
@@ -110,7 +114,7 @@ TEST_F(ContactGridsTest, ShowsTheParticipantsAndOpensTheirProfiles)
     // The stranger opens a profile without a contact.
     m_nav->popViewController(false);
     QCoreApplication::processEvents();
-    QTest::mouseClick(grid->gridView(), Qt::LeftButton, {}, QPoint(8 + 2 * 78 + 35, 40));
+    QTest::mouseClick(grid->gridView(), Qt::LeftButton, {}, centreOf(2));
     profile = qobject_cast<QEVContactDetailViewController*>(m_nav->topViewController());
     ASSERT_NE(profile, nullptr);
     EXPECT_EQ(profile->contact(), nullptr);
@@ -132,7 +136,7 @@ TEST_F(ContactGridsTest, FollowsTheOpenConversationAndRemarkChanges)
     QCoreApplication::processEvents();
     EXPECT_EQ(grid->topic(), other);
     EXPECT_EQ(grid->gridView()->count(), 5);
-    EXPECT_EQ(grid->table()->rectForRowAtIndexPath({0, 0}).height(), 234);
+    EXPECT_EQ(grid->table()->rectForRowAtIndexPath({0, 0}).height(), m_metrics.height(5));
 
     // The conversation is gone: the grid leaves.
     QEVMessageDataHandler::handler()->setTopic({});
@@ -166,8 +170,9 @@ TEST_F(ContactGridsTest, AsksOnlyForTheAvatarsOnScreen)
     const int first = view->requestedCount();
     EXPECT_GT(first, 0);
     EXPECT_LE(first, 32);
-    grid->table()->setContentOffset(QPointF(0, 20000));
+    grid->table()->setContentOffset(QPointF(0, 10000));
     QCoreApplication::processEvents();
+    m_window->repaint();
     EXPECT_GT(view->requestedCount(), first);
     EXPECT_LE(view->requestedCount(), 2 * 32);
 }
