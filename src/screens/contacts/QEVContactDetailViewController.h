@@ -27,7 +27,8 @@ public:
     explicit QEVContactDetailViewController(qint64 userId, QWidget* parent = nullptr);
     ~QEVContactDetailViewController() override;
 
-    std::shared_ptr<QEVContactUser> contact() const { return m_contact; }
+    //! The contact shown; null for a user the address book does not hold.
+    std::shared_ptr<QEVContactUser> user() const { return m_contact; }
     const QList<QEVContactDetailSection>& sections() const { return m_sections; }
     //! The contact's class-circle topic count, as last answered.
     qint32 topicCount() const { return m_topicCount; }

@@ -336,7 +336,7 @@ TEST_F(ContactDetailTest, APresetParentChangesTheRemarkName)
     m_server.send(answer);
     QTRY_COMPARE(m_nav->topViewController(), profile);
     EXPECT_EQ(profile->title(), QStringLiteral("华华爸"));
-    EXPECT_EQ(profile->contact()->alias, QStringLiteral("华华爸"));
+    EXPECT_EQ(profile->user()->alias, QStringLiteral("华华爸"));
 }
 
 TEST_F(ContactDetailTest, TopicCountAndDeletions)
@@ -359,7 +359,7 @@ TEST_F(ContactDetailTest, TopicCountAndDeletions)
 TEST_F(ContactDetailTest, AnUnknownUserGivesAnEmptyProfile)
 {
     Profile* profile = open(4242);
-    EXPECT_EQ(profile->contact(), nullptr);
+    EXPECT_EQ(profile->user(), nullptr);
     EXPECT_EQ(profile->title(), QString());
     EXPECT_EQ(profile->numberOfSectionsInTableView(profile->table()), 0);
     ASSERT_TRUE(serverGot(0x1259));

@@ -107,8 +107,8 @@ TEST_F(ContactGridsTest, ShowsTheParticipantsAndOpensTheirProfiles)
     QTest::mouseClick(view, Qt::LeftButton, {}, centreOf(4));
     auto* profile = qobject_cast<QEVContactDetailViewController*>(m_nav->topViewController());
     ASSERT_NE(profile, nullptr);
-    ASSERT_NE(profile->contact(), nullptr);
-    EXPECT_EQ(profile->contact()->contactID, 3010);
+    ASSERT_NE(profile->user(), nullptr);
+    EXPECT_EQ(profile->user()->contactID, 3010);
     EXPECT_TRUE(profile->hidesBottomBarWhenPushed());
 
     // The stranger opens a profile without a contact.
@@ -117,7 +117,7 @@ TEST_F(ContactGridsTest, ShowsTheParticipantsAndOpensTheirProfiles)
     QTest::mouseClick(grid->gridView(), Qt::LeftButton, {}, centreOf(2));
     profile = qobject_cast<QEVContactDetailViewController*>(m_nav->topViewController());
     ASSERT_NE(profile, nullptr);
-    EXPECT_EQ(profile->contact(), nullptr);
+    EXPECT_EQ(profile->user(), nullptr);
 }
 
 TEST_F(ContactGridsTest, FollowsTheOpenConversationAndRemarkChanges)

@@ -369,8 +369,8 @@ TEST_F(AddressBookTest, SectionsRowsAndIndexFollowTheAddressBook)
     QTest::mouseClick(row(2, 1), Qt::LeftButton, {}, QPoint(200, 27));
     auto* profile = qobject_cast<QEVContactDetailViewController*>(m_nav->topViewController());
     ASSERT_NE(profile, nullptr);
-    EXPECT_EQ(profile->contact()->contactID, 2003);
-    EXPECT_EQ(QEVContactDataHandler::handler()->currentContact(), profile->contact());
+    EXPECT_EQ(profile->user()->contactID, 2003);
+    EXPECT_EQ(QEVContactDataHandler::handler()->currentContact(), profile->user());
     EXPECT_TRUE(m_nav->wantsBottomBarHidden());
 }
 
@@ -490,7 +490,7 @@ TEST_F(AddressBookTest, SearchFindsContactsIgnoringCaseAndDiacriticsInModelOrder
     QTest::mouseClick(results->cellForRowAtIndexPath({0, 1}), Qt::LeftButton, {}, QPoint(200, 27));
     auto* profile = qobject_cast<QEVContactDetailViewController*>(m_nav->topViewController());
     ASSERT_NE(profile, nullptr);
-    EXPECT_EQ(profile->contact()->contactID, 2003);
+    EXPECT_EQ(profile->user()->contactID, 2003);
     EXPECT_FALSE(bar->textField()->hasFocus());
     m_nav->popViewController(false);
 
