@@ -35,6 +35,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace {
 
 using QEVMessagePtr = std::shared_ptr<QEVMessage>;
@@ -123,6 +125,17 @@ void QEVMessageHandler::sendMessage(const QEVMessagePtr& message, const QList<qi
 {
     if (!message)
         return;
+    const bool isTip = !SessionType::isChat(message->sessionType);
+    // A message shown as not sent while its first send is still unanswered on this connection
+    // only has a slow answer: writing it again would leave a second copy on the server for every
+    // receiver. The answer to the first send settles it; a cut connection forgets it, and the
+    // next resend goes out.
+    const bool alreadyWaiting =
+        std::any_of(m_waitingSends.cbegin(), m_waitingSends.cend(), [&](const WaitingSend& w) {
+            return w.localId == message->msgId && w.isTip == isTip;
+        });
+    if (alreadyWaiting && isConnected())
+        return;
     QEVSendMessageProtocol codec;
     codec.receiverType = receiverType;
     codec.receiverIDs = receiverIds;
@@ -166,7 +179,7 @@ void QEVMessageHandler::sendMessage(const QEVMessagePtr& message, const QList<qi
     }
     // A packet the closed socket drops gets no answer to wait for.
     if (isConnected())
-        m_waitingSends.append({message->msgId, !SessionType::isChat(message->sessionType)});
+        m_waitingSends.append({message->msgId, isTip});
     sendRequest(0x2101, codec);
 }
 

@@ -333,3 +333,62 @@ TEST(ChatUnderFaultsTest, HundredCutsDuringAThousandMessages)
     // Nothing was sent twice: a message is resent only when it never reached the service.
     EXPECT_EQ(messagesOnTheServer(server), 2 * kMessagesEachWay);
 }
+
+// The service answers every request later than the chat waits: the message shows as not sent
+// before its acceptance arrives, and the user taps "resend" each time. The service keeps one
+// copy, and the late acceptance gives the stored message its server id.
+TEST(ChatUnderFaultsTest, ResendsBeforeALateAcceptanceStoreTheMessageOnce)
+{
+    DevServer server{{QStringLiteral("--delay-ms"), QStringLiteral("900")}};
+    ASSERT_TRUE(server.isRunning()) << qPrintable(server.output());
+    ClientCore core(server);
+    ASSERT_TRUE(
+        core.signIn(QString::fromLatin1(kFirst.phone), QString::fromLatin1(kFirst.password)));
+    FalenConfig::instance().set(QStringLiteral("chat/deliveryTimeoutMs"), QStringLiteral("200"));
+
+    QEVMessageDataHandler* chats = QEVMessageDataHandler::handler();
+    const QEVTopicPtr topic = chats->getTopicWithContactId(kSecond.id, TopicReceiverType::Contact);
+    ASSERT_TRUE(topic);
+    chats->setTopic(topic);
+    auto message = std::make_shared<QEVMessage>();
+    message->mSenderId = kFirst.id;
+    message->mType = MessageContentType::Text;
+    message->mContent = kTag + QStringLiteral("late");
+    message->mRecvTime = QEVClock::now();
+    message->msgtype = 2;
+    message->sessionType = SessionType::Person;
+    chats->sendMessage(message);
+
+    int resends = 0;
+    const bool accepted = QTest::qWaitFor(
+        [&] {
+            const bool timedOut = !message->mReceivers.isEmpty()
+                && message->mReceivers.first().msgState == MessageState::TimedOut;
+            if (timedOut && !message->isWaitingForCheckStatus()) {
+                ++resends;
+                chats->reSendMessage(message);
+            }
+            return message->mOriginateMessageID() != 0;
+        },
+        10000);
+    FalenConfig::instance().set(QStringLiteral("chat/deliveryTimeoutMs"), QString());
+    ASSERT_TRUE(accepted);
+    EXPECT_GE(resends, 2);
+    // Answers to copies written again would have arrived by now.
+    QTest::qWait(2000);
+
+    EXPECT_EQ(messagesOnTheServer(server), 1);
+    EXPECT_EQ(serverCount(server, "select count(*) from chat_copies c join chat_messages m "
+                                  "on m.id = c.message_id where cast(m.content as text) "
+                                  "like 'soak %' and c.id > ?"),
+              1);
+    int stored = 0;
+    QEVSQLiteHandler::handler().db()->select(
+        "select message_originate_id from message_table where message_content = 'soak late'",
+        [&](const QEVSQLiteDatabase::Row& row) {
+            ++stored;
+            EXPECT_EQ(row.int64(0), message->mOriginateMessageID());
+        });
+    EXPECT_EQ(stored, 1);
+    EXPECT_EQ(message->mReceivers.first().msgState, MessageState::Accepted);
+}
