@@ -89,6 +89,24 @@ TEST_F(QEVNoticeDataHandlerTest, InsertsKeepDateOrderAndARepeatCountsOnce) {
     EXPECT_EQ(total.last().at(0).toLongLong(), 4);
 }
 
+// A pulled batch in any order merges into the held list by date, then reply; a reply repeated
+// within the batch or already held keeps its last copy.
+TEST_F(QEVNoticeDataHandlerTest, APulledBatchMergesIntoTheHeldList) {
+    ASSERT_TRUE(notices->insertNoticesToDB(
+        {}, {commentNotice(1, kBoardA, 10), commentNotice(2, kBoardA, 30)}));
+    auto repeated = commentNotice(5, kBoardA, 20);
+    repeated->content = QStringLiteral("改过");
+    ASSERT_TRUE(notices->insertNoticesToDB(
+        {}, {commentNotice(4, kBoardA, 20), commentNotice(5, kBoardA, 20),
+             commentNotice(3, kBoardA, 40), commentNotice(6, kBoardA, 5), repeated,
+             commentNotice(1, kBoardA, 10)}));
+    const NoticeList held = notices->unReadCommentNoticesWithForumId(kBoardA);
+    EXPECT_EQ(replyIds(held), (QList<qint64>{3, 2, 5, 4, 1, 6}));
+    EXPECT_EQ(held.at(2)->content, QStringLiteral("改过"));
+    EXPECT_EQ(notices->unReadCommentNoticeCount(), 6);
+    EXPECT_EQ(replyIds(store().queryUnReadCommentNotices()), replyIds(held));
+}
+
 // Per-board counts and the latest avatar read the unread lists; clearing a board's comment
 // notices keeps them as read ones, clearing its topic notices deletes them.
 TEST_F(QEVNoticeDataHandlerTest, BoardsAreCountedAndClearedOneByOne) {

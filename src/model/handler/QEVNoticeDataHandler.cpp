@@ -4,7 +4,10 @@
 #include "foundation/QEVLog.h"
 #include "store/QEVSQLiteHandler.h"
 
+#include <QSet>
+
 #include <algorithm>
+#include <iterator>
 
 namespace {
 std::unique_ptr<QEVNoticeDataHandler>& instanceStorage()
@@ -150,17 +153,31 @@ void QEVNoticeDataHandler::addCommentNotices(const QList<std::shared_ptr<QEVNoti
 {
     if (notices.isEmpty())
         return;
-    for (const auto& notice : notices) {
-        m_commentNotices.removeIf([&](const std::shared_ptr<QEVNotice>& held) {
-            return held->replyID == notice->replyID;
-        });
-        m_commentNotices.prepend(notice);
-    }
     // The store's order: newest date first, then newest reply.
-    std::sort(m_commentNotices.begin(), m_commentNotices.end(),
-              [](const std::shared_ptr<QEVNotice>& a, const std::shared_ptr<QEVNotice>& b) {
-                  return a->date != b->date ? a->date > b->date : a->replyID > b->replyID;
-              });
+    const auto newerFirst = [](const std::shared_ptr<QEVNotice>& a,
+                               const std::shared_ptr<QEVNotice>& b) {
+        return a->date != b->date ? a->date > b->date : a->replyID > b->replyID;
+    };
+    // A notice pushed again replaces the one held; within a batch the last copy counts.
+    QList<std::shared_ptr<QEVNotice>> batch;
+    QSet<qint64> replies;
+    for (auto it = notices.crbegin(); it != notices.crend(); ++it) {
+        if (!replies.contains((*it)->replyID)) {
+            replies.insert((*it)->replyID);
+            batch << *it;
+        }
+    }
+    m_commentNotices.removeIf([&](const std::shared_ptr<QEVNotice>& held) {
+        return replies.contains(held->replyID);
+    });
+    // The held list is already in order: a pull adds a batch at a time, so merging the sorted
+    // batch in keeps each batch's cost to the list's length instead of sorting it all again.
+    std::stable_sort(batch.begin(), batch.end(), newerFirst);
+    QList<std::shared_ptr<QEVNotice>> merged;
+    merged.reserve(m_commentNotices.size() + batch.size());
+    std::merge(batch.cbegin(), batch.cend(), m_commentNotices.cbegin(), m_commentNotices.cend(),
+               std::back_inserter(merged), newerFirst);
+    m_commentNotices = std::move(merged);
 }
 
 void QEVNoticeDataHandler::logout()
