@@ -10,6 +10,7 @@
 #include "ui/QEVCollectionView.h"
 #include "ui/QEVImageView.h"
 #include "ui/QEVNavigationViewController.h"
+#include "ui/QEVTableView.h"
 #include "ui/QEVWindow.h"
 
 #include <QBuffer>
@@ -17,11 +18,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QThread>
 #include <benchmark/benchmark.h>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <memory>
@@ -56,6 +60,8 @@ QByteArray cameraJpeg(QSize size, const QColor& colour)
 struct Library {
     QTemporaryDir root;
     QStringList originals;
+    //! The original each listed name is a link of.
+    QHash<QString, int> originalOf;
 
     Library(QSize size)
     {
@@ -75,6 +81,7 @@ struct Library {
             const QString name = QDir(dir).filePath(QStringLiteral("IMG_%1.jpg").arg(i, 4, 10, QChar('0')));
             ::link(QFile::encodeName(originals.at(i % kDistinctPictures)).constData(),
                 QFile::encodeName(name).constData());
+            originalOf.insert(QFileInfo(name).absoluteFilePath(), i % kDistinctPictures);
         }
     }
     void use() const
@@ -83,6 +90,13 @@ struct Library {
         // The originals are hidden files the library does not list; the root has no album.
     }
 };
+
+qint64 threadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 bool waitUntil(const std::function<bool()>& ready, int msec = 60000)
 {
@@ -137,9 +151,36 @@ void BM_AlbumListCold(benchmark::State& state)
 }
 BENCHMARK(BM_AlbumListCold)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The album list screen opened again: the cached list fills the table and the grid of the
-// largest album is pushed.
+// The album list opened again: the screen takes the cached list and its table shows the 20
+// albums. Opened on its own, so it pushes no grid (the grid's first screen is measured below).
 void BM_AlbumListFromCache(benchmark::State& state)
+{
+    albumLibrary().use();
+    QEVImagePickerManager::resetForTesting();
+    QEVImagePickerManager* manager = QEVImagePickerManager::defaultManager();
+    bool loaded = false;
+    manager->fetchAlbumsWithCompletion(manager, [&loaded] { loaded = true; });
+    waitUntil([&loaded] { return loaded; });
+    QEVWindow window;
+    window.makeKeyAndVisible();
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        auto* albums = new QEVImagePickerAlbumsController();
+        window.setRootViewController(albums);
+        const int shown = int(albums->table()->visibleCells().size());
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        if (albums->albums().size() != 20 || shown == 0)
+            state.SkipWithError("the cached list was not shown");
+        window.setRootViewController(nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+BENCHMARK(BM_AlbumListFromCache)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// For comparison: the same in the picker's navigation stack, which also opens the grid of the
+// largest album (500 photos) straight away.
+void BM_AlbumListAndGridFromCache(benchmark::State& state)
 {
     albumLibrary().use();
     QEVImagePickerManager::resetForTesting();
@@ -163,7 +204,7 @@ void BM_AlbumListFromCache(benchmark::State& state)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
-BENCHMARK(BM_AlbumListFromCache)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_AlbumListAndGridFromCache)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 struct GridFixture {
     QEVWindow window;
@@ -203,18 +244,27 @@ struct GridFixture {
             return !cell->imageView()->image().isNull();
         });
     }
-    //! Cells whose picture is not the one of the photo they show.
+    //! Cells that show another item than the one at their place, or whose picture is not the
+    //! one of the photo they show. Links of one original share its time, so the album lists them
+    //! grouped by original: the photo is found by its name, not by its place.
     int staleCells() const
     {
+        const Library& library = cameraLibrary();
         int stale = 0;
         for (QEVImagePickerThumbCell* cell : cells()) {
+            const int index = cell->tag() - QEVImagePickerThumbCell::kTagOffset;
+            if (index < 0 || index >= grid->assets().size() || grid->assets().at(index) != cell->asset()) {
+                ++stale;
+                continue;
+            }
             const QImage image = cell->imageView()->image().toImage();
             if (image.isNull())
                 continue;
-            const int index = (cell->tag() - QEVImagePickerThumbCell::kTagOffset) % kDistinctPictures;
             const QColor centre = image.pixelColor(image.width() / 2, image.height() / 2);
-            const QColor expected = pictureColour(index);
-            if (std::abs(centre.hue() - expected.hue()) > 12)
+            const QColor expected = pictureColour(library.originalOf.value(cell->asset(), -1));
+            // Hues go round: 359 and 1 are two degrees apart.
+            const int apart = std::abs(centre.hue() - expected.hue()) % 360;
+            if (std::min(apart, 360 - apart) > 12)
                 ++stale;
         }
         return stale;
@@ -248,6 +298,9 @@ void BM_GridFling(benchmark::State& state)
     fixture.open();
     waitUntil([&fixture] { return fixture.screenFilled(); });
     qint64 longestFrameNs = 0;
+    // The GUI thread's own time in its longest frame: on a shared machine the wall time also
+    // holds the time the thread waited for a core.
+    qint64 longestFrameCpuNs = 0;
     int stale = 0;
     for (auto _ : state) {
         QEVCollectionView* view = fixture.grid->collectionView();
@@ -257,10 +310,14 @@ void BM_GridFling(benchmark::State& state)
         for (qreal y = view->maxOffsetY(); y > 0; y -= 400) {
             QElapsedTimer frame;
             frame.start();
+            const qint64 cpuStart = threadCpuNs();
             view->setContentOffset(QPointF(0, qMax<qreal>(0, y - 400)));
+            // The frame: the scroll's events, the delivered thumbnails and the repaint of what
+            // moved, as the window system would ask for it.
             QCoreApplication::processEvents();
-            fixture.window.grab();
+            fixture.window.repaint();
             longestFrameNs = qMax(longestFrameNs, frame.nsecsElapsed());
+            longestFrameCpuNs = qMax(longestFrameCpuNs, threadCpuNs() - cpuStart);
             stale += fixture.staleCells();
             QThread::msleep(qMax<qint64>(0, 16 - frame.elapsed()));
         }
@@ -269,6 +326,7 @@ void BM_GridFling(benchmark::State& state)
         state.SetIterationTime(total.nsecsElapsed() / 1e9);
     }
     state.counters["longest_frame_ms"] = longestFrameNs / 1e6;
+    state.counters["longest_frame_cpu_ms"] = longestFrameCpuNs / 1e6;
     state.counters["stale_cells"] = stale;
     state.counters["cache_MB"] = QEVImagePickerManager::defaultManager()->thumbnailCacheBytes() / 1048576.0;
     state.counters["cache_limit_MB"] = QEVImagePickerManager::kThumbnailCacheBytes / 1048576.0;
