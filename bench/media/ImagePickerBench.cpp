@@ -28,6 +28,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -151,9 +152,9 @@ void BM_AlbumListCold(benchmark::State& state)
 }
 BENCHMARK(BM_AlbumListCold)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The album list opened again: the screen takes the cached list and its table shows the 20
-// albums. Opened on its own, so it pushes no grid (the grid's first screen is measured below).
-void BM_AlbumListFromCache(benchmark::State& state)
+// Lists the albums once, then times `open` on a window, each iteration: `open` shows a screen
+// from the cached list and says whether it showed what it should.
+void timeOpeningFromCache(benchmark::State& state, const std::function<bool(QEVWindow&)>& open)
 {
     albumLibrary().use();
     QEVImagePickerManager::resetForTesting();
@@ -166,15 +167,24 @@ void BM_AlbumListFromCache(benchmark::State& state)
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        auto* albums = new QEVImagePickerAlbumsController();
-        window.setRootViewController(albums);
-        const int shown = int(albums->table()->visibleCells().size());
+        const bool shown = open(window);
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
-        if (albums->albums().size() != 20 || shown == 0)
+        if (!shown)
             state.SkipWithError("the cached list was not shown");
         window.setRootViewController(nullptr);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// The album list opened again: the screen takes the cached list and its table shows the 20
+// albums. Opened on its own, so it pushes no grid (the grid's first screen is measured below).
+void BM_AlbumListFromCache(benchmark::State& state)
+{
+    timeOpeningFromCache(state, [](QEVWindow& window) {
+        auto* albums = new QEVImagePickerAlbumsController();
+        window.setRootViewController(albums);
+        return !albums->table()->visibleCells().isEmpty() && albums->albums().size() == 20;
+    });
 }
 BENCHMARK(BM_AlbumListFromCache)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -182,27 +192,11 @@ BENCHMARK(BM_AlbumListFromCache)->UseManualTime()->Unit(benchmark::kMillisecond)
 // largest album (500 photos) straight away.
 void BM_AlbumListAndGridFromCache(benchmark::State& state)
 {
-    albumLibrary().use();
-    QEVImagePickerManager::resetForTesting();
-    QEVImagePickerManager* manager = QEVImagePickerManager::defaultManager();
-    bool loaded = false;
-    manager->fetchAlbumsWithCompletion(manager, [&loaded] { loaded = true; });
-    waitUntil([&loaded] { return loaded; });
-    QEVWindow window;
-    window.makeKeyAndVisible();
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        auto* albums = new QEVImagePickerAlbumsController();
-        auto* stack = new QEVNavigationViewController(albums);
+    timeOpeningFromCache(state, [](QEVWindow& window) {
+        auto* stack = new QEVNavigationViewController(new QEVImagePickerAlbumsController());
         window.setRootViewController(stack);
-        const bool pushed = stack->viewControllers().size() == 2;
-        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
-        if (!pushed)
-            state.SkipWithError("the cached list did not open a grid");
-        window.setRootViewController(nullptr);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+        return stack->viewControllers().size() == 2;
+    });
 }
 BENCHMARK(BM_AlbumListAndGridFromCache)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
