@@ -1,5 +1,7 @@
 #include "screens/message/QEVChatDetailLayout.h"
 
+#include "ui/QEVAvatarGridView.h"
+
 #include <algorithm>
 
 namespace QEVChatDetailLayout {
@@ -12,17 +14,17 @@ qreal lineHeight(qreal screenWidth) {
     return (screenWidth - 20) / kAvatarsPerLine + 30;
 }
 
-QPointF avatarOrigin(int index, qreal screenWidth) {
-    const int column = index % kAvatarsPerLine;
-    const int line = index / kAvatarsPerLine;
-    return {kAvatarIndent + column * (avatarSize(screenWidth) + kAvatarIndent),
-            kAvatarIndent + line * (lineHeight(screenWidth) + kAvatarIndent)};
+QEVAvatarGridMetrics gridMetrics(qreal screenWidth) {
+    QEVAvatarGridMetrics metrics;
+    metrics.indent = kAvatarIndent;
+    metrics.avatarSide = avatarSize(screenWidth);
+    metrics.lineHeight = lineHeight(screenWidth);
+    metrics.columns = kAvatarsPerLine;
+    return metrics;
 }
 
 qreal gridHeight(int participants, qreal screenWidth) {
-    const int shown = std::clamp(participants, 0, kMaxAvatars);
-    const int lines = (shown + kAvatarsPerLine - 1) / kAvatarsPerLine;
-    return lines * lineHeight(screenWidth) + kAvatarIndent * (lines + 1);
+    return gridMetrics(screenWidth).height(std::clamp(participants, 0, kMaxAvatars));
 }
 
 QList<ChatDetailSection> sections(bool isPersonal, int participants, const QString& title) {

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <QList>
-#include <QPointF>
 #include <QString>
+
+struct QEVAvatarGridMetrics;
 
 //! Kind of a row of the chat details.
 enum class ChatDetailRowType {
@@ -37,8 +38,8 @@ inline constexpr int kAvatarsPerLine = 4;
 qreal avatarSize(qreal screenWidth);
 //! Height of one line of avatars with their names.
 qreal lineHeight(qreal screenWidth);
-//! Top left of the avatar of participant `index` (below kMaxAvatars).
-QPointF avatarOrigin(int index, qreal screenWidth);
+//! Where the grid puts each avatar and name on a screen of that width.
+QEVAvatarGridMetrics gridMetrics(qreal screenWidth);
 //! Height of the grid row for `participants` people (at most kMaxAvatars of them shown); one
 //! gap high when there is nobody.
 qreal gridHeight(int participants, qreal screenWidth);

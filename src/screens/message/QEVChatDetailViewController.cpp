@@ -4,18 +4,16 @@
 #include "entity/QEVChatTypes.h"
 #include "entity/QEVContactGroupCustom.h"
 #include "entity/QEVTopic.h"
-#include "foundation/QEVTextMeasurer.h"
 #include "foundation/Utils.h"
 #include "model/handler/QEVContactDataHandler.h"
 #include "model/handler/QEVMessageDataHandler.h"
 #include "screens/contacts/QEVContactDetailViewController.h"
+#include "screens/contacts/QEVContactGridsViewController.h"
 #include "screens/message/QEVModifyTopicTitleViewController.h"
 #include "ui/QEVActionSheet.h"
 #include "ui/QEVAppStyle.h"
+#include "ui/QEVAvatarGridView.h"
 #include "ui/QEVButton.h"
-#include "ui/QEVImageLoader.h"
-#include "ui/QEVImageView.h"
-#include "ui/QEVImages.h"
 #include "ui/QEVNavigationViewController.h"
 #include "ui/QEVSettingTitleContentSelectCell.h"
 #include "ui/QEVSettingTitleSelectCell.h"
@@ -24,7 +22,6 @@
 #include "ui/QEVTableView.h"
 #include "ui/QEVWindow.h"
 #include "ui/UtilsUI.h"
-#include "ui/XButton.h"
 
 #include <QLabel>
 
@@ -38,54 +35,25 @@ QEVMessageDataHandler* chats() {
     return QEVMessageDataHandler::handler();
 }
 
-//! Up to eight participants, four to a line: avatar, remark name under it, and a button over
-//! the avatar that carries the contact (null for someone the address book does not hold).
+//! Up to eight participants, four to a line, painted by the shared avatar grid.
 class MemberGridCell : public QEVTableViewCell {
 public:
-    explicit MemberGridCell(QWidget* parent = nullptr)
-        : QEVTableViewCell(Style::Default, kGridIdentifier, parent) {
+    MemberGridCell()
+        : QEVTableViewCell(Style::Default, kGridIdentifier)
+        , m_grid(new QEVAvatarGridView(contentView())) {
         setSelectionStyle(SelectionStyle::None);
         setBackgroundColor(Qt::white);
     }
+    QEVAvatarGridView* grid() const { return m_grid; }
 
-    void setParticipants(const QList<qint64>& ids, qreal screenWidth,
-                         const std::function<void(XButton*)>& tapped) {
-        qDeleteAll(contentView()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
-        const qreal side = Layout::avatarSize(screenWidth);
-        const QFont font = QEVAppStyle::systemFont(13);
-        QEVContactDataHandler* book = QEVContactDataHandler::handler();
-        for (int i = 0; i < std::min<int>(int(ids.size()), Layout::kMaxAvatars); ++i) {
-            const QEVContactUserPtr contact = book->getContact(ids.at(i));
-            const QRectF frame(Layout::avatarOrigin(i, screenWidth), QSizeF(side, side));
-            auto* avatar = new QEVImageView(contentView());
-            avatar->setCornerRadius(5);
-            avatar->setGeometry(frame.toRect());
-            const bool isPublic = contact && contact->contactType == ContactType::PublicAccount;
-            QEVImageLoader::shared()->setImage(
-                avatar,
-                Utils::smallAvatarURLFromURLString(contact ? contact->avatarAdress : QString()),
-                QEVImages::named(isPublic ? QStringLiteral("Public")
-                                          : QStringLiteral("Avatar_default_small")));
-            const QString alias = contact ? contact->alias : QString();
-            auto* name = new QLabel(alias, contentView());
-            name->setFont(font);
-            name->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-            name->setWordWrap(true);
-            name->setStyleSheet(QStringLiteral("background: transparent; color: black;"));
-            const qreal nameHeight = qev_sizeWithFont(alias, font, QSizeF(side, side)).height();
-            name->setGeometry(QRectF(frame.left(), frame.bottom(), side, nameHeight).toRect());
-            auto* button = new XButton(contentView());
-            button->setObj(QVariant::fromValue(contact));
-            button->setGeometry(frame.toRect());
-            button->setFlat(true);
-            button->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
-            QObject::connect(button, &QPushButton::clicked, button,
-                             [tapped, button] { tapped(button); });
-            for (QWidget* w : {static_cast<QWidget*>(avatar), static_cast<QWidget*>(name),
-                               static_cast<QWidget*>(button)})
-                w->show();
-        }
+protected:
+    void layoutSubviews() override {
+        QEVTableViewCell::layoutSubviews();
+        m_grid->setGeometry(contentView()->rect());
     }
+
+private:
+    QEVAvatarGridView* m_grid;
 };
 
 } // namespace
@@ -155,14 +123,19 @@ int QEVChatDetailViewController::numberOfRowsInSection(QEVTableView*, int sectio
 QEVTableViewCell* QEVChatDetailViewController::memberGridCell(QEVTableView* tableView) {
     auto* cell =
         static_cast<MemberGridCell*>(tableView->dequeueReusableCellWithIdentifier(kGridIdentifier));
-    if (!cell)
+    if (!cell) {
         cell = new MemberGridCell;
-    QPointer<QEVChatDetailViewController> self = this;
-    cell->setParticipants(m_topic ? m_topic->getContactIds() : QList<qint64>(),
-                          QEVWindow::screenSize().width(), [self](XButton* button) {
-                              if (self)
-                                  self->avatarButtonClicked(button);
-                          });
+        connect(cell->grid(), &QEVAvatarGridView::avatarClicked, this,
+                &QEVChatDetailViewController::avatarButtonClicked);
+    }
+    const QList<qint64> ids = m_topic ? m_topic->getContactIds() : QList<qint64>();
+    m_members = QEVContactGridsViewController::participants(ids.mid(0, Layout::kMaxAvatars));
+    QList<QEVAvatarGridView::Item> items;
+    for (const QEVContactUserPtr& contact : std::as_const(m_members))
+        items << QEVContactGridsViewController::gridItem(contact);
+    cell->grid()->setMetrics(Layout::gridMetrics(QEVWindow::screenSize().width()));
+    cell->grid()->setItems(std::move(items));
+    m_grid = cell->grid();
     return cell;
 }
 
@@ -215,6 +188,8 @@ void QEVChatDetailViewController::didSelectRowAtIndexPath(QEVTableView* tableVie
         goModifyTopicTitlePage();
         break;
     case ChatDetailRowType::AllMembers:
+        if (m_topic)
+            pushWithBottomBarHidden(new QEVContactGridsViewController(m_topic));
         break;
     case ChatDetailRowType::SaveToContacts:
         saveToContacts();
@@ -307,9 +282,12 @@ void QEVChatDetailViewController::goDeleteChat() {
     });
 }
 
-void QEVChatDetailViewController::avatarButtonClicked(XButton* button) {
-    if (!button)
+QEVAvatarGridView* QEVChatDetailViewController::gridView() const {
+    return m_grid;
+}
+
+void QEVChatDetailViewController::avatarButtonClicked(int index) {
+    if (index < 0 || index >= m_members.size())
         return;
-    pushWithBottomBarHidden(
-        new QEVContactDetailViewController(button->obj().value<QEVContactUserPtr>()));
+    pushWithBottomBarHidden(new QEVContactDetailViewController(m_members.at(index)));
 }

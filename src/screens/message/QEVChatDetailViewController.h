@@ -5,8 +5,9 @@
 
 #include <memory>
 
+class QEVAvatarGridView;
+class QEVContactUser;
 class QEVTopic;
-class XButton;
 
 //! The details of the open conversation ("聊天详情"): its name, up to eight participants, pinning,
 //! saving a several-contacts conversation as a group, clearing and deleting. It follows the
@@ -29,8 +30,11 @@ public:
     void toggleSwitch();
     //! Asks, then deletes the conversation and returns to the conversation list.
     void goDeleteChat();
-    //! Opens the profile of the participant the avatar shows.
-    void avatarButtonClicked(XButton* button);
+    //! Opens the profile of the participant the avatar shows (an empty one for someone the
+    //! address book does not hold).
+    void avatarButtonClicked(int index);
+    //! The grid of the participants' row while it is on screen, else null.
+    QEVAvatarGridView* gridView() const;
 
     int numberOfSectionsInTableView(QEVTableView* tableView) override;
     int numberOfRowsInSection(QEVTableView* tableView, int section) override;
@@ -53,4 +57,7 @@ private:
     std::shared_ptr<QEVTopic> m_topic;
     bool m_isPersonalType = false;
     QList<ChatDetailSection> m_sections;
+    //! The participants the grid shows, in its order; null where the address book holds none.
+    QList<std::shared_ptr<QEVContactUser>> m_members;
+    QPointer<QEVAvatarGridView> m_grid;
 };

@@ -1,5 +1,6 @@
 // The rows of the chat details and their avatar grid as pure functions.
 #include "screens/message/QEVChatDetailLayout.h"
+#include "ui/QEVAvatarGridView.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +16,12 @@ TEST(ChatDetailLayoutTest, GridOnANarrowScreen) {
     } heights[] = {{0, 8}, {1, 121}, {4, 121}, {5, 234}, {8, 234}, {9, 234}, {500, 234}};
     for (const auto& c : heights)
         EXPECT_EQ(Layout::gridHeight(c.participants, 320), c.height) << c.participants;
-    EXPECT_EQ(Layout::avatarOrigin(0, 320), QPointF(8, 8));
-    EXPECT_EQ(Layout::avatarOrigin(3, 320), QPointF(242, 8));
+    const QEVAvatarGridMetrics grid = Layout::gridMetrics(320);
+    EXPECT_EQ(grid.avatarRect(0), QRectF(8, 8, 70, 70));
+    EXPECT_EQ(grid.avatarRect(3), QRectF(242, 8, 70, 70));
     // The fifth starts the second line at the left gap.
-    EXPECT_EQ(Layout::avatarOrigin(4, 320), QPointF(8, 121));
-    EXPECT_EQ(Layout::avatarOrigin(7, 320), QPointF(242, 121));
+    EXPECT_EQ(grid.avatarRect(4), QRectF(8, 121, 70, 70));
+    EXPECT_EQ(grid.avatarRect(7), QRectF(242, 121, 70, 70));
 }
 
 namespace {

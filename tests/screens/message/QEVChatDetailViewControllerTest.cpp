@@ -9,9 +9,11 @@
 #include "entity/QEVTopicMulti.h"
 #include "screens/app/QEVMainViewController.h"
 #include "screens/contacts/QEVContactDetailViewController.h"
+#include "screens/contacts/QEVContactGridsViewController.h"
 #include "screens/message/QEVChatDetailViewController.h"
 #include "screens/message/QEVModifyTopicTitleViewController.h"
 #include "ui/QEVActionSheet.h"
+#include "ui/QEVAvatarGridView.h"
 #include "ui/QEVNavigationBar.h"
 #include "ui/QEVNavigationViewController.h"
 #include "ui/QEVProgressHUD.h"
@@ -20,10 +22,10 @@
 #include "ui/QEVSettingTitleSwitchCell.h"
 #include "ui/QEVSwitch.h"
 #include "ui/QEVTableView.h"
-#include "ui/XButton.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 using falen::test::AppTest;
@@ -150,9 +152,13 @@ protected:
         QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(100, 22));
         settle();
     }
-    static QList<XButton*> avatars(QEVChatDetailViewController* details) {
-        QEVTableViewCell* grid = rowOf(details, ChatDetailRowType::MemberGrid);
-        return grid ? grid->findChildren<XButton*>() : QList<XButton*>();
+    //! A tap on the avatar of the grid's participant `index`.
+    static void tapAvatar(QEVChatDetailViewController* details, int index) {
+        QEVAvatarGridView* grid = details->gridView();
+        ASSERT_NE(grid, nullptr);
+        QTest::mouseClick(grid, Qt::LeftButton, {},
+                          grid->metrics().avatarRect(index).center().toPoint());
+        settle();
     }
     static QString noteText() {
         const QEVProgressHUD* note = QEVProgressHUD::lastIn(QEVWindow::keyWindow());
@@ -191,21 +197,17 @@ TEST_F(ChatDetailTest, OneContactShowsItsAvatarPinAndClearing) {
     ASSERT_EQ(details->sections().size(), 3);
     EXPECT_EQ(pathOf(details, ChatDetailRowType::SessionName).section, -1);
     EXPECT_EQ(pathOf(details, ChatDetailRowType::SaveToContacts).section, -1);
-    const QList<XButton*> buttons = avatars(details);
-    ASSERT_EQ(buttons.size(), 1);
-    const QList<QLabel*> names =
-        rowOf(details, ChatDetailRowType::MemberGrid)->findChildren<QLabel*>();
-    ASSERT_EQ(names.size(), 1);
-    EXPECT_EQ(names.first()->text(), aliasOf(kFirstParent));
+    ASSERT_NE(details->gridView(), nullptr);
+    ASSERT_EQ(details->gridView()->count(), 1);
+    EXPECT_EQ(details->gridView()->items().first().name, aliasOf(kFirstParent));
     EXPECT_TRUE(screenshot(QStringLiteral("chat-details-one-contact.png")));
 
     // The avatar opens that contact's profile.
-    QTest::mouseClick(buttons.first(), Qt::LeftButton);
-    settle();
+    tapAvatar(details, 0);
     auto* profile = qobject_cast<QEVContactDetailViewController*>(m_stack->topViewController());
     ASSERT_NE(profile, nullptr);
-    ASSERT_TRUE(profile->user());
-    EXPECT_EQ(profile->user()->contactID, kFirstParent);
+    ASSERT_TRUE(profile->contact());
+    EXPECT_EQ(profile->contact()->contactID, kFirstParent);
 }
 
 TEST_F(ChatDetailTest, GroupsOfEightAndNineOnANarrowScreen) {
@@ -225,10 +227,19 @@ TEST_F(ChatDetailTest, GroupsOfEightAndNineOnANarrowScreen) {
             EXPECT_EQ(title->titleLabel()->text(), QStringLiteral("查看全部成员(9人)"));
             EXPECT_TRUE(screenshot(QStringLiteral("chat-details-group.png")));
         }
-        const QList<XButton*> buttons = avatars(details);
-        ASSERT_EQ(buttons.size(), 8) << members;
-        EXPECT_EQ(buttons.at(4)->geometry(), QRect(8, 121, 70, 70));
+        ASSERT_NE(details->gridView(), nullptr);
+        EXPECT_EQ(details->gridView()->count(), 8) << members;
+        EXPECT_EQ(details->gridView()->metrics().avatarRect(4), QRectF(8, 121, 70, 70));
         EXPECT_EQ(rowOf(details, ChatDetailRowType::MemberGrid)->height(), 234);
+        if (members == 9) {
+            // All nine are on the members screen.
+            tapRow(details, ChatDetailRowType::AllMembers);
+            auto* all = qobject_cast<QEVContactGridsViewController*>(m_stack->topViewController());
+            ASSERT_NE(all, nullptr);
+            EXPECT_EQ(all->topic(), details->topic());
+            m_stack->popViewController(false);
+            settle();
+        }
         m_stack->popViewController(false);
         settle();
     }
@@ -250,9 +261,15 @@ TEST_F(ChatDetailTest, SavingAsAGroupTakesOnlyKnownPeopleAndFollowsTheSavedConve
     receiveIn(multi);
     auto* details = openDetails(multi);
     // Someone the address book does not hold: the placeholder, no name, no contact.
-    const QList<XButton*> buttons = avatars(details);
-    ASSERT_EQ(buttons.size(), 3);
-    EXPECT_FALSE(buttons.at(1)->obj().value<QEVContactUserPtr>());
+    ASSERT_NE(details->gridView(), nullptr);
+    ASSERT_EQ(details->gridView()->count(), 3);
+    EXPECT_TRUE(details->gridView()->items().at(1).name.isEmpty());
+    tapAvatar(details, 1);
+    auto* nobody = qobject_cast<QEVContactDetailViewController*>(m_stack->topViewController());
+    ASSERT_NE(nobody, nullptr);
+    EXPECT_FALSE(nobody->contact());
+    m_stack->popViewController(false);
+    settle();
     tapRow(details, ChatDetailRowType::SaveToContacts);
     ASSERT_TRUE(QTest::qWaitFor([this] { return !m_server.requests(0x1225).isEmpty(); }));
     QEVMessagePacket request = m_server.requests(0x1225).first();
