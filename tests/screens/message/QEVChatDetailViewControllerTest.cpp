@@ -206,8 +206,8 @@ TEST_F(ChatDetailTest, OneContactShowsItsAvatarPinAndClearing) {
     tapAvatar(details, 0);
     auto* profile = qobject_cast<QEVContactDetailViewController*>(m_stack->topViewController());
     ASSERT_NE(profile, nullptr);
-    ASSERT_TRUE(profile->contact());
-    EXPECT_EQ(profile->contact()->contactID, kFirstParent);
+    ASSERT_TRUE(profile->user());
+    EXPECT_EQ(profile->user()->contactID, kFirstParent);
 }
 
 TEST_F(ChatDetailTest, GroupsOfEightAndNineOnANarrowScreen) {
@@ -267,7 +267,7 @@ TEST_F(ChatDetailTest, SavingAsAGroupTakesOnlyKnownPeopleAndFollowsTheSavedConve
     tapAvatar(details, 1);
     auto* nobody = qobject_cast<QEVContactDetailViewController*>(m_stack->topViewController());
     ASSERT_NE(nobody, nullptr);
-    EXPECT_FALSE(nobody->contact());
+    EXPECT_FALSE(nobody->user());
     m_stack->popViewController(false);
     settle();
     tapRow(details, ChatDetailRowType::SaveToContacts);
