@@ -153,6 +153,13 @@ void QEVAvatarGridView::paintEvent(QPaintEvent* event)
                                    picture, picture.rect());
                 painter.restore();
             }
+            const QPixmap& badge = m_items[i].badge;
+            if (!badge.isNull()) {
+                const QSizeF size = badge.deviceIndependentSize().boundedTo(avatar.size());
+                painter.drawPixmap(QRectF(avatar.bottomRight() - QPointF(size.width(), size.height()),
+                                          size),
+                                   badge, badge.rect());
+            }
             painter.setPen(Qt::black);
             painter.drawText(name, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
                              m_items[i].name);

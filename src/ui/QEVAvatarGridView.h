@@ -36,6 +36,8 @@ public:
         QUrl avatarURL;
         QPixmap placeholder;
         QString name;
+        //! Drawn over the avatar at its bottom-right corner; none when null.
+        QPixmap badge;
     };
     static constexpr qreal kNameFontSize = 13;
     static constexpr qreal kAvatarCornerRadius = 5;

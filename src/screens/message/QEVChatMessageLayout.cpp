@@ -9,6 +9,7 @@
 #include "foundation/Utils.h"
 #include "model/QEVSetting.h"
 #include "model/handler/QEVContactDataHandler.h"
+#include "screens/message/QEVNewsCardLayout.h"
 #include "ui/QEVAppStyle.h"
 #include "ui/QEVMessageLable.h"
 #include "ui/QEVWindow.h"
@@ -38,6 +39,7 @@ constexpr QSizeF kQuickReplySize(60, 40);
 constexpr qreal kBadgeSide = 20;
 constexpr qreal kBadgeLeft = 33;
 constexpr qreal kFailedPictureSide = 21;
+constexpr qreal kNewsCardLeft = 15;
 //! The recorder's longest voice: the reference of a voice bubble's width.
 constexpr qint32 kMaxVoiceLength = 60;
 
@@ -167,6 +169,24 @@ void layoutFlower(QEVChatMessageLayout& layout, bool own, qreal screenWidth, con
     layout.height = h + 116;
 }
 
+//! A news card: no avatar, no marks, the same whoever sent it. A message with nothing to show
+//! leaves the row empty, 0 high.
+void layoutNews(QEVChatMessageLayout& layout, const QEVMessage& message,
+                const QEVChatMessageLayoutEnvironment& environment)
+{
+    const std::optional<QEVNewsContent> content = parseNewsContent(message.mContent);
+    if (!content)
+        return;
+    auto card = std::make_shared<QEVNewsCardLayout>(layoutNewsCard(
+        *content, int(layout.style - MessageViewStyle::NewsSingle1 + 1), environment.screenWidth,
+        Utils::stringFromDate(message.mRecvTime, QStringLiteral("MM月dd日")), environment.metrics));
+    if (card->isEmpty())
+        return;
+    layout.newsCard = QRectF(kNewsCardLeft, layout.top, card->width, card->height);
+    layout.height = layout.top + card->height + kTop;
+    layout.news = std::move(card);
+}
+
 } // namespace
 
 qreal kQEVChatMessageViewContentMaxWidth(qreal screenWidth)
@@ -256,7 +276,10 @@ QEVChatMessageLayout layoutChatMessage(const QEVMessage& message, bool isMulTopi
     layout.style = messageViewStyle(message, environment.ownUserId);
     layout.showTime = isShowTime;
     layout.top = isShowTime ? kTopUnderPill : kTop;
-    // News cards are not laid out yet: such a row stays empty, like one of an unknown kind.
+    if (MessageViewStyle::isNews(layout.style)) {
+        layoutNews(layout, message, environment);
+        return layout;
+    }
     if (!MessageViewStyle::isBubble(layout.style))
         return layout;
     const qreal screenWidth = environment.screenWidth;

@@ -12,6 +12,7 @@
 
 class QEVContactUser;
 class QEVMessage;
+struct QEVNewsCardLayout;
 class QEVTextMeasurer;
 
 //! Style of a message row: odd values are received messages, even ones the user's own.
@@ -36,6 +37,10 @@ enum : qint64 {
 inline bool isBubble(qint64 style)
 {
     return style >= TextIn && style <= FlowerOut;
+}
+inline bool isNews(qint64 style)
+{
+    return style >= NewsSingle1 && style <= NewsMulti3;
 }
 inline bool isReceived(qint64 style)
 {
@@ -122,6 +127,9 @@ struct QEVChatMessageLayout {
     //! A picture row's address (the thumbnail's), and whether the frames are those after its load.
     QString pictureAddress;
     bool pictureLoaded = false;
+    //! A news row's card: `newsCard` is its frame in the row, `news` what it holds.
+    QRectF newsCard;
+    std::shared_ptr<const QEVNewsCardLayout> news;
 };
 
 //! The style of a message: by its kind, own when the sender is `ownUserId`; news by its

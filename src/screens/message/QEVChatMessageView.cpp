@@ -3,6 +3,8 @@
 #include "entity/QEVMessage.h"
 #include "foundation/QEVNotificationCenter.h"
 #include "model/QEVSetting.h"
+#include "screens/message/QEVNewsCardLayout.h"
+#include "screens/message/QEVNewsCardView.h"
 #include "screens/message/QEVVoiceView.h"
 #include "ui/QEVActionSheet.h"
 #include "ui/QEVAppStyle.h"
@@ -258,6 +260,10 @@ void QEVChatMessageView::applyLayout()
 {
     const QEVChatMessageLayout& layout = *m_layout;
     resize(int(m_environment.screenWidth), int(std::ceil(layout.height)));
+    if (MessageViewStyle::isNews(layout.style)) {
+        layoutNews();
+        return;
+    }
     if (!MessageViewStyle::isBubble(layout.style))
         return;
     const bool own = MessageViewStyle::isOwn(layout.style);
@@ -356,6 +362,29 @@ void QEVChatMessageView::relayoutPicture(const QSizeF& loaded)
         *m_message, m_isMulTopic, m_isShowTimeLabel, m_environment, loaded));
     applyLayout();
     Q_EMIT didRelayoutMessage(this);
+}
+
+void QEVChatMessageView::layoutNews()
+{
+    if (!m_layout->news || m_newsCardView)
+        return;
+    placeHeader();
+    m_newsCardView = new QEVNewsCardView(m_layout->news, this);
+    m_newsCardView->move(frameOf(m_layout->newsCard).topLeft());
+    connect(m_newsCardView, &QEVNewsCardView::articleClicked, this,
+            [this](const QVariantMap& article) { Q_EMIT didClickdNewsURL(this, article); });
+    connect(m_newsCardView, &QEVNewsCardView::longPressBegan, this,
+            &QEVChatMessageView::longPressNewsBg);
+    // The mask lies over the card in row coordinates, so a menu aimed at it points at the card.
+    newsMaskView()->setGeometry(m_newsCardView->geometry());
+    newsMaskView()->raise();
+}
+
+void QEVChatMessageView::longPressNewsBg()
+{
+    newsMaskView()->show();
+    newsMaskView()->raise();
+    Q_EMIT showMenuFormView(this, newsMaskView(), style());
 }
 
 // Marks --------------------------------------------------------------------------------------

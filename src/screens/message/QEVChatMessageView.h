@@ -15,6 +15,7 @@ class QEVLongPressRecognizer;
 class QEVMessage;
 class QEVMessageLable;
 class QEVMessageTimeLabel;
+class QEVNewsCardView;
 class QEVStretchImageView;
 class QEVVoiceView;
 class QLabel;
@@ -73,6 +74,8 @@ public:
     QEVButton* quickReplyButton();
     QEVImageView* replyStatusImageView();
     QWidget* newsMaskView();
+    //! The card of a news row; null in other rows.
+    QEVNewsCardView* newsCardView() const { return m_newsCardView; }
 
 Q_SIGNALS:
     void didGoUserPage(qint64 userId);
@@ -106,6 +109,8 @@ private:
     void doQuickReplyMessage();
     void actionSheetDidDismiss(QEVActionSheet* sheet, int buttonIndex);
     void linkSelected(const QString& url);
+    void layoutNews();
+    void longPressNewsBg();
 
     std::shared_ptr<QEVMessage> m_message;
     std::shared_ptr<const QEVChatMessageLayout> m_layout;
@@ -131,4 +136,5 @@ private:
     QEVButton* m_quickReplyButton = nullptr;
     QEVImageView* m_replyStatusImageView = nullptr;
     QWidget* m_newsMaskView = nullptr;
+    QEVNewsCardView* m_newsCardView = nullptr;
 };

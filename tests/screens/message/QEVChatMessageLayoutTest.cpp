@@ -265,7 +265,7 @@ TEST_F(ChatMessageLayoutTest, StylesAndEmptyRows)
         const auto message = chatMessage(c.type, c.sender, QString::fromUtf8(c.content));
         EXPECT_EQ(messageViewStyle(*message, kOwnId), c.style) << c.content;
         const auto row = layout(message, true);
-        // News cards are not laid out yet: like unknown kinds, their rows stay empty.
+        // News without articles, like unknown kinds, leaves its row empty.
         if (!MessageViewStyle::isBubble(c.style)) {
             EXPECT_EQ(row.height, 0) << c.content;
             EXPECT_TRUE(row.bubble.isNull());

@@ -10,6 +10,7 @@
 #include "model/QEVSetting.h"
 #include "model/handler/QEVContactDataHandler.h"
 #include "screens/message/QEVChatMessageView.h"
+#include "screens/message/QEVNewsCardView.h"
 #include "store/QEVSQLiteHandler.h"
 #include "ui/QEVActionSheet.h"
 #include "ui/QEVButton.h"
@@ -298,4 +299,51 @@ TEST_F(ChatMessageViewTest, FlowerRowsShowTheTextAndTheFlower)
     auto* empty = row(news);
     EXPECT_EQ(empty->height(), 0);
     EXPECT_EQ(empty->style(), 0);
+}
+
+TEST_F(ChatMessageViewTest, NewsCardTapsSendTheirArticleAndALongPressMasksTheCard)
+{
+    QEVManualTimeline timeline;
+    const QString json = QStringLiteral(
+        R"({"template":4,"articleCount":2,"articles":[)"
+        R"({"title":"春游","picUrl":"","url":"http://news.example.com/1"},)"
+        R"({"title":"家长会","picUrl":"","url":""}]})");
+    auto* news = row(chatMessage(MessageContentType::News, kOwnId, json));
+    ASSERT_TRUE(news->newsCardView());
+    EXPECT_EQ(news->newsCardView()->geometry(), QRect(15, 16, 290, 140));
+    EXPECT_EQ(news->height(), 172);
+    // Nothing of a bubble row: a card looks the same whoever sent it.
+    EXPECT_EQ(news->findChildren<QEVStretchImageView*>().size(), 0);
+    EXPECT_EQ(news->statusType(), 0);
+
+    QSignalSpy clicks(news, &QEVChatMessageView::didClickdNewsURL);
+    QSignalSpy menus(news, &QEVChatMessageView::showMenuFormView);
+    const auto taps = news->newsCardView()->findChildren<QEVButton*>();
+    ASSERT_EQ(taps.size(), 2);
+    QTest::mouseClick(taps.at(1), Qt::LeftButton);
+    ASSERT_EQ(clicks.size(), 1);
+    const QVariantMap article = clicks.at(0).at(1).toMap();
+    EXPECT_EQ(article.value(QStringLiteral("title")).toString(), QStringLiteral("家长会"));
+    EXPECT_EQ(article.value(QStringLiteral("url")).toString(), QString()); // unchanged, even empty
+
+    longPress(taps.at(0), timeline);
+    ASSERT_EQ(menus.size(), 1);
+    EXPECT_EQ(menus.at(0).at(1).value<QWidget*>(), news->newsMaskView());
+    EXPECT_EQ(menus.at(0).at(2).toLongLong(), MessageViewStyle::NewsMulti1);
+    EXPECT_EQ(news->newsMaskView()->geometry(), news->newsCardView()->geometry());
+    EXPECT_TRUE(news->newsMaskView()->isVisible());
+    EXPECT_EQ(clicks.size(), 1); // the release after the press is no tap
+
+    QEVMenuController* menu = QEVMenuController::sharedMenuController();
+    menu->setMenuItems({{QStringLiteral("删除"), [] {}}});
+    menu->setTargetRect(QRectF(news->newsMaskView()->rect()), news->newsMaskView());
+    menu->setMenuVisible(true);
+    menu->setMenuVisible(false);
+    EXPECT_FALSE(news->newsMaskView()->isVisible());
+
+    // A message with nothing to show stays an empty row.
+    auto* empty = row(chatMessage(MessageContentType::News, kTeacherId,
+                                  QStringLiteral(R"({"template":1,"articleCount":0})")));
+    EXPECT_EQ(empty->height(), 0);
+    EXPECT_FALSE(empty->newsCardView());
 }

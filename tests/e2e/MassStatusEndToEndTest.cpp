@@ -1,0 +1,136 @@
+// The delivery state of a message to several people, as the signed-in client sees it: the
+// receivers are bare connections to the local service that acknowledge and reply like phones.
+#include "e2e/ClientCore.h"
+
+#include "connection/QEVMessageHandler.h"
+#include "devserver/DevRawClient.h"
+#include "entity/QEVChatTypes.h"
+#include "entity/QEVMessage.h"
+#include "entity/QEVTopicMulti.h"
+#include "foundation/QEVEnvironment.h"
+#include "model/handler/QEVMessageDataHandler.h"
+#include "protocol/message/QEVReplyMessageProtocol.h"
+#include "screens/message/QEVGroupMessageStatusViewController.h"
+#include "ui/QEVAvatarGridView.h"
+#include "ui/QEVImages.h"
+#include "ui/QEVTableView.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+using falen::devserver::test::RawClient;
+using falen::devserver::test::signedInClient;
+using falen::test::ClientCore;
+using falen::test::DevServer;
+
+namespace {
+
+constexpr qint64 kMe = 3001;
+constexpr qint64 kOnlineParent = 3002;
+constexpr qint64 kOtherOnlineParent = 3003;
+constexpr qint64 kOfflineTeacher = 2001;
+
+//! The copies of chat messages (0x2103) pushed to a bare client within `quietMs`.
+QList<qint64> pushedCopies(RawClient& client, int quietMs)
+{
+    QList<qint64> copies;
+    while (auto packet = client.next(quietMs)) {
+        if (packet->readShort() != 0x2103 || packet->readShort() != 0)
+            continue;
+        packet->readLong();
+        for (int n = packet->readByte(); n > 0; --n) {
+            copies << packet->readLong();
+            packet->readLong();
+            packet->readByte();
+            packet->readLong();
+            packet->readInt();
+            packet->readLong();
+            packet->readData(packet->readInt());
+            packet->readByte();
+            packet->readByte();
+        }
+    }
+    return copies;
+}
+
+void acknowledge(RawClient& client, qint64 copy)
+{
+    QEVMessagePacket ack = RawClient::request(0x2106);
+    ack.appendLong(copy);
+    client.send(ack);
+}
+
+} // namespace
+
+TEST(MassStatusEndToEndTest, TwoOfThreeReceiveAndAQuickReplyShowsItsBadge)
+{
+    DevServer server;
+    ASSERT_TRUE(server.isRunning()) << qPrintable(server.output());
+    ClientCore core(server);
+    ASSERT_TRUE(core.signIn(QStringLiteral("13900000001"), QStringLiteral("demo1234")));
+    auto first = signedInClient(server.tcpPort(), kOnlineParent, QStringLiteral("parent3002"));
+    auto second = signedInClient(server.tcpPort(), kOtherOnlineParent, QStringLiteral("parent3003"));
+    ASSERT_TRUE(first && second);
+    pushedCopies(*first, 300);
+    pushedCopies(*second, 300);
+
+    QEVMessageDataHandler* messages = QEVMessageDataHandler::handler();
+    messages->setTopic(std::make_shared<QEVTopicMulti>(
+        -1, QList<qint64>{kOnlineParent, kOtherOnlineParent, kOfflineTeacher}));
+    auto message = std::make_shared<QEVMessage>();
+    message->mSenderId = kMe;
+    message->mType = MessageContentType::Text;
+    message->mContent = QStringLiteral("明天上午家长开放日");
+    message->mRecvTime = QEVClock::now();
+    message->msgtype = 2;
+    messages->sendMessage(message);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return message->mOriginateMessageID() != 0; }, 5000));
+
+    const QList<qint64> firstCopies = pushedCopies(*first, 800);
+    const QList<qint64> secondCopies = pushedCopies(*second, 800);
+    ASSERT_EQ(firstCopies.size(), 1);
+    ASSERT_EQ(secondCopies.size(), 1);
+    acknowledge(*first, firstCopies.first());
+    acknowledge(*second, secondCopies.first());
+    QTest::qWait(300);
+
+    // The screen asks by itself when it opens on a live connection.
+    QEVGroupMessageStatusViewController screen(message);
+    screen.resize(375, 667);
+    screen.show();
+    screen.loadViewIfNeeded();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.modelArray().size() == 2; }, 5000));
+    EXPECT_EQ(screen.title(), QStringLiteral("群发状态(3人)"));
+    EXPECT_EQ(screen.modelArray()[0].title, QStringLiteral("待送达(1人)"));
+    EXPECT_EQ(screen.modelArray()[0].status.first().receiver, kOfflineTeacher);
+    EXPECT_EQ(screen.modelArray()[1].title, QStringLiteral("送达(2人)"));
+
+    // A quick reply from one receiver: the service tells the sender, the screen asks again.
+    QEVReplyMessageProtocol reply;
+    reply.messageID = firstCopies.first();
+    reply.content = QStringLiteral("谢谢老师关心。");
+    QEVMessagePacket packet = RawClient::request(0x2116);
+    reply.clientPackImpl(packet);
+    first->send(packet);
+    const auto replied = [&] {
+        const auto sections = screen.modelArray();
+        if (sections.size() != 2)
+            return false;
+        for (const QEVMessageStatus& record : sections[1].status)
+            if (record.receiver == kOnlineParent && !record.content.isEmpty())
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(replied, 5000));
+    screen.toggleFold(1);
+    QEVAvatarGridView* grid = nullptr;
+    for (QEVAvatarGridView* candidate : screen.table()->findChildren<QEVAvatarGridView*>())
+        if (candidate->count() == 2)
+            grid = candidate;
+    ASSERT_TRUE(grid);
+    ASSERT_EQ(grid->count(), 2);
+    const int index = screen.modelArray()[1].status.first().receiver == kOnlineParent ? 0 : 1;
+    EXPECT_EQ(grid->items()[index].badge.toImage(),
+              QEVImages::named(QStringLiteral("Reply_type_2.png")).toImage());
+    EXPECT_TRUE(grid->items()[1 - index].badge.isNull());
+}
