@@ -19,7 +19,7 @@
 #include "ui/UtilsUI.h"
 
 #include <QLabel>
-#include <QTransform>
+#include <QPainter>
 
 namespace Layout = QEVGroupMessageStatusLayout;
 
@@ -58,6 +58,21 @@ public:
 
     QEVAvatarGridView* grid;
 };
+
+//! The header's chevron: down on a folded section, up on an open one.
+QPixmap foldArrow(bool up)
+{
+    QPixmap arrow(30, 30);
+    arrow.setDevicePixelRatio(2);
+    arrow.fill(Qt::transparent);
+    QPainter painter(&arrow);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::gray, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const qreal tip = up ? 4 : 11;
+    const qreal base = up ? 11 : 4;
+    painter.drawPolyline(QPolygonF{QPointF(2, base), QPointF(7.5, tip), QPointF(13, base)});
+    return arrow;
+}
 
 } // namespace
 
@@ -240,10 +255,7 @@ QWidget* QEVGroupMessageStatusViewController::headerViewWithSection(int section)
     arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
     arrow->setGeometry(button->width() - 30, 14, 15, 15);
     arrow->setAlignment(Qt::AlignCenter);
-    const QPixmap down = QEVImages::named(QStringLiteral("arrowDown.png"));
-    // Open sections point the arrow up.
-    arrow->setPixmap((model.isFold ? down : down.transformed(QTransform().rotate(180)))
-                         .scaled(15, 15, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    arrow->setPixmap(foldArrow(!model.isFold));
     connect(button, &QEVButton::clicked, this, [this, section] { toggleFold(section); });
     infoView(section, header);
     return header;

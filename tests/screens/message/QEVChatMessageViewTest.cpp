@@ -310,7 +310,7 @@ TEST_F(ChatMessageViewTest, NewsCardTapsSendTheirArticleAndALongPressMasksTheCar
         R"({"title":"家长会","picUrl":"","url":""}]})");
     auto* news = row(chatMessage(MessageContentType::News, kOwnId, json));
     ASSERT_TRUE(news->newsCardView());
-    EXPECT_EQ(news->newsCardView()->geometry(), QRect(15, 16, 290, 140));
+    EXPECT_EQ(news->newsCardView()->geometry(), QRect(15, 16, window->width() - 30, 140));
     EXPECT_EQ(news->height(), 172);
     // Nothing of a bubble row: a card looks the same whoever sent it.
     EXPECT_EQ(news->findChildren<QEVStretchImageView*>().size(), 0);

@@ -88,7 +88,7 @@ protected:
         return screen;
     }
     QWidget* header(int section) { return screen->table()->headerViewForSection(section); }
-    qreal side() const { return (QEVWindow::screenSize().width() - 20) / 4; }
+    qreal side() const { return (QEVWindow::screenSize().width() - 20) / 4.0; }
 
     QPointer<QEVGroupMessageStatusViewController> screen;
 };
