@@ -413,6 +413,23 @@ void pickerCheckTicked(QPainter& p, const QColor&)
     p.drawPolyline(QPolygonF({QPointF(7.5, 12.5), QPointF(11, 16), QPointF(17.5, 9)}));
 }
 
+// The contact lists' check: a grey ring, and a blue disc with a white tick.
+void contactUnselected(QPainter& p, const QColor&)
+{
+    p.setPen(pen(QColor(190, 190, 190), 1.2));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(1.5, 1.5, 19, 19));
+}
+
+void contactSelected(QPainter& p, const QColor&)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(kBlue);
+    p.drawEllipse(QRectF(1, 1, 20, 20));
+    p.setPen(pen(kWhite, 2));
+    p.drawPolyline(QPolygonF({QPointF(6.5, 11.5), QPointF(9.5, 14.5), QPointF(15.5, 8)}));
+}
+
 void tabBarBackground(QPainter& p, const QColor&)
 {
     p.fillRect(QRectF(0, 0, 375, 49), QColor(248, 248, 248));
@@ -559,6 +576,8 @@ int main(int argc, char** argv)
         {"TipsPerformance", {50, 50}, tipsPerformance}, {"TipsSchedule", {50, 50}, tipsSchedule},
         {"VNetIcon", {24, 24}, vNetIcon}, {"NewFriend", {40, 40}, newFriend},
         {"Notice", {40, 40}, groupMessages},
+        {"ContactSelected", {22, 22}, contactSelected},
+        {"ContactUnselected", {22, 22}, contactUnselected},
         {"QEVImagePicker.bundle/QEVPhotoThumbCheck", {25, 25}, pickerCheck},
         {"QEVImagePicker.bundle/QEVPhotoThumbCheckHL", {25, 25}, pickerCheckTicked},
         {"QEVImagePicker.bundle/QEVImagePickerButtonBack", {30, 30}, chevronLeft}};
