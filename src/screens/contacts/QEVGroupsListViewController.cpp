@@ -168,5 +168,5 @@ void QEVGroupsListViewController::didSelectRowAtIndexPath(QEVTableView* tableVie
     if (const auto group = std::dynamic_pointer_cast<QEVContactGroup>(object))
         pushWithBottomBarHidden(new QEVGroupDetailViewController(group));
     else if (const auto account = std::dynamic_pointer_cast<QEVContactUser>(object))
-        pushWithBottomBarHidden(new QEVContactDetailViewController(account));
+        pushWithBottomBarHidden(new QEVContactDetailViewController(account->contactID));
 }
