@@ -67,6 +67,25 @@ struct Stack {
     QEVNavigationViewController* stack;
 };
 
+//! A message as a new read of the store gives it.
+QEVMessagePtr readAgain(const QEVMessage& stored)
+{
+    auto message = std::make_shared<QEVMessage>();
+    message->msgId = stored.msgId;
+    message->mSenderId = stored.mSenderId;
+    message->mTopicId = stored.mTopicId;
+    message->mContent = stored.mContent;
+    message->mType = stored.mType;
+    message->mRecvTime = stored.mRecvTime;
+    message->mReceivers = stored.mReceivers;
+    message->length = stored.length;
+    message->msgtype = stored.msgtype;
+    message->sessionType = stored.sessionType;
+    message->sessionID = stored.sessionID;
+    message->setMOriginateMessageID(stored.mOriginateMessageID());
+    return message;
+}
+
 //! The conversation with every stored message loaded, and its chat open over them.
 QEVChatViewController* openFullyLoaded(Stack& shown)
 {
@@ -132,9 +151,24 @@ void BM_ChatShowsOneOlderPageWithAllLoaded(benchmark::State& state)
 {
     Stack shown;
     QEVChatViewController* chat = openFullyLoaded(shown);
+    const QEVTopicPtr topic = QEVMessageDataHandler::handler()->topic();
+    QEVMessageDataHandler* chats = QEVMessageDataHandler::handler();
     for (auto _ : state) {
-        // The screen's part of an older page of ten: every row rebuilt from the kept layouts,
-        // the table reloaded and put at its top.
+        state.PauseTiming();
+        // The oldest ten leave the chat, to come back as the page timed.
+        const qsizetype rest = topic->mMsgs.size() - 10;
+        const QList<QEVMessagePtr> page = topic->mMsgs.mid(rest);
+        topic->mMsgs.resize(rest);
+        chats->setMessageArray(topic->mMsgs);
+        chat->refreshMessageNotify();
+        QCoreApplication::processEvents();
+        // Read again, as from the store: new messages, no layout in memory.
+        for (const QEVMessagePtr& message : page)
+            topic->mMsgs.append(readAgain(*message));
+        state.ResumeTiming();
+        // The screen's part once the model has the page: ten rows put before the 5,026 shown,
+        // laid out, and the table at its top.
+        chats->setMessageArray(topic->mMsgs);
         chat->loadMoreMessageNotify(QVariant::fromValue(qint64(10)));
         QCoreApplication::processEvents();
     }

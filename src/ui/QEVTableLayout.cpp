@@ -28,6 +28,42 @@ void QEVTableLayout::build(qreal tableHeaderHeight, std::vector<Section> section
     m_contentHeight = y + m_tableFooterHeight;
 }
 
+bool QEVTableLayout::insertRow(const QEVIndexPath& path, qreal height)
+{
+    if (path.section < 0 || path.section >= int(m_sections.size()) || path.row < 0
+        || path.row > numberOfRows(path.section))
+        return false;
+    const qreal h = std::max<qreal>(0, height);
+    std::vector<qreal>& tops = m_sections[path.section].rowTops;
+    tops.insert(tops.begin() + path.row, tops[path.row]);
+    shiftFrom(path.section, size_t(path.row) + 1, h);
+    return true;
+}
+
+bool QEVTableLayout::setRowHeight(const QEVIndexPath& path, qreal height)
+{
+    if (path.row < 0 || path.row >= numberOfRows(path.section))
+        return false;
+    const std::vector<qreal>& tops = m_sections[path.section].rowTops;
+    const qreal dy = std::max<qreal>(0, height) - (tops[path.row + 1] - tops[path.row]);
+    if (dy != 0)
+        shiftFrom(path.section, size_t(path.row) + 1, dy);
+    return true;
+}
+
+void QEVTableLayout::shiftFrom(int section, size_t firstBoundary, qreal dy)
+{
+    std::vector<qreal>& tops = m_sections[section].rowTops;
+    for (size_t i = firstBoundary; i < tops.size(); ++i)
+        tops[i] += dy;
+    for (size_t s = size_t(section) + 1; s < m_sections.size(); ++s) {
+        m_sections[s].top += dy;
+        for (qreal& top : m_sections[s].rowTops)
+            top += dy;
+    }
+    m_contentHeight += dy;
+}
+
 int QEVTableLayout::numberOfRows(int section) const
 {
     if (section < 0 || section >= int(m_sections.size()))

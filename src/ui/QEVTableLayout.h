@@ -24,6 +24,11 @@ public:
     };
 
     void build(qreal tableHeaderHeight, std::vector<Section> sections, qreal tableFooterHeight);
+    //! Puts a row of `height` at `path`; what follows moves down. False for a place outside the
+    //! section (row == the row count appends).
+    bool insertRow(const QEVIndexPath& path, qreal height);
+    //! Gives an existing row a new height; what follows moves by the difference.
+    bool setRowHeight(const QEVIndexPath& path, qreal height);
 
     qreal contentHeight() const { return m_contentHeight; }
     int numberOfSections() const { return int(m_sections.size()); }
@@ -51,6 +56,9 @@ private:
         std::vector<qreal> rowTops; // one more than rows: the last is the rows' end
     };
     int sectionAt(qreal y) const;
+    //! Moves every row boundary of `section` from `firstBoundary` on, and everything after the
+    //! section, by dy.
+    void shiftFrom(int section, size_t firstBoundary, qreal dy);
     std::vector<Placed> m_sections;
     qreal m_tableHeaderHeight = 0;
     qreal m_tableFooterHeight = 0;

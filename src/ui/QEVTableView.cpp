@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 const QString kTitleHeaderIdentifier = QStringLiteral("QEVTableViewTitleHeader");
 constexpr qreal kIndexTitleHeight = 14;
@@ -275,24 +277,27 @@ void QEVTableView::reloadData()
     m_indexBar->setVisible(!m_indexTitles.isEmpty());
     m_layout.build(m_tableHeader ? m_tableHeader->height() : 0, std::move(sections),
         m_tableFooter ? m_tableFooter->height() : 0);
-    setContentSize(QSizeF(contentWidth(), m_layout.contentHeight()));
     m_reloading = false;
-    if (!isDragging()) {
-        const qreal y = std::clamp(contentOffset().y(), minOffsetY(), maxOffsetY());
-        if (y != contentOffset().y()) {
-            setContentOffset(QPointF(0, y));
-            update();
-            return;
-        }
-    }
-    layoutContent();
-    update();
+    layoutChanged();
 }
 
 void QEVTableView::reloadRowsAtIndexPaths(const QList<QEVIndexPath>& indexPaths)
 {
-    Q_UNUSED(indexPaths);
-    reloadData();
+    if (!canPatchRows()) {
+        reloadData();
+        return;
+    }
+    closeSwipe();
+    for (const QEVIndexPath& path : indexPaths) {
+        if (!m_layout.setRowHeight(path, rowHeightFor(path))) {
+            reloadData();
+            return;
+        }
+        // A new cell is asked for when the row is laid out.
+        if (QEVTableViewCell* cell = m_cells.take(path))
+            enqueueCell(cell);
+    }
+    layoutChanged();
 }
 
 void QEVTableView::reloadSections(const QList<int>& sections)
@@ -303,8 +308,68 @@ void QEVTableView::reloadSections(const QList<int>& sections)
 
 void QEVTableView::insertRowsAtIndexPaths(const QList<QEVIndexPath>& indexPaths)
 {
-    Q_UNUSED(indexPaths);
-    reloadData();
+    if (!canPatchRows()) {
+        reloadData();
+        return;
+    }
+    closeSwipe();
+    // Paths name places in the table after the insertion: put them in ascending order so each
+    // one moves only the rows already there.
+    QList<QEVIndexPath> sorted = indexPaths;
+    std::sort(sorted.begin(), sorted.end());
+    for (const QEVIndexPath& path : std::as_const(sorted)) {
+        if (!m_layout.insertRow(path, rowHeightFor(path))) {
+            reloadData();
+            return;
+        }
+        const auto moved = [&path](const QEVIndexPath& at) {
+            return at.section == path.section && at.row >= path.row;
+        };
+        QMap<QEVIndexPath, QEVTableViewCell*> cells;
+        for (auto it = m_cells.cbegin(); it != m_cells.cend(); ++it) {
+            QEVIndexPath at = it.key();
+            if (moved(at))
+                ++at.row;
+            cells.insert(at, it.value());
+        }
+        m_cells = std::move(cells);
+        if (m_selected.isValid() && moved(m_selected))
+            ++m_selected.row;
+    }
+    for (int s = 0; s < m_layout.numberOfSections(); ++s) {
+        if (m_layout.numberOfRows(s) != std::max(0, m_dataSource->numberOfRowsInSection(this, s))) {
+            // The data source says otherwise: believe it.
+            reloadData();
+            return;
+        }
+    }
+    layoutChanged();
+}
+
+bool QEVTableView::canPatchRows() const
+{
+    return m_dataSource && !m_layingOut && !m_reloading && !m_needsReload;
+}
+
+qreal QEVTableView::rowHeightFor(const QEVIndexPath& path)
+{
+    const qreal h = m_delegate ? m_delegate->heightForRowAtIndexPath(this, path) : -1;
+    return h >= 0 ? h : m_rowHeight;
+}
+
+void QEVTableView::layoutChanged()
+{
+    setContentSize(QSizeF(contentWidth(), m_layout.contentHeight()));
+    if (!isDragging()) {
+        const qreal y = std::clamp(contentOffset().y(), minOffsetY(), maxOffsetY());
+        if (y != contentOffset().y()) {
+            setContentOffset(QPointF(0, y));
+            update();
+            return;
+        }
+    }
+    layoutContent();
+    update();
 }
 
 void QEVTableView::deleteRowsAtIndexPaths(const QList<QEVIndexPath>& indexPaths)

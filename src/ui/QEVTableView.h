@@ -131,8 +131,11 @@ public:
         const QString& identifier);
 
     void reloadData();
+    //! Asks again for the height and the cell of these rows only; the others keep theirs.
     void reloadRowsAtIndexPaths(const QList<QEVIndexPath>& indexPaths);
     void reloadSections(const QList<int>& sections);
+    //! The data source has rows at these places (counted after the insertion): only their
+    //! heights are asked, and the cells on screen stay.
     void insertRowsAtIndexPaths(const QList<QEVIndexPath>& indexPaths);
     void deleteRowsAtIndexPaths(const QList<QEVIndexPath>& indexPaths);
 
@@ -193,6 +196,10 @@ protected:
 private:
     class IndexBar;
     void ensureLoaded();
+    bool canPatchRows() const;
+    qreal rowHeightFor(const QEVIndexPath& path);
+    //! Content size, offset and cells after the layout changed.
+    void layoutChanged();
     qreal contentWidth() const;
     qreal defaultHeaderHeight(int section, bool footer);
     void layoutVisibleContent();

@@ -5,6 +5,7 @@
 #include "devserver/DevRawClient.h"
 #include "entity/QEVChatTypes.h"
 #include "entity/QEVForum.h"
+#include "foundation/Utils.h"
 #include "model/models/QEVConversationListBuilder.h"
 #include "screens/app/QEVAlertLoginView.h"
 #include "screens/app/QEVLoginViewController.h"
@@ -22,7 +23,16 @@
 #include "screens/contacts/QEVMessagePopViewController.h"
 #include "screens/forum/QEVTopicListViewController.h"
 #include "screens/master/QEVMasterReceivedMsgCell.h"
+#include "screens/media/ImagePickerTestSupport.h"
+#include "screens/media/QEVImagePickerBottomBar.h"
+#include "screens/media/QEVImagePickerManager.h"
+#include "screens/message/QEVAddInputPadView.h"
+#include "screens/message/QEVChatInputGeometry.h"
+#include "screens/message/QEVChatMessageView.h"
+#include "screens/message/QEVChatViewController.h"
 #include "screens/message/QEVMessageViewController.h"
+#include "screens/message/QEVVoiceStatusView.h"
+#include "screens/message/QEVVoiceView.h"
 #include "screens/message/QEVShortcutBarView.h"
 #include "screens/message/QEVShortcutItemView.h"
 #include "screens/message/QEVTopicCell.h"
@@ -35,22 +45,37 @@
 #include "ui/QEVActionSheet.h"
 #include "ui/QEVBadgeView.h"
 #include "ui/QEVButton.h"
-#include "ui/QEVSettingTextFieldCell.h"
+#include "ui/QEVGrowingTextView.h"
+#include "ui/QEVImageView.h"
+#include "ui/QEVInputBarView.h"
 #include "ui/QEVNavigationBar.h"
 #include "ui/QEVNavigationViewController.h"
 #include "ui/QEVProgressHUD.h"
 #include "ui/QEVRedPointView.h"
+#include "ui/QEVSettingTextFieldCell.h"
 #include "ui/QEVTabBar.h"
 #include "ui/QEVTableView.h"
+#include "voice/FLAudioDevices.h"
+#include "voice/FLAudioRecorder.h"
+#include "voice/FLFileAudioCapture.h"
+#include "voice/FLManualRecorderClock.h"
+#include "voice/FLRecordingAudioOutput.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTextEdit>
+
+#include <cmath>
 
 #include <sys/stat.h>
 
@@ -745,4 +770,232 @@ TEST_F(AppEndToEndTest, TipsListsShowTheTeachersHomeworkNoticesAndFlowers)
     EXPECT_TRUE(!hud || hud->isRemoving());
     EXPECT_EQ(performance->table()->numberOfRowsInSection(0), 0);
     EXPECT_EQ(QEVTipsUnReadHandler::handler()->unReadPerformanceCount(), 0);
+}
+
+namespace {
+
+// One message record of a push to a bare client.
+struct PushedRecord {
+    qint64 id = 0;
+    qint32 kind = 0;
+    QString content;
+};
+
+// The next message pushed to a bare client, skipping replies and state pushes.
+std::optional<PushedRecord> nextPushedRecord(falen::devserver::test::RawClient& client)
+{
+    for (int i = 0; i < 50; ++i) {
+        std::optional<QEVMessagePacket> packet = client.next(10000);
+        if (!packet)
+            return std::nullopt;
+        if (packet->readShort() != 0x2103 || packet->readShort() != 0)
+            continue;
+        packet->readLong();
+        if (packet->readByte() < 1)
+            continue;
+        PushedRecord record;
+        record.id = packet->readLong();
+        packet->readLong();
+        packet->readByte();
+        packet->readLong();
+        record.kind = packet->readInt();
+        if (record.kind & 4)
+            packet->readInt();
+        packet->readLong();
+        record.content = QString::fromUtf8(packet->readData(packet->readInt()));
+        return record;
+    }
+    return std::nullopt;
+}
+
+// A picture or voice message of the bare client to one person.
+QEVMessagePacket mediaRequest(qint64 clientId, qint64 receiver, qint32 kind, const QString& suffix,
+                              const QByteArray& bytes, qint32 seconds = 0)
+{
+    QEVMessagePacket request = falen::devserver::test::RawClient::request(0x2101);
+    request.appendLong(clientId);
+    request.appendByte(0);
+    request.appendShort(1);
+    request.appendLong(receiver);
+    request.appendInt(kind);
+    request.appendUTF8String(suffix);
+    if (kind & 4)
+        request.appendInt(seconds);
+    request.appendInt(qint32(bytes.size()));
+    request.appendData(bytes);
+    request.appendInt(2);
+    request.appendByte(0);
+    return request;
+}
+
+std::optional<QByteArray> fetch(const QString& address)
+{
+    QNetworkAccessManager network;
+    std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(QUrl(address))));
+    if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 10000)
+        || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
+        return std::nullopt;
+    return reply->readAll();
+}
+
+// The send state of a message of the user as the store keeps it (where the state reports of
+// the service are written).
+qint64 storedState(const QEVMessage& message)
+{
+    const auto rows = QEVSQLiteHandler::handler().queryMessageStateWithMsgId(message.msgId);
+    return rows.isEmpty() ? -1 : rows.constFirst().msgState;
+}
+
+} // namespace
+
+// A chat between the running client and another parent on a bare connection, both ways: the
+// client's text, picture (picked in the image picker) and voice (held to talk) reach the other
+// parent, each reaching state 4 (received) once the other parent has taken it; the other
+// parent's picture shows in the chat and its voice plays from the downloaded file.
+TEST_F(AppEndToEndTest, AChatWithAnotherParentCarriesTextPicturesAndVoiceBothWays)
+{
+    constexpr qint64 kOtherParent = 3002;
+    const QString library = m_root.filePath(QStringLiteral("pictures"));
+    ASSERT_TRUE(QDir().mkpath(library));
+    QImage photo(320, 240, QImage::Format_RGB32);
+    photo.fill(QColor(60, 140, 90));
+    ASSERT_TRUE(photo.save(library + QStringLiteral("/park.jpg")));
+    m_platform->photoLibrary->root = library;
+    m_platform->photoLibrary->albumList = {
+        {QStringLiteral("相机胶卷"), library, {library + QStringLiteral("/park.jpg")}}};
+    QEVImagePickerManager::resetForTesting();
+    // The microphone hears a second of tone; the loudspeaker is a recording one.
+    const QString tone = m_root.filePath(QStringLiteral("tone.pcm"));
+    {
+        QByteArray pcm(16000, '\0');
+        auto* samples = reinterpret_cast<qint16*>(pcm.data());
+        for (int i = 0; i < 8000; ++i)
+            samples[i] = qint16(std::lround(8192 * std::sin(2 * M_PI * 440 * i / 8000.0)));
+        QFile file(tone);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(pcm);
+    }
+    auto clock = std::make_shared<FLManualRecorderClock>(1772442000.0);
+    FLAudioDevices::setCaptureFactory(
+        [tone, clock] { return std::make_unique<FLFileAudioCapture>(tone, clock); });
+    FLAudioRecorder::resetForTesting(clock);
+    FLRecordingAudioOutput loudspeaker;
+    const auto cleanUp = qScopeGuard([] {
+        FLAudioDevices::setCaptureFactory({});
+        QEVImagePickerManager::resetForTesting();
+    });
+
+    launch();
+    ASSERT_TRUE(signInToMainShell());
+    QEVMessageViewController* list = conversationList(m_delegate.get());
+    ASSERT_NE(list, nullptr);
+    auto other = falen::devserver::test::signedInClient(m_server->tcpPort(), kOtherParent,
+                                                         QStringLiteral("parent3002"));
+    ASSERT_TRUE(other);
+    other->send(falen::devserver::test::textRequest(1, kParent, QStringLiteral("周六去图书馆吗？")));
+    QEVTopicCell* row = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        row = firstConversationOfToday(list);
+        return row && row->topic() && row->topic()->mReceiverId == kOtherParent;
+    }, 10000));
+    QTest::mouseClick(row, Qt::LeftButton);
+    auto* chat = qobject_cast<QEVChatViewController*>(list->navigationController()->topViewController());
+    ASSERT_NE(chat, nullptr);
+    // The service may hold earlier messages of the two: rows count on from the greeting.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return !chat->messageItems().isEmpty()
+            && chat->messageItems().constLast().message->mContent
+            == QStringLiteral("周六去图书馆吗？");
+    }));
+    const int greeting = int(chat->messageItems().size()) - 1;
+    const auto rows = [&] { return int(chat->messageItems().size()) - greeting; };
+
+    // Each of the client's messages reaches the other parent, who takes it; its state reaches 4.
+    const auto delivered = [&](qint32 kind) -> std::optional<PushedRecord> {
+        const std::optional<PushedRecord> record = nextPushedRecord(*other);
+        if (!record || record->kind != kind)
+            return std::nullopt;
+        QEVMessagePacket ack = falen::devserver::test::RawClient::request(0x2106);
+        ack.appendLong(record->id);
+        other->send(ack);
+        const QEVMessagePtr mine = chat->messageItems().constLast().message;
+        if (!QTest::qWaitFor([&] { return storedState(*mine) == 4; }, 10000))
+            return std::nullopt;
+        return record;
+    };
+
+    QTextEdit* field = chat->inputBarView()->textView()->internalTextView();
+    QTest::mouseClick(field->viewport(), Qt::LeftButton);
+    // As an input method commits a phrase: one key event carrying the whole text.
+    QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QStringLiteral("好的，九点见"),
+                        Qt::NoModifier);
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows() == 2; }));
+    const std::optional<PushedRecord> text = delivered(1);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->content, QStringLiteral("好的，九点见"));
+
+    QTest::mouseClick(chat->inputBarView()->rightOperButton(), Qt::LeftButton);
+    QTest::mouseClick(chat->otherInputPad()->buttonArray().at(0), Qt::LeftButton);
+    QEVImagePickerThumbController* grid = falen::test::presentedPickerGrid(chat);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(falen::test::tickPicture(grid, library + QStringLiteral("/park.jpg")));
+    QTest::mouseClick(grid->footerView()->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows() == 3; }, 20000));
+    const std::optional<PushedRecord> picture = delivered(2);
+    ASSERT_TRUE(picture);
+    const QStringList pictureAddresses = picture->content.split(QLatin1Char('#'));
+    ASSERT_EQ(pictureAddresses.size(), 2);
+    const std::optional<QByteArray> pictureBytes = fetch(pictureAddresses.last());
+    ASSERT_TRUE(pictureBytes);
+    const std::optional<QImage> received = Utils::imageWithData(*pictureBytes);
+    ASSERT_TRUE(received);
+    EXPECT_EQ(received->size(), QSize(320, 240));
+
+    QTest::mouseClick(chat->inputBarView()->leftOperButton(), Qt::LeftButton);
+    ASSERT_EQ(chat->editType(), ChatEditType::Voice);
+    QEVButton* talk = chat->inputBarView()->voiceInputButton();
+    QTest::mousePress(talk, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return chat->voiceStatusView()->state() == VoiceStatusViewState::Recording; }));
+    clock->advance(2500);
+    QTest::mouseRelease(talk, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return chat->voiceStatusView()->state() == VoiceStatusViewState::Recorded; }));
+    QTest::mouseClick(chat->voiceStatusView()->sendButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows() == 4; }));
+    const std::optional<PushedRecord> voice = delivered(4);
+    ASSERT_TRUE(voice);
+    const std::optional<QByteArray> voiceBytes = fetch(voice->content);
+    ASSERT_TRUE(voiceBytes);
+    EXPECT_TRUE(voiceBytes->startsWith("#!AMR\n"));
+
+    // The other way: a picture, then the voice sent back.
+    QImage drawing(120, 90, QImage::Format_RGB32);
+    drawing.fill(QColor(200, 80, 60));
+    const std::optional<QByteArray> webp = Utils::dataInWebPWithImage(drawing);
+    ASSERT_TRUE(webp);
+    other->send(mediaRequest(2, kParent, 2, QStringLiteral("webp"), *webp));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows() == 5; }, 10000));
+    EXPECT_EQ(chat->messageItems().constLast().message->mSenderId, kOtherParent);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QEVChatMessageView* shown = chat->rowViewAt(greeting + 4);
+        return shown && shown->contentImageView()->image().size() == QSize(120, 90);
+    }, 10000));
+
+    other->send(mediaRequest(3, kParent, 4, QStringLiteral("amr"), *voiceBytes, 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows() == 6; }, 10000));
+    QEVChatMessageView* voiceRow = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        voiceRow = chat->rowViewAt(greeting + 5);
+        return voiceRow && voiceRow->contentVoiceView()->state() == QEVVoiceView::Ready;
+    }, 10000));
+    QTest::mouseClick(voiceRow->bgBubbleButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !loudspeaker.playbacks.empty(); }, 10000));
+    EXPECT_TRUE(loudspeaker.playbacks.front()->wav.startsWith("RIFF"));
+    EXPECT_EQ(voiceRow->contentVoiceView()->state(), QEVVoiceView::Playing);
+
+    QCoreApplication::processEvents();
+    const QImage shot = m_delegate->window()->grab().toImage();
+    EXPECT_TRUE(shot.save(screenshotDirectory() + QStringLiteral("/chat_end_to_end.png")));
 }

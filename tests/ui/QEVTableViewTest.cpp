@@ -233,3 +233,64 @@ TEST_F(TableTest, ReloadAskedDuringALayoutPassRunsAfterIt)
         shown += cell->isVisible() ? 1 : 0;
     EXPECT_EQ(shown, 5);
 }
+
+// Rows put in or reloaded are the only ones whose height and cell are asked for: the cells on
+// screen stay, move down past inserted rows, and later sections move with them. A data source
+// that disagrees with the insertion is reloaded whole.
+TEST_F(TableTest, InsertedAndReloadedRowsLeaveTheOtherRowsAlone)
+{
+    class Sized : public Rows {
+    public:
+        using Rows::Rows;
+        QList<qreal> heights;
+        int heightsAsked = 0;
+        int cellsAsked = 0;
+        qreal heightForRowAtIndexPath(QEVTableView*, const QEVIndexPath& path) override
+        {
+            ++heightsAsked;
+            return path.section == 0 ? heights.value(path.row) : 30;
+        }
+        QEVTableViewCell* cellForRowAtIndexPath(QEVTableView* table,
+            const QEVIndexPath& path) override
+        {
+            ++cellsAsked;
+            return Rows::cellForRowAtIndexPath(table, path);
+        }
+    } rows({1000, 2});
+    rows.heights = QList<qreal>(1000, 40);
+    show(rows);
+    QEVTableViewCell* first = table->cellForRowAtIndexPath({0, 0});
+    QEVTableViewCell* second = table->cellForRowAtIndexPath({0, 1});
+    ASSERT_TRUE(first && second);
+    const qreal height = table->contentSize().height();
+    const qreal nextSection = table->rectForRowAtIndexPath({1, 0}).y();
+
+    rows.heightsAsked = rows.cellsAsked = 0;
+    rows.heights = QList<qreal>{100, 50} + rows.heights;
+    rows.heights.append(60);
+    rows.counts[0] = 1003;
+    table->insertRowsAtIndexPaths({{0, 1002}, {0, 0}, {0, 1}});
+    EXPECT_EQ(rows.heightsAsked, 3);
+    EXPECT_EQ(table->numberOfRowsInSection(0), 1003);
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 2}), first);
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 3}), second);
+    EXPECT_EQ(first->geometry().y(), 150);
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 1002}), QRectF(0, 150 + 40000, 375, 60));
+    EXPECT_EQ(table->rectForRowAtIndexPath({1, 0}).y(), nextSection + 210);
+    EXPECT_EQ(table->contentSize().height(), height + 210);
+
+    rows.heightsAsked = rows.cellsAsked = 0;
+    rows.heights[2] = 80;
+    table->reloadRowsAtIndexPaths({{0, 2}});
+    EXPECT_EQ(rows.heightsAsked, 1);
+    EXPECT_EQ(rows.cellsAsked, 1);
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 3}), second);
+    EXPECT_EQ(second->geometry().y(), 150 + 80);
+    EXPECT_EQ(table->contentSize().height(), height + 250);
+
+    rows.counts[0] = 1005;
+    rows.heights << 40 << 40;
+    table->insertRowsAtIndexPaths({{0, 1003}});
+    EXPECT_EQ(table->numberOfRowsInSection(0), 1005);
+    EXPECT_GT(rows.heightsAsked, 1000);
+}

@@ -42,6 +42,8 @@ public:
 
     std::shared_ptr<QEVMessage> message() const { return m_message; }
     qint64 index() const { return m_index; }
+    //! The row moved in the conversation (older messages were put before it).
+    void setIndex(qint64 index) { m_index = index; }
     bool isShowTimeLabel() const { return m_isShowTimeLabel; }
     bool isMulTopic() const { return m_isMulTopic; }
     qint64 style() const { return m_layout->style; }

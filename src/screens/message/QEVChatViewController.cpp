@@ -11,8 +11,6 @@
 #include "foundation/QEVNotificationCenter.h"
 #include "foundation/Utils.h"
 #include "foundation/platform/QEVAnalytics.h"
-#include "foundation/platform/QEVCamera.h"
-#include "foundation/platform/QEVPhotoLibrary.h"
 #include "foundation/platform/QEVKeyboardEvents.h"
 #include "foundation/platform/QEVPlatform.h"
 #include "model/QEVSetting.h"
@@ -21,6 +19,7 @@
 #include "model/models/QEVForumModel.h"
 #include "protocol/favorite/QEVUserAddFavoriteProtocol.h"
 #include "screens/contacts/QEVContactDetailViewController.h"
+#include "screens/media/QEVImagePickerController.h"
 #include "screens/media/QEVPhoto.h"
 #include "screens/media/QEVPhotoBrowserController.h"
 #include "screens/message/QEVAddInputPadView.h"
@@ -52,7 +51,6 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QFile>
-#include <QFileDialog>
 #include <QSaveFile>
 #include <QThreadPool>
 
@@ -63,18 +61,9 @@ using namespace QEVChatInputGeometry;
 constexpr qint64 kPillGapSeconds = 300;
 constexpr qint64 kFullPage = 10;
 constexpr qint16 kPersonalTopic = TopicReceiverType::Contact;
-// Pictures to send are scaled to fit this side, as the phone's picker hands them over.
-constexpr int kMaxPictureSide = 1280;
-constexpr qint64 kMaxPictureFileBytes = 32 * 1024 * 1024;
 
 const QString kReleaseToListen = QStringLiteral("松开 试听");
 const QString kHoldToRecord = QStringLiteral("按住 录音");
-
-QEVChatViewController::PictureSource& pictureSourceOverride()
-{
-    static QEVChatViewController::PictureSource source;
-    return source;
-}
 
 // Chat screens alive now: the conversation model asks whether one is on screen in the shell.
 QList<QPointer<QEVChatViewController>>& liveChats()
@@ -128,18 +117,6 @@ QString freshPicturePath()
     return path;
 }
 
-// What a row's layout reads of its message: a message that changed one of these since its
-// layout was made is laid out again.
-QString layoutSource(const QEVMessage& message)
-{
-    QString source = message.mContent;
-    source += QLatin1Char('\x1f') + QString::number(message.length);
-    source += QLatin1Char('\x1f') + QString::number(message.reply) + message.replyContent;
-    for (const QEVMessageRecevier& receiver : message.mReceivers)
-        source += QLatin1Char('\x1f') + QString::number(receiver.msgState);
-    return source;
-}
-
 } // namespace
 
 // ---- Creation
@@ -182,11 +159,6 @@ QEVChatViewController::~QEVChatViewController()
     FLAudioPlayer::sharePlayer()->clearDeleateAndCancePlay();
     liveChats().removeAll(this);
     liveChats().removeAll(nullptr);
-}
-
-void QEVChatViewController::setPictureSourceForTesting(PictureSource source)
-{
-    pictureSourceOverride() = std::move(source);
 }
 
 void QEVChatViewController::commonInit()
@@ -439,39 +411,171 @@ void QEVChatViewController::refreshCompleted()
 
 // ---- Rows
 
-void QEVChatViewController::buildMessageItems()
+QEVChatViewController::LayoutInputs QEVChatViewController::layoutInputs(const QEVMessage& message)
 {
-    m_messageItems.clear();
+    LayoutInputs inputs{message.mContent, message.length, message.reply, message.replyContent, {}};
+    inputs.states.reserve(message.mReceivers.size());
+    for (const QEVMessageRecevier& receiver : message.mReceivers)
+        inputs.states << receiver.msgState;
+    return inputs;
+}
+
+bool QEVChatViewController::LayoutInputs::sameAs(const QEVMessage& message) const
+{
+    if (content != message.mContent || length != message.length || reply != message.reply
+        || replyContent != message.replyContent || states.size() != message.mReceivers.size())
+        return false;
+    for (qsizetype i = 0; i < states.size(); ++i) {
+        if (states.at(i) != message.mReceivers.at(i).msgState)
+            return false;
+    }
+    return true;
+}
+
+QEVChatViewController::MessageItem QEVChatViewController::makeItem(
+    const QList<QEVMessagePtr>& messages, qsizetype index, const QDateTime& now, bool isMulTopic,
+    const QEVChatMessageLayoutEnvironment& environment, bool relayout)
+{
+    const QEVMessagePtr& message = messages.at(index);
+    // The oldest row loaded compares with now: what lies before it is not known yet.
+    const QDateTime& before = index == 0 ? now : messages.at(index - 1)->mRecvTime;
+    const bool showTime = std::llabs(message->mRecvTime.secsTo(before)) > kPillGapSeconds;
+    if (relayout)
+        m_layoutCache->invalidate(message.get());
+    const int known = m_layoutCache->size();
+    auto layout = m_layoutCache->layout(message, isMulTopic, showTime, environment);
+    if (relayout || m_layoutCache->size() != known)
+        ++m_layoutsMade;
+    const qreal height = layout ? layout->height : 0;
+    return {message, showTime, std::move(layout), height};
+}
+
+QEVChatViewController::ItemsChange QEVChatViewController::buildMessageItems()
+{
+    ItemsChange change;
     const QEVTopicPtr topic = openTopic();
     // Without an open conversation there is nothing of this chat to show (the model's list may
     // still hold the conversation opened before).
-    if (!topic)
-        return;
+    if (!topic) {
+        m_messageItems.clear();
+        m_itemInputs.clear();
+        m_itemsTopic = nullptr;
+        return change;
+    }
     const QList<QEVMessagePtr> messages = QEVMessageDataHandler::handler()->messageArray();
     const bool isMulTopic = topic->mReceiverType != kPersonalTopic;
     const QEVChatMessageLayoutEnvironment environment = QEVChatMessageLayoutEnvironment::current();
     const QDateTime now = QEVClock::now();
-    m_messageItems.reserve(messages.size());
-    QHash<const QEVMessage*, QString> sources;
-    sources.reserve(messages.size());
-    for (qsizetype i = 0; i < messages.size(); ++i) {
-        const QEVMessagePtr& message = messages.at(i);
-        const QDateTime& before = i == 0 ? now : messages.at(i - 1)->mRecvTime;
-        const bool showTime = std::llabs(message->mRecvTime.secsTo(before)) > kPillGapSeconds;
-        QString source = layoutSource(*message);
-        const auto known = m_layoutSources.constFind(message.get());
-        if (known == m_layoutSources.cend() || *known != source)
-            m_layoutCache->invalidate(message.get());
-        const int before_size = m_layoutCache->size();
-        auto layout = m_layoutCache->layout(message, isMulTopic, showTime, environment);
-        if (m_layoutCache->size() != before_size || known == m_layoutSources.cend()
-            || *known != source)
-            ++m_layoutsMade;
-        sources.insert(message.get(), std::move(source));
-        const qreal height = layout ? layout->height : 0;
-        m_messageItems.append({message, showTime, std::move(layout), height});
+    const qsizetype kept = m_messageItems.size();
+
+    // Where the rows kept so far stand in the new list: behind a page of older messages, before
+    // newly received ones, or nowhere (a deletion, another conversation: everything anew).
+    qsizetype at = -1;
+    if (kept > 0 && m_itemsTopic == topic.get() && m_itemsMulTopic == isMulTopic
+        && m_itemsEnvironment && m_itemsEnvironment->sameLayoutAs(environment)
+        && messages.size() >= kept) {
+        const QEVMessage* first = m_messageItems.constFirst().message.get();
+        for (qsizetype i = 0; i + kept <= messages.size(); ++i) {
+            if (messages.at(i).get() == first) {
+                at = i;
+                break;
+            }
+        }
+        for (qsizetype i = 0; at >= 0 && i < kept; ++i) {
+            if (messages.at(at + i) != m_messageItems.at(i).message)
+                at = -1;
+        }
     }
-    m_layoutSources = std::move(sources);
+
+    if (at < 0) {
+        QHash<const QEVMessage*, LayoutInputs> before;
+        before.reserve(kept);
+        for (qsizetype i = 0; i < kept; ++i)
+            before.insert(m_messageItems.at(i).message.get(), m_itemInputs.at(i));
+        m_messageItems.clear();
+        m_itemInputs.clear();
+        m_messageItems.reserve(messages.size());
+        m_itemInputs.reserve(messages.size());
+        for (qsizetype i = 0; i < messages.size(); ++i) {
+            LayoutInputs inputs = layoutInputs(*messages.at(i));
+            // A message not shown before, or shown under other inputs (its content became the
+            // server's address, a receiver's state moved on), is laid out again.
+            const auto known = before.constFind(messages.at(i).get());
+            const bool relayout = known == before.cend() || !known->sameAs(*messages.at(i));
+            m_messageItems.append(makeItem(messages, i, now, isMulTopic, environment, relayout));
+            m_itemInputs.append(std::move(inputs));
+        }
+    } else {
+        change.all = false;
+        change.prepended = int(at);
+        change.appended = int(messages.size() - at - kept);
+        // Rows kept: a changed message is laid out again, and the first kept row again when
+        // its pill now depends on a new neighbour above.
+        for (qsizetype i = 0; i < kept; ++i) {
+            const QEVMessage& message = *m_messageItems.at(i).message;
+            const bool changed = !m_itemInputs.at(i).sameAs(message);
+            if (changed || i == 0) {
+                MessageItem item = makeItem(messages, at + i, now, isMulTopic, environment, changed);
+                if (changed || item.showTime != m_messageItems.at(i).showTime
+                    || item.layout != m_messageItems.at(i).layout)
+                    change.changed << int(at + i);
+                m_messageItems[i] = std::move(item);
+                if (changed)
+                    m_itemInputs[i] = layoutInputs(message);
+            }
+        }
+        QList<MessageItem> older;
+        QList<LayoutInputs> olderInputs;
+        older.reserve(at);
+        olderInputs.reserve(at);
+        for (qsizetype i = 0; i < at; ++i) {
+            older.append(makeItem(messages, i, now, isMulTopic, environment, false));
+            olderInputs.append(layoutInputs(*messages.at(i)));
+        }
+        m_messageItems.reserve(messages.size());
+        m_itemInputs.reserve(messages.size());
+        m_messageItems.insert(0, older.size(), MessageItem());
+        m_itemInputs.insert(0, olderInputs.size(), LayoutInputs());
+        std::move(older.begin(), older.end(), m_messageItems.begin());
+        std::move(olderInputs.begin(), olderInputs.end(), m_itemInputs.begin());
+        for (qsizetype i = at + kept; i < messages.size(); ++i) {
+            m_messageItems.append(makeItem(messages, i, now, isMulTopic, environment, false));
+            m_itemInputs.append(layoutInputs(*messages.at(i)));
+        }
+    }
+    m_itemsTopic = topic.get();
+    m_itemsMulTopic = isMulTopic;
+    m_itemsEnvironment = std::make_unique<QEVChatMessageLayoutEnvironment>(environment);
+    return change;
+}
+
+void QEVChatViewController::applyItemsChange(const ItemsChange& change)
+{
+    QEVTableView* tableView = table();
+    if (change.all) {
+        tableView->reloadData();
+        return;
+    }
+    if (change.prepended > 0) {
+        // Rows on screen now stand further down the conversation.
+        for (QEVTableViewCell* cell : tableView->visibleCells()) {
+            if (auto* row = cell->contentView()->findChild<QEVChatMessageView*>())
+                row->setIndex(row->index() + change.prepended);
+        }
+    }
+    QList<QEVIndexPath> added;
+    for (int i = 0; i < change.prepended; ++i)
+        added << QEVIndexPath(0, i);
+    const int rows = int(m_messageItems.size());
+    for (int i = rows - change.appended; i < rows; ++i)
+        added << QEVIndexPath(0, i);
+    if (!added.isEmpty())
+        tableView->insertRowsAtIndexPaths(added);
+    QList<QEVIndexPath> changed;
+    for (const int row : change.changed)
+        changed << QEVIndexPath(0, row);
+    if (!changed.isEmpty())
+        tableView->reloadRowsAtIndexPaths(changed);
 }
 
 void QEVChatViewController::reloadMessageItemForIndex(int index)
@@ -587,8 +691,9 @@ void QEVChatViewController::didRelayoutMessage(QEVChatMessageView* row)
     // The row that asked lives in a cell the reload replaces: reload once it has returned.
     QMetaObject::invokeMethod(
         this,
-        [this] {
-            table()->reloadData();
+        [this, index] {
+            if (index < m_messageItems.size())
+                table()->reloadRowsAtIndexPaths({QEVIndexPath(0, index)});
             if (m_offsetType == -1)
                 scrollToTop();
             else if (m_offsetType == 1)
@@ -607,9 +712,9 @@ void QEVChatViewController::didReSendMessage(QEVChatMessageView* row)
     QMetaObject::invokeMethod(
         this,
         [this, index] {
-            buildMessageItems();
+            applyItemsChange(buildMessageItems());
             reloadMessageItemForIndex(index);
-            table()->reloadData();
+            table()->reloadRowsAtIndexPaths({QEVIndexPath(0, index)});
         },
         Qt::QueuedConnection);
 }
@@ -623,7 +728,6 @@ void QEVChatViewController::scrollToTop()
 void QEVChatViewController::scrollToBottom()
 {
     QEVTableView* tableView = table();
-    tableView->reloadData();
     const qreal bottom = std::max<qreal>(0, contentHeight() - tableView->height());
     tableView->setContentOffset(QPointF(0, bottom));
     m_offsetType = 1;
@@ -631,8 +735,7 @@ void QEVChatViewController::scrollToBottom()
 
 void QEVChatViewController::refreshMessageNotify()
 {
-    buildMessageItems();
-    table()->reloadData();
+    applyItemsChange(buildMessageItems());
     scrollToBottom();
     useRefresh();
 }
@@ -641,8 +744,7 @@ void QEVChatViewController::loadMoreMessageNotify(const QVariant& object)
 {
     const qint64 added = object.toLongLong();
     endRefresh();
-    buildMessageItems();
-    table()->reloadData();
+    applyItemsChange(buildMessageItems());
     scrollToTop();
     if (added >= kFullPage)
         useRefresh();
@@ -755,57 +857,26 @@ void QEVChatViewController::sendVoiceWithVoiceFileName(const QString& fileName, 
 
 void QEVChatViewController::goPhotoLibrary()
 {
-    QPointer<QEVChatViewController> self(this);
-    const auto done = [self](const QList<QImage>& images) {
-        for (const QImage& image : images) {
-            if (self)
-                self->sendMessageWithImage(image);
-        }
-    };
-    if (pictureSourceOverride()) {
-        pictureSourceOverride()(this, 0, done);
-        return;
-    }
-    // The albums are folders of the photo library: several pictures are picked at once.
-    const auto library = QEVPlatform::photoLibrary();
-    const QStringList files = QFileDialog::getOpenFileNames(
-        this, QStringLiteral("相册"), library ? library->rootPath() : QString(),
-        QStringLiteral("Images (*.jpg *.jpeg *.png *.webp *.gif *.bmp)"));
-    QList<QImage> images;
-    for (const QString& file : files) {
-        QFile source(file);
-        if (!source.open(QIODevice::ReadOnly))
-            continue;
-        if (const std::optional<QImage> image =
-                Utils::imageWithData(source.read(kMaxPictureFileBytes), kMaxPictureSide))
-            images << *image;
-    }
-    done(images);
+    pickPictures(0);
 }
 
 void QEVChatViewController::goCapture()
 {
+    pickPictures(2);
+}
+
+void QEVChatViewController::pickPictures(int sourceType)
+{
+    auto picker = std::make_unique<QEVImagePickerController>();
+    picker->sourceType = sourceType;
     QPointer<QEVChatViewController> self(this);
-    const auto done = [self](const QList<QImage>& images) {
+    picker->selectedFinishBlock = [self](const QList<QImage>& images) {
         for (const QImage& image : images) {
             if (self)
                 self->sendMessageWithImage(image);
         }
     };
-    if (pictureSourceOverride()) {
-        pictureSourceOverride()(this, 2, done);
-        return;
-    }
-    const auto camera = QEVPlatform::camera();
-    if (!camera || !camera->isCameraAvailable())
-        return;
-    camera->takePicture(this, [done](const std::optional<QImage>& picture) {
-        if (picture)
-            done({picture->width() > kMaxPictureSide || picture->height() > kMaxPictureSide
-                      ? picture->scaled(kMaxPictureSide, kMaxPictureSide, Qt::KeepAspectRatio,
-                                        Qt::SmoothTransformation)
-                      : *picture});
-    });
+    QEVImagePickerController::presentImagePickerInViewController(std::move(picker), this);
 }
 
 // ---- Message menu

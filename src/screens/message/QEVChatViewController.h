@@ -10,7 +10,6 @@
 #include <QPointer>
 #include <QVariant>
 
-#include <functional>
 #include <memory>
 
 class QEVAddInputPadView;
@@ -22,33 +21,27 @@ class QEVInputBarView;
 class QEVMessage;
 class QEVTopic;
 class QEVVoiceStatusView;
+class QDateTime;
 struct QEVChatMessageLayout;
+struct QEVChatMessageLayoutEnvironment;
 struct QEVKeyboardInfo;
 
 //! The chat of one conversation: the open conversation's loaded messages, oldest at the top, with
 //! a time pill where time jumps, and under them the input area from which the user sends text,
-//! pictures and voice. The screen keeps no messages: it rebuilds its rows whenever the
-//! conversation model announces a change, and keeps one layout per message so that a rebuild
-//! lays out only what is new or changed, and the table holds row widgets only while they show.
+//! pictures and voice. The screen keeps no messages: it brings its rows up to the conversation
+//! model whenever the model announces a change, adding only new rows and laying out only new or
+//! changed messages, and the table holds row widgets only while they show.
 class QEVChatViewController : public QEVTableViewController,
                               public FLAudioRecorderDelegate,
                               public FLAudioPlayerDelegate {
     Q_OBJECT
 public:
-    //! Where pictures to send come from: source 0 the albums (several at once), 2 the camera;
-    //! `done` gets the chosen pictures in the order chosen, on the main thread.
-    using PictureSource = std::function<void(QEVChatViewController* screen, int sourceType,
-                                             std::function<void(const QList<QImage>&)> done)>;
-
     //! The chat of the conversation model's open conversation.
     explicit QEVChatViewController(QWidget* parent = nullptr);
     //! The one-to-one chat with a contact, which may not exist yet: it is made with the first
     //! message sent.
     explicit QEVChatViewController(std::shared_ptr<QEVContactUser> user, QWidget* parent = nullptr);
     ~QEVChatViewController() override;
-
-    //! Test-only: pictures come from `source` instead of the image picker.
-    static void setPictureSourceForTesting(PictureSource source);
 
     // ---- Rows
     //! One row per loaded message, in the order of the conversation model's messages.
@@ -67,7 +60,19 @@ public:
     //! The row view of a visible row, else null.
     QEVChatMessageView* rowViewAt(int index);
 
-    void buildMessageItems();
+    //! What bringing the rows up to the conversation model changed: rows put before and after
+    //! the rows kept (some of those laid out anew), or every row made anew.
+    struct ItemsChange {
+        bool all = true;
+        int prepended = 0;
+        int appended = 0;
+        QList<int> changed;
+    };
+    //! Brings the rows up to the conversation model's messages. New messages older or newer
+    //! than the rows kept are added to them; a kept message whose content, length, reply or
+    //! receiver states changed is laid out again. Anything else makes every row anew (the
+    //! layouts of unchanged messages still come from memory).
+    ItemsChange buildMessageItems();
     void reloadMessageItemForIndex(int index);
     void scrollToTop();
     void scrollToBottom();
@@ -85,6 +90,8 @@ public:
     void sendVoiceWithVoiceFileName(const QString& fileName, qint64 length);
     //! Sends a picture already encoded: its JPEG file in the media cache and its WebP bytes.
     void sendEncodedPicture(const QString& path, const QByteArray& webp);
+    //! The pad's 相册 (several pictures from the albums) and 拍照 (one from the camera): each
+    //! picked picture is sent on its own, in the order picked.
     void goPhotoLibrary();
     void goCapture();
 
@@ -168,6 +175,7 @@ private:
     void didClicekWithImageView(QEVChatMessageView* row, QEVImageView* imageView);
     void pushScreen(QEVViewController* screen);
     void sendComposed(const std::shared_ptr<QEVMessage>& message);
+    void pickPictures(int sourceType);
 
     void updateView(bool deleted);
     void updateChatViewTitle();
@@ -189,10 +197,32 @@ private:
     void placeAtRest();
     qreal contentHeight();
 
+    //! What a row's layout read of its message.
+    struct LayoutInputs {
+        QString content;
+        qint32 length = 0;
+        qint64 reply = 0;
+        QString replyContent;
+        QList<qint64> states;
+        //! Whether the message still holds these inputs.
+        bool sameAs(const QEVMessage& message) const;
+    };
+    static LayoutInputs layoutInputs(const QEVMessage& message);
+    //! The row of messages[index], its layout from memory unless `relayout`.
+    MessageItem makeItem(const QList<std::shared_ptr<QEVMessage>>& messages, qsizetype index,
+                         const QDateTime& now, bool isMulTopic,
+                         const QEVChatMessageLayoutEnvironment& environment, bool relayout);
+    //! Shows a change of the rows: only added and changed rows are asked of the table.
+    void applyItemsChange(const ItemsChange& change);
+
     QList<MessageItem> m_messageItems;
+    //! Beside each row, what its layout was made from, to tell a changed message.
+    QList<LayoutInputs> m_itemInputs;
+    //! What every row was laid out for: the conversation and the text settings.
+    const QEVTopic* m_itemsTopic = nullptr;
+    bool m_itemsMulTopic = false;
+    std::unique_ptr<QEVChatMessageLayoutEnvironment> m_itemsEnvironment;
     std::unique_ptr<QEVChatMessageLayoutCache> m_layoutCache;
-    //! What each cached layout was made from, to tell a changed message.
-    QHash<const QEVMessage*, QString> m_layoutSources;
     int m_layoutsMade = 0;
     qint64 m_offsetType = 0;
     std::weak_ptr<QEVMessage> m_currentMessage;

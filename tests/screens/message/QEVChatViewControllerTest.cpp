@@ -9,6 +9,9 @@
 #include "foundation/platform/QEVKeyboardEvents.h"
 #include "network/QEVFrameReader.h"
 #include "screens/app/QEVMainViewController.h"
+#include "screens/media/ImagePickerTestSupport.h"
+#include "screens/media/QEVImagePickerBottomBar.h"
+#include "screens/media/QEVImagePickerManager.h"
 #include "screens/media/QEVPhoto.h"
 #include "screens/media/QEVPhotoBrowserController.h"
 #include "screens/media/QEVPhotoView.h"
@@ -31,8 +34,10 @@
 #include "voice/FLManualRecorderClock.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QPushButton>
 #include <QTcpServer>
 #include <QWindow>
 #include <QTcpSocket>
@@ -87,7 +92,7 @@ protected:
 
     void TearDown() override
     {
-        QEVChatViewController::setPictureSourceForTesting({});
+        QEVImagePickerManager::resetForTesting();
         QEVMenuController::resetForTesting();
         FLAudioDevices::setCaptureFactory({});
         AppTest::TearDown();
@@ -213,10 +218,10 @@ QList<bool> pills(const QEVChatViewController* chat)
     return shown;
 }
 
-// An image of a given width, one colour.
-QImage picture(int width)
+// A picture of one colour.
+QImage picture(int width, int height = 40)
 {
-    QImage image(width, 40, QImage::Format_RGB32);
+    QImage image(width, height, QImage::Format_RGB32);
     image.fill(QColor(40, 120, 200));
     return image;
 }
@@ -477,38 +482,58 @@ TEST_F(ChatScreenTest, ABannedWordRemovesTheMessageAndNamesTheWords)
     }
 }
 
-// Three pictures chosen together are sent in the order chosen, each a JPEG in a ".webp" file of
-// the media cache with the WebP bytes on the message.
-TEST_F(ChatScreenTest, PicturesChosenTogetherAreSentInOrder)
+// The pad's 相册 opens the image picker over the chat; three pictures ticked C, A, B go out as
+// three picture messages in that order once the picker has closed, each a JPEG in a ".webp" file
+// of the media cache with the WebP bytes on the message. 拍照 sends the camera's one picture.
+TEST_F(ChatScreenTest, PicturesPickedTogetherAreSentInTheOrderTicked)
 {
     launchSignedIn();
+    const QString album = m_root.filePath(QStringLiteral("pictures/相机胶卷"));
+    ASSERT_TRUE(QDir().mkpath(album));
+    QStringList paths;
+    for (int i = 0; i < 4; ++i) {
+        // Widths tell the pictures apart; the first is the oldest.
+        paths << QDir(album).filePath(QStringLiteral("%1.png").arg(i));
+        ASSERT_TRUE(picture(200 + 10 * i, 300).save(paths.last()));
+    }
+    m_platform->photoLibrary->root = album;
+    m_platform->photoLibrary->albumList = {{QStringLiteral("相机胶卷"), album, paths}};
+    QEVImagePickerManager::resetForTesting();
     QEVChatViewController* chat = openChat(receive({600}));
-    int askedSource = -1;
-    QEVChatViewController::setPictureSourceForTesting(
-        [&askedSource](QEVChatViewController*, int source, auto done) {
-            askedSource = source;
-            // The largest first: it takes longest to encode.
-            done({picture(1600), picture(20), picture(300)});
-        });
-    chat->goPhotoLibrary();
-    EXPECT_EQ(askedSource, 0);
-    ASSERT_TRUE(QTest::qWaitFor([chat] { return chat->messageItems().size() == 4; }, 20000));
 
-    QList<int> widths;
-    for (int i = 1; i < 4; ++i) {
-        const QEVMessagePtr message = chat->messageItems().at(i).message;
+    QTest::mouseClick(chat->inputBarView()->rightOperButton(), Qt::LeftButton);
+    ASSERT_TRUE(chat->otherInputPad()->isVisible());
+    QTest::mouseClick(chat->otherInputPad()->buttonArray().at(0), Qt::LeftButton);
+    QEVImagePickerThumbController* grid = falen::test::presentedPickerGrid(chat);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->assets(), paths);
+    for (const int ticked : {2, 0, 1})
+        ASSERT_TRUE(falen::test::tickPicture(grid, paths.at(ticked)));
+    QTest::mouseClick(grid->footerView()->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([chat] { return chat->messageItems().size() == 4; }, 20000));
+    EXPECT_EQ(chat->presentedViewController(), nullptr);
+
+    const auto sentWidth = [](const QEVMessagePtr& message) {
         EXPECT_EQ(message->mType, MessageContentType::Picture);
+        EXPECT_EQ(message->mSenderId, kMe);
         EXPECT_TRUE(message->mContent.endsWith(QStringLiteral(".webp")));
         QImageReader file(Utils::cachePathForMedia(message->mContent));
         EXPECT_EQ(file.format(), QByteArray("jpeg"));
         EXPECT_TRUE(message->webPData.startsWith("RIFF"));
         const std::optional<QImage> sent = Utils::imageWithData(message->webPData);
-        widths << (sent ? sent->width() : -1);
-    }
-    EXPECT_EQ(widths, (QList<int>{1600, 20, 300}));
+        return sent ? sent->width() : -1;
+    };
+    QList<int> widths;
+    for (int i = 1; i < 4; ++i)
+        widths << sentWidth(chat->messageItems().at(i).message);
+    EXPECT_EQ(widths, (QList<int>{220, 200, 210}));
 
-    chat->goCapture();
-    EXPECT_EQ(askedSource, 2);
+    QTest::mouseClick(chat->inputBarView()->rightOperButton(), Qt::LeftButton);
+    QTest::mouseClick(chat->otherInputPad()->buttonArray().at(1), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_platform->camera->pendingShots() == 1; }));
+    ASSERT_TRUE(m_platform->camera->finish(picture(240, 300)));
+    ASSERT_TRUE(QTest::qWaitFor([chat] { return chat->messageItems().size() == 5; }, 20000));
+    EXPECT_EQ(sentWidth(chat->messageItems().at(4).message), 240);
 }
 
 // The input modes move the input area and the table as the geometry says, with a keyboard of a
@@ -793,9 +818,7 @@ TEST_F(ChatScreenTest, ATappedPictureOpensTheBrowserAndATapClosesIt)
 {
     launchSignedIn();
     QEVChatViewController* chat = openChat(receive({600}));
-    QEVChatViewController::setPictureSourceForTesting(
-        [](QEVChatViewController*, int, auto done) { done({picture(300)}); });
-    chat->goPhotoLibrary();
+    chat->sendMessageWithImage(picture(300));
     ASSERT_TRUE(QTest::qWaitFor([chat] { return chat->messageItems().size() == 2; }, 20000));
     settle();
 
