@@ -38,7 +38,7 @@
 #include "ui/UtilsUI.h"
 #include "ui/platform/QEVAudioSinkOutput.h"
 #include "ui/platform/QEVAudioSourceCapture.h"
-#include "ui/platform/QEVFilePickCamera.h"
+#include "ui/platform/QEVMultimediaCamera.h"
 #include "ui/platform/QEVSoundEffectSounds.h"
 #include "voice/FLAudioDevices.h"
 #include "voice/FLAudioRecorder.h"
@@ -106,8 +106,8 @@ bool QEVAppDelegate::didFinishLaunching(const QUrl& launchURL)
 void QEVAppDelegate::installPlatformServices()
 {
     QEVPlatform::setSystemSounds(std::make_shared<QEVSoundEffectSounds>());
-    // No camera on this machine: taking a picture or a video asks for a file.
-    QEVPlatform::setCamera(std::make_shared<QEVFilePickCamera>());
+    // A webcam where the machine lists one; otherwise taking a picture or a video asks for a file.
+    QEVPlatform::setCamera(QEVMultimediaCamera::createClientCamera());
     FLAudioDevices::setCaptureFactory([] { return std::make_unique<QEVAudioSourceCapture>(); });
     FLAudioDevices::setOutputFactory([] { return std::make_unique<QEVAudioSinkOutput>(); });
 }

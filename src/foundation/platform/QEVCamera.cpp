@@ -32,6 +32,20 @@ void QEVCamera::recordVideo(QObject* context, int maximumDuration, VideoCompleti
         context, [done] { done(QString()); }, Qt::QueuedConnection);
 }
 
+void QEVCamera::start(QObject*, PreviewHandler)
+{
+    m_running = true;
+}
+
+void QEVCamera::stop()
+{
+    m_running = false;
+}
+
+void QEVCamera::setTorchMode(TorchMode) {}
+
+void QEVCamera::setContinuousFocus() {}
+
 std::shared_ptr<QEVCamera> QEVCamera::createDefault()
 {
     return std::make_shared<NoCamera>();

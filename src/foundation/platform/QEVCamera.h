@@ -10,12 +10,19 @@
 
 class QObject;
 
-//! Takes one picture. Where no camera exists the screen layer offers a picture file instead; the
-//! headless core has neither and reports the camera unavailable.
+//! The camera. Where no camera exists the screen layer offers a picture file instead; the
+//! headless core has neither and reports the camera unavailable. A camera with a live picture
+//! runs between start() and stop(); one without (a file pick) shows nothing while running and
+//! its still asks for a file.
 class QEVCamera {
 public:
-    //! The picture, or nothing when the user cancelled or it failed.
+    //! The picture, or nothing when the user cancelled or the shot failed. A picture that is
+    //! there but null means a file was chosen that could not be read.
     using Completion = std::function<void(const std::optional<QImage>& picture)>;
+    //! One live frame, on the main thread.
+    using PreviewHandler = std::function<void(const QImage& frame)>;
+
+    enum class TorchMode { Off, On };
 
     virtual ~QEVCamera() = default;
     virtual bool isCameraAvailable() const = 0;
@@ -29,5 +36,24 @@ public:
     //! nothing, reported as such.
     virtual void recordVideo(QObject* context, int maximumDuration, VideoCompletion done);
 
+    //! Starts the live picture; frames go to `onFrame` until stop() or until `context` is gone.
+    //! A camera without a live picture only remembers that it runs.
+    virtual void start(QObject* context, PreviewHandler onFrame);
+    virtual void stop();
+    virtual bool isRunning() const { return m_running; }
+    virtual bool hasPreview() const { return false; }
+
+    virtual bool hasTorch() const { return false; }
+    virtual TorchMode torchMode() const { return TorchMode::Off; }
+    //! Ignored where there is no torch.
+    virtual void setTorchMode(TorchMode mode);
+
+    virtual bool isContinuousFocusSupported() const { return false; }
+    //! Ignored where focusing is not supported.
+    virtual void setContinuousFocus();
+
     static std::shared_ptr<QEVCamera> createDefault();
+
+protected:
+    bool m_running = false;
 };

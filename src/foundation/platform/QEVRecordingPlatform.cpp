@@ -54,6 +54,41 @@ bool QEVRecordingCamera::finish(const std::optional<QImage>& picture)
     return true;
 }
 
+void QEVRecordingCamera::start(QObject* context, PreviewHandler onFrame)
+{
+    QEVCamera::start(context, onFrame);
+    ++starts;
+    m_previewContext = context;
+    m_onFrame = std::move(onFrame);
+}
+
+void QEVRecordingCamera::stop()
+{
+    QEVCamera::stop();
+    m_previewContext = nullptr;
+    m_onFrame = {};
+}
+
+bool QEVRecordingCamera::deliverPreviewFrame(const QImage& frame)
+{
+    if (!m_running || !m_previewContext || !m_onFrame)
+        return false;
+    m_onFrame(frame);
+    return true;
+}
+
+void QEVRecordingCamera::setTorchMode(TorchMode mode)
+{
+    if (torch)
+        m_torchMode = mode;
+}
+
+void QEVRecordingCamera::setContinuousFocus()
+{
+    if (focusSupported)
+        continuousFocus = true;
+}
+
 QString QEVRecordingAlbumSaver::saveImage(const QImage& image, QString* error)
 {
     if (!failure.isEmpty() || image.isNull()) {

@@ -77,9 +77,26 @@ public:
     //! Ends the oldest pending shot with the picture (nothing: cancelled). False when none waits.
     bool finish(const std::optional<QImage>& picture);
     int pendingShots() const { return int(m_pending.size()); }
+
+    void start(QObject* context, PreviewHandler onFrame) override;
+    void stop() override;
+    bool hasPreview() const override { return true; }
+    //! Hands the frame to the running preview; false when the camera is not running.
+    bool deliverPreviewFrame(const QImage& frame);
+
+    bool hasTorch() const override { return torch; }
+    TorchMode torchMode() const override { return m_torchMode; }
+    void setTorchMode(TorchMode mode) override;
+    bool isContinuousFocusSupported() const override { return focusSupported; }
+    void setContinuousFocus() override;
+
     bool available = true;
     QEVAuthorizationStatus status = QEVAuthorizationStatus::Authorized;
+    bool torch = false;
+    bool focusSupported = false;
+    bool continuousFocus = false;
     int shotsRequested = 0;
+    int starts = 0;
 
 private:
     struct Pending {
@@ -87,6 +104,9 @@ private:
         Completion done;
     };
     std::vector<Pending> m_pending;
+    QPointer<QObject> m_previewContext;
+    PreviewHandler m_onFrame;
+    TorchMode m_torchMode = TorchMode::Off;
 };
 
 class QEVRecordingAlbumSaver final : public QEVAlbumSaver {

@@ -69,10 +69,14 @@ void QEVFilePickCamera::takePicture(QObject* context, Completion done)
         QEVFileChooser::pictureNameFilter(), [target, done](const QString& path) {
             if (!target || !done)
                 return;
+            if (path.isEmpty()) {
+                done(std::nullopt);
+                return;
+            }
+            // A file that cannot be read comes back as a null picture, so the screen can say so.
             QImageReader reader(path);
             reader.setAutoTransform(true);
-            const QImage image = path.isEmpty() ? QImage() : reader.read();
-            done(image.isNull() ? std::nullopt : std::optional<QImage>(image));
+            done(reader.read());
         });
 }
 
