@@ -503,6 +503,7 @@ void groupMessages(QPainter& p, const QColor&)
 }
 } // namespace
 
+#include "CameraIcons.h"
 #include "ChatIcons.h"
 #include "ContactIcons.h"
 #include "TipsIcons.h"
@@ -586,6 +587,7 @@ int main(int argc, char** argv)
     ok &= saveChatIcons(folder, names);
     ok &= saveTipsIcons(folder, names);
     ok &= saveContactIcons(folder, names);
+    ok &= saveCameraIcons(folder, names);
 
     // The resource list sits beside the folder so the build picks it up.
     QDir out(folder);

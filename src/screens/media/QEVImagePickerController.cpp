@@ -4,6 +4,7 @@
 #include "foundation/platform/QEVPhotoLibrary.h"
 #include "foundation/platform/QEVPlatform.h"
 #include "screens/media/QEVImagePickerAlbumsController.h"
+#include "screens/media/QEVImagePickerCameraViewController.h"
 #include "screens/media/QEVImagePickerManager.h"
 #include "screens/media/QEVImageSquareEditController.h"
 #include "ui/QEVAlertView.h"
@@ -206,7 +207,15 @@ void QEVImagePickerController::openCustomCameraPicker()
         showNoCamera(QStringLiteral("该设备不支持拍照功能!"));
         return;
     }
-    // The landscape camera with its crop screen is not part of this client yet.
+    QPointer<QEVImagePickerController> self = this;
+    QEVImagePickerManager::defaultManager()->cameraAuthorizationWithAvailableCompletion([self] {
+        if (!self || !self->m_parentController)
+            return;
+        auto* camera = new QEVImagePickerCameraViewController();
+        camera->cropFinishBlock = self->cropFinishBlock;
+        self->m_parentController->presentViewController(new QEVNavigationViewController(camera),
+            true);
+    });
 }
 
 void QEVImagePickerController::pickedImage(const QImage& image)

@@ -2,6 +2,7 @@
 // list, grid, preview and facade offscreen with QTest input.
 #include "support/TestSupport.h"
 #include "ui/UiTestSupport.h"
+#include "screens/media/RecordingFileChooser.h"
 
 #include "foundation/FalenConfig.h"
 #include "foundation/platform/QEVPlatform.h"
@@ -71,27 +72,6 @@ QString writePicture(const QString& folder, const QString& name, QSize size, int
         QFileDevice::FileModificationTime);
     return QFileInfo(path).absoluteFilePath();
 }
-
-class RecordingFileChooser final : public QEVFileChooser {
-public:
-    void chooseFile(QWidget*, const QString& title, const QString&, Completion done) override
-    {
-        titles << title;
-        pending.push_back(std::move(done));
-    }
-    //! Ends the oldest request with the path.
-    bool finish(const QString& path)
-    {
-        if (pending.empty())
-            return false;
-        auto done = std::move(pending.front());
-        pending.erase(pending.begin());
-        done(path);
-        return true;
-    }
-    QStringList titles;
-    std::vector<Completion> pending;
-};
 
 } // namespace
 

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "ui/QEVViewController.h"
+
+#include <QImage>
+#include <QPointF>
+#include <QPointer>
+#include <QRectF>
+
+#include <array>
+#include <functional>
+
+namespace QEVImagePickerCrop {
+enum class CropHandle;
+}
+class QEVImagePickerTurnedPanel;
+
+//! The camera's crop screen: the picture on black with a free crop rectangle resized by eight
+//! handles or moved whole, a turned bar with "旋转", "重拍" and finish. Finishing closes the
+//! camera's stack, then hands the rectangle's pixels, turned a quarter turn counter-clockwise
+//! and fitted to the screen, to cropFinishBlock once.
+class QEVImagePickerCropPreviewViewController : public QEVViewController {
+    Q_OBJECT
+public:
+    using CropFinishBlock = std::function<void(const QImage& image)>;
+    using CropHandle = QEVImagePickerCrop::CropHandle;
+    enum class DragPhase { Began, Changed, Ended, Cancelled };
+
+    explicit QEVImagePickerCropPreviewViewController(const QImage& image,
+        QWidget* parent = nullptr);
+    ~QEVImagePickerCropPreviewViewController() override;
+
+    CropFinishBlock cropFinishBlock;
+
+    //! The working picture: upright from load on, replaced by each turn.
+    QImage image() const { return m_image; }
+    //! Picture pixels per displayed point.
+    qreal imageScale() const { return m_imageScale; }
+    //! The displayed picture and the crop rectangle, in the working area's coordinates.
+    QRectF imageFrame() const { return m_imageFrame; }
+    QRectF cropRect() const { return m_cropRect; }
+    //! Centres of the corner markers 1 to 4: top-left, bottom-left, top-right, bottom-right.
+    QPointF markerCentre(int index) const;
+
+    QWidget* contentView() const { return m_contentView; }
+    QEVImagePickerTurnedPanel* footerView() const;
+    //! The drag area of a handle, or the rectangle itself for CropHandle::Rect.
+    QWidget* touchView(CropHandle handle) const;
+
+    //! Shows the picture fitted into the working area and puts the rectangle at its start.
+    void loadImage();
+    //! A quarter turn clockwise; the rectangle starts afresh.
+    void rotateImage();
+    //! Back to the camera; the picture is dropped.
+    void retake();
+    void finishCrop();
+    QRectF cropAreaInImage() const;
+
+    //! One phase of a drag on a handle or the rectangle, `point` in the working area's
+    //! coordinates. While one drags, the others take no touches.
+    void moveWithRecognizer(QWidget* view, DragPhase phase, const QPointF& point);
+
+protected:
+    void viewDidLoad() override;
+    QEVBarButtonItem* leftBarButtonItem() override { return nullptr; }
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    class ImageView;
+    class MaskView;
+    class TouchArea;
+    class FooterView;
+
+    void buildContentView();
+    void layoutViews();
+    void recognizerStateChanged(QWidget* view, const QPointF& point);
+    void resetCropView();
+    void resetPointViews();
+    void resetTouchArea();
+    void disableOtherTouchViewFromView(QWidget* view);
+    void enableAllTouchViews();
+
+    QImage m_image;
+    qreal m_imageScale = 1;
+    QRectF m_imageFrame;
+    QRectF m_cropRect;
+    QPointF m_startPoint;
+    QSize m_loadedFor;
+    bool m_finishing = false;
+    QPointer<QWidget> m_contentView;
+    QPointer<ImageView> m_imageView;
+    QPointer<TouchArea> m_cropView;
+    QPointer<MaskView> m_cropMaskView;
+    std::array<QPointer<QWidget>, 4> m_points;
+    //! The eight handles in tag order, 1001 to 1008.
+    std::array<QPointer<TouchArea>, 8> m_handles;
+    QPointer<QEVImagePickerTurnedPanel> m_footerView;
+};
