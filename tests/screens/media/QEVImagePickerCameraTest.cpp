@@ -2,7 +2,7 @@
 // screens offscreen with QTest input and the recording camera.
 #include "support/TestSupport.h"
 #include "ui/UiTestSupport.h"
-#include "screens/media/RecordingFileChooser.h"
+#include "screens/media/ImagePickerTestSupport.h"
 
 #include "foundation/FalenConfig.h"
 #include "foundation/platform/QEVPlatform.h"
@@ -182,27 +182,8 @@ TEST(QEVImagePickerCropMath, TheOverlayIsTurnedAndHitTestedThroughOneTransform)
 
 // Screens -----------------------------------------------------------------------------------------
 
-class QEVImagePickerCameraTest : public falen::test::KeyWindowTest {
+class QEVImagePickerCameraTest : public ImagePickerPresenterTest {
 protected:
-    void SetUp() override
-    {
-        KeyWindowTest::SetUp();
-        ASSERT_TRUE(root.isValid());
-        FalenConfig::instance().set(QStringLiteral("platform/picturesRoot"), root.path());
-        QEVImagePickerManager::resetForTesting();
-        presenter = new QEVViewController();
-        window->setRootViewController(presenter);
-        chooser = std::make_shared<RecordingFileChooser>();
-        QEVFileChooser::setShared(chooser);
-    }
-    void TearDown() override
-    {
-        QEVFileChooser::setShared(nullptr);
-        QEVImagePickerManager::resetForTesting();
-        FalenConfig::resetForTesting();
-        KeyWindowTest::TearDown();
-    }
-
     //! Opens the landscape camera through the facade and waits until it shows.
     QEVImagePickerCameraViewController* openCamera()
     {
@@ -267,17 +248,8 @@ protected:
             QTest::mouseMove(area, area->mapFrom(content, from + delta * i / 4));
         QTest::mouseRelease(area, Qt::LeftButton, {}, area->mapFrom(content, from + delta));
     }
-    void screenshot(const QString& name)
-    {
-        const QString dir = QStringLiteral(FALEN_BINARY_DIR "/screenshots");
-        QDir().mkpath(dir);
-        EXPECT_TRUE(window->grab().toImage().save(dir + QLatin1Char('/') + name));
-    }
 
     QEVRecordingPlatform platform;
-    QTemporaryDir root;
-    QEVViewController* presenter = nullptr;
-    std::shared_ptr<RecordingFileChooser> chooser;
     QList<QImage> delivered;
     bool stackOpenAtDelivery = true;
 };

@@ -2,7 +2,7 @@
 // list, grid, preview and facade offscreen with QTest input.
 #include "support/TestSupport.h"
 #include "ui/UiTestSupport.h"
-#include "screens/media/RecordingFileChooser.h"
+#include "screens/media/ImagePickerTestSupport.h"
 
 #include "foundation/FalenConfig.h"
 #include "foundation/platform/QEVPlatform.h"
@@ -131,21 +131,12 @@ TEST(QEVImagePickerRules, TextsAndGeometry)
 
 // Asset manager on a folder tree ------------------------------------------------------------------
 
-class QEVImagePickerManagerTest : public falen::test::KeyWindowTest {
+class QEVImagePickerManagerTest : public ImagePickerPresenterTest {
 protected:
     void SetUp() override
     {
-        KeyWindowTest::SetUp();
-        ASSERT_TRUE(root.isValid());
-        FalenConfig::instance().set(QStringLiteral("platform/picturesRoot"), root.path());
-        QEVImagePickerManager::resetForTesting();
+        ImagePickerPresenterTest::SetUp();
         manager = QEVImagePickerManager::defaultManager();
-    }
-    void TearDown() override
-    {
-        QEVImagePickerManager::resetForTesting();
-        FalenConfig::resetForTesting();
-        KeyWindowTest::TearDown();
     }
     bool loadAlbums()
     {
@@ -155,7 +146,6 @@ protected:
     }
     QString folder(const QString& name) const { return root.filePath(name); }
 
-    QTemporaryDir root;
     QEVImagePickerManager* manager = nullptr;
 };
 
@@ -278,20 +268,6 @@ TEST_F(QEVImagePickerManagerTest, AccessStatesDecideBetweenTheBlockAndTheAlert)
 
 class QEVImagePickerScreensTest : public QEVImagePickerManagerTest {
 protected:
-    void SetUp() override
-    {
-        QEVImagePickerManagerTest::SetUp();
-        presenter = new QEVViewController();
-        window->setRootViewController(presenter);
-        chooser = std::make_shared<RecordingFileChooser>();
-        QEVFileChooser::setShared(chooser);
-    }
-    void TearDown() override
-    {
-        QEVFileChooser::setShared(nullptr);
-        QEVImagePickerManagerTest::TearDown();
-    }
-
     //! An album of `count` pictures, each a size of its own (width 100 + i) so a delivered
     //! picture tells which it was; the first is the oldest.
     QStringList makeAlbum(int count, const QString& name = QStringLiteral("album"))
@@ -369,12 +345,6 @@ protected:
             return deliveries >= count;
         }, 5000);
     }
-    void screenshot(const QString& name)
-    {
-        const QString dir = QStringLiteral(FALEN_BINARY_DIR "/screenshots");
-        QDir().mkpath(dir);
-        EXPECT_TRUE(window->grab().toImage().save(dir + QLatin1Char('/') + name));
-    }
     bool waitForThumbnails(QEVImagePickerThumbController* thumbs)
     {
         return QTest::qWaitFor([thumbs] {
@@ -386,8 +356,6 @@ protected:
         }, 5000);
     }
 
-    QEVViewController* presenter = nullptr;
-    std::shared_ptr<RecordingFileChooser> chooser;
     QList<QImage> delivered;
     int deliveries = 0;
     bool pickerOpenAtDelivery = true;
