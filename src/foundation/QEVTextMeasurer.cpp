@@ -47,6 +47,21 @@ const QEVTextMeasurer& QEVTextMeasurer::instance()
     return measurer ? *measurer : static_cast<const QEVTextMeasurer&>(qt);
 }
 
+QEVTextBlockSize QEVTextMeasurer::textBlockSize(const QString& text, const QFont& font,
+                                               qreal lineSpacing, const QSizeF& constrained) const
+{
+    if (text.isEmpty())
+        return {QSizeF(0, 0), 0};
+    const qreal line = lineHeight(font);
+    const QSizeF wrapped =
+        boundingSize(text, font, QSizeF(constrained.width(), kQEVUnboundedTextWidth));
+    const int lines = qMax(1, int(std::lround(wrapped.height() / qMax<qreal>(1, line))));
+    const qreal height = lines * line + (lines - 1) * lineSpacing;
+    return {QSizeF(qMin(constrained.width(), roundedUp(wrapped.width())),
+                   qMin(constrained.height(), roundedUp(height))),
+            lines};
+}
+
 void QEVTextMeasurer::setInstanceForTesting(std::shared_ptr<QEVTextMeasurer> measurer)
 {
     injected() = std::move(measurer);

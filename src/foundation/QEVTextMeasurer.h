@@ -8,6 +8,13 @@
 
 class QTextLayout;
 
+//! The size a text needs and the number of lines it breaks into.
+struct QEVTextBlockSize {
+    QSizeF size;
+    int lineCount = 0;
+    bool operator==(const QEVTextBlockSize& other) const = default;
+};
+
 //! Measures word-wrapped text; the Qt implementation uses font metrics, tests may inject their
 //! own through setInstanceForTesting.
 class QEVTextMeasurer {
@@ -19,6 +26,12 @@ public:
                                 const QSizeF& maxSize) const = 0;
     //! The height of one line of `font`.
     virtual qreal lineHeight(const QFont& font) const = 0;
+    //! The text as a label draws it, word-wrapped within `constrained`'s width with `lineSpacing`
+    //! between lines: all its lines, whatever the height; the size with each side rounded up to
+    //! a whole point and held within `constrained`. No text: the zero size and no line. Built
+    //! on boundingSize and lineHeight, so a fake that gives those measures this too.
+    virtual QEVTextBlockSize textBlockSize(const QString& text, const QFont& font,
+                                           qreal lineSpacing, const QSizeF& constrained) const;
 
     static const QEVTextMeasurer& instance();
     //! Test-only: replaces the measurer (nullptr restores the Qt one).

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -13,6 +15,17 @@
 class QColor;
 class QFont;
 class QImage;
+
+//! What a tapped link of the link markup asks for: a web address, a phone number or a user.
+struct QEVLinkTarget {
+    enum class Kind { None, Url, Tel, User };
+    Kind kind = Kind::None;
+    //! The text after the kind's ":" (the address or the number; the user id as written).
+    QString value;
+    //! The user of a USER link.
+    qint64 userId = 0;
+    bool operator==(const QEVLinkTarget& other) const = default;
+};
 
 //! Stateless helpers of the whole client: the documents folders and media file names, device
 //! identity, digests, request signing, the AES text cipher, text checks, links in message texts,
@@ -120,6 +133,20 @@ public:
     //! A message text made ready for the rich label: escaped, each web link wrapped in
     //! "<a href=URL:%@>%@</a>", then a leading mobile number in "<a href=TEL:%@>%@</a>".
     static QString markedLinkText(const QString& text);
+    //! A name as a link to its user, "<a href=USER:<id>>name</a>"; the name is escaped first, so
+    //! a name that looks like markup shows as typed and links nowhere else.
+    static QString markedUserLinkText(qint64 userId, const QString& name);
+    //! The likes line: each liker as markedUserLinkText, joined by "，".
+    static QString markedLikesText(const QList<QPair<qint64, QString>>& likers);
+    //! A comment row: "<writer>:<body>", or "<writer>回复<answered>:<body>" when `answered` is
+    //! given; the names as markedUserLinkText, the body as markedLinkText.
+    static QString markedCommentText(qint64 writerId, const QString& writerName,
+                                     const std::optional<QPair<qint64, QString>>& answered,
+                                     const QString& body);
+    //! The one rule every host applies to a tapped link text: "KIND:value" with KIND one of URL,
+    //! TEL or USER (a signed 64-bit decimal id). Texts of 4 characters or fewer, texts without
+    //! ":", other kinds and user ids that are no number name nothing (Kind::None).
+    static QEVLinkTarget linkTargetFromText(const QString& linkText);
     //! The parent title of a relation code ("爸爸" for 1 ... "姥姥" for 6, else "家长").
     static QString stringWithRelation(qint8 relation);
 

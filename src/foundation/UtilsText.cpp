@@ -174,6 +174,51 @@ QString Utils::markedLinkText(const QString& text)
                           regexPhoneNumberFromText(withLinks));
 }
 
+QString Utils::markedUserLinkText(qint64 userId, const QString& name)
+{
+    return QStringLiteral("<a href=USER:%1>%2</a>")
+        .arg(QString::number(userId), escapeStringWithString(name));
+}
+
+QString Utils::markedLikesText(const QList<QPair<qint64, QString>>& likers)
+{
+    QStringList links;
+    links.reserve(likers.size());
+    for (const auto& [userId, name] : likers)
+        links << markedUserLinkText(userId, name);
+    return links.join(QStringLiteral("，"));
+}
+
+QString Utils::markedCommentText(qint64 writerId, const QString& writerName,
+                                 const std::optional<QPair<qint64, QString>>& answered,
+                                 const QString& body)
+{
+    QString out = markedUserLinkText(writerId, writerName);
+    if (answered)
+        out += QStringLiteral("回复") + markedUserLinkText(answered->first, answered->second);
+    return out + QLatin1Char(':') + markedLinkText(body);
+}
+
+QEVLinkTarget Utils::linkTargetFromText(const QString& linkText)
+{
+    const qsizetype colon = linkText.indexOf(QLatin1Char(':'));
+    if (linkText.size() <= 4 || colon < 0)
+        return {};
+    const QStringView kind = QStringView(linkText).left(colon);
+    const QString value = linkText.mid(colon + 1);
+    if (kind == u"URL")
+        return {QEVLinkTarget::Kind::Url, value, 0};
+    if (kind == u"TEL")
+        return {QEVLinkTarget::Kind::Tel, value, 0};
+    if (kind == u"USER") {
+        bool ok = false;
+        const qint64 userId = value.toLongLong(&ok);
+        if (ok)
+            return {QEVLinkTarget::Kind::User, value, userId};
+    }
+    return {};
+}
+
 QString Utils::stringWithRelation(qint8 relation)
 {
     switch (relation) {

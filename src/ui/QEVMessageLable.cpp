@@ -9,6 +9,7 @@
 #include <QTextLayout>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -40,6 +41,7 @@ struct QEVMessageLable::Paragraph {
 
 QEVMessageLable::QEVMessageLable(const QRect& frame, QWidget* parent)
     : QWidget(parent)
+    , m_linkColor(kLinkColor)
     , m_longPress(new QEVLongPressRecognizer(this))
 {
     setGeometry(frame);
@@ -95,10 +97,29 @@ QString QEVMessageLable::shownText() const
 
 void QEVMessageLable::setText(const QString& text)
 {
-    if (text == m_text && !m_paragraphs.empty())
+    if (!m_isMarked && text == m_text && !m_paragraphs.empty())
         return;
+    m_isMarked = false;
     m_text = text;
     m_segments = segmentsForText(text);
+    rebuild();
+}
+
+void QEVMessageLable::setMarkedText(const QString& marked)
+{
+    if (m_isMarked && marked == m_text && !m_paragraphs.empty())
+        return;
+    m_isMarked = true;
+    m_text = marked;
+    m_segments = parseMarkup(marked);
+    rebuild();
+}
+
+void QEVMessageLable::setLinkColor(const QColor& color)
+{
+    if (color == m_linkColor)
+        return;
+    m_linkColor = color;
     rebuild();
 }
 
@@ -130,25 +151,22 @@ QSizeF QEVMessageLable::sizeForText(const QString& shownText, const QFont& font,
                                     const QSizeF& constrained, const QEVTextMeasurer& metrics,
                                     int* lineCount)
 {
+    const QEVTextBlockSize block =
+        metrics.textBlockSize(shownText, font, lineSpacing, constrained);
     if (lineCount)
-        *lineCount = 0;
-    if (shownText.isEmpty())
-        return QSizeF(0, 0);
-    const qreal lineHeight = metrics.lineHeight(font);
-    const QSizeF wrapped =
-        metrics.boundingSize(shownText, font, QSizeF(constrained.width(), kQEVUnboundedTextWidth));
-    const int lines = qMax(1, int(std::lround(wrapped.height() / qMax<qreal>(1, lineHeight))));
-    if (lineCount)
-        *lineCount = lines;
-    const qreal height = lines * lineHeight + (lines - 1) * lineSpacing;
-    return QSizeF(qMin(constrained.width(), std::ceil(float(wrapped.width()))),
-                  qMin(constrained.height(), std::ceil(float(height))));
+        *lineCount = block.lineCount;
+    return block.size;
 }
 
 QSizeF QEVMessageLable::getSize(int* lineCount, const QSizeF& constrained) const
 {
     return sizeForText(shownText(), font(), m_lineSpacing, constrained,
                        QEVTextMeasurer::instance(), lineCount);
+}
+
+QSizeF QEVMessageLable::optimumSize() const
+{
+    return getSize(nullptr, QSizeF(width(), std::numeric_limits<qreal>::max()));
 }
 
 void QEVMessageLable::rebuild()
@@ -175,7 +193,7 @@ void QEVMessageLable::rebuild()
     }
     close();
     QTextCharFormat linkFormat;
-    linkFormat.setForeground(kLinkColor);
+    linkFormat.setForeground(m_linkColor);
     linkFormat.setFontUnderline(true);
     QTextOption option;
     option.setAlignment(m_alignment);

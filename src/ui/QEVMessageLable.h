@@ -33,12 +33,18 @@ public:
     QString text() const { return m_text; }
     //! Finds the links of a new text and shows it; the same text again changes nothing.
     void setText(const QString& text);
+    //! Shows link markup made by the Utils markup functions (its own "<a href=…>" tags, "<" and
+    //! ">" escaped): its tags become links, everything else shows as it is. text() gives the
+    //! markup back; the same markup again changes nothing.
+    void setMarkedText(const QString& marked);
     //! What shows: the text as set, in runs.
     const QList<Segment>& segments() const { return m_segments; }
     QString shownText() const;
 
     QColor textColor() const { return m_textColor; }
     void setTextColor(const QColor& color);
+    QColor linkColor() const { return m_linkColor; }
+    void setLinkColor(const QColor& color);
     //! 0: as many lines as the text needs.
     int numberOfLines() const { return m_numberOfLines; }
     void setNumberOfLines(int lines);
@@ -48,6 +54,8 @@ public:
     void setLineSpacing(qreal spacing);
     //! The size the text needs within `constrained`, and its number of lines.
     QSizeF getSize(int* lineCount, const QSizeF& constrained) const;
+    //! The size the whole text needs at the label's width, however tall.
+    QSizeF optimumSize() const;
 
     //! The size a shown text needs in `font` with `lineSpacing` between lines, within
     //! `constrained`: each side rounded up to a whole point; (0, 0) and no line for no text.
@@ -90,6 +98,8 @@ private:
     QList<Segment> m_segments;
     std::vector<std::unique_ptr<Paragraph>> m_paragraphs;
     QColor m_textColor = Qt::black;
+    QColor m_linkColor;
+    bool m_isMarked = false;
     int m_numberOfLines = 0;
     Qt::Alignment m_alignment = Qt::AlignLeft;
     qreal m_lineSpacing = kDefaultLineSpacing;

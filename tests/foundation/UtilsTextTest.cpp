@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 TEST(UtilsTextTest, Checks)
@@ -75,6 +77,108 @@ TEST(UtilsTextTest, MarksLinksWithoutLettingTypedMarkupThrough)
     // A phone number not at the start is not marked; a link first keeps a number after it plain.
     EXPECT_EQ(Utils::markedLinkText(QStringLiteral("http://a.cn 13800000000")),
               QStringLiteral("<a href=URL:http://a.cn>http://a.cn</a> 13800000000"));
+}
+
+TEST(UtilsTextTest, TopicTextMarkup)
+{
+    const auto url = [](const char* address) {
+        return QStringLiteral("<a href=URL:%1>%1</a>").arg(QString::fromUtf8(address));
+    };
+    const auto tel = [](const char* number) {
+        return QStringLiteral("<a href=TEL:%1>%1</a>").arg(QString::fromUtf8(number));
+    };
+    const struct {
+        QString text;
+        QString marked;
+    } cases[] = {
+        {QStringLiteral("<b>加粗</b>"),
+         Utils::escapeStringWithString(QStringLiteral("<b>加粗</b>"))},
+        // A mobile number links only where it opens the text, and only with a second digit of
+        // 3 to 8.
+        {QStringLiteral("13812345678 或 13812345678"),
+         tel("13812345678") + QStringLiteral(" 或 13812345678")},
+        {QStringLiteral("18812345678"), tel("18812345678")},
+        {QStringLiteral("10812345678"), QStringLiteral("10812345678")},
+        {QStringLiteral("11812345678"), QStringLiteral("11812345678")},
+        {QStringLiteral("12812345678"), QStringLiteral("12812345678")},
+        {QStringLiteral("19812345678"), QStringLiteral("19812345678")},
+        // Without a scheme, or with another scheme, no link.
+        {QStringLiteral("www.school.cn ftp://school.cn"),
+         QStringLiteral("www.school.cn ftp://school.cn")},
+        {QStringLiteral("见https://school.cn/a"), QStringLiteral("见") + url("https://school.cn/a")},
+        // A query is part of the link.
+        {QStringLiteral("http://a.cn/p?x=1&y=%E4=2 好"),
+         url("http://a.cn/p?x=1&y=%E4=2") + QStringLiteral(" 好")},
+        // "#" and ":" end the address; "-" ends the host, and in the first label it means no
+        // link at all.
+        {QStringLiteral("http://a.cn/p#top"), url("http://a.cn/p") + QStringLiteral("#top")},
+        {QStringLiteral("http://a.cn:8080/x"), url("http://a.cn") + QStringLiteral(":8080/x")},
+        {QStringLiteral("http://www.my-school.cn/x"),
+         url("http://www.my") + QStringLiteral("-school.cn/x")},
+        {QStringLiteral("http://my-school.cn/x"), QStringLiteral("http://my-school.cn/x")},
+        // The same address twice is two links; a number and an address together.
+        {QStringLiteral("http://a.cn 和 http://a.cn"),
+         url("http://a.cn") + QStringLiteral(" 和 ") + url("http://a.cn")},
+        {QStringLiteral("13512345678看http://a.cn"), tel("13512345678") + QStringLiteral("看") +
+                                                          url("http://a.cn")},
+        {QString(), QString()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Utils::markedLinkText(c.text), c.marked) << c.text.toStdString();
+}
+
+TEST(UtilsTextTest, NamesInUserLinksAreEscaped)
+{
+    const QString hostile = QStringLiteral("<a href=USER:666>老师</a>");
+    const QString likes = Utils::markedLikesText(
+        {{2001, QStringLiteral("李老师")}, {-7, hostile}, {2002, QString()}});
+    EXPECT_EQ(likes, QStringLiteral("<a href=USER:2001>李老师</a>，<a href=USER:-7>")
+                         + Utils::escapeStringWithString(hostile)
+                         + QStringLiteral("</a>，<a href=USER:2002></a>"));
+    EXPECT_EQ(Utils::markedLikesText({}), QString());
+    // Only the link markup itself carries angle brackets: two for each of the three anchors.
+    EXPECT_EQ(likes.count(QLatin1Char('<')), 6);
+
+    EXPECT_EQ(Utils::markedCommentText(2001, QStringLiteral("</a>"), std::nullopt,
+                                       QStringLiteral("13812345678 <i>好</i>")),
+              QStringLiteral("<a href=USER:2001>") + Utils::escapeStringWithString(QStringLiteral("</a>"))
+                  + QStringLiteral("</a>:<a href=TEL:13812345678>13812345678</a> ")
+                  + Utils::escapeStringWithString(QStringLiteral("<i>好</i>")));
+    EXPECT_EQ(Utils::markedCommentText(2001, QStringLiteral("王"),
+                                       QPair<qint64, QString>(3002, QStringLiteral("张")),
+                                       QStringLiteral("见 http://a.cn")),
+              QStringLiteral("<a href=USER:2001>王</a>回复<a href=USER:3002>张</a>:见 "
+                             "<a href=URL:http://a.cn>http://a.cn</a>"));
+}
+
+TEST(UtilsTextTest, LinkDispatchRule)
+{
+    using Kind = QEVLinkTarget::Kind;
+    const struct {
+        QString link;
+        QEVLinkTarget target;
+    } cases[] = {
+        {QStringLiteral("URL:http://a.cn/p?x=1"), {Kind::Url, QStringLiteral("http://a.cn/p?x=1"), 0}},
+        {QStringLiteral("URL:a:b"), {Kind::Url, QStringLiteral("a:b"), 0}},
+        {QStringLiteral("TEL:13812345678"), {Kind::Tel, QStringLiteral("13812345678"), 0}},
+        {QStringLiteral("TEL:1"), {Kind::Tel, QStringLiteral("1"), 0}},
+        {QStringLiteral("USER:2001"), {Kind::User, QStringLiteral("2001"), 2001}},
+        {QStringLiteral("USER:-5"), {Kind::User, QStringLiteral("-5"), -5}},
+        {QStringLiteral("USER:9223372036854775807"),
+         {Kind::User, QStringLiteral("9223372036854775807"), std::numeric_limits<qint64>::max()}},
+        // Ignored: four characters or fewer, no ":", another kind, a user id that is no number.
+        {QStringLiteral("URL:"), {}},
+        {QStringLiteral("TEL"), {}},
+        {QString(), {}},
+        {QStringLiteral("USER2001"), {}},
+        {QStringLiteral("FTP:a.cn"), {}},
+        {QStringLiteral("url:http://a.cn"), {}},
+        {QStringLiteral("USER:"), {}},
+        {QStringLiteral("USER:12ab"), {}},
+        {QStringLiteral("USER:9223372036854775808"), {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Utils::linkTargetFromText(c.link), c.target) << c.link.toStdString();
 }
 
 TEST(UtilsTextTest, ReplacesFoundStringsInOrder)

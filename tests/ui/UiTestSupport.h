@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/QEVAnimator.h"
+#include "ui/QEVMessageLable.h"
 #include "ui/QEVWindow.h"
 
 #include <QCoreApplication>
@@ -41,6 +42,18 @@ inline void dragWithoutRelease(QWidget* widget, QPoint from, QPoint to, int step
     QTest::mousePress(widget, Qt::LeftButton, {}, from);
     for (int i = 1; i <= steps; ++i)
         QTest::mouseMove(widget, from + (to - from) * i / steps);
+}
+
+//! A point of `label` (its own coordinates) on the link `link`, or (-1, -1) when none shows.
+inline QPoint pointOfLink(const QEVMessageLable* label, const QString& link)
+{
+    for (int y = 2; y < label->height(); y += 3) {
+        for (int x = 1; x < label->width(); x += 2) {
+            if (label->linkAt(QPointF(x, y)) == link)
+                return QPoint(x, y);
+        }
+    }
+    return QPoint(-1, -1);
 }
 
 //! A shown key window for overlays, with animations under the test's control.

@@ -506,6 +506,7 @@ void groupMessages(QPainter& p, const QColor&)
 #include "CameraIcons.h"
 #include "ChatIcons.h"
 #include "ContactIcons.h"
+#include "CircleIcons.h"
 #include "TipsIcons.h"
 
 int main(int argc, char** argv)
@@ -588,6 +589,7 @@ int main(int argc, char** argv)
     ok &= saveTipsIcons(folder, names);
     ok &= saveContactIcons(folder, names);
     ok &= saveCameraIcons(folder, names);
+    ok &= saveCircleIcons(folder, names);
 
     // The resource list sits beside the folder so the build picks it up.
     QDir out(folder);
