@@ -97,21 +97,21 @@ QString QEVMessageLable::shownText() const
 
 void QEVMessageLable::setText(const QString& text)
 {
-    if (!m_isMarked && text == m_text && !m_paragraphs.empty())
-        return;
-    m_isMarked = false;
-    m_text = text;
-    m_segments = segmentsForText(text);
-    rebuild();
+    showText(text, false);
 }
 
 void QEVMessageLable::setMarkedText(const QString& marked)
 {
-    if (m_isMarked && marked == m_text && !m_paragraphs.empty())
+    showText(marked, true);
+}
+
+void QEVMessageLable::showText(const QString& text, bool isMarked)
+{
+    if (isMarked == m_isMarked && text == m_text && !m_paragraphs.empty())
         return;
-    m_isMarked = true;
-    m_text = marked;
-    m_segments = parseMarkup(marked);
+    m_isMarked = isMarked;
+    m_text = text;
+    m_segments = isMarked ? parseMarkup(text) : segmentsForText(text);
     rebuild();
 }
 

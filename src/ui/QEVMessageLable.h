@@ -91,6 +91,8 @@ protected:
 
 private:
     struct Paragraph;
+    //! Shows a text, or link markup when `isMarked`.
+    void showText(const QString& text, bool isMarked);
     void rebuild();
     void relayout();
 

@@ -14,22 +14,7 @@
 #include <QTest>
 
 using falen::test::pointOfLink;
-
-namespace {
-
-//! Ten points a character, 17 a line.
-class TenPointMeasurer final : public QEVTextMeasurer {
-public:
-    QSizeF boundingSize(const QString& text, const QFont&, const QSizeF& max) const override
-    {
-        const int perLine = qMax(1, int(max.width() / 10));
-        const int lines = qMax(1, (int(text.size()) + perLine - 1) / perLine);
-        return QSizeF(qMin<qreal>(text.size() * 10, perLine * 10), lines * 17);
-    }
-    qreal lineHeight(const QFont&) const override { return 17; }
-};
-
-} // namespace
+using falen::test::TenPointMeasurer;
 
 TEST(QEVContentLabelTest, MeasuresTheWholeTextAtItsLineSpacing)
 {

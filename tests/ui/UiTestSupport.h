@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/QEVTextMeasurer.h"
 #include "ui/QEVAnimator.h"
 #include "ui/QEVMessageLable.h"
 #include "ui/QEVWindow.h"
@@ -43,6 +44,18 @@ inline void dragWithoutRelease(QWidget* widget, QPoint from, QPoint to, int step
     for (int i = 1; i <= steps; ++i)
         QTest::mouseMove(widget, from + (to - from) * i / steps);
 }
+
+//! Ten points a character, 17 a line; lines break at the width only.
+class TenPointMeasurer final : public QEVTextMeasurer {
+public:
+    QSizeF boundingSize(const QString& text, const QFont&, const QSizeF& max) const override
+    {
+        const int perLine = qMax(1, int(max.width() / 10));
+        const int lines = qMax(1, (int(text.size()) + perLine - 1) / perLine);
+        return QSizeF(qMin<qreal>(text.size() * 10, perLine * 10), lines * 17);
+    }
+    qreal lineHeight(const QFont&) const override { return 17; }
+};
 
 //! A point of `label` (its own coordinates) on the link `link`, or (-1, -1) when none shows.
 inline QPoint pointOfLink(const QEVMessageLable* label, const QString& link)

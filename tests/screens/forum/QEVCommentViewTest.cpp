@@ -26,6 +26,7 @@
 #include <QTest>
 
 using falen::test::pointOfLink;
+using falen::test::TenPointMeasurer;
 
 namespace {
 
@@ -33,18 +34,6 @@ constexpr qint64 kOwnId = 1000;
 constexpr qint64 kTeacherId = 2001;  // remark name "李老师"
 constexpr qint64 kBlankAliasId = 2002; // a contact whose remark name is empty
 constexpr qint64 kStrangerId = 3003;   // not in the address book
-
-//! Ten points a character, 17 a line.
-class TenPointMeasurer final : public QEVTextMeasurer {
-public:
-    QSizeF boundingSize(const QString& text, const QFont&, const QSizeF& max) const override
-    {
-        const int perLine = qMax(1, int(max.width() / 10));
-        const int lines = qMax(1, (int(text.size()) + perLine - 1) / perLine);
-        return QSizeF(qMin<qreal>(text.size() * 10, perLine * 10), lines * 17);
-    }
-    qreal lineHeight(const QFont&) const override { return 17; }
-};
 
 std::shared_ptr<QEVLike> like(qint64 author, const QString& name)
 {
