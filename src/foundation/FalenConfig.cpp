@@ -47,6 +47,10 @@ constexpr Default kDefaults[] = {
     {"analytics/appKey", "5f1a0c3e9b7d2468ace13579", true},
     // WeChat's application id: "wx" and 16 lower-case hex digits.
     {"wechat/appId", "wx0f1e2d3c4b5a6978", false},
+    // The WeChat merchant behind app payments: its partner id (a 10-digit merchant number, "@"
+    // and the same number again) and its 32-character API key, which signs every pay request.
+    {"wechat/partnerId", "1234567890@1234567890", true},
+    {"wechat/apiKey", "FalenDevWeChatPayKey0123456789ab", true},
     // Folder whose sub-folders are the photo albums; empty: the user's pictures folder.
     {"platform/picturesRoot", "", false},
     // Whether this device places phone calls; "false" turns the profiles' call action into a
@@ -58,6 +62,8 @@ constexpr Default kDefaults[] = {
     // The web portal: the learning and discovery portals, the points pages and the password
     // change page.
     {"web/portalBase", "http://127.0.0.1:18080", false},
+    // The payment host: the paid web applications' in-app pay requests and their return page.
+    {"web/paymentBase", "http://127.0.0.1:18080", false},
     // An account the sign-in screen submits by itself when the client starts without one (the
     // run script's demo parent); empty: the user types.
     {"demo/phone", "", false},

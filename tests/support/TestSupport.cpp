@@ -114,6 +114,8 @@ void DevServer::configureClient() const
                    QStringLiteral("http://127.0.0.1:%1").arg(m_httpPort));
         config.set(QStringLiteral("web/portalBase"),
                    QStringLiteral("http://127.0.0.1:%1").arg(m_httpPort));
+        config.set(QStringLiteral("web/paymentBase"),
+                   QStringLiteral("http://127.0.0.1:%1").arg(m_httpPort));
     }
     if (m_partnerPort)
         config.set(QStringLiteral("server/partnerBase"),

@@ -5,6 +5,7 @@
 #include "devserver/commands/ChatCommands.h"
 #include "devserver/http/DevHttpService.h"
 #include "devserver/http/DevPartnerService.h"
+#include "devserver/http/DevShares.h"
 #include "foundation/FalenConfig.h"
 #include "foundation/QEVLog.h"
 
@@ -79,6 +80,8 @@ int main(int argc, char* argv[])
     parser.addOption({QStringLiteral("unanswered"),
                       QStringLiteral("read a request and never answer it: 0xREQ (repeatable)"),
                       QStringLiteral("command")});
+    parser.addOption({QStringLiteral("refuse-shares"),
+                      QStringLiteral("answer every share to class boards with status 0")});
     parser.process(app);
 
     if (parser.isSet(QStringLiteral("config"))) {
@@ -163,6 +166,8 @@ int main(int argc, char* argv[])
         });
     http.setMediaSource([&store](const QString& name) { return chatMedia(store, name); });
     http.setBoardFiles([&store](const QString& name) { return boardFile(store, name); });
+    http.setShareSink([&store](const QJsonObject& share) { recordShare(store, share); });
+    http.setRefuseShares(parser.isSet(QStringLiteral("refuse-shares")));
     if (http.listen(quint16(httpPort)) == 0)
         return fail(QStringLiteral("HTTP API could not listen"), 1);
     std::printf("http %d\n", http.port());

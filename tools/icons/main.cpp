@@ -507,6 +507,7 @@ void groupMessages(QPainter& p, const QColor&)
 #include "ChatIcons.h"
 #include "ContactIcons.h"
 #include "CircleIcons.h"
+#include "ShareIcons.h"
 #include "TipsIcons.h"
 
 int main(int argc, char** argv)
@@ -590,6 +591,7 @@ int main(int argc, char** argv)
     ok &= saveContactIcons(folder, names);
     ok &= saveCameraIcons(folder, names);
     ok &= saveCircleIcons(folder, names);
+    ok &= saveShareIcons(folder, names);
 
     // The resource list sits beside the folder so the build picks it up.
     QDir out(folder);

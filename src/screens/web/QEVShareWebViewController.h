@@ -2,19 +2,43 @@
 
 #include "screens/web/QEVWebViewController.h"
 
-//! The in-app browser on a page that may be shared to a class board under a title.
+//! The in-app browser on a page that can be shared to the user's class boards: its menu leads to
+//! the share composer with the page's link. A news item opened from a chat ("pubShare") shares
+//! the link and title its opener gave; a portal page ("appShare") names its own through its
+//! "getShareInfo();". The share button is gone while a page loads.
 class QEVShareWebViewController : public QEVWebViewController {
     Q_OBJECT
 public:
-    QEVShareWebViewController(const QString& urlString, const QString& shareTitle,
-                              QWidget* parent = nullptr)
-        : QEVWebViewController(urlString, parent)
-        , m_shareTitle(shareTitle)
-    {
-    }
+    //! The share type the server keeps with a shared link; do not rename.
+    static constexpr char kPubShare[] = "pubShare";
+    static constexpr char kAppShare[] = "appShare";
+    //! The share sheet's items.
+    enum SheetItem : qint64 { ShareToForum = 2, Refresh = 3, BackHome = 4 };
 
-    QString shareTitle() const { return m_shareTitle; }
+    //! A news item: opened without the user's token, sharing this address under this title.
+    QEVShareWebViewController(const QString& urlString, const QString& shareTitle,
+                              QWidget* parent = nullptr);
+    //! A portal link: shares the request's address until the page names its own link.
+    explicit QEVShareWebViewController(const QEVURLRequest& request, QWidget* parent = nullptr);
+
+    QString shareTypeString() const { return m_shareTypeString; }
+
+    //! The class-board share button.
+    QEVBarButtonItem* rightBarButtonItem() override;
+    void webViewDidStartLoad() override;
+    void webViewDidFinishLoad() override;
+
+    //! Reads the page's title and, on a portal page, its share data.
+    void getshareInfo();
+    void showBottomShareView();
+    //! Pushes the share composer with the page's link.
+    void share2Forum();
 
 private:
-    QString m_shareTitle;
+    QEVBarButtonItem* shareItem();
+    QEVBarButtonItem* moreItem();
+
+    QString m_shareTypeString;
+    QPointer<QEVBarButtonItem> m_shareItem;
+    QPointer<QEVBarButtonItem> m_moreItem;
 };

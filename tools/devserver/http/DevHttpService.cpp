@@ -1,6 +1,7 @@
 #include "devserver/http/DevHttpService.h"
 
 #include "devserver/http/DevFormData.h"
+#include "devserver/http/DevPortalPages.h"
 #include "devserver/http/DevWebPages.h"
 #include "foundation/FalenConfig.h"
 #include "foundation/Utils.h"
@@ -189,6 +190,7 @@ DevHttpService::DevHttpService(Options options, QObject* parent)
     m_server->route(QString::fromLatin1(kAdvertPagePath) + QStringLiteral("/sid/<arg>"),
                     Method::Get, [advertPage](const QString&) { return advertPage(); });
     DevWebPages::addRoutes(*m_server);
+    DevPortalPages::addRoutes(*m_server);
     m_server->route(QString::fromLatin1(kPicturesPath) + QStringLiteral("slow/<arg>"), Method::Get,
                     [this](const QString& name, const QHttpServerRequest&,
                            QHttpServerResponder&& responder) {
@@ -392,10 +394,14 @@ QJsonObject DevHttpService::share(const QHttpServerRequest& request)
         complete = complete && fields.contains(key);
     if (!complete || !signatureMatches(fields))
         return {{QStringLiteral("status"), 0}, {QStringLiteral("msg"), QStringLiteral("签名验证失败")}};
+    if (m_refuseShares)
+        return {{QStringLiteral("status"), 0}, {QStringLiteral("msg"), QStringLiteral("分享失败")}};
     QJsonObject entry;
     for (const QString& key : kShareFields)
         entry.insert(key, fields.value(key));
     m_shares.append(entry);
+    if (m_shareSink)
+        m_shareSink(entry);
     return {{QStringLiteral("status"), 1}, {QStringLiteral("msg"), QStringLiteral("分享成功")}};
 }
 

@@ -85,6 +85,13 @@ public:
     }
     //! Every accepted share, in arrival order.
     const QJsonArray& shares() const { return m_shares; }
+    //! Told every accepted share (its userId, forumId, content, title, url and type).
+    void setShareSink(std::function<void(const QJsonObject& share)> sink)
+    {
+        m_shareSink = std::move(sink);
+    }
+    //! Answers every share with status 0, keeping nothing, as a service that refuses them.
+    void setRefuseShares(bool refuse) { m_refuseShares = refuse; }
 
 private:
     void media(const QString& name, QHttpServerResponder&& responder) const;
@@ -108,6 +115,8 @@ private:
     quint16 m_port = 0;
     QString m_issuedCode;
     QJsonArray m_shares;
+    std::function<void(const QJsonObject&)> m_shareSink;
+    bool m_refuseShares = false;
     std::function<std::optional<QByteArray>(const QString& name)> m_media;
 };
 

@@ -1,0 +1,142 @@
+#include "devserver/http/DevPortalPages.h"
+
+#include "foundation/FalenConfig.h"
+#include "foundation/QEVUserToken.h"
+#include "foundation/Utils.h"
+
+#include <QHttpServer>
+#include <QHttpServerRequest>
+#include <QHttpServerResponse>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrlQuery>
+
+namespace falen::devserver {
+
+namespace {
+
+constexpr char kStyle[] =
+    "body{margin:0;font-family:'WenQuanYi Micro Hei',sans-serif;background:#fff;color:#242424}"
+    "h1{font-size:22px;margin:0;padding:16px}p{font-size:15px;margin:0;padding:0 16px 12px}"
+    "a{display:block;height:56px;line-height:56px;margin:8px 16px;padding:0 12px;"
+    "border-radius:6px;background:#e8f1ff;color:#006eff;text-decoration:none;font-size:16px}"
+    "a.pay{background:#1aad19;color:#fff}";
+
+QString tokenKey()
+{
+    return FalenConfig::instance().string(QStringLiteral("crypto/tokenKey"));
+}
+
+QString greeting(const QString& token)
+{
+    if (token.isEmpty())
+        return QStringLiteral("访客您好");
+    const std::optional<QJsonObject> user = QEVUserToken::read(token, tokenKey());
+    if (!user)
+        return QStringLiteral("无法识别的用户");
+    return QStringLiteral("家长 %1 您好").arg(user->value(QStringLiteral("uid")).toInteger());
+}
+
+QByteArray html(const QString& title, const QString& body)
+{
+    return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+                          "<meta name=\"viewport\" content=\"width=device-width\">"
+                          "<title>%1</title><style>%2</style></head><body>%3</body></html>")
+        .arg(title, QLatin1String(kStyle), body)
+        .toUtf8();
+}
+
+QString origin(const QHttpServerRequest& request)
+{
+    const QUrl url = request.url();
+    return QStringLiteral("http://%1:%2").arg(url.host()).arg(url.port());
+}
+
+QHttpServerResponse htmlResponse(const QByteArray& body)
+{
+    return QHttpServerResponse(QByteArrayLiteral("text/html; charset=utf-8"), body);
+}
+
+// The launch payload of a companion-app link, as the service encrypts it for the portal.
+QString companionPayload()
+{
+    const QJsonObject app{{QStringLiteral("appId"), QStringLiteral("1001")},
+                          {QStringLiteral("appkey"), QStringLiteral("demoapp1001")}};
+    return Utils::webSafeAES256EncryptWithPlainText(
+               QString::fromUtf8(QJsonDocument(app).toJson(QJsonDocument::Compact)), tokenKey(),
+               tokenKey())
+        .value_or(QString());
+}
+
+} // namespace
+
+QByteArray DevPortalPages::discoveryPage(const QString& token)
+{
+    return html(QStringLiteral("发现"),
+                QStringLiteral("<h1>精彩活动</h1><p id=\"who\">%1</p>"
+                               "<a id=\"plain\" href=\"/web/second\">亲子阅读月活动安排</a>"
+                               "<a id=\"pay\" class=\"pay\" href=\"%2?item=1\">"
+                               "购买绘本套装（¥39.00）</a>")
+                    .arg(greeting(token), QLatin1String(kOrderCheckPath)));
+}
+
+QByteArray DevPortalPages::studyPage(const QString& token)
+{
+    return html(QStringLiteral("学习"),
+                QStringLiteral("<h1>学习资源</h1><p id=\"who\">%1</p>"
+                               "<a id=\"plain\" href=\"/web/share\">春季亲子运动会</a>"
+                               "<a id=\"app\" href=\"/apps/open/qph_open_app?%2\">同步练习</a>"
+                               "<a id=\"photo\" href=\"/apps/take_photo_to_get_answer\">"
+                               "拍照搜题</a>")
+                    .arg(greeting(token), companionPayload()));
+}
+
+QByteArray DevPortalPages::orderCheckPage(const QString& origin)
+{
+    return html(QStringLiteral("确认订单"),
+                QStringLiteral("<h1>确认订单</h1><p>绘本套装 ¥39.00</p>"
+                               "<a id=\"pay\" class=\"pay\" href=\"%1%2?s=/Index/appPay&prepay_id="
+                               "%3&order_no=1001&item=1\">微信支付</a>")
+                    .arg(origin, QLatin1String(kAppPayPath), QLatin1String(kPrepayId)));
+}
+
+QByteArray DevPortalPages::returnPage(const QString& prepayId, const QString& status)
+{
+    const bool paid = status == QLatin1String("0");
+    return html(QStringLiteral("支付结果"),
+                QStringLiteral("<h1>%1</h1><p id=\"order\">订单 %2</p>")
+                    .arg(paid ? QStringLiteral("支付成功") : QStringLiteral("支付未完成"),
+                         prepayId.toHtmlEscaped()));
+}
+
+void DevPortalPages::addRoutes(QHttpServer& server)
+{
+    using Method = QHttpServerRequest::Method;
+    for (const char* path : {kDiscoveryPath, kDefaultDiscoveryPath}) {
+        const QString base = QString::fromLatin1(path);
+        server.route(base, Method::Get, [] { return htmlResponse(discoveryPage(QString())); });
+        server.route(base + QStringLiteral("/sid/<arg>"), Method::Get,
+                     [](const QString& token) { return htmlResponse(discoveryPage(token)); });
+    }
+    const QString study = QString::fromLatin1(kStudyPath);
+    server.route(study, Method::Get, [] { return htmlResponse(studyPage(QString())); });
+    server.route(study + QStringLiteral("/sid/<arg>"), Method::Get,
+                 [](const QString& token) { return htmlResponse(studyPage(token)); });
+    server.route(QString::fromLatin1(kOrderCheckPath), Method::Get,
+                 [](const QHttpServerRequest& request) {
+                     return htmlResponse(orderCheckPage(origin(request)));
+                 });
+    server.route(QString::fromLatin1(kAppPayPath), Method::Get, [] {
+        // Only WeChat can pay; a browser that loads the request gets nothing to do.
+        return htmlResponse(html(QStringLiteral("微信支付"),
+                                 QStringLiteral("<h1>请在微信中完成支付</h1>")));
+    });
+    server.route(QString::fromLatin1(kReturnPath), Method::Get,
+                 [](const QHttpServerRequest& request) {
+                     const QUrlQuery query(request.url());
+                     return htmlResponse(returnPage(query.queryItemValue(QStringLiteral("prepay_id")),
+                                                    query.queryItemValue(QStringLiteral("order_status"))));
+                 });
+}
+
+} // namespace falen::devserver
