@@ -3,10 +3,12 @@
 #include "foundation/QEVTextMeasurer.h"
 #include "ui/QEVAnimator.h"
 #include "ui/QEVMessageLable.h"
+#include "ui/QEVProgressHUD.h"
 #include "ui/QEVWindow.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QInputMethodEvent>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -26,6 +28,21 @@ struct ManualAnimations {
 inline void flushDeletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+//! Text typed through an input method, as Chinese is typed (QTest's key clicks know ASCII only).
+inline void typeText(QWidget* widget, const QString& text)
+{
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+//! The text of the progress overlay last shown on the screen while it is still shown, else "".
+inline QString shownNote(QWidget* screen)
+{
+    QEVProgressHUD* hud = QEVProgressHUD::lastIn(screen);
+    return hud && hud->isVisible() ? hud->text() : QString();
 }
 
 //! A finger drag on `widget` from `from` to `to` (widget coordinates) in `steps` moves.

@@ -53,7 +53,6 @@ void forumShareLink(QPainter& p, const QColor&)
     p.restore();
 }
 
-// The tick of a chosen row, and the empty ring of one not chosen.
 bool saveShareIcons(const QString& folder, QStringList& names)
 {
     bool ok = save(folder, QStringLiteral("ShareSelectClass"), {30, 30}, kWhite, shareSelectClass,
@@ -63,9 +62,9 @@ bool saveShareIcons(const QString& folder, QStringList& names)
                names);
     ok &= save(folder, QStringLiteral("ForumShareLink"), {40, 40}, kWhite, forumShareLink, names);
     ok &= save(folder, QStringLiteral("NavigationButtonRefresh"), {30, 30}, kWhite,
-               navigationRefresh, names);
+               refreshArrow, names);
     ok &= save(folder, QStringLiteral("NavigationButtonRefreshHL"), {30, 30},
-               QColor(200, 228, 255), navigationRefresh, names);
+               QColor(200, 228, 255), refreshArrow, names);
     return ok;
 }
 

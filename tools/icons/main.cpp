@@ -460,15 +460,20 @@ void navigationDelete(QPainter& p, const QColor& c)
     p.drawLine(QPointF(17, 13), QPointF(17, 21));
 }
 
-void popMenuRefresh(QPainter& p, const QColor&)
+// A circular arrow: refresh.
+void refreshArrow(QPainter& p, const QColor& c)
 {
-    const QColor grey(134, 142, 161);
-    p.setPen(pen(grey, 2.2));
+    p.setPen(pen(c, 2.2));
     p.setBrush(Qt::NoBrush);
     p.drawArc(QRectF(7, 7, 16, 16), 60 * 16, 280 * 16);
     p.setPen(Qt::NoPen);
-    p.setBrush(grey);
+    p.setBrush(c);
     p.drawPolygon(QPolygonF({QPointF(18, 3.5), QPointF(23, 8.5), QPointF(16.5, 10.5)}));
+}
+
+void popMenuRefresh(QPainter& p, const QColor&)
+{
+    refreshArrow(p, QColor(134, 142, 161));
 }
 
 void newFriend(QPainter& p, const QColor&)

@@ -1,7 +1,6 @@
 #include "screens/web/QEVShareWebViewController.h"
 
 #include "screens/web/QEVShareViewController.h"
-#include "ui/QEVNavigationViewController.h"
 #include "ui/QEVWebActionSheet.h"
 #include "ui/QEVWebView.h"
 #include "ui/UtilsUI.h"
@@ -128,22 +127,10 @@ void QEVShareWebViewController::showBottomShareView()
     sheet->setActionBlock([self](qint64 type) {
         if (!self)
             return;
-        switch (type) {
-        case ShareToForum:
+        if (type == ShareToForum)
             self->share2Forum();
-            break;
-        case Refresh:
-            if (self->webView())
-                self->webView()->reload();
-            break;
-        case BackHome:
-            if (QEVNavigationViewController* nav = self->navigationController();
-                nav && nav->topViewController() == self && nav->viewControllers().size() > 1)
-                nav->popViewController(true);
-            break;
-        default:
-            break;
-        }
+        else
+            self->handleSheetItem(type);
     });
     sheet->show();
 }

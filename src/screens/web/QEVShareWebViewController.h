@@ -12,8 +12,8 @@ public:
     //! The share type the server keeps with a shared link; do not rename.
     static constexpr char kPubShare[] = "pubShare";
     static constexpr char kAppShare[] = "appShare";
-    //! The share sheet's items.
-    enum SheetItem : qint64 { ShareToForum = 2, Refresh = 3, BackHome = 4 };
+    //! The share sheet's own item; "刷新" and "返回主页" are the browser's.
+    static constexpr qint64 ShareToForum = 2;
 
     //! A news item: opened without the user's token, sharing this address under this title.
     QEVShareWebViewController(const QString& urlString, const QString& shareTitle,

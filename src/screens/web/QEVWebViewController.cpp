@@ -445,21 +445,30 @@ void QEVWebViewController::tapMore()
         case WXTimeLine:
             self->shareToWXTimeLine();
             break;
-        case Refresh:
-            if (self->m_webView)
-                self->m_webView->reload();
-            break;
-        case BackHome:
-            // Leaves the stack's first screen where it is.
-            if (QEVNavigationViewController* nav = self->navigationController();
-                nav && nav->topViewController() == self && nav->viewControllers().size() > 1)
-                nav->popViewController(true);
-            break;
         default:
+            self->handleSheetItem(type);
             break;
         }
     });
     sheet->show();
+}
+
+bool QEVWebViewController::handleSheetItem(qint64 type)
+{
+    switch (type) {
+    case Refresh:
+        if (m_webView)
+            m_webView->reload();
+        return true;
+    case BackHome:
+        // Leaves the stack's first screen where it is.
+        if (QEVNavigationViewController* nav = navigationController();
+            nav && nav->topViewController() == this && nav->viewControllers().size() > 1)
+            nav->popViewController(true);
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool QEVWebViewController::canShareToWX()

@@ -101,6 +101,9 @@ public:
     void parseShareInfo();
     //! Opens the more menu.
     void tapMore();
+    //! The web sheets' shared items: "刷新" reloads the page, "返回主页" leaves it. False for any
+    //! other item.
+    bool handleSheetItem(qint64 type);
     void shareToWXSession();
     void shareToWXTimeLine();
     //! Whether WeChat is there to share to; when not, the user is told.

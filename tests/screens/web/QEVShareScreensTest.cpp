@@ -14,13 +14,14 @@
 #include "ui/QEVTableView.h"
 
 #include <QDir>
-#include <QInputMethodEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
 using falen::test::flushDeletes;
+using falen::test::shownNote;
+using falen::test::typeText;
 using falen::test::LocalHttpServer;
 using falen::test::WebScreenTest;
 
@@ -34,20 +35,6 @@ std::shared_ptr<QEVForum> board(qint64 id, const QString& name)
     forum->forumId = id;
     forum->forumName = name;
     return forum;
-}
-
-// Chinese text arrives as an input method commits it.
-void typeText(QWidget* widget, const QString& text)
-{
-    QInputMethodEvent event;
-    event.setCommitString(text);
-    QCoreApplication::sendEvent(widget, &event);
-}
-
-QString noteOf(QWidget* screen)
-{
-    QEVProgressHUD* hud = QEVProgressHUD::lastIn(screen);
-    return hud ? hud->text() : QString();
 }
 
 class ShareScreensTest : public WebScreenTest {
@@ -222,7 +209,7 @@ TEST_F(ShareScreensTest, ComposerSummaryIdsAndHints)
     EXPECT_EQ(composer->sharedForumIds(), QString());
     EXPECT_EQ(composer->selectedLabel()->text(), QString());
     QTest::mouseClick(composer->sendButton(), Qt::LeftButton);
-    EXPECT_EQ(noteOf(composer), QStringLiteral("未选择联系人"));
+    EXPECT_EQ(shownNote(composer), QStringLiteral("未选择联系人"));
     EXPECT_EQ(composer->textView()->toPlainText(), QStringLiteral("一起来参加吧"));
 
     // The board row opens the picker.
@@ -253,7 +240,7 @@ TEST_F(ShareScreensTest, AnswersThatAreNoSuccessKeepTheComment)
         composer->updateSelectedLabel(boards);
         typeText(composer->textView(), QStringLiteral("  报名了 \n"));
         QTest::mouseClick(composer->sendButton(), Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return noteOf(composer) == QStringLiteral("分享失败"); },
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shownNote(composer) == QStringLiteral("分享失败"); },
                                     10000))
             << c.why;
         EXPECT_EQ(composer->textView()->toPlainText(), QStringLiteral("报名了")) << c.why;

@@ -1,7 +1,7 @@
 #include "devserver/http/DevPortalPages.h"
 
+#include "devserver/http/DevWebPages.h"
 #include "foundation/FalenConfig.h"
-#include "foundation/QEVUserToken.h"
 #include "foundation/Utils.h"
 
 #include <QHttpServer>
@@ -15,35 +15,17 @@ namespace falen::devserver {
 
 namespace {
 
-constexpr char kStyle[] =
-    "body{margin:0;font-family:'WenQuanYi Micro Hei',sans-serif;background:#fff;color:#242424}"
-    "h1{font-size:22px;margin:0;padding:16px}p{font-size:15px;margin:0;padding:0 16px 12px}"
-    "a{display:block;height:56px;line-height:56px;margin:8px 16px;padding:0 12px;"
-    "border-radius:6px;background:#e8f1ff;color:#006eff;text-decoration:none;font-size:16px}"
-    "a.pay{background:#1aad19;color:#fff}";
+// The paid items' links stand out in green.
+constexpr char kPayStyle[] = "<style>a.pay{background:#1aad19;color:#fff}</style>";
 
 QString tokenKey()
 {
     return FalenConfig::instance().string(QStringLiteral("crypto/tokenKey"));
 }
 
-QString greeting(const QString& token)
-{
-    if (token.isEmpty())
-        return QStringLiteral("访客您好");
-    const std::optional<QJsonObject> user = QEVUserToken::read(token, tokenKey());
-    if (!user)
-        return QStringLiteral("无法识别的用户");
-    return QStringLiteral("家长 %1 您好").arg(user->value(QStringLiteral("uid")).toInteger());
-}
-
 QByteArray html(const QString& title, const QString& body)
 {
-    return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
-                          "<meta name=\"viewport\" content=\"width=device-width\">"
-                          "<title>%1</title><style>%2</style></head><body>%3</body></html>")
-        .arg(title, QLatin1String(kStyle), body)
-        .toUtf8();
+    return DevWebPages::html(title, QLatin1String(kPayStyle), body);
 }
 
 QString origin(const QHttpServerRequest& request)
@@ -77,7 +59,7 @@ QByteArray DevPortalPages::discoveryPage(const QString& token)
                                "<a id=\"plain\" href=\"/web/second\">亲子阅读月活动安排</a>"
                                "<a id=\"pay\" class=\"pay\" href=\"%2?item=1\">"
                                "购买绘本套装（¥39.00）</a>")
-                    .arg(greeting(token), QLatin1String(kOrderCheckPath)));
+                    .arg(DevWebPages::greeting(token), QLatin1String(kOrderCheckPath)));
 }
 
 QByteArray DevPortalPages::studyPage(const QString& token)
@@ -88,7 +70,7 @@ QByteArray DevPortalPages::studyPage(const QString& token)
                                "<a id=\"app\" href=\"/apps/open/qph_open_app?%2\">同步练习</a>"
                                "<a id=\"photo\" href=\"/apps/take_photo_to_get_answer\">"
                                "拍照搜题</a>")
-                    .arg(greeting(token), companionPayload()));
+                    .arg(DevWebPages::greeting(token), companionPayload()));
 }
 
 QByteArray DevPortalPages::orderCheckPage(const QString& origin)

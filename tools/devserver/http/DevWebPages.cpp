@@ -17,7 +17,9 @@ constexpr char kStyle[] =
     "a{display:block;height:56px;line-height:56px;margin:8px 16px;padding:0 12px;"
     "border-radius:6px;background:#e8f1ff;color:#006eff;text-decoration:none;font-size:16px}";
 
-QString greeting(const QString& token)
+} // namespace
+
+QString DevWebPages::greeting(const QString& token)
 {
     if (token.isEmpty())
         return QStringLiteral("访客您好");
@@ -28,7 +30,7 @@ QString greeting(const QString& token)
     return QStringLiteral("家长 %1 您好").arg(user->value(QStringLiteral("uid")).toInteger());
 }
 
-QByteArray html(const QString& title, const QString& head, const QString& body)
+QByteArray DevWebPages::html(const QString& title, const QString& head, const QString& body)
 {
     return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
                           "<meta name=\"viewport\" content=\"width=device-width\">"
@@ -36,8 +38,6 @@ QByteArray html(const QString& title, const QString& head, const QString& body)
         .arg(title, QLatin1String(kStyle), head, body)
         .toUtf8();
 }
-
-} // namespace
 
 QByteArray DevWebPages::page(const QString& name, const QString& token)
 {

@@ -17,6 +17,11 @@ public:
     static void addRoutes(QHttpServer& server);
     //! The page's HTML, or empty for an unknown name; `token` may be empty.
     static QByteArray page(const QString& name, const QString& token);
+
+    //! A page of the portal's look: title, extra head elements and body.
+    static QByteArray html(const QString& title, const QString& head, const QString& body);
+    //! Whom the token names, as the pages greet them ("访客您好" without a token).
+    static QString greeting(const QString& token);
 };
 
 } // namespace falen::devserver

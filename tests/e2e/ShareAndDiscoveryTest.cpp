@@ -1,0 +1,335 @@
+// Sharing and the discovery tab against the local service, on the real web engine: a page shared
+// to two of the parent's three class boards, a share the service refuses, the discovery portal
+// for a guest and for a signed-in parent, and a paid item bought through WeChat from it.
+#include "app/AppTestSupport.h"
+
+#include "entity/QEVForum.h"
+#include "foundation/QEVNotificationNames.h"
+#include "screens/app/QEVLoginViewController.h"
+#include "screens/web/QEVFindViewController.h"
+#include "screens/web/QEVShareClassViewController.h"
+#include "screens/web/QEVShareViewController.h"
+#include "screens/web/QEVShareWebViewController.h"
+#include "screens/web/QEVWXPayWebViewController.h"
+#include "support/TestSupport.h"
+#include "ui/QEVBarButtonItem.h"
+#include "ui/QEVNavigationViewController.h"
+#include "ui/QEVProgressHUD.h"
+#include "ui/QEVScriptedWebView.h"
+#include "ui/QEVTabBar.h"
+#include "ui/QEVTabBarController.h"
+#include "ui/QEVTableView.h"
+#include "ui/QEVWebActionSheet.h"
+#include "ui/QEVWebEngineView.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QWebEngineView>
+
+using falen::test::AppTest;
+using falen::test::flushDeletes;
+using falen::test::shownNote;
+using falen::test::typeText;
+using falen::test::screenshotDirectory;
+
+namespace {
+
+constexpr int kWaitMs = 30000;
+constexpr int kFindTab = 3;
+
+// The demo school with a third class, all three the demo parent's.
+QString threeBoardFixture(const QString& folder)
+{
+    QFile demo(falen::test::demoFixturePath());
+    if (!demo.open(QIODevice::ReadOnly))
+        return {};
+    QJsonObject fixture = QJsonDocument::fromJson(demo.readAll()).object();
+    QJsonArray classes = fixture.value(QStringLiteral("classes")).toArray();
+    classes.append(QJsonObject{{QStringLiteral("id"), 103},
+                               {QStringLiteral("name"), QStringLiteral("二年级(1)班")},
+                               {QStringLiteral("managers"), QJsonArray{2002}}});
+    fixture.insert(QStringLiteral("classes"), classes);
+    QJsonArray parents = fixture.value(QStringLiteral("parents")).toArray();
+    for (int i = 0; i < parents.size(); ++i) {
+        QJsonObject parent = parents[i].toObject();
+        if (parent.value(QStringLiteral("id")).toInteger() == 3001)
+            parent.insert(QStringLiteral("classes"), QJsonArray{101, 102, 103});
+        parents[i] = parent;
+    }
+    fixture.insert(QStringLiteral("parents"), parents);
+    const QString path = folder + QStringLiteral("/three-boards.json");
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return {};
+    out.write(QJsonDocument(fixture).toJson());
+    return path;
+}
+
+
+class ShareAndDiscoveryTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        QEVWebView::setFactory({});
+    }
+    void TearDown() override
+    {
+        AppTest::TearDown();
+        QEVWebView::setFactory([](QWidget* parent) { return new QEVScriptedWebView(parent); });
+        m_server.reset();
+    }
+
+    void startServer(const QStringList& extraArgs = {})
+    {
+        QStringList args{QStringLiteral("--fixture"), threeBoardFixture(m_root.path())};
+        m_server = std::make_unique<falen::test::DevServer>(args + extraArgs);
+        ASSERT_TRUE(m_server->isRunning()) << qPrintable(m_server->output());
+        m_server->configureClient();
+    }
+    //! The demo parent signs in on the sign-in screen; true once the main shell shows.
+    bool signIn()
+    {
+        launch();
+        auto* screen = qobject_cast<QEVLoginViewController*>(m_delegate->rootViewController());
+        if (!screen)
+            return false;
+        QTest::keyClicks(screen->mobileTextField(), QStringLiteral("13900000001"));
+        QTest::keyClicks(screen->passwordTextField(), QStringLiteral("demo1234"));
+        screen->loginButton()->click();
+        return QTest::qWaitFor([&] { return m_delegate->isMainPageRoot(); }, kWaitMs);
+    }
+    QEVTabBarController* shell() const
+    {
+        return qobject_cast<QEVTabBarController*>(m_delegate->rootViewController());
+    }
+    QEVNavigationViewController* stackOf(int tab) const
+    {
+        return qobject_cast<QEVNavigationViewController*>(shell()->viewControllers().value(tab));
+    }
+    //! A finger on a tab of the tab bar.
+    void tapTab(int tab)
+    {
+        QEVTabBar* bar = shell()->tabBar();
+        const int count = int(shell()->viewControllers().size());
+        QTest::mouseClick(bar, Qt::LeftButton, {},
+                          QPoint(bar->width() * (2 * tab + 1) / (2 * count), bar->height() / 2));
+    }
+    static QVariant evaluate(QEVWebView* view, QObject* context, const QString& script)
+    {
+        QVariant result;
+        bool done = false;
+        view->evaluateJavaScript(script, context, [&](const QVariant& v) {
+            result = v;
+            done = true;
+        });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, kWaitMs));
+        return result;
+    }
+    //! Waits until the page shows the element, then clicks its middle as a finger would.
+    static void tap(QEVWebView* view, QObject* context, const QString& id)
+    {
+        const QString where = QStringLiteral(
+            "(function(){var e=document.getElementById('%1');if(!e)return null;"
+            "var r=e.getBoundingClientRect();return [r.left+r.width/2,r.top+r.height/2];})()")
+                                  .arg(id);
+        QVariantList centre;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                centre = evaluate(view, context, where).toList();
+                return centre.size() == 2;
+            },
+            kWaitMs))
+            << id.toStdString();
+        auto* engine = qobject_cast<QEVWebEngineView*>(view);
+        ASSERT_NE(engine, nullptr);
+        QWidget* surface = engine->engineView()->focusProxy();
+        ASSERT_NE(surface, nullptr);
+        QTest::mouseClick(surface, Qt::LeftButton, {},
+                          QPoint(centre[0].toInt(), centre[1].toInt()));
+    }
+    static QString textOf(QEVWebView* view, QObject* context, const QString& id)
+    {
+        QString text;
+        QTest::qWaitFor(
+            [&] {
+                text = evaluate(view, context,
+                                QStringLiteral("(function(){var e=document.getElementById('%1');"
+                                               "return e?e.innerText:'';})()")
+                                    .arg(id))
+                           .toString();
+                return !text.isEmpty();
+            },
+            kWaitMs);
+        return text;
+    }
+
+    //! From a news page on the message tab to its share composer, with the comment typed.
+    QEVShareViewController* openComposer(const QString& comment)
+    {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [] { return QEVForumModel::shareForumModel()->forumArray().size() == 3; }, kWaitMs));
+        QEVNavigationViewController* nav = stackOf(0);
+        m_pageAddress = QStringLiteral("http://127.0.0.1:%1/web/share").arg(m_server->httpPort());
+        auto* page = new QEVShareWebViewController(m_pageAddress, QStringLiteral("春季亲子运动会"));
+        page->setHidesBottomBarWhenPushed(true);
+        nav->pushViewController(page, false);
+        if (!QTest::qWaitFor([page] { return page->navigationRightItem() != nullptr; }, kWaitMs))
+            return nullptr;
+        Q_EMIT page->navigationRightItem()->triggered();
+        QEVWebActionSheet* sheet = window()->findChild<QEVWebActionSheet*>();
+        if (!sheet || !sheet->itemButton(QEVShareWebViewController::ShareToForum))
+            return nullptr;
+        QTest::mouseClick(sheet->itemButton(QEVShareWebViewController::ShareToForum),
+                          Qt::LeftButton);
+        flushDeletes();
+        auto* composer = qobject_cast<QEVShareViewController*>(nav->topViewController());
+        if (composer)
+            typeText(composer->textView(), comment);
+        return composer;
+    }
+    //! Ticks the rows of the picker the composer's board row opens, then "完成".
+    void chooseBoards(QEVShareViewController* composer, const QList<int>& rows)
+    {
+        QEVNavigationViewController* nav = composer->navigationController();
+        QTest::mouseClick(composer->table()->cellForRowAtIndexPath({0, 0}), Qt::LeftButton);
+        flushDeletes();
+        auto* picker = qobject_cast<QEVShareClassViewController*>(nav->topViewController());
+        ASSERT_NE(picker, nullptr);
+        for (const int row : rows) {
+            auto* cell = static_cast<QEVShareClassCell*>(
+                picker->table()->cellForRowAtIndexPath({0, row}));
+            ASSERT_NE(cell, nullptr);
+            QTest::mouseClick(cell->selectButton(), Qt::LeftButton);
+        }
+        m_pickerSummary = picker->selectedLabel()->text();
+        QTest::mouseClick(picker->confirmButton(), Qt::LeftButton);
+        flushDeletes();
+        EXPECT_EQ(nav->topViewController(), composer);
+    }
+
+    std::unique_ptr<falen::test::DevServer> m_server;
+    QString m_pageAddress;
+    QString m_pickerSummary;
+};
+
+} // namespace
+
+TEST_F(ShareAndDiscoveryTest, APageSharedToTwoOfThreeBoards)
+{
+    startServer();
+    ASSERT_TRUE(signIn());
+    QEVShareViewController* composer = openComposer(QStringLiteral("  一起来参加吧 "));
+    ASSERT_NE(composer, nullptr);
+    chooseBoards(composer, {1, 3});
+    EXPECT_EQ(m_pickerSummary, QStringLiteral("一年级(1...等2个班级"));
+    EXPECT_EQ(composer->selectedLabel()->text(), QStringLiteral("一年级(1等2个班级"));
+
+    QTest::mouseClick(composer->sendButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownNote(composer) == QStringLiteral("分享成功"); },
+                                kWaitMs));
+    // The service accepted the signature and kept the share as sent.
+    const char* byUser = "SELECT %1 FROM shares WHERE user_id = ? ORDER BY id DESC";
+    auto kept = [&](const char* column) {
+        return m_server->stateValue(QString::fromLatin1(byUser).arg(QLatin1String(column))
+                                        .toUtf8()
+                                        .constData(),
+                                    3001);
+    };
+    EXPECT_EQ(kept("forum_ids"), QStringLiteral("101,103"));
+    EXPECT_EQ(kept("content"), QStringLiteral("一起来参加吧"));
+    EXPECT_EQ(kept("title"), QStringLiteral("春季亲子运动会"));
+    EXPECT_EQ(kept("url"), m_pageAddress);
+    EXPECT_EQ(kept("type"), QStringLiteral("pubShare"));
+    // The form is emptied; the boards stay chosen.
+    EXPECT_EQ(composer->textView()->toPlainText(), QString());
+    EXPECT_EQ(composer->placeHolderLabel()->text(), QStringLiteral("说点什么..."));
+    EXPECT_EQ(composer->selectedLabel()->text(), QString());
+    EXPECT_EQ(composer->sharedForumIds(), QStringLiteral("101,103"));
+}
+
+TEST_F(ShareAndDiscoveryTest, ARefusedShareKeepsTheComment)
+{
+    startServer({QStringLiteral("--refuse-shares")});
+    ASSERT_TRUE(signIn());
+    QEVShareViewController* composer = openComposer(QStringLiteral("报名了"));
+    ASSERT_NE(composer, nullptr);
+    chooseBoards(composer, {2});
+    QTest::mouseClick(composer->sendButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownNote(composer) == QStringLiteral("分享失败"); },
+                                kWaitMs));
+    EXPECT_EQ(composer->textView()->toPlainText(), QStringLiteral("报名了"));
+    EXPECT_EQ(composer->selectedLabel()->text(), QStringLiteral("一年级(2"));
+    EXPECT_FALSE(m_server->stateValue("SELECT forum_ids FROM shares WHERE user_id = ?", 3001));
+}
+
+TEST_F(ShareAndDiscoveryTest, DiscoveryPortalForAGuest)
+{
+    startServer();
+    launch();
+    auto* screen = qobject_cast<QEVLoginViewController*>(m_delegate->rootViewController());
+    ASSERT_NE(screen, nullptr);
+    QTest::mouseClick(screen->visitorButton(), Qt::LeftButton);
+    flushDeletes();
+    ASSERT_NE(shell(), nullptr);
+    tapTab(kFindTab);
+    auto* find = qobject_cast<QEVFindViewController*>(stackOf(kFindTab)->topViewController());
+    ASSERT_NE(find, nullptr);
+    EXPECT_EQ(textOf(find->webView(), find, QStringLiteral("who")), QStringLiteral("访客您好"));
+    EXPECT_FALSE(find->webView()->currentURL().toString().contains(QStringLiteral("/sid/")));
+    ASSERT_NE(find->navigationLeftItem(), nullptr);
+    Q_EMIT find->navigationLeftItem()->triggered();
+    flushDeletes();
+    EXPECT_NE(qobject_cast<QEVLoginViewController*>(m_delegate->rootViewController()), nullptr);
+}
+
+TEST_F(ShareAndDiscoveryTest, DiscoveryPortalForAParentAndAPaidItem)
+{
+    startServer();
+    ASSERT_TRUE(signIn());
+    tapTab(kFindTab);
+    QEVNavigationViewController* nav = stackOf(kFindTab);
+    auto* find = qobject_cast<QEVFindViewController*>(nav->topViewController());
+    ASSERT_NE(find, nullptr);
+    EXPECT_EQ(textOf(find->webView(), find, QStringLiteral("who")), QStringLiteral("家长 3001 您好"));
+    const QUrl portal = find->webView()->currentURL();
+    EXPECT_TRUE(portal.toString().contains(QStringLiteral("/app/sid/"))) << portal.toString().toStdString();
+    EXPECT_EQ(find->navigationLeftItem(), nullptr);
+    QTest::qWait(300);
+    EXPECT_TRUE(window()->grab().save(screenshotDirectory() + QStringLiteral("/discovery-tab.png")));
+
+    // A tapped link opens one payment page; the tab keeps its page.
+    tap(find->webView(), find, QStringLiteral("pay"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return qobject_cast<QEVWXPayWebViewController*>(nav->topViewController()); }, kWaitMs));
+    EXPECT_EQ(nav->viewControllers().size(), 2);
+    EXPECT_EQ(find->webView()->currentURL(), portal);
+    auto* pay = qobject_cast<QEVWXPayWebViewController*>(nav->topViewController());
+
+    // The order check page's pay link goes to WeChat, not into the page.
+    tap(pay->webView(), pay, QStringLiteral("pay"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_platform->weChat->sent.empty(); }, kWaitMs));
+    const auto* request = std::get_if<QEVWeChatPayRequest>(&m_platform->weChat->sent.back());
+    ASSERT_NE(request, nullptr);
+    EXPECT_EQ(request->prepayId, QStringLiteral("wx20261214falen0001"));
+    EXPECT_EQ(pay->wxRespString(), QStringLiteral("&order_no=1001&item=1"));
+
+    // WeChat answers by opening the client: the return page says how it went.
+    QEVWeChatResponse cancelled;
+    cancelled.kind = QEVWeChatResponse::Kind::Pay;
+    cancelled.errCode = -2;
+    m_platform->weChat->queuedResponses = {cancelled};
+    EXPECT_TRUE(m_delegate->openURL(QUrl(m_platform->weChat->appId + QStringLiteral("://pay/?ret=-2"))));
+    EXPECT_EQ(textOf(pay->webView(), pay, QStringLiteral("order")),
+              QStringLiteral("订单 wx20261214falen0001"));
+    EXPECT_TRUE(pay->webView()->currentURL().toString().endsWith(QStringLiteral("&order_status=-2")));
+    const QList<QEVAlertView*> alerts = QEVAlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts[0]->message(), QStringLiteral("支付结果：失败！用户点击取消"));
+}
