@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -43,7 +44,7 @@ namespace {
 constexpr int kWaitMs = 30000;
 constexpr int kFindTab = 3;
 
-// The demo school with a third class, all three the demo parent's.
+// The demo school with a third class, all three the demo parent's, and no advert.
 QString threeBoardFixture(const QString& folder)
 {
     QFile demo(falen::test::demoFixturePath());
@@ -63,6 +64,12 @@ QString threeBoardFixture(const QString& folder)
         parents[i] = parent;
     }
     fixture.insert(QStringLiteral("parents"), parents);
+    // No advert over the screens these tests look at.
+    QJsonObject http = fixture.value(QStringLiteral("http")).toObject();
+    QJsonObject ad = http.value(QStringLiteral("ad")).toObject();
+    ad.insert(QStringLiteral("isOpen"), 0);
+    http.insert(QStringLiteral("ad"), ad);
+    fixture.insert(QStringLiteral("http"), http);
     const QString path = folder + QStringLiteral("/three-boards.json");
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly))

@@ -117,3 +117,12 @@ TEST(QEVOrderTest, DescriptionListsTheSetFieldsInOrder)
               QStringLiteral("&total_fee=\"0.01\"&app_id=\"app\"&bizcontext=\"x\""));
     EXPECT_EQ(QEVOrder().description(), QString());
 }
+
+TEST_F(WXHandlerTest, MerchantSettingsAreSecrets)
+{
+    const FalenConfig& config = FalenConfig::instance();
+    for (const char* key : {"wechat/partnerId", "wechat/apiKey"}) {
+        EXPECT_TRUE(config.isSecret(QString::fromLatin1(key))) << key;
+        EXPECT_FALSE(config.describe().contains(config.string(QString::fromLatin1(key)))) << key;
+    }
+}

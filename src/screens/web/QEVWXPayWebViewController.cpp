@@ -79,12 +79,15 @@ bool QEVWXPayWebViewController::shouldStartLoad(const QEVWebNavigation& navigati
     const QString address = navigation.url.toString(QUrl::FullyEncoded);
     if (address.startsWith(orderCheckAddress())) {
         const std::shared_ptr<QEVWeChatApi> weChat = QEVPlatform::weChat();
-        if (!weChat->isWXAppInstalled()) {
-            showErrorMessage(QStringLiteral("您还没有微信app，请下载安装"));
-            return false;
-        }
-        if (!weChat->isWXAppSupportApi()) {
-            showErrorMessage(QStringLiteral("您当前的微信版本不支持支付功能"));
+        const QString refusal = !weChat->isWXAppInstalled()
+            ? QStringLiteral("您还没有微信app，请下载安装")
+            : !weChat->isWXAppSupportApi() ? QStringLiteral("您当前的微信版本不支持支付功能")
+                                           : QString();
+        if (!refusal.isEmpty()) {
+            // After the decision: a page opened on the order check decides while it is being
+            // pushed, before it has the size the note is centred in.
+            QMetaObject::invokeMethod(
+                this, [this, refusal] { showErrorMessage(refusal); }, Qt::QueuedConnection);
             return false;
         }
     }

@@ -119,6 +119,7 @@ TEST_F(WXPayPageTest, OrderCheckNeedsAWeChatThatCanPay)
         QEVWXPayWebViewController* page = openShop();
         EXPECT_EQ(pageOf(page)->tapLink(portal(QStringLiteral("/apps/reward/Mirvola/ordercheckh"))),
                   c.allowed);
+        settle();
         EXPECT_EQ(noteOf(page), c.note);
         nav->popViewController(false);
         flushDeletes();
