@@ -68,15 +68,27 @@ QImage readImage(const QString& path, const QSizeF& bounds, bool covering)
     QImageReader reader(path);
     reader.setAutoTransform(true);
     QSize size = reader.size();
+    // A picture of few colours would be scaled in its palette while it is read, which dithers a
+    // plain colour into noise: it is read whole and scaled in full colour instead.
+    const QImage::Format format = reader.imageFormat();
+    const bool paletted = format == QImage::Format_Mono || format == QImage::Format_MonoLSB
+        || format == QImage::Format_Indexed8;
     // A turned picture is read in its stored orientation and turned afterwards.
     const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
-    if (size.isValid()) {
+    if (size.isValid() && !paletted) {
         const QSizeF target = turned ? bounds.transposed() : bounds;
         const QSize scaled = readSize(size, target, covering);
         if (scaled != size)
             reader.setScaledSize(scaled);
     }
     QImage image = reader.read();
+    if (paletted && !image.isNull()) {
+        image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                              : QImage::Format_RGB32);
+        const QSize scaled = readSize(image.size(), bounds, covering);
+        if (scaled != image.size())
+            image = image.scaled(scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
     return image;
 }
 

@@ -224,6 +224,26 @@ TEST_F(QEVImagePickerManagerTest, BatchScalingKeepsOrderAndSkipsAnUnreadableFile
     EXPECT_EQ(result.at(0).size(), QSize(375, 250));
 }
 
+// A picture of one palette colour keeps that colour when it is read smaller: scaling in its
+// palette would dither it into black and white.
+TEST_F(QEVImagePickerManagerTest, APalettedPictureKeepsItsColourWhenReadSmaller)
+{
+    const QColor blue(48, 144, 208);
+    QImage paletted(400, 300, QImage::Format_Mono);
+    paletted.setColorTable({blue.rgb(), QColor(Qt::white).rgb()});
+    paletted.fill(0);
+    const QString path = root.filePath(QStringLiteral("plain.png"));
+    ASSERT_TRUE(paletted.save(path));
+
+    for (const QImage& image : {QEVImagePickerManager::readImageCovering(path, {80, 80}),
+                                QEVImagePickerManager::readImageFitting(path, {100, 100})}) {
+        ASSERT_FALSE(image.isNull());
+        EXPECT_LE(image.width(), 110);
+        for (const QPoint at : {QPoint(0, 0), QPoint(image.width() / 2, image.height() / 2)})
+            EXPECT_EQ(image.pixelColor(at).rgb(), blue.rgb()) << at.x() << "," << at.y();
+    }
+}
+
 TEST_F(QEVImagePickerManagerTest, AccessStatesDecideBetweenTheBlockAndTheAlert)
 {
     QEVRecordingPlatform platform;
