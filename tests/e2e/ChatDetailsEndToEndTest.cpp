@@ -213,15 +213,16 @@ TEST_F(ChatDetailsEndToEndTest, RenamedSavedAsAGroupAndAMessageReachesItsMembers
     flushDeletes();
 
     // A message to the group reaches the other parent, in the group's session.
-    RawClient other(m_server->tcpPort());
-    other.send(falen::devserver::test::loginRequest(kOtherParent, QStringLiteral("parent3002"),
-                                                    QStringLiteral("DEV-3002")));
+    // Signed in before the message goes out, so the service finds the member online.
+    const auto other = falen::devserver::test::signedInClient(m_server->tcpPort(), kOtherParent,
+                                                              QStringLiteral("parent3002"));
+    ASSERT_TRUE(other);
     tap(nav->navigationBar()->leftWidget(), QPoint(5, 5));
     ASSERT_EQ(nav->topViewController(), chat);
     QEVGrowingTextView* input = chat->inputBarView()->textView();
     input->setText(QStringLiteral("周六上午十点图书馆门口集合"));
     Q_EMIT input->returnKeyPressed();
-    const auto pushed = nextChatPush(other);
+    const auto pushed = nextChatPush(*other);
     ASSERT_TRUE(pushed);
     EXPECT_EQ(pushed->first, SessionType::Group);
     EXPECT_EQ(pushed->second, QStringLiteral("周六上午十点图书馆门口集合"));
