@@ -143,12 +143,4 @@ protected:
     std::unique_ptr<QEVAppDelegate> m_delegate;
 };
 
-//! Where screenshots of the tests go: "<build>/screenshots".
-inline QString screenshotDirectory()
-{
-    const QString dir = QStringLiteral(FALEN_BINARY_DIR "/screenshots");
-    QDir().mkpath(dir);
-    return dir;
-}
-
 } // namespace falen::test

@@ -99,8 +99,7 @@ private:
 
 QString outputDir()
 {
-    const QString dir = QStringLiteral(FALEN_BINARY_DIR "/screenshots");
-    QDir().mkpath(dir);
+    const QString dir = falen::test::screenshotDirectory();
     return dir;
 }
 

@@ -7,6 +7,7 @@
 #include "ui/QEVWindow.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
 #include <QInputMethodEvent>
 #include <QTest>
@@ -16,6 +17,15 @@
 #include <memory>
 
 namespace falen::test {
+
+//! Where screenshots of the tests go: "<build>/screenshots".
+inline QString screenshotDirectory()
+{
+    const QString dir = QStringLiteral(FALEN_BINARY_DIR "/screenshots");
+    QDir().mkpath(dir);
+    return dir;
+}
+
 
 //! Animations end at once and delayed steps wait for runPending(), for one test's lifetime.
 struct ManualAnimations {

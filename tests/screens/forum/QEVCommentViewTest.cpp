@@ -407,7 +407,6 @@ TEST_F(CommentBlockTest, Screenshot)
     }
     EXPECT_GT(block->foldButton()->y(), bottom);
 
-    const QString dir = QStringLiteral(FALEN_BINARY_DIR "/screenshots");
-    QDir().mkpath(dir);
+    const QString dir = falen::test::screenshotDirectory();
     ASSERT_TRUE(canvas.grab().toImage().save(dir + QStringLiteral("/comment_block.png")));
 }

@@ -69,8 +69,7 @@ protected:
     //! The key window as a PNG in the build's screenshots folder.
     void screenshot(const QString& name)
     {
-        const QString dir = QStringLiteral(FALEN_BINARY_DIR "/screenshots");
-        QDir().mkpath(dir);
+        const QString dir = falen::test::screenshotDirectory();
         EXPECT_TRUE(window->grab().toImage().save(dir + QLatin1Char('/') + name));
     }
 

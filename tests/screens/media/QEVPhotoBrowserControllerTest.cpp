@@ -143,8 +143,7 @@ protected:
     }
     void screenshot(const QString& name)
     {
-        const QString dir = QStringLiteral(FALEN_BINARY_DIR "/screenshots");
-        QDir().mkpath(dir);
+        const QString dir = falen::test::screenshotDirectory();
         EXPECT_TRUE(window->grab().toImage().save(dir + QLatin1Char('/') + name));
     }
 

@@ -38,8 +38,7 @@ constexpr qint64 kTeacherId = falen::test::ChatRowAccount::kTeacherId;
 
 QString screenshotPath(const QString& name)
 {
-    const QString dir = QStringLiteral(FALEN_BINARY_DIR "/screenshots");
-    QDir().mkpath(dir);
+    const QString dir = falen::test::screenshotDirectory();
     return dir + QLatin1Char('/') + name;
 }
 

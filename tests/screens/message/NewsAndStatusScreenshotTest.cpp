@@ -31,8 +31,7 @@ namespace {
 
 QString screenshotPath(const QString& name)
 {
-    const QString dir = QStringLiteral(FALEN_BINARY_DIR "/screenshots");
-    QDir().mkpath(dir);
+    const QString dir = falen::test::screenshotDirectory();
     return dir + QLatin1Char('/') + name;
 }
 

@@ -282,8 +282,7 @@ TEST_F(TipsListsTest, OfflineOpeningHidesTheWaitWithAnEmptyList) {
 
 TEST_F(TipsListsTest, Screenshots) {
     FakeChatConnection connection;
-    const QString dir = QStringLiteral(FALEN_BINARY_DIR "/screenshots");
-    QDir().mkpath(dir);
+    const QString dir = falen::test::screenshotDirectory();
     const auto shoot = [&](const QString& name) {
         QCoreApplication::processEvents();
         const QImage image = window->grab().toImage();

@@ -72,8 +72,7 @@ protected:
     }
     static void saveScreenshot(QWidget* widget, const QString& name)
     {
-        const QString dir = QStringLiteral(FALEN_BINARY_DIR "/screenshots");
-        QDir().mkpath(dir);
+        const QString dir = falen::test::screenshotDirectory();
         widget->grab().save(dir + QLatin1Char('/') + name);
     }
 };
