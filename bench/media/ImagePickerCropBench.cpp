@@ -1,8 +1,8 @@
-// The landscape camera's crop on a 4,032 × 3,024 photo: the upright redraw, four quarter turns,
+// The landscape camera's crop on a 4,032 × 3,024 photo: the upright step, four quarter turns,
 // a 2,000 × 1,000 cut, the final turn and the fit to a 375 × 667 screen at scale 2, once as the
-// bare picture steps and once through the crop screen (which also scales the picture for
-// display after each turn, and cuts its initial rectangle, 2,016 × 3,024). Peak resident memory is reported with each (run this file's
-// benchmarks alone: --benchmark_filter=Crop).
+// bare picture steps and once through the crop screen (which also keeps a display copy turned
+// along and cuts its initial rectangle, 2,016 × 3,024). Peak resident memory is reported with
+// each (run this file's benchmarks alone: --benchmark_filter=Crop).
 #include "BenchMemory.h"
 
 #include "screens/media/QEVImagePickerCropMath.h"
@@ -19,7 +19,7 @@ const QRectF kCut(1000, 1000, 2000, 1000);
 const QSizeF kScreen(375, 667);
 constexpr qreal kScreenScale = 2;
 
-// A camera still as a 24-bit bitmap, so the upright step has a full redraw to do.
+// A camera still as a 24-bit bitmap.
 const QImage& cameraStill()
 {
     static const QImage still = [] {
@@ -50,11 +50,11 @@ void BM_CropPipeline(benchmark::State& state)
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        QImage image = uprightImage(still);
+        TurnedPicture picture(uprightImage(still));
         for (int i = 0; i < 4; ++i)
-            image = rotatedImage(image, 3);
-        const QImage finished = finishedCrop(image, kCut, kScreen, kScreenScale);
-        image = QImage();
+            picture.turnClockwise();
+        const QImage finished = finishedCrop(picture, kCut, kScreen, kScreenScale);
+        picture = TurnedPicture();
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
         // 2,000 × 1,000 turned to 1,000 × 2,000, fitted into 750 × 1,334 pixels.
         if (finished.size() != QSize(667, 1334))

@@ -1,6 +1,7 @@
 #include "screens/media/QEVImagePickerCropMath.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace QEVImagePickerCrop {
 
@@ -195,7 +196,9 @@ QImage uprightImage(const QImage& image)
         return {};
     const QImage::Format format =
         image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
-    QImage upright = image.format() == format ? image : image.convertToFormat(format);
+    const bool direct = image.format() == format || image.format() == QImage::Format_RGB888
+        || image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_RGB32;
+    QImage upright = direct ? image : image.convertToFormat(format);
     upright.setDevicePixelRatio(1);
     return upright;
 }
@@ -239,29 +242,156 @@ QImage croppedImage(const QImage& image, const QRectF& area)
     return cut;
 }
 
+namespace {
+
+// The size `picture` takes fitted inside `bounds` pixels, or itself where it fits already.
+QSize fittedSize(const QSize& picture, const QSizeF& bounds)
+{
+    const qreal s = std::min(bounds.width() / picture.width(), bounds.height() / picture.height());
+    if (s >= 1)
+        return picture;
+    return {std::max(1, qRound(picture.width() * s)), std::max(1, qRound(picture.height() * s))};
+}
+
+} // namespace
+
 QImage fittedToScreen(const QImage& image, const QSizeF& screenPoints, qreal screenScale)
 {
     if (image.isNull())
         return {};
-    const qreal s = std::min(screenPoints.width() * screenScale / image.width(),
-        screenPoints.height() * screenScale / image.height());
-    if (s >= 1)
+    const QSize size = fittedSize(image.size(), screenPoints * screenScale);
+    if (size == image.size())
         return image;
-    const QSize size(std::max(1, qRound(image.width() * s)), std::max(1, qRound(image.height() * s)));
     QImage fitted = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     fitted.setDevicePixelRatio(1);
     return fitted;
 }
 
+namespace {
+
+// The rotate code of `rotatedImage` for a number of clockwise quarter turns.
+int turnCode(int clockwiseTurns)
+{
+    switch (((clockwiseTurns % 4) + 4) % 4) {
+    case 1:
+        return 3;
+    case 2:
+        return 1;
+    case 3:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+// The rectangle of an unturned w × h picture that shows as `turned` after `turns` clockwise
+// quarter turns. Whole pixels map to whole pixels, so a cut through here is pixel for pixel the
+// cut of the turned picture.
+QRect unturnedRect(const QRect& turned, int turns, int w, int h)
+{
+    const int x = turned.x();
+    const int y = turned.y();
+    const int tw = turned.width();
+    const int th = turned.height();
+    switch (turns) {
+    case 1:
+        return {y, h - x - tw, th, tw};
+    case 2:
+        return {w - x - tw, h - y - th, tw, th};
+    case 3:
+        return {w - y - th, x, th, tw};
+    default:
+        return turned;
+    }
+}
+
+} // namespace
+
+TurnedPicture::TurnedPicture(QImage picture)
+    : m_picture(std::move(picture))
+{
+}
+
+QSize TurnedPicture::size() const
+{
+    return m_turns % 2 ? m_picture.size().transposed() : m_picture.size();
+}
+
+QImage TurnedPicture::image() const
+{
+    return m_turns ? rotatedImage(m_picture, turnCode(m_turns)) : m_picture;
+}
+
+QImage TurnedPicture::cut(const QRectF& area, int extraClockwiseTurns, const QSizeF& bounds) const
+{
+    const QRect pixels = QRect(qRound(area.x()), qRound(area.y()), qRound(area.width()),
+        qRound(area.height()))
+                             .intersected(QRect(QPoint(), size()));
+    if (m_picture.isNull() || pixels.isEmpty())
+        return {};
+    const int turns = m_turns + extraClockwiseTurns;
+    const QRect source = unturnedRect(pixels, m_turns, m_picture.width(), m_picture.height());
+    // Fitted as delivered, then taken back to the picture's own orientation for the scale.
+    const QSize delivered = extraClockwiseTurns % 2 ? pixels.size().transposed() : pixels.size();
+    QSize target = bounds.isValid() ? fittedSize(delivered, bounds) : delivered;
+    if (turns % 2)
+        target.transpose();
+    QImage piece;
+    if (target == source.size()) {
+        piece = m_picture.copy(source);
+    } else if (m_picture.depth() % 8 == 0 && m_picture.colorCount() == 0) {
+        // Scaled straight from the picture's own pixels: the cut is never copied at full size.
+        const QImage view(m_picture.constBits() + qsizetype(source.y()) * m_picture.bytesPerLine()
+                + qsizetype(source.x()) * (m_picture.depth() / 8),
+            source.width(), source.height(), m_picture.bytesPerLine(), m_picture.format());
+        piece = view.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    } else {
+        piece = m_picture.copy(source).scaled(target, Qt::IgnoreAspectRatio,
+            Qt::SmoothTransformation);
+    }
+    piece.setDevicePixelRatio(1);
+    return rotatedImage(piece, turnCode(turns));
+}
+
+QImage TurnedPicture::scaled(const QSize& pixels) const
+{
+    if (m_picture.isNull() || pixels.isEmpty())
+        return {};
+    const QSize unturned = m_turns % 2 ? pixels.transposed() : pixels;
+    QImage small = m_picture.scaled(unturned, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    small.setDevicePixelRatio(1);
+    return rotatedImage(small, turnCode(m_turns));
+}
+
+TurnedPicture TurnedPicture::reduced(int longestSide) const
+{
+    TurnedPicture copy = *this;
+    const QSize full = m_picture.size();
+    if (longestSide > 0 && std::max(full.width(), full.height()) > longestSide) {
+        const QSize target = full.scaled(longestSide, longestSide, Qt::KeepAspectRatio);
+        // A nearest-pixel step to twice the size first keeps a smooth scale of 12 megapixels
+        // (and its 32-bit working copy) out of the way; the smooth step from there looks the same.
+        const QImage halfway = std::max(full.width(), full.height()) > 4 * longestSide
+            ? m_picture.scaled(target * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+            : m_picture;
+        copy.m_picture = halfway.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        copy.m_picture.setDevicePixelRatio(1);
+    }
+    return copy;
+}
+
+QImage finishedCrop(const TurnedPicture& picture, const QRectF& area, const QSizeF& screenPoints,
+    qreal screenScale)
+{
+    // The cut, its last quarter turn counter-clockwise and the fit are one step: the cut is
+    // scaled first and only the small result is turned.
+    return picture.cut(area, 3, screenPoints * screenScale);
+}
+
 QImage finishedCrop(const QImage& image, const QRectF& area, const QSizeF& screenPoints,
     qreal screenScale)
 {
-    QImage turned;
-    {
-        const QImage cut = croppedImage(image, area);
-        turned = rotatedImage(cut, 2);
-    }
-    return fittedToScreen(turned, screenPoints, screenScale);
+    return finishedCrop(TurnedPicture(image), area, screenPoints, screenScale);
 }
 
 } // namespace QEVImagePickerCrop

@@ -71,7 +71,9 @@ QRectF dragCrop(CropHandle handle, const QRectF& crop, const QRectF& limits, con
 QRectF cropAreaInImage(const QRectF& crop, const QRectF& imageFrame, qreal imageScale);
 
 // Picture steps; each returns a new picture of scale 1 and keeps no temporary alive.
-//! The picture drawn upright at its own size into a 32-bit bitmap of scale 1.
+//! The picture upright at its own size and scale 1, as a 24- or 32-bit bitmap. Pictures are read
+//! with their orientation applied, so a picture already in one of those formats is kept as it
+//! is: redrawing 12 megapixels would only cost time and another 48 MB.
 QImage uprightImage(const QImage& image);
 //! 1: a half turn; 2: a quarter turn counter-clockwise (the top edge becomes the left edge);
 //! 3: a quarter turn clockwise (the top edge becomes the right edge); any other: a copy.
@@ -81,8 +83,42 @@ QImage croppedImage(const QImage& image, const QRectF& area);
 //! Scaled down to fit a screen of `screenPoints` at `screenScale` pixels a point; never
 //! enlarged.
 QImage fittedToScreen(const QImage& image, const QSizeF& screenPoints, qreal screenScale);
-//! What the crop screen delivers: `area` cut out, turned a quarter turn counter-clockwise and
-//! fitted to the screen.
+
+//! A picture and the quarter turns made to it so far. A turn only counts: a 12-megapixel bitmap
+//! is never moved whole. Pixels move once, and only those cut out, when the crop is delivered.
+class TurnedPicture {
+public:
+    TurnedPicture() = default;
+    explicit TurnedPicture(QImage picture);
+
+    bool isNull() const { return m_picture.isNull(); }
+    //! The size as turned.
+    QSize size() const;
+    //! Clockwise quarter turns, 0 to 3.
+    int quarterTurns() const { return m_turns; }
+    //! A quarter turn clockwise, as "旋转" makes it.
+    void turnClockwise() { m_turns = (m_turns + 1) % 4; }
+    //! Every pixel as turned.
+    QImage image() const;
+    //! The pixels inside `area` (in the turned picture, rounded and kept inside it), turned as
+    //! the picture is plus `extraClockwiseTurns` more, and scaled down to fit inside `bounds`
+    //! pixels when given and smaller (never enlarged).
+    QImage cut(const QRectF& area, int extraClockwiseTurns = 0, const QSizeF& bounds = {}) const;
+    //! The turned picture smoothly scaled to `pixels` (scaled before it is turned).
+    QImage scaled(const QSize& pixels) const;
+    //! The same turns made to a copy no larger than `longestSide` on either side: a display copy
+    //! that keeps up with the picture's turns cheaply.
+    TurnedPicture reduced(int longestSide) const;
+
+private:
+    QImage m_picture;
+    int m_turns = 0;
+};
+
+//! What the crop screen delivers: `area` (in the turned picture) cut out, turned a quarter turn
+//! counter-clockwise and fitted to the screen.
+QImage finishedCrop(const TurnedPicture& picture, const QRectF& area, const QSizeF& screenPoints,
+    qreal screenScale);
 QImage finishedCrop(const QImage& image, const QRectF& area, const QSizeF& screenPoints,
     qreal screenScale);
 

@@ -7,8 +7,11 @@
 #include "ui/QEVWindow.h"
 
 #include <QMouseEvent>
+#include <QtMath>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <algorithm>
 
 using namespace QEVImagePickerCrop;
 
@@ -57,13 +60,10 @@ protected:
 class QEVImagePickerCropPreviewViewController::ImageView final : public QWidget {
 public:
     using QWidget::QWidget;
-    void setPicture(const QImage& picture, const QRectF& frame)
+    void setPicture(const QEVImagePickerCrop::TurnedPicture& picture, const QRectF& frame)
     {
         m_frame = frame;
-        const QSize shown = frame.size().toSize() * devicePixelRatioF();
-        m_shown = picture.isNull() || shown.isEmpty()
-            ? QImage()
-            : picture.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        m_shown = picture.scaled(frame.size().toSize() * devicePixelRatioF());
         update();
     }
 
@@ -202,7 +202,7 @@ private:
 QEVImagePickerCropPreviewViewController::QEVImagePickerCropPreviewViewController(
     const QImage& image, QWidget* parent)
     : QEVViewController(parent)
-    , m_image(image)
+    , m_picture(image)
 {
 }
 
@@ -215,7 +215,7 @@ void QEVImagePickerCropPreviewViewController::viewDidLoad()
     m_footerView = new FooterView(this);
     m_footerView->show();
     // From here on the picture is upright at scale 1, so its size in points is its pixels.
-    m_image = uprightImage(m_image);
+    m_picture = QEVImagePickerCrop::TurnedPicture(uprightImage(m_picture.image()));
     layoutViews();
 }
 
@@ -278,6 +278,8 @@ void QEVImagePickerCropPreviewViewController::layoutViews()
     m_footerView->setGeometry(0, height() - int(kBarHeight), width(), int(kBarHeight));
     if (content.size() != m_loadedFor && !content.isEmpty()) {
         m_loadedFor = content.size();
+        const qreal longest = std::max(content.width(), content.height()) * devicePixelRatioF();
+        m_display = m_picture.reduced(qCeil(longest));
         loadImage();
     }
 }
@@ -286,10 +288,11 @@ void QEVImagePickerCropPreviewViewController::loadImage()
 {
     if (!m_contentView)
         return;
-    m_imageFrame = fittedImageFrame(QSizeF(m_contentView->size()), QSizeF(m_image.size()));
-    m_imageScale = QEVImagePickerCrop::imageScale(QSizeF(m_image.size()), m_imageFrame);
-    m_imageView->setPicture(m_image, m_imageFrame);
-    m_cropRect = initialCropRect(m_imageFrame, QSizeF(m_image.size()));
+    const QSizeF pictureSize(m_picture.size());
+    m_imageFrame = fittedImageFrame(QSizeF(m_contentView->size()), pictureSize);
+    m_imageScale = QEVImagePickerCrop::imageScale(pictureSize, m_imageFrame);
+    m_imageView->setPicture(m_display, m_imageFrame);
+    m_cropRect = initialCropRect(m_imageFrame, pictureSize);
     resetCropView();
     resetPointViews();
     resetTouchArea();
@@ -372,7 +375,8 @@ void QEVImagePickerCropPreviewViewController::recognizerStateChanged(QWidget* vi
 
 void QEVImagePickerCropPreviewViewController::rotateImage()
 {
-    m_image = rotatedImage(m_image, 3);
+    m_picture.turnClockwise();
+    m_display.turnClockwise();
     loadImage();
 }
 
@@ -393,14 +397,14 @@ void QEVImagePickerCropPreviewViewController::finishCrop()
         return;
     m_finishing = true;
     // Everything the delivery needs is taken now: the screen is gone when it runs.
-    const QImage image = m_image;
+    const QEVImagePickerCrop::TurnedPicture picture = m_picture;
     const QRectF area = cropAreaInImage();
     const CropFinishBlock block = cropFinishBlock;
     const QSizeF screen = QSizeF(QEVWindow::screenSize());
     const qreal scale = screenScale();
-    dismissViewController(true, [image, area, block, screen, scale] {
+    dismissViewController(true, [picture, area, block, screen, scale] {
         if (block)
-            block(finishedCrop(image, area, screen, scale));
+            block(finishedCrop(picture, area, screen, scale));
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/media/QEVImagePickerCropMath.h"
 #include "ui/QEVViewController.h"
 
 #include <QImage>
@@ -10,9 +11,6 @@
 #include <array>
 #include <functional>
 
-namespace QEVImagePickerCrop {
-enum class CropHandle;
-}
 class QEVImagePickerTurnedPanel;
 
 //! The camera's crop screen: the picture on black with a free crop rectangle resized by eight
@@ -32,8 +30,8 @@ public:
 
     CropFinishBlock cropFinishBlock;
 
-    //! The working picture: upright from load on, replaced by each turn.
-    QImage image() const { return m_image; }
+    //! The working picture: upright from load on, with the turns made since.
+    const QEVImagePickerCrop::TurnedPicture& picture() const { return m_picture; }
     //! Picture pixels per displayed point.
     qreal imageScale() const { return m_imageScale; }
     //! The displayed picture and the crop rectangle, in the working area's coordinates.
@@ -81,7 +79,9 @@ private:
     void disableOtherTouchViewFromView(QWidget* view);
     void enableAllTouchViews();
 
-    QImage m_image;
+    QEVImagePickerCrop::TurnedPicture m_picture;
+    //! A copy no larger than the working area, turned along, for display.
+    QEVImagePickerCrop::TurnedPicture m_display;
     qreal m_imageScale = 1;
     QRectF m_imageFrame;
     QRectF m_cropRect;

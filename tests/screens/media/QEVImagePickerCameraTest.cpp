@@ -143,6 +143,21 @@ TEST(QEVImagePickerCropMath, TurnsCutsAndTheFitToTheScreen)
         turned = rotatedImage(turned, 3);
     EXPECT_EQ(turned.convertToFormat(original.format()), original);
 
+    // Turns that only count cut the same pixels as turns that move them, whatever the count.
+    QImage moved = quarters({9, 5});
+    TurnedPicture counted(moved);
+    for (int turns = 0; turns < 5; ++turns) {
+        SCOPED_TRACE(turns);
+        EXPECT_EQ(counted.size(), moved.size());
+        for (const QRectF area : {QRectF(1, 2, 3, 2), QRectF(0, 0, 9, 9), QRectF(-2, 1, 4, 30)}) {
+            EXPECT_EQ(counted.cut(area), croppedImage(moved, area));
+            EXPECT_EQ(counted.cut(area, 3), rotatedImage(croppedImage(moved, area), 2));
+        }
+        EXPECT_EQ(counted.image(), moved);
+        moved = rotatedImage(moved, 3);
+        counted.turnClockwise();
+    }
+
     // A 1000 × 2000 cut on a 320 × 568 screen of scale 2: turned to 2000 × 1000, then
     // s = min(640 / 2000, 1136 / 1000) = 0.32.
     const QImage photo = quarters({1200, 2400});
@@ -333,7 +348,7 @@ TEST_F(QEVImagePickerCameraTest, ShotCropTurnAndFinishDeliverOnePictureAfterTheS
 
     // "旋转": a quarter turn clockwise and the rectangle afresh, for a tall picture now.
     tapFooter(0);
-    EXPECT_EQ(screen->image().size(), QSize(800, 1200));
+    EXPECT_EQ(screen->picture().size(), QSize(800, 1200));
     EXPECT_EQ(screen->imageFrame(), QRectF(0, 24.75, 325, 487.5));
     EXPECT_EQ(screen->cropRect(), QRectF(81.25, 85.6875, 162.5, 365.625));
     screenshot(QStringLiteral("camera-crop-turned.png"));
@@ -397,7 +412,7 @@ TEST_F(QEVImagePickerCameraTest, OneHandleAtATimeAndRetakeRunsTheCameraAgain)
     EXPECT_TRUE(platform.camera->isRunning());
     QEVImagePickerCropPreviewViewController* second = shoot(quarters({300, 600}));
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(second->image().size(), QSize(300, 600));
+    EXPECT_EQ(second->picture().size(), QSize(300, 600));
     tapFooter(2);
     ASSERT_TRUE(QTest::qWaitFor([this] {
         ManualAnimations::runPending();
@@ -446,7 +461,7 @@ TEST_F(QEVImagePickerCameraTest, AlbumPickOrCancelAndUnreadablePictures)
     ASSERT_TRUE(chooser->finish(good));
     ManualAnimations::runPending();
     ASSERT_NE(crop(), nullptr);
-    EXPECT_EQ(crop()->image().size(), QSize(500, 300));
+    EXPECT_EQ(crop()->picture().size(), QSize(500, 300));
     EXPECT_FALSE(platform.camera->isRunning());
     EXPECT_EQ(chooser->titles, QStringList(3, QStringLiteral("照片")));
 }
