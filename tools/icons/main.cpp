@@ -508,6 +508,7 @@ void groupMessages(QPainter& p, const QColor&)
 }
 } // namespace
 
+#include "BoardIcons.h"
 #include "CameraIcons.h"
 #include "ChatIcons.h"
 #include "ContactIcons.h"
@@ -596,6 +597,7 @@ int main(int argc, char** argv)
     ok &= saveContactIcons(folder, names);
     ok &= saveCameraIcons(folder, names);
     ok &= saveCircleIcons(folder, names);
+    ok &= saveBoardIcons(folder, names);
     ok &= saveShareIcons(folder, names);
 
     // The resource list sits beside the folder so the build picks it up.

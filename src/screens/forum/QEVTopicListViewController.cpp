@@ -1,6 +1,7 @@
 #include "screens/forum/QEVTopicListViewController.h"
 
 #include "entity/QEVForum.h"
+#include "model/models/QEVForumModel.h"
 
 QEVTopicListViewController::QEVTopicListViewController(std::shared_ptr<QEVForum> forum,
                                                        QWidget* parent)
@@ -9,4 +10,11 @@ QEVTopicListViewController::QEVTopicListViewController(std::shared_ptr<QEVForum>
 {
     setTitle(m_forum && !m_forum->forumName.isEmpty() ? m_forum->forumName
                                                       : QStringLiteral("班级圈"));
+}
+
+QEVBarButtonItem* QEVTopicListViewController::leftBarButtonItem()
+{
+    if (QEVForumModel::shareForumModel()->forumArray().size() < 2)
+        return nullptr;
+    return QEVViewController::leftBarButtonItem();
 }

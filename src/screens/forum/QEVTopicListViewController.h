@@ -11,8 +11,8 @@ class QEVTopicListViewController : public QEVViewController {
     Q_OBJECT
 public:
     explicit QEVTopicListViewController(std::shared_ptr<QEVForum> forum, QWidget* parent = nullptr);
-    //! A tab\'s first screen has no back item.
-    QEVBarButtonItem* leftBarButtonItem() override { return nullptr; }
+    //! The tab's root (a single board) has no back item; pushed from the board list it has.
+    QEVBarButtonItem* leftBarButtonItem() override;
 
     const std::shared_ptr<QEVForum>& forum() const { return m_forum; }
 
