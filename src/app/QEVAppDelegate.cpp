@@ -23,7 +23,7 @@
 #include "model/models/QEVForumModel.h"
 #include "network/QEVHttpEngine.h"
 #include "network/QEVNetworkMonitor.h"
-#include "partner/QEVSupportAppHandler.h"
+#include "connection/QEVSupportAppHandler.h"
 #include "partner/WXApiManager.h"
 #include "protocol/common/QEVClientUpgradeCheckProtocol.h"
 #include "screens/app/QEVAdViewController.h"

@@ -18,7 +18,7 @@
 #include "model/handler/QEVNoticeDataHandler.h"
 #include "model/handler/QEVSyncSessionManager.h"
 #include "model/models/QEVForumModel.h"
-#include "partner/QEVSupportAppHandler.h"
+#include "connection/QEVSupportAppHandler.h"
 #include "protocol/common/QEVClientUpgradeCheckProtocol.h"
 #include "protocol/common/QEVIOSTokenProtocol.h"
 #include "protocol/common/QEVUserActiveProtocol.h"

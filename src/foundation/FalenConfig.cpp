@@ -51,6 +51,14 @@ constexpr Default kDefaults[] = {
     // and the same number again) and its 32-character API key, which signs every pay request.
     {"wechat/partnerId", "1234567890@1234567890", true},
     {"wechat/apiKey", "FalenDevWeChatPayKey0123456789ab", true},
+    // The companion service shared with the partner apps on the phone: the AES-128 key and IV of
+    // its packets (the 16 raw bytes, as 32 hex digits each) and the ids of the three partner
+    // apps that may ask who is signed in, which are their URL schemes too.
+    {"companion/aesKey", "7ba984a9a80914768084cf90748d26ed", true},
+    {"companion/aesIv", "c07f8324cf88dc3e17593563d36b1a6f", true},
+    {"companion/demoAppId", "qphfalendemo0001", true},
+    {"companion/photoAnswerAppId", "qphfalenphoto001", true},
+    {"companion/quizAppId", "qphfalenquiz0001", true},
     // Folder whose sub-folders are the photo albums; empty: the user's pictures folder.
     {"platform/picturesRoot", "", false},
     // Whether this device places phone calls; "false" turns the profiles' call action into a

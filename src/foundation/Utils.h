@@ -91,6 +91,10 @@ public:
     static std::optional<QString> webSafeAES256DecryptWithCipherText(const QString& cipherText,
                                                                      const QString& iv,
                                                                      const QString& key);
+    //! AES-128-CBC with PKCS#7 padding under a raw 16-byte key and IV; nothing on a cipher error
+    //! (a bad padding, a length that is no multiple of 16) or a key or IV of another length.
+    static std::optional<QByteArray> AES128CBC(bool encrypt, const QByteArray& input,
+                                               const QByteArray& key, const QByteArray& iv);
     //! Hex text to 16 bytes: digit pairs fill bytes in order, other characters are skipped, bytes
     //! past the digits stay zero. False (and all zero) when the digits would not fit in 16 bytes.
     static bool getPtr(std::array<quint8, 16>& destination, const QString& hexText);

@@ -60,24 +60,9 @@ std::optional<QByteArray> aes128Cbc(bool encrypt, const QByteArray& input, const
     std::array<quint8, 16> key{};
     if (!formKey(iv, ivText) || !formKey(key, keyText))
         return std::nullopt;
-    std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree> ctx(EVP_CIPHER_CTX_new());
-    if (!ctx
-        || EVP_CipherInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr, key.data(), iv.data(),
-                             encrypt ? 1 : 0)
-            != 1)
-        return std::nullopt;
-    QByteArray out(input.size() + 16, Qt::Uninitialized);
-    int written = 0;
-    int last = 0;
-    auto* dest = reinterpret_cast<unsigned char*>(out.data());
-    if (EVP_CipherUpdate(ctx.get(), dest, &written,
-                         reinterpret_cast<const unsigned char*>(input.constData()),
-                         static_cast<int>(input.size()))
-            != 1
-        || EVP_CipherFinal_ex(ctx.get(), dest + written, &last) != 1)
-        return std::nullopt;
-    out.truncate(written + last);
-    return out;
+    return Utils::AES128CBC(encrypt, input,
+                            QByteArray(reinterpret_cast<const char*>(key.data()), 16),
+                            QByteArray(reinterpret_cast<const char*>(iv.data()), 16));
 }
 
 std::optional<QString> encryptText(const QString& plainText, const QString& iv,
@@ -174,6 +159,32 @@ std::optional<QString> Utils::webSafeAES256DecryptWithCipherText(const QString& 
                                                                  const QString& key)
 {
     return decryptText(QEVBase64::webSafeDecodeString(cipherText, false), iv, key);
+}
+
+std::optional<QByteArray> Utils::AES128CBC(bool encrypt, const QByteArray& input,
+                                           const QByteArray& key, const QByteArray& iv)
+{
+    if (key.size() != 16 || iv.size() != 16)
+        return std::nullopt;
+    std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree> ctx(EVP_CIPHER_CTX_new());
+    if (!ctx
+        || EVP_CipherInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr,
+                             reinterpret_cast<const unsigned char*>(key.constData()),
+                             reinterpret_cast<const unsigned char*>(iv.constData()), encrypt ? 1 : 0)
+            != 1)
+        return std::nullopt;
+    QByteArray out(input.size() + 16, Qt::Uninitialized);
+    int written = 0;
+    int last = 0;
+    auto* dest = reinterpret_cast<unsigned char*>(out.data());
+    if (EVP_CipherUpdate(ctx.get(), dest, &written,
+                         reinterpret_cast<const unsigned char*>(input.constData()),
+                         static_cast<int>(input.size()))
+            != 1
+        || EVP_CipherFinal_ex(ctx.get(), dest + written, &last) != 1)
+        return std::nullopt;
+    out.truncate(written + last);
+    return out;
 }
 
 bool Utils::getPtr(std::array<quint8, 16>& destination, const QString& hexText)

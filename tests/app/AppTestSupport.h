@@ -22,7 +22,7 @@
 #include "model/models/QEVForumModel.h"
 #include "network/QEVHttpEngine.h"
 #include "network/QEVNetworkMonitor.h"
-#include "partner/QEVSupportAppHandler.h"
+#include "connection/QEVSupportAppHandler.h"
 #include "store/QEVSQLiteHandler.h"
 #include "ui/QEVAlertView.h"
 #include "ui/QEVImageLoader.h"

@@ -165,33 +165,42 @@ TEST_F(AppTest, SignOutShowsSignInWithTheDatabaseClosed)
 
 TEST_F(AppTest, OpenedURLsReachThePartnerHandlerAndWeChat)
 {
-    QEVAppDelegate* delegate = launch(QUrl(QStringLiteral("falenparent://launch?sid=first")));
-    ASSERT_TRUE(QEVSupportAppHandler::handler()->pendingRequest());
-    EXPECT_EQ(QEVSupportAppHandler::handler()->pendingRequest()->sid, QStringLiteral("first"));
+    auto sidOf = [](const char* appId) {
+        QPHRequest request;
+        request.type = 1;
+        request.appID = QString::fromLatin1(appId);
+        return request.sid();
+    };
+    auto pendingApp = [] {
+        const auto& pending = QEVSupportAppHandler::handler()->pendingRequest();
+        return pending ? pending->appID.value_or(QStringLiteral("(unset)")) : QString();
+    };
+    QEVAppDelegate* delegate =
+        launch(QUrl(QStringLiteral("falenparent://launch?sid=") + sidOf("first")));
+    EXPECT_EQ(pendingApp(), QStringLiteral("first"));
 
     // A URL without a partner request leaves the pending one; WeChat's answer is returned.
     const QUrl wechat(m_platform->weChat->appId + QStringLiteral("://pay/?returnKey=1"));
     EXPECT_TRUE(delegate->openURL(wechat));
     EXPECT_FALSE(delegate->openURL(QUrl(QStringLiteral("https://example.invalid/page"))));
-    EXPECT_EQ(QEVSupportAppHandler::handler()->pendingRequest()->sid, QStringLiteral("first"));
+    EXPECT_EQ(pendingApp(), QStringLiteral("first"));
 
-    EXPECT_FALSE(delegate->openURL(QUrl(QStringLiteral("falenparent://open?sid=second"))));
-    EXPECT_EQ(QEVSupportAppHandler::handler()->pendingRequest()->sid, QStringLiteral("second"));
+    EXPECT_FALSE(delegate->openURL(QUrl(QStringLiteral("falenparent://open?sid=") + sidOf("second"))));
+    EXPECT_EQ(pendingApp(), QStringLiteral("second"));
 
     // WeChat's pay answer reaches the payment pages through the manager, after the companion
     // service has seen the URL.
-    QString sidWhenPosted;
+    QString appWhenPosted;
     QObject context;
     QEVNotificationCenter::defaultCenter()->observe(
-        QString::fromLatin1(QEVWXPayStateNotify), &context, [&](const QVariant&) {
-            sidWhenPosted = QEVSupportAppHandler::handler()->pendingRequest()->sid;
-        });
+        QString::fromLatin1(QEVWXPayStateNotify), &context,
+        [&](const QVariant&) { appWhenPosted = pendingApp(); });
     QEVWeChatResponse pay;
     pay.kind = QEVWeChatResponse::Kind::Pay;
     m_platform->weChat->queuedResponses = {pay};
-    EXPECT_TRUE(delegate->openURL(
-        QUrl(m_platform->weChat->appId + QStringLiteral("://pay/?returnKey=1&sid=third"))));
-    EXPECT_EQ(sidWhenPosted, QStringLiteral("third"));
+    EXPECT_TRUE(delegate->openURL(QUrl(m_platform->weChat->appId
+                                       + QStringLiteral("://pay/?returnKey=1&sid=") + sidOf("third"))));
+    EXPECT_EQ(appWhenPosted, QStringLiteral("third"));
 }
 
 TEST_F(AppTest, PushTokenIsKeptInTheSettingsRecord)

@@ -12,7 +12,7 @@
 #include "model/handler/QEVMessageDataHandler.h"
 #include "model/handler/QEVNoticeDataHandler.h"
 #include "model/handler/QEVSyncSessionManager.h"
-#include "partner/QEVSupportAppHandler.h"
+#include "connection/QEVSupportAppHandler.h"
 #include "store/QEVSQLiteHandler.h"
 
 #include <gtest/gtest.h>
@@ -156,9 +156,12 @@ TEST(SyncChainTest, SlowRepliesAndARefusedBoardListStillReachTheMainShell)
                                                     &context, [&](const QVariant&) { ++boardLists; });
     QStringList partnerSessions;
     QObject::connect(QEVSupportAppHandler::handler(), &QEVSupportAppHandler::requestHandled,
-                     &context, [&](const QPHRequest& request) { partnerSessions << request.sid; });
-    QEVSupportAppHandler::handler()->retainRequest(QPHRequest{QStringLiteral("sid-7")},
-                                                   [] { return false; });
+                     &context, [&](const QPHRequest& request) {
+                         partnerSessions << request.appID.value_or(QString());
+                     });
+    QPHRequest request;
+    request.appID = QStringLiteral("sid-7");
+    QEVSupportAppHandler::handler()->retainRequest(request, [] { return false; });
     ASSERT_TRUE(core.signIn(kPhone, kPassword));
     EXPECT_TRUE(core.handled.contains(0x4102));
     EXPECT_EQ(boardLists, 0);

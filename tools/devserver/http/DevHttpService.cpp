@@ -370,6 +370,8 @@ QJsonObject DevHttpService::webApp(const QHttpServerRequest& request, bool detai
         QEVHttpEngine::decryptField(fields.value(QStringLiteral("appId")));
     const std::optional<QString> appKey =
         QEVHttpEngine::decryptField(fields.value(QStringLiteral("appKey")));
+    m_webAppCalls << (detail ? QStringLiteral("detail ") : QStringLiteral("authority "))
+                         + appId.value_or(QString());
     if (!appId || !appKey)
         return reply(100002, QStringLiteral("参数错误"));
     for (const App& app : m_options.apps) {

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -90,6 +91,9 @@ public:
     {
         m_shareSink = std::move(sink);
     }
+    //! Every web-app request in arrival order: "authority APPID" or "detail APPID" (the id as
+    //! it decrypted, empty when it did not).
+    const QStringList& webAppCalls() const { return m_webAppCalls; }
     //! Answers every share with status 0, keeping nothing, as a service that refuses them.
     void setRefuseShares(bool refuse) { m_refuseShares = refuse; }
 
@@ -117,6 +121,7 @@ private:
     QJsonArray m_shares;
     std::function<void(const QJsonObject&)> m_shareSink;
     bool m_refuseShares = false;
+    QStringList m_webAppCalls;
     std::function<std::optional<QByteArray>(const QString& name)> m_media;
 };
 
