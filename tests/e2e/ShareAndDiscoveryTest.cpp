@@ -1,15 +1,20 @@
-// Sharing and the discovery tab against the local service, on the real web engine: a page shared
-// to two of the parent's three class boards, a share the service refuses, the discovery portal
-// for a guest and for a signed-in parent, and a paid item bought through WeChat from it.
+// Sharing and the web tabs against the local service, on the real web engine: a page shared to
+// two of the parent's three class boards, a share the service refuses, the discovery portal for a
+// guest and for a signed-in parent, a paid item bought through WeChat from it, the learning portal
+// with its partner-app link, and a partner app's question answered through an opened URL.
 #include "app/AppTestSupport.h"
 
+#include "connection/QEVSupportAppHandler.h"
 #include "entity/QEVForum.h"
 #include "foundation/QEVNotificationNames.h"
+#include "partner/QPHClientApi.h"
+#include "partner/QPHResponse.h"
 #include "screens/app/QEVLoginViewController.h"
 #include "screens/web/QEVFindViewController.h"
 #include "screens/web/QEVShareClassViewController.h"
 #include "screens/web/QEVShareViewController.h"
 #include "screens/web/QEVShareWebViewController.h"
+#include "screens/web/QEVStudyViewController.h"
 #include "screens/web/QEVWXPayWebViewController.h"
 #include "support/TestSupport.h"
 #include "ui/QEVBarButtonItem.h"
@@ -42,6 +47,7 @@ using falen::test::screenshotDirectory;
 namespace {
 
 constexpr int kWaitMs = 30000;
+constexpr int kStudyTab = 2;
 constexpr int kFindTab = 3;
 
 // The demo school with a third class, all three the demo parent's, and no advert.
@@ -339,4 +345,64 @@ TEST_F(ShareAndDiscoveryTest, DiscoveryPortalForAParentAndAPaidItem)
     const QList<QEVAlertView*> alerts = QEVAlertView::visibleAlerts();
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_EQ(alerts[0]->message(), QStringLiteral("支付结果：失败！用户点击取消"));
+}
+
+TEST_F(ShareAndDiscoveryTest, LearningPortalForAParentAndItsPartnerLink)
+{
+    startServer();
+    ASSERT_TRUE(signIn());
+    tapTab(kStudyTab);
+    QEVNavigationViewController* nav = stackOf(kStudyTab);
+    auto* study = qobject_cast<QEVStudyViewController*>(nav->topViewController());
+    ASSERT_NE(study, nullptr);
+    EXPECT_EQ(textOf(study->webView(), study, QStringLiteral("who")), QStringLiteral("家长 3001 您好"));
+    const QUrl portal = study->webView()->currentURL();
+    EXPECT_TRUE(portal.toString().contains(QStringLiteral("/px/sid/"))) << portal.toString().toStdString();
+    QTest::qWait(300);
+    EXPECT_TRUE(window()->grab().save(screenshotDirectory() + QStringLiteral("/study-tab.png")));
+
+    // The portal's partner app is authorised by the service; its id is no app on this device, so
+    // its download page opens instead.
+    tap(study->webView(), study, QStringLiteral("app"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_platform->urlOpener->opened.isEmpty(); }, kWaitMs));
+    EXPECT_EQ(m_platform->urlOpener->opened,
+              QList<QUrl>{QUrl(QStringLiteral("https://apps.example.invalid/learn"))});
+    EXPECT_EQ(nav->viewControllers().size(), 1);
+    EXPECT_EQ(study->webView()->currentURL(), portal);
+}
+
+TEST_F(ShareAndDiscoveryTest, APartnerAppAskingWhileSignedInIsAnsweredAfterTheService)
+{
+    startServer();
+    ASSERT_TRUE(signIn());
+    const QString demo = FalenConfig::instance().string(QStringLiteral("companion/demoAppId"));
+    m_platform->urlOpener->schemes << demo;
+    QPHRequest request;
+    request.type = 1;
+    request.appID = demo;
+    request.appKey = QStringLiteral("demopartner01");
+    request.qphAppID = QStringLiteral("cn.example.demo");
+    m_delegate->openURL(QUrl(QStringLiteral("falenparent://?sid=") + request.sid()));
+
+    const qint64 start = m_timeline->elapsed();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            m_timeline->advance(100);
+            return !m_platform->urlOpener->opened.isEmpty();
+        },
+        kWaitMs));
+    EXPECT_GE(m_timeline->elapsed() - start, 2000);
+    ASSERT_EQ(m_platform->urlOpener->opened.size(), 1);
+    const QUrl answer = m_platform->urlOpener->opened.first();
+    EXPECT_TRUE(answer.toString().startsWith(demo + QStringLiteral("://?sid=")));
+    QPHResponse response;
+    response.setSid(QPHClientApi::sidWithURL(answer));
+    EXPECT_EQ(response.type, 2);
+    EXPECT_EQ(response.qphAppID, QStringLiteral("cn.example.demo"));
+    const QJsonObject reply =
+        QJsonDocument::fromJson(response.responseString.value_or(QString()).toUtf8()).object();
+    EXPECT_EQ(reply.value(QStringLiteral("user_name")).toString(),
+              QEVSetting::sharedSetting()->userName());
+    EXPECT_EQ(reply.value(QStringLiteral("mobile")).toString(),
+              QEVSupportAppHandler::phoneCode(QStringLiteral("13900000001")));
 }
