@@ -141,6 +141,44 @@ QEVCommentView::Layout QEVCommentView::layoutFor(qreal width, const QString& lik
     return layout;
 }
 
+QEVCommentView::Layout QEVCommentView::layoutForTopic(const QEVForumTopic& topic, qreal width,
+                                                      bool isDefaultUnFold, qint64 ownUserId,
+                                                      const AliasLookup& aliasOf,
+                                                      const QEVTextMeasurer& measurer)
+{
+    if (topic.comments().isEmpty() && topic.likes.isEmpty())
+        return {};
+    // The texts as the rows show them: names and comment text as written, without the links'
+    // markup, which only colours them.
+    QString likes;
+    for (qsizetype i = 0; i < topic.likes.size(); ++i) {
+        const QEVLike& like = *topic.likes.at(i);
+        const std::optional<QString> alias = aliasOf(like.author);
+        if (i > 0)
+            likes += QStringLiteral("，");
+        likes += alias && !alias->isEmpty() ? *alias : like.authorName;
+    }
+    const auto nameOf = [&](qint64 userId, const QString& carried) {
+        if (userId == ownUserId)
+            return carried;
+        return aliasOf(userId).value_or(carried);
+    };
+    const int shown = shownCommentCount(int(topic.comments().size()), topic.commentFoldType,
+                                        isDefaultUnFold);
+    QStringList rowTexts;
+    rowTexts.reserve(shown);
+    for (int i = 0; i < shown; ++i) {
+        const QEVComment& comment = *topic.comments().at(i);
+        QString row = nameOf(comment.author, comment.authorName);
+        if (!comment.replyName.isEmpty())
+            row += QStringLiteral("回复") + nameOf(comment.replier, comment.replyName);
+        row += QLatin1Char(':') + QEVMessageLable::shownTextForText(comment.content);
+        rowTexts.append(row);
+    }
+    const bool showsFold = topic.commentFoldType != 0 && !isDefaultUnFold;
+    return layoutFor(width, likes, rowTexts, showsFold, measurer);
+}
+
 QEVCommentView::QEVCommentView(const QRect& frame, QWidget* parent)
     : QWidget(parent)
 {

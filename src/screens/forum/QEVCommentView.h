@@ -65,6 +65,12 @@ public:
     static Layout layoutFor(qreal width, const QString& likesText, const QStringList& rowTexts,
                             bool showsFoldControl, const QEVTextMeasurer& measurer);
 
+    //! The block setTopic builds for a topic at `width`, worked out without building it (a topic
+    //! row's height needs it before the row exists).
+    static Layout layoutForTopic(const QEVForumTopic& topic, qreal width, bool isDefaultUnFold,
+                                 qint64 ownUserId, const AliasLookup& aliasOf,
+                                 const QEVTextMeasurer& measurer);
+
     explicit QEVCommentView(const QRect& frame = QRect(), QWidget* parent = nullptr);
     ~QEVCommentView() override;
 

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "screens/forum/QEVTopicListCell.h"
+#include "ui/QEVTableView.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class QEVTopicModel;
+struct QEVForumTopic;
+
+//! The rows of a class board's feed or of a topic's own screen: every topic of the model keeps
+//! its worked-out layout and height, and the table gets a row widget only for the rows it shows.
+//! A topic whose record shows the same as at the last rebuild keeps its layout, so rebuilding a
+//! long feed after one change lays out only what changed.
+class QEVTopicListDataSource : public QObject, public QEVTableViewDataSource {
+    Q_OBJECT
+public:
+    //! The feed passes its board's role and false; a topic's screen passes 1 and true, and then
+    //! shows the model's one topic.
+    QEVTopicListDataSource(QEVTopicModel* model, qint8 role, bool isUnFoldComment,
+                           QObject* parent = nullptr);
+    ~QEVTopicListDataSource() override;
+
+    QEVTopicModel* model() const;
+    qint8 role() const { return m_role; }
+    bool isUnFoldComment() const { return m_isUnFoldComment; }
+
+    //! Rebuilds the rows from the model: its one topic when comments unfold and it has one,
+    //! else its list. Call it after every model callback and fold toggle, then reload the table.
+    void reloadDataSource();
+    //! Rebuilds the rows from these topics, in order.
+    void reloadWithTopics(const QList<std::shared_ptr<QEVForumTopic>>& topics);
+
+    int count() const { return int(m_rows.size()); }
+    std::shared_ptr<QEVForumTopic> topicAt(int row) const;
+    const QEVTopicCellLayout& layoutAt(int row) const;
+    //! The row's height, for the table's delegate; 0 outside the rows.
+    qreal heightForRowAtIndexPath(const QEVIndexPath& indexPath) const;
+    //! Rows laid out afresh by the last rebuild (the others kept theirs).
+    int laidOutByLastReload() const { return m_laidOutByLastReload; }
+
+    int numberOfRowsInSection(QEVTableView* tableView, int section) override;
+    //! A new row for the topic, made from its kept layout; the table releases it when it scrolls
+    //! away. cellCreated() goes out before the table shows it.
+    QEVTableViewCell* cellForRowAtIndexPath(QEVTableView* tableView,
+                                            const QEVIndexPath& indexPath) override;
+
+    //! What decides a topic's layout, as one number: equal for records that show the same.
+    static quint64 layoutKey(const QEVForumTopic& topic, const QEVTopicCellContext& context);
+
+Q_SIGNALS:
+    //! A row was made for the table: the screen connects to the row's signals here.
+    void cellCreated(QEVTopicListCell* cell);
+
+private:
+    struct Row {
+        std::shared_ptr<QEVForumTopic> topic;
+        quint64 key = 0;
+        std::shared_ptr<const QEVTopicCellLayout> layout;
+    };
+
+    QPointer<QEVTopicModel> m_model;
+    qint8 m_role;
+    bool m_isUnFoldComment;
+    QList<Row> m_rows;
+    int m_laidOutByLastReload = 0;
+};

@@ -1,0 +1,426 @@
+// Real topic rows offscreen: what taps, long presses and the folds report, the picture grid
+// opening the browser, the cards, the like-and-comment bar, and screenshots of the row's looks.
+#include "ui/UiTestSupport.h"
+
+#include "entity/QEVForumTopic.h"
+#include "foundation/QEVManualTimeline.h"
+#include "foundation/QEVTextMeasurer.h"
+#include "model/QEVSetting.h"
+#include "model/handler/QEVContactDataHandler.h"
+#include "screens/forum/QEVCommentView.h"
+#include "screens/forum/QEVGirdImageView.h"
+#include "screens/forum/QEVTopicAppShareView.h"
+#include "screens/forum/QEVTopicCommentLikeView.h"
+#include "screens/forum/QEVTopicListCell.h"
+#include "screens/forum/QEVTopicPerformanceView.h"
+#include "screens/forum/QEVTopicPubShareView.h"
+#include "screens/forum/QEVTopicShareView.h"
+#include "screens/media/QEVPhoto.h"
+#include "screens/media/QEVPhotoBrowserController.h"
+#include "store/QEVSQLiteHandler.h"
+#include "ui/QEVAutoRefreshTimeLabel.h"
+#include "ui/QEVButton.h"
+#include "ui/QEVCommentLabel.h"
+#include "ui/QEVContentLabel.h"
+#include "ui/QEVImageView.h"
+#include "ui/QEVLongPressRecognizer.h"
+#include "ui/QEVMessageLable.h"
+#include "ui/XButton.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+using falen::test::TenPointMeasurer;
+
+namespace {
+
+constexpr qint64 kOwnId = 1000;
+constexpr qint64 kAuthorId = 2000;
+// 31 characters a line in the text's 305 points.
+constexpr int kCharsPerLine = 30;
+
+std::shared_ptr<QEVForumTopic> topicOf(qint8 type, const QString& content)
+{
+    auto topic = std::make_shared<QEVForumTopic>();
+    topic->aId = 41;
+    topic->type = type;
+    topic->author = kAuthorId;
+    topic->authorName = QStringLiteral("王芳妈妈");
+    topic->time = QDateTime::currentDateTime().addSecs(-600);
+    topic->setContent(content);
+    return topic;
+}
+
+QString linesOfText(int lines)
+{
+    return QString(kCharsPerLine * lines, QChar(u'字'));
+}
+
+QStringList addresses(const QString& stem, int count)
+{
+    QStringList out;
+    for (int i = 0; i < count; ++i)
+        out << QStringLiteral("http://127.0.0.1:9/%1%2.jpg").arg(stem).arg(i);
+    return out;
+}
+
+std::shared_ptr<QEVComment> comment(qint64 author, const QString& name, const QString& content,
+                                    qint64 replier = 0, const QString& replyName = {})
+{
+    auto out = std::make_shared<QEVComment>();
+    out->topicId = 41;
+    out->author = author;
+    out->authorName = name;
+    out->content = content;
+    out->replier = replier;
+    out->replyName = replyName;
+    return out;
+}
+
+std::shared_ptr<QEVLike> like(qint64 author, const QString& name)
+{
+    auto out = std::make_shared<QEVLike>();
+    out->topicId = 41;
+    out->author = author;
+    out->authorName = name;
+    return out;
+}
+
+void resetAccount()
+{
+    QEVContactDataHandler::resetForTesting();
+    QEVSQLiteHandler::resetForTesting();
+    QEVSetting::resetForTesting();
+}
+
+} // namespace
+
+class TopicRowTest : public falen::test::KeyWindowTest {
+protected:
+    void SetUp() override
+    {
+        KeyWindowTest::SetUp();
+        resetAccount();
+        ASSERT_TRUE(QEVSQLiteHandler::handler().setUserDBWithUserId(kOwnId));
+        QEVSetting::sharedSetting()->setUserId(kOwnId);
+        if (fakeMeasurer)
+            QEVTextMeasurer::setInstanceForTesting(std::make_shared<TenPointMeasurer>());
+    }
+    void TearDown() override
+    {
+        QEVTextMeasurer::setInstanceForTesting(nullptr);
+        KeyWindowTest::TearDown();
+        resetAccount();
+    }
+    QEVTopicListCell* cellFor(const std::shared_ptr<QEVForumTopic>& topic, qint8 role = 1)
+    {
+        auto* cell = new QEVTopicListCell(topic, role, 0, false, window.get());
+        cell->setGeometry(0, 0, QEVWindow::kWidth, int(std::ceil(cell->height())));
+        cell->show();
+        return cell;
+    }
+    void longPress(QWidget* widget, QPoint at = QPoint(5, 5))
+    {
+        QTest::mousePress(widget, Qt::LeftButton, {}, at);
+        timeline.advance(QEVLongPressRecognizer::kMinimumPressDurationMsec);
+        QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
+    }
+
+    bool fakeMeasurer = true;
+    QEVManualTimeline timeline;
+};
+
+TEST_F(TopicRowTest, ShowAllUnfoldsAndReportsTheFoldAndCollapseFoldsBack)
+{
+    auto topic = topicOf(1, linesOfText(10));
+    QEVTopicListCell* folded = cellFor(topic);
+    ASSERT_NE(folded->contentFoldButton(), nullptr);
+    EXPECT_EQ(folded->contentFoldButton()->text(), QStringLiteral("显示全文"));
+    EXPECT_EQ(folded->contentLabel()->numberOfLines(), 6);
+    QSignalSpy folds(folded, &QEVTopicListCell::didClickedFoldTopic);
+    QTest::mouseClick(folded->contentFoldButton(), Qt::LeftButton);
+    ASSERT_EQ(folds.size(), 1);
+    EXPECT_EQ(folds.at(0).at(0).value<std::shared_ptr<QEVForumTopic>>(), topic);
+    EXPECT_EQ(topic->contentFoldType, 2);
+
+    // The host builds the row again: now whole, taller, with "收起".
+    QEVTopicListCell* unfolded = cellFor(topic);
+    EXPECT_EQ(unfolded->contentFoldButton()->text(), QStringLiteral("收起"));
+    EXPECT_EQ(unfolded->contentLabel()->numberOfLines(), 0);
+    EXPECT_GT(unfolded->height(), folded->height());
+    QSignalSpy again(unfolded, &QEVTopicListCell::didClickedFoldTopic);
+    QTest::mouseClick(unfolded->contentFoldButton(), Qt::LeftButton);
+    EXPECT_EQ(again.size(), 1);
+    EXPECT_EQ(topic->contentFoldType, 1);
+}
+
+TEST_F(TopicRowTest, AFoldStateOtherThanFoldedOrUnfoldedIsNeverToggled)
+{
+    auto topic = topicOf(1, linesOfText(10));
+    topic->contentFoldType = 0;
+    QEVTopicListCell* cell = cellFor(topic);
+    QSignalSpy folds(cell, &QEVTopicListCell::didClickedFoldTopic);
+    QTest::mouseClick(cell->contentFoldButton(), Qt::LeftButton);
+    EXPECT_EQ(folds.size(), 0);
+    EXPECT_EQ(topic->contentFoldType, 0);
+}
+
+TEST_F(TopicRowTest, AClippedLongTextOpensWholeOnATapAndItsLinksWait)
+{
+    const QString text = QStringLiteral("http://a.cn/x ") + linesOfText(14);
+    QEVTopicListCell* cell = cellFor(topicOf(1, text));
+    EXPECT_EQ(cell->contentLabel()->numberOfLines(), 2);
+    EXPECT_TRUE(cell->contentLabel()->enableMaskButton());
+    EXPECT_EQ(cell->contentFoldButton(), nullptr);
+    QSignalSpy whole(cell, &QEVTopicListCell::didClickedShowAllContent);
+    QSignalSpy pages(cell, &QEVTopicListCell::didclickedWithHttp);
+    // The mask lies over the whole text, links included.
+    QTest::mouseClick(cell->contentLabel()->maskButton(), Qt::LeftButton, {}, QPoint(20, 8));
+    ASSERT_EQ(whole.size(), 1);
+    EXPECT_EQ(whole.at(0).at(0).toString(), text);
+    EXPECT_EQ(pages.size(), 0);
+}
+
+TEST_F(TopicRowTest, TextLinksReportOnlyWebAndPhoneLinksOfMoreThanFourCharacters)
+{
+    QEVTopicListCell* cell = cellFor(topicOf(1, QStringLiteral("13812345678 见 http://a.cn")));
+    QSignalSpy pages(cell, &QEVTopicListCell::didclickedWithHttp);
+    QSignalSpy phones(cell, &QEVTopicListCell::didclickedWithTel);
+    QEVContentLabel* label = cell->contentLabel();
+    for (const char* link : {"URL:", "TEL:", "USER:12", "MAIL:x@y.cn", "URL:http://a.cn",
+                             "TEL:13812345678"})
+        Q_EMIT label->didSelectLinkWithURL(label, QString::fromLatin1(link));
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_EQ(pages.at(0).at(0).toUrl(), QUrl(QStringLiteral("http://a.cn")));
+    ASSERT_EQ(phones.size(), 1);
+    EXPECT_EQ(phones.at(0).at(0).toString(), QStringLiteral("13812345678"));
+
+    // A real tap on the leading number.
+    const QPoint at = falen::test::pointOfLink(label->label(), QStringLiteral("TEL:13812345678"));
+    ASSERT_NE(at, QPoint(-1, -1));
+    QTest::mouseClick(label->label(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(phones.size(), 2);
+}
+
+TEST_F(TopicRowTest, AvatarNameDeleteAndCommentButtonReportTheirTopic)
+{
+    auto topic = topicOf(1, QStringLiteral("一行字"));
+    QEVTopicListCell* cell = cellFor(topic, 2);
+    QSignalSpy users(cell, &QEVTopicListCell::didClickedUserWithUserId);
+    QSignalSpy deletes(cell, &QEVTopicListCell::didClickedDeleteTopicWithTopic);
+    QSignalSpy bars(cell, &QEVTopicListCell::didClickedAddCommentLikeWithTopic);
+    QTest::mouseClick(cell->avatarImageView(), Qt::LeftButton);
+    QTest::mouseClick(cell->titleLabel(), Qt::LeftButton, {}, QPoint(10, 10));
+    ASSERT_EQ(users.size(), 2);
+    EXPECT_EQ(users.at(1).at(0).toLongLong(), kAuthorId);
+
+    ASSERT_TRUE(cell->deleteButton()->isVisible());
+    // Delete sits 10 right of the fitted time, both buttons centred on the time row.
+    EXPECT_EQ(cell->deleteButton()->x(), cell->dateLabel()->geometry().right() + 1 + 10);
+    EXPECT_NEAR(cell->deleteButton()->geometry().center().y(),
+                cell->dateLabel()->geometry().center().y(), 1);
+    QTest::mouseClick(cell->deleteButton(), Qt::LeftButton);
+    ASSERT_EQ(deletes.size(), 1);
+    EXPECT_EQ(deletes.at(0).at(0).value<std::shared_ptr<QEVForumTopic>>(), topic);
+    QTest::mouseClick(cell->commentButton(), Qt::LeftButton);
+    ASSERT_EQ(bars.size(), 1);
+    EXPECT_EQ(bars.at(0).at(1).value<XButton*>(), cell->commentButton());
+
+    // A member sees no delete button on someone else's topic.
+    EXPECT_FALSE(cellFor(topic, 1)->deleteButton()->isVisible());
+}
+
+TEST_F(TopicRowTest, TheCommentBlockSitsWhereTheLayoutPutItAndReportsItsRows)
+{
+    auto topic = topicOf(1, QStringLiteral("看图"));
+    topic->likes = {like(3001, QStringLiteral("李华爸爸")), like(kOwnId, QStringLiteral("我"))};
+    topic->setComments({comment(3001, QStringLiteral("李华爸爸"),
+                                QStringLiteral("13812345678 见 http://a.cn/x?y=1 <b>好</b>")),
+                        comment(kAuthorId, QStringLiteral("王芳妈妈"), QStringLiteral("谢谢"),
+                                3001, QStringLiteral("李华爸爸"))});
+    QEVTopicListCell* cell = cellFor(topic);
+    QEVCommentView* block = cell->commentView();
+    ASSERT_NE(block, nullptr);
+    // The row's height was worked out without the block: both agree.
+    EXPECT_DOUBLE_EQ(block->blockHeight(), cell->cellLayout().commentFrame.height());
+    EXPECT_EQ(block->y(), int(std::round(cell->cellLayout().commentFrame.y())));
+    EXPECT_LE(block->geometry().bottom(), cell->lineView()->y());
+
+    QSignalSpy replies(cell, &QEVTopicListCell::didClickedReplyCommentWithComment);
+    QEVCommentLabel* answer = block->rows().at(1);
+    QTest::mouseClick(answer, Qt::LeftButton, {}, QPoint(answer->width() - 3, 4));
+    timeline.advance(QEVCommentLabel::kTapDelayMsec);
+    ASSERT_EQ(replies.size(), 1);
+    EXPECT_EQ(replies.at(0).at(0).value<std::shared_ptr<QEVComment>>(), topic->comments().at(1));
+    EXPECT_EQ(replies.at(0).at(1).value<std::shared_ptr<QEVForumTopic>>(), topic);
+}
+
+TEST_F(TopicRowTest, ATappedPictureOpensTheBrowserOnAllPicturesAtItsIndex)
+{
+    auto topic = topicOf(1, QString());
+    topic->imgUrl = addresses(QStringLiteral("big"), 3);
+    // One thumbnail short: the last picture shows its full-size address instead.
+    topic->thumbUrl = addresses(QStringLiteral("small"), 2);
+    QEVTopicListCell* cell = cellFor(topic);
+    QEVGirdImageView* grid = cell->girdImageView();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->pictureViews().size(), 3);
+    // One row of three: one side, (375 − 95) / 3.
+    EXPECT_EQ(grid->height(), 93);
+
+    QTest::mouseClick(grid->pictureViews().at(2), Qt::LeftButton);
+    const auto browsers = window->findChildren<QEVPhotoBrowserController*>();
+    ASSERT_EQ(browsers.size(), 1);
+    EXPECT_EQ(browsers.at(0)->currentIndex(), 2);
+    ASSERT_EQ(browsers.at(0)->photos().size(), 3);
+    EXPECT_EQ(browsers.at(0)->photos().at(2)->imageURL, QUrl(topic->imgUrl.at(2)));
+    EXPECT_EQ(browsers.at(0)->photos().at(2)->fromImageView, grid->pictureViews().at(2));
+}
+
+TEST_F(TopicRowTest, ALongPressedPictureReportsItsFullSizeAddressAndOpensNothing)
+{
+    auto topic = topicOf(1, QString());
+    topic->imgUrl = addresses(QStringLiteral("big"), 4);
+    topic->thumbUrl = addresses(QStringLiteral("small"), 4);
+    QEVTopicListCell* cell = cellFor(topic);
+    QSignalSpy presses(cell, &QEVTopicListCell::didlongPressGirdImageView);
+    QEVImageView* second = cell->girdImageView()->pictureViews().at(1);
+    longPress(second);
+    ASSERT_EQ(presses.size(), 1);
+    EXPECT_EQ(presses.at(0).at(0).value<QEVImageView*>(), second);
+    EXPECT_EQ(presses.at(0).at(1).toUrl(), QUrl(topic->imgUrl.at(1)));
+    EXPECT_EQ(presses.at(0).at(2).value<QEVGirdImageView*>(), cell->girdImageView());
+    EXPECT_TRUE(window->findChildren<QEVPhotoBrowserController*>().isEmpty());
+}
+
+TEST_F(TopicRowTest, TheFlowerIsOneLocalPictureThatIgnoresTouches)
+{
+    QEVTopicListCell* cell = cellFor(topicOf(2, QStringLiteral("送你一朵小红花")));
+    QEVGirdImageView* grid = cell->girdImageView();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->pictureViews().size(), 1);
+    EXPECT_EQ(grid->pictureViews().at(0)->size(), QSize(93, 93));
+    EXPECT_TRUE(grid->photos().isEmpty());
+    QSignalSpy presses(cell, &QEVTopicListCell::didlongPressGirdImageView);
+    QTest::mouseClick(grid->pictureViews().at(0), Qt::LeftButton);
+    longPress(grid->pictureViews().at(0));
+    EXPECT_TRUE(window->findChildren<QEVPhotoBrowserController*>().isEmpty());
+    EXPECT_EQ(presses.size(), 0);
+}
+
+TEST_F(TopicRowTest, CardsReportTheirTapsAndLongPresses)
+{
+    const struct {
+        qint8 type;
+        const char* tapSignal;
+        const char* pressSignal;
+    } cases[] = {
+        {7, SIGNAL(didclickedShareViewWithURL(QUrl)), "didlongPressShareView"},
+        {8, SIGNAL(didclickedPubShareViewWithURL(QUrl)), "didlongPressPubShareView"},
+        // The application card is long-pressed like the file card.
+        {9, SIGNAL(didclickedAppShareViewWithURL(QUrl)), "didlongPressShareView"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.type));
+        auto topic = topicOf(c.type, QString());
+        topic->title = QStringLiteral("期末复习资料");
+        topic->fileformat = QStringLiteral("pdf");
+        topic->url = QStringLiteral("http://files.test/a.pdf");
+        QEVTopicListCell* cell = cellFor(topic);
+        QWidget* card = c.type == 7   ? static_cast<QWidget*>(cell->shareView())
+                        : c.type == 8 ? static_cast<QWidget*>(cell->pubShareView())
+                                      : static_cast<QWidget*>(cell->appShareView());
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(cell->shareUrl(), QUrl(topic->url));
+        QSignalSpy taps(cell, c.tapSignal);
+        QSignalSpy files(cell, &QEVTopicListCell::didlongPressShareView);
+        QSignalSpy articles(cell, &QEVTopicListCell::didlongPressPubShareView);
+        QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(100, 20));
+        ASSERT_EQ(taps.size(), 1);
+        EXPECT_EQ(taps.at(0).at(0).toUrl(), QUrl(topic->url));
+        longPress(card, QPoint(100, 20));
+        QSignalSpy& pressed = QByteArray(c.pressSignal) == "didlongPressShareView" ? files : articles;
+        EXPECT_EQ(files.size() + articles.size(), 1);
+        ASSERT_EQ(pressed.size(), 1);
+        EXPECT_EQ(pressed.at(0).at(1).toUrl(), QUrl(topic->url));
+        EXPECT_EQ(pressed.at(0).at(2).value<QWidget*>(), cell);
+        // The long press made no tap.
+        EXPECT_EQ(taps.size(), 1);
+    }
+}
+
+TEST_F(TopicRowTest, ThePerformanceCardShowsTheTextAndReportsOnlyALongPress)
+{
+    auto topic = topicOf(31, QStringLiteral("今天上课积极发言，作业认真完成。"));
+    QEVTopicListCell* cell = cellFor(topic);
+    EXPECT_EQ(cell->contentLabel(), nullptr);
+    QEVTopicPerformanceView* card = cell->performanceView();
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->label()->text(), topic->content());
+    EXPECT_EQ(card->height(), 60);
+    QSignalSpy presses(cell, &QEVTopicListCell::didLongPressPerformanceView);
+    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(100, 20));
+    EXPECT_EQ(presses.size(), 0);
+    longPress(card, QPoint(100, 20));
+    ASSERT_EQ(presses.size(), 1);
+    EXPECT_EQ(presses.at(0).at(0).value<QLabel*>(), card->label());
+    EXPECT_EQ(presses.at(0).at(2).toString(), topic->content());
+}
+
+TEST_F(TopicRowTest, ACardGivenAnotherTypeOfTopicStaysAsItWas)
+{
+    QEVTopicShareView card(QRect(60, 0, 305, 0));
+    auto file = topicOf(7, QString());
+    file->title = QStringLiteral("资料");
+    file->fileformat = QStringLiteral("doc");
+    card.setTopic(file);
+    auto article = topicOf(8, QString());
+    article->title = QStringLiteral("文章");
+    card.setTopic(article);
+    EXPECT_EQ(card.label()->text(), QStringLiteral("资料"));
+    EXPECT_EQ(card.iconName(), QStringLiteral("ForumShareDOC"));
+    EXPECT_EQ(card.size(), QSize(305, 52));
+}
+
+TEST_F(TopicRowTest, TheLikeBarSlidesOutAndASecondShowAtThePointClosesIt)
+{
+    QEVTopicCommentLikeView bar(window.get());
+    EXPECT_FALSE(bar.isShowing());
+    const QPointF point(320, 200);
+    bar.showFromPoint(point, false);
+    EXPECT_TRUE(bar.isShowing());
+    EXPECT_EQ(bar.likeButton()->text(), QStringLiteral("取消"));
+    EXPECT_EQ(bar.geometry(), QRect(170, 180, 150, 40));
+
+    bar.showFromPoint(point, false);
+    EXPECT_FALSE(bar.isShowing());
+    EXPECT_TRUE(bar.isHidden());
+    EXPECT_EQ(bar.alpha(), 1);
+
+    // Another point moves the bar there, shown anew.
+    bar.showFromPoint(point, true);
+    bar.showFromPoint(QPointF(320, 400), true);
+    EXPECT_TRUE(bar.isShowing());
+    EXPECT_EQ(bar.likeButton()->text(), QStringLiteral("赞"));
+    EXPECT_EQ(bar.geometry(), QRect(170, 380, 150, 40));
+}
+
+TEST_F(TopicRowTest, BothBarButtonsHideTheBarBeforeTheirBlockRuns)
+{
+    QEVTopicCommentLikeView bar(window.get());
+    QStringList ran;
+    bar.likeBlock = [&] { ran << (bar.isShowing() ? "like while showing" : "like"); };
+    bar.commentBlock = [&] { ran << (bar.isShowing() ? "comment while showing" : "comment"); };
+    bar.showFromPoint(QPointF(320, 200), true);
+    QTest::mouseClick(bar.likeButton(), Qt::LeftButton);
+    bar.showFromPoint(QPointF(320, 200), true);
+    QTest::mouseClick(bar.commentButton(), Qt::LeftButton);
+    EXPECT_EQ(ran, QStringList({QStringLiteral("like"), QStringLiteral("comment")}));
+    EXPECT_TRUE(bar.isHidden());
+    // Without blocks a tap only hides the bar.
+    bar.likeBlock = nullptr;
+    bar.showFromPoint(QPointF(320, 200), true);
+    QTest::mouseClick(bar.likeButton(), Qt::LeftButton);
+    EXPECT_TRUE(bar.isHidden());
+}
