@@ -7,6 +7,7 @@
 #include "entity/QEVFavorite.h"
 #include "foundation/Utils.h"
 #include "model/QEVSetting.h"
+#include "model/handler/QEVFavoriteConnection.h"
 #include "model/handler/QEVForumConnection.h"
 #include "protocol/contacts/QEVContactAddConfirmProtocol.h"
 #include "protocol/contacts/QEVContactAddRequestProtocol.h"
@@ -97,12 +98,27 @@ private:
     static QEVMessageHandler* connection() { return QEVMessageHandler::handler(); }
 };
 
+class FavoriteConnection final : public QEVFavoriteConnection {
+public:
+    bool isConnected() const override { return QEVMessageHandler::handler()->isConnected(); }
+    void getFavoriteListWithFavoriteID(qint64 favoriteId) override
+    {
+        QEVMessageHandler::handler()->getFavoriteListWithFavoriteID(favoriteId);
+    }
+    void delFavoriteWithFavoriteIDs(const QList<qint64>& favoriteIds) override
+    {
+        QEVMessageHandler::handler()->delFavoriteWithFavoriteIDs(favoriteIds);
+    }
+};
+
 } // namespace
 
 void QEVMessageHandler::installForumConnection()
 {
     static ForumConnection connection;
     QEVForumConnection::setCurrent(&connection);
+    static FavoriteConnection favorites;
+    QEVFavoriteConnection::setCurrent(&favorites);
 }
 
 void QEVMessageHandler::privacySetting(const QEVUserPrivacyProtocol& codec)

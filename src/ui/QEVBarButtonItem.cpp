@@ -77,6 +77,8 @@ QWidget* QEVBarButtonItem::makeWidget(QWidget* bar)
     case Kind::Image: {
         auto* button = new ImageBarButton(m_imageName, m_highlightImageName, bar);
         button->setEnabled(m_enabled);
+        connect(this, &QEVBarButtonItem::changed, button,
+                [this, button] { button->setEnabled(m_enabled); });
         connect(button, &QToolButton::clicked, this, &QEVBarButtonItem::triggered);
         return button;
     }
@@ -90,6 +92,9 @@ QWidget* QEVBarButtonItem::makeWidget(QWidget* bar)
                                          "background: transparent; padding: 0 4px; }"
                                          "QToolButton:disabled { color: rgba(255,255,255,120); }"));
     button->setEnabled(m_enabled);
+    // The bar's button follows the item's enabled state while it shows.
+    connect(this, &QEVBarButtonItem::changed, button,
+            [this, button] { button->setEnabled(m_enabled); });
     button->adjustSize();
     button->setFixedHeight(30);
     connect(button, &QToolButton::clicked, this, &QEVBarButtonItem::triggered);

@@ -459,7 +459,20 @@ TEST_F(DevCodecCommandsTest, FavouritesPageNewestFirst)
         add.type = 1;
         add.content = QStringLiteral("{\"text\":\"%1\"}").arg(QString::fromUtf8(text));
         EXPECT_GT(call<QEVUserAddFavoriteProtocol>(*parent, 0x1273, add, 0x1274).favoriteID, 0);
+        // The same item again is answered below 1 and not stored twice; another author's is new.
+        EXPECT_LT(call<QEVUserAddFavoriteProtocol>(*parent, 0x1273, add, 0x1274).favoriteID, 1);
     }
+    QEVUserAddFavoriteProtocol other;
+    other.authorId = kTeacher + 1;
+    other.authorName = QStringLiteral("李老师");
+    other.type = 1;
+    other.content = QStringLiteral("{\"text\":\"第三条\"}");
+    const qint64 otherId =
+        call<QEVUserAddFavoriteProtocol>(*parent, 0x1273, other, 0x1274).favoriteID;
+    ASSERT_GT(otherId, 0);
+    QEVUserDelFavoriteProtocol dropOther;
+    dropOther.favoriteIDs = {otherId};
+    call(*parent, 0x1275, dropOther, 0x1276);
     QEVUserGetFavoriteListProtocol list;
     list.pageSize = 2;
     const auto first = call<QEVUserGetFavoriteListProtocol>(*parent, 0x1271, list, 0x1272);

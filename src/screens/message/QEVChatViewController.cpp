@@ -4,6 +4,7 @@
 #include "entity/QEVChatTypes.h"
 #include "entity/QEVContactUser.h"
 #include "entity/QEVFavorite.h"
+#include "model/models/QEVFavoriteModel.h"
 #include "entity/QEVMessage.h"
 #include "entity/QEVTopic.h"
 #include "foundation/QEVEnvironment.h"
@@ -939,14 +940,9 @@ void QEVChatViewController::goFavorite()
         return;
     QEVFavorite favorite;
     favorite.authorId = message->mSenderId;
-    const QEVSetting* setting = QEVSetting::sharedSetting();
-    if (message->mSenderId == setting->userId()) {
-        favorite.authorName = setting->userName();
-    } else if (const auto contact = QEVContactDataHandler::handler()->getContact(message->mSenderId)) {
-        favorite.authorName = contact->contactName;
-    } else if (const QEVTopicPtr topic = openTopic()) {
-        favorite.authorName = topic->mTopicTilte;
-    }
+    const QEVTopicPtr topic = openTopic();
+    favorite.authorName = QEVFavoriteModel::authorNameForFavorite(
+        message->mSenderId, topic ? topic->mTopicTilte : QString());
     switch (message->mType) {
     case MessageContentType::Text:
         favorite.type = qint8(FavoriteType::Text);
@@ -972,10 +968,7 @@ void QEVChatViewController::goFavorite()
 void QEVChatViewController::addFavoriteNotify(const QVariant& object)
 {
     const auto reply = object.value<std::shared_ptr<QEVUserAddFavoriteProtocol>>();
-    if (reply && reply->favoriteID >= 1)
-        showSucessMessage(QStringLiteral("已收藏"));
-    else
-        showSucessMessage(QStringLiteral("该消息您已收藏过，请勿重复操作"));
+    showSucessMessage(QEVFavoriteModel::addFavoriteAnswerText(reply ? reply->favoriteID : 0));
 }
 
 void QEVChatViewController::errorSensitiveWordNotify(const QVariant& object)

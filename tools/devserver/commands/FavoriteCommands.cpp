@@ -72,6 +72,20 @@ void add(DevSession& session, QEVMessagePacket& request)
     if (!requireSignIn(session, kAddReply))
         return;
     SQLite::Database& db = session.store().database();
+    // The same item saved again (same author, kind and content) is answered with id 0 and
+    // stored once only.
+    SQLite::Statement held(db, R"(SELECT 1 FROM favorites WHERE owner = ? AND author_id = ?
+        AND type = ? AND content = ? LIMIT 1)");
+    held.bind(1, std::int64_t(session.userId()));
+    held.bind(2, std::int64_t(authorId));
+    held.bind(3, type);
+    held.bind(4, utf8(content));
+    if (held.executeStep()) {
+        QEVMessagePacket reply = DevSession::reply(kAddReply);
+        reply.appendLong(0);
+        session.send(std::move(reply));
+        return;
+    }
     SQLite::Statement q(db, R"(INSERT INTO favorites (owner, author_id, author_name, type, content,
         time_ms) VALUES (?, ?, ?, ?, ?, ?))");
     q.bind(1, std::int64_t(session.userId()));

@@ -1,0 +1,127 @@
+#include "model/models/QEVFavoriteModel.h"
+
+#include "entity/QEVContactUser.h"
+#include "entity/QEVFavorite.h"
+#include "foundation/QEVNotificationCenter.h"
+#include "foundation/QEVNotificationNames.h"
+#include "foundation/QEVTimer.h"
+#include "model/QEVSetting.h"
+#include "model/handler/QEVContactDataHandler.h"
+#include "model/handler/QEVFavoriteConnection.h"
+#include "store/QEVSQLiteHandler.h"
+
+#include <algorithm>
+
+QEVFavoriteModel::QEVFavoriteModel(QObject* parent)
+    : QEVModel(parent)
+{
+    QEVNotificationCenter* center = QEVNotificationCenter::defaultCenter();
+    center->observe(QString::fromLatin1(QEVGetFavoriteListNotification), this,
+                    [this](const QVariant& object) {
+                        respondsFavoriteList(object.value<FavoriteList>());
+                    });
+    center->observe(QString::fromLatin1(QEVGetFavoriteListFaildNotification), this,
+                    [this](const QVariant&) { Q_EMIT modelFailed(this); });
+    center->observe(QString::fromLatin1(QEVDelFavoriteNotification), this,
+                    [this](const QVariant&) { deleteAnswered(false, QString()); });
+    center->observe(QString::fromLatin1(QEVDelFavoriteFaildNotification), this,
+                    [this](const QVariant& object) { deleteAnswered(true, object.toString()); });
+}
+
+QEVFavoriteModel::~QEVFavoriteModel() = default;
+
+void QEVFavoriteModel::requestFavorites()
+{
+    QEVFavoriteConnection* connection = QEVFavoriteConnection::current();
+    if (connection->isConnected()) {
+        connection->getFavoriteListWithFavoriteID(m_favoriteID);
+        return;
+    }
+    // One store page at a time: a second request before it arrives would read the same page.
+    if (m_offlinePage)
+        return;
+    const FavoriteList page =
+        QEVSQLiteHandler::handler().queryFavoriteWithFavoriteID(m_favoriteID, kPageSize);
+    m_offlinePage = new QEVTimer(this);
+    m_offlinePage->setSingleShot(true);
+    connect(m_offlinePage, &QEVTimer::timeout, this, [this, page] {
+        m_offlinePage->deleteLater();
+        m_offlinePage = nullptr;
+        loadFavorites(page);
+    });
+    m_offlinePage->start(kOfflinePageDelayMs);
+}
+
+void QEVFavoriteModel::respondsFavoriteList(const FavoriteList& page)
+{
+    QEVSQLiteHandler::handler().insertFavoriteWithFavorites(page);
+    loadFavorites(page);
+}
+
+void QEVFavoriteModel::loadFavorites(const FavoriteList& page)
+{
+    if (m_favoriteID != 0)
+        m_favorites.append(page);
+    else
+        m_favorites = page;
+    m_favoriteID = page.isEmpty() ? 0 : page.last()->favoriteID;
+    Q_EMIT responseFavorites(this, page);
+}
+
+bool QEVFavoriteModel::removeFavoriteAtIndex(int index)
+{
+    return removeFavoritesAtIndexes({index});
+}
+
+bool QEVFavoriteModel::removeFavoritesAtIndexes(const QList<int>& indexes)
+{
+    QList<int> rows;
+    for (const int index : indexes) {
+        if (index >= 0 && index < m_favorites.size() && !rows.contains(index))
+            rows << index;
+    }
+    QEVFavoriteConnection* connection = QEVFavoriteConnection::current();
+    if (rows.isEmpty() || !connection->isConnected())
+        return false;
+    std::sort(rows.begin(), rows.end());
+    QList<qint64> ids;
+    QEVSQLiteHandler& store = QEVSQLiteHandler::handler();
+    for (const int row : rows) {
+        ids << m_favorites.at(row)->favoriteID;
+        store.deleteFavoriteWithFavoriteID(ids.last());
+    }
+    ++m_pendingDeletes;
+    connection->delFavoriteWithFavoriteIDs(ids);
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it)
+        m_favorites.removeAt(*it);
+    return true;
+}
+
+void QEVFavoriteModel::deleteAnswered(bool refused, const QString& text)
+{
+    // Only the answers to this model's own deletions concern it.
+    if (m_pendingDeletes == 0)
+        return;
+    --m_pendingDeletes;
+    if (!refused)
+        return;
+    Q_EMIT deleteRefused(this, text);
+    m_favoriteID = 0;
+    requestFavorites();
+}
+
+QString QEVFavoriteModel::authorNameForFavorite(qint64 authorId, const QString& itemName)
+{
+    const QEVSetting* setting = QEVSetting::sharedSetting();
+    if (authorId == setting->userId())
+        return setting->userName();
+    if (const auto contact = QEVContactDataHandler::handler()->getContact(authorId))
+        return contact->contactName;
+    return itemName;
+}
+
+QString QEVFavoriteModel::addFavoriteAnswerText(qint64 favoriteID)
+{
+    return favoriteID >= 1 ? QStringLiteral("已收藏")
+                           : QStringLiteral("该消息您已收藏过，请勿重复操作");
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "model/handler/QEVFavoriteConnection.h"
+
+#include <QList>
+
+namespace falen::test {
+
+//! Records what the favourites model sends; installed for the lifetime of the object. Replies
+//! are posted by the test.
+class FakeFavoriteConnection final : public QEVFavoriteConnection {
+public:
+    FakeFavoriteConnection() { QEVFavoriteConnection::setCurrent(this); }
+    ~FakeFavoriteConnection() override { QEVFavoriteConnection::setCurrent(nullptr); }
+
+    bool connected = true;
+    QList<qint64> pageRequests;
+    QList<QList<qint64>> deletions;
+
+    bool isConnected() const override { return connected; }
+    void getFavoriteListWithFavoriteID(qint64 favoriteId) override { pageRequests << favoriteId; }
+    void delFavoriteWithFavoriteIDs(const QList<qint64>& ids) override { deletions << ids; }
+};
+
+} // namespace falen::test
