@@ -399,6 +399,13 @@ void setNoticeTime(DevSession& session, QEVMessagePacket& request)
     q.bind(1, std::int64_t(session.userId()));
     q.bind(2, std::int64_t(value));
     q.exec();
+    // Every request is kept too, so a test can tell how often the client sent its period.
+    db.exec("CREATE TABLE IF NOT EXISTS notice_time_requests (id INTEGER PRIMARY KEY "
+            "AUTOINCREMENT, user_id INTEGER, value INTEGER)");
+    SQLite::Statement log(db, "INSERT INTO notice_time_requests (user_id, value) VALUES (?, ?)");
+    log.bind(1, std::int64_t(session.userId()));
+    log.bind(2, std::int64_t(value));
+    log.exec();
 }
 
 } // namespace

@@ -1,0 +1,82 @@
+#include "screens/settings/QEVPrivateViewController.h"
+
+#include "connection/QEVMessageHandler.h"
+#include "foundation/QEVNotificationCenter.h"
+#include "foundation/QEVNotificationNames.h"
+#include "model/QEVSetting.h"
+#include "protocol/settings/QEVUserPrivacyProtocol.h"
+#include "ui/QEVSettingTitleSwitchCell.h"
+#include "ui/QEVSwitch.h"
+#include "ui/QEVTableView.h"
+
+#include <QLabel>
+
+QEVPrivateViewController::QEVPrivateViewController(QWidget* parent)
+    : QEVTableViewController(parent)
+{
+    setTitle(QStringLiteral("隐私"));
+    QEVNotificationCenter::defaultCenter()->observe(QString::fromLatin1(QEVNotifyPrivacy), this,
+                                                    [this](const QVariant&) { privateNotify(); });
+}
+
+QEVPrivateViewController::~QEVPrivateViewController()
+{
+    QEVNotificationCenter::defaultCenter()->removeObserver(this);
+}
+
+void QEVPrivateViewController::viewDidLoad()
+{
+    // The record keeps signed bytes; any value but 0 is on.
+    const QEVSetting* setting = QEVSetting::sharedSetting();
+    m_bAddFriendCheck = setting->bAddFriendCheck() != 0;
+    m_bSearchPhoneCheck = setting->bSearchPhoneCheck() != 0;
+    m_bTeacherPhoneShow = setting->bTeacherPhoneShow() != 0;
+    QEVTableViewController::viewDidLoad();
+    table()->reloadData();
+}
+
+QEVTableViewCell* QEVPrivateViewController::cellForRowAtIndexPath(QEVTableView*,
+                                                                  const QEVIndexPath& indexPath)
+{
+    auto* cell = new QEVSettingTitleSwitchCell;
+    const bool friendRow = indexPath.row == 0;
+    cell->titleLabel()->setText(friendRow ? QStringLiteral("加我为好友时需要手机验证")
+                                          : QStringLiteral("可通过手机号搜索到我"));
+    cell->aSwitch()->setChecked(friendRow ? m_bAddFriendCheck : m_bSearchPhoneCheck);
+    connect(cell->aSwitch(), &QAbstractButton::toggled, this, [this, friendRow] {
+        if (friendRow)
+            toggleFriendCheck();
+        else
+            toggleSearchPhoneCheck();
+    });
+    return cell;
+}
+
+void QEVPrivateViewController::toggleFriendCheck()
+{
+    m_bAddFriendCheck = !m_bAddFriendCheck;
+    goSave();
+}
+
+void QEVPrivateViewController::toggleSearchPhoneCheck()
+{
+    m_bSearchPhoneCheck = !m_bSearchPhoneCheck;
+    goSave();
+}
+
+void QEVPrivateViewController::goSave()
+{
+    QEVUserPrivacyProtocol codec;
+    codec.bAddFriendCheck = m_bAddFriendCheck;
+    codec.bSearchPhoneCheck = m_bSearchPhoneCheck;
+    codec.bTeacherPhoneShow = m_bTeacherPhoneShow;
+    QEVMessageHandler::handler()->privacySetting(codec);
+}
+
+void QEVPrivateViewController::privateNotify()
+{
+    QEVSetting* setting = QEVSetting::sharedSetting();
+    setting->setBAddFriendCheck(m_bAddFriendCheck ? 1 : 0);
+    setting->setBSearchPhoneCheck(m_bSearchPhoneCheck ? 1 : 0);
+    setting->setBTeacherPhoneShow(m_bTeacherPhoneShow ? 1 : 0);
+}

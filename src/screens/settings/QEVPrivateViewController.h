@@ -1,0 +1,36 @@
+#pragma once
+
+#include "ui/QEVTableViewController.h"
+
+//! "隐私": whether adding me needs phone verification and whether my number finds me. Every flip
+//! sends all three privacy flags at once; the settings record takes them when the server agrees.
+class QEVPrivateViewController : public QEVTableViewController {
+    Q_OBJECT
+public:
+    explicit QEVPrivateViewController(QWidget* parent = nullptr);
+    ~QEVPrivateViewController() override;
+
+    bool bAddFriendCheck() const { return m_bAddFriendCheck; }
+    bool bSearchPhoneCheck() const { return m_bSearchPhoneCheck; }
+    bool bTeacherPhoneShow() const { return m_bTeacherPhoneShow; }
+
+    void toggleFriendCheck();
+    void toggleSearchPhoneCheck();
+    //! Sends the screen's three flags (0x1235).
+    void goSave();
+
+    int numberOfRowsInSection(QEVTableView* tableView, int section) override { return 2; }
+    QEVTableViewCell* cellForRowAtIndexPath(QEVTableView* tableView,
+                                            const QEVIndexPath& indexPath) override;
+
+protected:
+    void viewDidLoad() override;
+
+private:
+    //! The server accepted a privacy request: the record takes the screen's flags.
+    void privateNotify();
+
+    bool m_bAddFriendCheck = false;
+    bool m_bSearchPhoneCheck = false;
+    bool m_bTeacherPhoneShow = false;
+};

@@ -1,0 +1,324 @@
+// The settings branch of the running client against the local service: the software reset and
+// sign-out with their confirmations, the reminder period reaching the service once however its
+// screen is left, and the bundled introduction page loading on the real browser engine offline.
+#include "app/AppTestSupport.h"
+
+#include "foundation/Utils.h"
+
+#include "screens/app/QEVLoginViewController.h"
+#include "screens/app/QEVMainViewController.h"
+#include "screens/settings/QEVAboutViewController.h"
+#include "screens/settings/QEVGeneralViewController.h"
+#include "screens/settings/QEVMsgNotifyTimeIntevalViewController.h"
+#include "screens/settings/QEVRecMsgNotifySettingViewController.h"
+#include "screens/settings/QEVSettingViewController.h"
+#include "screens/web/QEVWebViewController.h"
+#include "support/TestSupport.h"
+#include "ui/QEVActionSheet.h"
+#include "ui/QEVButton.h"
+#include "ui/QEVNavigationBar.h"
+#include "ui/QEVNavigationViewController.h"
+#include "ui/QEVScriptedWebView.h"
+#include "ui/QEVSettingTitleSwitchCell.h"
+#include "ui/QEVSwitch.h"
+#include "ui/QEVTableView.h"
+#include "ui/QEVTableViewCell.h"
+#include "ui/QEVWebView.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTest>
+
+using falen::test::AppTest;
+using falen::test::flushDeletes;
+using falen::test::screenshotDirectory;
+
+namespace {
+
+constexpr qint64 kParent = 3001;
+
+class SettingsEndToEndTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        m_server = std::make_unique<falen::test::DevServer>();
+        ASSERT_TRUE(m_server->isRunning()) << qPrintable(m_server->output());
+        m_server->configureClient();
+        QFile file(falen::test::demoFixturePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QJsonObject demo = QJsonDocument::fromJson(file.readAll())
+                                     .object()
+                                     .value(QStringLiteral("demoAccount"))
+                                     .toObject();
+        m_phone = demo.value(QStringLiteral("phone")).toString();
+        m_password = demo.value(QStringLiteral("password")).toString();
+        ASSERT_FALSE(m_phone.isEmpty());
+    }
+    void TearDown() override
+    {
+        AppTest::TearDown();
+        m_server.reset();
+    }
+
+    QEVLoginViewController* signInScreen() const
+    {
+        return qobject_cast<QEVLoginViewController*>(m_delegate->rootViewController());
+    }
+    //! Signs the demo parent in on the sign-in screen and waits for the main shell.
+    bool signIn()
+    {
+        QEVLoginViewController* screen = signInScreen();
+        if (!screen)
+            return false;
+        screen->mobileTextField()->clear();
+        screen->passwordTextField()->clear();
+        QTest::keyClicks(screen->mobileTextField(), m_phone);
+        QTest::keyClicks(screen->passwordTextField(), m_password);
+        screen->loginButton()->click();
+        return QTest::qWaitFor([&] { return m_delegate->isMainPageRoot(); }, 20000);
+    }
+    //! "设置" on the "我" tab's stack.
+    QEVSettingViewController* openSettings()
+    {
+        auto* shell = qobject_cast<QEVMainViewController*>(m_delegate->rootViewController());
+        if (!shell)
+            return nullptr;
+        shell->setSelectedIndex(4);
+        m_stack = qobject_cast<QEVNavigationViewController*>(shell->viewControllers().value(4));
+        if (!m_stack)
+            return nullptr;
+        auto* settings = new QEVSettingViewController;
+        settings->setHidesBottomBarWhenPushed(true);
+        m_stack->pushViewController(settings, false);
+        settle();
+        return settings;
+    }
+    static void settle()
+    {
+        QCoreApplication::processEvents();
+        flushDeletes();
+    }
+    void tapRow(QEVTableViewController* screen, int section, int row)
+    {
+        QEVTableViewCell* cell = screen->table()->cellForRowAtIndexPath({section, row});
+        ASSERT_NE(cell, nullptr);
+        QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(100, cell->height() / 2));
+        m_animations->runPending();
+        settle();
+    }
+    QEVViewController* top() const { return m_stack ? m_stack->topViewController() : nullptr; }
+    void tapBack()
+    {
+        QWidget* back = m_stack->navigationBar()->leftWidget();
+        ASSERT_NE(back, nullptr);
+        QTest::mouseClick(back, Qt::LeftButton, {}, back->rect().center());
+        m_animations->runPending();
+        settle();
+    }
+    void swipeBack()
+    {
+        QWidget* screen = top();
+        QTest::mousePress(screen, Qt::LeftButton, {}, QPoint(10, 300));
+        for (int x : {40, 80, 120, 160})
+            QTest::mouseMove(screen, QPoint(x - m_stack->x(), 300));
+        QTest::mouseRelease(screen, Qt::LeftButton, {}, QPoint(160 - m_stack->x(), 300));
+        m_animations->runPending();
+        settle();
+    }
+    static QEVActionSheet* shownSheet()
+    {
+        const QList<QEVActionSheet*> sheets = QEVActionSheet::visibleSheets();
+        return sheets.isEmpty() ? nullptr : sheets.constLast();
+    }
+    static QEVAlertView* shownAlert()
+    {
+        const QList<QEVAlertView*> alerts = QEVAlertView::visibleAlerts();
+        return alerts.isEmpty() ? nullptr : alerts.constLast();
+    }
+    void tapSheetButton(QEVActionSheet* sheet, int index)
+    {
+        QTest::mouseClick(sheet->buttonAt(index), Qt::LeftButton);
+        m_animations->runPending();
+        settle();
+    }
+    QString usersFolder() const { return QDir(m_root.path()).filePath(QStringLiteral("Users")); }
+    QString noticeTimeRequests() const
+    {
+        return m_server
+            ->stateValue("SELECT group_concat(value) FROM (SELECT value FROM "
+                         "notice_time_requests WHERE user_id = ? ORDER BY id)",
+                         kParent)
+            .value_or(QString());
+    }
+
+    std::unique_ptr<falen::test::DevServer> m_server;
+    QString m_phone;
+    QString m_password;
+    QPointer<QEVNavigationViewController> m_stack;
+};
+
+} // namespace
+
+TEST_F(SettingsEndToEndTest, ResetAsksFirstThenSignsOutAndLeavesNoDatabaseBehind)
+{
+    launch();
+    ASSERT_TRUE(signIn());
+    QEVSettingViewController* settings = openSettings();
+    ASSERT_NE(settings, nullptr);
+    const QString mediaMarker = Utils::cachePathForMedia(QStringLiteral("kept.webp"));
+    QFile marker(mediaMarker);
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.write("picture");
+    marker.close();
+    ASSERT_TRUE(QDir(usersFolder()).exists());
+
+    tapRow(settings, 1, 0);
+    auto* general = qobject_cast<QEVGeneralViewController*>(top());
+    ASSERT_NE(general, nullptr);
+    tapRow(general, 1, 0);
+    QEVAlertView* alert = shownAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title(), QStringLiteral("重要提示"));
+    EXPECT_EQ(alert->message(),
+              QStringLiteral("本操作将注销登录并进行云同步（消息、联系人），是否继续重置？"));
+    EXPECT_EQ(alert->buttonTitles(), (QStringList{"取消", "确认"}));
+    EXPECT_TRUE(window()->grab().save(screenshotDirectory() + "/settings-reset-alert.png"));
+    // "取消" changes nothing.
+    QTest::mouseClick(alert->buttonAt(0), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(m_delegate->isMainPageRoot());
+    EXPECT_TRUE(QEVMessageHandler::handler()->isConnected());
+    EXPECT_TRUE(QDir(usersFolder()).exists());
+    EXPECT_NE(QEVSQLiteHandler::handler().db(), nullptr);
+
+    tapRow(general, 1, 0);
+    alert = shownAlert();
+    ASSERT_NE(alert, nullptr);
+    QTest::mouseClick(alert->buttonAt(1), Qt::LeftButton);
+    settle();
+    EXPECT_NE(signInScreen(), nullptr);
+    EXPECT_FALSE(QDir(usersFolder()).exists());
+    EXPECT_EQ(QEVSQLiteHandler::handler().db(), nullptr);
+    EXPECT_FALSE(QEVMessageHandler::handler()->isConnected());
+    EXPECT_FALSE(QEVSetting::sharedSetting()->isAutoLogin());
+    // The media cache stays.
+    EXPECT_TRUE(QFile::exists(mediaMarker));
+
+    // A sign-in right after fills new stores, and the next start finds it.
+    ASSERT_TRUE(signIn());
+    EXPECT_TRUE(QFile::exists(QEVSQLiteHandler::publicDatabasePath()));
+    launch();
+    EXPECT_TRUE(m_delegate->isMainPageRoot());
+    EXPECT_EQ(QEVSetting::sharedSetting()->userId(), kParent);
+}
+
+TEST_F(SettingsEndToEndTest, SignOutAsksFirstThenShowsSignInWithTheConnectionClosed)
+{
+    launch();
+    ASSERT_TRUE(signIn());
+    QEVSettingViewController* settings = openSettings();
+    ASSERT_NE(settings, nullptr);
+    QTest::mouseClick(settings->logoutButton(), Qt::LeftButton);
+    settle();
+    QEVActionSheet* sheet = shownSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->title(), QStringLiteral("确定退出登录？"));
+    EXPECT_EQ(sheet->buttonTitles(), (QStringList{"确定", "取消"}));
+    tapSheetButton(sheet, sheet->cancelButtonIndex());
+    EXPECT_TRUE(m_delegate->isMainPageRoot());
+    EXPECT_TRUE(QEVMessageHandler::handler()->isConnected());
+    EXPECT_TRUE(QEVSetting::sharedSetting()->isAutoLogin());
+
+    QTest::mouseClick(settings->logoutButton(), Qt::LeftButton);
+    settle();
+    sheet = shownSheet();
+    ASSERT_NE(sheet, nullptr);
+    tapSheetButton(sheet, sheet->destructiveButtonIndex());
+    EXPECT_NE(signInScreen(), nullptr);
+    EXPECT_FALSE(QEVMessageHandler::handler()->isConnected());
+    EXPECT_EQ(QEVSQLiteHandler::handler().db(), nullptr);
+    // Sign-out keeps the databases.
+    EXPECT_TRUE(QFile::exists(QEVSQLiteHandler::userDatabasePath(kParent)));
+}
+
+TEST_F(SettingsEndToEndTest, ThePeriodReachesTheServiceOnceHoweverItsScreenIsLeft)
+{
+    launch();
+    ASSERT_TRUE(signIn());
+    QEVSettingViewController* settings = openSettings();
+    ASSERT_NE(settings, nullptr);
+    tapRow(settings, 0, 1);
+    auto* reminders = qobject_cast<QEVRecMsgNotifySettingViewController*>(top());
+    ASSERT_NE(reminders, nullptr);
+
+    // The service's own period arrived with the sign-in: all day.
+    EXPECT_EQ(QEVSetting::sharedSetting()->notifyTime(), QEVSetting::kNotifyAllDay);
+    tapRow(reminders, 1, 0);
+    auto* period = qobject_cast<QEVMsgNotifyTimeIntevalViewController*>(top());
+    ASSERT_NE(period, nullptr);
+    auto* allDay = qobject_cast<QEVSettingTitleSwitchCell*>(
+        period->table()->cellForRowAtIndexPath({0, 0}));
+    ASSERT_NE(allDay, nullptr);
+    QTest::mouseClick(allDay->aSwitch(), Qt::LeftButton);
+    settle();
+    tapBack();
+    ASSERT_EQ(top(), reminders);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return noticeTimeRequests() == QString::number(0x08001400); }, 10000));
+
+    tapRow(reminders, 1, 0);
+    period = qobject_cast<QEVMsgNotifyTimeIntevalViewController*>(top());
+    ASSERT_NE(period, nullptr);
+    allDay = qobject_cast<QEVSettingTitleSwitchCell*>(
+        period->table()->cellForRowAtIndexPath({0, 0}));
+    QTest::mouseClick(allDay->aSwitch(), Qt::LeftButton);
+    settle();
+    swipeBack();
+    ASSERT_EQ(top(), reminders);
+    const QString both = QStringLiteral("%1,%2").arg(0x08001400).arg(0xFFFFFFFFLL);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return noticeTimeRequests() == both; }, 10000));
+    // Nothing more follows.
+    QTest::qWait(300);
+    EXPECT_EQ(noticeTimeRequests(), both);
+}
+
+TEST_F(SettingsEndToEndTest, TheIntroductionPageLoadsFromTheClientWithTheNetworkOff)
+{
+    launch();
+    ASSERT_TRUE(signIn());
+    QEVSettingViewController* settings = openSettings();
+    ASSERT_NE(settings, nullptr);
+    tapRow(settings, 2, 0);
+    auto* about = qobject_cast<QEVAboutViewController*>(top());
+    ASSERT_NE(about, nullptr);
+
+    QEVNetworkMonitor::setReachableForTesting(false);
+    m_server.reset();
+    QEVWebView::setFactory({});
+    const auto restore = qScopeGuard([] {
+        QEVWebView::setFactory([](QWidget* parent) { return new QEVScriptedWebView(parent); });
+    });
+    tapRow(about, 0, 1);
+    auto* page = qobject_cast<QEVWebViewController*>(top());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([page] { return page->loadProgress().loadingProgress == 1.0f; },
+                                30000));
+    QString heading;
+    bool done = false;
+    page->webView()->evaluateJavaScript(
+        QStringLiteral("document.getElementById('heading').innerText"), page,
+        [&](const QVariant& value) {
+            heading = value.toString();
+            done = true;
+        });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 30000));
+    EXPECT_EQ(heading, QStringLiteral("Orvia“Falen”家长版"));
+    QTest::qWait(300);
+    EXPECT_TRUE(window()->grab().save(screenshotDirectory() + "/settings-about-page.png"));
+}
