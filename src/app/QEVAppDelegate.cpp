@@ -31,6 +31,8 @@
 #include "screens/app/QEVMainViewController.h"
 #include "screens/app/QEVSyncUserDataViewController.h"
 #include "screens/app/QEVVisitorMainViewController.h"
+#include "screens/photoanswer/QEVMENLIOPhotoAnswerViewController.h"
+#include "screens/web/QEVStudyViewController.h"
 #include "ui/QEVAlertView.h"
 #include "ui/QEVAppStyle.h"
 #include "ui/QEVProgressHUD.h"
@@ -95,6 +97,9 @@ bool QEVAppDelegate::didFinishLaunching(const QUrl& launchURL)
         QEVAppStyle::setupStyle(*app);
     m_window = std::make_unique<QEVWindow>();
     m_window->setWindowTitle(QStringLiteral("Falen"));
+    // The study tab's photo-question link opens the photo-question screens.
+    QEVStudyViewController::setPhotoAnswerFactory(
+        [] { return new QEVMENLIOPhotoAnswerViewController(); });
     // 12.-14.
     loadPages();
     registerAppToWX();

@@ -54,6 +54,11 @@ void QEVScriptedWebView::loadRequest(const QUrl& url)
     navigate({url, QEVWebNavigationType::Other, true}, true);
 }
 
+void QEVScriptedWebView::loadHTMLString(const QString& html)
+{
+    loadedHTML.append(html);
+}
+
 void QEVScriptedWebView::reload()
 {
     ++reloadCount;

@@ -30,6 +30,9 @@ public:
     void setScriptResult(const QString& script, const QVariant& result);
 
     void loadRequest(const QUrl& url) override;
+    //! Recorded; the document counts as one load that starts at once.
+    void loadHTMLString(const QString& html) override;
+    void setOutsideContent(bool outside) override { outsideContent = outside; }
     void reload() override;
     void stopLoading() override;
     void goBack() override;
@@ -53,6 +56,8 @@ public:
     // What the view was asked to do.
     QList<QUrl> requestedLoads;
     QStringList evaluatedScripts;
+    QStringList loadedHTML;
+    bool outsideContent = false;
     int reloadCount = 0;
     int stopCount = 0;
     //! Every navigation put to the decision, with its answer.

@@ -5,7 +5,11 @@
 #include <QVBoxLayout>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
+
+#include <atomic>
 
 #include <unistd.h>
 
@@ -34,12 +38,18 @@ public:
 
     //! The next main-frame load of exactly this address was decided already.
     QUrl approved;
+    //! The next main-frame load is the document given as text.
+    bool htmlApproved = false;
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
     {
         if (isMainFrame && !approved.isEmpty() && url == approved) {
             approved.clear();
+            return true;
+        }
+        if (isMainFrame && htmlApproved && url.scheme() == QLatin1String("data")) {
+            htmlApproved = false;
             return true;
         }
         return m_owner->decideNavigation({url, navigationType(type), isMainFrame});
@@ -81,6 +91,22 @@ QWebEnginePage* DecidingPage::createWindow(WebWindowType)
 {
     return new WindowCatcher(this, m_newWindow);
 }
+
+// Outside content reaches the network only: a local file, a bundled resource or any other
+// scheme is refused before it is read.
+class RemoteOnlyInterceptor : public QWebEngineUrlRequestInterceptor {
+public:
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        const QString scheme = info.requestUrl().scheme().toLower();
+        if (scheme == QLatin1String("http") || scheme == QLatin1String("https")
+            || scheme == QLatin1String("data"))
+            return;
+        info.block(true);
+        refused.fetch_add(1);
+    }
+    std::atomic<int> refused{0};
+};
 
 } // namespace
 
@@ -138,6 +164,35 @@ void QEVWebEngineView::prepareProcess()
 void QEVWebEngineView::loadRequest(const QUrl& url)
 {
     m_view->load(url);
+}
+
+void QEVWebEngineView::loadHTMLString(const QString& html)
+{
+    static_cast<DecidingPage*>(m_page.get())->htmlApproved = true;
+    m_page->setHtml(html);
+}
+
+void QEVWebEngineView::setOutsideContent(bool outside)
+{
+    QWebEngineSettings* settings = m_page->settings();
+    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, !outside);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, !outside);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, !outside);
+    settings->setAttribute(QWebEngineSettings::LocalStorageEnabled, !outside);
+    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    if (outside && !m_interceptor) {
+        m_interceptor = std::make_unique<RemoteOnlyInterceptor>();
+        m_page->setUrlRequestInterceptor(m_interceptor.get());
+    } else if (!outside && m_interceptor) {
+        m_page->setUrlRequestInterceptor(nullptr);
+        m_interceptor.reset();
+    }
+}
+
+int QEVWebEngineView::refusedResourceCount() const
+{
+    return m_interceptor ? static_cast<RemoteOnlyInterceptor*>(m_interceptor.get())->refused.load()
+                         : 0;
 }
 
 void QEVWebEngineView::reload()

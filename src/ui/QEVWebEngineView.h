@@ -5,6 +5,7 @@
 #include <memory>
 
 class QWebEnginePage;
+class QWebEngineUrlRequestInterceptor;
 class QWebEngineView;
 
 //! The web page view on Qt WebEngine. Pages have no context menu and no windows of their own: a
@@ -20,6 +21,10 @@ public:
     static void prepareProcess();
 
     void loadRequest(const QUrl& url) override;
+    void loadHTMLString(const QString& html) override;
+    void setOutsideContent(bool outside) override;
+    //! Sub-resources refused so far because of their address (outside content only).
+    int refusedResourceCount() const;
     void reload() override;
     void stopLoading() override;
     void goBack() override;
@@ -33,6 +38,8 @@ public:
 
 private:
     QWebEngineView* m_view;
+    //! Outlives the page that asks it.
+    std::unique_ptr<QWebEngineUrlRequestInterceptor> m_interceptor;
     //! Goes before the view it shows in: a page being destroyed answers its pending scripts,
     //! which must find nobody left to call.
     std::unique_ptr<QWebEnginePage> m_page;

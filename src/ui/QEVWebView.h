@@ -34,6 +34,11 @@ public:
     ~QEVWebView() override;
 
     virtual void loadRequest(const QUrl& url) = 0;
+    //! Shows an HTML document given as text, with no base address.
+    virtual void loadHTMLString(const QString& html) = 0;
+    //! For pages from outside (a partner's HTML): scripts off, no local files or bundled
+    //! resources, only http(s) and inline content loaded. Set before the first load.
+    virtual void setOutsideContent(bool outside) = 0;
     virtual void reload() = 0;
     virtual void stopLoading() = 0;
     virtual void goBack() = 0;

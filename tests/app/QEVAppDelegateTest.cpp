@@ -8,6 +8,10 @@
 #include "screens/app/QEVMainViewController.h"
 #include "screens/app/QEVSyncUserDataViewController.h"
 #include "screens/app/QEVVisitorMainViewController.h"
+#include "screens/photoanswer/QEVMENLIOPhotoAnswerViewController.h"
+#include "screens/web/QEVStudyViewController.h"
+#include "ui/QEVBarButtonItem.h"
+#include "ui/QEVNavigationViewController.h"
 #include "ui/QEVProgressHUD.h"
 #include "ui/UtilsUI.h"
 #include "ui/platform/QEVAudioSinkOutput.h"
@@ -254,4 +258,24 @@ TEST_F(AppTest, TheClientSoundsAndRecordsThroughQtMultimedia)
     QEVPlatform::setCamera(nullptr);
     FLAudioDevices::setCaptureFactory({});
     FLAudioDevices::setOutputFactory({});
+}
+
+TEST_F(AppTest, TheStudyTabsPhotoQuestionLinkOpensThePhotoQuestionScreens)
+{
+    QEVAppDelegate* delegate = launch();
+    auto* tab = new QEVStudyViewController();
+    auto* nav = new QEVNavigationViewController(tab);
+    delegate->window()->setRootViewController(nav);
+    tab->loadPhotoAnswerPage();
+    m_animations->runPending();
+    auto* stack = qobject_cast<QEVNavigationViewController*>(nav->presentedViewController());
+    ASSERT_NE(stack, nullptr);
+    auto* entry = qobject_cast<QEVMENLIOPhotoAnswerViewController*>(stack->topViewController());
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(stack->viewControllers().size(), 1);
+    EXPECT_EQ(entry->navigationLeftItem()->title(), QStringLiteral("取消"));
+    entry->goBack();
+    m_animations->runPending();
+    EXPECT_EQ(nav->presentedViewController(), nullptr);
+    QEVStudyViewController::setPhotoAnswerFactory({});
 }

@@ -55,8 +55,19 @@ int main(int argc, char* argv[])
                       QStringLiteral("photo-question partner port (0 picks a free one)"),
                       QStringLiteral("port"), QStringLiteral("0")});
     parser.addOption({QStringLiteral("partner-unsolved-polls"),
-                      QStringLiteral("result polls a question stays unanswered"),
+                      QStringLiteral("result polls a question stays unanswered (-1: never answered)"),
                       QStringLiteral("count"), QStringLiteral("0")});
+    parser.addOption({QStringLiteral("partner-fail"),
+                      QStringLiteral("partner operation answered with HTTP 503: submit, result or "
+                                     "history (repeatable)"),
+                      QStringLiteral("operation")});
+    parser.addOption({QStringLiteral("partner-not-json"),
+                      QStringLiteral("partner operation answered with a body that is not JSON "
+                                     "(repeatable)"),
+                      QStringLiteral("operation")});
+    parser.addOption({QStringLiteral("partner-delay-ms"),
+                      QStringLiteral("delay before each partner reply"), QStringLiteral("ms"),
+                      QStringLiteral("0")});
     parser.addOption({QStringLiteral("drop-after-frames"),
                       QStringLiteral("cut a connection at its Nth request (N or N:0xCMD counting "
                                      "one command)"),
@@ -172,7 +183,22 @@ int main(int argc, char* argv[])
         return fail(QStringLiteral("HTTP API could not listen"), 1);
     std::printf("http %d\n", http.port());
     tcp.setHttpBase(QStringLiteral("http://127.0.0.1:%1").arg(http.port()));
-    DevPartnerService partner(parser.value(QStringLiteral("partner-unsolved-polls")).toInt());
+    DevPartnerService::Options partnerOptions;
+    partnerOptions.unsolvedPolls = parser.value(QStringLiteral("partner-unsolved-polls")).toInt();
+    partnerOptions.replyDelayMs =
+        std::max(0, parser.value(QStringLiteral("partner-delay-ms")).toInt());
+    for (const auto& [option, set] :
+         {std::pair{QStringLiteral("partner-fail"), &partnerOptions.failing},
+          std::pair{QStringLiteral("partner-not-json"), &partnerOptions.notJson}}) {
+        for (const QString& name : parser.values(option)) {
+            const auto operation = DevPartnerService::operationNamed(name);
+            if (!operation)
+                return fail(QStringLiteral("--%1 needs submit, result or history").arg(option), 2);
+            set->insert(*operation);
+        }
+    }
+    DevPartnerService partner(partnerOptions);
+    partner.seedFromFixture(fixtureObject);
     if (partner.listen(quint16(partnerPort)) == 0)
         return fail(QStringLiteral("partner API could not listen"), 1);
     std::printf("partner %d\n", partner.port());

@@ -513,6 +513,7 @@ void groupMessages(QPainter& p, const QColor&)
 #include "ChatIcons.h"
 #include "ContactIcons.h"
 #include "CircleIcons.h"
+#include "PhotoAnswerIcons.h"
 #include "ShareIcons.h"
 #include "TipsIcons.h"
 
@@ -599,6 +600,7 @@ int main(int argc, char** argv)
     ok &= saveCircleIcons(folder, names);
     ok &= saveBoardIcons(folder, names);
     ok &= saveShareIcons(folder, names);
+    ok &= savePhotoAnswerIcons(folder, names);
 
     // The resource list sits beside the folder so the build picks it up.
     QDir out(folder);

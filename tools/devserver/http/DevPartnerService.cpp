@@ -8,7 +8,13 @@
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponse>
+#include <QBuffer>
+#include <QImage>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -36,28 +42,161 @@ bool keyMatches(const QMap<QString, QString>& fields, const QString& keyField,
 
 } // namespace
 
-DevPartnerService::DevPartnerService(int unsolvedPolls, QObject* parent)
+DevPartnerService::DevPartnerService(const Options& options, QObject* parent)
     : QObject(parent)
     , m_server(std::make_unique<QHttpServer>())
-    , m_unsolvedPolls(unsolvedPolls)
+    , m_options(options)
 {
     using Method = QHttpServerRequest::Method;
-    m_server->route(QStringLiteral("/cooperation_interface/submit_question_image_co/"), Method::Post,
-                    [this](const QHttpServerRequest& r) { return QHttpServerResponse(submit(r)); });
-    m_server->route(QStringLiteral("/cooperation_interface/get_image_search_result_co/"),
-                    Method::Post,
-                    [this](const QHttpServerRequest& r) { return QHttpServerResponse(result(r)); });
-    m_server->route(QStringLiteral("/cooperation_interface/image_search_history_co/"),
-                    Method::Post,
-                    [this](const QHttpServerRequest& r) { return QHttpServerResponse(history(r)); });
+    const struct {
+        const char* path;
+        Operation operation;
+    } routes[] = {{"/cooperation_interface/submit_question_image_co/", Operation::Submit},
+                  {"/cooperation_interface/get_image_search_result_co/", Operation::Result},
+                  {"/cooperation_interface/image_search_history_co/", Operation::History}};
+    for (const auto& route : routes) {
+        const Operation operation = route.operation;
+        m_server->route(QString::fromLatin1(route.path), Method::Post,
+                        [this, operation](const QHttpServerRequest& r,
+                                          QHttpServerResponder&& responder) {
+                            answer(operation, r, std::move(responder));
+                        });
+    }
+    m_server->route(QStringLiteral("/images/<arg>"), Method::Get,
+                    [this](const QString& name, const QHttpServerRequest&,
+                           QHttpServerResponder&& responder) {
+                        picture(name, std::move(responder));
+                    });
+}
+
+DevPartnerService::DevPartnerService(int unsolvedPolls, QObject* parent)
+    : DevPartnerService(Options{unsolvedPolls, {}, {}, 0}, parent)
+{
 }
 
 DevPartnerService::~DevPartnerService() = default;
+
+std::optional<DevPartnerService::Operation> DevPartnerService::operationNamed(const QString& name)
+{
+    if (name == QLatin1String("submit"))
+        return Operation::Submit;
+    if (name == QLatin1String("result"))
+        return Operation::Result;
+    if (name == QLatin1String("history"))
+        return Operation::History;
+    return std::nullopt;
+}
 
 quint16 DevPartnerService::listen(quint16 port)
 {
     m_port = m_server->listen(QHostAddress::LocalHost, port);
     return m_port;
+}
+
+int DevPartnerService::requestCount(Operation operation) const
+{
+    return m_requests.value(int(operation));
+}
+
+void DevPartnerService::answer(Operation operation, const QHttpServerRequest& request,
+                               QHttpServerResponder&& responder)
+{
+    m_requests[int(operation)] += 1;
+    static const char* const names[] = {"submit", "result", "history"};
+    qInfo("partner %s request %d", names[int(operation)], m_requests.value(int(operation)));
+    QByteArray body;
+    QHttpServerResponder::StatusCode status = QHttpServerResponder::StatusCode::Ok;
+    if (m_options.failing.contains(operation)) {
+        status = QHttpServerResponder::StatusCode::ServiceUnavailable;
+    } else if (m_options.notJson.contains(operation)) {
+        body = QByteArrayLiteral("<html><body>busy</body></html>");
+    } else {
+        const QJsonObject reply = operation == Operation::Submit   ? submit(request)
+                                  : operation == Operation::Result ? result(request)
+                                                                   : history(request);
+        body = QJsonDocument(reply).toJson(QJsonDocument::Compact);
+    }
+    auto shared = std::make_shared<QHttpServerResponder>(std::move(responder));
+    const auto send = [shared, status, body] {
+        if (status != QHttpServerResponder::StatusCode::Ok)
+            shared->write(status);
+        else
+            shared->write(body, QByteArrayLiteral("application/json"));
+    };
+    if (m_options.replyDelayMs > 0)
+        QTimer::singleShot(m_options.replyDelayMs, this, send);
+    else
+        send();
+}
+
+void DevPartnerService::seedHistory(qint64 userId, int count)
+{
+    static const char* const topics[] = {"两位数乘法", "分数加减", "看图写话", "古诗填空",
+                                         "面积计算", "英语单词", "应用题：买文具", "找规律"};
+    const QDateTime now = QEVClock::now();
+    // Oldest first, so the newest seeded question has the largest seeded id.
+    for (int i = count; i >= 1; --i) {
+        Question question;
+        question.imageSearchId = m_nextSeedId++;
+        question.userId = userId;
+        question.imageName = QStringLiteral("第%1题 %2")
+                                 .arg(question.imageSearchId)
+                                 .arg(QString::fromUtf8(topics[question.imageSearchId % 8]));
+        question.time = now.addSecs(-3600LL * i);
+        question.unanswerable = question.imageSearchId % 7 == 0;
+        question.polls = 1 << 20;
+        m_questions.append(question);
+    }
+}
+
+void DevPartnerService::seedFromFixture(const QJsonObject& fixture)
+{
+    for (const QJsonValue& entry : fixture.value(QLatin1String("photoQuestions")).toArray()) {
+        const QJsonObject o = entry.toObject();
+        seedHistory(o.value(QLatin1String("userId")).toInteger(),
+                    o.value(QLatin1String("count")).toInt());
+    }
+}
+
+bool DevPartnerService::isSolved(const Question& question) const
+{
+    return !question.unanswerable && m_options.unsolvedPolls >= 0
+           && question.polls > m_options.unsolvedPolls;
+}
+
+void DevPartnerService::picture(const QString& name, QHttpServerResponder&& responder) const
+{
+    // "<id>.jpg" or "<id>_thumb.jpg"; a seeded question gets a drawn page.
+    static const QRegularExpression pattern(QStringLiteral("^(\\d+)(_thumb)?\\.jpg$"));
+    const QRegularExpressionMatch match = pattern.match(name);
+    const qint64 id = match.hasMatch() ? match.captured(1).toLongLong() : 0;
+    for (const Question& question : m_questions) {
+        if (question.imageSearchId != id)
+            continue;
+        QByteArray bytes = question.picture;
+        if (bytes.isEmpty()) {
+            QImage page(480, 300, QImage::Format_RGB32);
+            page.fill(QColor(250, 250, 244));
+            // Ruled lines and a few strokes: no fonts here, the service runs without a GUI.
+            QPainter painter(&page);
+            painter.setPen(QPen(QColor(190, 205, 230), 2));
+            for (int y = 40; y < page.height(); y += 40)
+                painter.drawLine(20, y, page.width() - 20, y);
+            painter.setPen(QPen(QColor(60, 60, 60), 4));
+            for (int k = 0; k < 6; ++k) {
+                const int x = 40 + k * 70;
+                const int y = 60 + int((id * (k + 3)) % 5) * 40;
+                painter.drawLine(x, y, x + 40, y - 20 + int(id % 3) * 10);
+            }
+            painter.end();
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            page.save(&buffer, "JPG", 85);
+        }
+        responder.write(bytes, QByteArrayLiteral("image/jpeg"));
+        return;
+    }
+    responder.write(QHttpServerResponder::StatusCode::NotFound);
 }
 
 QJsonObject DevPartnerService::submit(const QHttpServerRequest& request)
@@ -92,7 +231,8 @@ QJsonObject DevPartnerService::result(const QHttpServerRequest& request)
     for (Question& question : m_questions) {
         if (question.imageSearchId != id || question.userId != userId)
             continue;
-        const bool solved = question.polls++ >= m_unsolvedPolls;
+        ++question.polls;
+        const bool solved = isSolved(question);
         return {{QStringLiteral("status"), 0},
                 {QStringLiteral("msg"), QString()},
                 {QStringLiteral("result"), QJsonArray{record(question, solved)}}};
@@ -117,7 +257,7 @@ QJsonObject DevPartnerService::history(const QHttpServerRequest& request)
     });
     QJsonArray records;
     for (const Question& question : mine.mid(0, kHistoryPage))
-        records.append(record(question, question.polls > m_unsolvedPolls));
+        records.append(record(question, isSolved(question)));
     return {{QStringLiteral("status"), 0}, {QStringLiteral("result"), records}};
 }
 
