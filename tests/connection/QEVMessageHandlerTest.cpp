@@ -410,6 +410,9 @@ TEST_F(QEVMessageHandlerTest, WritingOutOnDisconnectIsBounded)
 {
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    // The kernel still completes the connection, but nothing takes it, so nothing reads from it:
+    // an accepted socket of this process would read everything into memory at loopback speed.
+    silent.pauseAccepting();
     FalenConfig::instance().set(QStringLiteral("server/tcpPort"),
                                 QString::number(silent.serverPort()));
     FalenConfig::instance().set(QStringLiteral("server/logoutFlushMs"), QStringLiteral("300"));
