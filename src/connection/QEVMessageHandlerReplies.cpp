@@ -309,12 +309,15 @@ void QEVMessageHandler::processPublicTopic(QEVMessagePacket& packet)
 {
     const QEVClaimedReply reply = announceClaimed<QEVForumPublishTopicProtocol>(
         packet, m_tickets.take(0x4106), QEVNotifyPublicTopic, nullptr);
-    if (reply.ok())
+    if (reply.ok()) {
         QEVSetting::sharedSetting()->getUserPageTopicCount();
-    else if (reply.result == 3)
+        return;
+    }
+    if (reply.result == 3)
         post(QEVForumPublishTopicSensitiveWordNotify, reply.text);
     else
         Q_EMIT failureMessage(reply.text);
+    post(QEVNotifyPublicTopicFailed, reply.text);
 }
 
 void QEVMessageHandler::processPublicComment(QEVMessagePacket& packet)

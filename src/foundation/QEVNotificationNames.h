@@ -60,6 +60,8 @@ inline constexpr char QEVNotifyPrivacy[] = "QEVNotifyPrivacy";
 inline constexpr char QEVNotifyPublicComment[] = "QEVNotifyPublicComment";
 inline constexpr char QEVNotifyPublicLike[] = "QEVNotifyPublicLike";
 inline constexpr char QEVNotifyPublicTopic[] = "QEVNotifyPublicTopic";
+//! A new topic was refused or could not be sent; the object is the text shown, when any.
+inline constexpr char QEVNotifyPublicTopicFailed[] = "QEVNotifyPublicTopicFailed";
 inline constexpr char QEVNotifyQEVSafflowerCount[] = "QEVNotifyQEVSafflowerCount";
 inline constexpr char QEVNotifyQEVSafflowerRecords[] = "QEVNotifyQEVSafflowerRecords";
 inline constexpr char QEVNotifySearchContactResult[] = "QEVNotifySearchContactResult";

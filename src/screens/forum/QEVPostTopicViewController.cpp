@@ -1,6 +1,8 @@
 #include "screens/forum/QEVPostTopicViewController.h"
 
 #include "connection/QEVMessageHandler.h"
+#include "foundation/QEVNotificationCenter.h"
+#include "foundation/QEVNotificationNames.h"
 #include "foundation/Utils.h"
 #include "foundation/platform/QEVAnalytics.h"
 #include "foundation/platform/QEVPlatform.h"
@@ -410,6 +412,8 @@ void QEVPostTopicViewController::send()
         QMetaObject::invokeMethod(QCoreApplication::instance(), [record, built] {
             if (!built) {
                 UtilsUI::showFailedWithMessage(QStringLiteral("图片处理失败，话题未发送"));
+                QEVNotificationCenter::defaultCenter()->post(
+                    QString::fromLatin1(QEVNotifyPublicTopicFailed));
                 return;
             }
             QEVMessageHandler::handler()->publicTopic(*record);

@@ -1,18 +1,97 @@
 #pragma once
 
+#include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
+class QEVInputBarView;
+class QEVTableView;
+class QEVTopicCommentLikeView;
+class QEVTopicModel;
+class QEVViewController;
 class QWidget;
 struct QEVComment;
 struct QEVForumTopic;
+struct QEVKeyboardInfo;
 
 //! What the class-circle lists (board feed, personal page, topic detail) do when the user acts
-//! on a topic: the rules that decide it and the sheets that offer it.
-class QEVTopicActionsController {
+//! on a topic: the rules that decide it, the sheets that offer it, and one controller per screen
+//! that owns the comment bar and the like-and-comment popup and turns a row's reports into the
+//! model's requests and the pages they open. The screens differ only by their Options.
+class QEVTopicActionsController : public QObject {
+    Q_OBJECT
 public:
+    struct Options {
+        //! The user's role on the board; a manager may delete or answer another's comment.
+        qint32 role = 1;
+        //! Topics of several boards: a comment or like carries the topic's board as the store
+        //! records it. Off, the model's own board is used.
+        bool boardFromStore = false;
+        //! Links in texts open the browser with its action button.
+        bool linkActionButton = true;
+        //! The page of a person tapped; none pushes a plain personal page.
+        std::function<QEVViewController*(qint64 userId)> userPage;
+    };
+
+    //! `screen` hosts the bar and the popup and pushes the pages; `model` sends the requests.
+    QEVTopicActionsController(QEVViewController* screen, QEVTopicModel* model, Options options);
+    ~QEVTopicActionsController() override;
+
+    //! The list whose rows the bar keeps in sight.
+    void setTable(QEVTableView* table) { m_table = table; }
+    const Options& options() const { return m_options; }
+    void setRole(qint32 role) { m_options.role = role; }
+
+    //! The comment bar (type 2), made on first use just below the screen's bottom, hidden.
+    QEVInputBarView* inputBarView();
+    //! The like-and-comment popup, made on first use on top of the screen.
+    QEVTopicCommentLikeView* commentLikeView();
+    //! The row of the topic last acted on.
+    qint64 currentTopicIndex() const { return m_currentTopicIndex; }
+    //! The comment a manager's two-choice sheet is about.
+    const std::shared_ptr<QEVComment>& tempComment() const { return m_tempComment; }
+    //! The bar is up (its text field holds the keyboard).
+    bool isBarShown() const { return m_barShown; }
+
+    // What a row reports.
+    void didClickedAddCommentLikeWithTopic(const std::shared_ptr<QEVForumTopic>& topic,
+                                           QWidget* fromView);
+    void didClickedReplyCommentWithComment(const std::shared_ptr<QEVComment>& comment,
+                                           const std::shared_ptr<QEVForumTopic>& topic);
+    void didClickedDeleteTopicWithTopic(const std::shared_ptr<QEVForumTopic>& topic);
+    void didClickedShowAllContent(const QString& text);
+    void didClickedUserWithUserId(qint64 userId);
+    void didclickedWithHttp(const QUrl& url);
+    void didclickedWithTel(const QString& number);
+    void didclickedShareViewWithURL(const QUrl& url);
+    void didclickedPubShareViewWithURL(const QUrl& url);
+    void didclickedAppShareViewWithURL(const QUrl& url);
+
+    //! The send key: false (the text stays) only for a text over the limit.
+    bool sendComment();
+    //! Starts typing a comment on `topic` ("评论").
+    void commentOnTopic(const std::shared_ptr<QEVForumTopic>& topic);
+    //! Starts typing an answer to `comment` ("回复<name>"); `clear` empties the field first.
+    void replyToComment(const std::shared_ptr<QEVComment>& comment, bool clear);
+
+    void keyboardWillShow(const QEVKeyboardInfo& info);
+    void keyboardWillHide(const QEVKeyboardInfo& info);
+    //! The field grows or shrinks to `height`: the bar and the list follow.
+    void textWillChangeHeight(qreal height);
+    //! A drag of the list: the field gives up the keyboard and the popup goes.
+    void tableWillBeginDragging();
+    //! A row was selected: the popup goes and editing ends.
+    void hidePopupAndEndEditing();
+    //! Keyboard and banned-word notices are heard only while the screen is shown.
+    void setObserving(bool observing);
+    //! The screen changed size: the bar at rest follows its bottom edge.
+    void screenResized();
+
     //! Longest comment or answer, in UTF-16 units.
     static constexpr int kMaxCommentLength = 250;
 
@@ -51,4 +130,27 @@ public:
 
     //! "拨打电话？" with "呼叫<number>"; choosing it dials through the platform.
     static void showCallSheet(QWidget* view, const QString& number);
+
+private:
+    qint64 indexOfTopic(const QEVForumTopic* topic) const;
+    void setBoardOf(const QEVForumTopic& topic);
+    void beginTyping(const QString& placeholder, bool clear);
+    void resignField();
+    //! Moves the bar to `barTop` (shown) or to rest, and the list to `offset`.
+    void moveBar(qreal barTop, bool shown, qreal offset, int msec);
+    qreal rowBottomInScreen(qint64 row);
+    void push(QEVViewController* page);
+
+    QPointer<QEVViewController> m_screen;
+    QPointer<QEVTopicModel> m_model;
+    Options m_options;
+    QPointer<QEVTableView> m_table;
+    QPointer<QEVInputBarView> m_inputBarView;
+    QPointer<QEVTopicCommentLikeView> m_commentLikeView;
+    std::shared_ptr<QEVComment> m_tempComment;
+    qint64 m_currentTopicIndex = 0;
+    bool m_barShown = false;
+    //! An on-screen keyboard told it is up; without one the bar rises on its own.
+    bool m_keyboardUp = false;
+    bool m_observing = false;
 };

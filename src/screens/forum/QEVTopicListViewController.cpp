@@ -1,20 +1,533 @@
 #include "screens/forum/QEVTopicListViewController.h"
 
 #include "entity/QEVForum.h"
+#include "entity/QEVForumTopic.h"
+#include "foundation/FalenConfig.h"
+#include "foundation/QEVNotificationCenter.h"
+#include "foundation/QEVNotificationNames.h"
+#include "foundation/QEVTimer.h"
+#include "foundation/Utils.h"
+#include "foundation/platform/QEVAnalytics.h"
+#include "foundation/platform/QEVPlatform.h"
+#include "model/handler/QEVNoticeDataHandler.h"
 #include "model/models/QEVForumModel.h"
+#include "model/models/QEVTopicModel.h"
+#include "network/QEVNetworkMonitor.h"
+#include "screens/forum/QEVPostTopicViewController.h"
+#include "screens/forum/QEVTopicActionsController.h"
+#include "screens/forum/QEVTopicListDataSource.h"
+#include "screens/forum/QEVTopicMsgListViewController.h"
+#include "screens/media/QEVImagePickerController.h"
+#include "store/QEVSQLiteHandler.h"
+#include "ui/QEVActionSheet.h"
+#include "ui/QEVImageLoader.h"
+#include "ui/QEVImageView.h"
+#include "ui/QEVImages.h"
+#include "ui/QEVNavigationViewController.h"
+#include "ui/QEVNoticeView.h"
+#include "ui/QEVTableView.h"
+#include "ui/QEVWindow.h"
+#include "ui/UtilsUI.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QThreadPool>
+
+#include <algorithm>
+
+namespace {
+
+void logEvent(const char* name)
+{
+    QEVPlatform::analytics()->event(QString::fromLatin1(name));
+}
+
+// A cover changed on this device is kept as the path of its file until a board list brings the
+// server's address.
+bool isLocalCover(const QString& cover)
+{
+    return !cover.isEmpty() && QFileInfo(cover).isAbsolute() && QFileInfo::exists(cover);
+}
+
+// The picture under a file name that need not tell its format.
+QImage readLocalPicture(const QString& path)
+{
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    return reader.read();
+}
+
+// The new cover's bytes for the server, and the file that shows it here: the picture as JPEG
+// at full quality written to `path`, then read back and encoded as WebP.
+std::optional<QByteArray> encodeCover(const QImage& picture, const QString& path)
+{
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    if (picture.isNull() || !picture.save(&buffer, "JPEG", 100))
+        return std::nullopt;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size() || !file.commit())
+        return std::nullopt;
+    const QImage decoded = QImage::fromData(jpeg, "JPEG");
+    if (decoded.isNull())
+        return std::nullopt;
+    return Utils::dataInWebPWithImage(decoded);
+}
+
+int publishWaitMs()
+{
+    return std::max(1, FalenConfig::instance().integer(QStringLiteral("forum/replyTimeoutMs"),
+                                                       QEVTopicModel::kDefaultReplyTimeoutMs));
+}
+
+} // namespace
+
+int QEVTopicListViewController::headerHeight(qint64 unreadCommentNotices)
+{
+    return unreadCommentNotices > 0 ? kHeaderHeightWithNotices : kCoverHeight;
+}
 
 QEVTopicListViewController::QEVTopicListViewController(std::shared_ptr<QEVForum> forum,
                                                        QWidget* parent)
-    : QEVViewController(parent)
+    : QEVTableViewController(parent)
     , m_forum(std::move(forum))
 {
     setTitle(m_forum && !m_forum->forumName.isEmpty() ? m_forum->forumName
                                                       : QStringLiteral("班级圈"));
+    const qint64 forumId = m_forum ? m_forum->forumId : 0;
+    const qint32 role = m_forum ? m_forum->role : 0;
+    m_topicModel = QEVTopicModel::withForumId(forumId);
+    m_dataSource = std::make_unique<QEVTopicListDataSource>(m_topicModel.get(), qint8(role), false,
+                                                            this);
+    QEVTopicActionsController::Options options;
+    options.role = role;
+    m_actions = new QEVTopicActionsController(this, m_topicModel.get(), options);
+    connectModel();
+
+    // Only the unread comment notices of the handler move this screen.
+    connect(QEVNoticeDataHandler::handler(), &QEVNoticeDataHandler::unReadCommentNoticeCountChanged,
+            this, &QEVTopicListViewController::updateNotices);
+}
+
+QEVTopicListViewController::~QEVTopicListViewController()
+{
+    setObserving(false);
+    hideWait();
+    // The rows go before the model they show.
+    if (m_table)
+        m_table->setDataSource(nullptr);
+}
+
+void QEVTopicListViewController::connectModel()
+{
+    QEVTopicModel* model = m_topicModel.get();
+    connect(model, &QEVTopicModel::didRefreshWithTopicArray, this,
+            [this](QEVTopicModel*, const auto& topics) { refreshed(topics); });
+    connect(model, &QEVTopicModel::didLoadMoreWithTopicArray, this,
+            [this](QEVTopicModel*, const auto& page) { loadedMore(page); });
+    connect(model, &QEVTopicModel::didPublishTopic, this, [this] {
+        if (m_table)
+            m_table->setContentOffset(QPointF(0, 0));
+        rebuild();
+    });
+    connect(model, &QEVTopicModel::didPublishComment, this, [this] {
+        logEvent("event_forum_send_comment");
+        rebuild();
+    });
+    for (auto signal : {&QEVTopicModel::didDeleteTopic, &QEVTopicModel::didDeleteComment,
+                        &QEVTopicModel::didPublishLike, &QEVTopicModel::didDeleteLike})
+        connect(model, signal, this, &QEVTopicListViewController::rebuild);
+    connect(model, &QEVTopicModel::operationFailed, this,
+            [this](QEVTopicModel*, QEVTopicModel::Operation operation, const QString& text) {
+                if (operation == QEVTopicModel::Operation::ForumCover)
+                    coverRefused(text);
+            });
+    // A topic refused for a banned word: no refresh follows, so the wait ends here.
+    connect(model, &QEVTopicModel::alertMessage, this, [this](const QString& text) {
+        endPostWait();
+        if (isAppeared())
+            UtilsUI::showAlert(text);
+    });
+    QEVNotificationCenter* center = QEVNotificationCenter::defaultCenter();
+    center->observe(QString::fromLatin1(QEVNotifyPublicTopicFailed), this,
+                    [this](const QVariant&) { endPostWait(); });
+    // Once the server holds the new cover, a later refusal puts back this one.
+    center->observe(QString::fromLatin1(QEVNotifyChangeForumBgImage), this,
+                    [this](const QVariant&) { m_previousCover.reset(); });
 }
 
 QEVBarButtonItem* QEVTopicListViewController::leftBarButtonItem()
 {
     if (QEVForumModel::shareForumModel()->forumArray().size() < 2)
         return nullptr;
-    return QEVViewController::leftBarButtonItem();
+    return QEVTableViewController::leftBarButtonItem();
+}
+
+QEVBarButtonItem* QEVTopicListViewController::rightBarButtonItem()
+{
+    if (!m_forum)
+        return nullptr;
+    return UtilsUI::buttonItemWithImageName(QStringLiteral("NavigationButtonPublish"),
+                                            QStringLiteral("NavigationButtonPublishHL"), this,
+                                            [this] { postTopic(); });
+}
+
+// ---- Layout
+
+QEVTableView* QEVTopicListViewController::table()
+{
+    if (!m_table) {
+        m_table = new QEVTableView(QEVTableViewStyle::Plain, this);
+        m_table->setGeometry(rect());
+        m_table->setSeparatorStyle(QEVTableViewSeparatorStyle::None);
+        m_table->setBackgroundColor(Qt::white);
+        m_table->setDataSource(this);
+        m_table->setDelegate(this);
+        m_table->setTableHeaderView(headerView());
+        m_actions->setTable(m_table);
+    }
+    return m_table;
+}
+
+QEVImageView* QEVTopicListViewController::headBgImageView()
+{
+    if (!m_headBgImageView) {
+        m_headBgImageView = new QEVImageView();
+        m_headBgImageView->setContentMode(QEVImageView::ContentMode::AspectFill);
+        showCover();
+    }
+    return m_headBgImageView;
+}
+
+QEVNoticeView* QEVTopicListViewController::noticeView()
+{
+    if (!m_noticeView) {
+        m_noticeView = new QEVNoticeView(
+            QRect(0, kNoticeBarTop, kNoticeBarWidth, kNoticeBarHeight));
+        connect(m_noticeView, &QEVNoticeView::tapped, this, [this] {
+            pushWithBottomBarHidden(new QEVTopicMsgListViewController(m_forum ? m_forum->forumId
+                                                                              : 0));
+        });
+    }
+    return m_noticeView;
+}
+
+QWidget* QEVTopicListViewController::headerView()
+{
+    const int w = QEVWindow::kWidth;
+    if (!m_header) {
+        m_header = new QWidget();
+        QEVImageView* cover = headBgImageView();
+        cover->setParent(m_header);
+        cover->setGeometry(0, 0, w, kCoverHeight);
+        if (m_forum && m_forum->role == qint32(ForumRole::Manager)) {
+            auto* badge = new QEVImageView(cover);
+            badge->setImage(QEVImages::named(QStringLiteral("ForumBgEdit")));
+            badge->setGeometry(w - kCoverBadgeSide, kCoverHeight - kCoverBadgeSide,
+                               kCoverBadgeSide, kCoverBadgeSide);
+            m_coverEditBadge = badge;
+        }
+        m_coverButton = new QPushButton(m_header);
+        m_coverButton->setFlat(true);
+        m_coverButton->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
+        m_coverButton->setGeometry(cover->geometry());
+        connect(m_coverButton, &QPushButton::clicked, this,
+                &QEVTopicListViewController::changeCover);
+        QEVNoticeView* notices = noticeView();
+        notices->setParent(m_header);
+        notices->setUnReadCount(m_forum ? QEVNoticeDataHandler::handler()
+                                              ->unReadCommentNoticeCountFrom(m_forum->forumId)
+                                        : 0);
+        notices->raise();
+    }
+    m_header->setGeometry(0, 0, w, headerHeight(noticeView()->unReadCount()));
+    return m_header;
+}
+
+void QEVTopicListViewController::handHeaderToTable()
+{
+    if (!m_table)
+        return;
+    const int before = m_header ? m_header->height() : -1;
+    headerView();
+    if (m_header->height() != before)
+        m_table->reloadData();
+}
+
+void QEVTopicListViewController::showCover()
+{
+    if (!m_headBgImageView)
+        return;
+    const QPixmap placeholder = QEVImages::named(QStringLiteral("ForumHeaderDefault"));
+    const QString cover = m_forum ? m_forum->backgroundImage : QString();
+    if (isLocalCover(cover)) {
+        QEVImageLoader::shared()->cancel(m_headBgImageView);
+        const QImage picture = readLocalPicture(cover);
+        m_headBgImageView->setImage(picture.isNull() ? placeholder : QPixmap::fromImage(picture));
+        return;
+    }
+    QEVImageLoader::shared()->setImage(m_headBgImageView, QUrl(cover), placeholder);
+}
+
+void QEVTopicListViewController::resizeEvent(QResizeEvent* event)
+{
+    QEVTableViewController::resizeEvent(event);
+    if (m_table)
+        m_table->setGeometry(rect());
+    m_actions->screenResized();
+}
+
+// ---- Loading
+
+void QEVTopicListViewController::viewDidLoad()
+{
+    QEVTableViewController::viewDidLoad();
+    setStyleSheet(QStringLiteral("background-color: rgb(230, 230, 230);"));
+    table();
+    useRefresh();
+    // The bar waits under the bottom edge; the popup lies on top of everything.
+    m_actions->inputBarView();
+    m_actions->commentLikeView();
+    if (m_forum) {
+        showWaitMessage(QStringLiteral("加载中..."));
+        m_topicModel->fetchRefreshTopics();
+    } else {
+        showErrorMessage(QStringLiteral("该功能对任课教师或班主任开放"));
+    }
+}
+
+void QEVTopicListViewController::viewDidAppear(bool animated)
+{
+    QEVTableViewController::viewDidAppear(animated);
+    if (!QEVNetworkMonitor::isReachable())
+        UtilsUI::showFailedWithMessage(QStringLiteral("没有连接网络"));
+    setObserving(true);
+    if (!m_forum)
+        return;
+    m_topicModel->fetchRefreshTopics();
+    updateNotices();
+}
+
+void QEVTopicListViewController::viewDidDisappear(bool animated)
+{
+    QEVTableViewController::viewDidDisappear(animated);
+    setObserving(false);
+}
+
+void QEVTopicListViewController::setObserving(bool observing)
+{
+    if (observing == m_observing)
+        return;
+    m_observing = observing;
+    m_actions->setObserving(observing);
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!app)
+        return;
+    if (observing) {
+        connect(app, &QGuiApplication::applicationStateChanged, this,
+                [this](Qt::ApplicationState state) {
+                    if (state == Qt::ApplicationActive)
+                        handHeaderToTable();
+                });
+    } else {
+        disconnect(app, &QGuiApplication::applicationStateChanged, this, nullptr);
+    }
+}
+
+void QEVTopicListViewController::didStartRefresh()
+{
+    m_topicModel->fetchRefreshTopics();
+}
+
+void QEVTopicListViewController::didStartLoadMore()
+{
+    m_topicModel->fetchLoadMoreTopics();
+}
+
+void QEVTopicListViewController::refreshed(
+    const std::optional<QList<std::shared_ptr<QEVForumTopic>>>&)
+{
+    m_postWait.reset();
+    hideWait();
+    endRefresh();
+    if (offersMoreAfter(m_topicModel->topicArray().size()))
+        useLoadMore();
+    else
+        loadMoreCompleted();
+    rebuild();
+}
+
+void QEVTopicListViewController::loadedMore(const QList<std::shared_ptr<QEVForumTopic>>& page)
+{
+    logEvent("event_forum_page_more");
+    endLoadMore();
+    if (offersMoreAfter(page.size()))
+        useLoadMore();
+    else
+        loadMoreCompleted();
+    rebuild();
+}
+
+void QEVTopicListViewController::rebuild()
+{
+    m_dataSource->reloadDataSource();
+    if (m_table)
+        m_table->reloadData();
+}
+
+void QEVTopicListViewController::updateNotices()
+{
+    if (!isViewLoaded() || !m_forum || UtilsUI::currentViewController() != this)
+        return;
+    QEVNoticeDataHandler* notices = QEVNoticeDataHandler::handler();
+    noticeView()->setUnReadCount(notices->unReadCommentNoticeCountFrom(m_forum->forumId));
+    handHeaderToTable();
+    m_topicModel->fetchRefreshTopics();
+    noticeView()->setAvatarURL(notices->latestCommentAvatarURLWithForumId(m_forum->forumId));
+    handHeaderToTable();
+}
+
+// ---- Rows
+
+int QEVTopicListViewController::numberOfRowsInSection(QEVTableView* tableView, int section)
+{
+    return m_dataSource->numberOfRowsInSection(tableView, section);
+}
+
+QEVTableViewCell* QEVTopicListViewController::cellForRowAtIndexPath(QEVTableView* tableView,
+                                                                    const QEVIndexPath& indexPath)
+{
+    return m_dataSource->cellForRowAtIndexPath(tableView, indexPath);
+}
+
+qreal QEVTopicListViewController::heightForRowAtIndexPath(QEVTableView*,
+                                                          const QEVIndexPath& indexPath)
+{
+    return m_dataSource->heightForRowAtIndexPath(indexPath);
+}
+
+void QEVTopicListViewController::didSelectRowAtIndexPath(QEVTableView*, const QEVIndexPath&)
+{
+    m_actions->hidePopupAndEndEditing();
+}
+
+void QEVTopicListViewController::scrollViewWillBeginDragging(QEVScrollView*)
+{
+    m_actions->tableWillBeginDragging();
+}
+
+// ---- Cover
+
+void QEVTopicListViewController::changeCover()
+{
+    if (!m_forum || m_forum->role != qint32(ForumRole::Manager))
+        return;
+    const bool camera = QEVImagePickerController::isCameraAvailable();
+    QStringList buttons;
+    if (camera)
+        buttons << QStringLiteral("拍照");
+    buttons << QStringLiteral("手机相册");
+    auto* sheet = new QEVActionSheet(QStringLiteral("选择图片"), QStringLiteral("取消"), QString(),
+                                     buttons);
+    QPointer<QEVTopicListViewController> self(this);
+    sheet->showInView(this, [self, sheet, camera](int index) {
+        if (!self || index == sheet->cancelButtonIndex())
+            return;
+        auto picker = std::make_unique<QEVImagePickerController>();
+        picker->sourceType = camera && index == 0 ? 2 : 1;
+        picker->allowsEditing = true;
+        picker->selectedFinishBlock = [self](const QList<QImage>& images) {
+            if (self && !images.isEmpty())
+                self->setNewCover(images.first());
+        };
+        QEVImagePickerController::presentImagePickerInViewController(std::move(picker), self);
+    });
+}
+
+void QEVTopicListViewController::setNewCover(const QImage& picture)
+{
+    if (!m_forum || picture.isNull())
+        return;
+    QPointer<QEVTopicListViewController> self(this);
+    const QString path = Utils::createImagePathForWebP();
+    QThreadPool::globalInstance()->start([self, picture, path] {
+        const std::optional<QByteArray> webp = encodeCover(picture, path);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, picture, path, webp] {
+                if (!self)
+                    return;
+                if (!webp) {
+                    UtilsUI::showFailedWithMessage(QStringLiteral("图片处理失败，封面未更换"));
+                    return;
+                }
+                if (self->m_headBgImageView) {
+                    QEVImageLoader::shared()->cancel(self->m_headBgImageView);
+                    self->m_headBgImageView->setImage(QPixmap::fromImage(picture));
+                }
+                // Only the cover the server last had is put back after a refusal.
+                if (!self->m_previousCover)
+                    self->m_previousCover = self->m_forum->backgroundImage;
+                self->m_forum->backgroundImage = path;
+                QEVSQLiteHandler::handler().updateForum(self->m_forum->forumId, path);
+                // Last: a change that cannot be sent is refused at once.
+                self->m_topicModel->changeForumBgImage(*webp);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void QEVTopicListViewController::coverRefused(const QString& text)
+{
+    UtilsUI::showFailedWithMessage(text);
+    if (!m_forum || !m_previousCover)
+        return;
+    m_forum->backgroundImage = *m_previousCover;
+    m_previousCover.reset();
+    QEVSQLiteHandler::handler().updateForum(m_forum->forumId, m_forum->backgroundImage);
+    showCover();
+}
+
+// ---- Posting
+
+void QEVTopicListViewController::postTopic()
+{
+    if (!m_forum)
+        return;
+    logEvent("event_forum_send_picture_camera");
+    auto* post = new QEVPostTopicViewController();
+    post->setForumId(m_forum->forumId);
+    post->setTitle(QStringLiteral("写话题"));
+    QPointer<QEVTopicListViewController> self(this);
+    post->setPostBlock([self] {
+        if (!self)
+            return;
+        self->showWaitMessage(QStringLiteral("加载中..."));
+        // A reply that never comes ends the wait all the same.
+        self->m_postWait = std::make_unique<QEVTimer>();
+        self->m_postWait->setSingleShot(true);
+        connect(self->m_postWait.get(), &QEVTimer::timeout, self.data(),
+                [self] { self->endPostWait(); });
+        self->m_postWait->start(publishWaitMs());
+    });
+    presentViewController(new QEVNavigationViewController(post), true);
+}
+
+void QEVTopicListViewController::endPostWait()
+{
+    if (!m_postWait)
+        return;
+    m_postWait.reset();
+    hideWait();
+}
+
+QPushButton* QEVTopicListViewController::coverButton() const
+{
+    return m_coverButton;
 }

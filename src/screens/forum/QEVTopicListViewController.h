@@ -1,21 +1,114 @@
 #pragma once
 
-#include "ui/QEVViewController.h"
+#include "ui/QEVTableViewController.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
 
 #include <memory>
+#include <optional>
 
+class QEVImageView;
+class QEVNoticeView;
+class QEVTimer;
+class QEVTopicActionsController;
+class QEVTopicListDataSource;
+class QEVTopicModel;
+class QPushButton;
+struct QEVComment;
 struct QEVForum;
+struct QEVForumTopic;
 
-//! The topics of one class board; the class-board tab's root when the user has exactly one.
-class QEVTopicListViewController : public QEVViewController {
+//! The feed of one class board: its cover with the unread-comment bar under it, then every topic
+//! of the board newest first, with pull-to-refresh and pages of ten. The class-board tab's root
+//! when the user has exactly one board; pushed from the board list otherwise. Every change the
+//! server confirms rebuilds all rows.
+class QEVTopicListViewController : public QEVTableViewController {
     Q_OBJECT
 public:
+    static constexpr int kCoverHeight = 190;
+    //! The header with the notice bar under the cover.
+    static constexpr int kHeaderHeightWithNotices = 225;
+    static constexpr int kNoticeBarTop = 195;
+    static constexpr int kNoticeBarWidth = 130;
+    static constexpr int kNoticeBarHeight = 35;
+    static constexpr int kCoverBadgeSide = 30;
+
+    static int headerHeight(qint64 unreadCommentNotices);
+    //! Paging stays on while the list (after a refresh) or the new page (after a load-more)
+    //! holds more than 9 topics.
+    static bool offersMoreAfter(qint64 topicCount) { return topicCount > 9; }
+
     explicit QEVTopicListViewController(std::shared_ptr<QEVForum> forum, QWidget* parent = nullptr);
+    ~QEVTopicListViewController() override;
+
     //! The tab's root (a single board) has no back item; pushed from the board list it has.
     QEVBarButtonItem* leftBarButtonItem() override;
+    //! "写话题", only with a board.
+    QEVBarButtonItem* rightBarButtonItem() override;
 
     const std::shared_ptr<QEVForum>& forum() const { return m_forum; }
+    QEVTopicModel* topicModel() const { return m_topicModel.get(); }
+    QEVTopicListDataSource* dataSource() const { return m_dataSource.get(); }
+    QEVTopicActionsController* actions() const { return m_actions; }
+    QEVImageView* headBgImageView();
+    QEVNoticeView* noticeView();
+    QWidget* headerView() override;
+    QPushButton* coverButton() const;
+    QWidget* coverEditBadge() const { return m_coverEditBadge; }
+
+    QEVTableView* table() override;
+    int numberOfRowsInSection(QEVTableView* tableView, int section) override;
+    QEVTableViewCell* cellForRowAtIndexPath(QEVTableView* tableView,
+                                            const QEVIndexPath& indexPath) override;
+    qreal heightForRowAtIndexPath(QEVTableView* tableView, const QEVIndexPath& indexPath) override;
+    void didSelectRowAtIndexPath(QEVTableView* tableView, const QEVIndexPath& indexPath) override;
+    void scrollViewWillBeginDragging(QEVScrollView* scrollView) override;
+    void didStartRefresh() override;
+    void didStartLoadMore() override;
+
+    //! A tap on the cover: a manager chooses a new picture.
+    void changeCover();
+    //! Shows the picked picture at once and sends it once encoded on a worker thread.
+    void setNewCover(const QImage& picture);
+    //! "写话题" over the feed.
+    void postTopic();
+    //! Brings the notice bar up to date while the feed is on top of its tab.
+    void updateNotices();
+    //! Every row built anew from the model.
+    void rebuild();
+
+protected:
+    void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void connectModel();
+    void refreshed(const std::optional<QList<std::shared_ptr<QEVForumTopic>>>& topics);
+    void loadedMore(const QList<std::shared_ptr<QEVForumTopic>>& page);
+    //! The header's height follows the notice bar; the table takes it again.
+    void handHeaderToTable();
+    void showCover();
+    void coverRefused(const QString& text);
+    void endPostWait();
+    void setObserving(bool observing);
+
     std::shared_ptr<QEVForum> m_forum;
+    std::unique_ptr<QEVTopicModel> m_topicModel;
+    std::unique_ptr<QEVTopicListDataSource> m_dataSource;
+    QEVTopicActionsController* m_actions = nullptr;
+    QPointer<QEVTableView> m_table;
+    QPointer<QWidget> m_header;
+    QPointer<QEVImageView> m_headBgImageView;
+    QPointer<QPushButton> m_coverButton;
+    QPointer<QWidget> m_coverEditBadge;
+    QPointer<QEVNoticeView> m_noticeView;
+    //! The cover shown before the last change, put back when the server refuses the new one.
+    std::optional<QString> m_previousCover;
+    std::unique_ptr<QEVTimer> m_postWait;
+    bool m_observing = false;
 };
