@@ -16,6 +16,7 @@
 #include "model/models/QEVTopicModel.h"
 #include "screens/forum/QEVShowContentViewController.h"
 #include "screens/forum/QEVTopicCommentLikeView.h"
+#include "screens/forum/QEVTopicListCell.h"
 #include "screens/forum/QEVUserPageViewController.h"
 #include "screens/web/QEVHandOffWebViewController.h"
 #include "screens/web/QEVWebViewController.h"
@@ -27,6 +28,7 @@
 #include "ui/QEVTableView.h"
 #include "ui/QEVViewController.h"
 #include "ui/UtilsUI.h"
+#include "ui/XButton.h"
 
 #include <QTextEdit>
 
@@ -82,6 +84,26 @@ QEVTopicCommentLikeView* QEVTopicActionsController::commentLikeView()
         m_commentLikeView->raise();
     }
     return m_commentLikeView;
+}
+
+void QEVTopicActionsController::connectCell(QEVTopicListCell* cell)
+{
+    using C = QEVTopicListCell;
+    using A = QEVTopicActionsController;
+    connect(cell, &C::didClickedUserWithUserId, this, &A::didClickedUserWithUserId);
+    connect(cell, &C::didclickedWithHttp, this, &A::didclickedWithHttp);
+    connect(cell, &C::didclickedWithTel, this, &A::didclickedWithTel);
+    connect(cell, &C::didClickedAddCommentLikeWithTopic, this,
+            [this](const std::shared_ptr<QEVForumTopic>& topic, XButton* fromView) {
+                didClickedAddCommentLikeWithTopic(topic, fromView);
+            });
+    connect(cell, &C::didClickedReplyCommentWithComment, this,
+            &A::didClickedReplyCommentWithComment);
+    connect(cell, &C::didClickedDeleteTopicWithTopic, this, &A::didClickedDeleteTopicWithTopic);
+    connect(cell, &C::didClickedShowAllContent, this, &A::didClickedShowAllContent);
+    connect(cell, &C::didclickedShareViewWithURL, this, &A::didclickedShareViewWithURL);
+    connect(cell, &C::didclickedPubShareViewWithURL, this, &A::didclickedPubShareViewWithURL);
+    connect(cell, &C::didclickedAppShareViewWithURL, this, &A::didclickedAppShareViewWithURL);
 }
 
 qint64 QEVTopicActionsController::indexOfTopic(const QEVForumTopic* topic) const

@@ -11,6 +11,7 @@
 
 class QEVInputBarView;
 class QEVTableView;
+class QEVTopicListCell;
 class QEVTopicCommentLikeView;
 class QEVTopicModel;
 class QEVViewController;
@@ -57,6 +58,9 @@ public:
     const std::shared_ptr<QEVComment>& tempComment() const { return m_tempComment; }
     //! The bar is up (its text field holds the keyboard).
     bool isBarShown() const { return m_barShown; }
+
+    //! Hands the row's taps to this controller (its long presses and fold stay with the screen).
+    void connectCell(QEVTopicListCell* cell);
 
     // What a row reports.
     void didClickedAddCommentLikeWithTopic(const std::shared_ptr<QEVForumTopic>& topic,

@@ -13,13 +13,19 @@
 #include "model/models/QEVForumModel.h"
 #include "model/models/QEVTopicModel.h"
 #include "network/QEVNetworkMonitor.h"
+#include "screens/forum/QEVGirdImageView.h"
 #include "screens/forum/QEVPostTopicViewController.h"
 #include "screens/forum/QEVTopicActionsController.h"
+#include "screens/forum/QEVTopicCardView.h"
+#include "screens/forum/QEVTopicListCell.h"
 #include "screens/forum/QEVTopicListDataSource.h"
 #include "screens/forum/QEVTopicMsgListViewController.h"
+#include "screens/forum/QEVTopicPerformanceView.h"
 #include "screens/media/QEVImagePickerController.h"
 #include "store/QEVSQLiteHandler.h"
 #include "ui/QEVActionSheet.h"
+#include "ui/QEVCommentLabel.h"
+#include "ui/QEVContentLabel.h"
 #include "ui/QEVImageLoader.h"
 #include "ui/QEVImageView.h"
 #include "ui/QEVImages.h"
@@ -34,6 +40,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QLabel>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QThreadPool>
@@ -103,8 +110,9 @@ QEVTopicListViewController::QEVTopicListViewController(std::shared_ptr<QEVForum>
     const qint64 forumId = m_forum ? m_forum->forumId : 0;
     const qint32 role = m_forum ? m_forum->role : 0;
     m_topicModel = QEVTopicModel::withForumId(forumId);
-    m_dataSource = std::make_unique<QEVTopicListDataSource>(m_topicModel.get(), qint8(role), false,
-                                                            this);
+    m_dataSource = std::make_unique<QEVTopicListDataSource>(m_topicModel.get(), qint8(role), false);
+    connect(m_dataSource.get(), &QEVTopicListDataSource::cellCreated, this,
+            &QEVTopicListViewController::connectCell);
     QEVTopicActionsController::Options options;
     options.role = role;
     m_actions = new QEVTopicActionsController(this, m_topicModel.get(), options);
@@ -160,6 +168,20 @@ void QEVTopicListViewController::connectModel()
     // Once the server holds the new cover, a later refusal puts back this one.
     center->observe(QString::fromLatin1(QEVNotifyChangeForumBgImage), this,
                     [this](const QVariant&) { m_previousCover.reset(); });
+}
+
+void QEVTopicListViewController::connectCell(QEVTopicListCell* cell)
+{
+    using C = QEVTopicListCell;
+    using S = QEVTopicListViewController;
+    m_actions->connectCell(cell);
+    connect(cell, &C::didClickedFoldTopic, this, &S::rebuild);
+    connect(cell, &C::didLongPressTopicView, this, &S::didLongPressTopicView);
+    connect(cell, &C::didLongPressPerformanceView, this, &S::didLongPressPerformanceView);
+    connect(cell, &C::didlongPressGirdImageView, this, &S::didlongPressGirdImageView);
+    connect(cell, &C::didlongPressShareView, this, &S::didlongPressShareView);
+    connect(cell, &C::didlongPressPubShareView, this, &S::didlongPressPubShareView);
+    connect(cell, &C::didLongPressView, this, &S::didLongPressView);
 }
 
 QEVBarButtonItem* QEVTopicListViewController::leftBarButtonItem()

@@ -10,8 +10,16 @@
 #include <memory>
 #include <optional>
 
+class QEVCommentLabel;
+class QEVCommentView;
+class QEVContentLabel;
+class QEVGirdImageView;
 class QEVImageView;
 class QEVNoticeView;
+class QEVTopicCardView;
+class QEVTopicListCell;
+class QEVTopicPerformanceView;
+class QLabel;
 class QEVTimer;
 class QEVTopicActionsController;
 class QEVTopicListDataSource;
@@ -81,6 +89,34 @@ public:
     void rebuild();
 
 protected:
+    // Long presses on a row's parts; the copy and favourite menus answer them.
+    virtual void didLongPressTopicView(QEVContentLabel* label, QWidget* inView, const QString& text,
+                                       const std::shared_ptr<QEVForumTopic>& topic)
+    {
+    }
+    virtual void didLongPressPerformanceView(QLabel* pressed, QEVTopicPerformanceView* inView,
+                                             const QString& text,
+                                             const std::shared_ptr<QEVForumTopic>& topic)
+    {
+    }
+    virtual void didlongPressGirdImageView(QEVImageView* pictureView, const QUrl& imageUrl,
+                                           QEVGirdImageView* inView,
+                                           const std::shared_ptr<QEVForumTopic>& topic)
+    {
+    }
+    virtual void didlongPressShareView(QEVTopicCardView* card, const QUrl& shareUrl,
+                                       QWidget* inView, const std::shared_ptr<QEVForumTopic>& topic)
+    {
+    }
+    virtual void didlongPressPubShareView(QEVTopicCardView* card, const QUrl& shareUrl,
+                                          QWidget* inView,
+                                          const std::shared_ptr<QEVForumTopic>& topic)
+    {
+    }
+    virtual void didLongPressView(QEVCommentLabel* row, QEVCommentView* view, const QString& text)
+    {
+    }
+
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
@@ -88,6 +124,7 @@ protected:
 
 private:
     void connectModel();
+    void connectCell(QEVTopicListCell* cell);
     void refreshed(const std::optional<QList<std::shared_ptr<QEVForumTopic>>>& topics);
     void loadedMore(const QList<std::shared_ptr<QEVForumTopic>>& page);
     //! The header's height follows the notice bar; the table takes it again.

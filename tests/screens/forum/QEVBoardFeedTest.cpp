@@ -408,27 +408,37 @@ TEST_F(BoardFeedTest, TappingACommentFollowsWhoseItIsAndWhoTaps)
 
 TEST_F(BoardFeedTest, TheKeyboardLiftsTheBarAndTheCommentedRow)
 {
-    storeTopics(3);
+    storeTopics(1);
     QEVTopicListViewController* feed = openFeed(board(kBoard));
     QEVTopicActionsController* actions = feed->actions();
+    QEVTableView* table = feed->table();
+    ASSERT_LT(table->contentSize().height(), table->height());
     QEVInputBarView* bar = actions->inputBarView();
     EXPECT_EQ(bar->y(), feed->height());
     EXPECT_TRUE(bar->isHidden());
+    const auto rowBottom = [&](int row) {
+        return table->mapTo(feed, table->rectForRowAtIndexPath({0, row}).bottomLeft()
+                                      - table->contentOffset())
+            .y();
+    };
 
-    actions->commentOnTopic(feed->topicModel()->topicArray().at(0));
     QEVKeyboardInfo keyboard;
     keyboard.endFrame = QRectF(feed->mapToGlobal(QPoint(0, feed->height() - 216)),
                                QSizeF(feed->width(), 216));
+    // The first row ends under where the bar comes: the list moves it just above the bar.
+    actions->commentOnTopic(feed->topicModel()->topicArray().at(0));
     QEVKeyboardEvents::instance()->postWillShow(keyboard);
-    EXPECT_EQ(bar->y(), feed->height() - (bar->height() + 216));
+    const int barTop = feed->height() - (bar->height() + 216);
+    EXPECT_EQ(bar->y(), barTop);
     EXPECT_TRUE(bar->isVisibleTo(feed));
-    // The first row lies high enough: the list stays at its top rather than going negative.
-    EXPECT_EQ(feed->table()->contentOffset().y(), 0);
+    ASSERT_GT(table->contentOffset().y(), 0);
+    EXPECT_NEAR(rowBottom(0), barTop, 1);
 
+    // Over a list shorter than the table, the offset goes back to 0 and never below.
     QEVKeyboardEvents::instance()->postWillHide(keyboard);
     EXPECT_EQ(bar->y(), feed->height());
     EXPECT_TRUE(bar->isHidden());
-    EXPECT_EQ(feed->table()->contentOffset().y(), 0);
+    EXPECT_EQ(table->contentOffset().y(), 0);
 }
 
 } // namespace
