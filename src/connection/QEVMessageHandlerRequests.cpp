@@ -105,6 +105,10 @@ public:
     {
         QEVMessageHandler::handler()->getFavoriteListWithFavoriteID(favoriteId);
     }
+    void addFavoriteWithFavorite(const QEVFavorite& favorite) override
+    {
+        QEVMessageHandler::handler()->addFavoriteWithFavorite(favorite);
+    }
     void delFavoriteWithFavoriteIDs(const QList<qint64>& favoriteIds) override
     {
         QEVMessageHandler::handler()->delFavoriteWithFavoriteIDs(favoriteIds);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "entity/QEVFavorite.h"
 #include "model/handler/QEVFavoriteConnection.h"
 
 #include <QList>
@@ -16,9 +17,11 @@ public:
     bool connected = true;
     QList<qint64> pageRequests;
     QList<QList<qint64>> deletions;
+    QList<QEVFavorite> saved;
 
     bool isConnected() const override { return connected; }
     void getFavoriteListWithFavoriteID(qint64 favoriteId) override { pageRequests << favoriteId; }
+    void addFavoriteWithFavorite(const QEVFavorite& favorite) override { saved << favorite; }
     void delFavoriteWithFavoriteIDs(const QList<qint64>& ids) override { deletions << ids; }
 };
 

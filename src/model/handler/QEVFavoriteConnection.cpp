@@ -6,6 +6,7 @@ class OfflineConnection final : public QEVFavoriteConnection {
 public:
     bool isConnected() const override { return false; }
     void getFavoriteListWithFavoriteID(qint64) override { }
+    void addFavoriteWithFavorite(const QEVFavorite&) override { }
     void delFavoriteWithFavoriteIDs(const QList<qint64>&) override { }
 };
 

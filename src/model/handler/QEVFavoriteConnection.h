@@ -3,6 +3,8 @@
 #include <QList>
 #include <QtGlobal>
 
+struct QEVFavorite;
+
 //! What the favourites model sends through the server connection. The connection installs itself
 //! with setCurrent(); until then (and in unit tests without one) a stand-in that is never
 //! connected and sends nothing answers.
@@ -14,6 +16,8 @@ public:
     virtual bool isConnected() const = 0;
     //! 0x1271: the page of favourites older than the cursor (0: the newest), 20 at most.
     virtual void getFavoriteListWithFavoriteID(qint64 favoriteId) = 0;
+    //! 0x1273: saves an item (author id and name, type, content); the answer names the new id.
+    virtual void addFavoriteWithFavorite(const QEVFavorite& favorite) = 0;
     //! 0x1275: deletes these favourites in one request.
     virtual void delFavoriteWithFavoriteIDs(const QList<qint64>& favoriteIds) = 0;
 

@@ -4,6 +4,7 @@
 #include "entity/QEVChatTypes.h"
 #include "entity/QEVContactUser.h"
 #include "entity/QEVFavorite.h"
+#include "model/handler/QEVFavoriteConnection.h"
 #include "model/models/QEVFavoriteModel.h"
 #include "entity/QEVMessage.h"
 #include "entity/QEVTopic.h"
@@ -962,7 +963,7 @@ void QEVChatViewController::goFavorite()
         favorite.type = qint8(FavoriteType::Text);
         favorite.content = QStringLiteral("{}");
     }
-    QEVMessageHandler::handler()->addFavoriteWithFavorite(favorite);
+    QEVFavoriteConnection::current()->addFavoriteWithFavorite(favorite);
 }
 
 void QEVChatViewController::addFavoriteNotify(const QVariant& object)
