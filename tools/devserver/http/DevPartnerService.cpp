@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace falen::devserver {
 
@@ -103,7 +104,9 @@ void DevPartnerService::answer(Operation operation, const QHttpServerRequest& re
 {
     m_requests[int(operation)] += 1;
     static const char* const names[] = {"submit", "result", "history"};
-    qInfo("partner %s request %d", names[int(operation)], m_requests.value(int(operation)));
+    // Tests count the partner's requests from this line.
+    std::fprintf(stderr, "partner %s request %d\n", names[int(operation)],
+                 m_requests.value(int(operation)));
     QByteArray body;
     QHttpServerResponder::StatusCode status = QHttpServerResponder::StatusCode::Ok;
     if (m_options.failing.contains(operation)) {
