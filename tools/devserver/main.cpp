@@ -120,7 +120,8 @@ int main(int argc, char* argv[])
         const std::optional<QJsonObject> fixture =
             DevStore::readFixture(parser.value(QStringLiteral("fixture")), &error);
         if (!fixture || !store.seedFromFixture(*fixture, &error)
-            || !seedChatFromFixture(store, *fixture, &error))
+            || !seedChatFromFixture(store, *fixture, &error)
+            || !seedBoardsFromFixture(store, *fixture, &error))
             return fail(error, 2);
         fixtureObject = *fixture;
     }

@@ -41,6 +41,7 @@
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QThreadPool>
@@ -297,6 +298,11 @@ void QEVTopicListViewController::showCover()
     QEVImageLoader::shared()->setImage(m_headBgImageView, QUrl(cover), placeholder);
 }
 
+void QEVTopicListViewController::paintEvent(QPaintEvent*)
+{
+    QPainter(this).fillRect(rect(), QColor(230, 230, 230));
+}
+
 void QEVTopicListViewController::resizeEvent(QResizeEvent* event)
 {
     QEVTableViewController::resizeEvent(event);
@@ -310,7 +316,6 @@ void QEVTopicListViewController::resizeEvent(QResizeEvent* event)
 void QEVTopicListViewController::viewDidLoad()
 {
     QEVTableViewController::viewDidLoad();
-    setStyleSheet(QStringLiteral("background-color: rgb(230, 230, 230);"));
     table();
     useRefresh();
     // The bar waits under the bottom edge; the popup lies on top of everything.

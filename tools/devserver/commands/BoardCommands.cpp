@@ -5,6 +5,8 @@
 #include "devserver/http/DevHttpService.h"
 #include "foundation/QEVEnvironment.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -624,6 +626,45 @@ std::optional<QByteArray> boardFile(DevStore& store, const QString& name)
         return std::nullopt;
     const SQLite::Column bytes = q.getColumn(0);
     return QByteArray(static_cast<const char*>(bytes.getBlob()), bytes.getBytes());
+}
+
+bool seedBoardsFromFixture(DevStore& store, const QJsonObject& fixture, QString* error)
+{
+    const QJsonArray topics = fixture.value(QStringLiteral("boardTopics")).toArray();
+    if (topics.isEmpty())
+        return true;
+    try {
+        SQLite::Database& db = store.database();
+        ensureSchema(db);
+        SQLite::Transaction transaction(db);
+        SQLite::Statement insert(db, R"(INSERT INTO board_topics (forum_id, author, type, content,
+            title, filetype, fileformat, url, time_ms) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?))");
+        for (const QJsonValue& value : topics) {
+            const QJsonObject topic = value.toObject();
+            const auto text = [&topic](const char* key) {
+                return utf8(topic.value(QLatin1String(key)).toString());
+            };
+            insert.reset();
+            insert.bind(1, std::int64_t(topic.value(QStringLiteral("class")).toInteger()));
+            insert.bind(2, std::int64_t(topic.value(QStringLiteral("from")).toInteger()));
+            insert.bind(3, topic.value(QStringLiteral("type")).toInt(1));
+            insert.bind(4, text("text"));
+            insert.bind(5, text("title"));
+            insert.bind(6, topic.value(QStringLiteral("filetype")).toInt());
+            insert.bind(7, text("fileformat"));
+            insert.bind(8, text("url"));
+            insert.bind(9, std::int64_t(nowMs()
+                                        - topic.value(QStringLiteral("minutesAgo")).toInteger()
+                                              * 60000));
+            insert.exec();
+        }
+        transaction.commit();
+    } catch (const SQLite::Exception& e) {
+        if (error)
+            *error = QStringLiteral("boardTopics: %1").arg(QString::fromUtf8(e.what()));
+        return false;
+    }
+    return true;
 }
 
 void registerBoardCommands(DevCommandTable& table)

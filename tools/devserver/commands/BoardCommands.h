@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 
 #include <optional>
@@ -17,6 +18,10 @@ class DevStore;
 //! managers (the fixture names them per class) may delete anything posted on it and change its
 //! cover; members only what they wrote.
 void registerBoardCommands(DevCommandTable& table);
+
+//! Topics the fixture's "boardTopics" puts on boards beforehand: class, from, type, text, and
+//! for cards title, url, filetype, fileformat; minutesAgo dates them.
+bool seedBoardsFromFixture(DevStore& store, const QJsonObject& fixture, QString* error);
 
 //! The bytes of a received picture or cover by its name under DevHttpService::kBoardFilesPath.
 std::optional<QByteArray> boardFile(DevStore& store, const QString& name);

@@ -1,0 +1,738 @@
+// The class-circle tab of the running client against the local service: the root the number of
+// boards picks, the feed's likes, comments, answers and deletions through its rows, the comment
+// length check, a file card, the full text of a long topic, a post with pictures that another
+// parent of the class hears of and reads, a post without a connection, and a refused cover.
+#include "app/AppTestSupport.h"
+
+#include "devserver/DevRawClient.h"
+#include "entity/QEVComment.h"
+#include "entity/QEVForum.h"
+#include "entity/QEVForumTopic.h"
+#include "entity/QEVLike.h"
+#include "protocol/forum/QEVForumGetTopicProtocol.h"
+#include "protocol/forum/QEVForumPublishCommentProtocol.h"
+#include "protocol/forum/QEVForumPublishTopicProtocol.h"
+#include "model/models/QEVTopicModel.h"
+#include "screens/app/QEVLoginViewController.h"
+#include "screens/forum/QEVBlankClassCirleViewController.h"
+#include "screens/forum/QEVClassViewController.h"
+#include "screens/forum/QEVPostTopicViewController.h"
+#include "screens/forum/QEVShowContentViewController.h"
+#include "screens/forum/QEVTopicActionsController.h"
+#include "screens/forum/QEVTopicCardView.h"
+#include "screens/forum/QEVTopicCommentLikeView.h"
+#include "screens/forum/QEVTopicListCell.h"
+#include "screens/forum/QEVTopicListDataSource.h"
+#include "screens/forum/QEVTopicListViewController.h"
+#include "screens/forum/QEVTopicShareView.h"
+#include "screens/web/QEVWebViewController.h"
+#include "support/TestSupport.h"
+#include "ui/QEVActionSheet.h"
+#include "ui/QEVBarButtonItem.h"
+#include "ui/QEVButton.h"
+#include "ui/QEVCommentLabel.h"
+#include "ui/QEVContentLabel.h"
+#include "ui/QEVGrowingTextView.h"
+#include "ui/QEVImageView.h"
+#include "ui/QEVInputBarView.h"
+#include "ui/QEVLongPressRecognizer.h"
+#include "ui/QEVMenuController.h"
+#include "ui/QEVNavigationViewController.h"
+#include "ui/QEVNoticeView.h"
+#include "ui/QEVProgressHUD.h"
+#include "ui/QEVTabBarController.h"
+#include "ui/QEVTableView.h"
+#include "ui/XButton.h"
+#include "store/QEVSQLiteHandler.h"
+#include "connection/QEVMessageHandler.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+
+using falen::devserver::test::RawClient;
+using falen::test::AppTest;
+using falen::test::flushDeletes;
+using falen::test::screenshotDirectory;
+using falen::test::shownNote;
+using falen::test::typeText;
+
+namespace {
+
+constexpr int kWaitMs = 30000;
+constexpr qint64 kBoard = 101;
+constexpr qint64 kMe = 3001;
+constexpr qint64 kNeighbour = 3002;
+constexpr int kClassTab = 1;
+
+const QString kLongText = [] {
+    QStringList lines;
+    for (int i = 1; i <= 13; ++i)
+        lines << QStringLiteral("第%1行：春游注意事项").arg(i);
+    return lines.join(QLatin1Char('\n'));
+}();
+
+struct Parent {
+    qint64 id;
+    QString phone;
+    QString password;
+};
+const Parent kDemo{kMe, QStringLiteral("13900000001"), QStringLiteral("demo1234")};
+const Parent kTwoBoards{3003, QStringLiteral("13900000003"), QStringLiteral("parent3003")};
+const Parent kNoBoard{3004, QStringLiteral("13900000004"), QStringLiteral("parent3004")};
+const Parent kManager{3005, QStringLiteral("13900000005"), QStringLiteral("parent3005")};
+
+// The demo school where 3003 is in both classes, 3004 in none, 3005 manages class 101; class
+// 101 starts with a file card and a long text of the class teacher. No advert.
+QString boardFixture(const QString& folder)
+{
+    QFile demo(falen::test::demoFixturePath());
+    if (!demo.open(QIODevice::ReadOnly))
+        return {};
+    QJsonObject fixture = QJsonDocument::fromJson(demo.readAll()).object();
+    QJsonArray classes = fixture.value(QStringLiteral("classes")).toArray();
+    for (int i = 0; i < classes.size(); ++i) {
+        QJsonObject c = classes[i].toObject();
+        if (c.value(QStringLiteral("id")).toInteger() == kBoard)
+            c.insert(QStringLiteral("managers"), QJsonArray{2001, kManager.id});
+        classes[i] = c;
+    }
+    fixture.insert(QStringLiteral("classes"), classes);
+    QJsonArray parents = fixture.value(QStringLiteral("parents")).toArray();
+    for (int i = 0; i < parents.size(); ++i) {
+        QJsonObject parent = parents[i].toObject();
+        if (parent.value(QStringLiteral("id")).toInteger() == kTwoBoards.id)
+            parent.insert(QStringLiteral("classes"), QJsonArray{101, 102});
+        parents[i] = parent;
+    }
+    const auto parent = [](const Parent& p, const QString& name, const QJsonArray& classes) {
+        return QJsonObject{{QStringLiteral("id"), p.id},
+                           {QStringLiteral("name"), name},
+                           {QStringLiteral("phone"), p.phone},
+                           {QStringLiteral("password"), p.password},
+                           {QStringLiteral("sex"), 2},
+                           {QStringLiteral("province"), QStringLiteral("奥维亚")},
+                           {QStringLiteral("childName"), name.left(2)},
+                           {QStringLiteral("relation"), 2},
+                           {QStringLiteral("classes"), classes}};
+    };
+    parents.append(parent(kNoBoard, QStringLiteral("周杰妈妈"), QJsonArray{}));
+    parents.append(parent(kManager, QStringLiteral("吴迪妈妈"), QJsonArray{kBoard}));
+    fixture.insert(QStringLiteral("parents"), parents);
+    fixture.insert(
+        QStringLiteral("boardTopics"),
+        QJsonArray{QJsonObject{{QStringLiteral("class"), kBoard},
+                               {QStringLiteral("from"), 2001},
+                               {QStringLiteral("type"), 7},
+                               {QStringLiteral("text"), QStringLiteral("本学期课程安排")},
+                               {QStringLiteral("title"), QStringLiteral("课程安排.pdf")},
+                               {QStringLiteral("url"), QStringLiteral("http://127.0.0.1:9/f/plan")},
+                               {QStringLiteral("filetype"), 1},
+                               {QStringLiteral("fileformat"), QStringLiteral("pdf")},
+                               {QStringLiteral("minutesAgo"), 120}},
+                   QJsonObject{{QStringLiteral("class"), kBoard},
+                               {QStringLiteral("from"), 2001},
+                               {QStringLiteral("type"), 1},
+                               {QStringLiteral("text"), kLongText},
+                               {QStringLiteral("minutesAgo"), 60}}});
+    QJsonObject http = fixture.value(QStringLiteral("http")).toObject();
+    QJsonObject ad = http.value(QStringLiteral("ad")).toObject();
+    ad.insert(QStringLiteral("isOpen"), 0);
+    http.insert(QStringLiteral("ad"), ad);
+    fixture.insert(QStringLiteral("http"), http);
+    const QString path = folder + QStringLiteral("/board-feed.json");
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return {};
+    out.write(QJsonDocument(fixture).toJson());
+    return path;
+}
+
+QPoint middleOf(QWidget* widget)
+{
+    return widget->rect().center();
+}
+
+class BoardFeedEndToEndTest : public AppTest {
+protected:
+    void TearDown() override
+    {
+        AppTest::TearDown();
+        m_server.reset();
+    }
+    void startServer(const QStringList& extraArgs = {})
+    {
+        QStringList args{QStringLiteral("--fixture"), boardFixture(m_root.path())};
+        m_server = std::make_unique<falen::test::DevServer>(args + extraArgs);
+        ASSERT_TRUE(m_server->isRunning()) << qPrintable(m_server->output());
+        m_server->configureClient();
+    }
+    //! The parent signs in on the sign-in screen; true once the main shell shows.
+    bool signIn(const Parent& parent)
+    {
+        launch();
+        auto* screen = qobject_cast<QEVLoginViewController*>(m_delegate->rootViewController());
+        if (!screen)
+            return false;
+        QTest::keyClicks(screen->mobileTextField(), parent.phone);
+        QTest::keyClicks(screen->passwordTextField(), parent.password);
+        screen->loginButton()->click();
+        return QTest::qWaitFor([&] { return m_delegate->isMainPageRoot(); }, kWaitMs);
+    }
+    QEVTabBarController* shell() const
+    {
+        return qobject_cast<QEVTabBarController*>(m_delegate->rootViewController());
+    }
+    QEVNavigationViewController* classStack() const
+    {
+        return qobject_cast<QEVNavigationViewController*>(
+            shell()->viewControllers().value(kClassTab));
+    }
+    void tapClassTab()
+    {
+        QWidget* bar = shell()->tabBar();
+        const int count = int(shell()->viewControllers().size());
+        QTest::mouseClick(bar, Qt::LeftButton, {},
+                          QPoint(bar->width() * (2 * kClassTab + 1) / (2 * count),
+                                 bar->height() / 2));
+        QCoreApplication::processEvents();
+    }
+    //! The feed on the class tab once its first page shows.
+    QEVTopicListViewController* openFeed()
+    {
+        tapClassTab();
+        auto* feed =
+            qobject_cast<QEVTopicListViewController*>(classStack()->topViewController());
+        if (!feed)
+            return nullptr;
+        QTest::qWaitFor([&] { return feed->topicModel()->topicArray().size() >= 2; }, kWaitMs);
+        return feed;
+    }
+    static std::shared_ptr<QEVForumTopic> topicWhere(
+        QEVTopicListViewController* feed, const std::function<bool(const QEVForumTopic&)>& test)
+    {
+        for (const auto& topic : feed->topicModel()->topicArray()) {
+            if (topic && test(*topic))
+                return topic;
+        }
+        return nullptr;
+    }
+    static std::shared_ptr<QEVForumTopic> topicWithText(QEVTopicListViewController* feed,
+                                                        const QString& text)
+    {
+        return topicWhere(feed, [&](const QEVForumTopic& t) { return t.content() == text; });
+    }
+    //! The row of the topic, scrolled into view.
+    static QEVTopicListCell* rowOf(QEVTopicListViewController* feed, qint64 topicId)
+    {
+        QEVTopicListDataSource* rows = feed->dataSource();
+        for (int row = 0; row < rows->count(); ++row) {
+            if (rows->topicAt(row)->aId != topicId)
+                continue;
+            feed->table()->scrollToRowAtIndexPath({0, row}, QEVTableViewScrollPosition::Top,
+                                                  false);
+            QCoreApplication::processEvents();
+            return qobject_cast<QEVTopicListCell*>(feed->table()->cellForRowAtIndexPath({0, row}));
+        }
+        return nullptr;
+    }
+    //! A finger's tap; rows that wait to tell a tap from a double tap report it after a moment.
+    void tap(QWidget* widget, QPoint at = QPoint(-1, -1))
+    {
+        // The finger meets the topmost view at that point, as on the screen.
+        const QPoint point = at.x() < 0 ? middleOf(widget) : at;
+        QWidget* target = widget->childAt(point);
+        if (!target)
+            target = widget;
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(widget, point));
+        QCoreApplication::processEvents();
+        m_timeline->advance(400);
+        QCoreApplication::processEvents();
+    }
+    //! A finger on the right end of a comment row, away from the names.
+    bool tapComment(QEVTopicListCell* cell, const QString& text)
+    {
+        for (QEVCommentLabel* row : cell->commentView()->rows()) {
+            if (row->obj() && row->obj()->content == text) {
+                tap(row, QPoint(row->width() - 3, row->height() / 2));
+                return true;
+            }
+        }
+        return false;
+    }
+    static QEVActionSheet* shownSheet()
+    {
+        const auto sheets = QEVActionSheet::visibleSheets();
+        return sheets.isEmpty() ? nullptr : sheets.last();
+    }
+    static void choose(QEVActionSheet* sheet, const QString& title)
+    {
+        const int index = int(sheet->buttonTitles().indexOf(title));
+        ASSERT_GE(index, 0) << qPrintable(title);
+        sheet->buttonAt(index)->click();
+        flushDeletes();
+    }
+    //! Types into the comment bar and presses its send key.
+    static void typeAndSend(QEVTopicListViewController* feed, const QString& text)
+    {
+        QEVGrowingTextView* field = feed->actions()->inputBarView()->textView();
+        typeText(field->internalTextView(), text);
+        QTest::keyClick(field->internalTextView(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+    static bool hasComment(const QEVForumTopic& topic, const QString& text)
+    {
+        return std::any_of(topic.comments().cbegin(), topic.comments().cend(),
+                           [&](const auto& c) { return c->content == text; });
+    }
+    bool waitForComment(QEVTopicListViewController* feed, qint64 topicId, const QString& text,
+                        bool present = true)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                const auto topic = topicWhere(
+                    feed, [&](const QEVForumTopic& t) { return t.aId == topicId; });
+                return topic && hasComment(*topic, text) == present;
+            },
+            kWaitMs);
+    }
+    std::unique_ptr<RawClient> neighbour() const
+    {
+        return falen::devserver::test::signedInClient(m_server->tcpPort(), kNeighbour,
+                                                      QStringLiteral("parent3002"));
+    }
+    //! Sends a request and returns the id the reply starts with (0 for none).
+    static std::optional<qint64> ask(RawClient& client, qint16 command, const QEVProtocol& codec,
+                                     qint16 replyCode, bool readId)
+    {
+        QEVMessagePacket packet = RawClient::request(command);
+        codec.clientPackImpl(packet);
+        client.send(packet);
+        while (std::optional<QEVMessagePacket> reply = client.next()) {
+            if (reply->readShort() != replyCode)
+                continue;
+            if (reply->readShort() != 0)
+                return std::nullopt;
+            return readId ? reply->readLong() : 0;
+        }
+        return std::nullopt;
+    }
+    void saveScreenshot(const QString& name)
+    {
+        QCoreApplication::processEvents();
+        window()->grab().save(screenshotDirectory() + QLatin1Char('/') + name);
+    }
+
+    std::unique_ptr<falen::test::DevServer> m_server;
+};
+
+// ---- The root of the tab
+
+TEST_F(BoardFeedEndToEndTest, TheTabRootFollowsTheNumberOfBoards)
+{
+    struct Case {
+        Parent parent;
+        const char* root;
+    };
+    const Case cases[] = {
+        {kDemo, "QEVTopicListViewController"},
+        {kTwoBoards, "QEVClassViewController"},
+        {kNoBoard, "QEVBlankClassCirleViewController"},
+    };
+    startServer();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.parent.id);
+        if (m_delegate) {
+            AppTest::TearDown();
+            AppTest::SetUp();
+            m_server->configureClient();
+        }
+        ASSERT_TRUE(signIn(c.parent));
+        tapClassTab();
+        QEVViewController* root = classStack()->viewControllers().value(0);
+        ASSERT_NE(root, nullptr);
+        EXPECT_STREQ(root->metaObject()->className(), c.root);
+        saveScreenshot(QStringLiteral("board-root-%1.png").arg(QLatin1String(c.root)));
+    }
+}
+
+// ---- The feed's actions through its rows
+
+TEST_F(BoardFeedEndToEndTest, LikeCommentAnswerAndDeleteThroughTheRows)
+{
+    startServer();
+    // The neighbour wrote a topic and commented on it before the demo parent came.
+    std::unique_ptr<RawClient> other = neighbour();
+    ASSERT_NE(other, nullptr);
+    QEVForumPublishTopicProtocol post;
+    post.forumId = kBoard;
+    post.text = QStringLiteral("周末一起去科技馆吗？");
+    ASSERT_TRUE(ask(*other, 0x4105, post, 0x4106, false));
+
+    ASSERT_TRUE(signIn(kDemo));
+    QEVTopicListViewController* feed = openFeed();
+    ASSERT_NE(feed, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return topicWithText(feed, post.text) != nullptr; },
+                                kWaitMs));
+    const qint64 topicId = topicWithText(feed, post.text)->aId;
+    QEVForumPublishCommentProtocol comment;
+    comment.forumId = kBoard;
+    comment.topicId = topicId;
+    comment.text = QStringLiteral("好呀，几点出发？");
+    ASSERT_TRUE(ask(*other, 0x4107, comment, 0x4108, true));
+    feed->refresh();
+    ASSERT_TRUE(waitForComment(feed, topicId, comment.text));
+
+    // Like through the popup; the like shows once the server agreed, and the popup then offers
+    // to take it back.
+    QEVTopicListCell* cell = rowOf(feed, topicId);
+    ASSERT_NE(cell, nullptr);
+    tap(cell->commentButton());
+    QEVTopicCommentLikeView* popup = feed->actions()->commentLikeView();
+    ASSERT_TRUE(popup->isShowing());
+    EXPECT_EQ(popup->likeButton()->text(), QStringLiteral("赞"));
+    saveScreenshot(QStringLiteral("board-feed-popup.png"));
+    tap(popup->likeButton());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto t = topicWithText(feed, post.text);
+            return t && std::any_of(t->likes.cbegin(), t->likes.cend(),
+                                    [](const auto& l) { return l->author == kMe; });
+        },
+        kWaitMs));
+    cell = rowOf(feed, topicId);
+    tap(cell->commentButton());
+    EXPECT_TRUE(popup->isShowing());
+    EXPECT_EQ(popup->likeButton()->text(), QStringLiteral("取消"));
+
+    // A comment through the popup.
+    tap(popup->commentButton());
+    EXPECT_TRUE(feed->actions()->isBarShown());
+    typeAndSend(feed, QStringLiteral("我也去"));
+    ASSERT_TRUE(waitForComment(feed, topicId, QStringLiteral("我也去")));
+
+    // A member answers another's comment directly.
+    cell = rowOf(feed, topicId);
+    ASSERT_TRUE(tapComment(cell, comment.text));
+    EXPECT_EQ(shownSheet(), nullptr);
+    QEVGrowingTextView* field = feed->actions()->inputBarView()->textView();
+    EXPECT_EQ(field->internalTextView()->placeholderText(), QStringLiteral("回复张华爸爸"));
+    typeAndSend(feed, QStringLiteral("九点校门口"));
+    ASSERT_TRUE(waitForComment(feed, topicId, QStringLiteral("九点校门口")));
+    const auto answered = topicWithText(feed, post.text);
+    const auto answer = std::find_if(answered->comments().cbegin(), answered->comments().cend(),
+                                     [](const auto& c) { return c->content == "九点校门口"; });
+    ASSERT_NE(answer, answered->comments().cend());
+    EXPECT_EQ((*answer)->replier, kNeighbour);
+    EXPECT_EQ((*answer)->author, kMe);
+
+    // 251 characters are refused with nothing sent; 250 go.
+    cell = rowOf(feed, topicId);
+    tap(cell->commentButton());
+    tap(popup->commentButton());
+    const QString tooLong(251, QChar(u'长'));
+    typeAndSend(feed, tooLong);
+    ASSERT_FALSE(QEVAlertView::visibleAlerts().isEmpty());
+    EXPECT_EQ(QEVAlertView::visibleAlerts().last()->message(),
+              QStringLiteral("评论内容不能超过250个字"));
+    QEVAlertView::visibleAlerts().last()->buttonAt(0)->click();
+    flushDeletes();
+    EXPECT_EQ(field->text(), tooLong);
+    field->setText(QString());
+    const QString longest(250, QChar(u'长'));
+    typeAndSend(feed, longest);
+    ASSERT_TRUE(waitForComment(feed, topicId, longest));
+    EXPECT_FALSE(hasComment(*topicWithText(feed, post.text), tooLong));
+
+    // One's own comment: "删除评论" → "确认".
+    cell = rowOf(feed, topicId);
+    ASSERT_TRUE(tapComment(cell, QStringLiteral("我也去")));
+    QEVActionSheet* sheet = shownSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->title(), QStringLiteral("删除评论"));
+    choose(sheet, QStringLiteral("确认"));
+    ASSERT_TRUE(waitForComment(feed, topicId, QStringLiteral("我也去"), false));
+    EXPECT_TRUE(hasComment(*topicWithText(feed, post.text), comment.text));
+
+    // The file card opens the browser with the user token.
+    const auto card = topicWhere(feed, [](const QEVForumTopic& t) { return t.type == 7; });
+    ASSERT_NE(card, nullptr);
+    cell = rowOf(feed, card->aId);
+    ASSERT_NE(cell, nullptr);
+    ASSERT_NE(cell->shareView(), nullptr);
+    tap(cell->shareView());
+    auto* browser = qobject_cast<QEVWebViewController*>(classStack()->topViewController());
+    ASSERT_NE(browser, nullptr);
+    EXPECT_TRUE(browser->hidesBottomBarWhenPushed());
+    classStack()->popViewController(false);
+    flushDeletes();
+
+    // A tap on the clipped 13-line text opens "全文", whose "复制" copies the raw text.
+    const auto longTopic = topicWithText(feed, kLongText);
+    ASSERT_NE(longTopic, nullptr);
+    cell = rowOf(feed, longTopic->aId);
+    ASSERT_NE(cell, nullptr);
+    tap(cell->contentLabel(), QPoint(cell->contentLabel()->width() - 4, 4));
+    auto* fullText =
+        qobject_cast<QEVShowContentViewController*>(classStack()->topViewController());
+    ASSERT_NE(fullText, nullptr);
+    saveScreenshot(QStringLiteral("board-feed-full-text.png"));
+    QGuiApplication::clipboard()->clear();
+    QEVContentLabel* label = fullText->label();
+    QWidget* pressed = label->childAt(QPoint(4, 4));
+    ASSERT_NE(pressed, nullptr);
+    const QPoint at = pressed->mapFrom(label, QPoint(4, 4));
+    QTest::mousePress(pressed, Qt::LeftButton, {}, at);
+    m_timeline->advance(QEVLongPressRecognizer::kMinimumPressDurationMsec + 100);
+    QTest::mouseRelease(pressed, Qt::LeftButton, {}, at);
+    QEVMenuController* menu = QEVMenuController::sharedMenuController();
+    ASSERT_TRUE(menu->isMenuVisible());
+    ASSERT_EQ(menu->itemButtons().size(), 1);
+    menu->itemButtons().first()->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), kLongText);
+}
+
+// ---- A manager's choices
+
+TEST_F(BoardFeedEndToEndTest, AManagerAnswersThroughTheSheetAndDeletesAnothersComment)
+{
+    startServer();
+    std::unique_ptr<RawClient> other = neighbour();
+    ASSERT_NE(other, nullptr);
+    QEVForumPublishTopicProtocol post;
+    post.forumId = kBoard;
+    post.text = QStringLiteral("孩子的手工作业");
+    ASSERT_TRUE(ask(*other, 0x4105, post, 0x4106, false));
+
+    ASSERT_TRUE(signIn(kManager));
+    QEVTopicListViewController* feed = openFeed();
+    ASSERT_NE(feed, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return topicWithText(feed, post.text) != nullptr; },
+                                kWaitMs));
+    const qint64 topicId = topicWithText(feed, post.text)->aId;
+    QEVForumPublishCommentProtocol comment;
+    comment.forumId = kBoard;
+    comment.topicId = topicId;
+    comment.text = QStringLiteral("明天交吗？");
+    ASSERT_TRUE(ask(*other, 0x4107, comment, 0x4108, true));
+    feed->refresh();
+    ASSERT_TRUE(waitForComment(feed, topicId, comment.text));
+
+    // "回复评论" answers the comment with what is typed.
+    ASSERT_TRUE(tapComment(rowOf(feed, topicId), comment.text));
+    QEVActionSheet* sheet = shownSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->title().isEmpty());
+    EXPECT_EQ(sheet->buttonTitles().value(sheet->destructiveButtonIndex()),
+              QStringLiteral("删除评论"));
+    choose(sheet, QStringLiteral("回复评论"));
+    EXPECT_EQ(feed->actions()->inputBarView()->textView()->internalTextView()->placeholderText(),
+              QStringLiteral("回复张华爸爸"));
+    typeAndSend(feed, QStringLiteral("周五前交"));
+    ASSERT_TRUE(waitForComment(feed, topicId, QStringLiteral("周五前交")));
+
+    // "删除评论" removes the parent's comment, on the service too.
+    ASSERT_TRUE(tapComment(rowOf(feed, topicId), comment.text));
+    sheet = shownSheet();
+    ASSERT_NE(sheet, nullptr);
+    choose(sheet, QStringLiteral("删除评论"));
+    ASSERT_TRUE(waitForComment(feed, topicId, comment.text, false));
+
+    QEVForumGetTopicProtocol read;
+    read.topicIds = {topicId};
+    QEVMessagePacket request = RawClient::request(0x4121);
+    read.clientPackImpl(request);
+    other->send(request);
+    std::optional<QList<std::shared_ptr<QEVForumTopic>>> served;
+    while (std::optional<QEVMessagePacket> reply = other->next()) {
+        if (reply->readShort() != 0x4122 || reply->readShort() != 0)
+            continue;
+        QEVForumGetTopicProtocol codec;
+        codec.clientUnpackImpl(*reply);
+        served = codec.topics;
+        break;
+    }
+    ASSERT_TRUE(served && served->size() == 1);
+    EXPECT_FALSE(hasComment(*served->first(), comment.text));
+    EXPECT_TRUE(hasComment(*served->first(), QStringLiteral("周五前交")));
+}
+
+// A cover the service refuses shows its text, and the previous cover comes back in the
+// record and the store.
+TEST_F(BoardFeedEndToEndTest, ARefusedCoverPutsBackThePreviousOne)
+{
+    startServer({QStringLiteral("--refuse"), QStringLiteral("0x4117:0x4118:1:封面图片太大")});
+    ASSERT_TRUE(signIn(kManager));
+    QEVTopicListViewController* feed = openFeed();
+    ASSERT_NE(feed, nullptr);
+    const QString before = feed->forum()->backgroundImage;
+    ASSERT_NE(feed->coverEditBadge(), nullptr);
+
+    tap(feed->coverButton());
+    QEVActionSheet* sheet = shownSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->title(), QStringLiteral("选择图片"));
+    choose(sheet, QStringLiteral("拍照"));
+    QImage shot(640, 480, QImage::Format_RGB32);
+    shot.fill(QColor(200, 60, 60));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_platform->camera->pendingShots() == 1; }, kWaitMs));
+    ASSERT_TRUE(m_platform->camera->finish(shot));
+    QCoreApplication::processEvents();
+    // The square to keep: "选取".
+    QPushButton* keep = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QPushButton* b : window()->findChildren<QPushButton*>()) {
+                if (b->isVisible() && b->text() == QStringLiteral("选取"))
+                    keep = b;
+            }
+            return keep != nullptr;
+        },
+        kWaitMs));
+    keep->click();
+
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return shownNote(window()) == QStringLiteral("封面图片太大"); }, kWaitMs));
+    EXPECT_EQ(feed->forum()->backgroundImage, before);
+    const auto stored = QEVSQLiteHandler::handler().queryForums();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.first()->backgroundImage, before);
+}
+
+// ---- Posting
+
+TEST_F(BoardFeedEndToEndTest, APostWithPicturesReachesAnotherParentAndOfflineItStays)
+{
+    startServer();
+    std::unique_ptr<RawClient> other = neighbour();
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(signIn(kDemo));
+    QEVTopicListViewController* feed = openFeed();
+    ASSERT_NE(feed, nullptr);
+
+    const auto openPost = [&]() -> QEVPostTopicViewController* {
+        Q_EMIT feed->navigationRightItem()->triggered();
+        QCoreApplication::processEvents();
+        auto* nav = qobject_cast<QEVNavigationViewController*>(feed->presentedViewController());
+        return nav ? qobject_cast<QEVPostTopicViewController*>(nav->topViewController())
+                   : nullptr;
+    };
+    const auto addShot = [&](QEVPostTopicViewController* post, const QColor& color) {
+        post->addButton()->click();
+        QEVActionSheet* sheet = shownSheet();
+        ASSERT_NE(sheet, nullptr);
+        choose(sheet, QStringLiteral("拍照"));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return m_platform->camera->pendingShots() == 1; }, kWaitMs));
+        QImage shot(1200, 900, QImage::Format_RGB32);
+        shot.fill(color);
+        ASSERT_TRUE(m_platform->camera->finish(shot));
+        QCoreApplication::processEvents();
+    };
+
+    QEVPostTopicViewController* post = openPost();
+    ASSERT_NE(post, nullptr);
+    EXPECT_EQ(post->title(), QStringLiteral("写话题"));
+    const QString text = QStringLiteral("运动会的照片");
+    typeText(post->contentTextView(), text);
+    for (const QColor& color : {QColor(Qt::red), QColor(Qt::green), QColor(Qt::blue)})
+        addShot(post, color);
+    ASSERT_EQ(post->images()->size(), 3);
+    saveScreenshot(QStringLiteral("board-feed-post.png"));
+    Q_EMIT post->navigationRightItem()->triggered();
+
+    // The feed waits, then shows the topic with its three pictures at the top.
+    EXPECT_EQ(shownNote(feed), QStringLiteral("加载中..."));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto topic = topicWithText(feed, text);
+            return topic && topic->imgUrl.size() == 3 && shownNote(feed).isEmpty();
+        },
+        kWaitMs));
+    const qint64 topicId = topicWithText(feed, text)->aId;
+    EXPECT_EQ(feed->topicModel()->topicArray().first()->aId, topicId);
+
+    // The other parent hears of it and reads it.
+    bool noticed = false;
+    while (std::optional<QEVMessagePacket> packet = other->next()) {
+        if (packet->readShort() != 0x4128)
+            continue;
+        packet->readShort();
+        EXPECT_EQ(packet->readLong(), kBoard);
+        noticed = packet->readLong() == topicId;
+        break;
+    }
+    EXPECT_TRUE(noticed);
+    QEVForumGetTopicProtocol read;
+    read.topicIds = {topicId};
+    QEVMessagePacket request = RawClient::request(0x4121);
+    read.clientPackImpl(request);
+    other->send(request);
+    std::optional<QList<std::shared_ptr<QEVForumTopic>>> served;
+    while (std::optional<QEVMessagePacket> reply = other->next()) {
+        if (reply->readShort() != 0x4122 || reply->readShort() != 0)
+            continue;
+        QEVForumGetTopicProtocol codec;
+        codec.clientUnpackImpl(*reply);
+        served = codec.topics;
+        break;
+    }
+    ASSERT_TRUE(served && served->size() == 1);
+    EXPECT_EQ(served->first()->content(), text);
+    EXPECT_EQ(served->first()->imgUrl.size(), 3);
+
+    // A comment of the other parent on it: the notice bar shows under the cover.
+    QEVForumPublishCommentProtocol comment;
+    comment.forumId = kBoard;
+    comment.topicId = topicId;
+    comment.text = QStringLiteral("拍得真好");
+    ASSERT_TRUE(ask(*other, 0x4107, comment, 0x4108, true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return feed->noticeView()->unReadCount() == 1; }, kWaitMs));
+    EXPECT_EQ(feed->table()->tableHeaderView()->height(), 225);
+    ASSERT_TRUE(waitForComment(feed, topicId, comment.text));
+    feed->table()->setContentOffset(QPointF(0, 0));
+    QCoreApplication::processEvents();
+    auto* first = qobject_cast<QEVTopicListCell*>(feed->table()->cellForRowAtIndexPath({0, 0}));
+    ASSERT_NE(first, nullptr);
+    tap(first->commentButton());
+    saveScreenshot(QStringLiteral("board-feed-notices.png"));
+    tap(first->commentButton());
+    EXPECT_FALSE(feed->actions()->commentLikeView()->isShowing());
+
+    // One's own topic goes after "确认删除".
+    QEVTopicListCell* cell = rowOf(feed, topicId);
+    ASSERT_NE(cell, nullptr);
+    ASSERT_TRUE(cell->deleteButton()->isVisible());
+    tap(cell->deleteButton());
+    QEVActionSheet* sheet = shownSheet();
+    ASSERT_NE(sheet, nullptr);
+    choose(sheet, QStringLiteral("确认删除"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return topicWithText(feed, text) == nullptr; }, kWaitMs));
+
+    // Without a connection the screen stays with what was written.
+    m_server.reset();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QEVMessageHandler::handler()->isConnected(); },
+                                kWaitMs));
+    post = openPost();
+    ASSERT_NE(post, nullptr);
+    typeText(post->contentTextView(), QStringLiteral("断网时写的"));
+    addShot(post, Qt::yellow);
+    Q_EMIT post->navigationRightItem()->triggered();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownNote(window()), QStringLiteral("没有连接网络"));
+    auto* nav = qobject_cast<QEVNavigationViewController*>(feed->presentedViewController());
+    ASSERT_NE(nav, nullptr);
+    EXPECT_EQ(nav->topViewController(), post);
+    EXPECT_EQ(post->contentTextView()->toPlainText(), QStringLiteral("断网时写的"));
+    EXPECT_EQ(post->images()->size(), 1);
+}
+
+} // namespace
