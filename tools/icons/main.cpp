@@ -516,6 +516,7 @@ void groupMessages(QPainter& p, const QColor&)
 #include "PhotoAnswerIcons.h"
 #include "ShareIcons.h"
 #include "TipsIcons.h"
+#include "TopicRowIcons.h"
 
 int main(int argc, char** argv)
 {
@@ -601,6 +602,7 @@ int main(int argc, char** argv)
     ok &= saveBoardIcons(folder, names);
     ok &= saveShareIcons(folder, names);
     ok &= savePhotoAnswerIcons(folder, names);
+    ok &= saveTopicRowIcons(folder, names);
 
     // The resource list sits beside the folder so the build picks it up.
     QDir out(folder);

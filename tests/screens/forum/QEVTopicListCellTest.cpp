@@ -22,12 +22,16 @@
 #include "ui/QEVButton.h"
 #include "ui/QEVCommentLabel.h"
 #include "ui/QEVContentLabel.h"
+#include "ui/QEVImageLoader.h"
 #include "ui/QEVImageView.h"
 #include "ui/QEVLongPressRecognizer.h"
 #include "ui/QEVMessageLable.h"
 #include "ui/XButton.h"
 
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -423,4 +427,147 @@ TEST_F(TopicRowTest, BothBarButtonsHideTheBarBeforeTheirBlockRuns)
     bar.showFromPoint(QPointF(320, 200), true);
     QTest::mouseClick(bar.likeButton(), Qt::LeftButton);
     EXPECT_TRUE(bar.isHidden());
+}
+
+// ---- How rows look, with the real text measurer
+
+namespace {
+
+//! Pictures of a few colours as local files, so the grid shows real thumbnails.
+QStringList localPictures(const QString& folder, int count)
+{
+    static const QColor kColours[] = {QColor(230, 120, 90), QColor(90, 160, 220),
+                                      QColor(120, 190, 110), QColor(240, 200, 80)};
+    QStringList out;
+    for (int i = 0; i < count; ++i) {
+        QImage image(200, 200, QImage::Format_RGB32);
+        image.fill(kColours[i % 4]);
+        const QString path = QStringLiteral("%1/picture%2.png").arg(folder).arg(i);
+        image.save(path);
+        out << QUrl::fromLocalFile(path).toString();
+    }
+    return out;
+}
+
+} // namespace
+
+class TopicRowLookTest : public TopicRowTest {
+protected:
+    void SetUp() override
+    {
+        fakeMeasurer = false;
+        TopicRowTest::SetUp();
+    }
+    //! The row's blocks, top to bottom, each below the one before.
+    static void expectStacked(QEVTopicListCell* cell)
+    {
+        QList<QWidget*> blocks = {cell->titleLabel()};
+        for (QWidget* block : {static_cast<QWidget*>(cell->contentLabel()),
+                               static_cast<QWidget*>(cell->contentFoldButton()),
+                               static_cast<QWidget*>(cell->girdImageView()),
+                               static_cast<QWidget*>(cell->shareView()),
+                               static_cast<QWidget*>(cell->pubShareView()),
+                               static_cast<QWidget*>(cell->appShareView()),
+                               static_cast<QWidget*>(cell->performanceView())}) {
+            if (block)
+                blocks << block;
+        }
+        blocks << cell->dateLabel();
+        if (cell->commentView())
+            blocks << cell->commentView();
+        blocks << cell->lineView();
+        for (qsizetype i = 1; i < blocks.size(); ++i) {
+            EXPECT_LE(blocks.at(i - 1)->geometry().bottom(), blocks.at(i)->y())
+                << blocks.at(i - 1)->metaObject()->className() << " over "
+                << blocks.at(i)->metaObject()->className();
+        }
+        EXPECT_LE(cell->lineView()->y(), int(std::ceil(cell->height())));
+    }
+    void save(const QList<QEVTopicListCell*>& cells, const QString& name)
+    {
+        int height = 0;
+        for (QEVTopicListCell* cell : cells)
+            height += cell->height();
+        QImage sheet(QEVWindow::kWidth, height, QImage::Format_RGB32);
+        sheet.fill(Qt::white);
+        QPainter painter(&sheet);
+        int y = 0;
+        for (QEVTopicListCell* cell : cells) {
+            painter.drawPixmap(0, y, cell->grab());
+            y += int(std::ceil(cell->height()));
+        }
+        painter.end();
+        EXPECT_TRUE(sheet.save(falen::test::screenshotDirectory() + QLatin1Char('/') + name));
+    }
+    QTemporaryDir folder;
+};
+
+TEST_F(TopicRowLookTest, FoldedTextAndNinePictures)
+{
+    const QString paragraph = QStringLiteral(
+        "今天下午我们班去植物园春游，孩子们认识了很多花草树木，老师还带大家做了叶子拓印。"
+        "请家长们提醒孩子明天带回作品，周五之前交给班主任。详情见 http://school.test/spring?id=3 ");
+    auto text = topicOf(1, paragraph.repeated(2));
+    QEVTopicListCell* folded = cellFor(text);
+    EXPECT_EQ(folded->cellLayout().fold, QEVTopicTextFold::Folded);
+    expectStacked(folded);
+
+    auto pictures = topicOf(1, QStringLiteral("春游的照片"));
+    pictures->imgUrl = localPictures(folder.path(), 9);
+    pictures->thumbUrl = pictures->imgUrl;
+    QEVTopicListCell* grid = cellFor(pictures);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QEVImageLoader::shared()->pendingCount() == 0; }));
+    QCoreApplication::processEvents();
+    expectStacked(grid);
+    save({folded, grid}, QStringLiteral("topic-row-folded-and-pictures.png"));
+}
+
+TEST_F(TopicRowLookTest, EachCard)
+{
+    QList<QEVTopicListCell*> cells;
+    const struct {
+        qint8 type;
+        const char* format;
+        qint32 filetype;
+        QString title;
+    } cards[] = {
+        {7, "pdf", 0, QStringLiteral("期末复习资料：语文、数学、英语三科的重点归纳与练习题，请打印后带到学校")},
+        {7, "mp4", 2, QStringLiteral("运动会开幕式视频")},
+        {8, "", 0, QStringLiteral("教育局：关于寒假安全的家长须知")},
+        {9, "", 0, QStringLiteral("班级相册")},
+    };
+    for (const auto& card : cards) {
+        auto topic = topicOf(card.type, QStringLiteral("分享一下"));
+        topic->fileformat = QString::fromLatin1(card.format);
+        topic->filetype = card.filetype;
+        topic->title = card.title;
+        topic->url = QStringLiteral("http://share.test/item");
+        cells << cellFor(topic);
+    }
+    auto performance = topicOf(31, QStringLiteral(
+        "王小明今天表现很好：上课积极举手发言，认真完成课堂练习，午餐不挑食，"
+        "还主动帮助同学整理图书角。希望继续保持，明天的口算练习也要按时完成哦！"));
+    cells << cellFor(performance);
+    EXPECT_GT(cells.last()->performanceView()->height(), 60);
+    for (QEVTopicListCell* cell : cells)
+        expectStacked(cell);
+    save(cells, QStringLiteral("topic-row-cards.png"));
+}
+
+TEST_F(TopicRowLookTest, CommentBlockWithLikesAndAnswers)
+{
+    auto topic = topicOf(1, QStringLiteral("明天的家长会改到下午三点，请大家准时参加。"));
+    topic->likes = {like(3001, QStringLiteral("李华爸爸")), like(3002, QStringLiteral("张伟妈妈")),
+                    like(kOwnId, QStringLiteral("王小明妈妈"))};
+    topic->setComments(
+        {comment(3001, QStringLiteral("李华爸爸"), QStringLiteral("收到，谢谢老师")),
+         comment(kAuthorId, QStringLiteral("王芳妈妈"), QStringLiteral("好的，不客气"), 3001,
+                 QStringLiteral("李华爸爸")),
+         comment(3002, QStringLiteral("张伟妈妈"),
+                 QStringLiteral("13812345678 是我的电话，有事请联系，资料在 http://school.test/a")),
+         comment(kOwnId, QStringLiteral("王小明妈妈"), QStringLiteral("会准时到的 <b>谢谢</b>"))});
+    QEVTopicListCell* cell = cellFor(topic, 2);
+    expectStacked(cell);
+    EXPECT_DOUBLE_EQ(cell->commentView()->blockHeight(), cell->cellLayout().commentFrame.height());
+    save({cell}, QStringLiteral("topic-row-comments.png"));
 }
