@@ -313,7 +313,7 @@ void QEVTopicListCell::build()
     }
 
     if (m_layout.showsFlower || !m_layout.gridFrame.isEmpty()) {
-        m_girdImageView = new QEVGirdImageView(pixelRect(m_layout.gridFrame).adjusted(0, 0, 0, 0),
+        m_girdImageView = new QEVGirdImageView(pixelRect(m_layout.gridFrame),
                                                content);
         if (m_layout.showsFlower) {
             m_girdImageView->setImages({QEVImages::named(QStringLiteral("MessageFlower"))});
