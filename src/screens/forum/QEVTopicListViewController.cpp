@@ -17,6 +17,7 @@
 #include "screens/forum/QEVPostTopicViewController.h"
 #include "screens/forum/QEVTopicActionsController.h"
 #include "screens/forum/QEVTopicCardView.h"
+#include "screens/forum/QEVTopicFavoriteMenu.h"
 #include "screens/forum/QEVTopicListCell.h"
 #include "screens/forum/QEVTopicListDataSource.h"
 #include "screens/forum/QEVTopicMsgListViewController.h"
@@ -176,6 +177,9 @@ void QEVTopicListViewController::connectCell(QEVTopicListCell* cell)
     using C = QEVTopicListCell;
     using S = QEVTopicListViewController;
     m_actions->connectCell(cell);
+    if (!m_favoriteMenu)
+        m_favoriteMenu = new QEVTopicFavoriteMenu(this);
+    m_favoriteMenu->attachToCell(cell);
     connect(cell, &C::didClickedFoldTopic, this, &S::rebuild);
     connect(cell, &C::didLongPressTopicView, this, &S::didLongPressTopicView);
     connect(cell, &C::didLongPressPerformanceView, this, &S::didLongPressPerformanceView);

@@ -17,6 +17,7 @@ class QEVGirdImageView;
 class QEVImageView;
 class QEVNoticeView;
 class QEVTopicCardView;
+class QEVTopicFavoriteMenu;
 class QEVTopicListCell;
 class QEVTopicPerformanceView;
 class QLabel;
@@ -137,6 +138,8 @@ private:
 
     std::shared_ptr<QEVForum> m_forum;
     std::unique_ptr<QEVTopicModel> m_topicModel;
+    //! The copy and favourite menu of the rows' long presses.
+    QEVTopicFavoriteMenu* m_favoriteMenu = nullptr;
     std::unique_ptr<QEVTopicListDataSource> m_dataSource;
     QEVTopicActionsController* m_actions = nullptr;
     QPointer<QEVTableView> m_table;
