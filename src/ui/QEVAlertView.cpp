@@ -4,6 +4,7 @@
 #include "ui/QEVWindow.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 
@@ -66,6 +67,19 @@ QPushButton* QEVAlertView::buttonAt(int index) const
     return m_buttons.value(index);
 }
 
+QLineEdit* QEVAlertView::textField()
+{
+    if (!m_textField) {
+        m_textField = new QLineEdit(m_panel);
+        m_textField->setFont(QEVAppStyle::systemFont(14));
+        m_textField->setStyleSheet(QStringLiteral(
+            "QLineEdit { background: white; border: 1px solid #c8c7cc; padding: 0 4px; }"));
+        if (isVisible())
+            layoutPanel();
+    }
+    return m_textField;
+}
+
 void QEVAlertView::show()
 {
     if (QWidget* host = parentWidget())
@@ -73,6 +87,8 @@ void QEVAlertView::show()
     layoutPanel();
     QWidget::show();
     raise();
+    if (m_textField)
+        m_textField->setFocus();
 }
 
 void QEVAlertView::showWithCompletion(Completion completion)
@@ -124,6 +140,11 @@ void QEVAlertView::layoutPanel()
         const int h = m_messageLabel->heightForWidth(panelWidth - 32);
         m_messageLabel->setGeometry(16, y, panelWidth - 32, h);
         y += h;
+    }
+    if (m_textField) {
+        y += 12;
+        m_textField->setGeometry(16, y, panelWidth - 32, 30);
+        y += 30;
     }
     y += 20;
     const int buttonHeight = 44;

@@ -7,6 +7,7 @@
 #include <functional>
 
 class QLabel;
+class QLineEdit;
 class QPushButton;
 
 //! A non-blocking alert over the key window: title, message and buttons. The cancel button has
@@ -30,6 +31,8 @@ public:
     int cancelButtonIndex() const { return m_hasCancel ? 0 : -1; }
     QStringList buttonTitles() const { return m_buttonTitles; }
     QPushButton* buttonAt(int index) const;
+    //! A one-line text input below the message, made on first use (the plain-text-input alert).
+    QLineEdit* textField();
     int tag() const { return m_tag; }
     void setTag(int tag) { m_tag = tag; }
 
@@ -57,4 +60,5 @@ private:
     QLabel* m_titleLabel;
     QLabel* m_messageLabel;
     QList<QPushButton*> m_buttons;
+    QLineEdit* m_textField = nullptr;
 };

@@ -514,6 +514,7 @@ void groupMessages(QPainter& p, const QColor&)
 #include "ContactIcons.h"
 #include "CircleIcons.h"
 #include "PhotoAnswerIcons.h"
+#include "PickerIcons.h"
 #include "ShareIcons.h"
 #include "TipsIcons.h"
 #include "TopicRowIcons.h"
@@ -603,6 +604,7 @@ int main(int argc, char** argv)
     ok &= saveShareIcons(folder, names);
     ok &= savePhotoAnswerIcons(folder, names);
     ok &= saveTopicRowIcons(folder, names);
+    ok &= savePickerIcons(folder, names);
 
     // The resource list sits beside the folder so the build picks it up.
     QDir out(folder);

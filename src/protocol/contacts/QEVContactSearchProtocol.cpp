@@ -11,7 +11,12 @@ void QEVContactSearchProtocol::clientPackImpl(QEVMessagePacket& packet) const
 
 void QEVContactSearchProtocol::clientUnpackImpl(QEVMessagePacket& packet)
 {
-    falen::codec::readGuarded([&] {
+    readReply(packet);
+}
+
+bool QEVContactSearchProtocol::readReply(QEVMessagePacket& packet)
+{
+    return falen::codec::readGuarded([&] {
         guest = packet.readLong();
         avatarURL = packet.readUTF8String();
         userName = packet.readUTF8String();

@@ -19,4 +19,7 @@ public:
 
     void clientPackImpl(QEVMessagePacket& packet) const override;
     void clientUnpackImpl(QEVMessagePacket& packet) override;
+    //! Reads the reply body as clientUnpackImpl does; false when the packet ended before the
+    //! last field (the fields read before the cut stay).
+    bool readReply(QEVMessagePacket& packet);
 };

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "entity/QEVContactGroup.h"
+#include "model/models/QEVContactSections.h"
+#include "ui/QEVSearchDisplayController.h"
+#include "ui/QEVSearchIndex.h"
+#include "ui/QEVTableViewController.h"
+
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+
+#include <memory>
+
+class QEVButton;
+class QEVContactParent;
+class QEVImageView;
+class QEVMessageSelectedContactsFooterPopViewController;
+class QEVSearchBar;
+class QEVSelectGroupPopViewController;
+class QLabel;
+
+//! The multi-select recipient picker ("选择接收人"): contacts to tick under A-Z with an index and a
+//! search, narrowed to one class through the group pop-down; a footer bar opens the chosen
+//! recipients' pop-up and confirms with "确定(n人)". Ticks live only on the shared contacts.
+class QEVMessageMultiSelectContactUserViewController : public QEVTableViewController,
+                                                       public QEVSearchDisplayDelegate {
+    Q_OBJECT
+public:
+    using ContactList = std::shared_ptr<QList<QEVContactUserPtr>>;
+    static constexpr int kRowHeight = 55;
+    static constexpr int kFooterHeight = 49;
+
+    explicit QEVMessageMultiSelectContactUserViewController(QWidget* parent = nullptr);
+    ~QEVMessageMultiSelectContactUserViewController() override;
+
+    //! The letter sections of the contacts; catch-all "#", no fixed sections.
+    static QList<QEVContactSection> buildSections(const QList<QEVContactUserPtr>& contacts);
+    //! The class lines of a parent: per child class entry the part after its one "-", else the
+    //! whole entry; one per line.
+    static QString classLines(const QEVContactParent& parent);
+
+    QEVTableView* table() override;
+    QEVSearchBar* searchBar();
+    QEVSearchDisplayController* searchController() const { return m_searchController; }
+    QEVSelectGroupPopViewController* selectPopViewController();
+    QEVMessageSelectedContactsFooterPopViewController* footerPopViewController() const;
+
+    const QList<QEVContactUserPtr>& contacts() const { return m_contacts; }
+    const QList<QEVContactSection>& sections() const { return m_sections; }
+    bool isBuilt() const { return m_built; }
+    const QList<QEVContactUserPtr>& searchedDisplayList() const { return m_searchedDisplayList; }
+    const ContactList& selectedContacts() const { return m_selectedContacts; }
+    qint64 selectCount() const { return m_selectCount; }
+    void setSelectCount(qint64 count);
+
+    QLabel* selectedGroupLabel();
+    QWidget* selectedContactsFooterView() const { return m_selectedContactsFooterView; }
+    QEVButton* selectedFooterButton() const { return m_selectedFooterButton; }
+    QEVImageView* arrowImageView() const { return m_arrowImageView; }
+    QLabel* footerDisplayLabel() const { return m_footerDisplayLabel; }
+    QEVButton* confirmButton() const { return m_confirmButton; }
+    // The footer bar's parts live as long as the screen (made by footerBarView()).
+    //! The white bar under the list: the chosen-recipients part and the confirm button.
+    QWidget* footerBarView();
+    //! The layer over the key window that carries the pop-up; null until first shown.
+    QWidget* modalBgView() const { return m_modalBgView; }
+
+    //! Flips the contact's tick and recounts.
+    void toggleContact(QEVTableView* tableView, const QEVIndexPath& indexPath);
+    void statisticsSelectedContacts();
+    void updateConfirmButton();
+    void updateUIWithSelectedGroup(const QEVContactGroupPtr& group);
+    void clickSelectedFooterButton();
+    void showFooterModalView();
+    void hideFooterModalView();
+    void updateSelectedContactsWithDeleteUser(const QEVContactUserPtr& contact);
+    void clickOK();
+    void leftbarButtonClicked();
+    void clearSelectedContactsAndGoback();
+
+    QEVBarButtonItem* leftBarButtonItem() override;
+    QEVBarButtonItem* rightBarButtonItem() override;
+
+    int numberOfSectionsInTableView(QEVTableView* tableView) override;
+    int numberOfRowsInSection(QEVTableView* tableView, int section) override;
+    QEVTableViewCell* cellForRowAtIndexPath(QEVTableView* tableView,
+                                            const QEVIndexPath& indexPath) override;
+    QStringList sectionIndexTitlesForTableView(QEVTableView* tableView) override;
+    int sectionForSectionIndexTitle(QEVTableView* tableView, const QString& title,
+                                    int index) override;
+    qreal heightForRowAtIndexPath(QEVTableView* tableView, const QEVIndexPath& indexPath) override;
+    qreal heightForHeaderInSection(QEVTableView* tableView, int section) override;
+    QWidget* viewForHeaderInSection(QEVTableView* tableView, int section) override;
+    void didSelectRowAtIndexPath(QEVTableView* tableView, const QEVIndexPath& indexPath) override;
+    bool shouldReloadTableForSearchString(QEVSearchDisplayController* controller,
+                                          const QString& searchString) override;
+    //! The list shows the ticks made in the results.
+    void searchDisplayControllerDidEndSearch(QEVSearchDisplayController* controller) override;
+
+protected:
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+
+private:
+    bool isSearchTable(const QEVTableView* tableView) const;
+    QEVContactUserPtr contactAt(QEVTableView* tableView, const QEVIndexPath& indexPath) const;
+    //! Installs sections on the main thread, clearing the tick of every contact filed.
+    void installSections(QList<QEVContactSection> sections);
+    QWidget* modalLayer();
+    QRect tableRect() const;
+
+    QString m_groupName;
+    QStringList m_sectionIndex;
+    QList<QEVContactUserPtr> m_contacts;
+    QList<QEVContactSection> m_sections;
+    QList<QEVContactUserPtr> m_searchedDisplayList;
+    QEVSearchIndex m_searchIndex;
+    bool m_searchIndexStale = true;
+    ContactList m_selectedContacts;
+    qint64 m_selectCount = 0;
+    QList<QEVContactGroupPtr> m_groupArray;
+    bool m_built = false;
+    QPointer<QEVTableView> m_table;
+    QPointer<QEVSearchBar> m_searchBar;
+    QPointer<QEVSearchDisplayController> m_searchController;
+    QPointer<QEVSelectGroupPopViewController> m_selectPopViewController;
+    QPointer<QLabel> m_selectedGroupLabel;
+    QPointer<QWidget> m_footer;
+    QWidget* m_selectedContactsFooterView = nullptr;
+    QEVButton* m_selectedFooterButton = nullptr;
+    QEVImageView* m_arrowImageView = nullptr;
+    QLabel* m_footerDisplayLabel = nullptr;
+    QEVButton* m_confirmButton = nullptr;
+    QPointer<QEVMessageSelectedContactsFooterPopViewController> m_footerPopViewController;
+    QPointer<QWidget> m_modalBgView;
+    QPointer<QWidget> m_alphaView;
+};

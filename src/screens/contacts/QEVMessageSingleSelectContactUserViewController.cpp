@@ -1,0 +1,258 @@
+#include "screens/contacts/QEVMessageSingleSelectContactUserViewController.h"
+
+#include "entity/QEVChatTypes.h"
+#include "entity/QEVContactTeacher.h"
+#include "entity/QEVTopic.h"
+#include "foundation/QEVEnvironment.h"
+#include "foundation/Utils.h"
+#include "model/handler/QEVContactDataHandler.h"
+#include "model/handler/QEVMessageDataHandler.h"
+#include "model/models/QEVPickerSections.h"
+#include "screens/contacts/QEVContactHeaderView.h"
+#include "screens/contacts/QEVContactTitleSignCell.h"
+#include "screens/contacts/QEVContactsViewController.h"
+#include "screens/message/QEVChatViewController.h"
+#include "ui/QEVImageLoader.h"
+#include "ui/QEVImageView.h"
+#include "ui/QEVImages.h"
+#include "ui/QEVNavigationViewController.h"
+#include "ui/QEVSearchBar.h"
+#include "ui/QEVSignView.h"
+#include "ui/QEVWindow.h"
+#include "ui/UtilsUI.h"
+
+#include <QLabel>
+
+namespace {
+
+const QString kSignCellId = QStringLiteral("QEVContactTitleSignCell");
+enum FixedSection { Teachers, PresetParents };
+
+QList<QEVContactSection> fixedSections()
+{
+    QEVContactSection teachers;
+    teachers.sectionName = QStringLiteral("任课老师");
+    teachers.sectionIndex = QStringLiteral("师");
+    QEVContactSection parents;
+    parents.sectionName = QStringLiteral("同班家长");
+    parents.sectionIndex = QStringLiteral("班");
+    return {teachers, parents};
+}
+
+int fixedSectionOf(const QEVContactUser& contact)
+{
+    // A teacher is never filed by letter, whatever its preset flag.
+    if (dynamic_cast<const QEVContactTeacher*>(&contact))
+        return Teachers;
+    return contact.isPreset ? PresetParents : -1;
+}
+
+} // namespace
+
+QEVMessageSingleSelectContactUserViewController::QEVMessageSingleSelectContactUserViewController(
+    QWidget* parent)
+    : QEVTableViewController(parent)
+    , m_sectionIndex(QEVContactsViewController::sectionIndex())
+    , m_contacts(QEVContactDataHandler::handler()->contacts())
+{
+}
+
+QEVMessageSingleSelectContactUserViewController::~QEVMessageSingleSelectContactUserViewController()
+{
+    if (m_searchController) {
+        QEVTableView* results = m_searchController->searchResultsTableView();
+        results->setDataSource(nullptr);
+        results->setDelegate(nullptr);
+        m_searchController->setDelegate(nullptr);
+    }
+}
+
+QList<QEVContactSection> QEVMessageSingleSelectContactUserViewController::buildSections(
+    const QList<QEVContactUserPtr>& contacts)
+{
+    return QEVPickerSections::build(QEVPickerSections::snapshotOf(contacts, fixedSectionOf),
+                                    fixedSections(), QLatin1Char('#'));
+}
+
+QEVTableView* QEVMessageSingleSelectContactUserViewController::table()
+{
+    if (!m_table) {
+        m_table = makePlainTable(kRowHeight);
+        m_table->setTableHeaderView(searchBar());
+        m_table->registerClass(kSignCellId,
+                               [](const QString& id) { return new QEVContactTitleSignCell(id); });
+        QEVContactHeaderView::registerIn(m_table);
+    }
+    return m_table;
+}
+
+QEVSearchBar* QEVMessageSingleSelectContactUserViewController::searchBar()
+{
+    if (!m_searchBar) {
+        m_searchBar = new QEVSearchBar(this);
+        m_searchBar->resize(QEVWindow::screenSize().width(), QEVSearchBar::kHeight);
+    }
+    return m_searchBar;
+}
+
+void QEVMessageSingleSelectContactUserViewController::viewDidLoad()
+{
+    QEVTableViewController::viewDidLoad();
+    setTitle(QStringLiteral("选择接收对象"));
+    m_searchController = new QEVSearchDisplayController(searchBar(), this);
+    m_searchController->setDelegate(this);
+    m_searchController->setSearchResultsDataSource(this);
+    m_searchController->setSearchResultsDelegate(this);
+    QEVTableView* results = m_searchController->searchResultsTableView();
+    results->setRowHeight(kRowHeight);
+    results->registerClass(kSignCellId,
+                           [](const QString& id) { return new QEVContactTitleSignCell(id); });
+    QEVPickerSections::buildInBackground(
+        QEVPickerSections::snapshotOf(m_contacts, fixedSectionOf), fixedSections(),
+        QLatin1Char('#'), this, [this](QList<QEVContactSection> sections) {
+            m_sections = std::move(sections);
+            m_built = true;
+            table()->reloadData();
+        });
+}
+
+void QEVMessageSingleSelectContactUserViewController::resizeEvent(QResizeEvent* event)
+{
+    QEVTableViewController::resizeEvent(event);
+    if (m_table)
+        m_table->setGeometry(rect());
+    if (m_searchBar)
+        m_searchBar->resize(m_table ? m_table->width() : width(), QEVSearchBar::kHeight);
+}
+
+bool QEVMessageSingleSelectContactUserViewController::isSearchTable(
+    const QEVTableView* tableView) const
+{
+    return tableView && m_searchController
+        && tableView == m_searchController->searchResultsTableView();
+}
+
+QEVContactUserPtr QEVMessageSingleSelectContactUserViewController::contactAt(
+    QEVTableView* tableView, const QEVIndexPath& indexPath) const
+{
+    if (isSearchTable(tableView))
+        return indexPath.section == 0 ? m_searchedDisplayList.value(indexPath.row) : nullptr;
+    if (indexPath.section < 0 || indexPath.section >= m_sections.size())
+        return nullptr;
+    return std::dynamic_pointer_cast<QEVContactUser>(
+        m_sections.at(indexPath.section).items.value(indexPath.row));
+}
+
+int QEVMessageSingleSelectContactUserViewController::numberOfSectionsInTableView(
+    QEVTableView* tableView)
+{
+    return isSearchTable(tableView) ? 1 : int(m_sections.size());
+}
+
+int QEVMessageSingleSelectContactUserViewController::numberOfRowsInSection(QEVTableView* tableView,
+                                                                           int section)
+{
+    if (isSearchTable(tableView))
+        return int(m_searchedDisplayList.size());
+    return section >= 0 && section < m_sections.size() ? int(m_sections.at(section).items.size())
+                                                       : 0;
+}
+
+QEVTableViewCell* QEVMessageSingleSelectContactUserViewController::cellForRowAtIndexPath(
+    QEVTableView* tableView, const QEVIndexPath& indexPath)
+{
+    auto* cell = static_cast<QEVContactTitleSignCell*>(
+        tableView->dequeueReusableCellWithIdentifier(kSignCellId, indexPath));
+    if (const QEVContactUserPtr contact = contactAt(tableView, indexPath)) {
+        cell->nameLabel()->setText(contact->displayName());
+        QEVImageLoader::shared()->setImage(cell->avatarImageView(),
+                                           Utils::smallAvatarURLFromURLString(contact->avatarAdress),
+                                           QEVImages::named(QStringLiteral("Avatar_default_small")));
+        cell->signView()->setText(contact->signature);
+    }
+    return cell;
+}
+
+QStringList QEVMessageSingleSelectContactUserViewController::sectionIndexTitlesForTableView(
+    QEVTableView* tableView)
+{
+    return isSearchTable(tableView) ? QStringList() : QEVContactSections::indexTitles(m_sections);
+}
+
+int QEVMessageSingleSelectContactUserViewController::sectionForSectionIndexTitle(QEVTableView*,
+                                                                                 const QString&,
+                                                                                 int index)
+{
+    return index;
+}
+
+qreal QEVMessageSingleSelectContactUserViewController::heightForRowAtIndexPath(QEVTableView*,
+                                                                               const QEVIndexPath&)
+{
+    return kRowHeight;
+}
+
+qreal QEVMessageSingleSelectContactUserViewController::heightForHeaderInSection(
+    QEVTableView* tableView, int section)
+{
+    if (isSearchTable(tableView) || section < 0 || section >= m_sections.size())
+        return 0;
+    return QEVContactHeaderView::heightForHeader();
+}
+
+QWidget* QEVMessageSingleSelectContactUserViewController::viewForHeaderInSection(
+    QEVTableView* tableView, int section)
+{
+    if (heightForHeaderInSection(tableView, section) <= 0)
+        return nullptr;
+    return QEVContactHeaderView::dequeue(tableView, m_sections.at(section).sectionName);
+}
+
+void QEVMessageSingleSelectContactUserViewController::didSelectRowAtIndexPath(
+    QEVTableView* tableView, const QEVIndexPath& indexPath)
+{
+    tableView->deselectRowAtIndexPath(indexPath, true);
+    pickContact(contactAt(tableView, indexPath));
+}
+
+void QEVMessageSingleSelectContactUserViewController::pickContact(const QEVContactUserPtr& contact)
+{
+    if (!contact)
+        return;
+    QEVMessageDataHandler* messages = QEVMessageDataHandler::handler();
+    QEVTopicPtr topic =
+        messages->getTopicWithContactId(contact->contactID, TopicReceiverType::Contact);
+    if (!topic) {
+        // Stored only when its first message is sent.
+        topic = std::make_shared<QEVTopic>(contact->contactID, TopicReceiverType::Contact);
+        topic->mTopicTilte = contact->alias;
+        topic->mLatestRecTime = QEVClock::now();
+    }
+    messages->setTopic(topic);
+    // The chat opens on the shell's tab: this screen and its stack go away.
+    QEVNavigationViewController* stack = UtilsUI::navigationController();
+    dismissViewController(true);
+    if (!stack)
+        return;
+    auto* chat = new QEVChatViewController();
+    chat->setHidesBottomBarWhenPushed(true);
+    stack->pushViewController(chat, true);
+}
+
+bool QEVMessageSingleSelectContactUserViewController::shouldReloadTableForSearchString(
+    QEVSearchDisplayController*, const QString& searchString)
+{
+    if (!m_searchIndexed) {
+        // The snapshot of the contacts does not change while the picker is open.
+        QList<QStringList> keys;
+        keys.reserve(m_contacts.size());
+        for (const QEVContactUserPtr& contact : std::as_const(m_contacts))
+            keys.append({contact->pinyinName, contact->displayName()});
+        m_searchIndex.setEntries(keys);
+        m_searchIndexed = true;
+    }
+    m_searchedDisplayList.clear();
+    for (const int at : m_searchIndex.search(searchString))
+        m_searchedDisplayList.append(m_contacts.at(at));
+    return true;
+}
