@@ -2,6 +2,7 @@
 
 #include "entity/QEVContactGroup.h"
 #include "model/models/QEVContactSections.h"
+#include "ui/QEVSearchBar.h"
 #include "ui/QEVSearchDisplayController.h"
 #include "ui/QEVSearchIndex.h"
 #include "ui/QEVTableViewController.h"
@@ -16,7 +17,6 @@ class QEVButton;
 class QEVContactParent;
 class QEVImageView;
 class QEVMessageSelectedContactsFooterPopViewController;
-class QEVSearchBar;
 class QEVSelectGroupPopViewController;
 class QLabel;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/models/QEVContactSections.h"
+#include "ui/QEVSearchBar.h"
 #include "ui/QEVSearchDisplayController.h"
 #include "ui/QEVSearchIndex.h"
 #include "ui/QEVTableViewController.h"
@@ -12,7 +13,6 @@
 #include <memory>
 
 class QEVContactUser;
-class QEVSearchBar;
 
 //! The single-recipient picker ("选择接收对象"): the teachers, the parents of the same class and
 //! everyone else under A-Z, with an index and a search; picking one opens the chat with that
