@@ -10,13 +10,18 @@
 #include "model/handler/QEVContactDataHandler.h"
 #include "model/models/QEVTopicModel.h"
 #include "screens/forum/QEVCommentView.h"
+#include "screens/forum/QEVGirdImageView.h"
+#include "screens/forum/QEVTopicShareView.h"
+#include "screens/media/QEVPhotoBrowserController.h"
 #include "screens/forum/QEVTopicListCell.h"
 #include "screens/forum/QEVTopicListDataSource.h"
 #include "store/QEVSQLiteHandler.h"
 #include "ui/QEVCommentLabel.h"
+#include "ui/QEVImageView.h"
 #include "ui/QEVTableView.h"
 
 #include <QSignalSpy>
+#include <QTest>
 
 using falen::test::TenPointMeasurer;
 
@@ -279,4 +284,41 @@ TEST_F(TopicListDataSourceTest, AModelGivesItsListOrOnATopicsScreenItsOneTopicUn
     ASSERT_NE(cell->commentView(), nullptr);
     EXPECT_EQ(cell->commentView()->rows().size(), topic->comments().size());
     EXPECT_EQ(cell->commentView()->foldButton(), nullptr);
+}
+
+TEST_F(TopicListDataSourceTest, TapsOnRowsInATableReachTheirPicturesAndCards)
+{
+    auto topics = feed(2);
+    topics[0]->type = 1;
+    topics[0]->setContent(QString());
+    topics[0]->setComments({});
+    topics[0]->likes.clear();
+    topics[0]->imgUrl = {QStringLiteral("http://127.0.0.1:9/a.jpg"),
+                         QStringLiteral("http://127.0.0.1:9/b.jpg")};
+    topics[0]->thumbUrl = topics[0]->imgUrl;
+    topics[1]->type = 7;
+    topics[1]->setContent(QString());
+    topics[1]->setComments({});
+    topics[1]->likes.clear();
+    QEVTopicListDataSource source(nullptr, 1, false);
+    source.reloadWithTopics(topics);
+    QList<QUrl> opened;
+    QObject::connect(&source, &QEVTopicListDataSource::cellCreated, [&](QEVTopicListCell* cell) {
+        QObject::connect(cell, &QEVTopicListCell::didclickedShareViewWithURL,
+                         [&](const QUrl& url) { opened << url; });
+    });
+    showTable(source);
+    auto* pictures = static_cast<QEVTopicListCell*>(table->cellForRowAtIndexPath({0, 0}));
+    auto* card = static_cast<QEVTopicListCell*>(table->cellForRowAtIndexPath({0, 1}));
+    ASSERT_TRUE(pictures && card && card->shareView());
+
+    QTest::mouseClick(pictures->girdImageView()->pictureViews().at(1), Qt::LeftButton);
+    const auto browsers = window->findChildren<QEVPhotoBrowserController*>();
+    ASSERT_EQ(browsers.size(), 1);
+    EXPECT_EQ(browsers.at(0)->currentIndex(), 1);
+    browsers.at(0)->deleteLater();
+    falen::test::flushDeletes();
+
+    QTest::mouseClick(card->shareView(), Qt::LeftButton, {}, QPoint(100, 20));
+    EXPECT_EQ(opened, QList<QUrl>({QUrl(topics[1]->url)}));
 }
