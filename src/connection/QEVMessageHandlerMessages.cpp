@@ -23,6 +23,7 @@
 #include "protocol/message/QEVNoticeMessageReceivedProtocol.h"
 #include "protocol/message/QEVNoticeMessageSentProtocol.h"
 #include "protocol/message/QEVNoticeSendedMessageProtocol.h"
+#include "protocol/message/QEVSendNoticeMessageProtocol.h"
 #include "protocol/message/QEVPullMessageProtocol.h"
 #include "protocol/message/QEVPushAppMessageProtocol.h"
 #include "protocol/message/QEVPushMessageProtocol.h"
@@ -101,6 +102,18 @@ public:
         QEVMessageHandler::handler()->getMasterContactWithGrouptype(groupType);
     }
     void requestForumList() override { QEVMessageHandler::handler()->requestForumList(); }
+    void getMasterNoticeMessageList(const QEVNoticeMessageListProtocol& codec) override
+    {
+        QEVMessageHandler::handler()->getMasterNoticeMessageList(codec);
+    }
+    void getNoticeSendedMessage(const QEVNoticeSendedMessageProtocol& codec) override
+    {
+        QEVMessageHandler::handler()->getNoticeSendedMessage(codec);
+    }
+    void sendNoticeMessage(const QEVSendNoticeMessageProtocol& codec) override
+    {
+        QEVMessageHandler::handler()->sendNoticeMessage(codec);
+    }
 };
 
 } // namespace
@@ -716,8 +729,20 @@ void QEVMessageHandler::processAppPushMessage(QEVMessagePacket& packet)
 
 void QEVMessageHandler::processSendNoticeMessage(QEVMessagePacket& packet)
 {
-    // The sender of an administrator notice is told nothing.
-    Q_UNUSED(packet);
+    // Result 3 is a banned word, as for chat messages; its text names the words.
+    constexpr qint16 kBannedWord = 3;
+    const qint16 result = packet.readShort();
+    if (result == 0) {
+        auto reply = std::make_shared<QEVSendNoticeMessageProtocol>();
+        reply->clientUnpackImpl(packet);
+        center()->postObject(QString::fromLatin1(QEVSendNoticeMessageNotify), reply);
+        return;
+    }
+    const QString text = packet.readUTF8String();
+    center()->post(QString::fromLatin1(result == kBannedWord
+                                           ? QEVSendMastrMessageSensitiveWordNotify
+                                           : QEVSendNoticeMessageErrorNotify),
+                   text);
 }
 
 void QEVMessageHandler::processMasterNoticeMessageList(QEVMessagePacket& packet)

@@ -1,7 +1,8 @@
 #include "entity/QEVMasterMessage.h"
 
-#include "foundation/Utils.h"
 #include "network/QEVMessagePacket.h"
+
+#include <QCalendar>
 
 void QEVMasterMessage::read(QEVMessagePacket& packet)
 {
@@ -26,11 +27,12 @@ void QEVMasterMessage::read(QEVMessagePacket& packet)
         thumbUrl = thumbs;
         imgUrl = images;
     }
-    // Notice times travel as text in the device's time zone.
+    // Notice times travel as text in the device's time zone. The digits are Gregorian whatever
+    // calendar and language the device is set to, so they are read with fixed ones.
     const QString when = packet.readUTF8String();
     time = when.isEmpty() ? QDateTime()
-                          : Utils::dateFromString(when, QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                                .value_or(QDateTime());
+                          : QDateTime::fromString(when, QStringLiteral("yyyy-MM-dd HH:mm:ss"),
+                                                  QCalendar(QCalendar::System::Gregorian));
 }
 
 QString QEVMasterMessage::description() const

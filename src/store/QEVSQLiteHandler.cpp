@@ -166,6 +166,8 @@ constexpr const char* kUserIndexes[] = {
     "create index if not exists idx_topic_author on topic (author, topicId)",
     "create index if not exists idx_comment_topic on comment (topicId, commentId)",
     "create index if not exists idx_image_topic on image (topicId)",
+    "create index if not exists idx_master_message_time on master_message_table (time)",
+    "create index if not exists idx_master_received_time on master_received_message_table (time)",
     "create index if not exists idx_topic_notice_forum on topicNotice (forumId)",
     "create index if not exists idx_comment_notice_date on commentNotice (date)",
     "create index if not exists idx_comment_notice_forum on commentNotice (forumId, unRead)",

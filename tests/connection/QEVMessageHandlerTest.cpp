@@ -466,6 +466,40 @@ TEST_F(QEVMessageHandlerTest, FilledCodecsGoOutUnderTheirCommands)
     EXPECT_EQ(server.commands, expected);
 }
 
+TEST_F(QEVMessageHandlerTest, AnAdministratorNoticeSendIsAnnouncedByItsResult)
+{
+    struct Case {
+        QByteArray body;
+        const char* name;
+        QVariant object;
+    };
+    QEVMessagePacket accepted;
+    accepted.appendShort(0);
+    accepted.appendLong(4242);
+    const Case cases[] = {
+        {accepted.data(), QEVSendNoticeMessageNotify, QVariant()},
+        {failure(3, QStringLiteral("违禁词")), QEVSendMastrMessageSensitiveWordNotify,
+         QStringLiteral("违禁词")},
+        {failure(1, QStringLiteral("无权发送")), QEVSendNoticeMessageErrorNotify,
+         QStringLiteral("无权发送")},
+    };
+    for (const Case& c : cases) {
+        QSignalSpy posted(QEVNotificationCenter::defaultCenter(), &QEVNotificationCenter::posted);
+        QEVMessagePacket packet(QByteArray::fromHex("6104") + c.body);
+        handler()->processPacket(packet);
+        ASSERT_EQ(posted.count(), 1) << c.name;
+        EXPECT_EQ(posted.at(0).at(0).toString(), QLatin1String(c.name));
+        if (c.object.isValid())
+            EXPECT_EQ(posted.at(0).at(1), c.object);
+        else
+            EXPECT_EQ(posted.at(0)
+                          .at(1)
+                          .value<std::shared_ptr<QEVSendNoticeMessageProtocol>>()
+                          ->sendMsgId,
+                      4242);
+    }
+}
+
 TEST_F(QEVMessageHandlerTest, DispatcherDropsUnknownAndShortPackets)
 {
     QSignalSpy processed(handler(), &QEVMessageHandler::packetProcessed);

@@ -3,6 +3,7 @@
 #include "network/QEVMessagePacket.h"
 
 #include <gtest/gtest.h>
+#include <unicode/locid.h>
 
 namespace {
 
@@ -67,6 +68,19 @@ TEST(QEVMasterMessageTest, AShortPacketRaisesTheRangeError)
     QEVMessagePacket cut(full.data().left(full.data().size() - 30));
     QEVMasterMessage m;
     EXPECT_THROW(m.read(cut), QEVPacketRangeError);
+}
+
+TEST(QEVMasterMessageTest, TheTimeIsGregorianWhateverTheDeviceCalendar)
+{
+    // A device set to a calendar that numbers years differently still reads the server's digits.
+    const icu::Locale before = icu::Locale::getDefault();
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale("th_TH@calendar=buddhist"), status);
+    QEVMessagePacket p = notice(0, QStringLiteral("2016-03-01 08:05:00"));
+    QEVMasterMessage m;
+    m.read(p);
+    icu::Locale::setDefault(before, status);
+    EXPECT_EQ(m.time, QDateTime(QDate(2016, 3, 1), QTime(8, 5)));
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "entity/QEVTopic.h"
 #include "foundation/QEVNotificationCenter.h"
 #include "model/handler/QEVChatConnection.h"
+#include "protocol/message/QEVNoticeSendedMessageProtocol.h"
+#include "protocol/message/QEVSendNoticeMessageProtocol.h"
 #include "protocol/message/QEVSyncCloudMessageProtocol.h"
 
 #include <QList>
@@ -36,6 +38,9 @@ public:
     QList<QEVMessagePtr> quickReplies;
     QList<qint8> masterContactRequests;
     int forumListRequests = 0;
+    QList<QEVNoticeMessageListProtocol> receivedNoticePages;
+    QList<QEVNoticeSendedMessageProtocol> sentNoticePages;
+    QList<QEVSendNoticeMessageProtocol> sentNotices;
 
     bool isConnected() const override { return connected; }
     void sendMessage(const QEVMessagePtr& message, const QList<qint64>& receiverIds,
@@ -53,6 +58,15 @@ public:
         masterContactRequests.append(groupType);
     }
     void requestForumList() override { ++forumListRequests; }
+    void getMasterNoticeMessageList(const QEVNoticeMessageListProtocol& codec) override {
+        receivedNoticePages.append(codec);
+    }
+    void getNoticeSendedMessage(const QEVNoticeSendedMessageProtocol& codec) override {
+        sentNoticePages.append(codec);
+    }
+    void sendNoticeMessage(const QEVSendNoticeMessageProtocol& codec) override {
+        sentNotices.append(codec);
+    }
 
     //! What the connection announces for a tips history page (0x2113, session index -1).
     static void answerTipsPage(qint8 sessionType, const QList<QEVMessagePtr>& tips) {

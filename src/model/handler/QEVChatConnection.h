@@ -7,6 +7,9 @@
 #include <memory>
 
 class QEVMessage;
+class QEVNoticeMessageListProtocol;
+class QEVNoticeSendedMessageProtocol;
+class QEVSendNoticeMessageProtocol;
 class QEVTopic;
 
 //! What the chat, address-book and class-board models need of the server connection. The connection
@@ -34,6 +37,12 @@ public:
     virtual void getMasterContactWithGrouptype(qint8 groupType) = 0;
     //! 0x4101, the class boards of the signed-in user.
     virtual void requestForumList() {}
+    //! 0x6105, a page of received administrator notices.
+    virtual void getMasterNoticeMessageList(const QEVNoticeMessageListProtocol&) {}
+    //! 0x6109, a page of the administrator notices the user sent.
+    virtual void getNoticeSendedMessage(const QEVNoticeSendedMessageProtocol&) {}
+    //! 0x6103, a new administrator notice.
+    virtual void sendNoticeMessage(const QEVSendNoticeMessageProtocol&) {}
 
     //! The installed connection, or the offline stand-in.
     static QEVChatConnection* current();

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-//! Sends an administrator notice (0x6103; the reply 0x6104 is not handled).
+//! Sends an administrator notice (0x6103 -> 0x6104, the new notice's id).
 class QEVSendNoticeMessageProtocol : public QEVProtocol {
 public:
     //! The receiver selection as JSON text.

@@ -1,0 +1,169 @@
+#include "model/models/QEVMasterTipsModel.h"
+
+#include "entity/QEVChatTypes.h"
+#include "entity/QEVMasterMessage.h"
+#include "foundation/QEVEnvironment.h"
+#include "foundation/QEVLog.h"
+#include "foundation/QEVNotificationCenter.h"
+#include "model/QEVSetting.h"
+#include "model/handler/QEVChatConnection.h"
+#include "model/handler/QEVTipsUnReadHandler.h"
+#include "protocol/message/QEVNoticeMessageListProtocol.h"
+#include "protocol/message/QEVNoticeSendedMessageProtocol.h"
+#include "protocol/message/QEVSendNoticeMessageProtocol.h"
+#include "store/QEVSQLiteHandler.h"
+
+#include <QJsonDocument>
+
+namespace {
+
+// A record the user's own send creates carries this kind.
+constexpr qint8 kSentNoticeType = 1;
+
+QString name(const char* notification) {
+    return QString::fromLatin1(notification);
+}
+
+} // namespace
+
+QEVMasterTipsModel::QEVMasterTipsModel(qint8 sessionType, QObject* parent)
+    : QEVModel(parent)
+    , m_sessionType(sessionType) {
+    QEVNotificationCenter* center = QEVNotificationCenter::defaultCenter();
+    center->observe(name(QEVMasterNoticeListNotify), this, [this](const QVariant& object) {
+        const auto reply = object.value<std::shared_ptr<QEVNoticeMessageListProtocol>>();
+        pageArrived(List::Received, reply ? reply->messages : std::nullopt, false);
+    });
+    center->observe(name(QEVNoticeSendedMessageNotify), this, [this](const QVariant& object) {
+        const auto reply = object.value<std::shared_ptr<QEVNoticeSendedMessageProtocol>>();
+        pageArrived(List::Sent, reply ? reply->messages : std::nullopt, true);
+    });
+    center->observe(name(QEVMasterNoticeListErrorNotify), this, [this](const QVariant& object) {
+        if (m_list == List::Received)
+            failWith(-1, object.toString());
+    });
+    center->observe(name(QEVNoticeSendedMessageErrorNotify), this, [this](const QVariant& object) {
+        if (m_list == List::Sent)
+            failWith(-1, object.toString());
+    });
+    center->observe(name(QEVSendNoticeMessageNotify), this,
+                    [this](const QVariant& object) { sendAnswered(object); });
+    center->observe(name(QEVSendNoticeMessageErrorNotify), this,
+                    [this](const QVariant& object) { sendFailed(object.toString(), false); });
+    center->observe(name(QEVSendMastrMessageSensitiveWordNotify), this,
+                    [this](const QVariant& object) { sendFailed(object.toString(), true); });
+}
+
+QEVMasterTipsModel::~QEVMasterTipsModel() = default;
+
+QString QEVMasterTipsModel::sensitiveWordAlertText(const QString& words) {
+    return QStringLiteral("内容包含敏感词（%1）,发送失败。").arg(words);
+}
+
+void QEVMasterTipsModel::requestMasterNoticeListWithLastMsgId(qint64 lastMsgId) {
+    requestPage(List::Received, lastMsgId);
+}
+
+void QEVMasterTipsModel::requestMasterTipsWithLastMsgId(qint64 lastMsgId) {
+    requestPage(List::Sent, lastMsgId);
+}
+
+void QEVMasterTipsModel::requestPage(List list, qint64 lastMsgId) {
+    m_list = list;
+    QEVChatConnection* connection = QEVChatConnection::current();
+    if (connection->isConnected()) {
+        if (list == List::Received) {
+            QEVNoticeMessageListProtocol codec;
+            codec.count = kServerPageLength;
+            codec.mode = m_mode;
+            codec.msgId = lastMsgId;
+            connection->getMasterNoticeMessageList(codec);
+        } else {
+            QEVNoticeSendedMessageProtocol codec;
+            codec.count = kServerPageLength;
+            codec.mode = m_mode;
+            codec.msgId = lastMsgId;
+            connection->getNoticeSendedMessage(codec);
+        }
+        return;
+    }
+    QEVSQLiteHandler& store = QEVSQLiteHandler::handler();
+    MessageList page;
+    if (list == List::Received)
+        page = lastMsgId == 0
+                   ? store.queryReceivedMasterMessagesWithLimit(kStorePageLength)
+                   : store.queryReceivedMasterMessagesWithMiniId(lastMsgId, kStorePageLength);
+    else
+        page = lastMsgId == 0 ? store.queryMasterMessagesWithLimit(kStorePageLength)
+                              : store.queryMasterMessagesWithMiniId(lastMsgId, kStorePageLength);
+    m_messages.append(page);
+    Q_EMIT didRequestFinishWithTips(this, page);
+}
+
+void QEVMasterTipsModel::pageArrived(List list, const std::optional<MessageList>& page,
+                                     bool storeAsSent) {
+    // Every live model hears every page; it takes only those of the list it shows.
+    if (list != m_list)
+        return;
+    if (page) {
+        if (storeAsSent && !QEVSQLiteHandler::handler().insertIntoMasterMessageWithMessages(*page))
+            qCWarning(lcFalen) << "page of sent administrator notices not stored";
+        for (const std::shared_ptr<QEVMasterMessage>& record : *page) {
+            if (record)
+                m_messages.append(record);
+        }
+    }
+    Q_EMIT didRequestFinishWithTips(this, page);
+}
+
+void QEVMasterTipsModel::sendMasterTipsWithContent(const QString& content,
+                                                   const QJsonObject& receivers, qint64 schoolId) {
+    const QEVSetting* setting = QEVSetting::sharedSetting();
+    auto record = std::make_shared<QEVMasterMessage>();
+    record->author = setting->userId();
+    record->type = kSentNoticeType;
+    record->content = content;
+    record->authorName = setting->userName();
+    record->authorURL = setting->avatarURL();
+    record->time = QEVClock::now();
+    m_cacheMessage = record;
+
+    QEVSendNoticeMessageProtocol codec;
+    codec.schoolId = schoolId;
+    codec.text = content;
+    codec.receiverIDs =
+        QString::fromUtf8(QJsonDocument(receivers).toJson(QJsonDocument::Indented));
+    QEVChatConnection::current()->sendNoticeMessage(codec);
+}
+
+void QEVMasterTipsModel::sendAnswered(const QVariant& object) {
+    // Only the model that sent has a record waiting for the answer.
+    if (!m_cacheMessage)
+        return;
+    const std::shared_ptr<QEVMasterMessage> record = std::move(m_cacheMessage);
+    m_cacheMessage.reset();
+    if (const auto reply = object.value<std::shared_ptr<QEVSendNoticeMessageProtocol>>())
+        record->messageId = reply->sendMsgId;
+    m_messages.prepend(record);
+    Q_EMIT didMasterSendNoticeSuccess(this);
+}
+
+void QEVMasterTipsModel::sendFailed(const QString& text, bool bannedWord) {
+    if (!m_cacheMessage)
+        return;
+    m_cacheMessage.reset();
+    if (bannedWord)
+        Q_EMIT sendRefused(sensitiveWordAlertText(text));
+    else
+        failWith(-1, text);
+}
+
+void QEVMasterTipsModel::insertTip(const std::shared_ptr<QEVMasterMessage>& tip) {
+    if (tip)
+        m_messages.prepend(tip);
+}
+
+void QEVMasterTipsModel::clearUnreadTips() {
+    if (m_sessionType == SessionType::ClassNotice)
+        QEVTipsUnReadHandler::handler()->setUnReadMasterNoticeCount(0);
+}
