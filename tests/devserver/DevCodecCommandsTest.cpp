@@ -7,6 +7,7 @@
 #include "devserver/commands/ChatCommands.h"
 #include "devserver/commands/DevWire.h"
 #include "devserver/commands/NoticeCommands.h"
+#include "devserver/commands/SettingsCommands.h"
 #include "entity/QEVFavorite.h"
 #include "entity/QEVForumTopic.h"
 #include "entity/QEVMasterContactSchool.h"
@@ -62,6 +63,8 @@
 #include "protocol/settings/QEVUserPrivacyProtocol.h"
 #include "support/TestSupport.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <gtest/gtest.h>
 
 using namespace falen::devserver;
@@ -521,6 +524,59 @@ TEST_F(DevCodecCommandsTest, AdministratorNoticesArePushedAndPaged)
     const auto none = call<QEVNoticeSendedMessageProtocol>(
         *parent, 0x6109, QEVNoticeSendedMessageProtocol(), 0x6110);
     EXPECT_FALSE(none.messages.has_value());
+}
+
+TEST_F(DevCodecCommandsTest, FixtureNoticesWithPicturesBannedWordsAndCourseTables)
+{
+    QString error;
+    const auto fixture = DevStore::readFixture(falen::test::demoFixturePath(), &error);
+    ASSERT_TRUE(seedNoticesFromFixture(store, *fixture, &error)) << qPrintable(error);
+    ASSERT_TRUE(seedCourseTablesFromFixture(store, *fixture, &error)) << qPrintable(error);
+
+    // Newest first; picture pairs in order.
+    const auto page =
+        call<QEVNoticeMessageListProtocol>(*parent, 0x6105, QEVNoticeMessageListProtocol(), 0x6106);
+    ASSERT_TRUE(page.messages.has_value());
+    ASSERT_EQ(page.messages->size(), 4);
+    const QEVMasterMessage& newest = *page.messages->first();
+    EXPECT_EQ(newest.imgCount, 1);
+    EXPECT_EQ(newest.thumbUrl, QStringList{QStringLiteral("/pictures/holiday-calendar-thumb.jpg")});
+    EXPECT_EQ(newest.imgUrl, QStringList{QStringLiteral("/pictures/holiday-calendar.jpg")});
+    EXPECT_EQ(page.messages->at(2)->imgUrl.size(), 2);
+    EXPECT_TRUE(page.messages->at(1)->imgUrl.isEmpty());
+    QEVNoticeMessageListProtocol older;
+    older.mode = 2;
+    older.msgId = page.messages->at(1)->messageId;
+    const auto rest = call<QEVNoticeMessageListProtocol>(*parent, 0x6105, older, 0x6106);
+    ASSERT_TRUE(rest.messages.has_value());
+    EXPECT_EQ(rest.messages->size(), 2);
+
+    // A banned word is refused with result 3, naming the word; nothing is kept.
+    QEVSendNoticeMessageProtocol send;
+    send.receiverIDs = QStringLiteral("{}");
+    send.schoolId = 10;
+    send.text = QStringLiteral("含有违禁词的通知");
+    QEVMessagePacket packet = RawClient::request(0x6103);
+    send.clientPackImpl(packet);
+    teacher->send(packet);
+    auto refusal = next(*teacher, 0x6104, 3);
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->readUTF8String(), QStringLiteral("违禁词"));
+    const auto after =
+        call<QEVNoticeMessageListProtocol>(*parent, 0x6105, QEVNoticeMessageListProtocol(), 0x6106);
+    EXPECT_EQ(after.messages->size(), 4);
+
+    // Class 101 has a table of 7 days of 9 lessons; class 102 none.
+    QEVCourseTableSearchProtocol course;
+    course.classID = kClass;
+    const auto table = call<QEVCourseTableSearchProtocol>(*parent, 0x1127, course, 0x1128);
+    const QJsonArray days = QJsonDocument::fromJson(table.courseTable.toUtf8()).array();
+    ASSERT_EQ(days.size(), 7);
+    EXPECT_EQ(days.at(0).toArray().size(), 9);
+    EXPECT_EQ(days.at(0).toArray().at(0).toString(), QStringLiteral("语文"));
+    course.classID = 102;
+    EXPECT_EQ(call<QEVCourseTableSearchProtocol>(*teacher, 0x1127, course, 0x1128).courseTable,
+              QStringLiteral("[]"));
 }
 
 TEST_F(DevCodecCommandsTest, QuickReplyReachesTheSenderAndShowsInTheMassStatus)

@@ -3,6 +3,8 @@
 #include "devserver/DevTcpService.h"
 #include "devserver/commands/BoardCommands.h"
 #include "devserver/commands/ChatCommands.h"
+#include "devserver/commands/NoticeCommands.h"
+#include "devserver/commands/SettingsCommands.h"
 #include "devserver/http/DevHttpService.h"
 #include "devserver/http/DevPartnerService.h"
 #include "devserver/http/DevShares.h"
@@ -121,7 +123,9 @@ int main(int argc, char* argv[])
             DevStore::readFixture(parser.value(QStringLiteral("fixture")), &error);
         if (!fixture || !store.seedFromFixture(*fixture, &error)
             || !seedChatFromFixture(store, *fixture, &error)
-            || !seedBoardsFromFixture(store, *fixture, &error))
+            || !seedBoardsFromFixture(store, *fixture, &error)
+            || !seedNoticesFromFixture(store, *fixture, &error)
+            || !seedCourseTablesFromFixture(store, *fixture, &error))
             return fail(error, 2);
         fixtureObject = *fixture;
     }

@@ -267,20 +267,6 @@ void setCopyState(SQLite::Database& db, qint64 copyId, int state)
     q.exec();
 }
 
-// The banned words the content holds, joined by "、".
-QString bannedWordsIn(SQLite::Database& db, const QByteArray& content)
-{
-    SQLite::Statement q(db, "SELECT word FROM banned_words ORDER BY word");
-    const QString text = QString::fromUtf8(content);
-    QStringList found;
-    while (q.executeStep()) {
-        const QString word = QString::fromStdString(q.getColumn(0).getString());
-        if (!word.isEmpty() && text.contains(word))
-            found << word;
-    }
-    return found.join(QStringLiteral("、"));
-}
-
 // Receivers that are connected get the message at once; the others pull it later.
 void deliver(ChatState& state, DevSession& session, const StoredMessage& message,
              const QList<QPair<qint64, qint64>>& copies)
@@ -421,7 +407,7 @@ void send(ChatState& state, DevSession& session, QEVMessagePacket& request)
         return;
     SQLite::Database& db = session.store().database();
     // The refusal names the client's message id before ":" and the banned words after it.
-    if (const QString banned = bannedWordsIn(db, message.content); !banned.isEmpty()) {
+    if (const QString banned = DevSupport::bannedWordsIn(db, QString::fromUtf8(message.content)); !banned.isEmpty()) {
         session.send(DevSession::failure(kSendReply, kBannedWord,
                                          QStringLiteral("%1:%2").arg(clientMessageId).arg(banned)));
         return;

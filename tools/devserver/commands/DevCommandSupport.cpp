@@ -47,16 +47,21 @@ QString boardTime(qint64 timeMs)
 
 bool containsBannedWord(DevSession& session, const QString& text)
 {
-    SQLite::Database& db = session.store().database();
+    return !bannedWordsIn(session.store().database(), text).isEmpty();
+}
+
+QString bannedWordsIn(SQLite::Database& db, const QString& text)
+{
     if (!db.tableExists("banned_words"))
-        return false;
-    SQLite::Statement q(db, "SELECT word FROM banned_words");
+        return QString();
+    SQLite::Statement q(db, "SELECT word FROM banned_words ORDER BY word");
+    QStringList found;
     while (q.executeStep()) {
         const QString word = DevSupport::text(q.getColumn(0));
         if (!word.isEmpty() && text.contains(word))
-            return true;
+            found << word;
     }
-    return false;
+    return found.join(QStringLiteral("、"));
 }
 
 void pushToUser(DevTcpService& service, qint64 userId, const QEVMessagePacket& packet)

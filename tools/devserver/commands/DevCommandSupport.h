@@ -35,6 +35,8 @@ std::string utf8(const QString& text);
 QString boardTime(qint64 timeMs);
 //! Whether the text holds one of the banned words of the chat tables.
 bool containsBannedWord(DevSession& session, const QString& text);
+//! The banned words the text holds, in word order, joined by "、"; empty when none.
+QString bannedWordsIn(SQLite::Database& db, const QString& text);
 //! Sends the packet to every open connection of the user.
 void pushToUser(DevTcpService& service, qint64 userId, const QEVMessagePacket& packet);
 //! The user's display name and avatar address ("" when unknown).

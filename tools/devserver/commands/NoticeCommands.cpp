@@ -4,6 +4,8 @@
 #include "devserver/commands/DevWire.h"
 #include "foundation/QEVEnvironment.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <limits>
@@ -32,6 +34,7 @@ constexpr qint16 kCloudPreviewPush = 0x2115;
 constexpr int kReceivedState = 4;
 constexpr int kNewestPage = 1;
 constexpr int kMaxPage = 127;
+constexpr qint16 kBannedWordResult = 3;
 
 void ensureSchema(SQLite::Database& db)
 {
@@ -44,6 +47,9 @@ void ensureSchema(SQLite::Database& db)
         CREATE TABLE IF NOT EXISTS admin_notices (id INTEGER PRIMARY KEY AUTOINCREMENT,
             school_id INTEGER NOT NULL, author INTEGER NOT NULL, content TEXT NOT NULL,
             receivers TEXT NOT NULL, time_ms INTEGER NOT NULL);
+        CREATE TABLE IF NOT EXISTS admin_notice_pictures (notice_id INTEGER NOT NULL,
+            position INTEGER NOT NULL, thumb TEXT NOT NULL, full TEXT NOT NULL,
+            PRIMARY KEY (notice_id, position));
     )");
 }
 
@@ -176,6 +182,11 @@ void sendNotice(DevSession& session, QEVMessagePacket& request)
         return;
     }
     SQLite::Database& db = session.store().database();
+    // The refusal names the banned words the notice holds.
+    if (const QString banned = DevSupport::bannedWordsIn(db, content); !banned.isEmpty()) {
+        session.send(DevSession::failure(kSendNoticeReply, kBannedWordResult, banned));
+        return;
+    }
     const qint64 time = QEVClock::currentMSecsSinceEpoch();
     SQLite::Statement insert(db, R"(INSERT INTO admin_notices (school_id, author, content,
         receivers, time_ms) VALUES (?, ?, ?, ?, ?))");
@@ -227,18 +238,30 @@ void noticePage(DevSession& session, QEVMessagePacket& request, bool sent, qint1
     q.bind(1, std::int64_t(session.userId()));
     q.bind(2, std::int64_t(before));
     q.bind(3, count);
+    SQLite::Statement pictures(db, R"(SELECT thumb, full FROM admin_notice_pictures
+        WHERE notice_id = ? ORDER BY position)");
     QEVMessagePacket records;
     int found = 0;
     while (q.executeStep()) {
         ++found;
+        const qint64 noticeId = q.getColumn(0).getInt64();
         const qint64 author = q.getColumn(1).getInt64();
-        records.appendLong(q.getColumn(0).getInt64());
+        records.appendLong(noticeId);
         records.appendByte(1);
         records.appendLong(author);
         records.appendUTF8String(DevSupport::userName(session, author));
         records.appendUTF8String(DevSupport::userAvatar(session, author));
         records.appendUTF8String(text(q.getColumn(2)));
-        records.appendByte(0); // no pictures
+        QList<QPair<QString, QString>> pairs;
+        pictures.reset();
+        pictures.bind(1, std::int64_t(noticeId));
+        while (pictures.executeStep())
+            pairs.append({text(pictures.getColumn(0)), text(pictures.getColumn(1))});
+        records.appendByte(qint8(pairs.size()));
+        for (const auto& [thumb, full] : pairs) {
+            records.appendUTF8String(thumb);
+            records.appendUTF8String(full);
+        }
         records.appendUTF8String(DevSupport::boardTime(q.getColumn(3).getInt64()));
     }
     QEVMessagePacket reply = DevSession::reply(replyCommand);
@@ -277,6 +300,52 @@ void pushCloudPreview(DevTcpService& service, qint64 userId, qint8 sessionType,
     push.appendInt(sessionIndex);
     DevWire::appendMessageRecords(push, records);
     pushToUser(service, userId, push);
+}
+
+bool seedNoticesFromFixture(DevStore& store, const QJsonObject& fixture, QString* error)
+{
+    SQLite::Database& db = store.database();
+    ensureSchema(db);
+    SQLite::Statement existing(db, "SELECT COUNT(*) FROM admin_notices");
+    if (existing.executeStep() && existing.getColumn(0).getInt64() > 0)
+        return true; // a kept state already has its notices
+    SQLite::Transaction transaction(db);
+    const qint64 now = QEVClock::currentMSecsSinceEpoch();
+    for (const QJsonValue& value : fixture.value(QStringLiteral("adminNotices")).toArray()) {
+        const QJsonObject n = value.toObject();
+        const qint64 author = n.value(QStringLiteral("from")).toInteger();
+        const qint64 schoolId = n.value(QStringLiteral("school")).toInteger();
+        const std::optional<DevUser> user = store.userById(author);
+        if (!user || !store.schoolsOf(author).contains(schoolId)) {
+            if (error)
+                *error = QStringLiteral("administrator notice from %1 to school %2 names an "
+                                        "unknown account or school")
+                             .arg(author)
+                             .arg(schoolId);
+            return false;
+        }
+        SQLite::Statement insert(db, R"(INSERT INTO admin_notices (school_id, author, content,
+            receivers, time_ms) VALUES (?, ?, ?, '{}', ?))");
+        insert.bind(1, std::int64_t(schoolId));
+        insert.bind(2, std::int64_t(author));
+        insert.bind(3, utf8(n.value(QStringLiteral("text")).toString()));
+        insert.bind(4, std::int64_t(now - n.value(QStringLiteral("minutesAgo")).toInteger()
+                                              * 60 * 1000));
+        insert.exec();
+        const qint64 noticeId = db.getLastInsertRowid();
+        int position = 0;
+        for (const QJsonValue& pair : n.value(QStringLiteral("pictures")).toArray()) {
+            SQLite::Statement picture(db, R"(INSERT INTO admin_notice_pictures (notice_id,
+                position, thumb, full) VALUES (?, ?, ?, ?))");
+            picture.bind(1, std::int64_t(noticeId));
+            picture.bind(2, position++);
+            picture.bind(3, utf8(pair.toArray().at(0).toString()));
+            picture.bind(4, utf8(pair.toArray().at(1).toString()));
+            picture.exec();
+        }
+    }
+    transaction.commit();
+    return true;
 }
 
 void registerNoticeCommands(DevCommandTable& table)

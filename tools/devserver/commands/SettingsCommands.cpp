@@ -3,6 +3,8 @@
 #include "devserver/commands/DevCommandSupport.h"
 
 #include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -305,6 +307,29 @@ void courseTableUpdate(DevSession& session, QEVMessagePacket& request)
 }
 
 } // namespace
+
+bool seedCourseTablesFromFixture(DevStore& store, const QJsonObject& fixture, QString* error)
+{
+    SQLite::Database& db = store.database();
+    ensureSchema(db);
+    for (const QJsonValue& value : fixture.value(QStringLiteral("courseTables")).toArray()) {
+        const QJsonObject entry = value.toObject();
+        const qint64 classId = entry.value(QStringLiteral("class")).toInteger();
+        if (store.classMembers(classId).isEmpty()) {
+            if (error)
+                *error = QStringLiteral("course table of unknown class %1").arg(classId);
+            return false;
+        }
+        // A table changed in a kept state stays as it was changed.
+        SQLite::Statement q(db, "INSERT OR IGNORE INTO course_tables (class_id, json) VALUES (?, ?)");
+        q.bind(1, std::int64_t(classId));
+        q.bind(2, QJsonDocument(entry.value(QStringLiteral("days")).toArray())
+                      .toJson(QJsonDocument::Compact)
+                      .toStdString());
+        q.exec();
+    }
+    return true;
+}
 
 void registerSettingsCommands(DevCommandTable& table)
 {

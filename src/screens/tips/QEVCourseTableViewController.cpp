@@ -1,0 +1,376 @@
+#include "screens/tips/QEVCourseTableViewController.h"
+
+#include "connection/QEVMessageHandler.h"
+#include "foundation/QEVEnvironment.h"
+#include "foundation/QEVNotificationCenter.h"
+#include "protocol/settings/QEVCourseTableSearchProtocol.h"
+#include "protocol/settings/QEVCourseTableUpdateProtocol.h"
+#include "screens/contacts/QEVSelectGroupPopViewController.h"
+#include "store/QEVSQLiteHandler.h"
+#include "ui/QEVAppStyle.h"
+#include "ui/QEVTableViewCell.h"
+#include "ui/QEVWindow.h"
+#include "ui/UtilsUI.h"
+#include "ui/XButton.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+
+using namespace QEVCourseTableRules;
+
+namespace {
+
+const QString kCellIdentifier = QStringLiteral("scheduleCellIdentifier");
+constexpr int kParentClassRole = 2;
+constexpr int kDayButtonHeight = 50;
+constexpr int kPopWidth = 280;
+constexpr int kPopHeight = 180;
+
+QString dayButtonStyle(bool chosen) {
+    return QStringLiteral("QPushButton { background: %1; color: black; border: none; }")
+        .arg(chosen ? QStringLiteral("rgb(53,142,255)") : QStringLiteral("rgb(246,246,246)"));
+}
+
+// The dimmed layer of the pop-up: a tap closes it.
+class TapLayer : public QWidget {
+public:
+    TapLayer(std::function<void()> onTap, QWidget* parent)
+        : QWidget(parent)
+        , m_onTap(std::move(onTap)) {
+        setAutoFillBackground(true);
+        QPalette palette;
+        palette.setColor(QPalette::Window, QColor(0, 0, 0, 128));
+        setPalette(palette);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        QWidget::mouseReleaseEvent(event);
+        m_onTap();
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+
+// A lesson row: the numbered title at the left, the course name at the right, laid out again
+// for each name so a long one is not cut to the width of the one before.
+class LessonCell : public QEVTableViewCell {
+public:
+    explicit LessonCell(const QString& identifier)
+        : QEVTableViewCell(Style::Value1, identifier) {
+        setSelectionStyle(SelectionStyle::None);
+    }
+    void setLesson(const QString& title, const QString& name) {
+        textLabel()->setText(title);
+        detailTextLabel()->setText(name);
+        layoutSubviews();
+    }
+};
+
+// Where the pop-up's panel sits on a screen of that height.
+int popTop(int screenHeight) {
+    if (screenHeight <= 480)
+        return 50;
+    const int top = (screenHeight - 20 - 44 - kPopHeight) / 2;
+    return screenHeight == 568 ? top - 30 : top;
+}
+
+} // namespace
+
+QEVCourseTableViewController::QEVCourseTableViewController(QWidget* parent)
+    : QEVTableViewController(parent)
+    , m_courses(emptyTable()) {
+    setTitle(QStringLiteral("课程表"));
+    m_classes = QEVSQLiteHandler::handler().queryParentInfo();
+    if (!m_classes.isEmpty())
+        m_currentClassId = m_classes.first().classId;
+    const auto name = [](const char* n) { return QString::fromLatin1(n); };
+    QEVNotificationCenter* center = QEVNotificationCenter::defaultCenter();
+    center->observe(name(QEVNotifyCourseTableSearchNotify), this,
+                    [this](const QVariant& object) { courseTableSearch(object); });
+    center->observe(name(QEVNotifyCourseTableSearchErrorNotify), this,
+                    [this](const QVariant& object) {
+                        courseTableResponseWithErrorMsg(object.toString());
+                    });
+    center->observe(name(QEVNotifyCourseTableUpdateNotify), this,
+                    [this](const QVariant&) { courseTableUpdate(); });
+    center->observe(name(QEVNotifyCourseTableUpdateErrorNotify), this,
+                    [this](const QVariant& object) {
+                        courseTableResponseWithErrorMsg(object.toString());
+                    });
+}
+
+QEVCourseTableViewController::~QEVCourseTableViewController() {
+    if (m_table) {
+        m_table->setDataSource(nullptr);
+        m_table->setDelegate(nullptr);
+    }
+    // The pop-up lies on the window, not on this screen.
+    if (m_popBgView)
+        m_popBgView->deleteLater();
+}
+
+QEVTableView* QEVCourseTableViewController::table() {
+    if (!m_table) {
+        m_table = makePlainTable(kRowHeight);
+        m_table->setBackgroundColor(Qt::white);
+        m_table->registerClass(kCellIdentifier,
+                               [](const QString& id) { return new LessonCell(id); });
+        m_table->setTableHeaderView(headerView());
+    }
+    return m_table;
+}
+
+QWidget* QEVCourseTableViewController::headerView() {
+    if (m_header)
+        return m_header;
+    const int width = QEVWindow::screenSize().width();
+    m_header = new QWidget(this);
+    m_header->resize(width, kHeaderHeight);
+    const QDate today = QEVClock::now().date();
+    m_dateLabel = new QLabel(dateLine(today), m_header);
+    m_dateLabel->setFont(QEVAppStyle::systemFont(15));
+    m_dateLabel->setAlignment(Qt::AlignCenter);
+    m_dateLabel->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
+    m_dateLabel->setGeometry(20, 10, width - 40, 30);
+    const QStringList titles = {QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三"),
+                                QStringLiteral("四"), QStringLiteral("五"), QStringLiteral("六"),
+                                QStringLiteral("日")};
+    for (int i = 0; i < kDays; ++i) {
+        auto* button = new QPushButton(titles.at(i), m_header);
+        const int tag = i + 1;
+        button->setProperty("tag", tag);
+        const int left = width * i / kDays;
+        button->setGeometry(left, 50, width * (i + 1) / kDays - left, kDayButtonHeight);
+        connect(button, &QPushButton::clicked, this, [this, tag] { selectButton(tag); });
+        m_dayButtons << button;
+    }
+    // The screen opens on today's column.
+    m_currentDay = dayOfDate(today);
+    updateUI();
+    return m_header;
+}
+
+QPushButton* QEVCourseTableViewController::dayButton(int tag) const {
+    return m_dayButtons.value(tag - 1, nullptr);
+}
+
+QEVBarButtonItem* QEVCourseTableViewController::classItem(const QString& className) {
+    QPointer<QEVCourseTableViewController> self = this;
+    return UtilsUI::buttonItemWithTitle(className, this, [self] {
+        if (self)
+            self->selectPopViewController()->toggleHisView();
+    });
+}
+
+QEVBarButtonItem* QEVCourseTableViewController::rightBarButtonItem() {
+    if (m_classes.isEmpty())
+        return nullptr;
+    return classItem(m_classes.first().className);
+}
+
+QEVSelectGroupPopViewController* QEVCourseTableViewController::selectPopViewController() {
+    if (!m_selectPopViewController) {
+        m_selectPopViewController = new QEVSelectGroupPopViewController(kParentClassRole, this);
+        m_selectPopViewController->setGroups(m_classes);
+        connect(m_selectPopViewController,
+                &QEVSelectGroupPopViewController::updateUIWithSelectedParentClass, this,
+                &QEVCourseTableViewController::updateUIWithSelectedParentClass);
+        m_selectPopViewController->loadViewIfNeeded();
+    }
+    return m_selectPopViewController;
+}
+
+void QEVCourseTableViewController::viewDidLoad() {
+    QEVTableViewController::viewDidLoad();
+    table()->show();
+    // The pop-down lies over the table, hidden until the right button opens it.
+    selectPopViewController()->raise();
+    sendSearch();
+}
+
+void QEVCourseTableViewController::resizeEvent(QResizeEvent* event) {
+    QEVTableViewController::resizeEvent(event);
+    if (m_table)
+        m_table->setGeometry(rect());
+}
+
+void QEVCourseTableViewController::sendSearch() {
+    QEVMessageHandler::handler()->courseTableSearchWithClassId(m_currentClassId);
+}
+
+void QEVCourseTableViewController::selectButton(int tag) {
+    m_currentDay = tag;
+    updateUI();
+}
+
+void QEVCourseTableViewController::updateUI() {
+    for (QPushButton* button : std::as_const(m_dayButtons))
+        button->setStyleSheet(dayButtonStyle(button->property("tag").toInt() == m_currentDay));
+    if (m_table)
+        m_table->reloadData();
+}
+
+void QEVCourseTableViewController::updateUIWithSelectedParentClass(
+    const QEVParentClassInfo& parentClass) {
+    selectPopViewController()->hideHisView();
+    setNavigationRightItem(classItem(parentClass.className));
+    m_currentClassId = parentClass.classId;
+    showWait();
+    sendSearch();
+}
+
+int QEVCourseTableViewController::numberOfRowsInSection(QEVTableView*, int) {
+    return kLessons;
+}
+
+qreal QEVCourseTableViewController::heightForRowAtIndexPath(QEVTableView*, const QEVIndexPath&) {
+    return kRowHeight;
+}
+
+QEVTableViewCell* QEVCourseTableViewController::cellForRowAtIndexPath(
+    QEVTableView* tableView, const QEVIndexPath& indexPath) {
+    QEVTableViewCell* cell = tableView->dequeueReusableCellWithIdentifier(kCellIdentifier,
+                                                                          indexPath);
+    if (auto* lesson = dynamic_cast<LessonCell*>(cell))
+        lesson->setLesson(lessonTitle(indexPath.row),
+                          lessonName(m_courses, m_currentDay, indexPath.row));
+    return cell;
+}
+
+void QEVCourseTableViewController::courseTableSearch(const QVariant& object) {
+    // A refused search comes under the same name with the server's text instead of a table.
+    if (object.typeId() == QMetaType::QString) {
+        courseTableResponseWithErrorMsg(object.toString());
+        return;
+    }
+    const auto reply = object.value<std::shared_ptr<QEVCourseTableSearchProtocol>>();
+    // A late answer for a class no longer chosen must not show under this class's name.
+    if (!reply || reply->classID != m_currentClassId)
+        return;
+    hideWait();
+    const std::optional<QEVCourseTable> table = read(reply->courseTable);
+    if (!table)
+        return;
+    m_courses = *table;
+    if (m_table)
+        m_table->reloadData();
+}
+
+void QEVCourseTableViewController::courseTableUpdate() {
+    hideWait();
+    // Show the server's copy.
+    sendSearch();
+}
+
+void QEVCourseTableViewController::courseTableResponseWithErrorMsg(const QString& text) {
+    hideWait();
+    showErrorMessage(text);
+}
+
+QWidget* QEVCourseTableViewController::popBgView() {
+    if (m_popBgView)
+        return m_popBgView;
+    const QSize screen = QEVWindow::screenSize();
+    m_popBgView = new QWidget();
+    m_popBgView->setAttribute(Qt::WA_TranslucentBackground);
+    m_popBgView->resize(screen);
+    QPointer<QEVCourseTableViewController> self = this;
+    auto* alphaView = new TapLayer(
+        [self] {
+            if (self)
+                self->hidePopView();
+        },
+        m_popBgView);
+    alphaView->setGeometry(QRect(QPoint(), screen));
+    auto* contentView = new QWidget(m_popBgView);
+    contentView->setObjectName(QStringLiteral("courseEditPanel"));
+    contentView->setStyleSheet(
+        QStringLiteral("#courseEditPanel { background: rgb(237,237,237); border-radius: 5px; }"));
+    contentView->setAttribute(Qt::WA_StyledBackground);
+    contentView->setGeometry((screen.width() - kPopWidth) / 2, popTop(screen.height()), kPopWidth,
+                             kPopHeight);
+    auto* title = new QLabel(QStringLiteral("请输入课程名称"), contentView);
+    title->setFont(QEVAppStyle::systemFont(17));
+    title->setAlignment(Qt::AlignCenter);
+    title->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
+    title->setGeometry(30, 20, kPopWidth - 60, 30);
+    m_modifyCourseTextField = new QLineEdit(contentView);
+    m_modifyCourseTextField->setStyleSheet(QStringLiteral(
+        "QLineEdit { color: black; background: white; border: none; border-radius: 5px; }"));
+    m_modifyCourseTextField->setGeometry(20, 60, kPopWidth - 40, 35);
+    const int buttonWidth = (kPopWidth - 60) / 2;
+    const QString buttonStyle = QStringLiteral(
+        "QPushButton { color: white; background: rgb(43,148,246); border: none; "
+        "border-radius: 5px; }");
+    auto* cancel = new XButton(contentView);
+    cancel->setText(QStringLiteral("取消"));
+    cancel->setProperty("tag", kCancelTag);
+    cancel->setStyleSheet(buttonStyle);
+    cancel->setGeometry(20, 120, buttonWidth, 35);
+    connect(cancel, &QPushButton::clicked, this, [this] { modifyCourse(kCancelTag); });
+    m_confirmButton = new XButton(contentView);
+    m_confirmButton->setText(QStringLiteral("确认"));
+    m_confirmButton->setProperty("tag", kConfirmTag);
+    m_confirmButton->setStyleSheet(buttonStyle);
+    m_confirmButton->setGeometry(40 + buttonWidth, 120, buttonWidth, 35);
+    connect(m_confirmButton, &QPushButton::clicked, this, [this] { modifyCourse(kConfirmTag); });
+    return m_popBgView;
+}
+
+QLineEdit* QEVCourseTableViewController::modifyCourseTextField() {
+    popBgView();
+    return m_modifyCourseTextField;
+}
+
+XButton* QEVCourseTableViewController::confirmButton() {
+    popBgView();
+    return m_confirmButton;
+}
+
+void QEVCourseTableViewController::showPopViewIndexPath(const QEVIndexPath& indexPath) {
+    QWidget* layer = popBgView();
+    layer->setParent(window());
+    layer->setGeometry(window()->rect());
+    layer->show();
+    layer->raise();
+    m_currentIndexPath = indexPath;
+    m_confirmButton->setObj(QVariant::fromValue(indexPath));
+    m_modifyCourseTextField->clear();
+    m_modifyCourseTextField->setFocus();
+}
+
+void QEVCourseTableViewController::hidePopView() {
+    if (!m_popBgView)
+        return;
+    m_modifyCourseTextField->clearFocus();
+    m_popBgView->hide();
+    m_popBgView->setParent(nullptr);
+}
+
+void QEVCourseTableViewController::modifyCourse(int tag) {
+    hidePopView();
+    if (tag != kConfirmTag)
+        return;
+    const QEVIndexPath row = m_confirmButton->obj().value<QEVIndexPath>();
+    courseTableUpdateWithWeekday(m_currentDay - 1, row.row, m_modifyCourseTextField->text());
+    if (m_table)
+        m_table->reloadRowsAtIndexPaths({row});
+}
+
+void QEVCourseTableViewController::courseTableUpdateWithWeekday(int dayIndex, int index,
+                                                                const QString& courseName) {
+    if (dayIndex < 0 || dayIndex >= kDays || index < 0 || index >= kLessons)
+        return;
+    // A table the server had no entries for is edited as an empty week.
+    if (m_courses.isEmpty())
+        m_courses = emptyTable();
+    m_courses[dayIndex][index] = courseName;
+    QEVCourseTableUpdateProtocol codec;
+    codec.classID = m_currentClassId;
+    codec.courseTable = write(m_courses);
+    QEVMessageHandler::handler()->courseTableUpdate(codec);
+}

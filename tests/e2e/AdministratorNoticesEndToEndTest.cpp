@@ -1,0 +1,229 @@
+// Administrator notices in the running client against the local service: a school master's
+// notice reaches the conversation list's notice row and tops the list it opens; the list pages
+// ten at a time while connected and reads the store when the service is gone; a long press
+// copies a notice's text after its first ASCII colon.
+#include "app/AppTestSupport.h"
+
+#include "devserver/DevRawClient.h"
+#include "entity/QEVMasterMessage.h"
+#include "model/models/QEVMasterTipsModel.h"
+#include "screens/app/QEVLoginViewController.h"
+#include "screens/app/QEVMainViewController.h"
+#include "screens/master/QEVMasterMessageListViewController.h"
+#include "screens/master/QEVMasterNoticeCell.h"
+#include "screens/master/QEVMasterReceivedMsgCell.h"
+#include "screens/message/QEVMessageViewController.h"
+#include "support/TestSupport.h"
+#include "ui/QEVLongPressRecognizer.h"
+#include "ui/QEVMenuController.h"
+#include "ui/QEVNavigationViewController.h"
+#include "ui/QEVRedPointView.h"
+#include "ui/QEVTableView.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using falen::devserver::test::RawClient;
+using falen::devserver::test::loginRequest;
+using falen::test::AppTest;
+using falen::test::flushDeletes;
+
+namespace {
+
+constexpr qint64 kSchool = 10;
+// The fixture's notices to the demo school.
+constexpr int kFixtureNotices = 4;
+
+class AdministratorNoticesEndToEndTest : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        m_server = std::make_unique<falen::test::DevServer>();
+        ASSERT_TRUE(m_server->isRunning()) << qPrintable(m_server->output());
+        m_server->configureClient();
+        signIn();
+        m_master = std::make_unique<RawClient>(m_server->tcpPort());
+        m_master->send(loginRequest(2001, QStringLiteral("teacher2001"), QStringLiteral("M")));
+        ASSERT_TRUE(answer(0x1102));
+    }
+    void TearDown() override {
+        m_master.reset();
+        AppTest::TearDown();
+        m_server.reset();
+    }
+
+    //! The demo parent signs in on the sign-in screen.
+    void signIn() {
+        launch();
+        auto* screen = qobject_cast<QEVLoginViewController*>(m_delegate->rootViewController());
+        ASSERT_NE(screen, nullptr);
+        QTest::keyClicks(screen->mobileTextField(), QStringLiteral("13900000001"));
+        QTest::keyClicks(screen->passwordTextField(), QStringLiteral("demo1234"));
+        screen->loginButton()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_delegate->isMainPageRoot(); }, 20000));
+    }
+
+    //! The school master's own client sends a notice to the school (0x6103).
+    void sendNotice(const QString& text) {
+        QEVMessagePacket packet = RawClient::request(0x6103);
+        packet.appendUTF8String(QStringLiteral("{\n    \"classIds\": [101]\n}"));
+        packet.appendLong(kSchool);
+        packet.appendUTF8String(text);
+        packet.appendInt(0);
+        packet.appendInt(0);
+        m_master->send(packet);
+        ASSERT_TRUE(answer(0x6104));
+    }
+    bool answer(qint16 command) {
+        for (int i = 0; i < 30; ++i) {
+            std::optional<QEVMessagePacket> packet = m_master->next();
+            if (!packet)
+                return false;
+            if (packet->readShort() == command)
+                return packet->readShort() == 0;
+        }
+        return false;
+    }
+
+    QEVNavigationViewController* firstTab() const {
+        auto* shell = qobject_cast<QEVMainViewController*>(m_delegate->rootViewController());
+        return shell ? qobject_cast<QEVNavigationViewController*>(shell->viewControllers().value(0))
+                     : nullptr;
+    }
+    QEVMessageViewController* conversations() const {
+        return qobject_cast<QEVMessageViewController*>(firstTab()->viewControllers().value(0));
+    }
+    QEVMasterReceivedMsgCell* noticeRow() const {
+        QCoreApplication::processEvents();
+        for (QEVTableViewCell* cell : conversations()->table()->visibleCells()) {
+            if (auto* row = qobject_cast<QEVMasterReceivedMsgCell*>(cell))
+                return row;
+        }
+        return nullptr;
+    }
+    //! Taps the notice row and waits for the list's first page.
+    QEVMasterMessageListViewController* openList() {
+        QEVMasterReceivedMsgCell* row = noticeRow();
+        if (!row)
+            return nullptr;
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(100, 30));
+        QCoreApplication::processEvents();
+        flushDeletes();
+        auto* list = qobject_cast<QEVMasterMessageListViewController*>(
+            firstTab()->topViewController());
+        if (list)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return rows(list) > 0; }, 5000));
+        return list;
+    }
+    static int rows(QEVMasterMessageListViewController* list) {
+        return list->table()->numberOfRowsInSection(0);
+    }
+    static QList<qint64> ids(QEVMasterMessageListViewController* list) {
+        QList<qint64> out;
+        for (const auto& record : list->masterModel()->messages())
+            out << record->messageId;
+        return out;
+    }
+    //! Long-presses the row's text and takes the menu's one item.
+    QString copied(QEVMasterMessageListViewController* list, int row) {
+        auto* cell = qobject_cast<QEVMasterNoticeCell*>(list->table()->cellForRowAtIndexPath({0, row}));
+        if (!cell)
+            return QStringLiteral("no row");
+        QGuiApplication::clipboard()->clear();
+        QWidget* canvas = cell->longPressRecognizer()->view();
+        const QPoint onText = cell->frames().text.center().toPoint();
+        QTest::mousePress(canvas, Qt::LeftButton, {}, onText);
+        m_timeline->advance(600);
+        QTest::mouseRelease(canvas, Qt::LeftButton, {}, onText);
+        QEVMenuController* menu = QEVMenuController::sharedMenuController();
+        if (!menu->isMenuVisible() || menu->menuItems().size() != 1
+            || menu->menuItems().at(0).title != QStringLiteral("复制"))
+            return QStringLiteral("no menu");
+        menu->menuItems().at(0).action();
+        menu->setMenuVisible(false, false);
+        return QGuiApplication::clipboard()->text();
+    }
+
+    std::unique_ptr<falen::test::DevServer> m_server;
+    std::unique_ptr<RawClient> m_master;
+};
+
+} // namespace
+
+TEST_F(AdministratorNoticesEndToEndTest, APushedNoticeShowsOnTheRowAndTopsTheList) {
+    const QString colon = QStringLiteral("王芳发了管理员通知:周五下午提前放学，时间:15:00");
+    const QString none = QStringLiteral("明天校车停运一天");
+    const QString fullWidth = QStringLiteral("王芳发了管理员通知：请带好雨具");
+    sendNotice(none);
+    sendNotice(fullWidth);
+    sendNotice(colon);
+
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return noticeRow() && noticeRow()->messageLabel()->text() == colon; }, 5000));
+    EXPECT_FALSE(noticeRow()->redPointView()->isHidden());
+    QEVMasterMessageListViewController* list = openList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->title(), QStringLiteral("管理员通知列表"));
+    auto* top = qobject_cast<QEVMasterNoticeCell*>(list->table()->cellForRowAtIndexPath({0, 0}));
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->contentText(), colon);
+    EXPECT_EQ(top->titleText(), QStringLiteral("王芳"));
+    EXPECT_FALSE(top->timeText().isEmpty());
+    list->grab().save(falen::test::screenshotDirectory() + "/master-notice-list.png");
+
+    // Copy takes what follows the first ASCII colon; without one, or with a full-width one,
+    // the whole text.
+    EXPECT_EQ(copied(list, 0), QStringLiteral("周五下午提前放学，时间:15:00"));
+    EXPECT_EQ(copied(list, 1), fullWidth);
+    EXPECT_EQ(copied(list, 2), none);
+
+    // Back on the list, the row's point is gone.
+    firstTab()->popViewController(false);
+    flushDeletes();
+    ASSERT_NE(noticeRow(), nullptr);
+    EXPECT_TRUE(noticeRow()->redPointView()->isHidden());
+}
+
+TEST_F(AdministratorNoticesEndToEndTest, PagesOfTenThenNineAndTheStoreWhenTheServiceIsGone) {
+    for (int i = 1; i <= 15; ++i)
+        sendNotice(QStringLiteral("王芳发了管理员通知:第%1条").arg(i));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return noticeRow()
+                && noticeRow()->messageLabel()->text() == QStringLiteral("王芳发了管理员通知:第15条");
+        },
+        5000));
+    QEVMasterMessageListViewController* list = openList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(rows(list), 10);
+    EXPECT_TRUE(list->canLoadMore());
+    EXPECT_EQ(list->lastMsgId(), ids(list).last());
+
+    // Scrolled to the end: the ones older than the last shown, nine of them, and no more.
+    QEVTableView* table = list->table();
+    table->setContentOffset(QPointF(0, table->maxOffsetY()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows(list) == 10 + 5 + kFixtureNotices; }, 5000));
+    const QList<qint64> shown = ids(list);
+    for (int i = 1; i < shown.size(); ++i)
+        EXPECT_LT(shown.at(i), shown.at(i - 1));
+    EXPECT_FALSE(list->canLoadMore());
+    table->setContentOffset(QPointF(0, table->maxOffsetY()));
+    QTest::qWait(200);
+    EXPECT_EQ(rows(list), 19);
+
+    // Without the service, the list reads the eleven newest it stored.
+    firstTab()->popViewController(false);
+    flushDeletes();
+    m_master.reset();
+    m_server.reset();
+    ASSERT_TRUE(
+        QTest::qWaitFor([] { return !QEVMessageHandler::handler()->isConnected(); }, 10000));
+    QEVMasterMessageListViewController* offline = openList();
+    ASSERT_NE(offline, nullptr);
+    EXPECT_EQ(ids(offline), shown.mid(0, 11));
+    EXPECT_TRUE(offline->canLoadMore());
+}
