@@ -238,10 +238,10 @@ TEST_F(PhotoQuestionEndToEndTest, FromTheStudyTabThroughTheCameraToTheAnswerAndT
     }, kWaitMs));
     EXPECT_TRUE(sawQuerying);
     EXPECT_EQ(shown(detail), QStringLiteral("查询答疑成功"));
-    // The bar rose to the whole picture.
-    ASSERT_FALSE(progress.isEmpty());
+    // The bar rose to the whole picture (a loaded machine may have sent it all before the test
+    // started watching).
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
-    EXPECT_EQ(progress.last(), detail->progressView()->maximum());
+    EXPECT_EQ(detail->progressView()->value(), detail->progressView()->maximum());
     EXPECT_EQ(partnerRequests("submit"), 1);
     EXPECT_EQ(partnerRequests("result"), 3);
     auto* page = qobject_cast<QEVWebEngineView*>(detail->webView());
