@@ -423,3 +423,8 @@ void QEVPostTopicViewController::send()
     if (m_block)
         m_block();
 }
+
+QPushButton* QEVPostTopicViewController::addButton() const
+{
+    return m_addButton;
+}

@@ -61,7 +61,7 @@ public:
     QLabel* placeHolderLabel();
     //! The pictures' buttons and the add button of the last built picture row.
     QList<QPushButton*> pictureButtons() const;
-    QPushButton* addButton() const { return m_addButton; }
+    QPushButton* addButton() const;
 
     //! The bar items' actions.
     void cancel();
