@@ -1,0 +1,93 @@
+// The received-notice list fed by its model through a recording connection: load-more follows the
+// size of the page received last, and an empty or unreadable page ends paging.
+#include "../../ui/UiTestSupport.h"
+
+#include "entity/QEVMasterMessage.h"
+#include "foundation/QEVNotificationCenter.h"
+#include "model/FakeChatConnection.h"
+#include "model/models/QEVMasterTipsModel.h"
+#include "screens/master/QEVMasterMessageListViewController.h"
+#include "ui/QEVNavigationViewController.h"
+#include "ui/QEVProgressHUD.h"
+#include "ui/QEVTableView.h"
+
+using falen::test::FakeChatConnection;
+using falen::test::KeyWindowTest;
+
+namespace {
+
+class MasterMessageListTest : public KeyWindowTest {
+protected:
+    void SetUp() override {
+        KeyWindowTest::SetUp();
+        QEVNotificationCenter::resetForTesting();
+    }
+    void TearDown() override {
+        window.reset();
+        falen::test::flushDeletes();
+        QEVNotificationCenter::resetForTesting();
+    }
+    static void page(std::optional<QList<std::shared_ptr<QEVMasterMessage>>> records) {
+        auto reply = std::make_shared<QEVNoticeMessageListProtocol>();
+        reply->messages = std::move(records);
+        QEVNotificationCenter::defaultCenter()->postObject(
+            QString::fromLatin1(QEVMasterNoticeListNotify), reply);
+    }
+    static QList<std::shared_ptr<QEVMasterMessage>> records(int count, qint64 newest) {
+        QList<std::shared_ptr<QEVMasterMessage>> list;
+        for (int i = 0; i < count; ++i) {
+            auto m = std::make_shared<QEVMasterMessage>();
+            m->messageId = newest - i;
+            m->authorName = QStringLiteral("王芳");
+            m->content = QStringLiteral("王芳发了管理员通知:第%1条").arg(m->messageId);
+            list << m;
+        }
+        return list;
+    }
+    QEVMasterMessageListViewController* open() {
+        auto* screen = new QEVMasterMessageListViewController();
+        window->setRootViewController(new QEVNavigationViewController(screen));
+        QCoreApplication::processEvents();
+        return screen;
+    }
+    FakeChatConnection connection;
+};
+
+} // namespace
+
+TEST_F(MasterMessageListTest, LoadMoreFollowsTheLastPage) {
+    QEVMasterMessageListViewController* screen = open();
+    ASSERT_EQ(connection.receivedNoticePages.size(), 1);
+    EXPECT_EQ(connection.receivedNoticePages.at(0).mode, 1);
+    EXPECT_EQ(connection.receivedNoticePages.at(0).msgId, 0);
+    EXPECT_EQ(falen::test::shownNote(screen), QStringLiteral("加载中..."));
+
+    page(records(10, 50));
+    EXPECT_EQ(falen::test::shownNote(screen), QString());
+    EXPECT_TRUE(screen->canLoadMore());
+    EXPECT_EQ(screen->lastMsgId(), 41);
+    screen->loadMore();
+    ASSERT_EQ(connection.receivedNoticePages.size(), 2);
+    EXPECT_EQ(connection.receivedNoticePages.at(1).mode, 2);
+    EXPECT_EQ(connection.receivedNoticePages.at(1).msgId, 41);
+
+    // A failed page keeps what is shown and lets the end of the list ask again.
+    QEVNotificationCenter::defaultCenter()->post(
+        QString::fromLatin1(QEVMasterNoticeListErrorNotify), QStringLiteral("服务器忙"));
+    EXPECT_TRUE(screen->canLoadMore());
+    EXPECT_FALSE(screen->isLoadingMore());
+
+    // Nine end paging; so does an empty page or one that could not be read, both resetting
+    // where the next page would start.
+    page(records(9, 40));
+    EXPECT_FALSE(screen->canLoadMore());
+    EXPECT_EQ(screen->table()->numberOfRowsInSection(0), 19);
+    for (const auto& last : {std::optional(records(0, 0)),
+                             std::optional<QList<std::shared_ptr<QEVMasterMessage>>>()}) {
+        screen->useLoadMore();
+        page(last);
+        EXPECT_FALSE(screen->canLoadMore());
+        EXPECT_EQ(screen->lastMsgId(), 0);
+        EXPECT_EQ(screen->table()->numberOfRowsInSection(0), 19);
+    }
+}
