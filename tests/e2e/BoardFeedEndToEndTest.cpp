@@ -735,4 +735,57 @@ TEST_F(BoardFeedEndToEndTest, APostWithPicturesReachesAnotherParentAndOfflineItS
     EXPECT_EQ(post->images()->size(), 1);
 }
 
+// The feed's "加载中..." after a post ends however the post ends: refused, banned or unanswered.
+TEST_F(BoardFeedEndToEndTest, TheWaitAfterAPostEndsOnARefusalABannedWordOrATimeout)
+{
+    struct Case {
+        QStringList serverArgs;
+        QString text;
+        QString alert;
+        bool silent;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("--refuse"), QStringLiteral("0x4105:0x4106:1:发布失败")},
+         QStringLiteral("被拒绝的话题"), QString(), false},
+        {{}, QStringLiteral("含有违禁词的话题"),
+         QStringLiteral("内容包含敏感词（内容包含敏感词）,发送失败。"), false},
+        {{QStringLiteral("--unanswered"), QStringLiteral("0x4105")},
+         QStringLiteral("没有回音的话题"), QString(), true},
+    };
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        if (!first) {
+            AppTest::TearDown();
+            AppTest::SetUp();
+        }
+        first = false;
+        startServer(c.serverArgs);
+        ASSERT_TRUE(signIn(kDemo));
+        QEVTopicListViewController* feed = openFeed();
+        ASSERT_NE(feed, nullptr);
+        Q_EMIT feed->navigationRightItem()->triggered();
+        QCoreApplication::processEvents();
+        auto* nav = qobject_cast<QEVNavigationViewController*>(feed->presentedViewController());
+        ASSERT_NE(nav, nullptr);
+        auto* post = qobject_cast<QEVPostTopicViewController*>(nav->topViewController());
+        ASSERT_NE(post, nullptr);
+        typeText(post->contentTextView(), c.text);
+        Q_EMIT post->navigationRightItem()->triggered();
+        EXPECT_EQ(shownNote(feed), QStringLiteral("加载中..."));
+        if (c.silent) {
+            // Nothing comes back: the wait ends when a reply is overdue.
+            QTest::qWait(200);
+            EXPECT_EQ(shownNote(feed), QStringLiteral("加载中..."));
+            m_timeline->advance(QEVTopicModel::kDefaultReplyTimeoutMs + 100);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shownNote(feed).isEmpty(); }, kWaitMs));
+        if (!c.alert.isEmpty()) {
+            ASSERT_FALSE(QEVAlertView::visibleAlerts().isEmpty());
+            EXPECT_EQ(QEVAlertView::visibleAlerts().last()->message(), c.alert);
+        }
+        EXPECT_EQ(topicWithText(feed, c.text), nullptr);
+    }
+}
+
 } // namespace
