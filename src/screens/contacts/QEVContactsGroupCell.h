@@ -78,6 +78,8 @@ protected:
     //! For the sub rows: the views of a row without the inner list.
     struct SubRowTag {};
     QEVContactsGroupCell(SubRowTag, const QString& reuseIdentifier, QWidget* parent);
+    //! The inner list keeps the row's width.
+    void layoutSubviews() override;
     void setCheckImage(const QString& name);
     void updateCheckedButton();
     void checkedButtonPressed();

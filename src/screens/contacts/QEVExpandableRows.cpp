@@ -209,6 +209,13 @@ qint64 QEVContactsGroupCell::stateOf(const QList<QEVContactUserPtr>& contacts)
     return marked == 0 ? NoneMarked : SomeMarked;
 }
 
+void QEVContactsGroupCell::layoutSubviews()
+{
+    QEVTableViewCell::layoutSubviews();
+    if (m_subTable)
+        m_subTable->resize(contentView()->width(), m_subTable->height());
+}
+
 void QEVContactsGroupCell::setCheckImage(const QString& name)
 {
     m_checkImageName = name;

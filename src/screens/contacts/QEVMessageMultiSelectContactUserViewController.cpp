@@ -28,7 +28,6 @@
 
 #include <QLabel>
 #include <QMouseEvent>
-#include <QSet>
 
 #include <cmath>
 
@@ -190,7 +189,9 @@ QEVBarButtonItem* QEVMessageMultiSelectContactUserViewController::leftBarButtonI
 
 QEVBarButtonItem* QEVMessageMultiSelectContactUserViewController::rightBarButtonItem()
 {
-    auto* holder = new QWidget();
+    // Kept by this screen; the bar borrows it while the screen is on top.
+    auto* holder = new QWidget(this);
+    holder->hide();
     holder->setFixedSize(70, 44);
     auto* button = new QEVButton(holder);
     button->setGeometry(40, 0, 30, 44);
@@ -402,24 +403,65 @@ void QEVMessageMultiSelectContactUserViewController::toggleContact(QEVTableView*
     if (!contact)
         return;
     contact->checked = !contact->checked;
-    statisticsSelectedContacts();
+    updateSelectedContactsWithTickOf(contact);
     tableView->reloadRowsAtIndexPaths({indexPath});
+}
+
+const QHash<const QEVContactUser*, int>&
+QEVMessageMultiSelectContactUserViewController::bookOrder(const QList<QEVContactUserPtr>& book)
+{
+    if (book.constData() != m_bookOrderOf || book.size() != m_bookOrderSize) {
+        m_bookOrder.clear();
+        m_bookOrder.reserve(book.size());
+        for (int i = 0; i < book.size(); ++i)
+            m_bookOrder.insert(book.at(i).get(), i); // keeps the first place
+        m_bookOrderOf = book.constData();
+        m_bookOrderSize = book.size();
+    }
+    return m_bookOrder;
 }
 
 void QEVMessageMultiSelectContactUserViewController::statisticsSelectedContacts()
 {
+    const QList<QEVContactUserPtr> all = book()->contacts();
+    const QHash<const QEVContactUser*, int>& order = bookOrder(all);
     // A new list: the pop-up may hold the old one.
     auto chosen = std::make_shared<QList<QEVContactUserPtr>>();
-    QSet<const QEVContactUser*> seen;
-    for (const QEVContactUserPtr& contact : book()->contacts()) {
-        if (contact->checked && !seen.contains(contact.get())) {
-            seen.insert(contact.get());
+    for (int i = 0; i < all.size(); ++i) {
+        const QEVContactUserPtr& contact = all.at(i);
+        if (contact->checked && order.value(contact.get()) == i)
             chosen->append(contact);
-        }
     }
     m_selectedContacts->clear();
     m_selectedContacts = chosen;
     setSelectCount(chosen->size());
+}
+
+void QEVMessageMultiSelectContactUserViewController::updateSelectedContactsWithTickOf(
+    const QEVContactUserPtr& contact)
+{
+    const QList<QEVContactUserPtr> all = book()->contacts();
+    if (all.constData() != m_bookOrderOf || all.size() != m_bookOrderSize) {
+        // The address book was rebuilt: the chosen list may hold entries it no longer has.
+        statisticsSelectedContacts();
+        return;
+    }
+    const QHash<const QEVContactUser*, int>& order = bookOrder(all);
+    const auto place = order.constFind(contact.get());
+    if (place == order.constEnd())
+        return; // not in the address book's list: never counted
+    // The chosen list stays in the address book's order.
+    QList<QEVContactUserPtr>& chosen = *m_selectedContacts;
+    const auto at = std::lower_bound(chosen.begin(), chosen.end(), *place,
+                                     [&order](const QEVContactUserPtr& held, int position) {
+                                         return order.value(held.get()) < position;
+                                     });
+    const bool listed = at != chosen.end() && at->get() == contact.get();
+    if (contact->checked && !listed)
+        chosen.insert(at, contact);
+    else if (!contact->checked && listed)
+        chosen.erase(at);
+    setSelectCount(chosen.size());
 }
 
 void QEVMessageMultiSelectContactUserViewController::setSelectCount(qint64 count)

@@ -7,6 +7,7 @@
 #include "ui/QEVSearchIndex.h"
 #include "ui/QEVTableViewController.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QStringList>
@@ -68,7 +69,10 @@ public:
 
     //! Flips the contact's tick and recounts.
     void toggleContact(QEVTableView* tableView, const QEVIndexPath& indexPath);
+    //! Recounts from the whole address book: every ticked contact, in its order.
     void statisticsSelectedContacts();
+    //! The same count after one contact's tick flipped, without walking the address book.
+    void updateSelectedContactsWithTickOf(const QEVContactUserPtr& contact);
     void updateConfirmButton();
     void updateUIWithSelectedGroup(const QEVContactGroupPtr& group);
     void clickSelectedFooterButton();
@@ -109,6 +113,9 @@ private:
     void installSections(QList<QEVContactSection> sections);
     QWidget* modalLayer();
     QRect tableRect() const;
+    //! The positions of the address book's contacts (first place of each), rebuilt when the
+    //! address book's list is a new one.
+    const QHash<const QEVContactUser*, int>& bookOrder(const QList<QEVContactUserPtr>& book);
 
     QString m_groupName;
     QStringList m_sectionIndex;
@@ -119,6 +126,9 @@ private:
     bool m_searchIndexStale = true;
     ContactList m_selectedContacts;
     qint64 m_selectCount = 0;
+    QHash<const QEVContactUser*, int> m_bookOrder;
+    const void* m_bookOrderOf = nullptr;
+    qsizetype m_bookOrderSize = -1;
     QList<QEVContactGroupPtr> m_groupArray;
     bool m_built = false;
     QPointer<QEVTableView> m_table;

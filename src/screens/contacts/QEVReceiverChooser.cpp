@@ -219,7 +219,8 @@ QEVTableView* QEVMessageSelectContactGroupViewController::table()
 QEVSelectGroupsViewController* QEVMessageSelectContactGroupViewController::selectGroupsViewController()
 {
     if (!m_selectGroupsViewController) {
-        m_selectGroupsViewController = new QEVSelectGroupsViewController();
+        m_selectGroupsViewController = new QEVSelectGroupsViewController(this);
+        m_selectGroupsViewController->hide();
         connect(m_selectGroupsViewController,
                 &QEVSelectGroupsViewController::updateUIWithCancelSelectedGroup, this,
                 &QEVMessageSelectContactGroupViewController::updateUIWithCancelSelectedGroup);

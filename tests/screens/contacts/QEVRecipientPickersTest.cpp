@@ -117,6 +117,7 @@ TEST_F(RecipientPickersTest, SingleRecipientFilesSearchesAndOpensTheConversation
     EXPECT_EQ(namesOf(sections.at(3)), (QStringList{"ZHAOLEIBABA", "zhaoxuemama"}));
     EXPECT_EQ(picker->sectionIndexTitlesForTableView(picker->table()),
               (QStringList{"师", "班", "#", "Z"}));
+    EXPECT_TRUE(screenshot(QStringLiteral("single-recipient-picker.png")));
 
     // By any part of the pinyin or the display name, ignoring case; teachers too.
     const QList<std::pair<QString, QList<qint64>>> searches = {
@@ -211,6 +212,11 @@ TEST_F(RecipientPickersTest, MultiSelectCountsTicksAcrossFilterSearchAndPopUp)
         picker->searchController()->searchResultsTableView()->cellForRowAtIndexPath({0, 0}));
     ASSERT_NE(row, nullptr);
     EXPECT_TRUE(row->isChecked());
+    // Chosen in the address book's order, whatever the order of the ticks.
+    QList<qint64> chosen;
+    for (const QEVContactUserPtr& c : *picker->selectedContacts())
+        chosen << c->contactID;
+    EXPECT_EQ(chosen, (QList<qint64>{3010, 3011, 3012}));
 
     // The pop-up rises over the window with its rows above the footer bar.
     picker->clickSelectedFooterButton();
