@@ -112,8 +112,10 @@ void QEVMENLIOPhotoAnswerViewController::layoutContent()
 {
     bgImageView()->setGeometry(rect());
     const int side = kPhotoButtonSide;
+    // The picture hangs 10 points below the square; the container takes them in, as widgets cut
+    // their children at their edges.
     photoButtonView()->setGeometry((width() - side) / 2, height() / 2 - kPhotoRaise - side / 2,
-                                   side, side);
+                                   side, side + kPhotoPictureDrop);
     QuestionHistoryButton()->setGeometry(
         kHistoryButtonInset, height() - kHistoryButtonBottom - kHistoryButtonHeight,
         width() - 2 * kHistoryButtonInset, kHistoryButtonHeight);

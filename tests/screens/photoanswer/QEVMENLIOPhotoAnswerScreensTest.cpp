@@ -152,7 +152,9 @@ TEST_F(PhotoAnswerScreensTest, TheEntryScreenPhotographsAQuestionIntoTheMediaCac
     ASSERT_NE(entry->navigationLeftItem(), nullptr);
     EXPECT_EQ(entry->navigationLeftItem()->title(), QStringLiteral("取消"));
     EXPECT_EQ(entry->QuestionHistoryButton()->text(), QStringLiteral("我提交的问题"));
-    EXPECT_EQ(entry->photoButtonView()->size(), QSize(150, 150));
+    // The 150-point photo picture and its button hang 10 points below the square, uncut.
+    EXPECT_EQ(entry->photoButton()->geometry(), QRect(0, 10, 150, 150));
+    EXPECT_EQ(entry->photoButtonView()->size(), QSize(150, 160));
     EXPECT_EQ(entry->QuestionHistoryButton()->geometry(),
               QRect(10, entry->height() - 60, entry->width() - 20, 40));
     screenshot(QStringLiteral("photoanswer-entry.png"));
