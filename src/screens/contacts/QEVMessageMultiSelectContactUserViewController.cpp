@@ -278,6 +278,9 @@ void QEVMessageMultiSelectContactUserViewController::viewDidLoad()
                                          [this](QList<QEVContactSection> sections) {
                                              installSections(std::move(sections));
                                              m_built = true;
+                                             // Ticks made in the results meanwhile were
+                                             // cleared with the filing: recount.
+                                             statisticsSelectedContacts();
                                              table()->reloadData();
                                          });
 }
