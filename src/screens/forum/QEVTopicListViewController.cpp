@@ -13,6 +13,7 @@
 #include "model/models/QEVForumModel.h"
 #include "model/models/QEVTopicModel.h"
 #include "network/QEVNetworkMonitor.h"
+#include "protocol/common/QEVClaimedReply.h"
 #include "screens/forum/QEVGirdImageView.h"
 #include "screens/forum/QEVPostTopicViewController.h"
 #include "screens/forum/QEVTopicActionsController.h"
@@ -169,7 +170,11 @@ void QEVTopicListViewController::connectModel()
                     [this](const QVariant&) { endPostWait(); });
     // Once the server holds the new cover, a later refusal puts back this one.
     center->observe(QString::fromLatin1(QEVNotifyChangeForumBgImage), this,
-                    [this](const QVariant&) { m_previousCover.reset(); });
+                    [this](const QVariant& object) {
+                        if (m_forum && object.canConvert<QEVClaimedReply>()
+                            && object.value<QEVClaimedReply>().forumId == m_forum->forumId)
+                            m_previousCover.reset();
+                    });
 }
 
 void QEVTopicListViewController::connectCell(QEVTopicListCell* cell)
