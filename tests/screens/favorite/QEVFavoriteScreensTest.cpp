@@ -254,9 +254,15 @@ TEST_F(FavoriteScreensTest, DeletionsOfflineOrRefusedLoseNothing)
     tapLeftItem();
     EXPECT_FALSE(table->isEditing());
 
-    // The row's own delete, refused by the server: its text, and the first page again.
+    // The row's own delete (a swipe and its button), refused by the server: its text, and the
+    // first page again.
     server.connected = true;
-    list->commitEditingStyle(table, QEVTableViewCellEditingStyle::Delete, {0, 0});
+    QEVTableViewCell* first = table->cellForRowAtIndexPath({0, 0});
+    ASSERT_NE(first, nullptr);
+    falen::test::drag(first, QPoint(300, 30), QPoint(150, 30));
+    ASSERT_NE(first->deleteButton(), nullptr);
+    ASSERT_TRUE(first->deleteButton()->isVisible());
+    QTest::mouseClick(first->deleteButton(), Qt::LeftButton);
     EXPECT_EQ(server.deletions, (QList<QList<qint64>>{{3}}));
     EXPECT_EQ(table->numberOfRowsInSection(0), 2);
     server.pageRequests.clear();
