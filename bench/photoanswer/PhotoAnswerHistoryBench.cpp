@@ -19,8 +19,7 @@ namespace {
 
 constexpr int kStored = 1000;
 
-void storeHistory()
-{
+void storeHistory() {
     static const bool stored = [] {
         QEVSQLiteHandler& store = QEVSQLiteHandler::handler();
         if (!store.setUserDBWithUserId(3001))
@@ -32,12 +31,14 @@ void storeHistory()
             QEVMNLIOAnswerModel record;
             record.image_search_id = 10000 + kStored - i;
             record.is_figured_out = i % 7 ? 1 : 0;
-            record.abstract = QStringLiteral("第%1题 一个长方形的长是8厘米，宽是5厘米，它的面积是多少平方厘米？")
-                                  .arg(record.image_search_id);
+            record.abstract =
+                QStringLiteral("第%1题 一个长方形的长是8厘米，宽是5厘米，它的面积是多少平方厘米？")
+                    .arg(record.image_search_id);
             if (record.is_figured_out)
                 record.answer_html_content = QStringLiteral("<p>8×5=40（平方厘米）</p>");
             record.image_url = QStringLiteral("http://127.0.0.1:9/images/%1.jpg").arg(i);
-            record.thumb_image_url = QStringLiteral("http://127.0.0.1:9/images/%1_thumb.jpg").arg(i);
+            record.thumb_image_url =
+                QStringLiteral("http://127.0.0.1:9/images/%1_thumb.jpg").arg(i);
             record.timestamp = now.addSecs(-600LL * (i + 1));
             store.insertImageSearchWithMENLIOAnswerModel(record);
         }
@@ -48,8 +49,7 @@ void storeHistory()
 
 //! "我的提问" offline, with every stored question listed.
 struct Screen {
-    Screen()
-    {
+    Screen() {
         QEVNetworkMonitor::setReachableForTesting(false);
         storeHistory();
         window.resize(QEVWindow::kWidth, QEVWindow::kHeight);
@@ -70,8 +70,7 @@ struct Screen {
 
 // A load-more report over the whole list of 1,000: the (empty) next page read from the table, the
 // rows rebuilt and the table reloaded.
-void BM_ReportOverThousandListed(benchmark::State& state)
-{
+void BM_ReportOverThousandListed(benchmark::State& state) {
     Screen screen;
     QEVMENLIOImageSearchModel* model = screen.screen->imageSearchModel();
     if (model->topicArray().size() != kStored)
@@ -85,8 +84,7 @@ BENCHMARK(BM_ReportOverThousandListed)->Unit(benchmark::kMillisecond);
 
 // A refresh offline: the newest ten read from a table of 1,000, the list started again and the
 // table reloaded.
-void BM_RefreshFromThousandStored(benchmark::State& state)
-{
+void BM_RefreshFromThousandStored(benchmark::State& state) {
     Screen screen;
     QEVMENLIOImageSearchModel* model = screen.screen->imageSearchModel();
     for (auto _ : state) {

@@ -42,8 +42,7 @@ namespace {
 constexpr int kWaitMs = 30000;
 constexpr int kStudyTab = 2;
 
-QImage homework(QSize size)
-{
+QImage homework(QSize size) {
     QImage image(size, QImage::Format_RGB32);
     image.fill(QColor(252, 250, 240));
     return image;
@@ -51,8 +50,7 @@ QImage homework(QSize size)
 
 // Reads the page's state without its own scripts: the application's isolated world still runs
 // while the page's scripts are off.
-QVariant inspect(QEVWebEngineView* view, const QString& script)
-{
+QVariant inspect(QEVWebEngineView* view, const QString& script) {
     QVariant result;
     bool done = false;
     view->engineView()->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
@@ -68,19 +66,16 @@ QVariant inspect(QEVWebEngineView* view, const QString& script)
 
 class PhotoQuestionEndToEndTest : public AppTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         AppTest::SetUp();
         QEVWebView::setFactory({});
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         AppTest::TearDown();
         QEVWebView::setFactory([](QWidget* parent) { return new QEVScriptedWebView(parent); });
         m_server.reset();
     }
-    void startServer(const QStringList& extraArgs)
-    {
+    void startServer(const QStringList& extraArgs) {
         QStringList args{QStringLiteral("--fixture"), falen::test::demoFixturePath()};
         m_server = std::make_unique<falen::test::DevServer>(args + extraArgs);
         ASSERT_TRUE(m_server->isRunning()) << qPrintable(m_server->output());
@@ -88,8 +83,7 @@ protected:
     }
     //! The demo parent signs in on the sign-in screen (a relaunch signs in by itself); true
     //! once the main shell shows.
-    bool signIn()
-    {
+    bool signIn() {
         launch();
         if (auto* screen =
                 qobject_cast<QEVLoginViewController*>(m_delegate->rootViewController())) {
@@ -99,13 +93,11 @@ protected:
         }
         return QTest::qWaitFor([&] { return m_delegate->isMainPageRoot(); }, kWaitMs);
     }
-    QEVTabBarController* shell() const
-    {
+    QEVTabBarController* shell() const {
         return qobject_cast<QEVTabBarController*>(m_delegate->rootViewController());
     }
     //! Requests of one partner operation the service logged so far.
-    int partnerRequests(const char* operation)
-    {
+    int partnerRequests(const char* operation) {
         const QRegularExpression line(
             QStringLiteral("partner %1 request (\\d+)").arg(QString::fromLatin1(operation)));
         int last = 0;
@@ -114,24 +106,23 @@ protected:
             last = it.next().captured(1).toInt();
         return last;
     }
-    void settle()
-    {
+    void settle() {
         for (int i = 0; i < 3; ++i) {
             m_animations->runPending();
             QCoreApplication::processEvents();
         }
     }
     //! The study tab's photo link, as a finger taps it on the portal page.
-    QEVMENLIOPhotoAnswerViewController* openFromStudyTab()
-    {
+    QEVMENLIOPhotoAnswerViewController* openFromStudyTab() {
         QEVTabBar* bar = shell()->tabBar();
         const int count = int(shell()->viewControllers().size());
-        QTest::mouseClick(bar, Qt::LeftButton, {},
-                          QPoint(bar->width() * (2 * kStudyTab + 1) / (2 * count),
-                                 bar->height() / 2));
-        auto* nav = qobject_cast<QEVNavigationViewController*>(
-            shell()->viewControllers().value(kStudyTab));
-        auto* study = nav ? qobject_cast<QEVStudyViewController*>(nav->topViewController()) : nullptr;
+        QTest::mouseClick(
+            bar, Qt::LeftButton, {},
+            QPoint(bar->width() * (2 * kStudyTab + 1) / (2 * count), bar->height() / 2));
+        auto* nav =
+            qobject_cast<QEVNavigationViewController*>(shell()->viewControllers().value(kStudyTab));
+        auto* study =
+            nav ? qobject_cast<QEVStudyViewController*>(nav->topViewController()) : nullptr;
         if (!study)
             return nullptr;
         auto* engine = qobject_cast<QEVWebEngineView*>(study->webView());
@@ -139,32 +130,37 @@ protected:
         const QString where = QStringLiteral(
             "(function(){var e=document.getElementById('photo');if(!e)return null;"
             "var r=e.getBoundingClientRect();return [r.left+r.width/2,r.top+r.height/2];})()");
-        if (!QTest::qWaitFor([&] {
-                centre = inspect(engine, where).toList();
-                return centre.size() == 2;
-            }, kWaitMs))
+        if (!QTest::qWaitFor(
+                [&] {
+                    centre = inspect(engine, where).toList();
+                    return centre.size() == 2;
+                },
+                kWaitMs))
             return nullptr;
         QTest::mouseClick(engine->engineView()->focusProxy(), Qt::LeftButton, {},
                           QPoint(centre[0].toInt(), centre[1].toInt()));
         QEVMENLIOPhotoAnswerViewController* entry = nullptr;
-        QTest::qWaitFor([&] {
-            settle();
-            auto* stack = qobject_cast<QEVNavigationViewController*>(nav->presentedViewController());
-            entry = stack ? qobject_cast<QEVMENLIOPhotoAnswerViewController*>(
-                                stack->topViewController())
-                          : nullptr;
-            return entry != nullptr;
-        }, kWaitMs);
+        QTest::qWaitFor(
+            [&] {
+                settle();
+                auto* stack =
+                    qobject_cast<QEVNavigationViewController*>(nav->presentedViewController());
+                entry = stack ? qobject_cast<QEVMENLIOPhotoAnswerViewController*>(
+                                    stack->topViewController())
+                              : nullptr;
+                return entry != nullptr;
+            },
+            kWaitMs);
         return entry;
     }
     //! Photo button, shot with the fake camera, finish on the crop screen.
-    void photograph(QEVMENLIOPhotoAnswerViewController* entry, bool shoot = true)
-    {
+    void photograph(QEVMENLIOPhotoAnswerViewController* entry, bool shoot = true) {
         QTest::mouseClick(entry->photoButton(), Qt::LeftButton);
         settle();
         auto* stack = qobject_cast<QEVNavigationViewController*>(entry->presentedViewController());
         ASSERT_NE(stack, nullptr);
-        auto* camera = qobject_cast<QEVImagePickerCameraViewController*>(stack->topViewController());
+        auto* camera =
+            qobject_cast<QEVImagePickerCameraViewController*>(stack->topViewController());
         ASSERT_NE(camera, nullptr);
         QEVImagePickerCameraMaskView* mask = camera->cameraMaskView();
         screenshot(QStringLiteral("photoanswer-e2e-camera.png"));
@@ -177,40 +173,38 @@ protected:
         QTest::mouseClick(mask, Qt::LeftButton, {}, mask->buttonCentre(mask->cameraBtn()));
         ASSERT_TRUE(m_platform->camera->finish(homework({1600, 1200})));
         settle();
-        auto* crop = qobject_cast<QEVImagePickerCropPreviewViewController*>(stack->topViewController());
+        auto* crop =
+            qobject_cast<QEVImagePickerCropPreviewViewController*>(stack->topViewController());
         ASSERT_NE(crop, nullptr);
         screenshot(QStringLiteral("photoanswer-e2e-crop.png"));
         QEVImagePickerTurnedPanel* footer = crop->footerView();
         QTest::mouseClick(footer, Qt::LeftButton, {}, footer->buttonCentre(2));
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            settle();
-            return entry->presentedViewController() == nullptr;
-        }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                settle();
+                return entry->presentedViewController() == nullptr;
+            },
+            kWaitMs));
     }
-    QStringList cachedJPEGs() const
-    {
+    QStringList cachedJPEGs() const {
         return QDir(QEVEnvironment::cacheDirectory()).entryList({QStringLiteral("*.jpg")});
     }
-    void screenshot(const QString& name)
-    {
+    void screenshot(const QString& name) {
         settle();
         EXPECT_TRUE(window()->grab().save(screenshotDirectory() + QLatin1Char('/') + name));
     }
-    static QString shown(QWidget* screen)
-    {
+    static QString shown(QWidget* screen) {
         QEVProgressHUD* hud = QEVProgressHUD::lastIn(screen);
         return hud && hud->isVisible() ? hud->text() : QString();
     }
-    QEVViewController* topOf(QEVMENLIOPhotoAnswerViewController* entry) const
-    {
+    QEVViewController* topOf(QEVMENLIOPhotoAnswerViewController* entry) const {
         return entry->navigationController()->topViewController();
     }
 
     std::unique_ptr<falen::test::DevServer> m_server;
 };
 
-TEST_F(PhotoQuestionEndToEndTest, FromTheStudyTabThroughTheCameraToTheAnswerAndTheHistory)
-{
+TEST_F(PhotoQuestionEndToEndTest, FromTheStudyTabThroughTheCameraToTheAnswerAndTheHistory) {
     startServer({QStringLiteral("--partner-unsolved-polls"), QStringLiteral("2"),
                  QStringLiteral("--partner-delay-ms"), QStringLiteral("150")});
     ASSERT_TRUE(signIn());
@@ -232,10 +226,12 @@ TEST_F(PhotoQuestionEndToEndTest, FromTheStudyTabThroughTheCameraToTheAnswerAndT
     QObject::connect(detail->progressView(), &QProgressBar::valueChanged, detail,
                      [&](int value) { progress << value; });
     bool sawQuerying = false;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        sawQuerying |= shown(detail) == QStringLiteral("正在查询中");
-        return !detail->shownAnswerHTML().isEmpty();
-    }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            sawQuerying |= shown(detail) == QStringLiteral("正在查询中");
+            return !detail->shownAnswerHTML().isEmpty();
+        },
+        kWaitMs));
     EXPECT_TRUE(sawQuerying);
     EXPECT_EQ(shown(detail), QStringLiteral("查询答疑成功"));
     // The bar rose to the whole picture (a loaded machine may have sent it all before the test
@@ -246,11 +242,13 @@ TEST_F(PhotoQuestionEndToEndTest, FromTheStudyTabThroughTheCameraToTheAnswerAndT
     EXPECT_EQ(partnerRequests("result"), 3);
     auto* page = qobject_cast<QEVWebEngineView*>(detail->webView());
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return inspect(page, QStringLiteral("document.body ? document.body.innerText : ''"))
-            .toString()
-            .contains(QStringLiteral("解答"));
-    }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return inspect(page, QStringLiteral("document.body ? document.body.innerText : ''"))
+                .toString()
+                .contains(QStringLiteral("解答"));
+        },
+        kWaitMs));
     screenshot(QStringLiteral("photoanswer-e2e-answer.png"));
 
     // Back to the entry screen, then the history: the new question on top of the fixture's.
@@ -275,8 +273,9 @@ TEST_F(PhotoQuestionEndToEndTest, FromTheStudyTabThroughTheCameraToTheAnswerAndT
     screenshot(QStringLiteral("photoanswer-e2e-history.png"));
     for (const int rows : {20, 24}) {
         table->setContentOffset({0, table->maxOffsetY()});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return table->numberOfRowsInSection(0) == rows; },
-                                    kWaitMs)) << rows;
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return table->numberOfRowsInSection(0) == rows; }, kWaitMs))
+            << rows;
     }
     EXPECT_FALSE(list->canLoadMore());
     const int history = partnerRequests("history");
@@ -302,11 +301,9 @@ struct PartnerFault {
 };
 
 class PhotoQuestionFaultTest : public PhotoQuestionEndToEndTest,
-                               public ::testing::WithParamInterface<PartnerFault> {
-};
+                               public ::testing::WithParamInterface<PartnerFault> {};
 
-TEST_P(PhotoQuestionFaultTest, EndsInTheFailureViewWithNoWaitLeft)
-{
+TEST_P(PhotoQuestionFaultTest, EndsInTheFailureViewWithNoWaitLeft) {
     const PartnerFault& c = GetParam();
     startServer(c.args);
     ASSERT_TRUE(signIn());
@@ -315,8 +312,7 @@ TEST_P(PhotoQuestionFaultTest, EndsInTheFailureViewWithNoWaitLeft)
     photograph(entry);
     auto* detail = qobject_cast<QEVMENLIOAnswerDetailViewController*>(topOf(entry));
     ASSERT_NE(detail, nullptr);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return detail->answerFailedView()->isVisible(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return detail->answerFailedView()->isVisible(); }, kWaitMs));
     QTest::qWait(300);
     EXPECT_EQ(shown(detail), QString());
     EXPECT_FALSE(detail->upLoadProgressView()->isVisible());
@@ -330,10 +326,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PartnerFault{"NeverAnswered", {"--partner-unsolved-polls", "-1"}, 11},
                       PartnerFault{"UploadTransportFailure", {"--partner-fail", "submit"}, 0},
                       PartnerFault{"PollReplyNotJson", {"--partner-not-json", "result"}, 1}),
-    [](const ::testing::TestParamInfo<PartnerFault>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<PartnerFault>& info) {
+        return std::string(info.param.name);
+    });
 
-TEST_F(PhotoQuestionEndToEndTest, LeavingAfterTheSecondPollSendsNoThird)
-{
+TEST_F(PhotoQuestionEndToEndTest, LeavingAfterTheSecondPollSendsNoThird) {
     startServer({QStringLiteral("--partner-unsolved-polls"), QStringLiteral("-1"),
                  QStringLiteral("--partner-delay-ms"), QStringLiteral("400")});
     ASSERT_TRUE(signIn());
@@ -350,8 +347,7 @@ TEST_F(PhotoQuestionEndToEndTest, LeavingAfterTheSecondPollSendsNoThird)
     EXPECT_EQ(topOf(entry), entry);
 }
 
-TEST_F(PhotoQuestionEndToEndTest, AStoredAnswerRunsNoScriptAndReadsNoLocalFile)
-{
+TEST_F(PhotoQuestionEndToEndTest, AStoredAnswerRunsNoScriptAndReadsNoLocalFile) {
     startServer({});
     ASSERT_TRUE(signIn());
     QEVMENLIOPhotoAnswerViewController* entry = openFromStudyTab();
@@ -371,25 +367,27 @@ TEST_F(PhotoQuestionEndToEndTest, AStoredAnswerRunsNoScriptAndReadsNoLocalFile)
                        "<script>document.title='ran';document.getElementById('t')"
                        ".textContent='changed';</script></body></html>")
             .arg(fileAddress, served);
-    const int before = partnerRequests("submit") + partnerRequests("result")
-                       + partnerRequests("history");
+    const int before =
+        partnerRequests("submit") + partnerRequests("result") + partnerRequests("history");
     auto* detail = new QEVMENLIOAnswerDetailViewController(record);
     entry->navigationController()->pushViewController(detail, false);
     settle();
     auto* page = qobject_cast<QEVWebEngineView*>(detail->webView());
     ASSERT_NE(page, nullptr);
     // Wait for the remote picture, which proves the page loaded with its pictures.
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return inspect(page, QStringLiteral("document.getElementById('remote') ? "
-                                            "document.getElementById('remote').naturalWidth : 0"))
-                   .toInt()
-               > 0;
-    }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return inspect(page,
+                           QStringLiteral("document.getElementById('remote') ? "
+                                          "document.getElementById('remote').naturalWidth : 0"))
+                       .toInt() > 0;
+        },
+        kWaitMs));
     EXPECT_EQ(inspect(page, QStringLiteral("document.getElementById('t').textContent")).toString(),
               QStringLiteral("答案"));
     EXPECT_NE(inspect(page, QStringLiteral("document.title")).toString(), QStringLiteral("ran"));
-    EXPECT_EQ(inspect(page, QStringLiteral("document.getElementById('local').naturalWidth")).toInt(),
-              0);
+    EXPECT_EQ(
+        inspect(page, QStringLiteral("document.getElementById('local').naturalWidth")).toInt(), 0);
     // The photo view kept its placeholder: the file address was not read either.
     EXPECT_EQ(detail->photoImageView()->image().size(),
               QEVImages::named(QStringLiteral("QEVMENLIOPhotoImageBg")).size());

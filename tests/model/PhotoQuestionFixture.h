@@ -24,8 +24,7 @@ protected:
     using Partner = falen::devserver::DevPartnerService;
     static constexpr qint64 kUser = 3001;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         m_previousRoot = QEVEnvironment::documentsRoot();
         ASSERT_TRUE(m_root.isValid());
         QEVEnvironment::setDocumentsRoot(m_root.path());
@@ -37,8 +36,7 @@ protected:
         ASSERT_TRUE(QEVSQLiteHandler::handler().setUserDBWithUserId(kUser));
         QEVNetworkMonitor::setReachableForTesting(true);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         QEVHttpEngine::resetForTesting();
         partner.reset();
         QEVNetworkMonitor::setReachableForTesting(std::nullopt);
@@ -49,23 +47,20 @@ protected:
     }
 
     //! The partner stand-in on a free port, the client pointed at it.
-    Partner& startPartner(const Partner::Options& options = {})
-    {
+    Partner& startPartner(const Partner::Options& options = {}) {
         partner = std::make_unique<Partner>(options);
         EXPECT_NE(partner->listen(), 0);
         pointPartnerAt(partner->port());
         return *partner;
     }
-    static void pointPartnerAt(quint16 port)
-    {
+    static void pointPartnerAt(quint16 port) {
         FalenConfig::instance().set(QStringLiteral("server/partnerBase"),
                                     QStringLiteral("http://127.0.0.1:%1").arg(port));
     }
 
     //! Stores records with the ids given, each an hour older than the one before it (the first
     //! is the newest); "abstract <id>" as text, an answer page unless `unanswered` lists the id.
-    static void storeRecords(const QList<qint64>& ids, const QList<qint64>& unanswered = {})
-    {
+    static void storeRecords(const QList<qint64>& ids, const QList<qint64>& unanswered = {}) {
         const QDateTime now = QDateTime::currentDateTime();
         for (int i = 0; i < ids.size(); ++i) {
             QEVMNLIOAnswerModel record;
@@ -79,16 +74,14 @@ protected:
         }
     }
     //! Ids from `from` down to `to`.
-    static QList<qint64> idsDown(qint64 from, qint64 to)
-    {
+    static QList<qint64> idsDown(qint64 from, qint64 to) {
         QList<qint64> ids;
         for (qint64 id = from; id >= to; --id)
             ids << id;
         return ids;
     }
     //! The media cache's JPEG files.
-    QStringList cachedJPEGs() const
-    {
+    QStringList cachedJPEGs() const {
         return QDir(m_root.path() + QStringLiteral("/Cache"))
             .entryList({QStringLiteral("*.jpg")}, QDir::Files);
     }

@@ -1,7 +1,7 @@
 // The question history: pages read from the local table after each partner reply, offline pages,
 // dropped requests while one is under way, and what each failure reports.
-#include "model/PhotoQuestionFixture.h"
 #include "model/models/QEVMENLIOImageSearchModel.h"
+#include "model/PhotoQuestionFixture.h"
 #include "ui/LocalHttpServer.h"
 
 #include <QSignalSpy>
@@ -13,8 +13,7 @@ using AnswerList = QEVMENLIOImageSearchModel::AnswerList;
 
 namespace {
 
-QList<qint64> idsOf(const AnswerList& records)
-{
+QList<qint64> idsOf(const AnswerList& records) {
     QList<qint64> ids;
     for (const auto& record : records)
         ids << record->image_search_id;
@@ -22,8 +21,7 @@ QList<qint64> idsOf(const AnswerList& records)
 }
 
 // The page of the last report of that kind.
-AnswerList lastPage(const QSignalSpy& spy)
-{
+AnswerList lastPage(const QSignalSpy& spy) {
     return spy.isEmpty() ? AnswerList() : spy.last().at(1).value<AnswerList>();
 }
 
@@ -31,8 +29,7 @@ AnswerList lastPage(const QSignalSpy& spy)
 
 class QEVMENLIOImageSearchModelTest : public PhotoQuestionFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         PhotoQuestionFixture::SetUp();
         qRegisterMetaType<AnswerList>("QEVMENLIOImageSearchModel::AnswerList");
         model = std::make_unique<QEVMENLIOImageSearchModel>();
@@ -41,15 +38,13 @@ protected:
         loaded = std::make_unique<QSignalSpy>(
             model.get(), &QEVMENLIOImageSearchModel::didLoadMoreWithSearchIdArray);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         refreshed.reset();
         loaded.reset();
         model.reset();
         PhotoQuestionFixture::TearDown();
     }
-    bool waitFor(const QSignalSpy& spy, int count)
-    {
+    bool waitFor(const QSignalSpy& spy, int count) {
         return QTest::qWaitFor([&] { return spy.size() >= count; }, 10000);
     }
 
@@ -58,10 +53,9 @@ protected:
     std::unique_ptr<QSignalSpy> loaded;
 };
 
-TEST_F(QEVMENLIOImageSearchModelTest, PartnerPagesAreStoredAndReadBackTenAtATime)
-{
+TEST_F(QEVMENLIOImageSearchModelTest, PartnerPagesAreStoredAndReadBackTenAtATime) {
     Partner& p = startPartner();
-    p.seedHistory(kUser, 23); // ids 5001 (oldest) … 5023 (newest)
+    p.seedHistory(kUser, 23);    // ids 5001 (oldest) … 5023 (newest)
     p.seedHistory(kUser + 1, 4); // someone else's, never shown
 
     model->fetchRefreshImageSearchHistory();
@@ -72,9 +66,7 @@ TEST_F(QEVMENLIOImageSearchModelTest, PartnerPagesAreStoredAndReadBackTenAtATime
     EXPECT_EQ(model->maxRefreshImageSearchId(), 5014);
 
     // Each load-more asks below the oldest id shown and appends the table's next page.
-    const struct {
-        qint64 from, to;
-    } pages[] = {{5013, 5004}, {5003, 5001}};
+    const struct { qint64 from, to; } pages[] = {{5013, 5004}, {5003, 5001}};
     int n = 0;
     for (const auto& page : pages) {
         model->fetchLoadMoreImageSearchHistory();
@@ -111,8 +103,7 @@ TEST_F(QEVMENLIOImageSearchModelTest, PartnerPagesAreStoredAndReadBackTenAtATime
     EXPECT_EQ(std::unique(all.begin(), all.end()), all.end()) << "a record listed twice";
 }
 
-TEST_F(QEVMENLIOImageSearchModelTest, OfflinePagesComeFromTheTableAndLoadMoreAnswersLater)
-{
+TEST_F(QEVMENLIOImageSearchModelTest, OfflinePagesComeFromTheTableAndLoadMoreAnswersLater) {
     QEVNetworkMonitor::setReachableForTesting(false);
     // Empty table: an empty page at once, bound 0.
     model->fetchRefreshImageSearchHistory();
@@ -143,8 +134,7 @@ TEST_F(QEVMENLIOImageSearchModelTest, OfflinePagesComeFromTheTableAndLoadMoreAns
     EXPECT_FALSE(model->isOperating());
 }
 
-TEST_F(QEVMENLIOImageSearchModelTest, ASecondRequestWhileOneWaitsIsDropped)
-{
+TEST_F(QEVMENLIOImageSearchModelTest, ASecondRequestWhileOneWaitsIsDropped) {
     Partner::Options options;
     options.replyDelayMs = 300;
     Partner& p = startPartner(options);
@@ -159,8 +149,7 @@ TEST_F(QEVMENLIOImageSearchModelTest, ASecondRequestWhileOneWaitsIsDropped)
     EXPECT_EQ(p.requestCount(Operation::History), 1);
 }
 
-TEST_F(QEVMENLIOImageSearchModelTest, FailuresEndTheBusyMarkWithTheTablesPageOrTheAlert)
-{
+TEST_F(QEVMENLIOImageSearchModelTest, FailuresEndTheBusyMarkWithTheTablesPageOrTheAlert) {
     storeRecords(idsDown(203, 201));
     // A transport failure or a reply that is not JSON: the table's page, so spinners end.
     for (const bool notJson : {false, true}) {
@@ -200,8 +189,7 @@ TEST_F(QEVMENLIOImageSearchModelTest, FailuresEndTheBusyMarkWithTheTablesPageOrT
     EXPECT_EQ(model->maxRefreshImageSearchId(), 9);
 }
 
-TEST_F(QEVMENLIOImageSearchModelTest, AReplyAfterTheModelIsGoneTouchesNothing)
-{
+TEST_F(QEVMENLIOImageSearchModelTest, AReplyAfterTheModelIsGoneTouchesNothing) {
     Partner::Options options;
     options.replyDelayMs = 200;
     startPartner(options).seedHistory(kUser, 2);

@@ -1,7 +1,7 @@
 // A question's way from the uploaded picture to an answer or the failure: the poll count, the
 // limit of eleven replies, and every failure ending the search instead of leaving it waiting.
-#include "model/PhotoQuestionFixture.h"
 #include "model/models/QEVMENLIOQuestionSearch.h"
+#include "model/PhotoQuestionFixture.h"
 #include "ui/LocalHttpServer.h"
 
 #include <QImage>
@@ -13,8 +13,7 @@ using Operation = falen::devserver::DevPartnerService::Operation;
 
 class QEVMENLIOQuestionSearchTest : public PhotoQuestionFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         PhotoQuestionFixture::SetUp();
         photo = documentsRoot() + QStringLiteral("/question.jpg");
         QImage picture(400, 300, QImage::Format_RGB32);
@@ -27,8 +26,7 @@ protected:
         std::unique_ptr<QSignalSpy> progress, uploaded, answered, failed;
         bool ended() const { return !answered->isEmpty() || !failed->isEmpty(); }
     };
-    Run start()
-    {
+    Run start() {
         Run run;
         run.search = std::make_unique<QEVMENLIOQuestionSearch>(kUser);
         run.progress = std::make_unique<QSignalSpy>(run.search.get(),
@@ -37,7 +35,8 @@ protected:
             std::make_unique<QSignalSpy>(run.search.get(), &QEVMENLIOQuestionSearch::uploaded);
         run.answered =
             std::make_unique<QSignalSpy>(run.search.get(), &QEVMENLIOQuestionSearch::answered);
-        run.failed = std::make_unique<QSignalSpy>(run.search.get(), &QEVMENLIOQuestionSearch::failed);
+        run.failed =
+            std::make_unique<QSignalSpy>(run.search.get(), &QEVMENLIOQuestionSearch::failed);
         run.search->submitQuestionsImageWithFilePath(photo);
         return run;
     }
@@ -45,8 +44,7 @@ protected:
     QString photo;
 };
 
-TEST_F(QEVMENLIOQuestionSearchTest, AnsweredOrFailedAfterAtMostElevenReplies)
-{
+TEST_F(QEVMENLIOQuestionSearchTest, AnsweredOrFailedAfterAtMostElevenReplies) {
     const struct {
         const char* name;
         int unsolvedPolls;
@@ -88,8 +86,7 @@ TEST_F(QEVMENLIOQuestionSearchTest, AnsweredOrFailedAfterAtMostElevenReplies)
     }
 }
 
-TEST_F(QEVMENLIOQuestionSearchTest, TransportErrorsAndUnreadableRepliesFail)
-{
+TEST_F(QEVMENLIOQuestionSearchTest, TransportErrorsAndUnreadableRepliesFail) {
     const struct {
         const char* name;
         Operation operation;
@@ -122,8 +119,7 @@ TEST_F(QEVMENLIOQuestionSearchTest, TransportErrorsAndUnreadableRepliesFail)
     EXPECT_EQ(partner->requestCount(Operation::Submit), 0);
 }
 
-TEST_F(QEVMENLIOQuestionSearchTest, RepliesWithoutAnIdOrARecord)
-{
+TEST_F(QEVMENLIOQuestionSearchTest, RepliesWithoutAnIdOrARecord) {
     falen::test::LocalHttpServer server;
     const QString submitPath = QStringLiteral("/cooperation_interface/submit_question_image_co/");
     const QString resultPath = QStringLiteral("/cooperation_interface/get_image_search_result_co/");
@@ -147,8 +143,7 @@ TEST_F(QEVMENLIOQuestionSearchTest, RepliesWithoutAnIdOrARecord)
     EXPECT_EQ(server.requestCount(resultPath), 11);
 }
 
-TEST_F(QEVMENLIOQuestionSearchTest, StoppedWhileAReplyIsUnderWaySendsNothingMore)
-{
+TEST_F(QEVMENLIOQuestionSearchTest, StoppedWhileAReplyIsUnderWaySendsNothingMore) {
     Partner::Options options;
     options.unsolvedPolls = -1;
     options.replyDelayMs = 150;

@@ -17,16 +17,14 @@
 namespace {
 
 // The reply's object, or nothing when the body is not a JSON object.
-std::optional<QJsonObject> replyObject(const QByteArray& body)
-{
+std::optional<QJsonObject> replyObject(const QByteArray& body) {
     const std::optional<QJsonValue> value = QEVJSON::JSONObject(body);
     if (!value || !value->isObject())
         return std::nullopt;
     return value->toObject();
 }
 
-void storeRecords(const QJsonObject& reply)
-{
+void storeRecords(const QJsonObject& reply) {
     const QJsonArray records = reply.value(QLatin1String("result")).toArray();
     QEVSQLiteHandler::handler().insertImageSearchWithSearchIds(records);
 }
@@ -34,22 +32,20 @@ void storeRecords(const QJsonObject& reply)
 } // namespace
 
 QEVMENLIOImageSearchModel::QEVMENLIOImageSearchModel(QObject* parent)
-    : QObject(parent)
-{
-}
+    : QObject(parent) {}
 
 QEVMENLIOImageSearchModel::~QEVMENLIOImageSearchModel() = default;
 
-QEVMENLIOImageSearchModel::AnswerList QEVMENLIOImageSearchModel::fetchLocalLatestImageSearchHistory()
-{
+QEVMENLIOImageSearchModel::AnswerList
+QEVMENLIOImageSearchModel::fetchLocalLatestImageSearchHistory() {
     const AnswerList page = QEVSQLiteHandler::handler().queryAllImageSearchHistory();
     m_topicArray = page;
     m_maxRefreshImageSearchId = page.isEmpty() ? 0 : page.last()->image_search_id;
     return page;
 }
 
-QEVMENLIOImageSearchModel::AnswerList QEVMENLIOImageSearchModel::fetchLocalFormerImageSearchHistory()
-{
+QEVMENLIOImageSearchModel::AnswerList
+QEVMENLIOImageSearchModel::fetchLocalFormerImageSearchHistory() {
     const AnswerList page =
         QEVSQLiteHandler::handler().queryAllImageSearchHistoryWithMinId(m_maxRefreshImageSearchId);
     m_maxRefreshImageSearchId = page.isEmpty() ? 0 : page.last()->image_search_id;
@@ -57,8 +53,7 @@ QEVMENLIOImageSearchModel::AnswerList QEVMENLIOImageSearchModel::fetchLocalForme
     return page;
 }
 
-void QEVMENLIOImageSearchModel::fetchRefreshImageSearchHistory()
-{
+void QEVMENLIOImageSearchModel::fetchRefreshImageSearchHistory() {
     if (m_isOperating)
         return;
     m_isOperating = true;
@@ -80,8 +75,7 @@ void QEVMENLIOImageSearchModel::fetchRefreshImageSearchHistory()
         });
 }
 
-void QEVMENLIOImageSearchModel::refreshReplied(const QByteArray* body)
-{
+void QEVMENLIOImageSearchModel::refreshReplied(const QByteArray* body) {
     m_isOperating = false;
     // The partner's status is not consulted: whatever the result holds is kept.
     if (const std::optional<QJsonObject> reply = body ? replyObject(*body) : std::nullopt)
@@ -91,8 +85,7 @@ void QEVMENLIOImageSearchModel::refreshReplied(const QByteArray* body)
     Q_EMIT didRefreshWithSearchIdArray(this, fetchLocalLatestImageSearchHistory());
 }
 
-void QEVMENLIOImageSearchModel::fetchLoadMoreImageSearchHistory()
-{
+void QEVMENLIOImageSearchModel::fetchLoadMoreImageSearchHistory() {
     if (m_isOperating)
         return;
     m_isOperating = true;
@@ -113,8 +106,7 @@ void QEVMENLIOImageSearchModel::fetchLoadMoreImageSearchHistory()
         });
 }
 
-void QEVMENLIOImageSearchModel::loadMoreReplied(const QByteArray* body)
-{
+void QEVMENLIOImageSearchModel::loadMoreReplied(const QByteArray* body) {
     m_isOperating = false;
     const std::optional<QJsonObject> reply = body ? replyObject(*body) : std::nullopt;
     if (!reply) {
@@ -131,8 +123,7 @@ void QEVMENLIOImageSearchModel::loadMoreReplied(const QByteArray* body)
     Q_EMIT didLoadMoreWithSearchIdArray(this, fetchLocalFormerImageSearchHistory());
 }
 
-void QEVMENLIOImageSearchModel::loadMore()
-{
+void QEVMENLIOImageSearchModel::loadMore() {
     m_isOperating = false;
     Q_EMIT didLoadMoreWithSearchIdArray(this, fetchLocalFormerImageSearchHistory());
 }

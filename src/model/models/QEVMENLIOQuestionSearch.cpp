@@ -12,8 +12,7 @@
 
 namespace {
 
-std::optional<QJsonObject> replyObject(const QByteArray& body)
-{
+std::optional<QJsonObject> replyObject(const QByteArray& body) {
     const std::optional<QJsonValue> value = QEVJSON::JSONObject(body);
     if (!value || !value->isObject())
         return std::nullopt;
@@ -24,25 +23,20 @@ std::optional<QJsonObject> replyObject(const QByteArray& body)
 
 QEVMENLIOQuestionSearch::QEVMENLIOQuestionSearch(qint64 userId, QObject* parent)
     : QObject(parent)
-    , m_userId(userId)
-{
-}
+    , m_userId(userId) {}
 
 QEVMENLIOQuestionSearch::~QEVMENLIOQuestionSearch() = default;
 
-void QEVMENLIOQuestionSearch::stop()
-{
+void QEVMENLIOQuestionSearch::stop() {
     m_stopped = true;
 }
 
-void QEVMENLIOQuestionSearch::fail()
-{
+void QEVMENLIOQuestionSearch::fail() {
     if (!m_stopped)
         Q_EMIT failed();
 }
 
-void QEVMENLIOQuestionSearch::submitQuestionsImageWithFilePath(const QString& path)
-{
+void QEVMENLIOQuestionSearch::submitQuestionsImageWithFilePath(const QString& path) {
     if (m_stopped)
         return;
     QPointer<QEVMENLIOQuestionSearch> self(this);
@@ -69,8 +63,7 @@ void QEVMENLIOQuestionSearch::submitQuestionsImageWithFilePath(const QString& pa
         });
 }
 
-void QEVMENLIOQuestionSearch::uploadReplied(const QByteArray& body)
-{
+void QEVMENLIOQuestionSearch::uploadReplied(const QByteArray& body) {
     if (m_stopped)
         return;
     const std::optional<QJsonObject> reply = replyObject(body);
@@ -90,8 +83,7 @@ void QEVMENLIOQuestionSearch::uploadReplied(const QByteArray& body)
     getImageSearchResultWithSearchIds(QString::number(searchId));
 }
 
-void QEVMENLIOQuestionSearch::getImageSearchResultWithSearchIds(const QString& imageSearchIds)
-{
+void QEVMENLIOQuestionSearch::getImageSearchResultWithSearchIds(const QString& imageSearchIds) {
     if (m_stopped)
         return;
     QPointer<QEVMENLIOQuestionSearch> self(this);
@@ -109,8 +101,7 @@ void QEVMENLIOQuestionSearch::getImageSearchResultWithSearchIds(const QString& i
         });
 }
 
-void QEVMENLIOQuestionSearch::pollReplied(const QByteArray& body, const QString& imageSearchIds)
-{
+void QEVMENLIOQuestionSearch::pollReplied(const QByteArray& body, const QString& imageSearchIds) {
     if (m_stopped)
         return;
     ++m_searchCycleCount;

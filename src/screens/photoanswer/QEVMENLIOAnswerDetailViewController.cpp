@@ -29,8 +29,7 @@ constexpr int kBarHeight = 6;
 constexpr int kUploadLabelHeight = 15;
 constexpr int kProgressSteps = 1000;
 
-QLabel* makeLabel(QWidget* parent, const QFont& font, const QColor& color)
-{
+QLabel* makeLabel(QWidget* parent, const QFont& font, const QColor& color) {
     auto* label = new QLabel(parent);
     label->setFont(font);
     QPalette palette = label->palette();
@@ -40,11 +39,10 @@ QLabel* makeLabel(QWidget* parent, const QFont& font, const QColor& color)
     return label;
 }
 
-bool isWebAddress(const QUrl& url)
-{
+bool isWebAddress(const QUrl& url) {
     const QString scheme = url.scheme().toLower();
-    return (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-           && !url.host().isEmpty();
+    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !url.host().isEmpty();
 }
 
 } // namespace
@@ -56,8 +54,7 @@ public:
     QWidget* body = nullptr;
 
 protected:
-    void layoutContent() override
-    {
+    void layoutContent() override {
         if (body)
             body->move(0, int(-contentOffset().y()));
     }
@@ -68,8 +65,7 @@ QEVMENLIOAnswerDetailViewController::QEVMENLIOAnswerDetailViewController(
     : QEVViewController(parent)
     , m_isUpLoadQuestion(true)
     , m_photoImagePath(photoImagePath)
-    , m_photoImage(photoImage)
-{
+    , m_photoImage(photoImage) {
     setTitle(QStringLiteral("问题详情"));
     m_search = new QEVMENLIOQuestionSearch(QEVSetting::sharedSetting()->userId(), this);
 }
@@ -78,19 +74,16 @@ QEVMENLIOAnswerDetailViewController::QEVMENLIOAnswerDetailViewController(
     const QEVMNLIOAnswerModel& answerModel, QWidget* parent)
     : QEVViewController(parent)
     , m_isUpLoadQuestion(false)
-    , m_answerModel(answerModel)
-{
+    , m_answerModel(answerModel) {
     setTitle(QStringLiteral("问题详情"));
 }
 
-QEVMENLIOAnswerDetailViewController::~QEVMENLIOAnswerDetailViewController()
-{
+QEVMENLIOAnswerDetailViewController::~QEVMENLIOAnswerDetailViewController() {
     if (m_search)
         m_search->stop();
 }
 
-QEVScrollView* QEVMENLIOAnswerDetailViewController::contentScrollView()
-{
+QEVScrollView* QEVMENLIOAnswerDetailViewController::contentScrollView() {
     if (!m_scrollView) {
         auto* scroll = new Content(this);
         m_content = new QWidget(scroll);
@@ -100,8 +93,7 @@ QEVScrollView* QEVMENLIOAnswerDetailViewController::contentScrollView()
     return m_scrollView;
 }
 
-QWidget* QEVMENLIOAnswerDetailViewController::headerView()
-{
+QWidget* QEVMENLIOAnswerDetailViewController::headerView() {
     if (!m_headerView) {
         contentScrollView();
         m_headerView = new QWidget(m_content);
@@ -115,20 +107,17 @@ QWidget* QEVMENLIOAnswerDetailViewController::headerView()
     return m_headerView;
 }
 
-QEVImageView* QEVMENLIOAnswerDetailViewController::avatarImageView()
-{
+QEVImageView* QEVMENLIOAnswerDetailViewController::avatarImageView() {
     headerView();
     return m_avatarImageView;
 }
 
-QLabel* QEVMENLIOAnswerDetailViewController::nameLabel()
-{
+QLabel* QEVMENLIOAnswerDetailViewController::nameLabel() {
     headerView();
     return m_nameLabel;
 }
 
-QEVImageView* QEVMENLIOAnswerDetailViewController::photoImageView()
-{
+QEVImageView* QEVMENLIOAnswerDetailViewController::photoImageView() {
     if (!m_photoImageView) {
         contentScrollView();
         m_photoImageView = new QEVImageView(m_content);
@@ -138,13 +127,11 @@ QEVImageView* QEVMENLIOAnswerDetailViewController::photoImageView()
 }
 
 bool QEVMENLIOAnswerDetailViewController::allowsAnswerNavigation(const QUrl& url, bool tapped,
-                                                                  bool mainFrame)
-{
+                                                                 bool mainFrame) {
     return tapped && mainFrame && isWebAddress(url);
 }
 
-QEVWebView* QEVMENLIOAnswerDetailViewController::webView()
-{
+QEVWebView* QEVMENLIOAnswerDetailViewController::webView() {
     if (!m_webView) {
         contentScrollView();
         m_webView = QEVWebView::create(m_content);
@@ -159,8 +146,7 @@ QEVWebView* QEVMENLIOAnswerDetailViewController::webView()
     return m_webView;
 }
 
-QWidget* QEVMENLIOAnswerDetailViewController::answerFailedView()
-{
+QWidget* QEVMENLIOAnswerDetailViewController::answerFailedView() {
     if (!m_isUpLoadQuestion)
         return nullptr;
     if (!m_answerFailedView) {
@@ -179,8 +165,7 @@ QWidget* QEVMENLIOAnswerDetailViewController::answerFailedView()
     return m_answerFailedView;
 }
 
-QWidget* QEVMENLIOAnswerDetailViewController::upLoadProgressView()
-{
+QWidget* QEVMENLIOAnswerDetailViewController::upLoadProgressView() {
     if (!m_isUpLoadQuestion)
         return nullptr;
     if (!m_upLoadProgressView) {
@@ -193,8 +178,8 @@ QWidget* QEVMENLIOAnswerDetailViewController::upLoadProgressView()
         m_progressView->setStyleSheet(QStringLiteral(
             "QProgressBar { background: rgb(219, 242, 255); border: none; border-radius: 3px; }"
             "QProgressBar::chunk { background: rgb(71, 181, 255); border-radius: 3px; }"));
-        auto* label = makeLabel(m_upLoadProgressView, QEVAppStyle::systemFont(14),
-                                QColor(64, 176, 252));
+        auto* label =
+            makeLabel(m_upLoadProgressView, QEVAppStyle::systemFont(14), QColor(64, 176, 252));
         label->setObjectName(QStringLiteral("uploadLabel"));
         label->setText(QStringLiteral("问题上传中..."));
         label->setAlignment(Qt::AlignCenter);
@@ -202,14 +187,12 @@ QWidget* QEVMENLIOAnswerDetailViewController::upLoadProgressView()
     return m_upLoadProgressView;
 }
 
-QProgressBar* QEVMENLIOAnswerDetailViewController::progressView()
-{
+QProgressBar* QEVMENLIOAnswerDetailViewController::progressView() {
     upLoadProgressView();
     return m_progressView;
 }
 
-void QEVMENLIOAnswerDetailViewController::viewDidLoad()
-{
+void QEVMENLIOAnswerDetailViewController::viewDidLoad() {
     QEVViewController::viewDidLoad();
     contentScrollView()->show();
     // Later views are drawn over earlier ones.
@@ -225,15 +208,13 @@ void QEVMENLIOAnswerDetailViewController::viewDidLoad()
     updateUI();
 }
 
-void QEVMENLIOAnswerDetailViewController::resizeEvent(QResizeEvent* event)
-{
+void QEVMENLIOAnswerDetailViewController::resizeEvent(QResizeEvent* event) {
     QEVViewController::resizeEvent(event);
     if (isViewLoaded())
         layoutContent();
 }
 
-void QEVMENLIOAnswerDetailViewController::layoutContent()
-{
+void QEVMENLIOAnswerDetailViewController::layoutContent() {
     const int w = width();
     contentScrollView()->setGeometry(rect());
     const int photoTop = kGap + kHeaderHeight + kGap;
@@ -261,8 +242,7 @@ void QEVMENLIOAnswerDetailViewController::layoutContent()
         label->setGeometry(0, kGap + kBarHeight + kGap, innerWidth, kUploadLabelHeight);
 }
 
-void QEVMENLIOAnswerDetailViewController::updateUI()
-{
+void QEVMENLIOAnswerDetailViewController::updateUI() {
     const QEVSetting* setting = QEVSetting::sharedSetting();
     nameLabel()->setText(setting->userName());
     const QPixmap avatarPlaceholder = QEVImages::named(QStringLiteral("Avatar_default_medium"));
@@ -281,9 +261,8 @@ void QEVMENLIOAnswerDetailViewController::updateUI()
         return;
     }
     photoImageView()->setImage(QPixmap(m_photoImagePath));
-    connect(m_search, &QEVMENLIOQuestionSearch::uploadProgress, this, [this](double fraction) {
-        progressView()->setValue(int(fraction * kProgressSteps));
-    });
+    connect(m_search, &QEVMENLIOQuestionSearch::uploadProgress, this,
+            [this](double fraction) { progressView()->setValue(int(fraction * kProgressSteps)); });
     connect(m_search, &QEVMENLIOQuestionSearch::uploaded, this, [this] {
         upLoadProgressView()->hide();
         showWaitMessage(QStringLiteral("正在查询中"));
@@ -298,21 +277,18 @@ void QEVMENLIOAnswerDetailViewController::updateUI()
     m_search->submitQuestionsImageWithFilePath(m_photoImagePath);
 }
 
-void QEVMENLIOAnswerDetailViewController::showAnswer(const QString& html)
-{
+void QEVMENLIOAnswerDetailViewController::showAnswer(const QString& html) {
     m_shownHTML = html;
     webView()->loadHTMLString(html);
 }
 
-void QEVMENLIOAnswerDetailViewController::showFailure()
-{
+void QEVMENLIOAnswerDetailViewController::showFailure() {
     hideWait();
     upLoadProgressView()->hide();
     answerFailedView()->show();
 }
 
-void QEVMENLIOAnswerDetailViewController::viewWillDisappear(bool animated)
-{
+void QEVMENLIOAnswerDetailViewController::viewWillDisappear(bool animated) {
     QEVViewController::viewWillDisappear(animated);
     // Leaving the stack ends the question: no poll goes out for a screen nobody sees.
     const QEVNavigationViewController* stack = navigationController();

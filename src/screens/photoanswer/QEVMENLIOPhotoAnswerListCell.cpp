@@ -23,8 +23,7 @@ constexpr qreal kAvatarSide = 40;
 constexpr qreal kAvatarRadius = 5;
 const QColor kTimeGrey(128, 128, 128);
 
-void drawFilled(QPainter& painter, const QPixmap& picture, const QRectF& frame, qreal radius)
-{
+void drawFilled(QPainter& painter, const QPixmap& picture, const QRectF& frame, qreal radius) {
     if (picture.isNull() || frame.isEmpty())
         return;
     painter.save();
@@ -33,15 +32,13 @@ void drawFilled(QPainter& painter, const QPixmap& picture, const QRectF& frame, 
     painter.setClipPath(clip);
     const QSizeF size = QSizeF(picture.size()).scaled(frame.size(), Qt::KeepAspectRatioByExpanding);
     painter.drawPixmap(QRectF(frame.center().x() - size.width() / 2,
-                              frame.center().y() - size.height() / 2, size.width(),
-                              size.height()),
+                              frame.center().y() - size.height() / 2, size.width(), size.height()),
                        picture, QRectF(picture.rect()));
     painter.restore();
 }
 
 // Up to `maxLines` wrapped lines, the last one cut with "…" when the text goes on.
-void drawLines(QPainter& painter, const QRectF& frame, const QString& text, int maxLines)
-{
+void drawLines(QPainter& painter, const QRectF& frame, const QString& text, int maxLines) {
     const QFontMetricsF metrics(painter.font());
     QTextLayout layout(text, painter.font());
     layout.beginLayout();
@@ -63,17 +60,15 @@ void drawLines(QPainter& painter, const QRectF& frame, const QString& text, int 
     layout.endLayout();
 }
 
-bool isWebAddress(const QUrl& url)
-{
+bool isWebAddress(const QUrl& url) {
     const QString scheme = url.scheme().toLower();
-    return (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-           && !url.host().isEmpty();
+    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !url.host().isEmpty();
 }
 
 } // namespace
 
-QEVMENLIOPhotoAnswerRowFrames photoAnswerRowFrames(qreal width)
-{
+QEVMENLIOPhotoAnswerRowFrames photoAnswerRowFrames(qreal width) {
     QEVMENLIOPhotoAnswerRowFrames f;
     const qreal height = QEVMENLIOPhotoAnswerListCell::kHeight;
     f.avatar = QRectF(kGap, kGap, kAvatarSide, kAvatarSide);
@@ -81,13 +76,13 @@ QEVMENLIOPhotoAnswerRowFrames photoAnswerRowFrames(qreal width)
     f.time = QRectF(f.avatar.right() + kGap, f.name.bottom(), 80, 15);
     f.badge = QRectF(width - kGap - 40, f.avatar.top(), 40, 30);
     f.photo = QRectF(kGap, f.avatar.bottom() + kGap, 80, 50);
-    f.text = QRectF(f.photo.right() + kGap, f.photo.top(), qMax<qreal>(0, width - kGap - (f.photo.right() + kGap)),
+    f.text = QRectF(f.photo.right() + kGap, f.photo.top(),
+                    qMax<qreal>(0, width - kGap - (f.photo.right() + kGap)),
                     qMax<qreal>(0, height - kGap - f.photo.top()));
     return f;
 }
 
-QString photoAnswerRowText(const QEVMNLIOAnswerModel& record)
-{
+QString photoAnswerRowText(const QEVMNLIOAnswerModel& record) {
     return record.answer_html_content.isEmpty() ? QStringLiteral("没有搜到答案") : record.abstract;
 }
 
@@ -96,13 +91,10 @@ class QEVMENLIOPhotoAnswerListCell::Canvas : public QWidget {
 public:
     Canvas(QEVMENLIOPhotoAnswerListCell* row, QWidget* parent)
         : QWidget(parent)
-        , m_row(row)
-    {
-    }
+        , m_row(row) {}
 
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
+    void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -114,8 +106,7 @@ private:
 };
 
 QEVMENLIOPhotoAnswerListCell::QEVMENLIOPhotoAnswerListCell(QWidget* parent)
-    : QEVTableViewCell(Style::Default, cellReuseIdentifier(), parent)
-{
+    : QEVTableViewCell(Style::Default, cellReuseIdentifier(), parent) {
     setBackgroundColor(Qt::white);
     m_canvas = new Canvas(this, contentView());
     // The relative time moves on with the labels' shared tick.
@@ -127,8 +118,7 @@ QEVMENLIOPhotoAnswerListCell::QEVMENLIOPhotoAnswerListCell(QWidget* parent)
 QEVMENLIOPhotoAnswerListCell::~QEVMENLIOPhotoAnswerListCell() = default;
 
 void QEVMENLIOPhotoAnswerListCell::updateWithMENLIOModel(
-    const std::shared_ptr<QEVMNLIOAnswerModel>& record, qint64 index)
-{
+    const std::shared_ptr<QEVMNLIOAnswerModel>& record, qint64 index) {
     if (!record)
         return;
     m_record = record;
@@ -157,8 +147,7 @@ void QEVMENLIOPhotoAnswerListCell::updateWithMENLIOModel(
     layoutSubviews();
 }
 
-void QEVMENLIOPhotoAnswerListCell::prepareForReuse()
-{
+void QEVMENLIOPhotoAnswerListCell::prepareForReuse() {
     QEVTableViewCell::prepareForReuse();
     QEVImageLoader::shared()->cancel(this);
     QEVImageLoader::shared()->cancel(m_canvas);
@@ -171,23 +160,20 @@ void QEVMENLIOPhotoAnswerListCell::prepareForReuse()
     m_canvas->update();
 }
 
-QString QEVMENLIOPhotoAnswerListCell::timeText() const
-{
+QString QEVMENLIOPhotoAnswerListCell::timeText() const {
     if (!m_record || !m_record->timestamp.isValid())
         return QString();
     return Utils::timeLabelText(m_record->timestamp, QEVClock::now());
 }
 
-void QEVMENLIOPhotoAnswerListCell::layoutSubviews()
-{
+void QEVMENLIOPhotoAnswerListCell::layoutSubviews() {
     QEVTableViewCell::layoutSubviews();
     m_canvas->setGeometry(contentView()->rect());
     m_frames = photoAnswerRowFrames(contentView()->width());
     m_canvas->update();
 }
 
-void QEVMENLIOPhotoAnswerListCell::paintRow(QPainter& painter) const
-{
+void QEVMENLIOPhotoAnswerListCell::paintRow(QPainter& painter) const {
     if (!m_record)
         return;
     const QEVMENLIOPhotoAnswerRowFrames& f = m_frames;
@@ -201,9 +187,9 @@ void QEVMENLIOPhotoAnswerListCell::paintRow(QPainter& painter) const
                f.photo, 0);
     painter.setPen(Qt::black);
     painter.setFont(QEVAppStyle::boldSystemFont(13));
-    painter.drawText(f.name, Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetricsF(painter.font()).elidedText(m_name, Qt::ElideRight,
-                                                              f.name.width()));
+    painter.drawText(
+        f.name, Qt::AlignLeft | Qt::AlignVCenter,
+        QFontMetricsF(painter.font()).elidedText(m_name, Qt::ElideRight, f.name.width()));
     painter.setPen(kTimeGrey);
     painter.setFont(QEVAppStyle::systemFont(12));
     painter.drawText(f.time, Qt::AlignLeft | Qt::AlignVCenter, timeText());

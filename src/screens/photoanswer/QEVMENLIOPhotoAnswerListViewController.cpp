@@ -18,8 +18,7 @@ constexpr int kEmptyPictureSide = 160;
 QEVMENLIOPhotoAnswerListViewController::QEVMENLIOPhotoAnswerListViewController(QWidget* parent)
     : QEVTableViewController(parent)
     , m_model(new QEVMENLIOImageSearchModel(this))
-    , m_dataSource(std::make_unique<QEVMENLIOImageSearchDataSource>(*m_model))
-{
+    , m_dataSource(std::make_unique<QEVMENLIOImageSearchDataSource>(*m_model)) {
     setTitle(QStringLiteral("我的提问"));
     connect(m_model, &QEVMENLIOImageSearchModel::didRefreshWithSearchIdArray, this,
             [this](QEVMENLIOImageSearchModel*, const QEVMENLIOImageSearchModel::AnswerList& page) {
@@ -33,8 +32,7 @@ QEVMENLIOPhotoAnswerListViewController::QEVMENLIOPhotoAnswerListViewController(Q
             [](const QString& text) { UtilsUI::showAlert(text); });
 }
 
-QEVMENLIOPhotoAnswerListViewController::~QEVMENLIOPhotoAnswerListViewController()
-{
+QEVMENLIOPhotoAnswerListViewController::~QEVMENLIOPhotoAnswerListViewController() {
     // The table outlives the data source by a moment; it must not ask it for rows then.
     if (m_table) {
         m_table->setDataSource(nullptr);
@@ -42,8 +40,7 @@ QEVMENLIOPhotoAnswerListViewController::~QEVMENLIOPhotoAnswerListViewController(
     }
 }
 
-QEVTableView* QEVMENLIOPhotoAnswerListViewController::table()
-{
+QEVTableView* QEVMENLIOPhotoAnswerListViewController::table() {
     if (!m_table) {
         m_table = new QEVTableView(QEVTableViewStyle::Plain, this);
         m_table->setGeometry(rect());
@@ -60,8 +57,7 @@ QEVTableView* QEVMENLIOPhotoAnswerListViewController::table()
     return m_table;
 }
 
-QEVImageView* QEVMENLIOPhotoAnswerListViewController::noQuestionHistoryView()
-{
+QEVImageView* QEVMENLIOPhotoAnswerListViewController::noQuestionHistoryView() {
     if (!m_noQuestionHistoryView) {
         m_noQuestionHistoryView = new QEVImageView(this);
         m_noQuestionHistoryView->setContentMode(QEVImageView::ContentMode::AspectFill);
@@ -73,8 +69,7 @@ QEVImageView* QEVMENLIOPhotoAnswerListViewController::noQuestionHistoryView()
     return m_noQuestionHistoryView;
 }
 
-void QEVMENLIOPhotoAnswerListViewController::viewDidLoad()
-{
+void QEVMENLIOPhotoAnswerListViewController::viewDidLoad() {
     QEVTableViewController::viewDidLoad();
     noQuestionHistoryView();
     useRefresh();
@@ -82,8 +77,7 @@ void QEVMENLIOPhotoAnswerListViewController::viewDidLoad()
     m_model->fetchRefreshImageSearchHistory();
 }
 
-void QEVMENLIOPhotoAnswerListViewController::resizeEvent(QResizeEvent* event)
-{
+void QEVMENLIOPhotoAnswerListViewController::resizeEvent(QResizeEvent* event) {
     QEVTableViewController::resizeEvent(event);
     if (m_table)
         m_table->setGeometry(rect());
@@ -92,18 +86,15 @@ void QEVMENLIOPhotoAnswerListViewController::resizeEvent(QResizeEvent* event)
                                       (height() - kEmptyPictureSide) / 2);
 }
 
-void QEVMENLIOPhotoAnswerListViewController::didStartRefresh()
-{
+void QEVMENLIOPhotoAnswerListViewController::didStartRefresh() {
     m_model->fetchRefreshImageSearchHistory();
 }
 
-void QEVMENLIOPhotoAnswerListViewController::didStartLoadMore()
-{
+void QEVMENLIOPhotoAnswerListViewController::didStartLoadMore() {
     m_model->fetchLoadMoreImageSearchHistory();
 }
 
-void QEVMENLIOPhotoAnswerListViewController::loadMoreCompleted()
-{
+void QEVMENLIOPhotoAnswerListViewController::loadMoreCompleted() {
     QEVTableViewController::loadMoreCompleted();
     // The footer sits on this screen's own table, which the base does not know.
     if (m_table && m_table->tableFooterView() == loadFooterView()) {
@@ -114,14 +105,12 @@ void QEVMENLIOPhotoAnswerListViewController::loadMoreCompleted()
 }
 
 qreal QEVMENLIOPhotoAnswerListViewController::heightForRowAtIndexPath(
-    QEVTableView*, const QEVIndexPath& indexPath)
-{
+    QEVTableView*, const QEVIndexPath& indexPath) {
     return m_dataSource->heightForRowAtIndexPath(indexPath);
 }
 
 void QEVMENLIOPhotoAnswerListViewController::didSelectRowAtIndexPath(
-    QEVTableView* tableView, const QEVIndexPath& indexPath)
-{
+    QEVTableView* tableView, const QEVIndexPath& indexPath) {
     const auto record = m_model->topicArray().value(indexPath.row);
     if (record)
         goMENLIOAnswerDetailPageWithAnswerModel(*record);
@@ -129,15 +118,13 @@ void QEVMENLIOPhotoAnswerListViewController::didSelectRowAtIndexPath(
 }
 
 void QEVMENLIOPhotoAnswerListViewController::goMENLIOAnswerDetailPageWithAnswerModel(
-    const QEVMNLIOAnswerModel& record)
-{
+    const QEVMNLIOAnswerModel& record) {
     if (QEVNavigationViewController* stack = navigationController())
         stack->pushViewController(new QEVMENLIOAnswerDetailViewController(record), true);
 }
 
 void QEVMENLIOPhotoAnswerListViewController::didRefresh(
-    const QEVMENLIOImageSearchModel::AnswerList&)
-{
+    const QEVMENLIOImageSearchModel::AnswerList&) {
     hideWait();
     endRefresh();
     if (m_model->topicArray().isEmpty())
@@ -150,8 +137,7 @@ void QEVMENLIOPhotoAnswerListViewController::didRefresh(
 }
 
 void QEVMENLIOPhotoAnswerListViewController::didLoadMore(
-    const QEVMENLIOImageSearchModel::AnswerList& page)
-{
+    const QEVMENLIOImageSearchModel::AnswerList& page) {
     endLoadMore();
     if (page.size() > QEVMENLIOImageSearchModel::kPageLength - 1)
         useLoadMore();

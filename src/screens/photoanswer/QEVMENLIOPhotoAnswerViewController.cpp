@@ -23,8 +23,7 @@ constexpr int kPhotoRaise = 30;
 constexpr int kPhotoPictureDrop = 10;
 
 // Written whole or not at all, so the answer screen never uploads half a picture.
-bool writeJPEG(const QImage& image, const QString& path)
-{
+bool writeJPEG(const QImage& image, const QString& path) {
     QByteArray data;
     QBuffer buffer(&data);
     if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "JPG", 100))
@@ -37,15 +36,13 @@ bool writeJPEG(const QImage& image, const QString& path)
 } // namespace
 
 QEVMENLIOPhotoAnswerViewController::QEVMENLIOPhotoAnswerViewController(QWidget* parent)
-    : QEVViewController(parent)
-{
+    : QEVViewController(parent) {
     setTitle(QStringLiteral("拍照提问"));
 }
 
 QEVMENLIOPhotoAnswerViewController::~QEVMENLIOPhotoAnswerViewController() = default;
 
-QEVImageView* QEVMENLIOPhotoAnswerViewController::bgImageView()
-{
+QEVImageView* QEVMENLIOPhotoAnswerViewController::bgImageView() {
     if (!m_bgImageView) {
         m_bgImageView = new QEVImageView(this);
         m_bgImageView->setContentMode(QEVImageView::ContentMode::AspectFill);
@@ -54,8 +51,7 @@ QEVImageView* QEVMENLIOPhotoAnswerViewController::bgImageView()
     return m_bgImageView;
 }
 
-QWidget* QEVMENLIOPhotoAnswerViewController::photoButtonView()
-{
+QWidget* QEVMENLIOPhotoAnswerViewController::photoButtonView() {
     if (!m_photoButtonView) {
         m_photoButtonView = new QWidget(this);
         // The picture first, so the button lies over it.
@@ -73,14 +69,12 @@ QWidget* QEVMENLIOPhotoAnswerViewController::photoButtonView()
     return m_photoButtonView;
 }
 
-QPushButton* QEVMENLIOPhotoAnswerViewController::photoButton()
-{
+QPushButton* QEVMENLIOPhotoAnswerViewController::photoButton() {
     photoButtonView();
     return m_photoButton;
 }
 
-QPushButton* QEVMENLIOPhotoAnswerViewController::QuestionHistoryButton()
-{
+QPushButton* QEVMENLIOPhotoAnswerViewController::QuestionHistoryButton() {
     if (!m_questionHistoryButton) {
         m_questionHistoryButton = new QPushButton(QStringLiteral("我提交的问题"), this);
         m_questionHistoryButton->setStyleSheet(QStringLiteral(
@@ -92,8 +86,7 @@ QPushButton* QEVMENLIOPhotoAnswerViewController::QuestionHistoryButton()
     return m_questionHistoryButton;
 }
 
-void QEVMENLIOPhotoAnswerViewController::viewDidLoad()
-{
+void QEVMENLIOPhotoAnswerViewController::viewDidLoad() {
     QEVViewController::viewDidLoad();
     bgImageView()->show();
     photoButtonView()->show();
@@ -101,33 +94,29 @@ void QEVMENLIOPhotoAnswerViewController::viewDidLoad()
     layoutContent();
 }
 
-void QEVMENLIOPhotoAnswerViewController::resizeEvent(QResizeEvent* event)
-{
+void QEVMENLIOPhotoAnswerViewController::resizeEvent(QResizeEvent* event) {
     QEVViewController::resizeEvent(event);
     if (isViewLoaded())
         layoutContent();
 }
 
-void QEVMENLIOPhotoAnswerViewController::layoutContent()
-{
+void QEVMENLIOPhotoAnswerViewController::layoutContent() {
     bgImageView()->setGeometry(rect());
     const int side = kPhotoButtonSide;
     // The picture hangs 10 points below the square; the container takes them in, as widgets cut
     // their children at their edges.
     photoButtonView()->setGeometry((width() - side) / 2, height() / 2 - kPhotoRaise - side / 2,
                                    side, side + kPhotoPictureDrop);
-    QuestionHistoryButton()->setGeometry(
-        kHistoryButtonInset, height() - kHistoryButtonBottom - kHistoryButtonHeight,
-        width() - 2 * kHistoryButtonInset, kHistoryButtonHeight);
+    QuestionHistoryButton()->setGeometry(kHistoryButtonInset,
+                                         height() - kHistoryButtonBottom - kHistoryButtonHeight,
+                                         width() - 2 * kHistoryButtonInset, kHistoryButtonHeight);
 }
 
-void QEVMENLIOPhotoAnswerViewController::photoQuestion()
-{
+void QEVMENLIOPhotoAnswerViewController::photoQuestion() {
     goCapture();
 }
 
-void QEVMENLIOPhotoAnswerViewController::goCapture()
-{
+void QEVMENLIOPhotoAnswerViewController::goCapture() {
     auto picker = std::make_unique<QEVImagePickerController>();
     picker->sourceType = 4;
     QPointer<QEVMENLIOPhotoAnswerViewController> self(this);
@@ -138,8 +127,7 @@ void QEVMENLIOPhotoAnswerViewController::goCapture()
     QEVImagePickerController::presentImagePickerInViewController(std::move(picker), this);
 }
 
-QString QEVMENLIOPhotoAnswerViewController::deliverPhoto(const QImage& image)
-{
+QString QEVMENLIOPhotoAnswerViewController::deliverPhoto(const QImage& image) {
     const QString path = Utils::createImagePathForJPG();
     if (!writeJPEG(image, path)) {
         qCInfo(lcFalen) << "photo question: the picture could not be written";
@@ -150,13 +138,11 @@ QString QEVMENLIOPhotoAnswerViewController::deliverPhoto(const QImage& image)
     return path;
 }
 
-void QEVMENLIOPhotoAnswerViewController::myQuestions()
-{
+void QEVMENLIOPhotoAnswerViewController::myQuestions() {
     pushWithBottomBarHidden(new QEVMENLIOPhotoAnswerListViewController());
 }
 
 void QEVMENLIOPhotoAnswerViewController::goMENLIOAnswerDetailPageWithPhotoImagePath(
-    const QString& path, const QImage& image)
-{
+    const QString& path, const QImage& image) {
     pushWithBottomBarHidden(new QEVMENLIOAnswerDetailViewController(path, image));
 }

@@ -38,8 +38,7 @@ using Operation = falen::devserver::DevPartnerService::Operation;
 
 namespace {
 
-QImage page(QSize size)
-{
+QImage page(QSize size) {
     QImage image(size, QImage::Format_RGB32);
     image.fill(QColor(250, 250, 240));
     return image;
@@ -49,8 +48,7 @@ QImage page(QSize size)
 
 class PhotoAnswerScreensTest : public PhotoQuestionFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         PhotoQuestionFixture::SetUp();
         QEVImagePickerManager::resetForTesting();
         QEVImageLoader::resetForTesting();
@@ -59,8 +57,7 @@ protected:
         window->setRootViewController(presenter);
         window->makeKeyAndVisible();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         for (QEVAlertView* alert : QEVAlertView::visibleAlerts())
             alert->deleteLater();
         window.reset();
@@ -70,47 +67,39 @@ protected:
         PhotoQuestionFixture::TearDown();
     }
     //! The entry screen as the study tab shows it: the root of a presented stack.
-    QEVMENLIOPhotoAnswerViewController* presentEntry()
-    {
+    QEVMENLIOPhotoAnswerViewController* presentEntry() {
         auto* entry = new QEVMENLIOPhotoAnswerViewController();
         presenter->presentViewController(new QEVNavigationViewController(entry), false);
         settle();
         return entry;
     }
-    QEVNavigationViewController* stack() const
-    {
+    QEVNavigationViewController* stack() const {
         return qobject_cast<QEVNavigationViewController*>(presenter->presentedViewController());
     }
     QEVViewController* top() const { return stack() ? stack()->topViewController() : nullptr; }
     //! Pushes a screen onto the presented stack and lets it load.
-    template <typename Screen>
-    Screen* push(Screen* screen)
-    {
+    template <typename Screen> Screen* push(Screen* screen) {
         stack()->pushViewController(screen, false);
         settle();
         return screen;
     }
-    static void settle()
-    {
+    static void settle() {
         for (int i = 0; i < 3; ++i) {
             ManualAnimations::runPending();
             QCoreApplication::processEvents();
         }
     }
-    void screenshot(const QString& name)
-    {
+    void screenshot(const QString& name) {
         settle();
         const QString dir = falen::test::screenshotDirectory();
         EXPECT_TRUE(window->grab().toImage().save(dir + QLatin1Char('/') + name));
     }
     //! The camera stack presented over the entry screen.
-    QEVNavigationViewController* cameraStack(QEVViewController* entry) const
-    {
+    QEVNavigationViewController* cameraStack(QEVViewController* entry) const {
         return qobject_cast<QEVNavigationViewController*>(entry->presentedViewController());
     }
     //! Photo button, shot, finish on the crop screen.
-    void photograph(QEVMENLIOPhotoAnswerViewController* entry, const QImage& picture)
-    {
+    void photograph(QEVMENLIOPhotoAnswerViewController* entry, const QImage& picture) {
         QTest::mouseClick(entry->photoButton(), Qt::LeftButton);
         settle();
         auto* camera = qobject_cast<QEVImagePickerCameraViewController*>(
@@ -125,14 +114,15 @@ protected:
         ASSERT_NE(crop, nullptr);
         QEVImagePickerTurnedPanel* footer = crop->footerView();
         QTest::mouseClick(footer, Qt::LeftButton, {}, footer->buttonCentre(2));
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            settle();
-            return entry->presentedViewController() == nullptr;
-        }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                settle();
+                return entry->presentedViewController() == nullptr;
+            },
+            5000));
         settle();
     }
-    static QEVScriptedWebView* pageOf(QEVMENLIOAnswerDetailViewController* detail)
-    {
+    static QEVScriptedWebView* pageOf(QEVMENLIOAnswerDetailViewController* detail) {
         return qobject_cast<QEVScriptedWebView*>(detail->webView());
     }
 
@@ -144,8 +134,7 @@ protected:
 
 // Entry screen ------------------------------------------------------------------------------------
 
-TEST_F(PhotoAnswerScreensTest, TheEntryScreenPhotographsAQuestionIntoTheMediaCache)
-{
+TEST_F(PhotoAnswerScreensTest, TheEntryScreenPhotographsAQuestionIntoTheMediaCache) {
     startPartner().seedHistory(kUser, 3);
     QEVMENLIOPhotoAnswerViewController* entry = presentEntry();
     EXPECT_EQ(entry->title(), QStringLiteral("拍照提问"));
@@ -162,8 +151,8 @@ TEST_F(PhotoAnswerScreensTest, TheEntryScreenPhotographsAQuestionIntoTheMediaCac
     // Closing the camera writes nothing and opens nothing.
     QTest::mouseClick(entry->photoButton(), Qt::LeftButton);
     settle();
-    auto* camera = qobject_cast<QEVImagePickerCameraViewController*>(
-        cameraStack(entry)->topViewController());
+    auto* camera =
+        qobject_cast<QEVImagePickerCameraViewController*>(cameraStack(entry)->topViewController());
     ASSERT_NE(camera, nullptr);
     QEVImagePickerCameraMaskView* mask = camera->cameraMaskView();
     QTest::mouseClick(mask, Qt::LeftButton, {}, mask->buttonCentre(mask->cancelBtn()));
@@ -177,7 +166,8 @@ TEST_F(PhotoAnswerScreensTest, TheEntryScreenPhotographsAQuestionIntoTheMediaCac
     photograph(entry, page({1200, 800}));
     const QStringList files = cachedJPEGs();
     ASSERT_EQ(files.size(), 1);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d{6}\\.jpg$")).match(files.first()).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^\\d+\\.\\d{6}\\.jpg$")).match(files.first()).hasMatch())
         << qPrintable(files.first());
     auto* detail = qobject_cast<QEVMENLIOAnswerDetailViewController*>(top());
     ASSERT_NE(detail, nullptr);
@@ -206,8 +196,7 @@ TEST_F(PhotoAnswerScreensTest, TheEntryScreenPhotographsAQuestionIntoTheMediaCac
     EXPECT_EQ(presenter->presentedViewController(), nullptr);
 }
 
-TEST_F(PhotoAnswerScreensTest, APictureThatCannotBeWrittenOpensNothing)
-{
+TEST_F(PhotoAnswerScreensTest, APictureThatCannotBeWrittenOpensNothing) {
     startPartner();
     QEVMENLIOPhotoAnswerViewController* entry = presentEntry();
     // The media cache cannot be made: a file stands where its folder belongs.
@@ -223,8 +212,7 @@ TEST_F(PhotoAnswerScreensTest, APictureThatCannotBeWrittenOpensNothing)
 
 // Answer screen -----------------------------------------------------------------------------------
 
-TEST_F(PhotoAnswerScreensTest, UploadShowsProgressThenTheAnswerOrTheFailureView)
-{
+TEST_F(PhotoAnswerScreensTest, UploadShowsProgressThenTheAnswerOrTheFailureView) {
     Partner::Options options;
     options.unsolvedPolls = 2;
     options.replyDelayMs = 120;
@@ -275,8 +263,7 @@ TEST_F(PhotoAnswerScreensTest, UploadShowsProgressThenTheAnswerOrTheFailureView)
     screenshot(QStringLiteral("photoanswer-failed.png"));
 }
 
-TEST_F(PhotoAnswerScreensTest, LeavingDuringThePollsSendsNoFurtherRequest)
-{
+TEST_F(PhotoAnswerScreensTest, LeavingDuringThePollsSendsNoFurtherRequest) {
     Partner::Options options;
     options.unsolvedPolls = -1;
     options.replyDelayMs = 200;
@@ -293,8 +280,7 @@ TEST_F(PhotoAnswerScreensTest, LeavingDuringThePollsSendsNoFurtherRequest)
     EXPECT_EQ(top(), entry);
 }
 
-TEST_F(PhotoAnswerScreensTest, AStoredAnswerIsShownAsOutsideContentWithoutAPartnerRequest)
-{
+TEST_F(PhotoAnswerScreensTest, AStoredAnswerIsShownAsOutsideContentWithoutAPartnerRequest) {
     Partner& p = startPartner();
     QFile secret(documentsRoot() + QStringLiteral("/secret.png"));
     ASSERT_TRUE(page({20, 20}).save(secret.fileName()));
@@ -302,7 +288,8 @@ TEST_F(PhotoAnswerScreensTest, AStoredAnswerIsShownAsOutsideContentWithoutAPartn
     record.image_search_id = 77;
     record.is_figured_out = 1;
     record.image_url = QUrl::fromLocalFile(secret.fileName()).toString();
-    record.answer_html_content = QStringLiteral("<p>答案</p><script>document.body.innerHTML='x'</script>");
+    record.answer_html_content =
+        QStringLiteral("<p>答案</p><script>document.body.innerHTML='x'</script>");
     QEVMENLIOPhotoAnswerViewController* entry = presentEntry();
     auto* detail = push(new QEVMENLIOAnswerDetailViewController(record));
     Q_UNUSED(entry);
@@ -316,8 +303,8 @@ TEST_F(PhotoAnswerScreensTest, AStoredAnswerIsShownAsOutsideContentWithoutAPartn
     QTest::qWait(200);
     EXPECT_EQ(detail->photoImageView()->image().size(),
               QEVImages::named(QStringLiteral("QEVMENLIOPhotoImageBg")).size());
-    EXPECT_EQ(p.requestCount(Operation::Submit) + p.requestCount(Operation::Result)
-                  + p.requestCount(Operation::History),
+    EXPECT_EQ(p.requestCount(Operation::Submit) + p.requestCount(Operation::Result) +
+                  p.requestCount(Operation::History),
               0);
 
     // The page follows only a tapped http(s) link.
@@ -348,8 +335,7 @@ TEST_F(PhotoAnswerScreensTest, AStoredAnswerIsShownAsOutsideContentWithoutAPartn
 
 // History -----------------------------------------------------------------------------------------
 
-TEST_F(PhotoAnswerScreensTest, TheHistoryPagesThroughThePartnersRecords)
-{
+TEST_F(PhotoAnswerScreensTest, TheHistoryPagesThroughThePartnersRecords) {
     Partner& p = startPartner();
     p.seedHistory(kUser, 23);
     presentEntry();
@@ -380,8 +366,8 @@ TEST_F(PhotoAnswerScreensTest, TheHistoryPagesThroughThePartnersRecords)
     // Scrolled to the end: the next ten, then the last three end load-more.
     for (const int rows : {20, 23}) {
         table->setContentOffset({0, table->maxOffsetY()});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return table->numberOfRowsInSection(0) == rows; },
-                                    10000)) << rows;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return table->numberOfRowsInSection(0) == rows; }, 10000))
+            << rows;
     }
     EXPECT_FALSE(list->canLoadMore());
     EXPECT_EQ(table->tableFooterView(), nullptr);
@@ -402,8 +388,7 @@ TEST_F(PhotoAnswerScreensTest, TheHistoryPagesThroughThePartnersRecords)
     EXPECT_EQ(p.requestCount(Operation::Result), 0);
 }
 
-TEST_F(PhotoAnswerScreensTest, EmptyAndShortHistoriesOffline)
-{
+TEST_F(PhotoAnswerScreensTest, EmptyAndShortHistoriesOffline) {
     QEVNetworkMonitor::setReachableForTesting(false);
     presentEntry();
     auto* empty = new QEVMENLIOPhotoAnswerListViewController();
