@@ -123,6 +123,10 @@ constexpr const char* kUserSchema[] = {
     "author integer, authorName text, authorURL text, content text, time real)",
     "create table if not exists master_received_message_table (id integer primary key, "
     "type integer, author integer, authorName text, authorURL text, content text, time real)",
+    // A notice's pictures. Board topics keep theirs in `image`; notice and topic ids come from
+    // different counters, so sharing that table would show one's pictures on the other.
+    "create table if not exists master_image (messageId integer, thumbUrl text, imgUrl text, "
+    "primary key (messageId, imgUrl))",
     // Photo answers.
     "create table if not exists MENLIO_search_image_table (image_search_id integer primary key, "
     "is_figured_out integer, cost_time integer, answer_html_content text, subject text, "
@@ -173,8 +177,6 @@ constexpr const char* kUserIndexes[] = {
     "create index if not exists idx_comment_notice_forum on commentNotice (forumId, unRead)",
     "create index if not exists idx_comment_notice_unread on commentNotice (unRead, date)",
     "create index if not exists idx_comment_notice_topic on commentNotice (topicId)",
-    "create index if not exists idx_master_message_time on master_message_table (time)",
-    "create index if not exists idx_master_received_time on master_received_message_table (time)",
     "create index if not exists idx_master_class_school on master_class_table (school_id)",
     "create index if not exists idx_master_contact_class on master_contact_table (class_id)",
     "create index if not exists idx_image_search_time on MENLIO_search_image_table (timestamp)",

@@ -49,7 +49,8 @@ bool QEVSQLiteHandler::insertMasterMessage(const char* sql, const QEVMasterMessa
                    m.time))
         return false;
     for (qsizetype i = 0; i < m.imgUrl.size(); ++i) {
-        if (!insertIntoImgURLWith(m.imgUrl.at(i), m.thumbUrl.value(i), m.messageId))
+        if (!m_db->run("replace into master_image(messageId, thumbUrl, imgUrl) values(?,?,?)",
+                       m.messageId, m.thumbUrl.value(i), m.imgUrl.at(i)))
             return false;
     }
     return t.commit();
@@ -106,8 +107,14 @@ QEVSQLiteHandler::readMasterMessages(const char* sql, qint64 a, qint64 b, int ar
         m_db->select(sql, collect, a);
     else
         m_db->select(sql, collect, a, b);
-    for (const auto& m : out)
-        readImages(m->messageId, m->imgUrl, m->thumbUrl);
+    for (const auto& m : out) {
+        m_db->select("select imgUrl, thumbUrl from master_image where messageId = ? order by rowid",
+                     [&](const Row& r) {
+                         m->imgUrl << r.text(0);
+                         m->thumbUrl << r.text(1);
+                     },
+                     m->messageId);
+    }
     return out;
 }
 

@@ -247,6 +247,16 @@ TEST_F(StoreTest, AdministratorNoticesReplaceByIdAndPageByIdNewestFirst)
     ASSERT_EQ(older.size(), 2);
     EXPECT_EQ(older[0]->messageId, 2);
     EXPECT_EQ(older[1]->messageId, 1);
+    // A board topic with the same id keeps its own pictures, and storing it again leaves the
+    // notice's pictures alone.
+    QEVForumTopic sameId = topic(5, 1);
+    sameId.imgUrl = {QStringLiteral("topic-big")};
+    sameId.thumbUrl = {QStringLiteral("topic-small")};
+    ASSERT_TRUE(store().insertIntoTopicWithTopic(sameId));
+    ASSERT_TRUE(store().insertIntoTopicWithTopic(sameId));
+    EXPECT_EQ(store().queryImagesWithTopicId(5), sameId.imgUrl);
+    EXPECT_EQ(store().queryReceivedMasterMessagesWithLimit(1).value(0)->imgUrl,
+              withPictures->imgUrl);
     // The sent notices are a table of their own.
     EXPECT_TRUE(store().queryMasterMessagesWithLimit(11).isEmpty());
     ASSERT_TRUE(store().insertIntoMasterMessageWithMessage(*notice(9, 9)));

@@ -51,8 +51,9 @@ TEST_F(StoreTest, OpensInWalModeWithEveryTable)
 {
     EXPECT_EQ(scalarText("PRAGMA journal_mode"), QStringLiteral("wal"));
     EXPECT_EQ(scalarText("PRAGMA synchronous"), QStringLiteral("2")); // FULL
-    // 35 tables, the two that keep a first synchronisation's place, and SQLite's sequence.
-    EXPECT_EQ(scalar("select count(*) from sqlite_master where type = 'table'"), 38);
+    // 35 tables, the notices' pictures, the two that keep a first synchronisation's place, and
+    // SQLite's sequence.
+    EXPECT_EQ(scalar("select count(*) from sqlite_master where type = 'table'"), 39);
 }
 
 TEST_F(StoreTest, ReopeningKeepsRowsAndAddsMissingTablesAndIndexes)
