@@ -518,6 +518,7 @@ void groupMessages(QPainter& p, const QColor&)
 #include "ShareIcons.h"
 #include "TipsIcons.h"
 #include "TopicRowIcons.h"
+#include "UserPageIcons.h"
 
 int main(int argc, char** argv)
 {
@@ -604,6 +605,7 @@ int main(int argc, char** argv)
     ok &= saveShareIcons(folder, names);
     ok &= savePhotoAnswerIcons(folder, names);
     ok &= saveTopicRowIcons(folder, names);
+    ok &= saveUserPageIcons(folder, names);
     ok &= savePickerIcons(folder, names);
 
     // The resource list sits beside the folder so the build picks it up.

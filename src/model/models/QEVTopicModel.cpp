@@ -313,6 +313,7 @@ void QEVTopicModel::startExchange(Exchange kind)
     raw->tickets.insert(ticket);
     raw->timer = makeTimeout(this, [this, raw] {
         qCInfo(lcFalen) << "board exchange timed out; ending it from the store";
+        Q_EMIT browseFailed(this, QString::fromUtf8(kTimeoutText));
         finishExchange(raw);
     });
 }
@@ -405,6 +406,7 @@ void QEVTopicModel::exchangeFailed(const QEVClaimedReply& reply)
 {
     if (ExchangeState* state = exchangeOf(reply.ticket)) {
         qCInfo(lcFalen) << "board exchange failed:" << reply.text;
+        Q_EMIT browseFailed(this, reply.text);
         finishExchange(state);
     }
 }

@@ -144,6 +144,9 @@ Q_SIGNALS:
     //! A write was refused, timed out or not sent; `text` is the server's or says which.
     void operationFailed(QEVTopicModel* model, QEVTopicModel::Operation operation,
                          const QString& text);
+    //! A refresh or load-more was refused (the server's text) or not answered in time; the list
+    //! read from the store follows at once.
+    void browseFailed(QEVTopicModel* model, const QString& text);
     //! A message the screen shows as an alert (a topic refused for a banned word).
     void alertMessage(const QString& text);
 

@@ -17,6 +17,7 @@
 #include "screens/forum/QEVShowContentViewController.h"
 #include "screens/forum/QEVTopicCommentLikeView.h"
 #include "screens/forum/QEVTopicListCell.h"
+#include "screens/forum/QEVUserPageListCell.h"
 #include "screens/forum/QEVUserPageViewController.h"
 #include "screens/web/QEVHandOffWebViewController.h"
 #include "screens/web/QEVWebViewController.h"
@@ -25,11 +26,14 @@
 #include "ui/QEVAnimator.h"
 #include "ui/QEVGrowingTextView.h"
 #include "ui/QEVInputBarView.h"
+#include "ui/QEVMenuController.h"
 #include "ui/QEVTableView.h"
 #include "ui/QEVViewController.h"
 #include "ui/UtilsUI.h"
 #include "ui/XButton.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTextEdit>
 
 #include <algorithm>
@@ -69,7 +73,9 @@ QEVInputBarView* QEVTopicActionsController::inputBarView()
         // Without an on-screen keyboard nothing tells the bar to go: it goes with the focus.
         connect(field, &QEVGrowingTextView::didEndEditing, this, [this] {
             if (!m_keyboardUp && m_barShown)
-                moveBar(0, false, m_table ? m_table->contentOffset().y() : 0, 0);
+                moveBar(0, false,
+                        m_table && !m_options.keyboardHideToTop ? m_table->contentOffset().y() : 0,
+                        0);
         });
         if (m_commentLikeView)
             m_commentLikeView->raise();
@@ -89,6 +95,26 @@ QEVTopicCommentLikeView* QEVTopicActionsController::commentLikeView()
 void QEVTopicActionsController::connectCell(QEVTopicListCell* cell)
 {
     using C = QEVTopicListCell;
+    using A = QEVTopicActionsController;
+    connect(cell, &C::didClickedUserWithUserId, this, &A::didClickedUserWithUserId);
+    connect(cell, &C::didclickedWithHttp, this, &A::didclickedWithHttp);
+    connect(cell, &C::didclickedWithTel, this, &A::didclickedWithTel);
+    connect(cell, &C::didClickedAddCommentLikeWithTopic, this,
+            [this](const std::shared_ptr<QEVForumTopic>& topic, XButton* fromView) {
+                didClickedAddCommentLikeWithTopic(topic, fromView);
+            });
+    connect(cell, &C::didClickedReplyCommentWithComment, this,
+            &A::didClickedReplyCommentWithComment);
+    connect(cell, &C::didClickedDeleteTopicWithTopic, this, &A::didClickedDeleteTopicWithTopic);
+    connect(cell, &C::didClickedShowAllContent, this, &A::didClickedShowAllContent);
+    connect(cell, &C::didclickedShareViewWithURL, this, &A::didclickedShareViewWithURL);
+    connect(cell, &C::didclickedPubShareViewWithURL, this, &A::didclickedPubShareViewWithURL);
+    connect(cell, &C::didclickedAppShareViewWithURL, this, &A::didclickedAppShareViewWithURL);
+}
+
+void QEVTopicActionsController::connectCell(QEVUserPageListCell* cell)
+{
+    using C = QEVUserPageListCell;
     using A = QEVTopicActionsController;
     connect(cell, &C::didClickedUserWithUserId, this, &A::didClickedUserWithUserId);
     connect(cell, &C::didclickedWithHttp, this, &A::didclickedWithHttp);
@@ -180,7 +206,9 @@ void QEVTopicActionsController::replyToComment(const std::shared_ptr<QEVComment>
     if (!m_model || !comment)
         return;
     m_model->setCurrentObj(comment);
-    const QString name = commentAuthorName(*comment, QEVSetting::sharedSetting()->userId());
+    const QString name = m_options.answerNamesFromAddressBook
+                             ? commentAuthorName(*comment, QEVSetting::sharedSetting()->userId())
+                             : comment->authorName;
     beginTyping(QStringLiteral("回复%1").arg(name), clear);
 }
 
@@ -238,8 +266,11 @@ void QEVTopicActionsController::didClickedDeleteTopicWithTopic(
         return;
     resignField();
     QPointer<QEVTopicActionsController> self(this);
-    auto* sheet = new QEVActionSheet(QString(), QStringLiteral("取消"),
-                                     QStringLiteral("确认删除"));
+    auto* sheet = m_options.titledDeleteTopicSheet
+                      ? new QEVActionSheet(QStringLiteral("删除主题"), QStringLiteral("取消"),
+                                           QStringLiteral("确认"))
+                      : new QEVActionSheet(QString(), QStringLiteral("取消"),
+                                           QStringLiteral("确认删除"));
     sheet->showInView(m_screen, [self, sheet, topic](int index) {
         if (self && self->m_model && index == sheet->destructiveButtonIndex())
             self->m_model->deleteTopic(topic);
@@ -284,12 +315,38 @@ void QEVTopicActionsController::didclickedShareViewWithURL(const QUrl& url)
 
 void QEVTopicActionsController::didclickedPubShareViewWithURL(const QUrl& url)
 {
+    if (!m_options.allCardsAct)
+        return;
     push(new QEVWebViewController(url, false));
 }
 
 void QEVTopicActionsController::didclickedAppShareViewWithURL(const QUrl& url)
 {
+    if (!m_options.allCardsAct)
+        return;
     push(new QEVHandOffWebViewController(url, true));
+}
+
+void QEVTopicActionsController::showCopyMenu(QWidget* pressed, const QString& text)
+{
+    if (!m_model || !m_screen || !pressed)
+        return;
+    m_model->setTempText(text);
+    m_screen->setFocus();
+    QEVMenuController* menu = QEVMenuController::sharedMenuController();
+    QPointer<QEVTopicActionsController> self(this);
+    menu->setMenuItems({{QStringLiteral("复制"), [self] {
+                             if (self)
+                                 self->goCopy();
+                         }}});
+    menu->setTargetRect(QRectF(pressed->mapTo(m_screen, QPoint(0, 0)), pressed->size()), m_screen);
+    menu->setMenuVisible(true, true);
+}
+
+void QEVTopicActionsController::goCopy()
+{
+    if (m_model)
+        QGuiApplication::clipboard()->setText(m_model->tempText());
 }
 
 bool QEVTopicActionsController::sendComment()
@@ -402,9 +459,10 @@ void QEVTopicActionsController::keyboardWillHide(const QEVKeyboardInfo& info)
     if (!m_screen)
         return;
     const qreal offset =
-        m_table ? offsetForKeyboardHide(m_table->contentOffset().y(), m_table->contentSize().height(),
-                                        m_table->height())
-                : 0;
+        m_table && !m_options.keyboardHideToTop
+            ? offsetForKeyboardHide(m_table->contentOffset().y(), m_table->contentSize().height(),
+                                    m_table->height())
+            : 0;
     moveBar(0, false, offset, int(info.animationDuration * 1000));
 }
 

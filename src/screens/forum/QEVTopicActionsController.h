@@ -12,6 +12,7 @@
 class QEVInputBarView;
 class QEVTableView;
 class QEVTopicListCell;
+class QEVUserPageListCell;
 class QEVTopicCommentLikeView;
 class QEVTopicModel;
 class QEVViewController;
@@ -35,6 +36,16 @@ public:
         bool boardFromStore = false;
         //! Links in texts open the browser with its action button.
         bool linkActionButton = true;
+        //! An answer's placeholder names a contact by their remark name; off, by the name the
+        //! comment carries.
+        bool answerNamesFromAddressBook = true;
+        //! Deleting a topic asks under the title "删除主题" with "确认"; off, untitled with
+        //! "确认删除".
+        bool titledDeleteTopicSheet = false;
+        //! When the keyboard hides the list goes back to its top; off, it only stops past its end.
+        bool keyboardHideToTop = false;
+        //! Public-account and application cards open their pages; off, only file cards act.
+        bool allCardsAct = true;
         //! The page of a person tapped; none pushes a plain personal page.
         std::function<QEVViewController*(qint64 userId)> userPage;
     };
@@ -61,6 +72,7 @@ public:
 
     //! Hands the row's taps to this controller (its long presses and fold stay with the screen).
     void connectCell(QEVTopicListCell* cell);
+    void connectCell(QEVUserPageListCell* cell);
 
     // What a row reports.
     void didClickedAddCommentLikeWithTopic(const std::shared_ptr<QEVForumTopic>& topic,
@@ -75,6 +87,11 @@ public:
     void didclickedShareViewWithURL(const QUrl& url);
     void didclickedPubShareViewWithURL(const QUrl& url);
     void didclickedAppShareViewWithURL(const QUrl& url);
+
+    //! A long-pressed text or comment: the edit menu with "复制" alone, aimed at `pressed`.
+    void showCopyMenu(QWidget* pressed, const QString& text);
+    //! "复制": the long-pressed text to the clipboard.
+    void goCopy();
 
     //! The send key: false (the text stays) only for a text over the limit.
     bool sendComment();

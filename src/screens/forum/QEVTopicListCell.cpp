@@ -7,6 +7,7 @@
 #include "model/QEVSetting.h"
 #include "model/handler/QEVContactDataHandler.h"
 #include "screens/forum/QEVGirdImageView.h"
+#include "screens/forum/QEVTopicCellButton.h"
 #include "screens/forum/QEVTopicAppShareView.h"
 #include "screens/forum/QEVTopicPerformanceView.h"
 #include "screens/forum/QEVTopicPubShareView.h"
@@ -47,48 +48,6 @@ QRect pixelRect(const QRectF& frame)
     return QRect(int(std::round(frame.x())), int(std::round(frame.y())),
                  int(std::round(frame.width())), int(std::ceil(frame.height())));
 }
-
-//! The row's buttons: a picture centred, or a title aligned as asked, drawn by the row itself so
-//! that no platform button look gets in the way.
-class TopicCellButton final : public XButton {
-public:
-    explicit TopicCellButton(QWidget* parent, Qt::Alignment alignment = Qt::AlignCenter)
-        : XButton(parent)
-        , m_alignment(alignment)
-    {
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
-    }
-    void setPicture(const QPixmap& picture)
-    {
-        m_picture = picture;
-        update();
-    }
-    void setTitleColor(const QColor& color) { m_titleColor = color; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        if (isDown())
-            painter.setOpacity(0.5);
-        if (!m_picture.isNull()) {
-            const QSizeF size = m_picture.deviceIndependentSize();
-            const QPointF origin((width() - size.width()) / 2, (height() - size.height()) / 2);
-            painter.drawPixmap(origin, m_picture);
-        }
-        if (!text().isEmpty()) {
-            painter.setPen(m_titleColor);
-            painter.setFont(font());
-            painter.drawText(rect(), int(m_alignment | Qt::AlignVCenter), text());
-        }
-    }
-
-private:
-    Qt::Alignment m_alignment;
-    QPixmap m_picture;
-    QColor m_titleColor = Qt::black;
-};
 
 QFont textFont()
 {
@@ -152,56 +111,48 @@ QString QEVTopicListCell::authorNameFor(const QEVForumTopic& topic, qint64 ownUs
     return aliasOf(topic.author).value_or(topic.authorName);
 }
 
-QEVTopicCellLayout QEVTopicListCell::layoutFor(const QEVForumTopic& topic,
-                                               const QEVTopicCellContext& context)
+qreal QEVTopicListCell::layoutTextBlock(const QEVForumTopic& topic, qreal contentWidth, qreal x,
+                                        qreal y, const QEVTextMeasurer& measurer,
+                                        QEVTopicCellLayout& layout)
 {
-    const QEVTextMeasurer& measurer = context.measurer ? *context.measurer
-                                                       : QEVTextMeasurer::instance();
-    const qreal W = context.screenWidth;
+    if (topic.content().isEmpty() || ForumTopicType(topic.type) == ForumTopicType::Performance)
+        return y;
+    const QEVTextBlockSize measured = measurer.textBlockSize(
+        QEVMessageLable::shownTextForText(topic.content()), textFont(),
+        QEVContentLabel::kDefaultLineSpacing,
+        QSizeF(contentWidth, std::numeric_limits<qreal>::max()));
+    const int n = qMax(1, measured.lineCount);
+    const qreal h = measured.size.height();
+    layout.showsText = true;
+    layout.lineCount = measured.lineCount;
+    layout.fullTextHeight = h;
+    layout.fold = textFoldFor(measured.lineCount, topic.contentFoldType);
+    layout.numberOfLines = numberOfLinesFor(layout.fold);
+    const qreal shown = layout.numberOfLines == 0 ? h : h * layout.numberOfLines / n;
+    layout.contentFrame = QRectF(x, y, contentWidth, shown);
+    layout.showsFoldRow =
+        layout.fold == QEVTopicTextFold::Folded || layout.fold == QEVTopicTextFold::Unfolded;
+    return y + shown;
+}
+
+qreal QEVTopicListCell::layoutAttachment(const QEVForumTopic& topic, qreal W, qreal x,
+                                         qreal gridX, qreal y, const QEVTextMeasurer& measurer,
+                                         QEVTopicCellLayout& layout)
+{
     const qreal contentWidth = topicCellContentWidth(W);
-    const auto type = ForumTopicType(topic.type);
-    QEVTopicCellLayout layout;
-    layout.name = authorNameFor(topic, context.ownUserId, context.aliasOf);
-    layout.showsDelete = topic.author == context.ownUserId || context.role == 2;
-
-    qreal y = kContentTop;
-    if (!topic.content().isEmpty() && type != ForumTopicType::Performance) {
-        const QEVTextBlockSize measured = measurer.textBlockSize(
-            QEVMessageLable::shownTextForText(topic.content()), textFont(),
-            QEVContentLabel::kDefaultLineSpacing,
-            QSizeF(contentWidth, std::numeric_limits<qreal>::max()));
-        const int n = qMax(1, measured.lineCount);
-        const qreal h = measured.size.height();
-        layout.showsText = true;
-        layout.lineCount = measured.lineCount;
-        layout.fullTextHeight = h;
-        layout.fold = textFoldFor(measured.lineCount, topic.contentFoldType);
-        layout.numberOfLines = numberOfLinesFor(layout.fold);
-        const qreal shown = layout.numberOfLines == 0 ? h : h * layout.numberOfLines / n;
-        layout.contentFrame = QRectF(60, y, contentWidth, shown);
-        y += shown;
-        layout.showsFoldRow = layout.fold == QEVTopicTextFold::Folded
-                              || layout.fold == QEVTopicTextFold::Unfolded;
-        if (layout.showsFoldRow) {
-            layout.foldButtonFrame = QRectF(W - 125, y, 80, kFoldRowHeight);
-            layout.foldArrowFrame = QRectF(W - 45, y, 25, kFoldRowHeight);
-            y += kFoldRowHeight;
-        }
-        y += kBlockGap;
-    }
-
     const qreal side = QEVGirdImageView::girdImageViewSize(W);
     const qreal gridWidth = QEVGirdImageView::gridWidth(W);
-    switch (type) {
+    switch (ForumTopicType(topic.type)) {
     case ForumTopicType::Flower:
         // The flower is the grid's one local picture; a flower topic has no pictures besides.
         layout.showsFlower = true;
-        layout.gridFrame = QRectF(60, y, gridWidth, QEVGirdImageView::gridHeight(1, side, false));
+        layout.gridFrame =
+            QRectF(gridX, y, gridWidth, QEVGirdImageView::gridHeight(1, side, false));
         y += layout.gridFrame.height() + kBlockGap;
         break;
     case ForumTopicType::Performance:
         layout.cardType = topic.type;
-        layout.cardFrame = QRectF(60, y, contentWidth,
+        layout.cardFrame = QRectF(x, y, contentWidth,
                                   QEVTopicPerformanceView::heightFor(
                                       topic.content(), contentWidth,
                                       QEVTopicPerformanceView::kMinimumHeight - 10, measurer));
@@ -211,19 +162,45 @@ QEVTopicCellLayout QEVTopicListCell::layoutFor(const QEVForumTopic& topic,
     case ForumTopicType::PublicShare:
     case ForumTopicType::AppShare:
         layout.cardType = topic.type;
-        layout.cardFrame = QRectF(QPointF(60, y), QEVTopicCardView::linkCardSize(W));
+        layout.cardFrame = QRectF(QPointF(x, y), QEVTopicCardView::linkCardSize(W));
         y += layout.cardFrame.height() + kBlockGap;
         break;
     default:
         if (!topic.thumbUrl.isEmpty()) {
             layout.pictureCount = int(topic.imgUrl.size());
             layout.gridFrame =
-                QRectF(60, y, gridWidth,
+                QRectF(gridX, y, gridWidth,
                        QEVGirdImageView::gridHeight(layout.pictureCount, side, true));
             y += layout.gridFrame.height() + kBlockGap;
         }
         break;
     }
+    return y;
+}
+
+QEVTopicCellLayout QEVTopicListCell::layoutFor(const QEVForumTopic& topic,
+                                               const QEVTopicCellContext& context)
+{
+    const QEVTextMeasurer& measurer = context.measurer ? *context.measurer
+                                                       : QEVTextMeasurer::instance();
+    const qreal W = context.screenWidth;
+    const qreal contentWidth = topicCellContentWidth(W);
+    QEVTopicCellLayout layout;
+    layout.name = authorNameFor(topic, context.ownUserId, context.aliasOf);
+    layout.showsDelete = topic.author == context.ownUserId || context.role == 2;
+
+    qreal y = kContentTop;
+    const qreal textBottom = layoutTextBlock(topic, contentWidth, 60, y, measurer, layout);
+    if (layout.showsText) {
+        y = textBottom;
+        if (layout.showsFoldRow) {
+            layout.foldButtonFrame = QRectF(W - 125, y, 80, kFoldRowHeight);
+            layout.foldArrowFrame = QRectF(W - 45, y, 25, kFoldRowHeight);
+            y += kFoldRowHeight;
+        }
+        y += kBlockGap;
+    }
+    y = layoutAttachment(topic, W, 60, 60, y, measurer, layout);
 
     layout.timeY = y;
     layout.timeHeight = std::ceil(measurer.lineHeight(timeFont()));
@@ -327,7 +304,7 @@ void QEVTopicListCell::build()
         m_girdImageView->move(pixelRect(m_layout.gridFrame).topLeft());
     }
 
-    auto* deleteButton = new TopicCellButton(content);
+    auto* deleteButton = new QEVTopicCellButton(content);
     deleteButton->setText(QStringLiteral("删除"));
     deleteButton->setFont(QEVAppStyle::boldSystemFont(12));
     deleteButton->setTitleColor(kNameColor);
@@ -339,7 +316,7 @@ void QEVTopicListCell::build()
             Q_EMIT didClickedDeleteTopicWithTopic(topic);
     });
 
-    auto* commentButton = new TopicCellButton(content);
+    auto* commentButton = new QEVTopicCellButton(content);
     commentButton->setPicture(QEVImages::named(QStringLiteral("TopicCellCommentLikeButton")));
     commentButton->setGeometry(W - 45, 0, 35, 35);
     m_commentButton = commentButton;
@@ -352,7 +329,7 @@ void QEVTopicListCell::build()
         buildComments(topic);
 
     if (m_layout.showsFoldRow) {
-        auto* foldButton = new TopicCellButton(content, Qt::AlignRight);
+        auto* foldButton = new QEVTopicCellButton(content, Qt::AlignRight);
         foldButton->setFont(QEVAppStyle::systemFont(13));
         foldButton->setTitleColor(kNameColor);
         const bool folded = m_layout.fold == QEVTopicTextFold::Folded;

@@ -114,6 +114,16 @@ public:
     //! The name the row shows: a contact's remark name for someone else, else the topic's name.
     static QString authorNameFor(const QEVForumTopic& topic, qint64 ownUserId,
                                  const QEVCommentView::AliasLookup& aliasOf);
+    //! Measures the topic's text at `contentWidth`, decides its fold and puts it at (x, y);
+    //! gives the bottom of the text shown (y itself for an empty text or a performance topic,
+    //! which show no text).
+    static qreal layoutTextBlock(const QEVForumTopic& topic, qreal contentWidth, qreal x, qreal y,
+                                 const QEVTextMeasurer& measurer, QEVTopicCellLayout& layout);
+    //! Puts the flower or the pictures (a grid at `gridX`) or the card (at `x`) at y; gives y
+    //! past it and the gap under it, y itself when the topic has none.
+    static qreal layoutAttachment(const QEVForumTopic& topic, qreal screenWidth, qreal x,
+                                  qreal gridX, qreal y, const QEVTextMeasurer& measurer,
+                                  QEVTopicCellLayout& layout);
     //! The whole row for a topic.
     static QEVTopicCellLayout layoutFor(const QEVForumTopic& topic,
                                         const QEVTopicCellContext& context);

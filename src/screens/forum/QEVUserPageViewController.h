@@ -1,19 +1,106 @@
 #pragma once
 
-#include "ui/QEVViewController.h"
+#include "ui/QEVTableViewController.h"
 
-//! A user's class-circle home page. Only its title so far.
-class QEVUserPageViewController : public QEVViewController {
+#include <QImage>
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+
+class QEVImageView;
+class QEVTopicActionsController;
+class QEVTopicModel;
+class QEVUserPageDataSource;
+class QEVUserPageListCell;
+class QLabel;
+class QPushButton;
+struct QEVForumTopic;
+
+//! One member's page of the class circle ("我的空间" for the signed-in user): a cover with the
+//! avatar and name, then that member's topics from all the user's boards, newest first, ten at a
+//! time. The owner can change the cover and reach the notice list; people tapped on it open
+//! their own pages on top.
+class QEVUserPageViewController : public QEVTableViewController {
     Q_OBJECT
 public:
-    explicit QEVUserPageViewController(qint64 userId, QWidget* parent = nullptr)
-        : QEVViewController(parent)
-        , m_userId(userId)
-    {
-        setTitle(QStringLiteral("主页"));
-    }
+    static constexpr int kHeaderHeight = 190;
+    static QString emptyMessage(bool isLoginUser);
+    //! Paging stays on while the list (after a refresh) or the new page holds more than 9.
+    static bool offersMoreAfter(qint64 topicCount) { return topicCount > 9; }
+
+    explicit QEVUserPageViewController(qint64 userId, QWidget* parent = nullptr);
+    ~QEVUserPageViewController() override;
+
     qint64 userId() const { return m_userId; }
+    bool isLoginUser() const { return m_isLoginUser; }
+    QEVTopicModel* topicModel() const { return m_topicModel.get(); }
+    QEVUserPageDataSource* dataSource() const { return m_dataSource.get(); }
+    QEVTopicActionsController* actions() const { return m_actions; }
+    QEVImageView* headBgImageView() const { return m_headBgImageView; }
+    QEVImageView* avatarImageView() const { return m_avatarImageView; }
+    QLabel* userNameLabel() const { return m_userNameLabel; }
+    QLabel* meLabel() const { return m_meLabel; }
+    QPushButton* coverButton() const { return m_coverButton; }
+    QPushButton* avatarButton() const { return m_avatarButton; }
+
+    //! The own page's more button: the notice list of every board.
+    QEVBarButtonItem* rightBarButtonItem() override;
+    QEVTableView* table() override;
+    QWidget* headerView() override;
+    int numberOfRowsInSection(QEVTableView* tableView, int section) override;
+    QEVTableViewCell* cellForRowAtIndexPath(QEVTableView* tableView,
+                                            const QEVIndexPath& indexPath) override;
+    qreal heightForRowAtIndexPath(QEVTableView* tableView, const QEVIndexPath& indexPath) override;
+    void didSelectRowAtIndexPath(QEVTableView* tableView, const QEVIndexPath& indexPath) override;
+    void scrollViewWillBeginDragging(QEVScrollView* scrollView) override;
+    void didStartRefresh() override;
+    void didStartLoadMore() override;
+
+    //! A tap on the cover: the own page offers a new picture.
+    void changeHeaderBg();
+    //! Shows the picked picture at once and sends it once encoded on a worker thread.
+    void setNewCover(const QImage& picture);
+    //! A tap on the avatar: the child profile (own page) or the contact's profile.
+    void goUserContact();
+    void goMsgListPage();
+    //! Every row built anew from the model.
+    void rebuild();
+
+protected:
+    void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    void connectModel();
+    void connectCell(QEVUserPageListCell* cell);
+    void profileArrived();
+    void refreshed();
+    void loadedMore(qsizetype pageSize);
+    //! A browse the server refused or never answered: the wait and the pull end.
+    void browseFailed(const QString& text);
+    void coverRefused(const QString& text);
+
     qint64 m_userId;
+    bool m_isLoginUser;
+    std::unique_ptr<QEVTopicModel> m_topicModel;
+    std::unique_ptr<QEVUserPageDataSource> m_dataSource;
+    QEVTopicActionsController* m_actions = nullptr;
+    QPointer<QEVTableView> m_table;
+    QWidget* m_header = nullptr;
+    QEVImageView* m_headBgImageView = nullptr;
+    QPushButton* m_coverButton = nullptr;
+    QEVImageView* m_avatarBgImageView = nullptr;
+    QEVImageView* m_avatarImageView = nullptr;
+    QPushButton* m_avatarButton = nullptr;
+    QLabel* m_userNameLabel = nullptr;
+    QLabel* m_meLabel = nullptr;
+    //! The cover shown before the last change: the profile's address, or none for the default.
+    std::optional<QString> m_previousCover;
+    QString m_shownCover;
+    //! The last browse failed: its text stands instead of the empty-page message.
+    bool m_browseFailed = false;
 };

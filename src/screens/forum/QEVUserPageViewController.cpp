@@ -1,0 +1,428 @@
+#include "screens/forum/QEVUserPageViewController.h"
+
+#include "entity/QEVContactUser.h"
+#include "entity/QEVForumTopic.h"
+#include "entity/QEVUserInfo.h"
+#include "foundation/Utils.h"
+#include "model/QEVSetting.h"
+#include "model/handler/QEVContactDataHandler.h"
+#include "model/models/QEVTopicModel.h"
+#include "screens/contacts/QEVContactDetailViewController.h"
+#include "screens/forum/QEVTopicActionsController.h"
+#include "screens/forum/QEVTopicMsgListViewController.h"
+#include "screens/forum/QEVUserPageDataSource.h"
+#include "screens/forum/QEVUserPageListCell.h"
+#include "screens/media/QEVImagePickerController.h"
+#include "screens/settings/QEVUserChildViewController.h"
+#include "ui/QEVActionSheet.h"
+#include "ui/QEVAppStyle.h"
+#include "ui/QEVImageLoader.h"
+#include "ui/QEVImageView.h"
+#include "ui/QEVImages.h"
+#include "ui/QEVTableView.h"
+#include "ui/QEVWindow.h"
+#include "ui/UtilsUI.h"
+
+#include <QCoreApplication>
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QThreadPool>
+
+namespace {
+
+QLabel* shadowedLabel(QWidget* parent, const QFont& font, const QPoint& shadowOffset)
+{
+    auto* label = new QLabel(parent);
+    label->setFont(font);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    label->setPalette(palette);
+    auto* shadow = new QGraphicsDropShadowEffect(label);
+    shadow->setBlurRadius(0);
+    shadow->setColor(Qt::darkGray);
+    shadow->setOffset(shadowOffset);
+    label->setGraphicsEffect(shadow);
+    return label;
+}
+
+QPushButton* clearButton(QWidget* parent, const QRect& frame)
+{
+    auto* button = new QPushButton(parent);
+    button->setFlat(true);
+    button->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
+    button->setGeometry(frame);
+    return button;
+}
+
+// The cover's bytes for the server, also written to a new file of the media cache.
+std::optional<QByteArray> encodeCover(const QImage& picture, const QString& path)
+{
+    if (picture.isNull())
+        return std::nullopt;
+    std::optional<QByteArray> webp = Utils::dataInWebPWithImage(picture);
+    if (!webp)
+        return std::nullopt;
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(*webp) == webp->size())
+        file.commit();
+    return webp;
+}
+
+} // namespace
+
+QString QEVUserPageViewController::emptyMessage(bool isLoginUser)
+{
+    return isLoginUser ? QStringLiteral("你还没有发布过内容")
+                       : QStringLiteral("他／她还没有发布过内容");
+}
+
+QEVUserPageViewController::QEVUserPageViewController(qint64 userId, QWidget* parent)
+    : QEVTableViewController(parent)
+    , m_userId(userId)
+    , m_isLoginUser(userId == QEVSetting::sharedSetting()->userId())
+{
+    m_topicModel = QEVTopicModel::withUserId(userId);
+    m_dataSource = std::make_unique<QEVUserPageDataSource>(m_topicModel.get());
+    connect(m_dataSource.get(), &QEVUserPageDataSource::cellCreated, this,
+            &QEVUserPageViewController::connectCell);
+    QEVTopicActionsController::Options options;
+    options.role = 1;
+    options.boardFromStore = true;
+    options.linkActionButton = false;
+    m_actions = new QEVTopicActionsController(this, m_topicModel.get(), options);
+    if (m_isLoginUser)
+        setTitle(QStringLiteral("我的空间"));
+    connectModel();
+}
+
+QEVUserPageViewController::~QEVUserPageViewController()
+{
+    m_actions->setObserving(false);
+    hideWait();
+    if (m_table)
+        m_table->setDataSource(nullptr);
+}
+
+void QEVUserPageViewController::connectModel()
+{
+    QEVTopicModel* model = m_topicModel.get();
+    connect(model, &QEVTopicModel::didRefreshWithTopicArray, this, [this] { refreshed(); });
+    connect(model, &QEVTopicModel::didLoadMoreWithTopicArray, this,
+            [this](QEVTopicModel*, const QEVTopicModel::TopicList& page) {
+                loadedMore(page.size());
+            });
+    connect(model, &QEVTopicModel::didGetUserInfo, this,
+            &QEVUserPageViewController::profileArrived);
+    for (auto signal : {&QEVTopicModel::didDeleteTopic, &QEVTopicModel::didDeleteComment,
+                        &QEVTopicModel::didPublishTopic, &QEVTopicModel::didPublishComment,
+                        &QEVTopicModel::didPublishLike, &QEVTopicModel::didDeleteLike})
+        connect(model, signal, this, &QEVUserPageViewController::rebuild);
+    connect(model, &QEVTopicModel::browseFailed, this,
+            [this](QEVTopicModel*, const QString& text) { browseFailed(text); });
+    connect(model, &QEVTopicModel::operationFailed, this,
+            [this](QEVTopicModel*, QEVTopicModel::Operation operation, const QString& text) {
+                if (operation == QEVTopicModel::Operation::HomepageCover)
+                    coverRefused(text);
+            });
+}
+
+void QEVUserPageViewController::connectCell(QEVUserPageListCell* cell)
+{
+    m_actions->connectCell(cell);
+    connect(cell, &QEVUserPageListCell::didClickedFoldTopic, this,
+            &QEVUserPageViewController::rebuild);
+    connect(cell, &QEVUserPageListCell::didLongPressView, this,
+            [this](QWidget* pressed, QWidget*, const QString& text) {
+                m_actions->showCopyMenu(pressed, text);
+            });
+}
+
+QEVBarButtonItem* QEVUserPageViewController::rightBarButtonItem()
+{
+    if (!m_isLoginUser)
+        return nullptr;
+    return UtilsUI::buttonItemWithImageName(QStringLiteral("NavigationButtonMore"),
+                                            QStringLiteral("NavigationButtonMoreHL"), this,
+                                            [this] { goMsgListPage(); });
+}
+
+// ---- Layout
+
+QEVTableView* QEVUserPageViewController::table()
+{
+    if (!m_table) {
+        m_table = new QEVTableView(QEVTableViewStyle::Plain, this);
+        m_table->setGeometry(rect());
+        m_table->setSeparatorStyle(QEVTableViewSeparatorStyle::None);
+        m_table->setBackgroundColor(Qt::transparent);
+        m_table->setDataSource(this);
+        m_table->setDelegate(this);
+        m_table->setTableHeaderView(headerView());
+        m_actions->setTable(m_table);
+    }
+    return m_table;
+}
+
+QWidget* QEVUserPageViewController::headerView()
+{
+    if (m_header)
+        return m_header;
+    const int w = QEVWindow::kWidth;
+    m_header = new QWidget();
+    m_header->setGeometry(0, 0, w, kHeaderHeight);
+
+    m_headBgImageView = new QEVImageView(m_header);
+    m_headBgImageView->setContentMode(QEVImageView::ContentMode::AspectFill);
+    m_headBgImageView->setGeometry(0, 0, w, kHeaderHeight);
+    m_headBgImageView->setImage(QEVImages::named(QStringLiteral("ForumHeaderDefault")));
+    m_coverButton = clearButton(m_header, QRect(0, 0, w, kHeaderHeight));
+    connect(m_coverButton, &QPushButton::clicked, this,
+            &QEVUserPageViewController::changeHeaderBg);
+
+    const QRect avatarFrame(w - 72, 123, 55, 55);
+    m_avatarBgImageView = new QEVImageView(m_header);
+    m_avatarBgImageView->setGeometry(avatarFrame);
+    m_avatarBgImageView->setImage(QEVImages::named(QStringLiteral("Class_homepage_avatar_bg.png")));
+    m_avatarImageView = new QEVImageView(m_header);
+    m_avatarImageView->setContentMode(QEVImageView::ContentMode::AspectFill);
+    m_avatarImageView->setGeometry(w - 70, 125, 50, 50);
+    m_avatarImageView->setImage(QEVImages::named(QStringLiteral("Avatar_default_medium.png")));
+    m_avatarButton = clearButton(m_header, m_avatarImageView->geometry());
+    connect(m_avatarButton, &QPushButton::clicked, this,
+            &QEVUserPageViewController::goUserContact);
+
+    const int avatarBottom = avatarFrame.bottom() + 1;
+    m_userNameLabel = shadowedLabel(m_header, QEVAppStyle::boldSystemFont(18), QPoint(1, 1));
+    m_userNameLabel->setGeometry(10, avatarBottom - 20, w - avatarFrame.width() - 30, 20);
+    m_meLabel = shadowedLabel(m_header, QEVAppStyle::boldSystemFont(26), QPoint(2, 2));
+    m_meLabel->setText(QStringLiteral("我"));
+    m_meLabel->setGeometry(w - 110, avatarBottom - 50, 30, 26);
+    m_meLabel->hide();
+    return m_header;
+}
+
+void QEVUserPageViewController::paintEvent(QPaintEvent*)
+{
+    QPainter(this).fillRect(rect(), QColor(230, 230, 230));
+}
+
+void QEVUserPageViewController::resizeEvent(QResizeEvent* event)
+{
+    QEVTableViewController::resizeEvent(event);
+    if (m_table)
+        m_table->setGeometry(rect());
+    m_actions->screenResized();
+}
+
+// ---- Loading
+
+void QEVUserPageViewController::viewDidLoad()
+{
+    QEVTableViewController::viewDidLoad();
+    table();
+    useRefresh();
+    m_actions->inputBarView();
+    m_actions->commentLikeView();
+    showWaitMessage(QStringLiteral("加载中..."));
+    m_topicModel->getUserInfo(m_userId);
+    m_topicModel->fetchRefreshTopics();
+}
+
+void QEVUserPageViewController::viewDidAppear(bool animated)
+{
+    QEVTableViewController::viewDidAppear(animated);
+    m_actions->setObserving(true);
+}
+
+void QEVUserPageViewController::viewDidDisappear(bool animated)
+{
+    QEVTableViewController::viewDidDisappear(animated);
+    m_actions->setObserving(false);
+}
+
+void QEVUserPageViewController::didStartRefresh()
+{
+    m_topicModel->fetchRefreshTopics();
+}
+
+void QEVUserPageViewController::didStartLoadMore()
+{
+    m_topicModel->fetchLoadMoreTopics();
+}
+
+void QEVUserPageViewController::profileArrived()
+{
+    const std::optional<QEVUserInfo>& info = m_topicModel->userInfo();
+    if (!info || !m_header)
+        return;
+    m_userNameLabel->setText(info->userName);
+    m_shownCover = info->homepageBackgroundURL;
+    m_previousCover.reset();
+    QEVImageLoader::shared()->setImage(m_headBgImageView, QUrl(m_shownCover),
+                                       QEVImages::named(QStringLiteral("ForumHeaderDefault")));
+    QEVImageLoader::shared()->setImage(m_avatarImageView, QUrl(info->avatarURL),
+                                       QEVImages::named(QStringLiteral("Avatar_default_medium.png")));
+    if (m_isLoginUser)
+        m_meLabel->show();
+    else
+        setTitle(info->userName);
+}
+
+void QEVUserPageViewController::refreshed()
+{
+    const bool failed = std::exchange(m_browseFailed, false);
+    hideWait();
+    endRefresh();
+    // After a failure the failure's text stands; the stored list may be empty for that reason.
+    if (m_topicModel->topicArray().isEmpty() && !failed)
+        showErrorMessage(emptyMessage(m_isLoginUser));
+    if (offersMoreAfter(m_topicModel->topicArray().size()))
+        useLoadMore();
+    else
+        loadMoreCompleted();
+    rebuild();
+}
+
+void QEVUserPageViewController::loadedMore(qsizetype pageSize)
+{
+    m_browseFailed = false;
+    endLoadMore();
+    if (offersMoreAfter(pageSize))
+        useLoadMore();
+    else
+        loadMoreCompleted();
+    rebuild();
+}
+
+void QEVUserPageViewController::browseFailed(const QString& text)
+{
+    m_browseFailed = true;
+    hideWait();
+    endRefresh();
+    UtilsUI::showFailedWithMessage(text);
+}
+
+void QEVUserPageViewController::rebuild()
+{
+    m_dataSource->reloadDataSource();
+    if (m_table)
+        m_table->reloadData();
+}
+
+// ---- Rows
+
+int QEVUserPageViewController::numberOfRowsInSection(QEVTableView* tableView, int section)
+{
+    return m_dataSource->numberOfRowsInSection(tableView, section);
+}
+
+QEVTableViewCell* QEVUserPageViewController::cellForRowAtIndexPath(QEVTableView* tableView,
+                                                                   const QEVIndexPath& indexPath)
+{
+    return m_dataSource->cellForRowAtIndexPath(tableView, indexPath);
+}
+
+qreal QEVUserPageViewController::heightForRowAtIndexPath(QEVTableView*,
+                                                         const QEVIndexPath& indexPath)
+{
+    return m_dataSource->heightForRowAtIndexPath(indexPath);
+}
+
+void QEVUserPageViewController::didSelectRowAtIndexPath(QEVTableView*, const QEVIndexPath&)
+{
+    m_actions->hidePopupAndEndEditing();
+}
+
+void QEVUserPageViewController::scrollViewWillBeginDragging(QEVScrollView*)
+{
+    m_actions->tableWillBeginDragging();
+}
+
+// ---- Header actions
+
+void QEVUserPageViewController::changeHeaderBg()
+{
+    if (!m_isLoginUser)
+        return;
+    const bool camera = QEVImagePickerController::isCameraAvailable();
+    QStringList buttons;
+    if (camera)
+        buttons << QStringLiteral("拍照");
+    buttons << QStringLiteral("手机相册");
+    auto* sheet = new QEVActionSheet(QStringLiteral("更换空间封面"), QStringLiteral("取消"),
+                                     QString(), buttons);
+    QPointer<QEVUserPageViewController> self(this);
+    sheet->showInView(this, [self, sheet, camera](int index) {
+        if (!self || index == sheet->cancelButtonIndex())
+            return;
+        auto picker = std::make_unique<QEVImagePickerController>();
+        picker->sourceType = camera && index == 0 ? 2 : 1;
+        picker->allowsEditing = true;
+        picker->selectedFinishBlock = [self](const QList<QImage>& images) {
+            if (self && !images.isEmpty())
+                self->setNewCover(images.first());
+        };
+        QEVImagePickerController::presentImagePickerInViewController(std::move(picker), self);
+    });
+}
+
+void QEVUserPageViewController::setNewCover(const QImage& picture)
+{
+    if (!m_isLoginUser || picture.isNull())
+        return;
+    QPointer<QEVUserPageViewController> self(this);
+    const QString path = Utils::createImagePathForWebP();
+    QThreadPool::globalInstance()->start([self, picture, path] {
+        const std::optional<QByteArray> webp = encodeCover(picture, path);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, picture, webp] {
+                if (!self)
+                    return;
+                if (!webp) {
+                    UtilsUI::showFailedWithMessage(QStringLiteral("图片处理失败，封面未更换"));
+                    return;
+                }
+                if (self->m_headBgImageView) {
+                    QEVImageLoader::shared()->cancel(self->m_headBgImageView);
+                    self->m_headBgImageView->setImage(QPixmap::fromImage(picture));
+                }
+                // A refusal puts back the cover the server last had.
+                if (!self->m_previousCover)
+                    self->m_previousCover = self->m_shownCover;
+                // Last: a change that cannot be sent is refused at once.
+                self->m_topicModel->changeHomepageBGImage(*webp);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void QEVUserPageViewController::coverRefused(const QString& text)
+{
+    UtilsUI::showFailedWithMessage(text);
+    if (!m_previousCover || !m_headBgImageView)
+        return;
+    m_shownCover = *m_previousCover;
+    m_previousCover.reset();
+    QEVImageLoader::shared()->setImage(m_headBgImageView, QUrl(m_shownCover),
+                                       QEVImages::named(QStringLiteral("ForumHeaderDefault")));
+}
+
+void QEVUserPageViewController::goUserContact()
+{
+    if (m_userId == QEVSetting::sharedSetting()->userId()) {
+        pushWithBottomBarHidden(new QEVUserChildViewController());
+        return;
+    }
+    if (QEVContactDataHandler::handler()->getContact(m_userId))
+        pushWithBottomBarHidden(new QEVContactDetailViewController(m_userId));
+}
+
+void QEVUserPageViewController::goMsgListPage()
+{
+    pushWithBottomBarHidden(new QEVTopicMsgListViewController());
+}
