@@ -1,0 +1,365 @@
+// Personal pages in the running client against the local service: a comment writer's name in the
+// board feed opens their page with their topics; a comment there shows once the server took it;
+// the topic's author hears of it in "消息" and reads the topic in "详情" from the store; clearing
+// the notices; a refused or unanswered page browse ends the wait with its text.
+#include "app/AppTestSupport.h"
+
+#include "devserver/DevRawClient.h"
+#include "entity/QEVComment.h"
+#include "entity/QEVForumTopic.h"
+#include "model/handler/QEVNoticeDataHandler.h"
+#include "model/models/QEVNoticeModel.h"
+#include "model/models/QEVTopicModel.h"
+#include "protocol/forum/QEVForumPublishCommentProtocol.h"
+#include "protocol/forum/QEVForumPublishTopicProtocol.h"
+#include "screens/app/QEVLoginViewController.h"
+#include "screens/forum/QEVCommentView.h"
+#include "screens/forum/QEVTopicActionsController.h"
+#include "screens/forum/QEVTopicCommentLikeView.h"
+#include "screens/forum/QEVTopicListCell.h"
+#include "screens/forum/QEVTopicListDataSource.h"
+#include "screens/forum/QEVTopicListViewController.h"
+#include "screens/forum/QEVTopicMsgDetailViewController.h"
+#include "screens/forum/QEVTopicMsgListViewController.h"
+#include "screens/forum/QEVUserPageDataSource.h"
+#include "screens/forum/QEVUserPageListCell.h"
+#include "screens/forum/QEVUserPageViewController.h"
+#include "support/TestSupport.h"
+#include "ui/QEVActionSheet.h"
+#include "ui/QEVBarButtonItem.h"
+#include "ui/QEVButton.h"
+#include "ui/QEVCommentLabel.h"
+#include "ui/QEVGrowingTextView.h"
+#include "ui/QEVInputBarView.h"
+#include "ui/QEVNavigationViewController.h"
+#include "ui/QEVProgressHUD.h"
+#include "ui/QEVTabBarController.h"
+#include "ui/QEVTableView.h"
+#include "ui/XButton.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+
+using falen::devserver::test::RawClient;
+using falen::test::AppTest;
+using falen::test::flushDeletes;
+using falen::test::pointOfLink;
+using falen::test::screenshotDirectory;
+using falen::test::shownNote;
+using falen::test::typeText;
+
+namespace {
+
+constexpr int kWaitMs = 30000;
+constexpr qint64 kBoard = 101;
+constexpr qint64 kMe = 3001;
+constexpr qint64 kNeighbour = 3002;
+constexpr int kClassTab = 1;
+
+// The demo school without its advert.
+QString fixtureWithoutAdvert(const QString& folder)
+{
+    QFile demo(falen::test::demoFixturePath());
+    if (!demo.open(QIODevice::ReadOnly))
+        return {};
+    QJsonObject fixture = QJsonDocument::fromJson(demo.readAll()).object();
+    QJsonObject http = fixture.value(QStringLiteral("http")).toObject();
+    QJsonObject ad = http.value(QStringLiteral("ad")).toObject();
+    ad.insert(QStringLiteral("isOpen"), 0);
+    http.insert(QStringLiteral("ad"), ad);
+    fixture.insert(QStringLiteral("http"), http);
+    const QString path = folder + QStringLiteral("/personal-page.json");
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return {};
+    out.write(QJsonDocument(fixture).toJson());
+    return path;
+}
+
+class PersonalPageEndToEndTest : public AppTest {
+protected:
+    void TearDown() override
+    {
+        for (QEVActionSheet* sheet : QEVActionSheet::visibleSheets())
+            sheet->dismissWithClickedButtonIndex(sheet->cancelButtonIndex(), false);
+        AppTest::TearDown();
+        m_server.reset();
+    }
+    void startServer(const QStringList& extraArgs = {})
+    {
+        QStringList args{QStringLiteral("--fixture"), fixtureWithoutAdvert(m_root.path())};
+        m_server = std::make_unique<falen::test::DevServer>(args + extraArgs);
+        ASSERT_TRUE(m_server->isRunning()) << qPrintable(m_server->output());
+        m_server->configureClient();
+    }
+    bool signIn()
+    {
+        launch();
+        auto* screen = qobject_cast<QEVLoginViewController*>(m_delegate->rootViewController());
+        if (!screen)
+            return false;
+        QTest::keyClicks(screen->mobileTextField(), QStringLiteral("13900000001"));
+        QTest::keyClicks(screen->passwordTextField(), QStringLiteral("demo1234"));
+        screen->loginButton()->click();
+        return QTest::qWaitFor([&] { return m_delegate->isMainPageRoot(); }, kWaitMs);
+    }
+    QEVNavigationViewController* classStack() const
+    {
+        auto* shell = qobject_cast<QEVTabBarController*>(m_delegate->rootViewController());
+        return qobject_cast<QEVNavigationViewController*>(shell->viewControllers().value(kClassTab));
+    }
+    QEVTopicListViewController* openFeed(const QString& waitFor)
+    {
+        auto* shell = qobject_cast<QEVTabBarController*>(m_delegate->rootViewController());
+        QWidget* bar = shell->tabBar();
+        const int count = int(shell->viewControllers().size());
+        QTest::mouseClick(bar, Qt::LeftButton, {},
+                          QPoint(bar->width() * (2 * kClassTab + 1) / (2 * count),
+                                 bar->height() / 2));
+        QCoreApplication::processEvents();
+        auto* feed = qobject_cast<QEVTopicListViewController*>(classStack()->topViewController());
+        if (!feed)
+            return nullptr;
+        if (!waitFor.isEmpty()
+            && !QTest::qWaitFor([&] { return topicIn(feed->topicModel(), waitFor) != nullptr; },
+                             kWaitMs))
+            return nullptr;
+        return feed;
+    }
+    static std::shared_ptr<QEVForumTopic> topicIn(QEVTopicModel* model, const QString& text)
+    {
+        for (const auto& topic : model->topicArray()) {
+            if (topic && topic->content() == text)
+                return topic;
+        }
+        return nullptr;
+    }
+    void tap(QWidget* widget, QPoint at = QPoint(-1, -1))
+    {
+        const QPoint point = at.x() < 0 ? widget->rect().center() : at;
+        QWidget* target = widget->childAt(point);
+        if (!target)
+            target = widget;
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(widget, point));
+        QCoreApplication::processEvents();
+        m_timeline->advance(400);
+        QCoreApplication::processEvents();
+    }
+    std::unique_ptr<RawClient> neighbour() const
+    {
+        return falen::devserver::test::signedInClient(m_server->tcpPort(), kNeighbour,
+                                                      QStringLiteral("parent3002"));
+    }
+    static std::optional<qint64> ask(RawClient& client, qint16 command, const QEVProtocol& codec,
+                                     qint16 replyCode, bool readId)
+    {
+        QEVMessagePacket packet = RawClient::request(command);
+        codec.clientPackImpl(packet);
+        client.send(packet);
+        while (std::optional<QEVMessagePacket> reply = client.next()) {
+            if (reply->readShort() != replyCode)
+                continue;
+            if (reply->readShort() != 0)
+                return std::nullopt;
+            return readId ? reply->readLong() : 0;
+        }
+        return std::nullopt;
+    }
+    void saveScreenshot(const QString& name)
+    {
+        QCoreApplication::processEvents();
+        window()->grab().save(screenshotDirectory() + QLatin1Char('/') + name);
+    }
+    template <typename Screen>
+    Screen* top() const
+    {
+        auto* stack = classStack();
+        return stack ? qobject_cast<Screen*>(stack->topViewController()) : nullptr;
+    }
+
+    std::unique_ptr<falen::test::DevServer> m_server;
+};
+
+TEST_F(PersonalPageEndToEndTest, ANameOpensThePageACommentThereIsHeardAndReadInTheDetail)
+{
+    startServer();
+    std::unique_ptr<RawClient> other = neighbour();
+    ASSERT_NE(other, nullptr);
+    QEVForumPublishTopicProtocol post;
+    post.forumId = kBoard;
+    post.text = QStringLiteral("周末一起去科技馆吗？");
+    ASSERT_TRUE(ask(*other, 0x4105, post, 0x4106, false));
+
+    ASSERT_TRUE(signIn());
+    QEVTopicListViewController* feed = openFeed(post.text);
+    ASSERT_NE(feed, nullptr);
+    const qint64 topicId = topicIn(feed->topicModel(), post.text)->aId;
+    QEVForumPublishCommentProtocol first;
+    first.forumId = kBoard;
+    first.topicId = topicId;
+    first.text = QStringLiteral("好呀，几点出发？");
+    ASSERT_TRUE(ask(*other, 0x4107, first, 0x4108, true));
+    feed->refresh();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto t = topicIn(feed->topicModel(), post.text);
+            return t && !t->comments().isEmpty();
+        },
+        kWaitMs));
+
+    // The neighbour's name in their comment opens their page with their topic.
+    QEVTopicListDataSource* rows = feed->dataSource();
+    int row = 0;
+    while (row < rows->count() && rows->topicAt(row)->aId != topicId)
+        ++row;
+    ASSERT_LT(row, rows->count());
+    feed->table()->scrollToRowAtIndexPath({0, row}, QEVTableViewScrollPosition::Top, false);
+    QCoreApplication::processEvents();
+    auto* cell = qobject_cast<QEVTopicListCell*>(feed->table()->cellForRowAtIndexPath({0, row}));
+    ASSERT_NE(cell, nullptr);
+    ASSERT_NE(cell->commentView(), nullptr);
+    QEVCommentLabel* commentRow = cell->commentView()->rows().value(0);
+    ASSERT_NE(commentRow, nullptr);
+    const QPoint nameAt =
+        pointOfLink(commentRow->label(), QStringLiteral("USER:%1").arg(kNeighbour));
+    ASSERT_GE(nameAt.x(), 0);
+    tap(commentRow->label(), nameAt);
+    auto* page = top<QEVUserPageViewController>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->userId(), kNeighbour);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return topicIn(page->topicModel(), post.text) != nullptr; },
+                                kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->title().isEmpty(); }, kWaitMs));
+    EXPECT_TRUE(shownNote(page).isEmpty());
+    EXPECT_FALSE(page->dataSource()->layoutAt(0).showsDelete);
+    saveScreenshot(QStringLiteral("personal-page-other.png"));
+
+    // A comment through the row's popup; the row shows it once the server took it.
+    auto* pageRow = qobject_cast<QEVUserPageListCell*>(page->table()->cellForRowAtIndexPath({0, 0}));
+    ASSERT_NE(pageRow, nullptr);
+    tap(pageRow->commentButton());
+    QEVTopicCommentLikeView* popup = page->actions()->commentLikeView();
+    ASSERT_TRUE(popup->isShowing());
+    tap(popup->commentButton());
+    EXPECT_EQ(page->topicModel()->forumId(), kBoard);
+    QEVGrowingTextView* field = page->actions()->inputBarView()->textView();
+    typeText(field->internalTextView(), QStringLiteral("我也去"));
+    QTest::keyClick(field->internalTextView(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto t = topicIn(page->topicModel(), post.text);
+            return t && t->comments().size() == 2;
+        },
+        kWaitMs));
+    pageRow = qobject_cast<QEVUserPageListCell*>(page->table()->cellForRowAtIndexPath({0, 0}));
+    ASSERT_NE(pageRow, nullptr);
+    ASSERT_NE(pageRow->commentView(), nullptr);
+    EXPECT_EQ(pageRow->commentView()->rows().size(), 2);
+
+    // The neighbour answers the demo parent's comment: the demo parent hears of it.
+    QEVForumPublishCommentProtocol answer;
+    answer.forumId = kBoard;
+    answer.topicId = topicId;
+    answer.commentId = page->topicModel()->topicArray().first()->comments().last()->aId;
+    answer.text = QStringLiteral("七点校门口见");
+    ASSERT_TRUE(ask(*other, 0x4107, answer, 0x4108, true));
+    QEVNoticeDataHandler* notices = QEVNoticeDataHandler::handler();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notices->unReadCommentNoticeCount() >= 1; }, kWaitMs));
+
+    // Own page by the own name in the comment block, then its more button: "消息".
+    page->actions()->didClickedUserWithUserId(kMe);
+    auto* own = top<QEVUserPageViewController>();
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->title(), QStringLiteral("我的空间"));
+    ASSERT_NE(own->navigationRightItem(), nullptr);
+    Q_EMIT own->navigationRightItem()->triggered();
+    QCoreApplication::processEvents();
+    auto* list = top<QEVTopicMsgListViewController>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return list->table()->numberOfRowsInSection(0) >= 1; }, kWaitMs));
+    saveScreenshot(QStringLiteral("personal-page-notices.png"));
+
+    // The notice opens the topic from the store, with every comment.
+    list->didSelectRowAtIndexPath(list->table(), {0, 0});
+    auto* detail = top<QEVTopicMsgDetailViewController>();
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->title(), QStringLiteral("详情"));
+    ASSERT_EQ(detail->table()->numberOfRowsInSection(0), 1);
+    ASSERT_NE(detail->topicModel()->topic(), nullptr);
+    EXPECT_EQ(detail->topicModel()->topic()->aId, topicId);
+    EXPECT_EQ(detail->topicModel()->mode(), QEVTopicModel::Exchange::None);
+    auto* detailRow =
+        qobject_cast<QEVTopicListCell*>(detail->table()->cellForRowAtIndexPath({0, 0}));
+    ASSERT_NE(detailRow, nullptr);
+    ASSERT_NE(detailRow->commentView(), nullptr);
+    EXPECT_EQ(detailRow->commentView()->rows().size(),
+              detail->topicModel()->topic()->comments().size());
+    EXPECT_GE(detail->topicModel()->topic()->comments().size(), 2);
+    QCoreApplication::processEvents();
+    saveScreenshot(QStringLiteral("personal-page-detail.png"));
+    classStack()->popViewController(false);
+    QCoreApplication::processEvents();
+
+    // "清空所有消息" empties the list and the counter.
+    list->goClearMsgAll();
+    QEVActionSheet* sheet = QEVActionSheet::visibleSheets().value(0);
+    ASSERT_NE(sheet, nullptr);
+    sheet->buttonAt(sheet->destructiveButtonIndex())->click();
+    flushDeletes();
+    EXPECT_EQ(list->table()->numberOfRowsInSection(0), 0);
+    EXPECT_EQ(notices->unReadCommentNoticeCount(), 0);
+}
+
+TEST_F(PersonalPageEndToEndTest, ARefusedOrUnansweredBrowseEndsTheWaitWithItsText)
+{
+    const struct {
+        QStringList args;
+        QString note;
+        bool silent;
+    } cases[] = {
+        {{QStringLiteral("--refuse"), QStringLiteral("0x4115:0x4116:1:主页暂时无法访问")},
+         QStringLiteral("主页暂时无法访问"), false},
+        {{QStringLiteral("--unanswered"), QStringLiteral("0x4115")},
+         QString::fromUtf8(QEVTopicModel::kTimeoutText), true},
+    };
+    bool firstCase = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.note.toStdString());
+        if (!firstCase) {
+            AppTest::TearDown();
+            AppTest::SetUp();
+        }
+        firstCase = false;
+        startServer(c.args);
+        ASSERT_TRUE(signIn());
+        QEVTopicListViewController* feed = openFeed(QString());
+        (void)feed;
+        auto* stack = classStack();
+        ASSERT_NE(stack, nullptr);
+        auto* page = new QEVUserPageViewController(kNeighbour);
+        stack->topViewController()->pushWithBottomBarHidden(page);
+        QCoreApplication::processEvents();
+        if (c.silent) {
+            QTest::qWait(200);
+            EXPECT_EQ(shownNote(page), QStringLiteral("加载中..."));
+            m_timeline->advance(QEVTopicModel::kDefaultReplyTimeoutMs + 100);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shownNote(page) != QStringLiteral("加载中..."); },
+                                    kWaitMs));
+        EXPECT_EQ(shownNote(window()), c.note);
+        EXPECT_FALSE(page->isRefreshing());
+        // Refreshing works again: a new browse goes out and ends the same way.
+        page->refresh();
+        EXPECT_TRUE(page->isRefreshing());
+        if (c.silent)
+            m_timeline->advance(QEVTopicModel::kDefaultReplyTimeoutMs + 100);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isRefreshing(); }, kWaitMs));
+    }
+}
+
+} // namespace
