@@ -43,11 +43,26 @@ void performanceBad(QPainter& p, const QColor&)
     p.drawLine(QPointF(27, 23), QPointF(33, 24));
 }
 
+// A blue round button with a plus: adds receivers in the composers.
+void performanceAdd(QPainter& p, const QColor&)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(53, 142, 255));
+    p.drawEllipse(QRectF(1, 1, 24, 24));
+    p.setPen(pen(QColor(255, 255, 255), 2.4));
+    p.drawLine(QPointF(13, 7), QPointF(13, 19));
+    p.drawLine(QPointF(7, 13), QPointF(19, 13));
+}
+
 bool saveTipsIcons(const QString& folder, QStringList& names)
 {
     bool ok = save(folder, QStringLiteral("PerformanceIconGood"), {50, 50}, kWhite, performanceGood,
                    names);
     ok &= save(folder, QStringLiteral("PerformanceIconBad"), {50, 50}, kWhite, performanceBad,
+               names);
+    ok &= save(folder, QStringLiteral("PerformanceButtonBad"), {50, 50}, kWhite, performanceBad,
+               names);
+    ok &= save(folder, QStringLiteral("PerformanceButtonAdd"), {26, 26}, kWhite, performanceAdd,
                names);
     return ok;
 }

@@ -1,0 +1,314 @@
+#include "screens/tips/QEVTipsMultiSelectUserViewController.h"
+
+#include "entity/QEVContactParent.h"
+#include "entity/QEVContactTeacher.h"
+#include "entity/QEVContactUser.h"
+#include "foundation/Utils.h"
+#include "model/handler/QEVContactDataHandler.h"
+#include "model/models/QEVPickerSections.h"
+#include "screens/contacts/QEVContactHeaderView.h"
+#include "screens/contacts/QEVContactTitleSignSelectCell.h"
+#include "screens/contacts/QEVMessageMultiSelectContactUserViewController.h"
+#include "ui/QEVAlertView.h"
+#include "ui/QEVBarButtonItem.h"
+#include "ui/QEVImageLoader.h"
+#include "ui/QEVImages.h"
+#include "ui/QEVNavigationViewController.h"
+#include "ui/QEVSearchBar.h"
+#include "ui/QEVSignView.h"
+#include "ui/QEVWindow.h"
+
+#include <QLabel>
+
+namespace {
+const QString kCellId = QString::fromLatin1(QEVContactTitleSignSelectCell::kReuseIdentifier);
+
+void registerRows(QEVTableView* table)
+{
+    table->registerClass(kCellId,
+                         [](const QString& id) { return new QEVContactTitleSignSelectCell(id); });
+}
+} // namespace
+
+QEVTipsMultiSelectUserViewController::QEVTipsMultiSelectUserViewController(QWidget* parent)
+    : QEVTableViewController(parent)
+    , m_contacts(offeredContacts(QEVContactDataHandler::handler()->contacts()))
+{
+}
+
+QEVTipsMultiSelectUserViewController::~QEVTipsMultiSelectUserViewController()
+{
+    if (m_searchController) {
+        QEVTableView* results = m_searchController->searchResultsTableView();
+        results->setDataSource(nullptr);
+        results->setDelegate(nullptr);
+        m_searchController->setDelegate(nullptr);
+    }
+    if (m_table) {
+        m_table->setDataSource(nullptr);
+        m_table->setDelegate(nullptr);
+    }
+}
+
+QEVTipsMultiSelectUserViewController::ContactList
+QEVTipsMultiSelectUserViewController::offeredContacts(const ContactList& addressBook)
+{
+    ContactList offered;
+    for (const auto& contact : addressBook) {
+        if (contact->isPreset && !dynamic_cast<const QEVContactTeacher*>(contact.get()))
+            offered << contact;
+    }
+    return offered;
+}
+
+QList<QEVContactSection> QEVTipsMultiSelectUserViewController::buildSections(
+    const ContactList& contacts)
+{
+    return QEVPickerSections::build(QEVPickerSections::snapshotOf(contacts), {}, QLatin1Char('#'));
+}
+
+QEVTableView* QEVTipsMultiSelectUserViewController::table()
+{
+    if (!m_table) {
+        m_table = makePlainTable(kRowHeight);
+        m_table->setTableHeaderView(searchBar());
+        registerRows(m_table);
+        QEVContactHeaderView::registerIn(m_table);
+    }
+    return m_table;
+}
+
+QEVSearchBar* QEVTipsMultiSelectUserViewController::searchBar()
+{
+    if (!m_searchBar) {
+        m_searchBar = new QEVSearchBar(this);
+        m_searchBar->resize(QEVWindow::screenSize().width(), QEVSearchBar::kHeight);
+    }
+    return m_searchBar;
+}
+
+QEVBarButtonItem* QEVTipsMultiSelectUserViewController::rightBarButtonItem()
+{
+    m_confirmItem = QEVBarButtonItem::withTitle(QStringLiteral("确定"), this);
+    m_confirmItem->onTriggered(this, [this] { confirmSelected(); });
+    return m_confirmItem;
+}
+
+void QEVTipsMultiSelectUserViewController::viewDidLoad()
+{
+    QEVTableViewController::viewDidLoad();
+    setTitle(QStringLiteral("选择接收对象"));
+    updateRightBarButtonItem();
+    m_searchController = new QEVSearchDisplayController(searchBar(), this);
+    m_searchController->setDelegate(this);
+    m_searchController->setSearchResultsDataSource(this);
+    m_searchController->setSearchResultsDelegate(this);
+    QEVTableView* results = m_searchController->searchResultsTableView();
+    results->setRowHeight(kRowHeight);
+    registerRows(results);
+    // Filed on a pool thread from plain copies; the screen shows at once and fills after.
+    QEVPickerSections::buildInBackground(QEVPickerSections::snapshotOf(m_contacts), {},
+                                         QLatin1Char('#'), this,
+                                         [this](QList<QEVContactSection> sections) {
+                                             installSections(std::move(sections));
+                                             m_built = true;
+                                             table()->reloadData();
+                                         });
+}
+
+void QEVTipsMultiSelectUserViewController::installSections(QList<QEVContactSection> sections)
+{
+    // Filing clears the marks of the contacts shown; marks change on this thread only.
+    for (const QEVContactSection& section : std::as_const(sections)) {
+        for (const QEVContactBasePtr& item : section.items)
+            item->checked = false;
+    }
+    m_selectedContacts.clear();
+    updateRightBarButtonItem();
+    m_sections = std::move(sections);
+}
+
+void QEVTipsMultiSelectUserViewController::resizeEvent(QResizeEvent* event)
+{
+    QEVTableViewController::resizeEvent(event);
+    if (m_table)
+        m_table->setGeometry(rect());
+    if (m_searchBar)
+        m_searchBar->resize(m_table ? m_table->width() : width(), QEVSearchBar::kHeight);
+}
+
+void QEVTipsMultiSelectUserViewController::updateRightBarButtonItem()
+{
+    if (m_confirmItem)
+        m_confirmItem->setEnabled(!m_selectedContacts.isEmpty());
+}
+
+bool QEVTipsMultiSelectUserViewController::isSearchTable(const QEVTableView* tableView) const
+{
+    return tableView && m_searchController
+        && tableView == m_searchController->searchResultsTableView();
+}
+
+std::shared_ptr<QEVContactUser>
+QEVTipsMultiSelectUserViewController::contactAt(QEVTableView* tableView,
+                                                const QEVIndexPath& indexPath) const
+{
+    if (isSearchTable(tableView))
+        return indexPath.section == 0 ? m_searchedDisplayList.value(indexPath.row) : nullptr;
+    if (indexPath.section < 0 || indexPath.section >= m_sections.size())
+        return nullptr;
+    return std::dynamic_pointer_cast<QEVContactUser>(
+        m_sections.at(indexPath.section).items.value(indexPath.row));
+}
+
+int QEVTipsMultiSelectUserViewController::numberOfSectionsInTableView(QEVTableView* tableView)
+{
+    return isSearchTable(tableView) ? 1 : int(m_sections.size());
+}
+
+int QEVTipsMultiSelectUserViewController::numberOfRowsInSection(QEVTableView* tableView,
+                                                                int section)
+{
+    if (isSearchTable(tableView))
+        return int(m_searchedDisplayList.size());
+    return section >= 0 && section < m_sections.size() ? int(m_sections.at(section).items.size())
+                                                       : 0;
+}
+
+QEVTableViewCell* QEVTipsMultiSelectUserViewController::cellForRowAtIndexPath(
+    QEVTableView* tableView, const QEVIndexPath& indexPath)
+{
+    auto* cell = static_cast<QEVContactTitleSignSelectCell*>(
+        tableView->dequeueReusableCellWithIdentifier(kCellId, indexPath));
+    const auto contact = contactAt(tableView, indexPath);
+    if (!contact)
+        return cell;
+    QEVImageLoader::shared()->setImage(cell->avatarImageView(),
+                                       Utils::smallAvatarURLFromURLString(contact->avatarAdress),
+                                       QEVImages::named(QStringLiteral("Avatar_default_small")));
+    cell->nameLabel()->setText(contact->displayName());
+    const auto* parent = dynamic_cast<const QEVContactParent*>(contact.get());
+    cell->signView()->setText(
+        parent ? QEVMessageMultiSelectContactUserViewController::classLines(*parent)
+               : contact->signature);
+    cell->setIsChecked(contact->checked);
+    return cell;
+}
+
+QStringList QEVTipsMultiSelectUserViewController::sectionIndexTitlesForTableView(
+    QEVTableView* tableView)
+{
+    return isSearchTable(tableView) ? QStringList() : QEVContactSections::indexTitles(m_sections);
+}
+
+int QEVTipsMultiSelectUserViewController::sectionForSectionIndexTitle(QEVTableView*,
+                                                                      const QString&, int index)
+{
+    return index;
+}
+
+qreal QEVTipsMultiSelectUserViewController::heightForRowAtIndexPath(QEVTableView*,
+                                                                    const QEVIndexPath&)
+{
+    return kRowHeight;
+}
+
+qreal QEVTipsMultiSelectUserViewController::heightForHeaderInSection(QEVTableView* tableView,
+                                                                     int section)
+{
+    if (isSearchTable(tableView) || section < 0 || section >= m_sections.size())
+        return 0;
+    return QEVContactHeaderView::heightForHeader();
+}
+
+QWidget* QEVTipsMultiSelectUserViewController::viewForHeaderInSection(QEVTableView* tableView,
+                                                                      int section)
+{
+    if (heightForHeaderInSection(tableView, section) <= 0)
+        return nullptr;
+    return QEVContactHeaderView::dequeue(tableView, m_sections.at(section).sectionName);
+}
+
+void QEVTipsMultiSelectUserViewController::didSelectRowAtIndexPath(QEVTableView* tableView,
+                                                                  const QEVIndexPath& indexPath)
+{
+    tableView->deselectRowAtIndexPath(indexPath, true);
+    const auto contact = contactAt(tableView, indexPath);
+    if (!contact)
+        return;
+    contact->checked = !contact->checked;
+    if (contact->checked)
+        m_selectedContacts.append(contact);
+    else
+        m_selectedContacts.removeAll(contact);
+    updateRightBarButtonItem();
+    tableView->reloadRowsAtIndexPaths({indexPath});
+}
+
+void QEVTipsMultiSelectUserViewController::filterContentForSearchText(const QString& text)
+{
+    if (!m_searchIndexed) {
+        // The offered contacts do not change while the picker is open.
+        QList<QStringList> keys;
+        keys.reserve(m_contacts.size());
+        for (const auto& contact : std::as_const(m_contacts))
+            keys.append({contact->pinyinName, contact->displayName()});
+        m_searchIndex.setEntries(keys);
+        m_searchIndexed = true;
+    }
+    m_searchedDisplayList.clear();
+    for (const int at : m_searchIndex.search(text))
+        m_searchedDisplayList.append(m_contacts.at(at));
+}
+
+bool QEVTipsMultiSelectUserViewController::shouldReloadTableForSearchString(
+    QEVSearchDisplayController*, const QString& searchString)
+{
+    filterContentForSearchText(searchString);
+    return true;
+}
+
+void QEVTipsMultiSelectUserViewController::searchDisplayControllerDidEndSearch(
+    QEVSearchDisplayController*)
+{
+    // Marks set among the results show in the list.
+    table()->reloadData();
+}
+
+void QEVTipsMultiSelectUserViewController::goBack()
+{
+    const auto back = [this] {
+        if (QEVNavigationViewController* navigation = navigationController())
+            navigation->popViewController(true);
+    };
+    if (m_selectedContacts.isEmpty()) {
+        back();
+        return;
+    }
+    auto* alert = new QEVAlertView(QString(), QStringLiteral("将清空已选择接收联系人，返回接收班级列表"),
+                                   QStringLiteral("取消"), {QStringLiteral("确定")});
+    QPointer<QEVTipsMultiSelectUserViewController> self = this;
+    alert->showWithCompletion([self, back](int button) {
+        if (self && button == 1)
+            back();
+    });
+}
+
+void QEVTipsMultiSelectUserViewController::confirmSelected()
+{
+    if (m_selectedContacts.isEmpty())
+        return;
+    const ContactList chosen = m_selectedContacts;
+    const auto completion = selectedContactsCompletion;
+    // The whole presented stack closes; the completion runs once it has.
+    QEVViewController* root = this;
+    if (QEVNavigationViewController* navigation = navigationController()) {
+        const QList<QEVViewController*> stack = navigation->viewControllers();
+        if (!stack.isEmpty())
+            root = stack.first();
+    }
+    root->dismissViewController(true, [completion, chosen] {
+        if (completion)
+            completion(chosen);
+    });
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "model/models/QEVContactSections.h"
+#include "ui/QEVSearchBar.h"
+#include "ui/QEVSearchDisplayController.h"
+#include "ui/QEVSearchIndex.h"
+#include "ui/QEVTableViewController.h"
+
+#include <QList>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QEVContactUser;
+
+//! The composers' single-contact picker ("选择接收对象"): the preset contacts that are not
+//! teachers, "#" and A-Z, with an index and a search; "确定" closes the whole picker and hands
+//! the chosen contacts on.
+class QEVTipsMultiSelectUserViewController : public QEVTableViewController,
+                                             public QEVSearchDisplayDelegate {
+    Q_OBJECT
+public:
+    static constexpr int kRowHeight = 55;
+    using ContactList = QList<std::shared_ptr<QEVContactUser>>;
+
+    //! Takes the address book's preset non-teacher contacts as they are now.
+    explicit QEVTipsMultiSelectUserViewController(QWidget* parent = nullptr);
+    ~QEVTipsMultiSelectUserViewController() override;
+
+    //! The contacts a picker offers, in the address book's order.
+    static ContactList offeredContacts(const ContactList& addressBook);
+    //! "#" and the letters present, each by pinyin.
+    static QList<QEVContactSection> buildSections(const ContactList& contacts);
+
+    std::function<void(const ContactList&)> selectedContactsCompletion;
+
+    const ContactList& contacts() const { return m_contacts; }
+    const QList<QEVContactSection>& sections() const { return m_sections; }
+    const ContactList& searchedDisplayList() const { return m_searchedDisplayList; }
+    const ContactList& selectedContacts() const { return m_selectedContacts; }
+    //! The sections built when the view loaded are installed.
+    bool isBuilt() const { return m_built; }
+    QEVSearchBar* searchBar();
+    QEVSearchDisplayController* searchController() const { return m_searchController; }
+    //! The results of a search: the contacts whose pinyin or display name holds the text.
+    void filterContentForSearchText(const QString& text);
+
+    QEVTableView* table() override;
+    QEVBarButtonItem* rightBarButtonItem() override;
+    //! Back: asks first when contacts are chosen.
+    void goBack() override;
+    void confirmSelected();
+
+    int numberOfSectionsInTableView(QEVTableView* tableView) override;
+    int numberOfRowsInSection(QEVTableView* tableView, int section) override;
+    QEVTableViewCell* cellForRowAtIndexPath(QEVTableView* tableView,
+                                            const QEVIndexPath& indexPath) override;
+    QStringList sectionIndexTitlesForTableView(QEVTableView* tableView) override;
+    int sectionForSectionIndexTitle(QEVTableView* tableView, const QString& title,
+                                    int index) override;
+    qreal heightForRowAtIndexPath(QEVTableView* tableView, const QEVIndexPath& indexPath) override;
+    qreal heightForHeaderInSection(QEVTableView* tableView, int section) override;
+    QWidget* viewForHeaderInSection(QEVTableView* tableView, int section) override;
+    void didSelectRowAtIndexPath(QEVTableView* tableView, const QEVIndexPath& indexPath) override;
+    bool shouldReloadTableForSearchString(QEVSearchDisplayController* controller,
+                                          const QString& searchString) override;
+    void searchDisplayControllerDidEndSearch(QEVSearchDisplayController* controller) override;
+
+protected:
+    void viewDidLoad() override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void installSections(QList<QEVContactSection> sections);
+    bool isSearchTable(const QEVTableView* tableView) const;
+    std::shared_ptr<QEVContactUser> contactAt(QEVTableView* tableView,
+                                              const QEVIndexPath& indexPath) const;
+    void updateRightBarButtonItem();
+
+    ContactList m_contacts;
+    QList<QEVContactSection> m_sections;
+    ContactList m_searchedDisplayList;
+    ContactList m_selectedContacts;
+    QEVSearchIndex m_searchIndex;
+    bool m_searchIndexed = false;
+    bool m_built = false;
+    QPointer<QEVTableView> m_table;
+    QPointer<QEVSearchBar> m_searchBar;
+    QPointer<QEVSearchDisplayController> m_searchController;
+    QPointer<QEVBarButtonItem> m_confirmItem;
+};
