@@ -205,15 +205,20 @@ void QEVMessageHandler::processGetUserTopicCount(QEVMessagePacket& packet)
 
 void QEVMessageHandler::processUserInfoUpdate(QEVMessagePacket& packet)
 {
-    if (!readResult(packet))
+    QString text;
+    if (!readResult(packet, &text)) {
+        // The editor that sent the change keeps its old value and shows why.
+        post(QEVNotifyUserInfoUpdateFailed, text);
         return;
-    QEVUserInfoUpdateNewProtocol reply;
-    reply.clientUnpackImpl(packet);
+    }
+    auto reply = std::make_shared<QEVUserInfoUpdateNewProtocol>();
+    reply->clientUnpackImpl(packet);
     static const char* const kByType[] = {QEVNotifyUserInfoUpdate1, QEVNotifyUserInfoUpdate2,
                                          QEVNotifyUserInfoUpdate3, QEVNotifyUserInfoUpdate4,
                                          QEVNotifyUserInfoUpdate5};
-    if (reply.type >= 1 && reply.type <= 5)
-        post(kByType[reply.type - 1]);
+    // The reply itself goes along: an avatar's carries the address the server keeps it at.
+    if (reply->type >= 1 && reply->type <= 5)
+        center()->postObject(QString::fromLatin1(kByType[reply->type - 1]), reply);
 }
 
 void QEVMessageHandler::processSafflowerCount(QEVMessagePacket& packet)
@@ -223,7 +228,8 @@ void QEVMessageHandler::processSafflowerCount(QEVMessagePacket& packet)
 
 void QEVMessageHandler::processSafflowerRecords(QEVMessagePacket& packet)
 {
-    announce<QEVSafflowerRecordsProtocol>(packet, QEVNotifyQEVSafflowerRecords);
+    announce<QEVSafflowerRecordsProtocol>(packet, QEVNotifyQEVSafflowerRecords,
+                                          QEVNotifyQEVSafflowerRecordsFailed);
 }
 
 void QEVMessageHandler::processCourseTableSearch(QEVMessagePacket& packet)

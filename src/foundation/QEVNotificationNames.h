@@ -95,6 +95,9 @@ inline constexpr char QEVNotifyUserInfoUpdate2[] = "QEVNotifyUserInfoUpdate2";
 inline constexpr char QEVNotifyUserInfoUpdate3[] = "QEVNotifyUserInfoUpdate3";
 inline constexpr char QEVNotifyUserInfoUpdate4[] = "QEVNotifyUserInfoUpdate4";
 inline constexpr char QEVNotifyUserInfoUpdate5[] = "QEVNotifyUserInfoUpdate5";
+// A refused profile change (object: the server's text); a refused red-flower page likewise.
+inline constexpr char QEVNotifyUserInfoUpdateFailed[] = "QEVNotifyUserInfoUpdateFailed";
+inline constexpr char QEVNotifyQEVSafflowerRecordsFailed[] = "QEVNotifyQEVSafflowerRecordsFailed";
 // Class-board replies a requester waits for are also announced when they fail (object: the
 // QEVClaimedReply with the server's text, or the connection's when it ended first); covers are
 // announced either way.

@@ -154,8 +154,9 @@ void QEVTableViewController::loadMoreCompleted()
 {
     m_isLoadingMore = false;
     m_canLoadMore = false;
-    if (m_table && m_loadFooterView && m_table->tableFooterView() == m_loadFooterView) {
-        QWidget* footer = m_table->takeTableFooterView();
+    // table(): a screen may make its own table.
+    if (m_loadFooterView && table()->tableFooterView() == m_loadFooterView) {
+        QWidget* footer = table()->takeTableFooterView();
         footer->setParent(this);
         footer->hide();
     }

@@ -86,6 +86,7 @@ protected:
         ASSERT_TRUE(fixture) << qPrintable(error);
         ASSERT_TRUE(store.seedFromFixture(*fixture, &error)) << qPrintable(error);
         ASSERT_TRUE(seedChatFromFixture(store, *fixture, &error)) << qPrintable(error);
+        ASSERT_TRUE(seedSettingsFromFixture(store, *fixture, &error)) << qPrintable(error);
         port = service.listen(0);
         ASSERT_NE(port, 0);
         teacher = signIn(kTeacher, QStringLiteral("teacher2001"));
@@ -338,13 +339,15 @@ TEST_F(DevCodecCommandsTest, SettingsRoundTrip)
 
     QEVSafflowerCountProtocol flowers;
     flowers.parentID = kParent;
-    EXPECT_EQ(call<QEVSafflowerCountProtocol>(*parent, 0x210B, flowers, 0x210C).totalCount, 0);
+    EXPECT_EQ(call<QEVSafflowerCountProtocol>(*parent, 0x210B, flowers, 0x210C).totalCount, 45);
     QEVSafflowerRecordsProtocol records;
     records.length = 20;
+    records.position = 40;
     records.parentID = kParent;
     const auto page = call<QEVSafflowerRecordsProtocol>(*parent, 0x210D, records, 0x210E);
-    EXPECT_EQ(page.length, 0);
-    EXPECT_FALSE(page.contents.has_value());
+    EXPECT_EQ(page.length, 5);
+    ASSERT_TRUE(page.contents.has_value());
+    EXPECT_TRUE(page.contents->at(0).contains(QStringLiteral("小红花")));
 
     QEVCourseTableUpdateProtocol update;
     update.classID = kClass;

@@ -125,7 +125,8 @@ int main(int argc, char* argv[])
             || !seedChatFromFixture(store, *fixture, &error)
             || !seedBoardsFromFixture(store, *fixture, &error)
             || !seedNoticesFromFixture(store, *fixture, &error)
-            || !seedCourseTablesFromFixture(store, *fixture, &error))
+            || !seedCourseTablesFromFixture(store, *fixture, &error)
+            || !seedSettingsFromFixture(store, *fixture, &error))
             return fail(error, 2);
         fixtureObject = *fixture;
     }

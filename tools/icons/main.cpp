@@ -512,6 +512,7 @@ void groupMessages(QPainter& p, const QColor&)
 #include "CameraIcons.h"
 #include "ChatIcons.h"
 #include "ContactIcons.h"
+#include "MeIcons.h"
 #include "CircleIcons.h"
 #include "PhotoAnswerIcons.h"
 #include "PickerIcons.h"
@@ -607,6 +608,7 @@ int main(int argc, char** argv)
     ok &= saveTopicRowIcons(folder, names);
     ok &= saveUserPageIcons(folder, names);
     ok &= savePickerIcons(folder, names);
+    ok &= saveMeIcons(folder, names);
 
     // The resource list sits beside the folder so the build picks it up.
     QDir out(folder);

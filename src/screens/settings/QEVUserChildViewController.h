@@ -1,14 +1,62 @@
 #pragma once
 
-#include "ui/QEVViewController.h"
+#include "ui/QEVTableViewController.h"
 
-//! The signed-in parent's own profile and the child's. Only its title so far.
-class QEVUserChildViewController : public QEVViewController {
+#include <QStringList>
+
+class QEVImageView;
+class QEVUserInfoUpdateNewProtocol;
+class QImage;
+
+//! The signed-in parent's account as the school keeps it: the avatar (viewed full size, or
+//! replaced from the camera or the album), the child's name, the parent's identity, the growth
+//! motto (edited in its own screen) and the child's classes.
+class QEVUserChildViewController : public QEVTableViewController {
     Q_OBJECT
 public:
-    explicit QEVUserChildViewController(QWidget* parent = nullptr)
-        : QEVViewController(parent)
-    {
-        setTitle(QStringLiteral("我的信息"));
-    }
+    //! Action-sheet tags: with a camera ("拍照", "手机相册"), without one ("手机相册").
+    static constexpr int kSheetWithCamera = 1001;
+    static constexpr int kSheetAlbumOnly = 1002;
+
+    explicit QEVUserChildViewController(QWidget* parent = nullptr);
+    ~QEVUserChildViewController() override;
+
+    //! One row per class name of `childClassInfo` (names joined by ","), each "-" turned into a
+    //! line break; an empty value still gives one empty row.
+    static QStringList classRows(const QString& childClassInfo);
+    //! The avatar change the service takes: type 1, the name field "webp", the WebP bytes.
+    static QEVUserInfoUpdateNewProtocol avatarUpdateRequest(const QByteArray& webp);
+
+    QStringList classInfos() const { return m_classInfos; }
+    //! Cache file name of the avatar picture last sent and not yet answered; empty otherwise.
+    QString imageName() const { return m_imageName; }
+
+    void viewAvatar(const QString& avatarURL, QEVImageView* fromImageView);
+    //! The sheet to take a new avatar from the camera or the album.
+    void changeAvatarInfo();
+    void actionSheetDidDismiss(int tag, int buttonIndex);
+    void goCapture();
+    void goPhotoLibrary();
+    void goModifySign();
+    //! The chosen picture: encoded on a worker thread, then sent.
+    void sendAvatar(const QImage& picture);
+
+    int numberOfSectionsInTableView(QEVTableView* tableView) override { return 3; }
+    int numberOfRowsInSection(QEVTableView* tableView, int section) override;
+    QEVTableViewCell* cellForRowAtIndexPath(QEVTableView* tableView,
+                                            const QEVIndexPath& indexPath) override;
+    qreal heightForRowAtIndexPath(QEVTableView* tableView, const QEVIndexPath& indexPath) override;
+    void didSelectRowAtIndexPath(QEVTableView* tableView, const QEVIndexPath& indexPath) override;
+
+protected:
+    QWidget* footerView() override;
+
+private:
+    void openPicker(int sourceType);
+    void modifyAvatarNotify(const QString& avatarURL);
+    void modifyAvatarFailed(const QString& text);
+    void reloadIfLoaded();
+
+    QStringList m_classInfos;
+    QString m_imageName;
 };

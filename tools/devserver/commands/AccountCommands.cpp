@@ -72,7 +72,7 @@ void activate(DevSession& session, QEVMessagePacket& request)
     reply.appendInt(user->level);
     reply.appendByte(user->sex);
     reply.appendUTF8String(user->signature);
-    reply.appendUTF8String(user->avatarURL);
+    reply.appendUTF8String(session.service().httpAddress(user->avatarURL));
     reply.appendUTF8String(user->birthday);
     reply.appendByte(user->role);
     appendRoleBlock(reply, session.store(), *user);

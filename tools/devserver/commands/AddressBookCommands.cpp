@@ -292,7 +292,9 @@ void contacts(DevSession& session, QEVMessagePacket& request)
     }
     SQLite::Database& db = session.store().database();
     // The local service keeps no change log: an incremental download has nothing to send.
-    const QList<BookEntry> book = synType == 2 ? bookOf(db, session.userId()) : QList<BookEntry>();
+    QList<BookEntry> book = synType == 2 ? bookOf(db, session.userId()) : QList<BookEntry>();
+    for (BookEntry& entry : book)
+        entry.person.avatarURL = session.service().httpAddress(entry.person.avatarURL);
     QEVMessagePacket reply = DevSession::reply(kContactsReply);
     appendBook(reply, db, book);
     session.send(std::move(reply));

@@ -667,6 +667,14 @@ bool seedBoardsFromFixture(DevStore& store, const QJsonObject& fixture, QString*
     return true;
 }
 
+QString keepReceivedFile(DevStore& store, const QString& stem, const QString& suffix,
+                         const QByteArray& bytes)
+{
+    SQLite::Database& db = store.database();
+    ensureSchema(db);
+    return keepFile(db, stem, suffix, bytes);
+}
+
 void registerBoardCommands(DevCommandTable& table)
 {
     table.add(0x4101, withSchema(ensureSchema, forumList));

@@ -26,4 +26,9 @@ bool seedBoardsFromFixture(DevStore& store, const QJsonObject& fixture, QString*
 //! The bytes of a received picture or cover by its name under DevHttpService::kBoardFilesPath.
 std::optional<QByteArray> boardFile(DevStore& store, const QString& name);
 
+//! Keeps a received picture beside the board files (a plain suffix only); the path it is served
+//! at, for DevTcpService::httpAddress.
+QString keepReceivedFile(DevStore& store, const QString& stem, const QString& suffix,
+                         const QByteArray& bytes);
+
 } // namespace falen::devserver

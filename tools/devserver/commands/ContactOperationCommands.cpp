@@ -63,7 +63,7 @@ void search(DevSession& session, QEVMessagePacket& request)
     SQLite::Database& db = session.store().database();
     QEVMessagePacket reply = DevSession::reply(kSearchReply);
     reply.appendLong(user->userId);
-    reply.appendUTF8String(user->avatarURL);
+    reply.appendUTF8String(session.service().httpAddress(user->avatarURL));
     reply.appendUTF8String(user->name);
     reply.appendByte(user->sex);
     reply.appendByte(user->role);
@@ -301,7 +301,7 @@ void masterContacts(DevSession& session, QEVMessagePacket& request)
                 personBody.appendLong(people.getColumn(0).getInt64());
                 personBody.appendUTF8String(text(people.getColumn(1)));
                 personBody.appendByte(people.getColumn(2).getInt());
-                personBody.appendUTF8String(text(people.getColumn(3)));
+                personBody.appendUTF8String(session.service().httpAddress(text(people.getColumn(3))));
                 personBody.appendUTF8String(QString()); // the service keeps no pinyin
             }
             classBody.appendInt(personCount);

@@ -79,7 +79,7 @@ QString userName(DevSession& session, qint64 userId)
 QString userAvatar(DevSession& session, qint64 userId)
 {
     const std::optional<DevUser> user = session.store().userById(userId);
-    return user ? user->avatarURL : QString();
+    return user ? session.service().httpAddress(user->avatarURL) : QString();
 }
 
 } // namespace falen::devserver::DevSupport

@@ -1,10 +1,15 @@
 #include "devserver/commands/SettingsCommands.h"
 
+#include "devserver/commands/BoardCommands.h"
 #include "devserver/commands/DevCommandSupport.h"
+#include "devserver/DevStore.h"
+#include "devserver/DevTcpService.h"
+#include "foundation/QEVEnvironment.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -87,7 +92,7 @@ void userInfo(DevSession& session, QEVMessagePacket& request)
     QEVMessagePacket reply = DevSession::reply(kUserInfoReply);
     reply.appendLong(user->userId);
     reply.appendUTF8String(user->name);
-    reply.appendUTF8String(user->avatarURL);
+    reply.appendUTF8String(session.service().httpAddress(user->avatarURL));
     SQLite::Statement cover(db, "SELECT url FROM homepage_covers WHERE user_id = ?");
     cover.bind(1, std::int64_t(userId));
     reply.appendUTF8String(
@@ -149,11 +154,13 @@ void userInfoUpdate(DevSession& session, QEVMessagePacket& request)
         const QString suffix = request.readUTF8String();
         const qint32 length = request.readInt();
         const QByteArray picture = length > 0 ? request.readData(length) : QByteArray();
-        // The service keeps no files; the address names the picture by its digest.
-        const QString name = QString::fromLatin1(
-            QCryptographicHash::hash(picture, QCryptographicHash::Md5).toHex());
-        avatarURL = QStringLiteral("falen-dev://avatar/%1.%2").arg(name, suffix);
-        updateColumn(session, "UPDATE users SET avatar_url = ? WHERE id = ?", avatarURL);
+        // Kept and served over HTTP, named by its digest; the state keeps the path, since the
+        // HTTP port may change at the next start.
+        const QString name = QStringLiteral("avatar-%1-%2").arg(session.userId()).arg(
+            QString::fromLatin1(QCryptographicHash::hash(picture, QCryptographicHash::Md5).toHex()));
+        const QString path = keepReceivedFile(session.store(), name, suffix, picture);
+        updateColumn(session, "UPDATE users SET avatar_url = ? WHERE id = ?", path);
+        avatarURL = session.service().httpAddress(path);
         break;
     }
     case 2:
@@ -328,6 +335,43 @@ bool seedCourseTablesFromFixture(DevStore& store, const QJsonObject& fixture, QS
                       .toStdString());
         q.exec();
     }
+    return true;
+}
+
+bool seedSettingsFromFixture(DevStore& store, const QJsonObject& fixture, QString* error)
+{
+    SQLite::Database& db = store.database();
+    ensureSchema(db);
+    if (scalar(db, "SELECT COUNT(*) FROM red_flowers WHERE id > ?", 0) > 0)
+        return true; // a kept state already has its records
+    const QJsonArray groups = fixture.value(QStringLiteral("redFlowers")).toArray();
+    const qint64 now = QEVClock::currentMSecsSinceEpoch();
+    SQLite::Transaction transaction(db);
+    SQLite::Statement insert(
+        db, "INSERT INTO red_flowers (parent_id, content, time_ms) VALUES (?, ?, ?)");
+    for (const QJsonValue& value : groups) {
+        const QJsonObject group = value.toObject();
+        const qint64 parentId = group.value(QStringLiteral("parent")).toInteger();
+        const QJsonArray texts = group.value(QStringLiteral("texts")).toArray();
+        const qint64 count = group.value(QStringLiteral("count")).toInteger();
+        const qint64 stepMs = group.value(QStringLiteral("everyHours")).toInteger(24) * 3600000;
+        if (!store.userById(parentId) || texts.isEmpty() || count < 0) {
+            if (error)
+                *error = QStringLiteral("fixture: red flowers of unknown account %1 or without "
+                                        "texts")
+                             .arg(parentId);
+            return false;
+        }
+        // Record 0 is the newest, a few minutes old; each older one a step further back.
+        for (qint64 i = 0; i < count; ++i) {
+            insert.reset();
+            insert.bind(1, std::int64_t(parentId));
+            insert.bind(2, utf8(texts.at(int(i % texts.size())).toString()));
+            insert.bind(3, std::int64_t(now - 5 * 60000 - i * stepMs));
+            insert.exec();
+        }
+    }
+    transaction.commit();
     return true;
 }
 

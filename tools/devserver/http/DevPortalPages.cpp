@@ -104,6 +104,26 @@ void DevPortalPages::addRoutes(QHttpServer& server)
     server.route(study, Method::Get, [] { return htmlResponse(studyPage(QString())); });
     server.route(study + QStringLiteral("/sid/<arg>"), Method::Get,
                  [](const QString& token) { return htmlResponse(studyPage(token)); });
+    // The points shop's rules and history, for the signed-in user only.
+    static const struct {
+        const char* path;
+        const char* title;
+        const char* body;
+    } shopPages[] = {
+        {"/apps/exchangeshop/Client/rule", "金币规则",
+         "<h1>金币规则</h1><p>每天登录得 1 金币，发表班级圈话题得 2 金币。</p>"},
+        {"/apps/exchangeshop/Client/pointlog", "金币明细",
+         "<h1>金币明细</h1><p>今天 登录 +1</p><p>昨天 发表话题 +2</p>"}};
+    for (const auto& page : shopPages) {
+        const QString title = QString::fromUtf8(page.title);
+        const QString body = QString::fromUtf8(page.body);
+        server.route(QString::fromLatin1(page.path) + QStringLiteral("/sid/<arg>"), Method::Get,
+                     [title, body](const QString& token) {
+                         return htmlResponse(html(title, QStringLiteral("<p id=\"who\">%1</p>")
+                                                                 .arg(DevWebPages::greeting(token))
+                                                             + body));
+                     });
+    }
     server.route(QString::fromLatin1(kOrderCheckPath), Method::Get,
                  [](const QHttpServerRequest& request) {
                      return htmlResponse(orderCheckPage(origin(request)));

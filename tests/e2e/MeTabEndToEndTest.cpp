@@ -1,0 +1,371 @@
+// The "我" tab of the signed-in demo parent against the local service: its rows and their
+// screens, the profile requests of each tab choice, a new avatar from the album, the motto saved
+// and refused, the red flowers paged in twenties and the points.
+#include "app/AppTestSupport.h"
+#include "screens/media/ImagePickerTestSupport.h"
+
+#include "foundation/QEVNotificationNames.h"
+#include "screens/app/QEVLoginViewController.h"
+#include "screens/forum/QEVUserPageViewController.h"
+#include "screens/media/QEVImageSquareEditController.h"
+#include "screens/settings/QEVFlowerInfoViewController.h"
+#include "screens/settings/QEVMeViewController.h"
+#include "screens/settings/QEVModifySignViewController.h"
+#include "screens/settings/QEVScoresViewController.h"
+#include "screens/settings/QEVUserChildViewController.h"
+#include "screens/web/QEVWebViewController.h"
+#include "support/TestSupport.h"
+#include "ui/QEVActionSheet.h"
+#include "ui/QEVImageView.h"
+#include "ui/QEVNavigationViewController.h"
+#include "ui/QEVSettingAvatarTitleSelectCell.h"
+#include "ui/QEVSettingIconTitleContentCell.h"
+#include "ui/QEVSettingTitleContentMultiSelectCell.h"
+#include "ui/QEVTabBar.h"
+#include "ui/QEVTabBarController.h"
+#include "ui/QEVTableView.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+using falen::test::AppTest;
+using falen::test::screenshotDirectory;
+
+namespace {
+
+constexpr int kWaitMs = 30000;
+constexpr int kMeTab = 4;
+constexpr qint64 kDemoParent = 3001;
+
+// The demo school without its advert, so nothing lies over the screens.
+QString quietFixture(const QString& folder)
+{
+    QFile demo(falen::test::demoFixturePath());
+    if (!demo.open(QIODevice::ReadOnly))
+        return {};
+    QJsonObject fixture = QJsonDocument::fromJson(demo.readAll()).object();
+    QJsonObject http = fixture.value(QStringLiteral("http")).toObject();
+    QJsonObject ad = http.value(QStringLiteral("ad")).toObject();
+    ad.insert(QStringLiteral("isOpen"), 0);
+    http.insert(QStringLiteral("ad"), ad);
+    fixture.insert(QStringLiteral("http"), http);
+    const QString path = folder + QStringLiteral("/quiet.json");
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return {};
+    out.write(QJsonDocument(fixture).toJson());
+    return path;
+}
+
+class MeTabEndToEndTest : public AppTest {
+protected:
+    void TearDown() override
+    {
+        QEVFileChooser::setShared(nullptr);
+        AppTest::TearDown();
+        m_server.reset();
+    }
+
+    //! The service started, the demo parent signed in on the sign-in screen and the "我" tab
+    //! chosen with a finger.
+    void signInToMeTab(const QStringList& extraArgs = {})
+    {
+        m_server = std::make_unique<falen::test::DevServer>(
+            QStringList{QStringLiteral("--fixture"), quietFixture(m_root.path())} + extraArgs);
+        ASSERT_TRUE(m_server->isRunning()) << qPrintable(m_server->output());
+        m_server->configureClient();
+        launch();
+        auto* screen = qobject_cast<QEVLoginViewController*>(m_delegate->rootViewController());
+        ASSERT_NE(screen, nullptr);
+        QTest::keyClicks(screen->mobileTextField(), QStringLiteral("13900000001"));
+        QTest::keyClicks(screen->passwordTextField(), QStringLiteral("demo1234"));
+        screen->loginButton()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_delegate->isMainPageRoot(); }, kWaitMs));
+        QObject::connect(QEVMessageHandler::handler(), &QEVMessageHandler::packetProcessed, &m_context,
+                [this](qint16 command) { m_replies << command; });
+        tapMeTab();
+        ASSERT_NE(me(), nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return replies(0x1238) > 0; }, kWaitMs));
+    }
+
+    QEVTabBarController* shell() const
+    {
+        return qobject_cast<QEVTabBarController*>(m_delegate->rootViewController());
+    }
+    QEVNavigationViewController* stack() const
+    {
+        return qobject_cast<QEVNavigationViewController*>(shell()->viewControllers().value(kMeTab));
+    }
+    QEVMeViewController* me() const
+    {
+        return qobject_cast<QEVMeViewController*>(stack()->viewControllers().value(0));
+    }
+    void tapMeTab()
+    {
+        QEVTabBar* bar = shell()->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(kMeTab).center());
+    }
+    int replies(qint16 command) const { return int(m_replies.count(command)); }
+
+    //! A finger on a row of a table screen.
+    static void tapRow(QEVTableViewController* screen, const QEVIndexPath& row)
+    {
+        QEVTableViewCell* cell = screen->table()->cellForRowAtIndexPath(row);
+        ASSERT_NE(cell, nullptr);
+        QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(cell->width() / 2, cell->height() / 2));
+    }
+    template <typename Screen> Screen* top() const
+    {
+        return qobject_cast<Screen*>(stack()->topViewController());
+    }
+    void screenshot(const QString& name) const
+    {
+        QCoreApplication::processEvents();
+        window()->grab().save(screenshotDirectory() + QLatin1Char('/') + name);
+    }
+    //! The child profile, opened from the "我" tab's first row.
+    QEVUserChildViewController* openChildProfile()
+    {
+        tapRow(me(), {0, 0});
+        return top<QEVUserChildViewController>();
+    }
+    //! Saves `text` as the motto from the child profile's motto row.
+    QEVModifySignViewController* editMotto(QEVUserChildViewController* profile, const QString& text)
+    {
+        tapRow(profile, {1, 0});
+        auto* editor = top<QEVModifySignViewController>();
+        if (!editor)
+            return nullptr;
+        editor->contentTextView()->clear();
+        falen::test::typeText(editor->contentTextView(), text);
+        Q_EMIT editor->navigationRightItem()->triggered();
+        return editor;
+    }
+
+    std::unique_ptr<falen::test::DevServer> m_server;
+    QObject m_context;
+    QList<qint16> m_replies;
+};
+
+TEST_F(MeTabEndToEndTest, EachRowPushesItsScreenWithOneEventAndEachChoiceAsksAgain)
+{
+    signInToMeTab();
+    screenshot(QStringLiteral("me-tab.png"));
+    // Tapping "我" again while it shows asks for the profile and the topic count once more.
+    const int profiles = replies(0x1238);
+    const int counts = replies(0x1260);
+    tapMeTab();
+    tapMeTab();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return replies(0x1238) == profiles + 2; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return replies(0x1260) == counts + 2; }, kWaitMs));
+
+    const struct {
+        QEVIndexPath row;
+        const char* event;
+        const char* title;
+    } rows[] = {{{0, 0}, "event_myinfo", "李明"},
+                {{1, 0}, "event_homepage", nullptr},
+                {{1, 1}, "event_favorite", "我的收藏"},
+                {{1, 2}, "event_credits", "我的金币"},
+                {{2, 0}, "event_setting", "设置"}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.event);
+        m_platform->analytics->events.clear();
+        tapRow(me(), r.row);
+        ASSERT_EQ(stack()->viewControllers().size(), 2);
+        QEVViewController* pushed = stack()->topViewController();
+        EXPECT_TRUE(pushed->hidesBottomBarWhenPushed());
+        if (r.title)
+            EXPECT_EQ(pushed->title(), QString::fromUtf8(r.title));
+        else
+            EXPECT_EQ(qobject_cast<QEVUserPageViewController*>(pushed)->userId(), kDemoParent);
+        EXPECT_EQ(m_platform->analytics->events, QStringList{QString::fromLatin1(r.event)});
+        stack()->popViewController(false);
+        falen::test::flushDeletes();
+        EXPECT_EQ(stack()->topViewController(), me());
+    }
+}
+
+TEST_F(MeTabEndToEndTest, AnAvatarFromTheAlbumShowsFromTheServiceAddress)
+{
+    auto chooser = std::make_shared<RecordingFileChooser>();
+    QEVFileChooser::setShared(chooser);
+    m_platform->photoLibrary->root = m_root.path();
+    QImage picture(300, 300, QImage::Format_RGB32);
+    picture.fill(QColor(220, 40, 40));
+    const QString file = m_root.path() + QStringLiteral("/red.png");
+    ASSERT_TRUE(picture.save(file));
+    signInToMeTab();
+    ASSERT_TRUE(QEVSetting::sharedSetting()->avatarURL().isEmpty());
+    int firstAvatars = 0;
+    QEVNotificationCenter::defaultCenter()->observe(
+        QString::fromLatin1(QEVNotifyUserInfoHasUpdated), &m_context,
+        [&](const QVariant&) { ++firstAvatars; });
+
+    QEVUserChildViewController* profile = openChildProfile();
+    ASSERT_NE(profile, nullptr);
+    screenshot(QStringLiteral("me-child-profile.png"));
+    tapRow(profile, {0, 0});
+    const QList<QEVActionSheet*> sheets = QEVActionSheet::visibleSheets();
+    ASSERT_EQ(sheets.size(), 1);
+    EXPECT_EQ(sheets.at(0)->buttonTitles(),
+              (QStringList{QStringLiteral("拍照"), QStringLiteral("手机相册"), QStringLiteral("取消")}));
+    QTest::mouseClick(sheets.at(0)->buttonAt(1), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !chooser->pending.empty(); }, kWaitMs));
+    ASSERT_TRUE(chooser->finish(file));
+    falen::test::ManualAnimations::runPending();
+    auto* editor = qobject_cast<QEVImageSquareEditController*>(profile->presentedViewController());
+    ASSERT_NE(editor, nullptr);
+    for (QPushButton* button : editor->findChildren<QPushButton*>()) {
+        if (button->text() == QStringLiteral("选取"))
+            QTest::mouseClick(button, Qt::LeftButton);
+    }
+    const QString prefix = QStringLiteral("http://127.0.0.1:%1/").arg(m_server->httpPort());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QEVSetting::sharedSetting()->avatarURL().startsWith(prefix); }, kWaitMs))
+        << QEVSetting::sharedSetting()->avatarURL().toStdString();
+    EXPECT_EQ(firstAvatars, 1);
+
+    // Back on "我", the row shows the picture the service serves at that address.
+    stack()->popViewController(false);
+    falen::test::flushDeletes();
+    const auto shownRed = [&] {
+        auto* row = static_cast<QEVSettingAvatarTitleSelectCell*>(
+            me()->table()->cellForRowAtIndexPath({0, 0}));
+        const QImage shown = row ? row->avatarImageView()->image().toImage() : QImage();
+        if (shown.isNull())
+            return false;
+        const QColor centre = shown.pixelColor(shown.width() / 2, shown.height() / 2);
+        return centre.red() > 180 && centre.green() < 90;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(shownRed, kWaitMs));
+    screenshot(QStringLiteral("me-tab-new-avatar.png"));
+
+    // A second new avatar is no longer the account's first.
+    profile = openChildProfile();
+    ASSERT_NE(profile, nullptr);
+    const QString first = QEVSetting::sharedSetting()->avatarURL();
+    picture.fill(QColor(40, 40, 220));
+    profile->sendAvatar(picture);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QEVSetting::sharedSetting()->avatarURL() != first; }, kWaitMs));
+    EXPECT_EQ(firstAvatars, 1);
+}
+
+TEST_F(MeTabEndToEndTest, AMottoIsSavedOnlyOnceTheServiceTakesIt)
+{
+    signInToMeTab();
+    QEVUserChildViewController* profile = openChildProfile();
+    ASSERT_NE(profile, nullptr);
+    QEVModifySignViewController* editor = editMotto(profile, QStringLiteral("每天进步一点点"));
+    ASSERT_NE(editor, nullptr);
+    screenshot(QStringLiteral("me-motto-editor.png"));
+    EXPECT_EQ(QEVSetting::sharedSetting()->signature(), QStringLiteral("天天向上"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return top<QEVUserChildViewController>() != nullptr; },
+                                kWaitMs));
+    EXPECT_EQ(QEVSetting::sharedSetting()->signature(), QStringLiteral("每天进步一点点"));
+    auto* row = static_cast<QEVSettingTitleContentMultiSelectCell*>(
+        profile->table()->cellForRowAtIndexPath({1, 0}));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->contentLabel()->text(), QStringLiteral("每天进步一点点"));
+    EXPECT_EQ(m_server->stateValue("SELECT signature FROM users WHERE id = ?", kDemoParent),
+              QStringLiteral("每天进步一点点"));
+}
+
+TEST_F(MeTabEndToEndTest, ARefusedMottoKeepsTheOldOneAndSaysWhy)
+{
+    signInToMeTab({QStringLiteral("--refuse"), QStringLiteral("0x1261:0x1262:1:成长宣言含有敏感词")});
+    QEVUserChildViewController* profile = openChildProfile();
+    ASSERT_NE(profile, nullptr);
+    QEVModifySignViewController* editor = editMotto(profile, QStringLiteral("新的宣言"));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QEVAlertView::visibleAlerts().isEmpty(); }, kWaitMs));
+    EXPECT_EQ(QEVAlertView::visibleAlerts().at(0)->message(), QStringLiteral("成长宣言含有敏感词"));
+    EXPECT_EQ(top<QEVModifySignViewController>(), editor);
+    EXPECT_EQ(editor->contentTextView()->toPlainText(), QStringLiteral("新的宣言"));
+    EXPECT_EQ(QEVSetting::sharedSetting()->signature(), QStringLiteral("天天向上"));
+}
+
+TEST_F(MeTabEndToEndTest, FortyFiveRedFlowersComeInThreePages)
+{
+    signInToMeTab();
+    // Pushed as the contact profile pushes it for the parent it shows.
+    auto* flowers = new QEVFlowerInfoViewController(kDemoParent);
+    flowers->setHidesBottomBarWhenPushed(true);
+    stack()->pushViewController(flowers, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return flowers->modelArray().size() == 20; }, kWaitMs));
+    screenshot(QStringLiteral("me-red-flowers.png"));
+    for (int page = 2; page <= 3; ++page) {
+        ASSERT_TRUE(flowers->canLoadMore());
+        flowers->table()->setContentOffset(
+            {0, flowers->table()->contentSize().height() - flowers->table()->height()});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return replies(0x210E) == page; }, kWaitMs)) << page;
+    }
+    EXPECT_EQ(flowers->modelArray().size(), 45);
+    EXPECT_FALSE(flowers->canLoadMore());
+    EXPECT_EQ(flowers->page(), 4);
+    // Newest first across the pages: no record repeats or goes back in time.
+    for (int i = 1; i < 45; ++i)
+        EXPECT_LT(flowers->modelArray().at(i).time, flowers->modelArray().at(i - 1).time) << i;
+    EXPECT_EQ(replies(0x210E), 3);
+}
+
+TEST_F(MeTabEndToEndTest, ARefusedFlowerPageCanBeAskedAgain)
+{
+    signInToMeTab();
+    // Another parent's flowers are not this parent's to read: the service refuses the page.
+    auto* flowers = new QEVFlowerInfoViewController(3002);
+    stack()->pushViewController(flowers, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return replies(0x210E) == 1; }, kWaitMs));
+    EXPECT_FALSE(flowers->isLoading());
+    EXPECT_FALSE(flowers->isLoadingMore());
+    EXPECT_TRUE(flowers->modelArray().isEmpty());
+    flowers->table()->setContentOffset({0, 1});
+    flowers->loadMore();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return replies(0x210E) == 2; }, kWaitMs));
+    EXPECT_EQ(flowers->page(), 1);
+}
+
+TEST_F(MeTabEndToEndTest, PointsOfTheDemoParentAndTheShopPages)
+{
+    signInToMeTab();
+    tapRow(me(), {1, 2});
+    auto* scores = top<QEVScoresViewController>();
+    ASSERT_NE(scores, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return scores->currentScoresCell()->contentLabel()->text() == "120"; }, kWaitMs));
+    EXPECT_EQ(scores->changeScoresCell()->contentLabel()->text(), QStringLiteral("80"));
+    screenshot(QStringLiteral("me-points.png"));
+
+    const struct {
+        const char* button;
+        const char* path;
+    } pages[] = {{"金币规则", QEVScoresViewController::kRulePath},
+                 {"查看金币明细", QEVScoresViewController::kDetailPath}};
+    for (const auto& page : pages) {
+        QPushButton* button = nullptr;
+        for (QPushButton* b : scores->findChildren<QPushButton*>()) {
+            if (b->text() == QString::fromUtf8(page.button))
+                button = b;
+        }
+        ASSERT_NE(button, nullptr) << page.button;
+        QTest::mouseClick(button, Qt::LeftButton);
+        auto* browser = top<QEVWebViewController>();
+        ASSERT_NE(browser, nullptr) << page.button;
+        const QString address = browser->request().url.toString();
+        EXPECT_TRUE(address.startsWith(QStringLiteral("http://127.0.0.1:%1%2/sid/")
+                                           .arg(m_server->httpPort())
+                                           .arg(QString::fromLatin1(page.path))))
+            << address.toStdString();
+        EXPECT_FALSE(browser->showActionButton());
+        stack()->popViewController(false);
+        falen::test::flushDeletes();
+    }
+}
+
+} // namespace

@@ -1,0 +1,225 @@
+// The account screens behind "我" on their own: the child's class rows, the motto editor's limit
+// and input filter, the red-flower pages and the points replies.
+#include "app/AppTestSupport.h"
+
+#include "foundation/QEVNotificationNames.h"
+#include "protocol/settings/QEVSafflowerRecordsProtocol.h"
+#include "screens/settings/QEVFlowerInfoViewController.h"
+#include "screens/settings/QEVModifySignViewController.h"
+#include "screens/settings/QEVScoresViewController.h"
+#include "screens/settings/QEVUserChildViewController.h"
+#include "ui/QEVAlertView.h"
+#include "ui/QEVNavigationViewController.h"
+#include "ui/QEVTableView.h"
+#include "ui/QEVWindow.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTest>
+
+using falen::test::AppTest;
+using Sign = QEVModifySignViewController;
+
+namespace {
+
+TEST(QEVUserChildRows, ClassesSplitOnCommasWithDashesAsLineBreaks)
+{
+    const struct {
+        const char* info;
+        QStringList rows;
+    } cases[] = {
+        {"", {""}},
+        {"一年级(1)班", {"一年级(1)班"}},
+        {"一年级(1)班,兴趣班", {"一年级(1)班", "兴趣班"}},
+        {"奥维亚一小-一年级(1)班,兴趣班", {"奥维亚一小\n一年级(1)班", "兴趣班"}},
+        {"a-b-c", {"a\nb\nc"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QEVUserChildViewController::classRows(QString::fromUtf8(c.info)), c.rows)
+            << c.info;
+}
+
+TEST(QEVModifySign, InputFilterCountAndLimitText)
+{
+    const struct {
+        QString replacement;
+        Sign::InputAction action;
+    } cases[] = {
+        {QString(), Sign::InputAction::Accept},
+        {QStringLiteral("\n"), Sign::InputAction::CloseKeyboard},
+        {QStringLiteral("好"), Sign::InputAction::Accept},
+        {QStringLiteral("a\n"), Sign::InputAction::Accept},
+        {QStringLiteral("😀"), Sign::InputAction::AppendEmojiMark},
+        {QStringLiteral("😀好"), Sign::InputAction::AppendEmojiMark},
+        {QString(QChar(0x2028)), Sign::InputAction::Accept},
+        {QString(QChar(0xE000)), Sign::InputAction::AppendEmojiMark},
+        {QString(QChar(0x0001)), Sign::InputAction::AppendEmojiMark},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Sign::inputAction(c.replacement), c.action) << c.replacement.toStdString();
+
+    EXPECT_EQ(Sign::remainingCount(QString(30, u'字')), 0);
+    EXPECT_EQ(Sign::remainingCount(QString(31, u'字')), -1);
+    // An emoji counts as the two units the service counts.
+    EXPECT_EQ(Sign::remainingCount(QStringLiteral("😀")), 28);
+    EXPECT_EQ(Sign::tooLongMessage(QStringLiteral("成长宣言")), QStringLiteral("成长宣言不能起过30个字"));
+}
+
+TEST(QEVScores, ValuesFromReplies)
+{
+    const struct {
+        const char* body;
+        const char* current;
+        const char* exchangeable;
+    } cases[] = {
+        {R"({"markNum":120,"oldscore":"80"})", "120", "80"},
+        {R"({"markNum":"35"})", "35", ""},
+        {R"({"markNum":null,"oldscore":[1]})", "", ""},
+        {"<html>", "", ""},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        const auto scores = QEVScoresViewController::scoresFromReply(QByteArray(c.body));
+        EXPECT_EQ(scores.current, QString::fromUtf8(c.current)) << c.body;
+        EXPECT_EQ(scores.exchangeable, QString::fromUtf8(c.exchangeable)) << c.body;
+    }
+}
+
+//! A screen shown alone in a phone-sized window, with the shared instances fresh.
+class AccountScreenTest : public AppTest {
+protected:
+    void show(QEVViewController* root)
+    {
+        m_window = std::make_unique<QEVWindow>();
+        m_nav = new QEVNavigationViewController(root);
+        m_window->setRootViewController(m_nav);
+        m_window->makeKeyAndVisible();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        falen::test::flushDeletes();
+        AppTest::TearDown();
+    }
+    static void postPage(int count)
+    {
+        auto page = std::make_shared<QEVSafflowerRecordsProtocol>();
+        page->length = qint8(count);
+        if (count > 0) {
+            QStringList texts;
+            QList<QDateTime> dates;
+            for (int i = 0; i < count; ++i) {
+                texts << QStringLiteral("小红花 %1").arg(i);
+                dates << QDateTime::fromSecsSinceEpoch(1700000000 - i);
+            }
+            page->contents = texts;
+            page->dates = dates;
+        }
+        QEVNotificationCenter::defaultCenter()->postObject(
+            QString::fromLatin1(QEVNotifyQEVSafflowerRecords), page);
+    }
+    std::unique_ptr<QEVWindow> m_window;
+    QEVNavigationViewController* m_nav = nullptr;
+};
+
+TEST_F(AccountScreenTest, FlowerPagesKeepTheFooterWhileFullAndEndOnAShortOne)
+{
+    const struct {
+        const char* what;
+        QList<int> pages;
+        int rows;
+        bool footerAtEnd;
+    } cases[] = {
+        {"45 records", {20, 20, 5}, 45, false},
+        {"exactly 20: the empty second page ends it", {20, 0}, 20, false},
+        {"an empty first page", {0}, 0, false},
+        {"two full pages so far", {20, 20}, 40, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* flowers = new QEVFlowerInfoViewController(3001);
+        show(flowers);
+        EXPECT_EQ(QEVFlowerInfoViewController::positionOfPage(flowers->page()), 0);
+        EXPECT_TRUE(flowers->isLoading());
+        for (int count : c.pages)
+            postPage(count);
+        EXPECT_FALSE(flowers->isLoading());
+        EXPECT_EQ(flowers->modelArray().size(), c.rows);
+        EXPECT_EQ(flowers->table()->numberOfRowsInSection(0), c.rows);
+        EXPECT_EQ(flowers->page(), 1 + int(c.pages.size()));
+        EXPECT_EQ(flowers->canLoadMore(), c.footerAtEnd);
+        EXPECT_EQ(flowers->table()->tableFooterView() != nullptr, c.footerAtEnd);
+        m_window.reset();
+        falen::test::flushDeletes();
+    }
+    EXPECT_EQ(QEVFlowerInfoViewController::positionOfPage(3), 40);
+}
+
+TEST_F(AccountScreenTest, AFailedFlowerPageClearsTheLoadingMarks)
+{
+    auto* flowers = new QEVFlowerInfoViewController(3001);
+    show(flowers);
+    postPage(20);
+    flowers->loadMore();
+    ASSERT_TRUE(flowers->isLoadingMore());
+    QEVNotificationCenter::defaultCenter()->post(
+        QString::fromLatin1(QEVNotifyQEVSafflowerRecordsFailed), QStringLiteral("没有权限"));
+    EXPECT_FALSE(flowers->isLoading());
+    EXPECT_FALSE(flowers->isLoadingMore());
+    EXPECT_TRUE(flowers->canLoadMore());
+    EXPECT_EQ(flowers->page(), 2);
+    EXPECT_EQ(falen::test::shownNote(flowers), QStringLiteral("没有权限"));
+    flowers->loadMore();
+    EXPECT_TRUE(flowers->isLoading());
+}
+
+TEST_F(AccountScreenTest, MottoEditorFiltersCountsAndRefusesPastTheLimit)
+{
+    QEVSetting::sharedSetting()->setSignature(QStringLiteral("天天向上"));
+    auto* editor = new Sign(Sign::kGrowthMotto);
+    show(editor);
+    QPlainTextEdit* text = editor->contentTextView();
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([text] { return text->hasFocus(); }, 2000));
+    EXPECT_EQ(editor->countLabel()->text(), QStringLiteral("26"));
+
+    // An emoji typed at the start, in the middle or at the end: the mark goes to the end.
+    const struct {
+        int cursor;
+    } places[] = {{0}, {2}, {-1}};
+    QString expected = QStringLiteral("天天向上");
+    for (const auto& place : places) {
+        QTextCursor cursor = text->textCursor();
+        cursor.setPosition(place.cursor < 0 ? int(text->toPlainText().size()) : place.cursor);
+        text->setTextCursor(cursor);
+        falen::test::typeText(text, QStringLiteral("😀"));
+        expected += QStringLiteral("[表情]");
+        EXPECT_EQ(text->toPlainText(), expected) << place.cursor;
+    }
+    // The return key closes the keyboard and adds no line.
+    text->setFocus();
+    QTest::keyClick(text, Qt::Key_Return);
+    EXPECT_FALSE(text->hasFocus());
+    EXPECT_EQ(text->toPlainText(), expected);
+
+    // 31 units: the count turns red at -1, and saving says why and sends nothing.
+    text->setPlainText(QString(31, u'好'));
+    EXPECT_EQ(editor->countLabel()->text(), QStringLiteral("-1"));
+    EXPECT_TRUE(editor->countLabel()->styleSheet().contains(QStringLiteral("red")));
+    editor->goSave();
+    ASSERT_EQ(QEVAlertView::visibleAlerts().size(), 1);
+    EXPECT_EQ(QEVAlertView::visibleAlerts().at(0)->message(), QStringLiteral("成长宣言不能起过30个字"));
+    EXPECT_FALSE(editor->pendingText().has_value());
+    QEVAlertView::visibleAlerts().at(0)->dismissWithClickedButtonIndex(0);
+
+    // 30 units are sent; the record keeps the old motto until the service answers.
+    text->setPlainText(QString(30, u'好'));
+    EXPECT_EQ(editor->countLabel()->text(), QStringLiteral("0"));
+    EXPECT_FALSE(editor->countLabel()->styleSheet().contains(QStringLiteral("red")));
+    editor->goSave();
+    EXPECT_EQ(editor->pendingText(), QString(30, u'好'));
+    EXPECT_EQ(QEVSetting::sharedSetting()->signature(), QStringLiteral("天天向上"));
+}
+
+} // namespace
