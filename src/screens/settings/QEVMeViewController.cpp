@@ -5,8 +5,10 @@
 #include "foundation/platform/QEVAnalytics.h"
 #include "foundation/platform/QEVPlatform.h"
 #include "model/QEVSetting.h"
+#include "screens/favorite/QEVFavoriteViewController.h"
 #include "screens/forum/QEVUserPageViewController.h"
 #include "screens/settings/QEVScoresViewController.h"
+#include "screens/settings/QEVSettingViewController.h"
 #include "screens/settings/QEVUserChildViewController.h"
 #include "ui/QEVImageLoader.h"
 #include "ui/QEVImageView.h"
@@ -20,25 +22,6 @@
 #include <QLabel>
 
 namespace {
-
-//! A plain titled screen for an area whose own screen is not here yet.
-QEVViewController* titledStandIn(const QString& title)
-{
-    auto* screen = new QEVViewController();
-    screen->setTitle(title);
-    return screen;
-}
-
-// Stand-ins: each return line becomes the area's own screen once it lands.
-QEVViewController* favoritePage()
-{
-    return titledStandIn(QStringLiteral("我的收藏"));
-}
-
-QEVViewController* settingPage()
-{
-    return titledStandIn(QStringLiteral("设置"));
-}
 
 struct EntryRow {
     const char* title;
@@ -202,7 +185,7 @@ void QEVMeViewController::goUserHomePage()
 
 void QEVMeViewController::goFavoritePage()
 {
-    push(favoritePage(), "event_favorite");
+    push(new QEVFavoriteViewController(), "event_favorite");
 }
 
 void QEVMeViewController::goMyScores()
@@ -212,5 +195,5 @@ void QEVMeViewController::goMyScores()
 
 void QEVMeViewController::goSettingPage()
 {
-    push(settingPage(), "event_setting");
+    push(new QEVSettingViewController(), "event_setting");
 }
