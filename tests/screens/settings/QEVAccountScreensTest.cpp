@@ -2,9 +2,11 @@
 // and input filter, the red-flower pages and the points replies.
 #include "app/AppTestSupport.h"
 
+#include "foundation/QEVAppRouter.h"
 #include "foundation/QEVNotificationNames.h"
 #include "protocol/settings/QEVSafflowerRecordsProtocol.h"
 #include "screens/settings/QEVFlowerInfoViewController.h"
+#include "screens/settings/QEVMeViewController.h"
 #include "screens/settings/QEVModifySignViewController.h"
 #include "screens/settings/QEVScoresViewController.h"
 #include "screens/settings/QEVUserChildViewController.h"
@@ -122,6 +124,38 @@ protected:
     std::unique_ptr<QEVWindow> m_window;
     QEVNavigationViewController* m_nav = nullptr;
 };
+
+//! Counts the sign-in pages asked for.
+class SignInRouter final : public QEVAppRouter {
+public:
+    void loadLoginPage() override { ++loginPages; }
+    void loadMainPage() override {}
+    void loadSycContactPage(float) override {}
+    void loadVisitorMainPage() override {}
+    void registerForRemoteNotification() override {}
+    bool isMainPageRoot() const override { return false; }
+    int loginPages = 0;
+};
+
+TEST_F(AccountScreenTest, MeScreenWaitsForItsViewAndLeadsAGuestToSignIn)
+{
+    // A new avatar before the tab was ever shown builds nothing.
+    QEVMeViewController me;
+    QEVSetting::sharedSetting()->setAvatarURL(QStringLiteral("http://127.0.0.1:9/a.jpg"));
+    QEVSetting::sharedSetting()->setTopicCount(3);
+    EXPECT_FALSE(me.isViewLoaded());
+
+    SignInRouter router;
+    QEVAppRouter::setRouter(&router);
+    QEVSetting::sharedSetting()->setUserId(3001);
+    EXPECT_EQ(me.leftBarButtonItem(), nullptr);
+    QEVSetting::sharedSetting()->setUserId(0);
+    QEVBarButtonItem* back = me.leftBarButtonItem();
+    ASSERT_NE(back, nullptr);
+    Q_EMIT back->triggered();
+    EXPECT_EQ(router.loginPages, 1);
+    QEVAppRouter::setRouter(nullptr);
+}
 
 TEST_F(AccountScreenTest, FlowerPagesKeepTheFooterWhileFullAndEndOnAShortOne)
 {
