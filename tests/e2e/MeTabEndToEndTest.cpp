@@ -275,6 +275,9 @@ TEST_F(MeTabEndToEndTest, AMottoIsSavedOnlyOnceTheServiceTakesIt)
     EXPECT_EQ(row->contentLabel()->text(), QStringLiteral("每天进步一点点"));
     EXPECT_EQ(m_server->stateValue("SELECT signature FROM users WHERE id = ?", kDemoParent),
               QStringLiteral("每天进步一点点"));
+    // The next launch over the same files has it, though this one never saved on leaving.
+    launch();
+    EXPECT_EQ(QEVSetting::sharedSetting()->signature(), QStringLiteral("每天进步一点点"));
 }
 
 TEST_F(MeTabEndToEndTest, ARefusedMottoKeepsTheOldOneAndSaysWhy)

@@ -203,7 +203,10 @@ void QEVModifySignViewController::modifySignNotify()
 {
     if (!m_pendingText)
         return;
-    QEVSetting::sharedSetting()->setSignature(*m_pendingText);
+    QEVSetting* setting = QEVSetting::sharedSetting();
+    setting->setSignature(*m_pendingText);
+    // Kept at once: no later reply brings the motto back if the process ends unsaved.
+    setting->updateTableUserValue(*m_pendingText, QStringLiteral("signature"));
     m_pendingText.reset();
     if (QEVNavigationViewController* stack = navigationController())
         stack->popViewController(true);
