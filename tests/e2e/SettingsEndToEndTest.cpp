@@ -9,6 +9,7 @@
 #include "screens/app/QEVMainViewController.h"
 #include "screens/settings/QEVAboutViewController.h"
 #include "screens/settings/QEVGeneralViewController.h"
+#include "screens/settings/QEVMeViewController.h"
 #include "screens/settings/QEVMsgNotifyTimeIntevalViewController.h"
 #include "screens/settings/QEVRecMsgNotifySettingViewController.h"
 #include "screens/settings/QEVSettingViewController.h"
@@ -83,7 +84,7 @@ protected:
         screen->loginButton()->click();
         return QTest::qWaitFor([&] { return m_delegate->isMainPageRoot(); }, 20000);
     }
-    //! "设置" on the "我" tab's stack.
+    //! The "我" tab, then its "设置" row.
     QEVSettingViewController* openSettings()
     {
         auto* shell = qobject_cast<QEVMainViewController*>(m_delegate->rootViewController());
@@ -91,12 +92,20 @@ protected:
             return nullptr;
         shell->setSelectedIndex(4);
         m_stack = qobject_cast<QEVNavigationViewController*>(shell->viewControllers().value(4));
-        if (!m_stack)
+        auto* me = m_stack ? qobject_cast<QEVMeViewController*>(m_stack->topViewController())
+                           : nullptr;
+        if (!me)
             return nullptr;
-        auto* settings = new QEVSettingViewController;
-        settings->setHidesBottomBarWhenPushed(true);
-        m_stack->pushViewController(settings, false);
         settle();
+        QEVTableViewCell* row = me->table()->cellForRowAtIndexPath({2, 0});
+        if (!row)
+            return nullptr;
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(100, row->height() / 2));
+        m_animations->runPending();
+        settle();
+        auto* settings = qobject_cast<QEVSettingViewController*>(top());
+        if (settings)
+            EXPECT_TRUE(settings->hidesBottomBarWhenPushed());
         return settings;
     }
     static void settle()
@@ -321,4 +330,37 @@ TEST_F(SettingsEndToEndTest, TheIntroductionPageLoadsFromTheClientWithTheNetwork
     EXPECT_EQ(heading, QStringLiteral("Orvia“Falen”家长版"));
     QTest::qWait(300);
     EXPECT_TRUE(window()->grab().save(screenshotDirectory() + "/settings-about-page.png"));
+}
+
+TEST_F(SettingsEndToEndTest, ThePasswordPageCarriesTheTokenAndItsEndSignsOut)
+{
+    launch();
+    ASSERT_TRUE(signIn());
+    QEVSettingViewController* settings = openSettings();
+    ASSERT_NE(settings, nullptr);
+    QEVWebView::setFactory({});
+    const auto restore = qScopeGuard([] {
+        QEVWebView::setFactory([](QWidget* parent) { return new QEVScriptedWebView(parent); });
+    });
+    tapRow(settings, 0, 2);
+    auto* page = qobject_cast<QEVWebViewController*>(top());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([page] { return page->loadProgress().loadingProgress == 1.0f; },
+                                30000));
+    const auto evaluate = [page](const QString& script) {
+        QVariant result;
+        bool done = false;
+        page->webView()->evaluateJavaScript(script, page, [&](const QVariant& value) {
+            result = value;
+            done = true;
+        });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 30000));
+        return result;
+    };
+    // The service read the token it was given.
+    EXPECT_EQ(evaluate(QStringLiteral("document.getElementById('who').innerText")).toString(),
+              QStringLiteral("家长 3001 您好"));
+    evaluate(QStringLiteral("document.getElementById('done').click(); true"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return signInScreen() != nullptr; }, 30000));
+    EXPECT_FALSE(QEVSetting::sharedSetting()->isAutoLogin());
 }

@@ -1,12 +1,12 @@
 #include "screens/settings/QEVSettingViewController.h"
 
+#include "foundation/Utils.h"
 #include "model/QEVSetting.h"
 #include "model/QEVWebToken.h"
 #include "screens/settings/QEVAboutViewController.h"
 #include "screens/settings/QEVGeneralViewController.h"
 #include "screens/settings/QEVRecMsgNotifySettingViewController.h"
 #include "screens/web/QEVHandOffWebViewController.h"
-#include "foundation/Utils.h"
 #include "ui/QEVActionSheet.h"
 #include "ui/QEVAppStyle.h"
 #include "ui/QEVButton.h"

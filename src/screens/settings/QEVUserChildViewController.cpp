@@ -3,15 +3,10 @@
 #include "connection/QEVMessageHandler.h"
 #include "foundation/QEVNotificationCenter.h"
 #include "foundation/Utils.h"
-#include "foundation/platform/QEVAnalytics.h"
-#include "foundation/platform/QEVPlatform.h"
 #include "model/QEVSetting.h"
 #include "protocol/settings/QEVUserInfoUpdateNewProtocol.h"
-#include "screens/media/QEVImagePickerController.h"
-#include "screens/media/QEVPhoto.h"
-#include "screens/media/QEVPhotoBrowserController.h"
+#include "screens/settings/QEVAvatarChanger.h"
 #include "screens/settings/QEVModifySignViewController.h"
-#include "ui/QEVActionSheet.h"
 #include "ui/QEVAppStyle.h"
 #include "ui/QEVImageLoader.h"
 #include "ui/QEVImageView.h"
@@ -24,37 +19,25 @@
 #include "ui/QEVWindow.h"
 #include "ui/UtilsUI.h"
 
-#include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
-#include <QSaveFile>
-#include <QThreadPool>
 
 namespace {
 
 const QString kMottoTitle = QStringLiteral("成长宣言");
 const QString kClassTitle = QStringLiteral("班级");
 
-QString name(const char* notification)
-{
-    return QString::fromLatin1(notification);
-}
-
 } // namespace
 
 QEVUserChildViewController::QEVUserChildViewController(QWidget* parent)
     : QEVTableViewController(parent)
+    , m_avatarChanger(new QEVAvatarChanger(this))
 {
     QEVSetting* setting = QEVSetting::sharedSetting();
     setTitle(setting->childName());
     m_classInfos = classRows(setting->childClassInfo());
-    QEVNotificationCenter* center = QEVNotificationCenter::defaultCenter();
-    center->observe(name(QEVNotifyUserInfoUpdate1), this, [this](const QVariant& object) {
-        const auto reply = object.value<std::shared_ptr<QEVUserInfoUpdateNewProtocol>>();
-        modifyAvatarNotify(reply ? reply->avatarURL : QString());
-    });
-    center->observe(name(QEVNotifyUserInfoUpdateFailed), this,
-                    [this](const QVariant& object) { modifyAvatarFailed(object.toString()); });
+    connect(m_avatarChanger, &QEVAvatarChanger::avatarChanged, this,
+            &QEVUserChildViewController::reloadIfLoaded);
     for (auto changed : {&QEVSetting::avatarURLChanged, &QEVSetting::childNameChanged,
                          &QEVSetting::childSexChanged, &QEVSetting::birthdayChanged,
                          &QEVSetting::signatureChanged})
@@ -76,11 +59,7 @@ QStringList QEVUserChildViewController::classRows(const QString& childClassInfo)
 
 QEVUserInfoUpdateNewProtocol QEVUserChildViewController::avatarUpdateRequest(const QByteArray& webp)
 {
-    QEVUserInfoUpdateNewProtocol request;
-    request.type = 1;
-    request.filename = QStringLiteral("webp");
-    request.content = webp;
-    return request;
+    return QEVAvatarChanger::avatarUpdateRequest(webp);
 }
 
 QWidget* QEVUserChildViewController::footerView()
@@ -189,119 +168,37 @@ void QEVUserChildViewController::didSelectRowAtIndexPath(QEVTableView* tableView
 
 void QEVUserChildViewController::viewAvatar(const QString& avatarURL, QEVImageView* fromImageView)
 {
-    auto photo = std::make_shared<QEVPhoto>();
-    photo->fromImageView = fromImageView;
-    if (!avatarURL.isEmpty())
-        photo->imageURL = Utils::bigAvatarURLFromURLString(avatarURL);
-    else
-        photo->image = QEVImages::named(QStringLiteral("Avatar_default_small"));
-    auto* browser = new QEVPhotoBrowserController(window());
-    browser->setPhotos({photo});
-    browser->setCurrentIndex(0);
-    browser->show();
+    QEVAvatarChanger::viewAvatar(window(), avatarURL, fromImageView);
 }
 
 void QEVUserChildViewController::changeAvatarInfo()
 {
-    const bool camera = QEVImagePickerController::isCameraAvailable();
-    QStringList buttons;
-    if (camera)
-        buttons << QStringLiteral("拍照");
-    buttons << QStringLiteral("手机相册");
-    auto* sheet =
-        new QEVActionSheet(QStringLiteral("修改头像"), QStringLiteral("取消"), QString(), buttons);
-    sheet->setTag(camera ? kSheetWithCamera : kSheetAlbumOnly);
-    QPointer<QEVUserChildViewController> self(this);
-    sheet->showInView(this, [self, sheet](int index) {
-        if (self && index != sheet->cancelButtonIndex())
-            self->actionSheetDidDismiss(sheet->tag(), index);
-    });
-    QEVPlatform::analytics()->event(QStringLiteral("event_set_avatar"));
+    m_avatarChanger->changeAvatarInfo();
 }
 
 void QEVUserChildViewController::actionSheetDidDismiss(int tag, int buttonIndex)
 {
-    if (tag == kSheetWithCamera && buttonIndex == 0)
-        goCapture();
-    else if ((tag == kSheetWithCamera && buttonIndex == 1)
-             || (tag == kSheetAlbumOnly && buttonIndex == 0))
-        goPhotoLibrary();
+    m_avatarChanger->actionSheetDidDismiss(tag, buttonIndex);
 }
 
 void QEVUserChildViewController::goCapture()
 {
-    openPicker(2);
+    m_avatarChanger->goCapture();
 }
 
 void QEVUserChildViewController::goPhotoLibrary()
 {
-    openPicker(1);
-}
-
-void QEVUserChildViewController::openPicker(int sourceType)
-{
-    auto picker = std::make_unique<QEVImagePickerController>();
-    picker->sourceType = sourceType;
-    picker->allowsEditing = true;
-    QPointer<QEVUserChildViewController> self(this);
-    picker->selectedFinishBlock = [self](const QList<QImage>& images) {
-        if (self && !images.isEmpty())
-            self->sendAvatar(images.first());
-    };
-    QEVImagePickerController::presentImagePickerInViewController(std::move(picker), this);
+    m_avatarChanger->goPhotoLibrary();
 }
 
 void QEVUserChildViewController::sendAvatar(const QImage& picture)
 {
-    QPointer<QEVUserChildViewController> self(this);
-    QThreadPool::globalInstance()->start([self, picture] {
-        const QString path = Utils::createImagePathForWebP();
-        const std::optional<QByteArray> webp = Utils::dataInWebPWithImage(picture);
-        // The cache keeps the picture sent, under the name it was given.
-        if (webp) {
-            QSaveFile file(path);
-            if (file.open(QIODevice::WriteOnly)) {
-                file.write(*webp);
-                file.commit();
-            }
-        }
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, path, webp] {
-                if (!webp)
-                    return; // nothing could be encoded: nothing is sent
-                QEVMessageHandler::handler()->userInfoUpdate(avatarUpdateRequest(*webp));
-                if (self)
-                    self->m_imageName = Utils::fileNameByPath(path);
-            },
-            Qt::QueuedConnection);
-    });
+    m_avatarChanger->sendAvatar(picture);
 }
 
-void QEVUserChildViewController::modifyAvatarNotify(const QString& avatarURL)
+QString QEVUserChildViewController::imageName() const
 {
-    if (m_imageName.isEmpty())
-        return; // not this screen's change
-    m_imageName.clear();
-    QEVSetting* setting = QEVSetting::sharedSetting();
-    if (avatarURL.isEmpty()) {
-        // The reply did not say where the picture lives: the profile will.
-        setting->getUserInfo();
-        return;
-    }
-    const QString old = setting->avatarURL();
-    setting->setAvatarURL(avatarURL);
-    if (old.isEmpty())
-        QEVNotificationCenter::defaultCenter()->post(name(QEVNotifyUserInfoHasUpdated));
-    reloadIfLoaded();
-}
-
-void QEVUserChildViewController::modifyAvatarFailed(const QString& text)
-{
-    if (m_imageName.isEmpty())
-        return;
-    m_imageName.clear();
-    UtilsUI::showAlert(text.isEmpty() ? QStringLiteral("头像修改失败") : text);
+    return m_avatarChanger->imageName();
 }
 
 // ---- Motto

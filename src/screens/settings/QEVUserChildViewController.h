@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/settings/QEVAvatarChanger.h"
 #include "ui/QEVTableViewController.h"
 
 #include <QStringList>
@@ -15,8 +16,8 @@ class QEVUserChildViewController : public QEVTableViewController {
     Q_OBJECT
 public:
     //! Action-sheet tags: with a camera ("拍照", "手机相册"), without one ("手机相册").
-    static constexpr int kSheetWithCamera = 1001;
-    static constexpr int kSheetAlbumOnly = 1002;
+    static constexpr int kSheetWithCamera = QEVAvatarChanger::kSheetWithCamera;
+    static constexpr int kSheetAlbumOnly = QEVAvatarChanger::kSheetAlbumOnly;
 
     explicit QEVUserChildViewController(QWidget* parent = nullptr);
     ~QEVUserChildViewController() override;
@@ -29,7 +30,7 @@ public:
 
     QStringList classInfos() const { return m_classInfos; }
     //! Cache file name of the avatar picture last sent and not yet answered; empty otherwise.
-    QString imageName() const { return m_imageName; }
+    QString imageName() const;
 
     void viewAvatar(const QString& avatarURL, QEVImageView* fromImageView);
     //! The sheet to take a new avatar from the camera or the album.
@@ -52,11 +53,8 @@ protected:
     QWidget* footerView() override;
 
 private:
-    void openPicker(int sourceType);
-    void modifyAvatarNotify(const QString& avatarURL);
-    void modifyAvatarFailed(const QString& text);
     void reloadIfLoaded();
 
     QStringList m_classInfos;
-    QString m_imageName;
+    QEVAvatarChanger* m_avatarChanger;
 };

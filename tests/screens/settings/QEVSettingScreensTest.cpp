@@ -19,6 +19,12 @@
 #include "screens/settings/QEVRecMsgNotifySettingViewController.h"
 #include "screens/settings/QEVSettingViewController.h"
 #include "screens/settings/QEVTeachInfoViewController.h"
+#include "screens/settings/QEVUserInfoViewController.h"
+#include "screens/settings/QEVAvatarChanger.h"
+#include "protocol/settings/QEVUserInfoUpdateNewProtocol.h"
+#include "ui/QEVActionSheet.h"
+#include "ui/QEVSettingTitleContentVNetCell.h"
+#include "ui/QEVImageView.h"
 #include "screens/web/QEVHandOffWebViewController.h"
 #include "ui/QEVAppStyle.h"
 #include "ui/QEVButton.h"
@@ -569,4 +575,141 @@ TEST_F(SettingScreensTest, AboutShowsTheIconTheVersionAndTheBundledPageWithoutAT
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->request().url, QUrl(QStringLiteral("qrc:/web/ParentAbout.html")));
     EXPECT_TRUE(QFile::exists(QStringLiteral(":/web/ParentAbout.html")));
+}
+
+TEST_F(SettingScreensTest, TheProfileEditorShowsTheRecordAndLeadsToItsEditors)
+{
+    QEVSetting* setting = QEVSetting::sharedSetting();
+    setting->setUserName(QStringLiteral("李明妈妈"));
+    setting->setSignature(QStringLiteral("陪伴是最长情的告白"));
+    setting->setVNet(true);
+    auto* profile = push(new QEVUserInfoViewController);
+    EXPECT_EQ(profile->title(), QStringLiteral("我的信息"));
+    EXPECT_EQ(profile->table()->rectForRowAtIndexPath({0, 0}).height(), 80);
+    auto* nameRow = qobject_cast<QEVSettingTitleContentVNetCell*>(cell(profile, 0, 1));
+    ASSERT_NE(nameRow, nullptr);
+    EXPECT_EQ(nameRow->contentLabel()->text(), QStringLiteral("李明妈妈"));
+    EXPECT_FALSE(nameRow->vNetImageView()->isHidden());
+    EXPECT_EQ(titleOf(cell(profile, 1, 0)), QStringLiteral("教学信息"));
+    EXPECT_EQ(labelsOf(cell(profile, 2, 0)),
+              (QStringList{"个性签名", "陪伴是最长情的告白"}));
+    shoot(QStringLiteral("settings-profile.png"));
+
+    // A changed field shows at once.
+    setting->setUserName(QStringLiteral("王芳"));
+    settle();
+    EXPECT_EQ(valueOf(cell(profile, 0, 1)), QStringLiteral("王芳"));
+
+    const struct {
+        int section;
+        int row;
+        const char* title;
+    } editors[] = {{0, 1, "修改姓名"}, {1, 0, "教学信息"}, {2, 0, "成长宣言"}};
+    for (const auto& editor : editors) {
+        tapRow(profile, editor.section, editor.row);
+        EXPECT_EQ(top()->title(), QString::fromUtf8(editor.title));
+        tapBack();
+        ASSERT_EQ(top(), profile);
+    }
+}
+
+TEST_F(SettingScreensTest, TheProfileAvatarTakesTheServersAddressOnlyForItsOwnChange)
+{
+    QEVSetting* setting = QEVSetting::sharedSetting();
+    setting->setAvatarURL(QString());
+    auto* profile = push(new QEVUserInfoViewController);
+    int announced = 0;
+    QObject context;
+    QObject::connect(QEVNotificationCenter::defaultCenter(), &QEVNotificationCenter::posted,
+                     &context, [&](const QString& name, const QVariant&) {
+                         announced += name == QLatin1String(QEVNotifyUserInfoHasUpdated);
+                     });
+    const auto confirm = [](const QString& address) {
+        auto reply = std::make_shared<QEVUserInfoUpdateNewProtocol>();
+        reply->type = 1;
+        reply->avatarURL = address;
+        QEVNotificationCenter::defaultCenter()->postObject(
+            QString::fromLatin1(QEVNotifyUserInfoUpdate1), reply);
+    };
+    // A confirmation of someone else's change is not this screen's.
+    confirm(QStringLiteral("http://img.example/other.webp"));
+    EXPECT_EQ(setting->avatarURL(), QString());
+
+    // Without a camera the sheet offers the album only.
+    m_platform->camera->available = false;
+    tapRow(profile, 0, 0);
+    const QList<QEVActionSheet*> sheets = QEVActionSheet::visibleSheets();
+    ASSERT_EQ(sheets.size(), 1);
+    EXPECT_EQ(sheets.first()->title(), QStringLiteral("修改头像"));
+    EXPECT_EQ(sheets.first()->buttonTitles(), (QStringList{"手机相册", "取消"}));
+    EXPECT_EQ(sheets.first()->tag(), QEVAvatarChanger::kSheetAlbumOnly);
+    sheets.first()->dismissWithClickedButtonIndex(sheets.first()->cancelButtonIndex());
+    m_animations->runPending();
+    settle();
+
+    QImage picture(64, 64, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    for (const char* address : {"http://img.example/a.webp#s", "http://img.example/b.webp#s"}) {
+        const int before = int(requests(kUserInfoUpdate).size());
+        profile->avatarChanger()->sendAvatar(picture);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return requests(kUserInfoUpdate).size() == before + 1
+                && !profile->avatarChanger()->imageName().isEmpty();
+        }));
+        QEVMessagePacket body = requests(kUserInfoUpdate).last();
+        EXPECT_EQ(body.readByte(), 1);
+        EXPECT_EQ(body.readUTF8String(), QStringLiteral("webp"));
+        confirm(QString::fromLatin1(address));
+        EXPECT_EQ(setting->avatarURL(), QString::fromLatin1(address));
+    }
+    // Only the first avatar of the account is announced.
+    EXPECT_EQ(announced, 1);
+}
+
+TEST_F(SettingScreensTest, SexAndBirthdayAreStoredOnlyWhenThisScreenSentThem)
+{
+    QEVSetting* setting = QEVSetting::sharedSetting();
+    setting->setSex(1);
+    const QDateTime birthday(QDate(1985, 6, 1), QTime(0, 0));
+    setting->setBirthday(birthday);
+    auto* profile = push(new QEVUserInfoViewController);
+    // Confirmations of changes sent elsewhere leave the record alone.
+    QEVNotificationCenter::defaultCenter()->post(QString::fromLatin1(QEVNotifyUserInfoUpdate3));
+    QEVNotificationCenter::defaultCenter()->post(QString::fromLatin1(QEVNotifyUserInfoUpdate4));
+    EXPECT_EQ(setting->sex(), 1);
+    EXPECT_EQ(setting->birthday(), birthday);
+
+    profile->goModifySex();
+    QList<QEVActionSheet*> sheets = QEVActionSheet::visibleSheets();
+    ASSERT_EQ(sheets.size(), 1);
+    EXPECT_EQ(sheets.first()->title(), QStringLiteral("选择性别"));
+    EXPECT_EQ(sheets.first()->buttonTitles(), (QStringList{"男", "女", "取消"}));
+    QTest::mouseClick(sheets.first()->buttonAt(1), Qt::LeftButton);
+    m_animations->runPending();
+    settle();
+    QList<QEVMessagePacket> sent = requests(kUserInfoUpdate);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !(sent = requests(kUserInfoUpdate)).isEmpty(); }));
+    EXPECT_EQ(sent.last().readByte(), 4);
+    EXPECT_EQ(sent.last().readByte(), 2);
+    EXPECT_EQ(setting->sex(), 1);
+    QEVNotificationCenter::defaultCenter()->post(QString::fromLatin1(QEVNotifyUserInfoUpdate4));
+    EXPECT_EQ(setting->sex(), 2);
+
+    profile->goModifyBrithday();
+    auto* sheet = window()->findChild<QEVDatePickerSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->date().date(), birthday.date());
+    // No day after today.
+    sheet->setDate(QEVClock::now().addDays(30));
+    EXPECT_LE(sheet->date().date(), QEVClock::now().date());
+    sheet->setDate(QDateTime(QDate(1986, 2, 3), QTime(0, 0)));
+    QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
+    m_animations->runPending();
+    settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requests(kUserInfoUpdate).size() == 2; }));
+    QEVMessagePacket body = requests(kUserInfoUpdate).last();
+    EXPECT_EQ(body.readByte(), 3);
+    EXPECT_EQ(body.readUTF8String(), QStringLiteral("1986-02-03"));
+    QEVNotificationCenter::defaultCenter()->post(QString::fromLatin1(QEVNotifyUserInfoUpdate3));
+    EXPECT_EQ(setting->birthday().date(), QDate(1986, 2, 3));
 }

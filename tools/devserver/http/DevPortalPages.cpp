@@ -104,7 +104,8 @@ void DevPortalPages::addRoutes(QHttpServer& server)
     server.route(study, Method::Get, [] { return htmlResponse(studyPage(QString())); });
     server.route(study + QStringLiteral("/sid/<arg>"), Method::Get,
                  [](const QString& token) { return htmlResponse(studyPage(token)); });
-    // The points shop's rules and history, for the signed-in user only.
+    // Pages for the signed-in user only: the points shop's rules and history, and the password
+    // change, whose confirmation leads to the address on which the client signs in again.
     static const struct {
         const char* path;
         const char* title;
@@ -113,7 +114,11 @@ void DevPortalPages::addRoutes(QHttpServer& server)
         {"/apps/exchangeshop/Client/rule", "金币规则",
          "<h1>金币规则</h1><p>每天登录得 1 金币，发表班级圈话题得 2 金币。</p>"},
         {"/apps/exchangeshop/Client/pointlog", "金币明细",
-         "<h1>金币明细</h1><p>今天 登录 +1</p><p>昨天 发表话题 +2</p>"}};
+         "<h1>金币明细</h1><p>今天 登录 +1</p><p>昨天 发表话题 +2</p>"},
+        {"/InfoClient/pwdIndex", "修改密码",
+         "<h1>修改密码</h1><p>原密码 <input type=\"password\"></p>"
+         "<p>新密码 <input type=\"password\"></p>"
+         "<a id=\"done\" href=\"/InfoClient/modpwd_success_to_login\">确定</a>"}};
     for (const auto& page : shopPages) {
         const QString title = QString::fromUtf8(page.title);
         const QString body = QString::fromUtf8(page.body);
