@@ -18,6 +18,7 @@
 #include "screens/forum/QEVTopicListCell.h"
 #include "screens/forum/QEVTopicListViewController.h"
 #include "screens/message/QEVTopicCell.h"
+#include "screens/settings/QEVMeViewController.h"
 #include "support/TestSupport.h"
 #include "ui/QEVAlertView.h"
 #include "ui/QEVButton.h"
@@ -29,6 +30,7 @@
 #include "ui/QEVNavigationBar.h"
 #include "ui/QEVNavigationViewController.h"
 #include "ui/QEVTableView.h"
+#include "ui/QEVTableViewCell.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -158,7 +160,7 @@ protected:
     {
         return QTest::qWaitFor([&] { return shownNote(screen) == text; }, 10000);
     }
-    //! "我的收藏" on the "我" tab's stack.
+    //! "我的收藏", opened from its row on the "我" tab.
     QEVFavoriteViewController* openFavourites()
     {
         m_shell->setSelectedIndex(4);
@@ -166,11 +168,16 @@ protected:
         m_meStack = qobject_cast<QEVNavigationViewController*>(m_shell->viewControllers().value(4));
         if (!m_meStack)
             return nullptr;
-        auto* list = new QEVFavoriteViewController();
-        list->setHidesBottomBarWhenPushed(true);
-        m_meStack->pushViewController(list, false);
+        auto* me = qobject_cast<QEVMeViewController*>(m_meStack->viewControllers().value(0));
+        if (!me)
+            return nullptr;
+        QEVTableViewCell* row = me->table()->cellForRowAtIndexPath({1, 1});
+        if (!row)
+            return nullptr;
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(100, row->height() / 2));
+        m_animations->runPending();
         settle();
-        return list;
+        return qobject_cast<QEVFavoriteViewController*>(m_meStack->topViewController());
     }
     std::optional<QString> favouritesOnService() const
     {
