@@ -31,8 +31,15 @@ void registerRows(QEVTableView* table)
 } // namespace
 
 QEVTipsMultiSelectUserViewController::QEVTipsMultiSelectUserViewController(QWidget* parent)
+    : QEVTipsMultiSelectUserViewController(
+          offeredContacts(QEVContactDataHandler::handler()->contacts()), parent)
+{
+}
+
+QEVTipsMultiSelectUserViewController::QEVTipsMultiSelectUserViewController(ContactList contacts,
+                                                                           QWidget* parent)
     : QEVTableViewController(parent)
-    , m_contacts(offeredContacts(QEVContactDataHandler::handler()->contacts()))
+    , m_contacts(std::move(contacts))
 {
 }
 

@@ -26,6 +26,8 @@ public:
 
     //! Takes the address book's preset non-teacher contacts as they are now.
     explicit QEVTipsMultiSelectUserViewController(QWidget* parent = nullptr);
+    //! Offers the given contacts as they stand.
+    explicit QEVTipsMultiSelectUserViewController(ContactList contacts, QWidget* parent = nullptr);
     ~QEVTipsMultiSelectUserViewController() override;
 
     //! The contacts a picker offers, in the address book's order.
