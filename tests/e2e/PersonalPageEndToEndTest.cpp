@@ -1,8 +1,10 @@
 // Personal pages in the running client against the local service: a comment writer's name in the
 // board feed opens their page with their topics; a comment there shows once the server took it;
 // the topic's author hears of it in "消息" and reads the topic in "详情" from the store; clearing
-// the notices; a refused or unanswered page browse ends the wait with its text.
+// the notices; a refused or unanswered page browse ends the wait with its text; a new cover
+// from the album shows at once and a refused one gives way to the previous cover.
 #include "app/AppTestSupport.h"
+#include "screens/media/ImagePickerTestSupport.h"
 
 #include "devserver/DevRawClient.h"
 #include "entity/QEVComment.h"
@@ -24,6 +26,8 @@
 #include "screens/forum/QEVUserPageDataSource.h"
 #include "screens/forum/QEVUserPageListCell.h"
 #include "screens/forum/QEVUserPageViewController.h"
+#include "screens/media/QEVImageSquareEditController.h"
+#include "screens/settings/QEVMeViewController.h"
 #include "support/TestSupport.h"
 #include "ui/QEVActionSheet.h"
 #include "ui/QEVBarButtonItem.h"
@@ -33,6 +37,8 @@
 #include "ui/QEVInputBarView.h"
 #include "ui/QEVNavigationViewController.h"
 #include "ui/QEVProgressHUD.h"
+#include "ui/QEVImageView.h"
+#include "ui/QEVTabBar.h"
 #include "ui/QEVTabBarController.h"
 #include "ui/QEVTableView.h"
 #include "ui/XButton.h"
@@ -59,6 +65,7 @@ constexpr qint64 kBoard = 101;
 constexpr qint64 kMe = 3001;
 constexpr qint64 kNeighbour = 3002;
 constexpr int kClassTab = 1;
+constexpr int kMeTab = 4;
 
 // The demo school without its advert.
 QString fixtureWithoutAdvert(const QString& folder)
@@ -359,6 +366,106 @@ TEST_F(PersonalPageEndToEndTest, ARefusedOrUnansweredBrowseEndsTheWaitWithItsTex
         if (c.silent)
             m_timeline->advance(QEVTopicModel::kDefaultReplyTimeoutMs + 100);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isRefreshing(); }, kWaitMs));
+    }
+}
+
+TEST_F(PersonalPageEndToEndTest, ANewCoverShowsAtOnceAndARefusedOneGivesWayToThePrevious)
+{
+    const struct {
+        QStringList args;
+        bool refused;
+    } cases[] = {
+        {{}, false},
+        {{QStringLiteral("--refuse"), QStringLiteral("0x4125:0x4126:1:封面图片太大")}, true},
+    };
+    bool firstCase = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refused);
+        if (!firstCase) {
+            AppTest::TearDown();
+            AppTest::SetUp();
+        }
+        firstCase = false;
+        auto chooser = std::make_shared<RecordingFileChooser>();
+        QEVFileChooser::setShared(chooser);
+        m_platform->photoLibrary->root = m_root.path();
+        QImage picture(300, 300, QImage::Format_RGB32);
+        picture.fill(QColor(220, 40, 40));
+        const QString file = m_root.path() + QStringLiteral("/red.png");
+        ASSERT_TRUE(picture.save(file));
+        startServer(c.args);
+        ASSERT_TRUE(signIn());
+
+        // "我的空间" from the me tab.
+        auto* shell = qobject_cast<QEVTabBarController*>(m_delegate->rootViewController());
+        QEVTabBar* bar = shell->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(kMeTab).center());
+        auto* stack =
+            qobject_cast<QEVNavigationViewController*>(shell->viewControllers().value(kMeTab));
+        ASSERT_NE(stack, nullptr);
+        auto* me = qobject_cast<QEVMeViewController*>(stack->viewControllers().value(0));
+        ASSERT_NE(me, nullptr);
+        QEVTableViewCell* entry = me->table()->cellForRowAtIndexPath({1, 0});
+        ASSERT_NE(entry, nullptr);
+        QTest::mouseClick(entry, Qt::LeftButton, {}, entry->rect().center());
+        auto* page = qobject_cast<QEVUserPageViewController*>(stack->topViewController());
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->title(), QStringLiteral("我的空间"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->meLabel()->isVisibleTo(page); }, kWaitMs));
+        QTest::qWait(100);
+        if (!c.refused)
+            saveScreenshot(QStringLiteral("personal-page-own.png"));
+        const QImage before = page->headBgImageView()->image().toImage();
+
+        tap(page->coverButton());
+        QEVActionSheet* sheet = QEVActionSheet::visibleSheets().value(0);
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->title(), QStringLiteral("更换空间封面"));
+        const int album = int(sheet->buttonTitles().indexOf(QStringLiteral("手机相册")));
+        ASSERT_GE(album, 0);
+        QTest::mouseClick(sheet->buttonAt(album), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !chooser->pending.empty(); }, kWaitMs));
+        ASSERT_TRUE(chooser->finish(file));
+        falen::test::ManualAnimations::runPending();
+        auto* editor = qobject_cast<QEVImageSquareEditController*>(page->presentedViewController());
+        ASSERT_NE(editor, nullptr);
+        for (QPushButton* button : editor->findChildren<QPushButton*>()) {
+            if (button->text() == QStringLiteral("选取"))
+                QTest::mouseClick(button, Qt::LeftButton);
+        }
+        const auto redShown = [&] {
+            const QImage shown = page->headBgImageView()->image().toImage();
+            if (shown.isNull())
+                return false;
+            const QColor middle = shown.pixelColor(shown.width() / 2, shown.height() / 2);
+            return middle.red() > 180 && middle.green() < 90;
+        };
+        if (c.refused) {
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return shownNote(window()) == QStringLiteral("封面图片太大"); }, kWaitMs));
+            EXPECT_FALSE(redShown());
+            EXPECT_EQ(page->headBgImageView()->image().toImage(), before);
+        } else {
+            // Shown before any reply; still shown after the server took it.
+            ASSERT_TRUE(QTest::qWaitFor(redShown, kWaitMs));
+            QTest::qWait(300);
+            EXPECT_TRUE(redShown());
+            // The next opening shows the cover the profile reports.
+            stack->popViewController(false);
+            QCoreApplication::processEvents();
+            entry = me->table()->cellForRowAtIndexPath({1, 0});
+            ASSERT_NE(entry, nullptr);
+            QTest::mouseClick(entry, Qt::LeftButton, {}, entry->rect().center());
+            auto* again = qobject_cast<QEVUserPageViewController*>(stack->topViewController());
+            ASSERT_NE(again, nullptr);
+            ASSERT_NE(again, page);
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    const auto& info = again->topicModel()->userInfo();
+                    return info && !info->homepageBackgroundURL.isEmpty();
+                },
+                kWaitMs));
+        }
     }
 }
 
