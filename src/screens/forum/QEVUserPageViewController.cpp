@@ -3,6 +3,8 @@
 #include "entity/QEVContactUser.h"
 #include "entity/QEVForumTopic.h"
 #include "entity/QEVUserInfo.h"
+#include "foundation/QEVNotificationCenter.h"
+#include "foundation/QEVNotificationNames.h"
 #include "foundation/Utils.h"
 #include "model/QEVSetting.h"
 #include "model/handler/QEVContactDataHandler.h"
@@ -123,6 +125,9 @@ void QEVUserPageViewController::connectModel()
         connect(model, signal, this, &QEVUserPageViewController::rebuild);
     connect(model, &QEVTopicModel::browseFailed, this,
             [this](QEVTopicModel*, const QString& text) { browseFailed(text); });
+    QEVNotificationCenter::defaultCenter()->observe(
+        QString::fromLatin1(QEVNotifyChangeHomePageBgImage), this,
+        [this](const QVariant&) { coverAccepted(); });
     connect(model, &QEVTopicModel::operationFailed, this,
             [this](QEVTopicModel*, QEVTopicModel::Operation operation, const QString& text) {
                 if (operation == QEVTopicModel::Operation::HomepageCover)
@@ -261,7 +266,7 @@ void QEVUserPageViewController::profileArrived()
         return;
     m_userNameLabel->setText(info->userName);
     m_shownCover = info->homepageBackgroundURL;
-    m_previousCover.reset();
+    m_acceptedCover = QPixmap();
     QEVImageLoader::shared()->setImage(m_headBgImageView, QUrl(m_shownCover),
                                        QEVImages::named(QStringLiteral("ForumHeaderDefault")));
     QEVImageLoader::shared()->setImage(m_avatarImageView, QUrl(info->avatarURL),
@@ -391,9 +396,7 @@ void QEVUserPageViewController::setNewCover(const QImage& picture)
                     QEVImageLoader::shared()->cancel(self->m_headBgImageView);
                     self->m_headBgImageView->setImage(QPixmap::fromImage(picture));
                 }
-                // A refusal puts back the cover the server last had.
-                if (!self->m_previousCover)
-                    self->m_previousCover = self->m_shownCover;
+                self->m_pendingCovers.append(QPixmap::fromImage(picture));
                 // Last: a change that cannot be sent is refused at once.
                 self->m_topicModel->changeHomepageBGImage(*webp);
             },
@@ -401,13 +404,25 @@ void QEVUserPageViewController::setNewCover(const QImage& picture)
     });
 }
 
+void QEVUserPageViewController::coverAccepted()
+{
+    if (!m_pendingCovers.isEmpty())
+        m_acceptedCover = m_pendingCovers.takeFirst();
+}
+
 void QEVUserPageViewController::coverRefused(const QString& text)
 {
     UtilsUI::showFailedWithMessage(text);
-    if (!m_previousCover || !m_headBgImageView)
+    if (!m_pendingCovers.isEmpty())
+        m_pendingCovers.removeFirst();
+    // Another change still under way keeps showing; otherwise the server's cover comes back.
+    if (!m_pendingCovers.isEmpty() || !m_headBgImageView)
         return;
-    m_shownCover = *m_previousCover;
-    m_previousCover.reset();
+    if (!m_acceptedCover.isNull()) {
+        QEVImageLoader::shared()->cancel(m_headBgImageView);
+        m_headBgImageView->setImage(m_acceptedCover);
+        return;
+    }
     QEVImageLoader::shared()->setImage(m_headBgImageView, QUrl(m_shownCover),
                                        QEVImages::named(QStringLiteral("ForumHeaderDefault")));
 }

@@ -3,6 +3,8 @@
 #include "ui/QEVTableViewController.h"
 
 #include <QImage>
+#include <QList>
+#include <QPixmap>
 #include <QPointer>
 
 #include <memory>
@@ -82,6 +84,7 @@ private:
     void loadedMore(qsizetype pageSize);
     //! A browse the server refused or never answered: the wait and the pull end.
     void browseFailed(const QString& text);
+    void coverAccepted();
     void coverRefused(const QString& text);
 
     qint64 m_userId;
@@ -98,9 +101,12 @@ private:
     QPushButton* m_avatarButton = nullptr;
     QLabel* m_userNameLabel = nullptr;
     QLabel* m_meLabel = nullptr;
-    //! The cover shown before the last change: the profile's address, or none for the default.
-    std::optional<QString> m_previousCover;
+    //! The cover the server holds, put back when it refuses a change: the profile's address,
+    //! or the picture of the last change it took.
     QString m_shownCover;
+    QPixmap m_acceptedCover;
+    //! Pictures sent and not yet answered, oldest first.
+    QList<QPixmap> m_pendingCovers;
     //! The last browse failed: its text stands instead of the empty-page message.
     bool m_browseFailed = false;
 };

@@ -27,7 +27,10 @@
 #include "screens/forum/QEVUserPageListCell.h"
 #include "screens/forum/QEVUserPageViewController.h"
 #include "store/QEVSQLiteHandler.h"
+#include "screens/forum/QEVCommentView.h"
 #include "ui/QEVActionSheet.h"
+#include "ui/QEVCommentLabel.h"
+#include "ui/QEVMenuController.h"
 #include "ui/QEVGrowingTextView.h"
 #include "ui/QEVImageView.h"
 #include "ui/QEVImages.h"
@@ -35,6 +38,8 @@
 #include "ui/QEVNavigationViewController.h"
 #include "ui/QEVTableView.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -368,6 +373,18 @@ TEST_F(UserPageTest, PeopleTappedOpenTheirPagesAndACommentAsksTheStoreForTheBoar
     EXPECT_EQ(page->topicModel()->forumId(), 202);
     EXPECT_EQ(page->actions()->inputBarView()->textView()->internalTextView()->placeholderText(),
               QStringLiteral("回复王芳妈妈"));
+
+    // A long-pressed comment offers "复制" alone, which copies its text.
+    QEVCommentLabel* row = cell->commentView()->rows().value(0);
+    ASSERT_NE(row, nullptr);
+    Q_EMIT cell->didLongPressView(row, cell->commentView(), QStringLiteral("评论70"));
+    QEVMenuController* menu = QEVMenuController::sharedMenuController();
+    ASSERT_TRUE(menu->isMenuVisible());
+    ASSERT_EQ(menu->menuItems().size(), 1);
+    EXPECT_EQ(menu->menuItems().first().title, QStringLiteral("复制"));
+    menu->menuItems().first().action();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("评论70"));
+    menu->setMenuVisible(false, false);
 
     Q_EMIT cell->didClickedUserWithUserId(4000);
     auto* next = qobject_cast<QEVUserPageViewController*>(nav->topViewController());
