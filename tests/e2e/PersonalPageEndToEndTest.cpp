@@ -282,6 +282,7 @@ TEST_F(PersonalPageEndToEndTest, ANameOpensThePageACommentThereIsHeardAndReadInT
     auto* own = top<QEVUserPageViewController>();
     ASSERT_NE(own, nullptr);
     EXPECT_EQ(own->title(), QStringLiteral("我的空间"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !own->topicModel()->isOperating(); }, kWaitMs));
     ASSERT_NE(own->navigationRightItem(), nullptr);
     Q_EMIT own->navigationRightItem()->triggered();
     QCoreApplication::processEvents();
@@ -291,8 +292,15 @@ TEST_F(PersonalPageEndToEndTest, ANameOpensThePageACommentThereIsHeardAndReadInT
         [&] { return list->table()->numberOfRowsInSection(0) >= 1; }, kWaitMs));
     saveScreenshot(QStringLiteral("personal-page-notices.png"));
 
-    // The notice opens the topic from the store, with every comment.
-    list->didSelectRowAtIndexPath(list->table(), {0, 0});
+    // The notice opens the topic from the store, with every comment, and asks the service nothing.
+    QObject spyContext;
+    QList<qint16> replies;
+    QObject::connect(QEVMessageHandler::handler(), &QEVMessageHandler::packetProcessed,
+                     &spyContext, [&](qint16 command) { replies << command; });
+    QEVTableViewCell* noticeRow = list->table()->cellForRowAtIndexPath({0, 0});
+    ASSERT_NE(noticeRow, nullptr);
+    QTest::mouseClick(noticeRow, Qt::LeftButton, {}, noticeRow->rect().center());
+    QCoreApplication::processEvents();
     auto* detail = top<QEVTopicMsgDetailViewController>();
     ASSERT_NE(detail, nullptr);
     EXPECT_EQ(detail->title(), QStringLiteral("详情"));
@@ -307,13 +315,16 @@ TEST_F(PersonalPageEndToEndTest, ANameOpensThePageACommentThereIsHeardAndReadInT
     EXPECT_EQ(detailRow->commentView()->rows().size(),
               detail->topicModel()->topic()->comments().size());
     EXPECT_GE(detail->topicModel()->topic()->comments().size(), 2);
-    QCoreApplication::processEvents();
+    QTest::qWait(300);
+    for (const qint16 asked : {qint16(0x4104), qint16(0x4116), qint16(0x4122)})
+        EXPECT_FALSE(replies.contains(asked)) << asked;
     saveScreenshot(QStringLiteral("personal-page-detail.png"));
     classStack()->popViewController(false);
     QCoreApplication::processEvents();
 
     // "清空所有消息" empties the list and the counter.
-    list->goClearMsgAll();
+    ASSERT_NE(list->navigationRightItem(), nullptr);
+    Q_EMIT list->navigationRightItem()->triggered();
     QEVActionSheet* sheet = QEVActionSheet::visibleSheets().value(0);
     ASSERT_NE(sheet, nullptr);
     sheet->buttonAt(sheet->destructiveButtonIndex())->click();
