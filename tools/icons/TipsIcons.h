@@ -54,6 +54,36 @@ void performanceAdd(QPainter& p, const QColor&)
     p.drawLine(QPointF(7, 13), QPointF(19, 13));
 }
 
+// The send chooser's rows: a megaphone for the administrator, a board for the teachers.
+void sendMasterNotice(QPainter& p, const QColor&)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 152, 0));
+    p.drawRoundedRect(QRectF(0, 0, 24, 24), 5, 5);
+    QPainterPath horn;
+    horn.moveTo(5, 10);
+    horn.lineTo(10, 10);
+    horn.lineTo(18, 5);
+    horn.lineTo(18, 19);
+    horn.lineTo(10, 14);
+    horn.lineTo(5, 14);
+    horn.closeSubpath();
+    p.setBrush(QColor(255, 255, 255));
+    p.drawPath(horn);
+}
+
+void sendClassNotice(QPainter& p, const QColor&)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(76, 175, 80));
+    p.drawRoundedRect(QRectF(0, 0, 24, 24), 5, 5);
+    p.setBrush(QColor(255, 255, 255));
+    p.drawRect(QRectF(5, 6, 14, 10));
+    p.setPen(pen(QColor(255, 255, 255), 1.6));
+    p.drawLine(QPointF(9, 16), QPointF(7, 20));
+    p.drawLine(QPointF(15, 16), QPointF(17, 20));
+}
+
 bool saveTipsIcons(const QString& folder, QStringList& names)
 {
     bool ok = save(folder, QStringLiteral("PerformanceIconGood"), {50, 50}, kWhite, performanceGood,
@@ -63,6 +93,10 @@ bool saveTipsIcons(const QString& folder, QStringList& names)
     ok &= save(folder, QStringLiteral("PerformanceButtonBad"), {50, 50}, kWhite, performanceBad,
                names);
     ok &= save(folder, QStringLiteral("PerformanceButtonAdd"), {26, 26}, kWhite, performanceAdd,
+               names);
+    ok &= save(folder, QStringLiteral("SendMasterNoticeIcon"), {24, 24}, kWhite, sendMasterNotice,
+               names);
+    ok &= save(folder, QStringLiteral("SendClassNoticeIcon"), {24, 24}, kWhite, sendClassNotice,
                names);
     return ok;
 }

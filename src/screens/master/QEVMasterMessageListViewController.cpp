@@ -17,8 +17,16 @@ constexpr qint8 kOlderPage = 2;
 } // namespace
 
 QEVMasterMessageListViewController::QEVMasterMessageListViewController(QWidget* parent)
+    : QEVMasterMessageListViewController(QStringLiteral("管理员通知列表"), parent) {}
+
+QEVMasterMessageListViewController::QEVMasterMessageListViewController(const QString& title,
+                                                                       QWidget* parent)
     : QEVTableViewController(parent) {
-    setTitle(QStringLiteral("管理员通知列表"));
+    setTitle(title);
+}
+
+void QEVMasterMessageListViewController::requestPage(qint64 lastMsgId) {
+    masterModel()->requestMasterNoticeListWithLastMsgId(lastMsgId);
 }
 
 QEVMasterMessageListViewController::~QEVMasterMessageListViewController() {
@@ -75,7 +83,7 @@ void QEVMasterMessageListViewController::viewDidLoad() {
     QEVTableViewController::viewDidLoad();
     showWait();
     masterModel()->setMode(kNewestPage);
-    masterModel()->requestMasterNoticeListWithLastMsgId(m_lastMsgId);
+    requestPage(m_lastMsgId);
 }
 
 void QEVMasterMessageListViewController::resizeEvent(QResizeEvent* event) {
@@ -87,7 +95,7 @@ void QEVMasterMessageListViewController::resizeEvent(QResizeEvent* event) {
 void QEVMasterMessageListViewController::didStartLoadMore() {
     QEVPlatform::analytics()->event(QStringLiteral("event_notificaton_page_more"));
     masterModel()->setMode(kOlderPage);
-    masterModel()->requestMasterNoticeListWithLastMsgId(m_lastMsgId);
+    requestPage(m_lastMsgId);
 }
 
 void QEVMasterMessageListViewController::loadMoreCompleted() {

@@ -33,6 +33,11 @@ public:
     qreal heightForRowAtIndexPath(QEVTableView* tableView, const QEVIndexPath& indexPath) override;
 
 protected:
+    //! A list of another title whose pages come from requestPage.
+    QEVMasterMessageListViewController(const QString& title, QWidget* parent);
+    //! Asks for the page older than the id (0: the newest) in the model's mode; received
+    //! notices here.
+    virtual void requestPage(qint64 lastMsgId);
     void viewDidLoad() override;
     void resizeEvent(QResizeEvent* event) override;
 

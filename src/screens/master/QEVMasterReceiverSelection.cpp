@@ -86,7 +86,7 @@ Receivers receiversOf(const QList<Item>& items)
     return receivers;
 }
 
-QByteArray receiversJson(const Receivers& receivers)
+QJsonObject receiversObject(const Receivers& receivers)
 {
     QJsonArray classIds;
     for (const qint64 id : receivers.classIds)
@@ -98,7 +98,12 @@ QByteArray receiversJson(const Receivers& receivers)
     object.insert(QStringLiteral("classIds"), classIds);
     object.insert(QStringLiteral("members"), members);
     object.insert(QStringLiteral("groupIds"), QJsonArray());
-    return QJsonDocument(object).toJson(QJsonDocument::Indented);
+    return object;
+}
+
+QByteArray receiversJson(const Receivers& receivers)
+{
+    return QJsonDocument(receiversObject(receivers)).toJson(QJsonDocument::Indented);
 }
 
 } // namespace QEVMasterReceiverSelection

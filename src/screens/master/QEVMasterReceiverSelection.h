@@ -7,6 +7,7 @@
 #include <variant>
 
 class QEVMasterContactClass;
+class QJsonObject;
 class QEVMasterContactSchool;
 class QEVMasterContactUser;
 
@@ -39,7 +40,9 @@ struct Receivers {
 };
 //! A school travels as all its classes; classes come before people in the text and the ids.
 Receivers receiversOf(const QList<Item>& items);
-//! {"classIds", "members", "groupIds": []} as indented UTF-8 JSON.
+//! {"classIds", "members", "groupIds": []}.
+QJsonObject receiversObject(const Receivers& receivers);
+//! The same object as indented UTF-8 JSON.
 QByteArray receiversJson(const Receivers& receivers);
 
 } // namespace QEVMasterReceiverSelection

@@ -15,7 +15,12 @@ QString noReceiverText()
 
 QString sendRefusal(const QList<qint64>& receiverIds, const QString& content)
 {
-    if (receiverIds.isEmpty())
+    return sendRefusal(!receiverIds.isEmpty(), content);
+}
+
+QString sendRefusal(bool hasReceivers, const QString& content)
+{
+    if (!hasReceivers)
         return QStringLiteral("未选择联系人");
     if (content.isEmpty())
         return QStringLiteral("未编辑内容");

@@ -20,6 +20,7 @@ QString noReceiverText();
 
 //! The note refusing a send, in the order receivers, emptiness, length; empty when it may go.
 QString sendRefusal(const QList<qint64>& receiverIds, const QString& content);
+QString sendRefusal(bool hasReceivers, const QString& content);
 
 //! Names joined by "、".
 QString receiverLine(const QStringList& names);
