@@ -412,17 +412,24 @@ bool QEVSQLiteHandler::insertCommentNoticeWithNotice(const QEVNotice& n)
                    n.followerName, n.followerAvatarURL, n.forumID, n.topicID, n.topicWithGfx,
                    n.topicContent, n.replyID, n.content, n.date))
         return false;
-    QEVComment c;
-    c.topicId = n.topicID;
-    c.aId = n.commentID != 0 ? n.commentID : n.replyID;
-    c.content = n.content;
-    c.author = n.commentAuthorID;
-    c.replier = n.followerID;
-    c.replyName = n.followerName;
-    c.authorName = n.commentAuthorName;
-    c.time = n.date;
-    if (!insertIntoCommentWithComment(c))
-        return false;
+    // The notice carries the new comment: its id is the reply id, its writer the follower. A
+    // nonzero comment id names the comment it answers, whose author is the one answered; filing
+    // the new text under that id would overwrite the answered comment.
+    if (n.replyID != 0) {
+        QEVComment c;
+        c.topicId = n.topicID;
+        c.aId = n.replyID;
+        c.content = n.content;
+        c.author = n.followerID;
+        c.authorName = n.followerName;
+        if (n.commentID != 0) {
+            c.replier = n.commentAuthorID;
+            c.replyName = n.commentAuthorName;
+        }
+        c.time = n.date;
+        if (!insertIntoCommentWithComment(c))
+            return false;
+    }
     return t.commit();
 }
 

@@ -315,6 +315,13 @@ TEST_F(PersonalPageEndToEndTest, ANameOpensThePageACommentThereIsHeardAndReadInT
     EXPECT_EQ(detailRow->commentView()->rows().size(),
               detail->topicModel()->topic()->comments().size());
     EXPECT_GE(detail->topicModel()->topic()->comments().size(), 2);
+    // The answer sits beside the comment it answers, which keeps its own text and writer.
+    QStringList said;
+    for (const auto& c : detail->topicModel()->topic()->comments())
+        said << QStringLiteral("%1>%2:%3").arg(c->author).arg(c->replier).arg(c->content);
+    EXPECT_TRUE(said.contains(QStringLiteral("%1>0:我也去").arg(kMe))) << said.join(u' ').toStdString();
+    EXPECT_TRUE(said.filter(QStringLiteral(">%1:七点校门口见").arg(kMe)).size() == 1)
+        << said.join(u' ').toStdString();
     QTest::qWait(300);
     for (const qint16 asked : {qint16(0x4104), qint16(0x4116), qint16(0x4122)})
         EXPECT_FALSE(replies.contains(asked)) << asked;

@@ -156,19 +156,33 @@ TEST_F(StoreTest, BoardNoticesAreUnreadUntilMarkedAndFileTheirComment)
     n.content = QStringLiteral("好");
     n.date = at(2000);
     ASSERT_TRUE(store().insertCommentNoticeWithNotice(n));
+    // An answer to comment 77: it is filed as comment 78 by its writer, answering 77's author,
+    // and comment 77 keeps its text.
     QEVNotice older = n;
     older.replyID = 78;
-    older.commentID = 90;
+    older.commentID = 77;
+    older.commentAuthorID = 6;
+    older.commentAuthorName = QStringLiteral("李");
+    older.followerID = 5;
+    older.followerName = QStringLiteral("王");
+    older.content = QStringLiteral("谢谢");
     older.forumID = 2;
     older.date = at(1000);
     ASSERT_TRUE(store().insertCommentNoticeWithNotice(older));
 
     const auto comments = store().queryCommentsWithTopicId(10);
     ASSERT_EQ(comments.size(), 2);
-    EXPECT_EQ(comments[0]->aId, 77); // commentID 0 files the comment under the reply id
-    EXPECT_EQ(comments[0]->replier, 6);
+    EXPECT_EQ(comments[0]->aId, 77);
+    EXPECT_EQ(comments[0]->author, 6);
+    EXPECT_EQ(comments[0]->authorName, QStringLiteral("李"));
+    EXPECT_EQ(comments[0]->content, QStringLiteral("好"));
+    EXPECT_TRUE(comments[0]->replyName.isEmpty());
     EXPECT_EQ(comments[0]->replyID, 0);
-    EXPECT_EQ(comments[1]->aId, 90);
+    EXPECT_EQ(comments[1]->aId, 78);
+    EXPECT_EQ(comments[1]->author, 5);
+    EXPECT_EQ(comments[1]->replier, 6);
+    EXPECT_EQ(comments[1]->replyName, QStringLiteral("李"));
+    EXPECT_EQ(comments[1]->content, QStringLiteral("谢谢"));
 
     auto unread = store().queryUnReadCommentNotices();
     ASSERT_EQ(unread.size(), 2);
