@@ -79,7 +79,8 @@ public:
                 ::_exit(1);
             const char one = 1;
             (void)!::write(ready, &one, 1);
-            (void)!::write(fd, bytes.constData(), size_t(bytes.size()));
+            // The client may already have cut a refused sender off: no SIGPIPE for that.
+            (void)!::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL);
             pollfd closed{fd, POLLIN, 0};
             long wasClosed = 0;
             char buffer[64];
