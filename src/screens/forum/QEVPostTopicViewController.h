@@ -51,6 +51,9 @@ public:
 
     qint64 forumId() const { return m_forumId; }
     void setForumId(qint64 forumId) { m_forumId = forumId; }
+    //! Marks a post opened for an administrator notice; the screen itself posts the same way.
+    bool isMasterTopic() const { return m_isMasterTopic; }
+    void setIsMasterTopic(bool isMasterTopic) { m_isMasterTopic = isMasterTopic; }
     //! Runs once a send has started; an empty block is ignored.
     void setPostBlock(std::function<void()> block);
     //! The chosen pictures, shared with an open preview.
@@ -94,6 +97,7 @@ private:
     QWidget* makePictureRow();
 
     qint64 m_forumId = 0;
+    bool m_isMasterTopic = false;
     std::shared_ptr<ImageList> m_images;
     std::function<void()> m_block;
     QPointer<QEVTableView> m_table;

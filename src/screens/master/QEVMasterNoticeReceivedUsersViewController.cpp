@@ -286,6 +286,7 @@ void QEVMasterNoticeReceivedUsersViewController::doMasterConfirmNormal()
         if (!stack || !stack->topViewController())
             return;
         auto* post = new QEVPostTopicViewController();
+        post->setIsMasterTopic(true);
         post->setTitle(QStringLiteral("管理员通知"));
         post->setHidesBottomBarWhenPushed(true);
         stack->topViewController()->presentViewController(new QEVNavigationViewController(post),
