@@ -1,6 +1,7 @@
 #include "screens/favorite/QEVFavoriteDetailView.h"
 
 #include "entity/QEVFavorite.h"
+#include "foundation/Utils.h"
 #include "model/QEVSetting.h"
 #include "screens/message/QEVChatMessageLayout.h"
 #include "screens/message/QEVVoiceView.h"
@@ -161,15 +162,11 @@ void QEVFavoriteDetailView::relayoutPicture(const QSizeF& loaded)
 
 void QEVFavoriteDetailView::messageLabelDidSelectLinkWithURL(const QString& url)
 {
-    const qsizetype colon = url.indexOf(QLatin1Char(':'));
-    if (url.size() < 5 || colon < 0)
-        return;
-    const QString kind = url.left(colon);
-    const QString value = url.mid(colon + 1);
-    if (kind == QLatin1String("URL"))
-        Q_EMIT didSelectLinkWithURL(this, value);
-    else if (kind == QLatin1String("TEL"))
-        Q_EMIT didSelectNumberWithTel(this, value);
+    const QEVLinkTarget target = Utils::linkTargetFromText(url);
+    if (target.kind == QEVLinkTarget::Kind::Url)
+        Q_EMIT didSelectLinkWithURL(this, target.value);
+    else if (target.kind == QEVLinkTarget::Kind::Tel)
+        Q_EMIT didSelectNumberWithTel(this, target.value);
 }
 
 void QEVFavoriteDetailView::tapImageView()

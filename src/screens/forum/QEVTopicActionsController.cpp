@@ -19,6 +19,7 @@
 #include "screens/forum/QEVTopicListCell.h"
 #include "screens/forum/QEVUserPageListCell.h"
 #include "screens/forum/QEVUserPageViewController.h"
+#include "screens/media/QEVImagePickerController.h"
 #include "screens/web/QEVHandOffWebViewController.h"
 #include "screens/web/QEVWebViewController.h"
 #include "store/QEVSQLiteHandler.h"
@@ -606,5 +607,29 @@ void QEVTopicActionsController::showCallSheet(QWidget* view, const QString& numb
     sheet->showInView(view, [sheet, number](int index) {
         if (index == sheet->destructiveButtonIndex())
             UtilsUI::callPhone(number);
+    });
+}
+
+void QEVTopicActionsController::chooseCoverPicture(QEVViewController* host, const QString& title,
+                                                   std::function<void(const QImage&)> chosen)
+{
+    const bool camera = QEVImagePickerController::isCameraAvailable();
+    QStringList buttons;
+    if (camera)
+        buttons << QStringLiteral("拍照");
+    buttons << QStringLiteral("手机相册");
+    auto* sheet = new QEVActionSheet(title, QStringLiteral("取消"), QString(), buttons);
+    QPointer<QEVViewController> self(host);
+    sheet->showInView(host, [self, sheet, camera, chosen = std::move(chosen)](int index) {
+        if (!self || index == sheet->cancelButtonIndex())
+            return;
+        auto picker = std::make_unique<QEVImagePickerController>();
+        picker->sourceType = camera && index == 0 ? 2 : 1;
+        picker->allowsEditing = true;
+        picker->selectedFinishBlock = [self, chosen](const QList<QImage>& images) {
+            if (self && !images.isEmpty())
+                chosen(images.first());
+        };
+        QEVImagePickerController::presentImagePickerInViewController(std::move(picker), self);
     });
 }

@@ -16,6 +16,7 @@ class QEVUserPageListCell;
 class QEVTopicCommentLikeView;
 class QEVTopicModel;
 class QEVViewController;
+class QImage;
 class QWidget;
 struct QEVComment;
 struct QEVForumTopic;
@@ -151,6 +152,10 @@ public:
 
     //! "拨打电话？" with "呼叫<number>"; choosing it dials through the platform.
     static void showCallSheet(QWidget* view, const QString& number);
+    //! "拍照" (where there is a camera) and "手机相册" under `title`; the picture chosen and
+    //! edited reaches `chosen` while `host` still stands.
+    static void chooseCoverPicture(QEVViewController* host, const QString& title,
+                                   std::function<void(const QImage&)> chosen);
 
 private:
     qint64 indexOfTopic(const QEVForumTopic* topic) const;

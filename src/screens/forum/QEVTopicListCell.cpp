@@ -223,6 +223,102 @@ QEVTopicCellLayout QEVTopicListCell::layoutFor(const QEVForumTopic& topic,
     return layout;
 }
 
+QEVContentLabel* QEVTopicListCell::makeContentLabel(const QEVTopicCellLayout& layout,
+                                                    const QString& text, QWidget* parent)
+{
+    auto* label = new QEVContentLabel(pixelRect(layout.contentFrame), parent);
+    label->label()->setFont(textFont());
+    label->setTextColor(Qt::black);
+    label->setText(text);
+    label->setNumberOfLines(layout.numberOfLines);
+    if (layout.fold == QEVTopicTextFold::Clipped) {
+        label->setEnableMaskButton(true);
+        label->setAutoFillBackground(true);
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::Window, kClippedTextBackground);
+        label->setPalette(palette);
+    }
+    return label;
+}
+
+XButton* QEVTopicListCell::makeDeleteButton(const QEVTopicCellLayout& layout, QWidget* parent)
+{
+    auto* button = new QEVTopicCellButton(parent);
+    button->setText(QStringLiteral("删除"));
+    button->setFont(QEVAppStyle::boldSystemFont(12));
+    button->setTitleColor(kNameColor);
+    button->resize(25, 25);
+    button->setVisible(layout.showsDelete);
+    return button;
+}
+
+XButton* QEVTopicListCell::makeCommentButton(int y, QWidget* parent)
+{
+    auto* button = new QEVTopicCellButton(parent);
+    button->setPicture(QEVImages::named(QStringLiteral("TopicCellCommentLikeButton")));
+    button->setGeometry(QEVWindow::kWidth - 45, y, 35, 35);
+    return button;
+}
+
+XButton* QEVTopicListCell::makeFoldButton(const QEVTopicCellLayout& layout, const QFont& font,
+                                          const QColor& color, QWidget* parent)
+{
+    auto* button = new QEVTopicCellButton(parent, Qt::AlignRight);
+    button->setFont(font);
+    button->setTitleColor(color);
+    button->setText(layout.fold == QEVTopicTextFold::Folded ? QStringLiteral("显示全文")
+                                                            : QStringLiteral("收起"));
+    button->setGeometry(pixelRect(layout.foldButtonFrame));
+    return button;
+}
+
+QEVImageView* QEVTopicListCell::makeFoldArrow(const QEVTopicCellLayout& layout, QWidget* parent)
+{
+    auto* arrow = new QEVImageView(parent);
+    arrow->setContentMode(QEVImageView::ContentMode::AspectFit);
+    arrow->setImage(QEVImages::named(layout.fold == QEVTopicTextFold::Folded
+                                         ? QStringLiteral("TopicCellUnFoldButton")
+                                         : QStringLiteral("TopicCellFoldButton")));
+    arrow->setGeometry(pixelRect(layout.foldArrowFrame));
+    return arrow;
+}
+
+QWidget* QEVTopicListCell::makeLineView(const QRect& frame, QWidget* parent)
+{
+    auto* line = new QWidget(parent);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, kLineColor);
+    line->setPalette(palette);
+    line->setGeometry(frame);
+    return line;
+}
+
+QEVCommentView* QEVTopicListCell::makeCommentView(const QEVTopicCellLayout& layout,
+                                                  const std::shared_ptr<QEVForumTopic>& topic,
+                                                  bool forUserPage, bool isDefaultUnFold,
+                                                  QWidget* parent)
+{
+    const QRect frame = pixelRect(layout.commentFrame);
+    auto* view = new QEVCommentView(frame, parent);
+    view->setIsUsedForUserPage(forUserPage);
+    view->setIsDefaultUnFold(isDefaultUnFold);
+    view->setTopic(topic);
+    view->move(frame.topLeft());
+    return view;
+}
+
+bool QEVTopicListCell::flipContentFold(QEVForumTopic& topic)
+{
+    if (topic.contentFoldType == 1)
+        topic.contentFoldType = 2;
+    else if (topic.contentFoldType == 2)
+        topic.contentFoldType = 1;
+    else
+        return false;
+    return true;
+}
+
 // ---- The row
 
 QEVTopicListCell::QEVTopicListCell(const std::shared_ptr<QEVForumTopic>& topic, qint8 role,
@@ -304,22 +400,13 @@ void QEVTopicListCell::build()
         m_girdImageView->move(pixelRect(m_layout.gridFrame).topLeft());
     }
 
-    auto* deleteButton = new QEVTopicCellButton(content);
-    deleteButton->setText(QStringLiteral("删除"));
-    deleteButton->setFont(QEVAppStyle::boldSystemFont(12));
-    deleteButton->setTitleColor(kNameColor);
-    deleteButton->resize(25, 25);
-    deleteButton->setVisible(m_layout.showsDelete);
-    m_deleteButton = deleteButton;
+    m_deleteButton = makeDeleteButton(m_layout, content);
     connect(m_deleteButton, &XButton::clicked, this, [this] {
         if (const auto topic = this->topic())
             Q_EMIT didClickedDeleteTopicWithTopic(topic);
     });
 
-    auto* commentButton = new QEVTopicCellButton(content);
-    commentButton->setPicture(QEVImages::named(QStringLiteral("TopicCellCommentLikeButton")));
-    commentButton->setGeometry(W - 45, 0, 35, 35);
-    m_commentButton = commentButton;
+    m_commentButton = makeCommentButton(0, content);
     connect(m_commentButton, &XButton::clicked, this, [this] {
         if (const auto topic = this->topic())
             Q_EMIT didClickedAddCommentLikeWithTopic(topic, m_commentButton);
@@ -329,28 +416,14 @@ void QEVTopicListCell::build()
         buildComments(topic);
 
     if (m_layout.showsFoldRow) {
-        auto* foldButton = new QEVTopicCellButton(content, Qt::AlignRight);
-        foldButton->setFont(QEVAppStyle::systemFont(13));
-        foldButton->setTitleColor(kNameColor);
-        const bool folded = m_layout.fold == QEVTopicTextFold::Folded;
-        foldButton->setText(folded ? QStringLiteral("显示全文") : QStringLiteral("收起"));
-        foldButton->setGeometry(pixelRect(m_layout.foldButtonFrame));
-        m_contentFoldButton = foldButton;
+        m_contentFoldButton = makeFoldButton(m_layout, QEVAppStyle::systemFont(13), kNameColor,
+                                             content);
         connect(m_contentFoldButton, &XButton::clicked, this,
                 &QEVTopicListCell::toggleContentFold);
-        m_foldArrowImageView = new QEVImageView(content);
-        m_foldArrowImageView->setContentMode(QEVImageView::ContentMode::AspectFit);
-        m_foldArrowImageView->setImage(QEVImages::named(
-            folded ? QStringLiteral("TopicCellUnFoldButton") : QStringLiteral("TopicCellFoldButton")));
-        m_foldArrowImageView->setGeometry(pixelRect(m_layout.foldArrowFrame));
+        m_foldArrowImageView = makeFoldArrow(m_layout, content);
     }
 
-    m_lineView = new QWidget(content);
-    m_lineView->setAutoFillBackground(true);
-    QPalette linePalette = m_lineView->palette();
-    linePalette.setColor(QPalette::Window, kLineColor);
-    m_lineView->setPalette(linePalette);
-    m_lineView->setGeometry(0, int(std::round(m_layout.lineY)), W, 1);
+    m_lineView = makeLineView(QRect(0, int(std::round(m_layout.lineY)), W, 1), content);
 
     if (topic && m_layout.cardType != 0)
         buildCard(topic);
@@ -362,18 +435,7 @@ void QEVTopicListCell::buildText(const QEVForumTopic& topic)
 {
     if (!m_layout.showsText)
         return;
-    m_contentLabel = new QEVContentLabel(pixelRect(m_layout.contentFrame), contentView());
-    m_contentLabel->label()->setFont(textFont());
-    m_contentLabel->setTextColor(Qt::black);
-    m_contentLabel->setText(topic.content());
-    m_contentLabel->setNumberOfLines(m_layout.numberOfLines);
-    if (m_layout.fold == QEVTopicTextFold::Clipped) {
-        m_contentLabel->setEnableMaskButton(true);
-        m_contentLabel->setAutoFillBackground(true);
-        QPalette palette = m_contentLabel->palette();
-        palette.setColor(QPalette::Window, kClippedTextBackground);
-        m_contentLabel->setPalette(palette);
-    }
+    m_contentLabel = makeContentLabel(m_layout, topic.content(), contentView());
     connect(m_contentLabel, &QEVContentLabel::didClickedLabel, this,
             [this](QEVContentLabel* label) { Q_EMIT didClickedShowAllContent(label->text()); });
     connect(m_contentLabel, &QEVContentLabel::didLongPressLabel, this,
@@ -439,24 +501,8 @@ void QEVTopicListCell::buildComments(const std::shared_ptr<QEVForumTopic>& topic
 {
     if (!m_layout.showsComments)
         return;
-    m_commentView = new QEVCommentView(pixelRect(m_layout.commentFrame), contentView());
-    m_commentView->setIsDefaultUnFold(m_isUnFoldCmt);
-    m_commentView->setTopic(topic);
-    m_commentView->move(pixelRect(m_layout.commentFrame).topLeft());
-    connect(m_commentView, &QEVCommentView::clickedWithUserId, this,
-            &QEVTopicListCell::didClickedUserWithUserId);
-    connect(m_commentView, &QEVCommentView::clickedWithHttp, this,
-            &QEVTopicListCell::didclickedWithHttp);
-    connect(m_commentView, &QEVCommentView::clickedWithTel, this,
-            &QEVTopicListCell::didclickedWithTel);
-    connect(m_commentView, &QEVCommentView::clickedWithComment, this,
-            [this](const std::shared_ptr<QEVComment>& comment) {
-                Q_EMIT didClickedReplyCommentWithComment(comment, this->topic());
-            });
-    connect(m_commentView, &QEVCommentView::clickedFoldTopic, this,
-            &QEVTopicListCell::didClickedFoldTopic);
-    connect(m_commentView, &QEVCommentView::didLongPressView, this,
-            &QEVTopicListCell::didLongPressView);
+    m_commentView = makeCommentView(m_layout, topic, false, m_isUnFoldCmt, contentView());
+    forwardCommentViewSignals(m_commentView, this);
 }
 
 void QEVTopicListCell::placeTimeRow()
@@ -476,15 +522,8 @@ void QEVTopicListCell::placeTimeRow()
 void QEVTopicListCell::toggleContentFold()
 {
     const std::shared_ptr<QEVForumTopic> topic = m_topic.lock();
-    if (!topic)
-        return;
-    if (topic->contentFoldType == 1)
-        topic->contentFoldType = 2;
-    else if (topic->contentFoldType == 2)
-        topic->contentFoldType = 1;
-    else
-        return;
-    Q_EMIT didClickedFoldTopic(topic);
+    if (topic && flipContentFold(*topic))
+        Q_EMIT didClickedFoldTopic(topic);
 }
 
 void QEVTopicListCell::dispatchTextLink(const QString& linkText)

@@ -21,6 +21,8 @@ class QEVTopicPerformanceView;
 class QEVTopicPubShareView;
 class QEVTopicShareView;
 class XButton;
+class QColor;
+class QFont;
 class QLabel;
 struct QEVComment;
 struct QEVForumTopic;
@@ -128,6 +130,31 @@ public:
     static QEVTopicCellLayout layoutFor(const QEVForumTopic& topic,
                                         const QEVTopicCellContext& context);
 
+    // Parts a personal page's row builds the same way.
+    //! The text at the layout's frame and line count, on grey when clipped; its signals are left
+    //! to the row.
+    static QEVContentLabel* makeContentLabel(const QEVTopicCellLayout& layout, const QString& text,
+                                             QWidget* parent);
+    //! "删除", 25 × 25, shown when the layout offers it; the row places and connects it.
+    static XButton* makeDeleteButton(const QEVTopicCellLayout& layout, QWidget* parent);
+    //! The like-and-comment button, 35 × 35 at the row's right edge and `y`; not yet connected.
+    static XButton* makeCommentButton(int y, QWidget* parent);
+    //! The fold row's button ("显示全文" or "收起") at the layout's frame, not yet connected.
+    static XButton* makeFoldButton(const QEVTopicCellLayout& layout, const QFont& font,
+                                   const QColor& color, QWidget* parent);
+    //! The fold row's arrow at the layout's frame.
+    static QEVImageView* makeFoldArrow(const QEVTopicCellLayout& layout, QWidget* parent);
+    //! The likes and comments at the layout's frame, on a personal page's narrower lines with
+    //! `forUserPage`; connect them with forwardCommentViewSignals.
+    static QEVCommentView* makeCommentView(const QEVTopicCellLayout& layout,
+                                           const std::shared_ptr<QEVForumTopic>& topic,
+                                           bool forUserPage, bool isDefaultUnFold,
+                                           QWidget* parent);
+    //! The grey rule of a row.
+    static QWidget* makeLineView(const QRect& frame, QWidget* parent);
+    //! Folded text becomes unfolded and back; false, the topic untouched, in any other state.
+    static bool flipContentFold(QEVForumTopic& topic);
+
     //! Lays the row out for the topic with the current context.
     QEVTopicListCell(const std::shared_ptr<QEVForumTopic>& topic, qint8 role, qint64 index,
                      bool isUnFoldCmt, QWidget* parent = nullptr);
@@ -233,3 +260,23 @@ private:
     QEVTopicAppShareView* m_appShareView = nullptr;
     QEVTopicPerformanceView* m_performanceView = nullptr;
 };
+
+//! Hands a topic row's comment view taps and long presses on as the row's own signals of the same
+//! names.
+template <class Row>
+void forwardCommentViewSignals(QEVCommentView* view, Row* row)
+{
+    QObject::connect(view, &QEVCommentView::clickedWithUserId, row,
+                     &Row::didClickedUserWithUserId);
+    QObject::connect(view, &QEVCommentView::clickedWithHttp, row, &Row::didclickedWithHttp);
+    QObject::connect(view, &QEVCommentView::clickedWithTel, row, &Row::didclickedWithTel);
+    QObject::connect(view, &QEVCommentView::clickedWithComment, row,
+                     [row](const std::shared_ptr<QEVComment>& comment) {
+                         Q_EMIT row->didClickedReplyCommentWithComment(comment, row->topic());
+                     });
+    QObject::connect(view, &QEVCommentView::clickedFoldTopic, row, &Row::didClickedFoldTopic);
+    QObject::connect(view, &QEVCommentView::didLongPressView, row,
+                     [row](QEVCommentLabel* pressed, QEVCommentView* inView, const QString& text) {
+                         Q_EMIT row->didLongPressView(pressed, inView, text);
+                     });
+}

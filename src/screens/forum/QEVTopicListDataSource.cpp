@@ -35,6 +35,49 @@ void addName(KeyBuilder& key, qint64 userId, const QString& carried,
 
 } // namespace
 
+void QEVTopicRows::reload(const QList<std::shared_ptr<QEVForumTopic>>& topics,
+                          const QEVTopicCellContext& context, LayoutFor layoutFor)
+{
+    // Kept layouts by topic id; a re-read gives new records, so the key says whether a record
+    // still shows the same.
+    QHash<qint64, const Row*> previous;
+    previous.reserve(m_rows.size());
+    for (const Row& row : m_rows)
+        previous.insert(row.topic->aId, &row);
+
+    QList<Row> rows;
+    rows.reserve(topics.size());
+    int laidOut = 0;
+    for (const auto& topic : topics) {
+        if (!topic)
+            continue;
+        Row row;
+        row.topic = topic;
+        row.key = QEVTopicListDataSource::layoutKey(*topic, context);
+        const Row* kept = previous.value(topic->aId);
+        if (kept && kept->key == row.key) {
+            row.layout = kept->layout;
+        } else {
+            row.layout = std::make_shared<const QEVTopicCellLayout>(layoutFor(*topic, context));
+            ++laidOut;
+        }
+        rows.append(std::move(row));
+    }
+    m_rows = std::move(rows);
+    m_laidOutByLastReload = laidOut;
+}
+
+std::shared_ptr<QEVForumTopic> QEVTopicRows::topicAt(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_rows.at(row).topic : nullptr;
+}
+
+const QEVTopicCellLayout& QEVTopicRows::layoutAt(int row) const
+{
+    static const QEVTopicCellLayout kNone;
+    return row >= 0 && row < m_rows.size() ? *m_rows.at(row).layout : kNone;
+}
+
 QEVTopicListDataSource::QEVTopicListDataSource(QEVTopicModel* model, qint8 role,
                                                bool isUnFoldComment, QObject* parent)
     : QObject(parent)
@@ -92,46 +135,8 @@ void QEVTopicListDataSource::reloadDataSource()
 void QEVTopicListDataSource::reloadWithTopics(
     const QList<std::shared_ptr<QEVForumTopic>>& topics)
 {
-    const QEVTopicCellContext context = QEVTopicCellContext::current(m_role, m_isUnFoldComment);
-    // Kept layouts by topic id; a re-read gives new records, so the key says whether a record
-    // still shows the same.
-    QHash<qint64, const Row*> previous;
-    previous.reserve(m_rows.size());
-    for (const Row& row : m_rows)
-        previous.insert(row.topic->aId, &row);
-
-    QList<Row> rows;
-    rows.reserve(topics.size());
-    int laidOut = 0;
-    for (const auto& topic : topics) {
-        if (!topic)
-            continue;
-        Row row;
-        row.topic = topic;
-        row.key = layoutKey(*topic, context);
-        const Row* kept = previous.value(topic->aId);
-        if (kept && kept->key == row.key) {
-            row.layout = kept->layout;
-        } else {
-            row.layout = std::make_shared<const QEVTopicCellLayout>(
-                QEVTopicListCell::layoutFor(*topic, context));
-            ++laidOut;
-        }
-        rows.append(std::move(row));
-    }
-    m_rows = std::move(rows);
-    m_laidOutByLastReload = laidOut;
-}
-
-std::shared_ptr<QEVForumTopic> QEVTopicListDataSource::topicAt(int row) const
-{
-    return row >= 0 && row < m_rows.size() ? m_rows.at(row).topic : nullptr;
-}
-
-const QEVTopicCellLayout& QEVTopicListDataSource::layoutAt(int row) const
-{
-    static const QEVTopicCellLayout kNone;
-    return row >= 0 && row < m_rows.size() ? *m_rows.at(row).layout : kNone;
+    m_rows.reload(topics, QEVTopicCellContext::current(m_role, m_isUnFoldComment),
+                  &QEVTopicListCell::layoutFor);
 }
 
 qreal QEVTopicListDataSource::heightForRowAtIndexPath(const QEVIndexPath& indexPath) const
@@ -148,10 +153,10 @@ QEVTableViewCell* QEVTopicListDataSource::cellForRowAtIndexPath(QEVTableView*,
                                                                 const QEVIndexPath& indexPath)
 {
     const int index = indexPath.row;
-    if (index < 0 || index >= m_rows.size())
+    if (index < 0 || index >= m_rows.count())
         return new QEVTableViewCell();
-    const Row& row = m_rows.at(index);
-    auto* cell = new QEVTopicListCell(row.topic, *row.layout, m_role, index, m_isUnFoldComment);
+    auto* cell = new QEVTopicListCell(m_rows.topicAt(index), m_rows.layoutAt(index), m_role, index,
+                                      m_isUnFoldComment);
     Q_EMIT cellCreated(cell);
     return cell;
 }

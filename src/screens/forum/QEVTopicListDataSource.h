@@ -13,6 +13,31 @@
 class QEVTopicModel;
 struct QEVForumTopic;
 
+//! Topics in order, each with its worked-out layout. A rebuild keeps the layout of every topic
+//! whose record still shows the same and lays out only the others.
+class QEVTopicRows {
+public:
+    using LayoutFor = QEVTopicCellLayout (*)(const QEVForumTopic&, const QEVTopicCellContext&);
+
+    void reload(const QList<std::shared_ptr<QEVForumTopic>>& topics,
+                const QEVTopicCellContext& context, LayoutFor layoutFor);
+    int count() const { return int(m_rows.size()); }
+    //! Null outside the rows.
+    std::shared_ptr<QEVForumTopic> topicAt(int row) const;
+    //! An empty layout outside the rows.
+    const QEVTopicCellLayout& layoutAt(int row) const;
+    int laidOutByLastReload() const { return m_laidOutByLastReload; }
+
+private:
+    struct Row {
+        std::shared_ptr<QEVForumTopic> topic;
+        quint64 key = 0;
+        std::shared_ptr<const QEVTopicCellLayout> layout;
+    };
+    QList<Row> m_rows;
+    int m_laidOutByLastReload = 0;
+};
+
 //! The rows of a class board's feed or of a topic's own screen: every topic of the model keeps
 //! its worked-out layout and height, and the table gets a row widget only for the rows it shows.
 //! A topic whose record shows the same as at the last rebuild keeps its layout, so rebuilding a
@@ -36,13 +61,13 @@ public:
     //! Rebuilds the rows from these topics, in order.
     void reloadWithTopics(const QList<std::shared_ptr<QEVForumTopic>>& topics);
 
-    int count() const { return int(m_rows.size()); }
-    std::shared_ptr<QEVForumTopic> topicAt(int row) const;
-    const QEVTopicCellLayout& layoutAt(int row) const;
+    int count() const { return m_rows.count(); }
+    std::shared_ptr<QEVForumTopic> topicAt(int row) const { return m_rows.topicAt(row); }
+    const QEVTopicCellLayout& layoutAt(int row) const { return m_rows.layoutAt(row); }
     //! The row's height, for the table's delegate; 0 outside the rows.
     qreal heightForRowAtIndexPath(const QEVIndexPath& indexPath) const;
     //! Rows laid out afresh by the last rebuild (the others kept theirs).
-    int laidOutByLastReload() const { return m_laidOutByLastReload; }
+    int laidOutByLastReload() const { return m_rows.laidOutByLastReload(); }
 
     int numberOfRowsInSection(QEVTableView* tableView, int section) override;
     //! A new row for the topic, made from its kept layout; the table releases it when it scrolls
@@ -58,15 +83,8 @@ Q_SIGNALS:
     void cellCreated(QEVTopicListCell* cell);
 
 private:
-    struct Row {
-        std::shared_ptr<QEVForumTopic> topic;
-        quint64 key = 0;
-        std::shared_ptr<const QEVTopicCellLayout> layout;
-    };
-
     QPointer<QEVTopicModel> m_model;
     qint8 m_role;
     bool m_isUnFoldComment;
-    QList<Row> m_rows;
-    int m_laidOutByLastReload = 0;
+    QEVTopicRows m_rows;
 };

@@ -23,9 +23,7 @@
 #include "screens/forum/QEVTopicListDataSource.h"
 #include "screens/forum/QEVTopicMsgListViewController.h"
 #include "screens/forum/QEVTopicPerformanceView.h"
-#include "screens/media/QEVImagePickerController.h"
 #include "store/QEVSQLiteHandler.h"
-#include "ui/QEVActionSheet.h"
 #include "ui/QEVCommentLabel.h"
 #include "ui/QEVContentLabel.h"
 #include "ui/QEVImageLoader.h"
@@ -464,26 +462,8 @@ void QEVTopicListViewController::changeCover()
 {
     if (!m_forum || m_forum->role != qint32(ForumRole::Manager))
         return;
-    const bool camera = QEVImagePickerController::isCameraAvailable();
-    QStringList buttons;
-    if (camera)
-        buttons << QStringLiteral("拍照");
-    buttons << QStringLiteral("手机相册");
-    auto* sheet = new QEVActionSheet(QStringLiteral("选择图片"), QStringLiteral("取消"), QString(),
-                                     buttons);
-    QPointer<QEVTopicListViewController> self(this);
-    sheet->showInView(this, [self, sheet, camera](int index) {
-        if (!self || index == sheet->cancelButtonIndex())
-            return;
-        auto picker = std::make_unique<QEVImagePickerController>();
-        picker->sourceType = camera && index == 0 ? 2 : 1;
-        picker->allowsEditing = true;
-        picker->selectedFinishBlock = [self](const QList<QImage>& images) {
-            if (self && !images.isEmpty())
-                self->setNewCover(images.first());
-        };
-        QEVImagePickerController::presentImagePickerInViewController(std::move(picker), self);
-    });
+    QEVTopicActionsController::chooseCoverPicture(
+        this, QStringLiteral("选择图片"), [this](const QImage& picture) { setNewCover(picture); });
 }
 
 void QEVTopicListViewController::setNewCover(const QImage& picture)

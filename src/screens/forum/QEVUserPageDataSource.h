@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screens/forum/QEVTopicListCell.h"
+#include "screens/forum/QEVTopicListDataSource.h"
 #include "ui/QEVTableView.h"
 
 #include <QList>
@@ -24,11 +24,11 @@ public:
 
     //! Rebuilds the rows from the model's list; reload the table afterwards.
     void reloadDataSource();
-    int count() const { return int(m_rows.size()); }
-    std::shared_ptr<QEVForumTopic> topicAt(int row) const;
-    const QEVTopicCellLayout& layoutAt(int row) const;
+    int count() const { return m_rows.count(); }
+    std::shared_ptr<QEVForumTopic> topicAt(int row) const { return m_rows.topicAt(row); }
+    const QEVTopicCellLayout& layoutAt(int row) const { return m_rows.layoutAt(row); }
     qreal heightForRowAtIndexPath(const QEVIndexPath& indexPath) const;
-    int laidOutByLastReload() const { return m_laidOutByLastReload; }
+    int laidOutByLastReload() const { return m_rows.laidOutByLastReload(); }
 
     int numberOfRowsInSection(QEVTableView* tableView, int section) override;
     QEVTableViewCell* cellForRowAtIndexPath(QEVTableView* tableView,
@@ -39,12 +39,6 @@ Q_SIGNALS:
     void cellCreated(QEVUserPageListCell* cell);
 
 private:
-    struct Row {
-        std::shared_ptr<QEVForumTopic> topic;
-        quint64 key = 0;
-        std::shared_ptr<const QEVTopicCellLayout> layout;
-    };
     QPointer<QEVTopicModel> m_model;
-    QList<Row> m_rows;
-    int m_laidOutByLastReload = 0;
+    QEVTopicRows m_rows;
 };

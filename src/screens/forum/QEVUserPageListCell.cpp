@@ -7,7 +7,6 @@
 #include "screens/forum/QEVGirdImageView.h"
 #include "screens/forum/QEVTopicAppShareView.h"
 #include "screens/forum/QEVTopicCardView.h"
-#include "screens/forum/QEVTopicCellButton.h"
 #include "screens/forum/QEVTopicPerformanceView.h"
 #include "screens/forum/QEVTopicPubShareView.h"
 #include "screens/forum/QEVTopicShareView.h"
@@ -18,6 +17,7 @@
 #include "ui/QEVImages.h"
 #include "ui/QEVMessageLable.h"
 #include "ui/QEVWindow.h"
+#include "ui/XButton.h"
 
 #include <QLabel>
 
@@ -26,8 +26,6 @@
 namespace {
 
 const QColor kLinkColor(40, 77, 134);
-const QColor kLineColor(230, 230, 230);
-const QColor kClippedTextBackground(170, 170, 170);
 constexpr qreal kBlockGap = 10;
 
 QRect pixelRect(const QRectF& frame)
@@ -173,18 +171,7 @@ void QEVUserPageListCell::build()
         m_dateView->setDate(topic->time);
 
     if (topic && m_layout.showsText) {
-        m_contentLabel = new QEVContentLabel(pixelRect(m_layout.contentFrame), content);
-        m_contentLabel->label()->setFont(QEVAppStyle::systemFont(QEVTopicListCell::kFontSize));
-        m_contentLabel->setTextColor(Qt::black);
-        m_contentLabel->setText(topic->content());
-        m_contentLabel->setNumberOfLines(m_layout.numberOfLines);
-        if (m_layout.fold == QEVTopicTextFold::Clipped) {
-            m_contentLabel->setEnableMaskButton(true);
-            m_contentLabel->setAutoFillBackground(true);
-            QPalette palette = m_contentLabel->palette();
-            palette.setColor(QPalette::Window, kClippedTextBackground);
-            m_contentLabel->setPalette(palette);
-        }
+        m_contentLabel = QEVTopicListCell::makeContentLabel(m_layout, topic->content(), content);
         connect(m_contentLabel, &QEVContentLabel::didClickedLabel, this,
                 [this](QEVContentLabel* label) { Q_EMIT didClickedShowAllContent(label->text()); });
         connect(m_contentLabel, &QEVContentLabel::didLongPressLabel, this,
@@ -212,75 +199,33 @@ void QEVUserPageListCell::build()
     }
 
     const int buttonY = int(std::round(m_layout.timeY));
-    auto* deleteButton = new QEVTopicCellButton(content);
-    deleteButton->setText(QStringLiteral("删除"));
-    deleteButton->setFont(QEVAppStyle::boldSystemFont(12));
-    deleteButton->setTitleColor(kLinkColor);
-    deleteButton->setGeometry(int(kContentLeft), buttonY, 25, 25);
-    deleteButton->setVisible(m_layout.showsDelete);
-    m_deleteButton = deleteButton;
+    m_deleteButton = QEVTopicListCell::makeDeleteButton(m_layout, content);
+    m_deleteButton->move(int(kContentLeft), buttonY);
     connect(m_deleteButton, &XButton::clicked, this, [this] {
         if (const auto topic = this->topic())
             Q_EMIT didClickedDeleteTopicWithTopic(topic);
     });
 
-    auto* commentButton = new QEVTopicCellButton(content);
-    commentButton->setPicture(QEVImages::named(QStringLiteral("TopicCellCommentLikeButton")));
-    commentButton->setGeometry(W - 45, buttonY, 35, 35);
-    m_commentButton = commentButton;
+    m_commentButton = QEVTopicListCell::makeCommentButton(buttonY, content);
     connect(m_commentButton, &XButton::clicked, this, [this] {
         if (const auto topic = this->topic())
             Q_EMIT didClickedAddCommentLikeWithTopic(topic, m_commentButton);
     });
 
     if (topic && m_layout.showsComments) {
-        const QRect frame = pixelRect(m_layout.commentFrame);
-        m_commentView = new QEVCommentView(frame, content);
-        m_commentView->setIsUsedForUserPage(true);
-        m_commentView->setIsDefaultUnFold(false);
-        m_commentView->setTopic(topic);
-        m_commentView->move(frame.topLeft());
-        connect(m_commentView, &QEVCommentView::clickedWithUserId, this,
-                &QEVUserPageListCell::didClickedUserWithUserId);
-        connect(m_commentView, &QEVCommentView::clickedWithHttp, this,
-                &QEVUserPageListCell::didclickedWithHttp);
-        connect(m_commentView, &QEVCommentView::clickedWithTel, this,
-                &QEVUserPageListCell::didclickedWithTel);
-        connect(m_commentView, &QEVCommentView::clickedWithComment, this,
-                [this](const std::shared_ptr<QEVComment>& comment) {
-                    Q_EMIT didClickedReplyCommentWithComment(comment, this->topic());
-                });
-        connect(m_commentView, &QEVCommentView::clickedFoldTopic, this,
-                &QEVUserPageListCell::didClickedFoldTopic);
-        connect(m_commentView, &QEVCommentView::didLongPressView, this,
-                [this](QEVCommentLabel* row, QEVCommentView* view, const QString& text) {
-                    Q_EMIT didLongPressView(row, view, text);
-                });
+        m_commentView = QEVTopicListCell::makeCommentView(m_layout, topic, true, false, content);
+        forwardCommentViewSignals(m_commentView, this);
     }
 
     if (m_layout.showsFoldRow) {
-        auto* foldButton = new QEVTopicCellButton(content, Qt::AlignRight);
-        foldButton->setFont(QEVAppStyle::boldSystemFont(13));
-        foldButton->setTitleColor(kLinkColor);
-        const bool folded = m_layout.fold == QEVTopicTextFold::Folded;
-        foldButton->setText(folded ? QStringLiteral("显示全文") : QStringLiteral("收起"));
-        foldButton->setGeometry(pixelRect(m_layout.foldButtonFrame));
-        m_contentFoldButton = foldButton;
+        m_contentFoldButton = QEVTopicListCell::makeFoldButton(
+            m_layout, QEVAppStyle::boldSystemFont(13), kLinkColor, content);
         connect(m_contentFoldButton, &XButton::clicked, this,
                 &QEVUserPageListCell::toggleContentFold);
-        m_foldArrowImageView = new QEVImageView(content);
-        m_foldArrowImageView->setContentMode(QEVImageView::ContentMode::AspectFit);
-        m_foldArrowImageView->setImage(QEVImages::named(
-            folded ? QStringLiteral("TopicCellUnFoldButton") : QStringLiteral("TopicCellFoldButton")));
-        m_foldArrowImageView->setGeometry(pixelRect(m_layout.foldArrowFrame));
+        m_foldArrowImageView = QEVTopicListCell::makeFoldArrow(m_layout, content);
     }
 
-    m_lineView = new QWidget(content);
-    m_lineView->setAutoFillBackground(true);
-    QPalette linePalette = m_lineView->palette();
-    linePalette.setColor(QPalette::Window, kLineColor);
-    m_lineView->setPalette(linePalette);
-    m_lineView->setGeometry(0, 0, W, 1);
+    m_lineView = QEVTopicListCell::makeLineView(QRect(0, 0, W, 1), content);
 
     if (topic && m_layout.cardType != 0)
         buildCard(topic);
@@ -325,13 +270,6 @@ void QEVUserPageListCell::buildCard(const std::shared_ptr<QEVForumTopic>& topic)
 void QEVUserPageListCell::toggleContentFold()
 {
     const std::shared_ptr<QEVForumTopic> topic = m_topic.lock();
-    if (!topic)
-        return;
-    if (topic->contentFoldType == 1)
-        topic->contentFoldType = 2;
-    else if (topic->contentFoldType == 2)
-        topic->contentFoldType = 1;
-    else
-        return;
-    Q_EMIT didClickedFoldTopic(topic);
+    if (topic && QEVTopicListCell::flipContentFold(*topic))
+        Q_EMIT didClickedFoldTopic(topic);
 }

@@ -14,9 +14,7 @@
 #include "screens/forum/QEVTopicMsgListViewController.h"
 #include "screens/forum/QEVUserPageDataSource.h"
 #include "screens/forum/QEVUserPageListCell.h"
-#include "screens/media/QEVImagePickerController.h"
 #include "screens/settings/QEVUserChildViewController.h"
-#include "ui/QEVActionSheet.h"
 #include "ui/QEVAppStyle.h"
 #include "ui/QEVImageLoader.h"
 #include "ui/QEVImageView.h"
@@ -353,26 +351,8 @@ void QEVUserPageViewController::changeHeaderBg()
 {
     if (!m_isLoginUser)
         return;
-    const bool camera = QEVImagePickerController::isCameraAvailable();
-    QStringList buttons;
-    if (camera)
-        buttons << QStringLiteral("拍照");
-    buttons << QStringLiteral("手机相册");
-    auto* sheet = new QEVActionSheet(QStringLiteral("更换空间封面"), QStringLiteral("取消"),
-                                     QString(), buttons);
-    QPointer<QEVUserPageViewController> self(this);
-    sheet->showInView(this, [self, sheet, camera](int index) {
-        if (!self || index == sheet->cancelButtonIndex())
-            return;
-        auto picker = std::make_unique<QEVImagePickerController>();
-        picker->sourceType = camera && index == 0 ? 2 : 1;
-        picker->allowsEditing = true;
-        picker->selectedFinishBlock = [self](const QList<QImage>& images) {
-            if (self && !images.isEmpty())
-                self->setNewCover(images.first());
-        };
-        QEVImagePickerController::presentImagePickerInViewController(std::move(picker), self);
-    });
+    QEVTopicActionsController::chooseCoverPicture(
+        this, QStringLiteral("更换空间封面"), [this](const QImage& picture) { setNewCover(picture); });
 }
 
 void QEVUserPageViewController::setNewCover(const QImage& picture)

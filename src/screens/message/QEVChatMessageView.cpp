@@ -2,6 +2,7 @@
 
 #include "entity/QEVMessage.h"
 #include "foundation/QEVNotificationCenter.h"
+#include "foundation/Utils.h"
 #include "model/QEVSetting.h"
 #include "screens/message/QEVNewsCardLayout.h"
 #include "screens/message/QEVNewsCardView.h"
@@ -518,15 +519,11 @@ void QEVChatMessageView::goUser()
 
 void QEVChatMessageView::linkSelected(const QString& url)
 {
-    const qsizetype colon = url.indexOf(QLatin1Char(':'));
-    if (url.size() < 5 || colon < 0)
-        return;
-    const QString kind = url.left(colon);
-    const QString value = url.mid(colon + 1);
-    if (kind == QLatin1String("URL"))
-        Q_EMIT didclickedWithHttp(this, value);
-    else if (kind == QLatin1String("TEL"))
-        Q_EMIT didclickedWithTel(this, value);
+    const QEVLinkTarget target = Utils::linkTargetFromText(url);
+    if (target.kind == QEVLinkTarget::Kind::Url)
+        Q_EMIT didclickedWithHttp(this, target.value);
+    else if (target.kind == QEVLinkTarget::Kind::Tel)
+        Q_EMIT didclickedWithTel(this, target.value);
 }
 
 // Sheets -------------------------------------------------------------------------------------
