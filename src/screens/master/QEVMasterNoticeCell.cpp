@@ -8,6 +8,7 @@
 #include "ui/QEVAutoRefreshTimeLabel.h"
 #include "ui/QEVImageLoader.h"
 #include "ui/QEVImages.h"
+#include "ui/QEVPaintedView.h"
 #include "ui/QEVLongPressRecognizer.h"
 #include "ui/QEVMenuController.h"
 
@@ -34,30 +35,12 @@ QEVTipsRowFrames framesFor(const QEVMasterMessage* record, qreal width) {
 
 } // namespace
 
-// Paints the row; one widget per row keeps a long list light.
-class QEVMasterNoticeCell::Canvas : public QWidget {
-public:
-    Canvas(QEVMasterNoticeCell* row, QWidget* parent)
-        : QWidget(parent)
-        , m_row(row) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        m_row->paintRow(painter);
-    }
-
-private:
-    QEVMasterNoticeCell* m_row;
-};
-
 QEVMasterNoticeCell::QEVMasterNoticeCell(QWidget* parent)
     : QEVTableViewCell(Style::Default, reuseIdentifier(), parent) {
     setSelectionStyle(SelectionStyle::None);
     setSeparatorInset(-1);
-    m_canvas = new Canvas(this, contentView());
+    m_canvas =
+        new QEVPaintedView([this](QPainter& painter) { paintRow(painter); }, contentView());
     m_longPress = new QEVLongPressRecognizer(m_canvas);
     connect(m_longPress, &QEVLongPressRecognizer::stateChanged, this,
             [this](QEVLongPressRecognizer::State state) {

@@ -8,6 +8,7 @@
 #include <memory>
 
 class QEVLongPressRecognizer;
+class QEVPaintedView;
 struct QEVMasterMessage;
 
 //! One administrator notice painted from its record: the sender's avatar and name, the relative
@@ -44,12 +45,11 @@ protected:
     void layoutSubviews() override;
 
 private:
-    class Canvas;
     void paintRow(QPainter& painter) const;
 
     std::shared_ptr<QEVMasterMessage> m_record;
     QPixmap m_avatar;
     QEVTipsRowFrames m_frames;
-    Canvas* m_canvas = nullptr;
+    QEVPaintedView* m_canvas = nullptr;
     QEVLongPressRecognizer* m_longPress = nullptr;
 };

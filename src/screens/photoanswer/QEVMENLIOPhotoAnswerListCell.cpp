@@ -9,6 +9,7 @@
 #include "ui/QEVAutoRefreshTimeLabel.h"
 #include "ui/QEVImageLoader.h"
 #include "ui/QEVImages.h"
+#include "ui/QEVPaintedView.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -86,29 +87,11 @@ QString photoAnswerRowText(const QEVMNLIOAnswerModel& record) {
     return record.answer_html_content.isEmpty() ? QStringLiteral("没有搜到答案") : record.abstract;
 }
 
-// Paints the row; one widget per row keeps a long list light.
-class QEVMENLIOPhotoAnswerListCell::Canvas : public QWidget {
-public:
-    Canvas(QEVMENLIOPhotoAnswerListCell* row, QWidget* parent)
-        : QWidget(parent)
-        , m_row(row) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        m_row->paintRow(painter);
-    }
-
-private:
-    QEVMENLIOPhotoAnswerListCell* m_row;
-};
-
 QEVMENLIOPhotoAnswerListCell::QEVMENLIOPhotoAnswerListCell(QWidget* parent)
     : QEVTableViewCell(Style::Default, cellReuseIdentifier(), parent) {
     setBackgroundColor(Qt::white);
-    m_canvas = new Canvas(this, contentView());
+    m_canvas =
+        new QEVPaintedView([this](QPainter& painter) { paintRow(painter); }, contentView());
     // The relative time moves on with the labels' shared tick.
     QEVNotificationCenter::defaultCenter()->observe(
         QString::fromLatin1(QEVTimeLabelAutoRefreshNotification), this,

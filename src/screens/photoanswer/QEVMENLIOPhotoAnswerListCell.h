@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class QEVPaintedView;
 struct QEVMNLIOAnswerModel;
 
 //! Where the parts of a question row lie in a content view of `width`.
@@ -51,7 +52,6 @@ protected:
     void layoutSubviews() override;
 
 private:
-    class Canvas;
     void paintRow(QPainter& painter) const;
 
     std::shared_ptr<QEVMNLIOAnswerModel> m_record;
@@ -61,5 +61,5 @@ private:
     QPixmap m_avatar;
     QPixmap m_photo;
     QEVMENLIOPhotoAnswerRowFrames m_frames;
-    Canvas* m_canvas = nullptr;
+    QEVPaintedView* m_canvas = nullptr;
 };
