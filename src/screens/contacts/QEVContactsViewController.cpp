@@ -238,7 +238,7 @@ void QEVContactsViewController::reloadContact()
     input.contacts = model->contacts();
     m_sections = buildSections(input);
     m_searchContacts = input.contacts;
-    m_searchIndexStale = true;
+    m_search.invalidate();
     if (!isViewLoaded())
         return;
     table()->reloadData();
@@ -474,16 +474,6 @@ bool QEVContactsViewController::shouldReloadTableForSearchString(QEVSearchDispla
 
 void QEVContactsViewController::filterContentForSearchText(const QString& text)
 {
-    if (m_searchIndexStale) {
-        // Folded once per address book, not per keystroke.
-        QList<QStringList> keys;
-        keys.reserve(m_searchContacts.size());
-        for (const QEVContactUserPtr& contact : std::as_const(m_searchContacts))
-            keys.append({contact->pinyinName, contact->displayName()});
-        m_searchIndex.setEntries(keys);
-        m_searchIndexStale = false;
-    }
-    m_searchedDisplayList.clear();
-    for (const int at : m_searchIndex.search(text))
-        m_searchedDisplayList.append(m_searchContacts.at(at));
+    // Folded once per address book, not per keystroke.
+    m_searchedDisplayList = m_search.search(m_searchContacts, text);
 }

@@ -2,9 +2,9 @@
 
 #include "model/models/QEVContactSections.h"
 #include "ui/QEVIndexPath.h"
+#include "screens/contacts/QEVContactSearch.h"
 #include "ui/QEVSearchBar.h"
 #include "ui/QEVSearchDisplayController.h"
-#include "ui/QEVSearchIndex.h"
 #include "ui/QEVTableViewController.h"
 
 #include <QList>
@@ -112,8 +112,7 @@ private:
     QList<std::shared_ptr<QEVContactUser>> m_searchedDisplayList;
     //! Everyone the search runs over, taken with the sections; folded on the first search.
     QList<std::shared_ptr<QEVContactUser>> m_searchContacts;
-    QEVSearchIndex m_searchIndex;
-    bool m_searchIndexStale = true;
+    QEVContactSearch m_search;
     QEVIndexPath m_curIndexPath;
     QPointer<QEVTableView> m_table;
     QPointer<QEVSearchBar> m_searchBar;

@@ -497,7 +497,7 @@ void QEVMessageMultiSelectContactUserViewController::updateUIWithSelectedGroup(
         return;
     selectPopViewController()->hideHisView();
     m_contacts = group->users;
-    m_searchIndexStale = true;
+    m_search.invalidate();
     // Later builds run here: the list is one class.
     installSections(buildSections(m_contacts));
     selectedGroupLabel()->setText(group->displayName());
@@ -677,16 +677,6 @@ bool QEVMessageMultiSelectContactUserViewController::shouldReloadTableForSearchS
     QEVSearchDisplayController*, const QString& searchString)
 {
     // Inside the current filter.
-    if (m_searchIndexStale) {
-        QList<QStringList> keys;
-        keys.reserve(m_contacts.size());
-        for (const QEVContactUserPtr& contact : std::as_const(m_contacts))
-            keys.append({contact->pinyinName, contact->displayName()});
-        m_searchIndex.setEntries(keys);
-        m_searchIndexStale = false;
-    }
-    m_searchedDisplayList.clear();
-    for (const int at : m_searchIndex.search(searchString))
-        m_searchedDisplayList.append(m_contacts.at(at));
+    m_searchedDisplayList = m_search.search(m_contacts, searchString);
     return true;
 }

@@ -2,9 +2,9 @@
 
 #include "entity/QEVContactGroup.h"
 #include "model/models/QEVContactSections.h"
+#include "screens/contacts/QEVContactSearch.h"
 #include "ui/QEVSearchBar.h"
 #include "ui/QEVSearchDisplayController.h"
-#include "ui/QEVSearchIndex.h"
 #include "ui/QEVTableViewController.h"
 
 #include <QHash>
@@ -122,8 +122,7 @@ private:
     QList<QEVContactUserPtr> m_contacts;
     QList<QEVContactSection> m_sections;
     QList<QEVContactUserPtr> m_searchedDisplayList;
-    QEVSearchIndex m_searchIndex;
-    bool m_searchIndexStale = true;
+    QEVContactSearch m_search;
     ContactList m_selectedContacts;
     qint64 m_selectCount = 0;
     QHash<const QEVContactUser*, int> m_bookOrder;

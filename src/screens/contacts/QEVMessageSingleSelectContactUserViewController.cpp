@@ -242,17 +242,7 @@ void QEVMessageSingleSelectContactUserViewController::pickContact(const QEVConta
 bool QEVMessageSingleSelectContactUserViewController::shouldReloadTableForSearchString(
     QEVSearchDisplayController*, const QString& searchString)
 {
-    if (!m_searchIndexed) {
-        // The snapshot of the contacts does not change while the picker is open.
-        QList<QStringList> keys;
-        keys.reserve(m_contacts.size());
-        for (const QEVContactUserPtr& contact : std::as_const(m_contacts))
-            keys.append({contact->pinyinName, contact->displayName()});
-        m_searchIndex.setEntries(keys);
-        m_searchIndexed = true;
-    }
-    m_searchedDisplayList.clear();
-    for (const int at : m_searchIndex.search(searchString))
-        m_searchedDisplayList.append(m_contacts.at(at));
+    // The snapshot of the contacts does not change while the picker is open.
+    m_searchedDisplayList = m_search.search(m_contacts, searchString);
     return true;
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "model/models/QEVContactSections.h"
+#include "screens/contacts/QEVContactSearch.h"
 #include "ui/QEVSearchBar.h"
 #include "ui/QEVSearchDisplayController.h"
-#include "ui/QEVSearchIndex.h"
 #include "ui/QEVTableViewController.h"
 
 #include <QList>
@@ -72,8 +72,7 @@ private:
     QList<std::shared_ptr<QEVContactUser>> m_contacts;
     QList<QEVContactSection> m_sections;
     QList<std::shared_ptr<QEVContactUser>> m_searchedDisplayList;
-    QEVSearchIndex m_searchIndex;
-    bool m_searchIndexed = false;
+    QEVContactSearch m_search;
     bool m_built = false;
     QPointer<QEVTableView> m_table;
     QPointer<QEVSearchBar> m_searchBar;
