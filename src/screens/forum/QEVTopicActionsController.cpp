@@ -93,9 +93,9 @@ QEVTopicCommentLikeView* QEVTopicActionsController::commentLikeView()
     return m_commentLikeView;
 }
 
-void QEVTopicActionsController::connectCell(QEVTopicListCell* cell)
+template <class C>
+void QEVTopicActionsController::connectRowSignals(C* cell)
 {
-    using C = QEVTopicListCell;
     using A = QEVTopicActionsController;
     connect(cell, &C::didClickedUserWithUserId, this, &A::didClickedUserWithUserId);
     connect(cell, &C::didclickedWithHttp, this, &A::didclickedWithHttp);
@@ -113,24 +113,14 @@ void QEVTopicActionsController::connectCell(QEVTopicListCell* cell)
     connect(cell, &C::didclickedAppShareViewWithURL, this, &A::didclickedAppShareViewWithURL);
 }
 
+void QEVTopicActionsController::connectCell(QEVTopicListCell* cell)
+{
+    connectRowSignals(cell);
+}
+
 void QEVTopicActionsController::connectCell(QEVUserPageListCell* cell)
 {
-    using C = QEVUserPageListCell;
-    using A = QEVTopicActionsController;
-    connect(cell, &C::didClickedUserWithUserId, this, &A::didClickedUserWithUserId);
-    connect(cell, &C::didclickedWithHttp, this, &A::didclickedWithHttp);
-    connect(cell, &C::didclickedWithTel, this, &A::didclickedWithTel);
-    connect(cell, &C::didClickedAddCommentLikeWithTopic, this,
-            [this](const std::shared_ptr<QEVForumTopic>& topic, XButton* fromView) {
-                didClickedAddCommentLikeWithTopic(topic, fromView);
-            });
-    connect(cell, &C::didClickedReplyCommentWithComment, this,
-            &A::didClickedReplyCommentWithComment);
-    connect(cell, &C::didClickedDeleteTopicWithTopic, this, &A::didClickedDeleteTopicWithTopic);
-    connect(cell, &C::didClickedShowAllContent, this, &A::didClickedShowAllContent);
-    connect(cell, &C::didclickedShareViewWithURL, this, &A::didclickedShareViewWithURL);
-    connect(cell, &C::didclickedPubShareViewWithURL, this, &A::didclickedPubShareViewWithURL);
-    connect(cell, &C::didclickedAppShareViewWithURL, this, &A::didclickedAppShareViewWithURL);
+    connectRowSignals(cell);
 }
 
 qint64 QEVTopicActionsController::indexOfTopic(const QEVForumTopic* topic) const

@@ -158,6 +158,9 @@ public:
                                    std::function<void(const QImage&)> chosen);
 
 private:
+    //! The taps both kinds of topic row report, to this controller's actions.
+    template <class C>
+    void connectRowSignals(C* cell);
     qint64 indexOfTopic(const QEVForumTopic* topic) const;
     void setBoardOf(const QEVForumTopic& topic);
     void beginTyping(const QString& placeholder, bool clear);
