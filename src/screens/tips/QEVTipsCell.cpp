@@ -12,6 +12,7 @@
 #include "ui/QEVImages.h"
 #include "ui/QEVLongPressRecognizer.h"
 #include "ui/QEVMenuController.h"
+#include "ui/QEVPaintedView.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -47,31 +48,13 @@ void drawFilled(QPainter& painter, const QPixmap& picture, const QRectF& frame, 
 
 } // namespace
 
-// Paints the row; one widget per row keeps a long list light.
-class QEVTipsCell::Canvas : public QWidget {
-public:
-    Canvas(QEVTipsCell* row, QWidget* parent)
-        : QWidget(parent)
-        , m_row(row) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        m_row->paintRow(painter);
-    }
-
-private:
-    QEVTipsCell* m_row;
-};
-
 QEVTipsCell::QEVTipsCell(QEVTipsRowKind kind, const QString& reuseIdentifier, QWidget* parent)
     : QEVTableViewCell(Style::Default, reuseIdentifier, parent)
     , m_kind(kind) {
     setSelectionStyle(SelectionStyle::None);
     setSeparatorInset(-1);
-    m_canvas = new Canvas(this, contentView());
+    m_canvas =
+        new QEVPaintedView([this](QPainter& painter) { paintRow(painter); }, contentView());
     m_longPress = new QEVLongPressRecognizer(m_canvas);
     connect(m_longPress, &QEVLongPressRecognizer::stateChanged, this,
             [this](QEVLongPressRecognizer::State state) {

@@ -10,6 +10,7 @@
 
 class QEVLongPressRecognizer;
 class QEVMessage;
+class QEVPaintedView;
 
 //! One tip painted from its data: the sender (avatar and name from the address book), the
 //! relative time kept current, the text on a light-blue panel and, for performance notes, the
@@ -49,7 +50,6 @@ protected:
     void layoutSubviews() override;
 
 private:
-    class Canvas;
     void paintRow(QPainter& painter) const;
 
     QEVTipsRowKind m_kind;
@@ -59,6 +59,6 @@ private:
     QString m_iconName;
     QPixmap m_avatar;
     QEVTipsRowFrames m_frames;
-    Canvas* m_canvas = nullptr;
+    QEVPaintedView* m_canvas = nullptr;
     QEVLongPressRecognizer* m_longPress = nullptr;
 };

@@ -254,18 +254,8 @@ void QEVTipsMultiSelectUserViewController::didSelectRowAtIndexPath(QEVTableView*
 
 void QEVTipsMultiSelectUserViewController::filterContentForSearchText(const QString& text)
 {
-    if (!m_searchIndexed) {
-        // The offered contacts do not change while the picker is open.
-        QList<QStringList> keys;
-        keys.reserve(m_contacts.size());
-        for (const auto& contact : std::as_const(m_contacts))
-            keys.append({contact->pinyinName, contact->displayName()});
-        m_searchIndex.setEntries(keys);
-        m_searchIndexed = true;
-    }
-    m_searchedDisplayList.clear();
-    for (const int at : m_searchIndex.search(text))
-        m_searchedDisplayList.append(m_contacts.at(at));
+    // The offered contacts do not change while the picker is open: they are indexed once.
+    m_searchedDisplayList = m_search.search(m_contacts, text);
 }
 
 bool QEVTipsMultiSelectUserViewController::shouldReloadTableForSearchString(

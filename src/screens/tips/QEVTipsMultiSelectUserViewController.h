@@ -1,9 +1,9 @@
 #pragma once
 
 #include "model/models/QEVContactSections.h"
+#include "screens/contacts/QEVContactSearch.h"
 #include "ui/QEVSearchBar.h"
 #include "ui/QEVSearchDisplayController.h"
-#include "ui/QEVSearchIndex.h"
 #include "ui/QEVTableViewController.h"
 
 #include <QList>
@@ -84,8 +84,7 @@ private:
     QList<QEVContactSection> m_sections;
     ContactList m_searchedDisplayList;
     ContactList m_selectedContacts;
-    QEVSearchIndex m_searchIndex;
-    bool m_searchIndexed = false;
+    QEVContactSearch m_search;
     bool m_built = false;
     QPointer<QEVTableView> m_table;
     QPointer<QEVSearchBar> m_searchBar;
