@@ -434,8 +434,10 @@ private:
     QList<std::shared_ptr<QEVForumTopic>> readTopics(const char* sql, qint64 a, qint64 b,
                                                      qint64 c, int args);
     void completeTopic(QEVForumTopic& topic);
-    //! The pictures and thumbnails stored under an owner id, pairwise, in insertion order.
+    //! A board topic's pictures and thumbnails, pairwise, in insertion order.
     void readImages(qint64 topicId, QStringList& images, QStringList& thumbs);
+    //! The same read for any picture table: `sql` selects address and thumbnail by owner id.
+    void readPictures(const char* sql, qint64 ownerId, QStringList& images, QStringList& thumbs);
     bool insertMasterMessage(const char* sql, const QEVMasterMessage& message);
     bool insertMasterMessages(const char* sql, const QList<std::shared_ptr<QEVMasterMessage>>& l);
     QList<std::shared_ptr<QEVMasterMessage>> readMasterMessages(const char* sql, qint64 a,

@@ -289,14 +289,21 @@ QStringList QEVSQLiteHandler::queryThumbImagesWithTopicId(qint64 topicId)
 
 void QEVSQLiteHandler::readImages(qint64 topicId, QStringList& images, QStringList& thumbs)
 {
+    readPictures("select imgUrl, thumbUrl from image where topicId = ? order by rowid", topicId,
+                 images, thumbs);
+}
+
+void QEVSQLiteHandler::readPictures(const char* sql, qint64 ownerId, QStringList& images,
+                                    QStringList& thumbs)
+{
     if (!m_db)
         return;
-    m_db->select("select imgUrl, thumbUrl from image where topicId = ? order by rowid",
+    m_db->select(sql,
                  [&](const Row& r) {
                      images << nonNull(r.text(0));
                      thumbs << nonNull(r.text(1));
                  },
-                 topicId);
+                 ownerId);
 }
 
 bool QEVSQLiteHandler::deleteImagesWithTopicId(qint64 topicId)

@@ -108,12 +108,8 @@ QEVSQLiteHandler::readMasterMessages(const char* sql, qint64 a, qint64 b, int ar
     else
         m_db->select(sql, collect, a, b);
     for (const auto& m : out) {
-        m_db->select("select imgUrl, thumbUrl from master_image where messageId = ? order by rowid",
-                     [&](const Row& r) {
-                         m->imgUrl << r.text(0);
-                         m->thumbUrl << r.text(1);
-                     },
-                     m->messageId);
+        readPictures("select imgUrl, thumbUrl from master_image where messageId = ? order by rowid",
+                     m->messageId, m->imgUrl, m->thumbUrl);
     }
     return out;
 }
