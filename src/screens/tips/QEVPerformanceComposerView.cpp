@@ -10,7 +10,6 @@
 #include "ui/QEVButton.h"
 #include "ui/QEVImages.h"
 #include "screens/tips/QEVTipsSelectClassViewController.h"
-#include "ui/QEVNavigationViewController.h"
 #include "ui/QEVViewController.h"
 
 #include <QLabel>
@@ -151,21 +150,10 @@ void QEVPerformanceComposerView::addContacts()
     setReceiverLine(QLatin1Char(' ') + QEVTipsComposeRules::noReceiverText());
     if (!m_screen)
         return;
-    auto* picker = new QEVTipsSelectClassViewController();
-    QPointer<QEVPerformanceComposerView> self = this;
-    picker->selectedClassesCompletion = [self](const QEVTipsSelectClassViewController::ClassList& c) {
-        if (self)
-            self->chooseClasses(c);
-    };
-    picker->selectedContactsCompletion =
-        [self](const QEVTipsSelectClassViewController::ContactList& contacts) {
-            if (self)
-                self->chooseContacts(contacts);
-        };
-    m_screen->presentViewController(new QEVNavigationViewController(picker), true, [self] {
-        if (self)
-            self->setReceiverLine(QLatin1Char(' ') + QEVTipsComposeRules::noReceiverText());
-    });
+    QEVTipsSelectClassViewController::presentFrom(
+        m_screen, this, [this](const auto& classes) { chooseClasses(classes); },
+        [this](const auto& contacts) { chooseContacts(contacts); },
+        [this] { setReceiverLine(QLatin1Char(' ') + QEVTipsComposeRules::noReceiverText()); });
 }
 
 void QEVPerformanceComposerView::chooseClasses(

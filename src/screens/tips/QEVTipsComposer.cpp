@@ -7,7 +7,6 @@
 #include "screens/tips/QEVSendHomeWorkHeaderView.h"
 #include "screens/tips/QEVTipsComposeRules.h"
 #include "screens/tips/QEVTipsSelectClassViewController.h"
-#include "ui/QEVNavigationViewController.h"
 #include "ui/QEVViewController.h"
 
 #include <QPlainTextEdit>
@@ -85,20 +84,8 @@ void QEVTipsComposer::addContacts()
     logEvent("event_notificaton_select_receiver", "event_homework_select_receiver");
     if (!m_screen)
         return;
-    auto* picker = new QEVTipsSelectClassViewController();
-    QPointer<QEVTipsComposer> self = this;
-    picker->selectedClassesCompletion = [self](const QEVTipsSelectClassViewController::ClassList& c) {
-        if (self)
-            self->chooseClasses(c);
-    };
-    picker->selectedContactsCompletion =
-        [self](const QEVTipsSelectClassViewController::ContactList& contacts) {
-            if (self)
-                self->chooseContacts(contacts);
-        };
     // Leaving the picker without choosing leaves no receivers.
-    m_screen->presentViewController(new QEVNavigationViewController(picker), true, [self] {
-        if (self)
-            self->clearReceivers();
-    });
+    QEVTipsSelectClassViewController::presentFrom(
+        m_screen, this, [this](const auto& classes) { chooseClasses(classes); },
+        [this](const auto& contacts) { chooseContacts(contacts); }, [this] { clearReceivers(); });
 }

@@ -51,6 +51,28 @@ QEVTipsSelectClassViewController::QEVTipsSelectClassViewController(QWidget* pare
 {
 }
 
+void QEVTipsSelectClassViewController::presentFrom(QEVViewController* screen, QObject* owner,
+                                                   std::function<void(const ClassList&)> classes,
+                                                   std::function<void(const ContactList&)> contacts,
+                                                   std::function<void()> presented)
+{
+    auto* picker = new QEVTipsSelectClassViewController();
+    QPointer<QObject> alive = owner;
+    picker->selectedClassesCompletion = [alive, classes](const ClassList& chosen) {
+        if (alive)
+            classes(chosen);
+    };
+    picker->selectedContactsCompletion = [alive, contacts](const ContactList& chosen) {
+        if (alive)
+            contacts(chosen);
+    };
+    screen->presentViewController(new QEVNavigationViewController(picker), true,
+                                  [alive, presented] {
+                                      if (alive)
+                                          presented();
+                                  });
+}
+
 QEVTipsSelectClassViewController::~QEVTipsSelectClassViewController()
 {
     if (m_table) {

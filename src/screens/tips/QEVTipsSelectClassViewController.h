@@ -25,6 +25,13 @@ public:
     explicit QEVTipsSelectClassViewController(QWidget* parent = nullptr);
     ~QEVTipsSelectClassViewController() override;
 
+    //! Presents a picker in a stack of its own over `screen`. Its choice reaches `classes` or
+    //! `contacts`, and `presented` runs once it is up, each only while `owner` lives.
+    static void presentFrom(QEVViewController* screen, QObject* owner,
+                            std::function<void(const ClassList&)> classes,
+                            std::function<void(const ContactList&)> contacts,
+                            std::function<void()> presented);
+
     std::function<void(const ClassList&)> selectedClassesCompletion;
     //! Handed on to the single-contact picker.
     std::function<void(const ContactList&)> selectedContactsCompletion;
