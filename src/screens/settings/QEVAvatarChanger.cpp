@@ -9,14 +9,17 @@
 #include "protocol/settings/QEVUserInfoUpdateNewProtocol.h"
 #include "screens/media/QEVImagePickerController.h"
 #include "screens/media/QEVPhoto.h"
-#include "ui/QEVImageView.h"
 #include "screens/media/QEVPhotoBrowserController.h"
 #include "ui/QEVActionSheet.h"
+#include "ui/QEVImageLoader.h"
+#include "ui/QEVImageView.h"
 #include "ui/QEVImages.h"
+#include "ui/QEVSettingTitleAvatarSelectCell.h"
 #include "ui/QEVViewController.h"
 #include "ui/UtilsUI.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QSaveFile>
 #include <QThreadPool>
 
@@ -69,6 +72,22 @@ void QEVAvatarChanger::viewAvatar(QWidget* window, const QString& avatarURL,
     browser->setPhotos({photo});
     browser->setCurrentIndex(0);
     browser->show();
+}
+
+QEVTableViewCell* QEVAvatarChanger::avatarRow(QWidget* host, const QString& placeholder)
+{
+    auto* cell = new QEVSettingTitleAvatarSelectCell;
+    cell->titleLabel()->setText(QStringLiteral("头像"));
+    QEVImageLoader::shared()->setImage(
+        cell->avatarImageView(),
+        Utils::smallAvatarURLFromURLString(QEVSetting::sharedSetting()->avatarURL()),
+        QEVImages::named(placeholder));
+    QPointer<QWidget> alive(host);
+    cell->setAvatarTapBlock([alive](QEVImageView* view) {
+        if (alive)
+            viewAvatar(alive->window(), QEVSetting::sharedSetting()->avatarURL(), view);
+    });
+    return cell;
 }
 
 void QEVAvatarChanger::changeAvatarInfo()

@@ -6,6 +6,7 @@
 
 class QByteArray;
 class QEVImageView;
+class QEVTableViewCell;
 class QEVUserInfoUpdateNewProtocol;
 class QEVViewController;
 class QImage;
@@ -30,6 +31,9 @@ public:
     static QEVUserInfoUpdateNewProtocol avatarUpdateRequest(const QByteArray& webp);
     //! The avatar full size, zooming out of `fromImageView`; the default picture without one.
     static void viewAvatar(QWidget* window, const QString& avatarURL, QEVImageView* fromImageView);
+    //! The row "头像" with the own avatar (`placeholder` until it loads); a tap on the picture
+    //! shows it full size over `host`'s window.
+    static QEVTableViewCell* avatarRow(QWidget* host, const QString& placeholder);
 
     //! Cache file name of the avatar picture last sent and not yet answered; empty otherwise.
     QString imageName() const { return m_imageName; }

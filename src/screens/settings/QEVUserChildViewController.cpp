@@ -8,7 +8,6 @@
 #include "screens/settings/QEVAvatarChanger.h"
 #include "screens/settings/QEVModifySignViewController.h"
 #include "ui/QEVAppStyle.h"
-#include "ui/QEVImageLoader.h"
 #include "ui/QEVImageView.h"
 #include "ui/QEVImages.h"
 #include "ui/QEVSettingTitleAvatarSelectCell.h"
@@ -20,7 +19,6 @@
 #include "ui/UtilsUI.h"
 
 #include <QLabel>
-#include <QPointer>
 
 namespace {
 
@@ -101,19 +99,8 @@ QEVTableViewCell* QEVUserChildViewController::cellForRowAtIndexPath(QEVTableView
                                                                     const QEVIndexPath& indexPath)
 {
     QEVSetting* setting = QEVSetting::sharedSetting();
-    if (indexPath.section == 0 && indexPath.row == 0) {
-        auto* cell = new QEVSettingTitleAvatarSelectCell;
-        cell->titleLabel()->setText(QStringLiteral("头像"));
-        QEVImageLoader::shared()->setImage(
-            cell->avatarImageView(), Utils::smallAvatarURLFromURLString(setting->avatarURL()),
-            QEVImages::named(QStringLiteral("Avatar_default_medium")));
-        QPointer<QEVUserChildViewController> self(this);
-        cell->setAvatarTapBlock([self](QEVImageView* view) {
-            if (self)
-                self->viewAvatar(QEVSetting::sharedSetting()->avatarURL(), view);
-        });
-        return cell;
-    }
+    if (indexPath.section == 0 && indexPath.row == 0)
+        return QEVAvatarChanger::avatarRow(this, QStringLiteral("Avatar_default_medium"));
     if (indexPath.section == 0 && indexPath.row == 1) {
         auto* cell = new QEVSettingTitleContentVNetCell;
         cell->titleLabel()->setText(QStringLiteral("名字"));

@@ -11,7 +11,6 @@
 #include "screens/settings/QEVTeachInfoViewController.h"
 #include "ui/QEVActionSheet.h"
 #include "ui/QEVDatePickerSheet.h"
-#include "ui/QEVImageLoader.h"
 #include "ui/QEVImages.h"
 #include "ui/QEVSettingTitleAvatarSelectCell.h"
 #include "ui/QEVSettingTitleContentMultiSelectCell.h"
@@ -72,20 +71,8 @@ QEVTableViewCell* QEVUserInfoViewController::cellForRowAtIndexPath(QEVTableView*
                                                                    const QEVIndexPath& indexPath)
 {
     QEVSetting* setting = QEVSetting::sharedSetting();
-    if (indexPath.section == 0 && indexPath.row == 0) {
-        auto* cell = new QEVSettingTitleAvatarSelectCell;
-        cell->titleLabel()->setText(QStringLiteral("头像"));
-        QEVImageLoader::shared()->setImage(
-            cell->avatarImageView(), Utils::smallAvatarURLFromURLString(setting->avatarURL()),
-            QEVImages::named(QStringLiteral("Avatar_default_small")));
-        QPointer<QEVUserInfoViewController> self(this);
-        cell->setAvatarTapBlock([self](QEVImageView* view) {
-            if (self)
-                QEVAvatarChanger::viewAvatar(self->window(),
-                                             QEVSetting::sharedSetting()->avatarURL(), view);
-        });
-        return cell;
-    }
+    if (indexPath.section == 0 && indexPath.row == 0)
+        return QEVAvatarChanger::avatarRow(this, QStringLiteral("Avatar_default_small"));
     if (indexPath.section == 0) {
         auto* cell = new QEVSettingTitleContentVNetCell;
         cell->titleLabel()->setText(QStringLiteral("名字"));
