@@ -78,9 +78,9 @@ QEVMessageMultiSelectContactUserViewController::QEVMessageMultiSelectContactUser
     : QEVTableViewController(parent)
     , m_groupName(QStringLiteral("全部联系人"))
     , m_sectionIndex(QEVContactsViewController::sectionIndex())
-    , m_contacts(book()->contacts())
     , m_selectedContacts(std::make_shared<QList<QEVContactUserPtr>>())
 {
+    m_list.setContacts(book()->contacts());
 }
 
 QEVMessageMultiSelectContactUserViewController::~QEVMessageMultiSelectContactUserViewController()
@@ -110,6 +110,18 @@ QString QEVMessageMultiSelectContactUserViewController::classLines(const QEVCont
         lines << (parts.size() == 2 ? parts.at(1) : entry);
     }
     return lines.join(QLatin1Char('\n'));
+}
+
+void QEVMessageMultiSelectContactUserViewController::showContactInRow(
+    QEVContactTitleSignSelectCell* cell, const QEVContactUser& contact)
+{
+    QEVImageLoader::shared()->setImage(cell->avatarImageView(),
+                                       Utils::smallAvatarURLFromURLString(contact.avatarAdress),
+                                       QEVImages::named(QStringLiteral("Avatar_default_small")));
+    cell->nameLabel()->setText(contact.displayName());
+    const auto* parent = dynamic_cast<const QEVContactParent*>(&contact);
+    cell->signView()->setText(parent ? classLines(*parent) : contact.signature);
+    cell->setIsChecked(contact.checked);
 }
 
 QEVMessageSelectedContactsFooterPopViewController*
@@ -273,7 +285,7 @@ void QEVMessageMultiSelectContactUserViewController::viewDidLoad()
                            [](const QString& id) { return new QEVContactTitleSignSelectCell(id); });
     // The pop-down lies over the list and the footer.
     m_selectPopViewController->raise();
-    QEVPickerSections::buildInBackground(QEVPickerSections::snapshotOf(m_contacts), {},
+    QEVPickerSections::buildInBackground(QEVPickerSections::snapshotOf(m_list.contacts()), {},
                                          QLatin1Char('#'), this,
                                          [this](QList<QEVContactSection> sections) {
                                              installSections(std::move(sections));
@@ -298,11 +310,8 @@ void QEVMessageMultiSelectContactUserViewController::installSections(
     QList<QEVContactSection> sections)
 {
     // Filing clears the ticks of the contacts shown; marks change on this thread only.
-    for (const QEVContactSection& section : std::as_const(sections)) {
-        for (const QEVContactBasePtr& item : section.items)
-            item->checked = false;
-    }
-    m_sections = std::move(sections);
+    m_list.setSections(std::move(sections));
+    m_list.clearTicks();
 }
 
 bool QEVMessageMultiSelectContactUserViewController::isSearchTable(
@@ -312,30 +321,16 @@ bool QEVMessageMultiSelectContactUserViewController::isSearchTable(
         && tableView == m_searchController->searchResultsTableView();
 }
 
-QEVContactUserPtr QEVMessageMultiSelectContactUserViewController::contactAt(
-    QEVTableView* tableView, const QEVIndexPath& indexPath) const
-{
-    if (isSearchTable(tableView))
-        return indexPath.section == 0 ? m_searchedDisplayList.value(indexPath.row) : nullptr;
-    if (indexPath.section < 0 || indexPath.section >= m_sections.size())
-        return nullptr;
-    return std::dynamic_pointer_cast<QEVContactUser>(
-        m_sections.at(indexPath.section).items.value(indexPath.row));
-}
-
 int QEVMessageMultiSelectContactUserViewController::numberOfSectionsInTableView(
     QEVTableView* tableView)
 {
-    return isSearchTable(tableView) ? 1 : int(m_sections.size());
+    return m_list.numberOfSections(isSearchTable(tableView));
 }
 
 int QEVMessageMultiSelectContactUserViewController::numberOfRowsInSection(QEVTableView* tableView,
                                                                           int section)
 {
-    if (isSearchTable(tableView))
-        return int(m_searchedDisplayList.size());
-    return section >= 0 && section < m_sections.size() ? int(m_sections.at(section).items.size())
-                                                       : 0;
+    return m_list.numberOfRows(isSearchTable(tableView), section);
 }
 
 QEVTableViewCell* QEVMessageMultiSelectContactUserViewController::cellForRowAtIndexPath(
@@ -344,23 +339,17 @@ QEVTableViewCell* QEVMessageMultiSelectContactUserViewController::cellForRowAtIn
     auto* cell = static_cast<QEVContactTitleSignSelectCell*>(
         tableView->dequeueReusableCellWithIdentifier(
             QString::fromLatin1(QEVContactTitleSignSelectCell::kReuseIdentifier), indexPath));
-    const QEVContactUserPtr contact = contactAt(tableView, indexPath);
+    const QEVContactUserPtr contact = m_list.contactAt(isSearchTable(tableView), indexPath);
     if (!contact)
         return cell;
-    QEVImageLoader::shared()->setImage(cell->avatarImageView(),
-                                       Utils::smallAvatarURLFromURLString(contact->avatarAdress),
-                                       QEVImages::named(QStringLiteral("Avatar_default_small")));
-    cell->nameLabel()->setText(contact->displayName());
-    const auto* parent = dynamic_cast<const QEVContactParent*>(contact.get());
-    cell->signView()->setText(parent ? classLines(*parent) : contact->signature);
-    cell->setIsChecked(contact->checked);
+    showContactInRow(cell, *contact);
     return cell;
 }
 
 QStringList QEVMessageMultiSelectContactUserViewController::sectionIndexTitlesForTableView(
     QEVTableView* tableView)
 {
-    return isSearchTable(tableView) ? QStringList() : QEVContactSections::indexTitles(m_sections);
+    return m_list.indexTitles(isSearchTable(tableView));
 }
 
 int QEVMessageMultiSelectContactUserViewController::sectionForSectionIndexTitle(QEVTableView*,
@@ -379,17 +368,13 @@ qreal QEVMessageMultiSelectContactUserViewController::heightForRowAtIndexPath(QE
 qreal QEVMessageMultiSelectContactUserViewController::heightForHeaderInSection(
     QEVTableView* tableView, int section)
 {
-    if (isSearchTable(tableView) || section < 0 || section >= m_sections.size())
-        return 0;
-    return QEVContactHeaderView::heightForHeader();
+    return m_list.headerHeight(isSearchTable(tableView), section);
 }
 
 QWidget* QEVMessageMultiSelectContactUserViewController::viewForHeaderInSection(
     QEVTableView* tableView, int section)
 {
-    if (heightForHeaderInSection(tableView, section) <= 0)
-        return nullptr;
-    return QEVContactHeaderView::dequeue(tableView, m_sections.at(section).sectionName);
+    return m_list.headerView(tableView, isSearchTable(tableView), section);
 }
 
 void QEVMessageMultiSelectContactUserViewController::didSelectRowAtIndexPath(
@@ -402,7 +387,7 @@ void QEVMessageMultiSelectContactUserViewController::didSelectRowAtIndexPath(
 void QEVMessageMultiSelectContactUserViewController::toggleContact(QEVTableView* tableView,
                                                                    const QEVIndexPath& indexPath)
 {
-    const QEVContactUserPtr contact = contactAt(tableView, indexPath);
+    const QEVContactUserPtr contact = m_list.contactAt(isSearchTable(tableView), indexPath);
     if (!contact)
         return;
     contact->checked = !contact->checked;
@@ -496,10 +481,9 @@ void QEVMessageMultiSelectContactUserViewController::updateUIWithSelectedGroup(
     if (!group)
         return;
     selectPopViewController()->hideHisView();
-    m_contacts = group->users;
-    m_search.invalidate();
+    m_list.setContacts(group->users);
     // Later builds run here: the list is one class.
-    installSections(buildSections(m_contacts));
+    installSections(buildSections(m_list.contacts()));
     selectedGroupLabel()->setText(group->displayName());
     statisticsSelectedContacts();
     table()->reloadData();
@@ -677,6 +661,6 @@ bool QEVMessageMultiSelectContactUserViewController::shouldReloadTableForSearchS
     QEVSearchDisplayController*, const QString& searchString)
 {
     // Inside the current filter.
-    m_searchedDisplayList = m_search.search(m_contacts, searchString);
+    m_list.search(searchString);
     return true;
 }

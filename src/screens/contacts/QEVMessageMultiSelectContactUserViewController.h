@@ -1,8 +1,7 @@
 #pragma once
 
 #include "entity/QEVContactGroup.h"
-#include "model/models/QEVContactSections.h"
-#include "screens/contacts/QEVContactSearch.h"
+#include "screens/contacts/QEVContactPickerList.h"
 #include "ui/QEVSearchBar.h"
 #include "ui/QEVSearchDisplayController.h"
 #include "ui/QEVTableViewController.h"
@@ -16,6 +15,7 @@
 
 class QEVButton;
 class QEVContactParent;
+class QEVContactTitleSignSelectCell;
 class QEVImageView;
 class QEVMessageSelectedContactsFooterPopViewController;
 class QEVSelectGroupPopViewController;
@@ -40,6 +40,9 @@ public:
     //! The class lines of a parent: per child class entry the part after its one "-", else the
     //! whole entry; one per line.
     static QString classLines(const QEVContactParent& parent);
+    //! A tick row of the contact: avatar, shown name, a parent's class lines (anyone else's
+    //! signature) and the tick.
+    static void showContactInRow(QEVContactTitleSignSelectCell* cell, const QEVContactUser& contact);
 
     QEVTableView* table() override;
     QEVSearchBar* searchBar();
@@ -47,10 +50,10 @@ public:
     QEVSelectGroupPopViewController* selectPopViewController();
     QEVMessageSelectedContactsFooterPopViewController* footerPopViewController() const;
 
-    const QList<QEVContactUserPtr>& contacts() const { return m_contacts; }
-    const QList<QEVContactSection>& sections() const { return m_sections; }
+    const QList<QEVContactUserPtr>& contacts() const { return m_list.contacts(); }
+    const QList<QEVContactSection>& sections() const { return m_list.sections(); }
     bool isBuilt() const { return m_built; }
-    const QList<QEVContactUserPtr>& searchedDisplayList() const { return m_searchedDisplayList; }
+    const QList<QEVContactUserPtr>& searchedDisplayList() const { return m_list.found(); }
     const ContactList& selectedContacts() const { return m_selectedContacts; }
     qint64 selectCount() const { return m_selectCount; }
     void setSelectCount(qint64 count);
@@ -108,7 +111,6 @@ protected:
 
 private:
     bool isSearchTable(const QEVTableView* tableView) const;
-    QEVContactUserPtr contactAt(QEVTableView* tableView, const QEVIndexPath& indexPath) const;
     //! Installs sections on the main thread, clearing the tick of every contact filed.
     void installSections(QList<QEVContactSection> sections);
     QWidget* modalLayer();
@@ -119,10 +121,7 @@ private:
 
     QString m_groupName;
     QStringList m_sectionIndex;
-    QList<QEVContactUserPtr> m_contacts;
-    QList<QEVContactSection> m_sections;
-    QList<QEVContactUserPtr> m_searchedDisplayList;
-    QEVContactSearch m_search;
+    QEVContactPickerList m_list;
     ContactList m_selectedContacts;
     qint64 m_selectCount = 0;
     QHash<const QEVContactUser*, int> m_bookOrder;

@@ -53,8 +53,8 @@ QEVMessageSingleSelectContactUserViewController::QEVMessageSingleSelectContactUs
     QWidget* parent)
     : QEVTableViewController(parent)
     , m_sectionIndex(QEVContactsViewController::sectionIndex())
-    , m_contacts(QEVContactDataHandler::handler()->contacts())
 {
+    m_list.setContacts(QEVContactDataHandler::handler()->contacts());
 }
 
 QEVMessageSingleSelectContactUserViewController::~QEVMessageSingleSelectContactUserViewController()
@@ -108,9 +108,9 @@ void QEVMessageSingleSelectContactUserViewController::viewDidLoad()
     results->registerClass(kSignCellId,
                            [](const QString& id) { return new QEVContactTitleSignCell(id); });
     QEVPickerSections::buildInBackground(
-        QEVPickerSections::snapshotOf(m_contacts, fixedSectionOf), fixedSections(),
+        QEVPickerSections::snapshotOf(m_list.contacts(), fixedSectionOf), fixedSections(),
         QLatin1Char('#'), this, [this](QList<QEVContactSection> sections) {
-            m_sections = std::move(sections);
+            m_list.setSections(std::move(sections));
             m_built = true;
             table()->reloadData();
         });
@@ -132,30 +132,16 @@ bool QEVMessageSingleSelectContactUserViewController::isSearchTable(
         && tableView == m_searchController->searchResultsTableView();
 }
 
-QEVContactUserPtr QEVMessageSingleSelectContactUserViewController::contactAt(
-    QEVTableView* tableView, const QEVIndexPath& indexPath) const
-{
-    if (isSearchTable(tableView))
-        return indexPath.section == 0 ? m_searchedDisplayList.value(indexPath.row) : nullptr;
-    if (indexPath.section < 0 || indexPath.section >= m_sections.size())
-        return nullptr;
-    return std::dynamic_pointer_cast<QEVContactUser>(
-        m_sections.at(indexPath.section).items.value(indexPath.row));
-}
-
 int QEVMessageSingleSelectContactUserViewController::numberOfSectionsInTableView(
     QEVTableView* tableView)
 {
-    return isSearchTable(tableView) ? 1 : int(m_sections.size());
+    return m_list.numberOfSections(isSearchTable(tableView));
 }
 
 int QEVMessageSingleSelectContactUserViewController::numberOfRowsInSection(QEVTableView* tableView,
                                                                            int section)
 {
-    if (isSearchTable(tableView))
-        return int(m_searchedDisplayList.size());
-    return section >= 0 && section < m_sections.size() ? int(m_sections.at(section).items.size())
-                                                       : 0;
+    return m_list.numberOfRows(isSearchTable(tableView), section);
 }
 
 QEVTableViewCell* QEVMessageSingleSelectContactUserViewController::cellForRowAtIndexPath(
@@ -163,7 +149,7 @@ QEVTableViewCell* QEVMessageSingleSelectContactUserViewController::cellForRowAtI
 {
     auto* cell = static_cast<QEVContactTitleSignCell*>(
         tableView->dequeueReusableCellWithIdentifier(kSignCellId, indexPath));
-    if (const QEVContactUserPtr contact = contactAt(tableView, indexPath)) {
+    if (const QEVContactUserPtr contact = m_list.contactAt(isSearchTable(tableView), indexPath)) {
         cell->nameLabel()->setText(contact->displayName());
         QEVImageLoader::shared()->setImage(cell->avatarImageView(),
                                            Utils::smallAvatarURLFromURLString(contact->avatarAdress),
@@ -176,7 +162,7 @@ QEVTableViewCell* QEVMessageSingleSelectContactUserViewController::cellForRowAtI
 QStringList QEVMessageSingleSelectContactUserViewController::sectionIndexTitlesForTableView(
     QEVTableView* tableView)
 {
-    return isSearchTable(tableView) ? QStringList() : QEVContactSections::indexTitles(m_sections);
+    return m_list.indexTitles(isSearchTable(tableView));
 }
 
 int QEVMessageSingleSelectContactUserViewController::sectionForSectionIndexTitle(QEVTableView*,
@@ -195,24 +181,20 @@ qreal QEVMessageSingleSelectContactUserViewController::heightForRowAtIndexPath(Q
 qreal QEVMessageSingleSelectContactUserViewController::heightForHeaderInSection(
     QEVTableView* tableView, int section)
 {
-    if (isSearchTable(tableView) || section < 0 || section >= m_sections.size())
-        return 0;
-    return QEVContactHeaderView::heightForHeader();
+    return m_list.headerHeight(isSearchTable(tableView), section);
 }
 
 QWidget* QEVMessageSingleSelectContactUserViewController::viewForHeaderInSection(
     QEVTableView* tableView, int section)
 {
-    if (heightForHeaderInSection(tableView, section) <= 0)
-        return nullptr;
-    return QEVContactHeaderView::dequeue(tableView, m_sections.at(section).sectionName);
+    return m_list.headerView(tableView, isSearchTable(tableView), section);
 }
 
 void QEVMessageSingleSelectContactUserViewController::didSelectRowAtIndexPath(
     QEVTableView* tableView, const QEVIndexPath& indexPath)
 {
     tableView->deselectRowAtIndexPath(indexPath, true);
-    pickContact(contactAt(tableView, indexPath));
+    pickContact(m_list.contactAt(isSearchTable(tableView), indexPath));
 }
 
 void QEVMessageSingleSelectContactUserViewController::pickContact(const QEVContactUserPtr& contact)
@@ -243,6 +225,6 @@ bool QEVMessageSingleSelectContactUserViewController::shouldReloadTableForSearch
     QEVSearchDisplayController*, const QString& searchString)
 {
     // The snapshot of the contacts does not change while the picker is open.
-    m_searchedDisplayList = m_search.search(m_contacts, searchString);
+    m_list.search(searchString);
     return true;
 }

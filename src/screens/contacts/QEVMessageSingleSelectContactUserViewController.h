@@ -1,7 +1,6 @@
 #pragma once
 
-#include "model/models/QEVContactSections.h"
-#include "screens/contacts/QEVContactSearch.h"
+#include "screens/contacts/QEVContactPickerList.h"
 #include "ui/QEVSearchBar.h"
 #include "ui/QEVSearchDisplayController.h"
 #include "ui/QEVTableViewController.h"
@@ -34,12 +33,12 @@ public:
     QEVTableView* table() override;
     QEVSearchBar* searchBar();
     QEVSearchDisplayController* searchController() const { return m_searchController; }
-    const QList<QEVContactSection>& sections() const { return m_sections; }
+    const QList<QEVContactSection>& sections() const { return m_list.sections(); }
     //! The build started when the view loaded has been installed.
     bool isBuilt() const { return m_built; }
     const QList<std::shared_ptr<QEVContactUser>>& searchedDisplayList() const
     {
-        return m_searchedDisplayList;
+        return m_list.found();
     }
     //! Makes the contact's person conversation the open one (an unstored new one titled with the
     //! remark name when there is none), closes the picker and opens the chat.
@@ -65,14 +64,9 @@ protected:
 
 private:
     bool isSearchTable(const QEVTableView* tableView) const;
-    std::shared_ptr<QEVContactUser> contactAt(QEVTableView* tableView,
-                                              const QEVIndexPath& indexPath) const;
 
     QStringList m_sectionIndex;
-    QList<std::shared_ptr<QEVContactUser>> m_contacts;
-    QList<QEVContactSection> m_sections;
-    QList<std::shared_ptr<QEVContactUser>> m_searchedDisplayList;
-    QEVContactSearch m_search;
+    QEVContactPickerList m_list;
     bool m_built = false;
     QPointer<QEVTableView> m_table;
     QPointer<QEVSearchBar> m_searchBar;

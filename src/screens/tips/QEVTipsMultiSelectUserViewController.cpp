@@ -1,9 +1,7 @@
 #include "screens/tips/QEVTipsMultiSelectUserViewController.h"
 
-#include "entity/QEVContactParent.h"
 #include "entity/QEVContactTeacher.h"
 #include "entity/QEVContactUser.h"
-#include "foundation/Utils.h"
 #include "model/handler/QEVContactDataHandler.h"
 #include "model/models/QEVPickerSections.h"
 #include "screens/contacts/QEVContactHeaderView.h"
@@ -11,11 +9,8 @@
 #include "screens/contacts/QEVMessageMultiSelectContactUserViewController.h"
 #include "ui/QEVAlertView.h"
 #include "ui/QEVBarButtonItem.h"
-#include "ui/QEVImageLoader.h"
-#include "ui/QEVImages.h"
 #include "ui/QEVNavigationViewController.h"
 #include "ui/QEVSearchBar.h"
-#include "ui/QEVSignView.h"
 #include "ui/QEVWindow.h"
 
 #include <QLabel>
@@ -39,8 +34,8 @@ QEVTipsMultiSelectUserViewController::QEVTipsMultiSelectUserViewController(QWidg
 QEVTipsMultiSelectUserViewController::QEVTipsMultiSelectUserViewController(ContactList contacts,
                                                                            QWidget* parent)
     : QEVTableViewController(parent)
-    , m_contacts(std::move(contacts))
 {
+    m_list.setContacts(std::move(contacts));
 }
 
 QEVTipsMultiSelectUserViewController::~QEVTipsMultiSelectUserViewController()
@@ -114,7 +109,7 @@ void QEVTipsMultiSelectUserViewController::viewDidLoad()
     results->setRowHeight(kRowHeight);
     registerRows(results);
     // Filed on a pool thread from plain copies; the screen shows at once and fills after.
-    QEVPickerSections::buildInBackground(QEVPickerSections::snapshotOf(m_contacts), {},
+    QEVPickerSections::buildInBackground(QEVPickerSections::snapshotOf(m_list.contacts()), {},
                                          QLatin1Char('#'), this,
                                          [this](QList<QEVContactSection> sections) {
                                              installSections(std::move(sections));
@@ -126,13 +121,10 @@ void QEVTipsMultiSelectUserViewController::viewDidLoad()
 void QEVTipsMultiSelectUserViewController::installSections(QList<QEVContactSection> sections)
 {
     // Filing clears the marks of the contacts shown; marks change on this thread only.
-    for (const QEVContactSection& section : std::as_const(sections)) {
-        for (const QEVContactBasePtr& item : section.items)
-            item->checked = false;
-    }
+    m_list.setSections(std::move(sections));
+    m_list.clearTicks();
     m_selectedContacts.clear();
     updateRightBarButtonItem();
-    m_sections = std::move(sections);
 }
 
 void QEVTipsMultiSelectUserViewController::resizeEvent(QResizeEvent* event)
@@ -156,30 +148,15 @@ bool QEVTipsMultiSelectUserViewController::isSearchTable(const QEVTableView* tab
         && tableView == m_searchController->searchResultsTableView();
 }
 
-std::shared_ptr<QEVContactUser>
-QEVTipsMultiSelectUserViewController::contactAt(QEVTableView* tableView,
-                                                const QEVIndexPath& indexPath) const
-{
-    if (isSearchTable(tableView))
-        return indexPath.section == 0 ? m_searchedDisplayList.value(indexPath.row) : nullptr;
-    if (indexPath.section < 0 || indexPath.section >= m_sections.size())
-        return nullptr;
-    return std::dynamic_pointer_cast<QEVContactUser>(
-        m_sections.at(indexPath.section).items.value(indexPath.row));
-}
-
 int QEVTipsMultiSelectUserViewController::numberOfSectionsInTableView(QEVTableView* tableView)
 {
-    return isSearchTable(tableView) ? 1 : int(m_sections.size());
+    return m_list.numberOfSections(isSearchTable(tableView));
 }
 
 int QEVTipsMultiSelectUserViewController::numberOfRowsInSection(QEVTableView* tableView,
                                                                 int section)
 {
-    if (isSearchTable(tableView))
-        return int(m_searchedDisplayList.size());
-    return section >= 0 && section < m_sections.size() ? int(m_sections.at(section).items.size())
-                                                       : 0;
+    return m_list.numberOfRows(isSearchTable(tableView), section);
 }
 
 QEVTableViewCell* QEVTipsMultiSelectUserViewController::cellForRowAtIndexPath(
@@ -187,25 +164,17 @@ QEVTableViewCell* QEVTipsMultiSelectUserViewController::cellForRowAtIndexPath(
 {
     auto* cell = static_cast<QEVContactTitleSignSelectCell*>(
         tableView->dequeueReusableCellWithIdentifier(kCellId, indexPath));
-    const auto contact = contactAt(tableView, indexPath);
+    const auto contact = m_list.contactAt(isSearchTable(tableView), indexPath);
     if (!contact)
         return cell;
-    QEVImageLoader::shared()->setImage(cell->avatarImageView(),
-                                       Utils::smallAvatarURLFromURLString(contact->avatarAdress),
-                                       QEVImages::named(QStringLiteral("Avatar_default_small")));
-    cell->nameLabel()->setText(contact->displayName());
-    const auto* parent = dynamic_cast<const QEVContactParent*>(contact.get());
-    cell->signView()->setText(
-        parent ? QEVMessageMultiSelectContactUserViewController::classLines(*parent)
-               : contact->signature);
-    cell->setIsChecked(contact->checked);
+    QEVMessageMultiSelectContactUserViewController::showContactInRow(cell, *contact);
     return cell;
 }
 
 QStringList QEVTipsMultiSelectUserViewController::sectionIndexTitlesForTableView(
     QEVTableView* tableView)
 {
-    return isSearchTable(tableView) ? QStringList() : QEVContactSections::indexTitles(m_sections);
+    return m_list.indexTitles(isSearchTable(tableView));
 }
 
 int QEVTipsMultiSelectUserViewController::sectionForSectionIndexTitle(QEVTableView*,
@@ -223,24 +192,20 @@ qreal QEVTipsMultiSelectUserViewController::heightForRowAtIndexPath(QEVTableView
 qreal QEVTipsMultiSelectUserViewController::heightForHeaderInSection(QEVTableView* tableView,
                                                                      int section)
 {
-    if (isSearchTable(tableView) || section < 0 || section >= m_sections.size())
-        return 0;
-    return QEVContactHeaderView::heightForHeader();
+    return m_list.headerHeight(isSearchTable(tableView), section);
 }
 
 QWidget* QEVTipsMultiSelectUserViewController::viewForHeaderInSection(QEVTableView* tableView,
                                                                       int section)
 {
-    if (heightForHeaderInSection(tableView, section) <= 0)
-        return nullptr;
-    return QEVContactHeaderView::dequeue(tableView, m_sections.at(section).sectionName);
+    return m_list.headerView(tableView, isSearchTable(tableView), section);
 }
 
 void QEVTipsMultiSelectUserViewController::didSelectRowAtIndexPath(QEVTableView* tableView,
                                                                   const QEVIndexPath& indexPath)
 {
     tableView->deselectRowAtIndexPath(indexPath, true);
-    const auto contact = contactAt(tableView, indexPath);
+    const auto contact = m_list.contactAt(isSearchTable(tableView), indexPath);
     if (!contact)
         return;
     contact->checked = !contact->checked;
@@ -255,7 +220,7 @@ void QEVTipsMultiSelectUserViewController::didSelectRowAtIndexPath(QEVTableView*
 void QEVTipsMultiSelectUserViewController::filterContentForSearchText(const QString& text)
 {
     // The offered contacts do not change while the picker is open: they are indexed once.
-    m_searchedDisplayList = m_search.search(m_contacts, text);
+    m_list.search(text);
 }
 
 bool QEVTipsMultiSelectUserViewController::shouldReloadTableForSearchString(

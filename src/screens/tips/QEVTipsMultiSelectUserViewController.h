@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/models/QEVContactSections.h"
-#include "screens/contacts/QEVContactSearch.h"
+#include "screens/contacts/QEVContactPickerList.h"
 #include "ui/QEVSearchBar.h"
 #include "ui/QEVSearchDisplayController.h"
 #include "ui/QEVTableViewController.h"
@@ -37,9 +37,9 @@ public:
 
     std::function<void(const ContactList&)> selectedContactsCompletion;
 
-    const ContactList& contacts() const { return m_contacts; }
-    const QList<QEVContactSection>& sections() const { return m_sections; }
-    const ContactList& searchedDisplayList() const { return m_searchedDisplayList; }
+    const ContactList& contacts() const { return m_list.contacts(); }
+    const QList<QEVContactSection>& sections() const { return m_list.sections(); }
+    const ContactList& searchedDisplayList() const { return m_list.found(); }
     const ContactList& selectedContacts() const { return m_selectedContacts; }
     //! The sections built when the view loaded are installed.
     bool isBuilt() const { return m_built; }
@@ -76,15 +76,10 @@ protected:
 private:
     void installSections(QList<QEVContactSection> sections);
     bool isSearchTable(const QEVTableView* tableView) const;
-    std::shared_ptr<QEVContactUser> contactAt(QEVTableView* tableView,
-                                              const QEVIndexPath& indexPath) const;
     void updateRightBarButtonItem();
 
-    ContactList m_contacts;
-    QList<QEVContactSection> m_sections;
-    ContactList m_searchedDisplayList;
+    QEVContactPickerList m_list;
     ContactList m_selectedContacts;
-    QEVContactSearch m_search;
     bool m_built = false;
     QPointer<QEVTableView> m_table;
     QPointer<QEVSearchBar> m_searchBar;
