@@ -33,6 +33,12 @@ void QEVAutoRefreshTimeLabel::setDate(const QDateTime& date)
     startRefreshTime();
 }
 
+void QEVAutoRefreshTimeLabel::repaintOnTick(QWidget* view) {
+    QEVNotificationCenter::defaultCenter()->observe(
+        QString::fromLatin1(QEVTimeLabelAutoRefreshNotification), view,
+        [view](const QVariant&) { view->update(); });
+}
+
 void QEVAutoRefreshTimeLabel::startRefreshTime()
 {
     if (refreshTimer() && refreshTimer()->isActive())

@@ -22,6 +22,8 @@ public:
     static bool isRefreshTimeRunning();
     //! Tells every label to refresh.
     static void postUpdateNotify();
+    //! Repaints the view on every tick, for a row that draws its relative time itself.
+    static void repaintOnTick(QWidget* view);
 
     //! The text for the date as it is set.
     void initTimeText();

@@ -96,6 +96,7 @@ void QEVLongPressRecognizer::began()
     if (!m_pressed || !m_view || !m_view->isVisible())
         return;
     setState(State::Began);
+    Q_EMIT pressBegan();
 }
 
 bool QEVLongPressRecognizer::handleMouse(QEvent::Type type, const QMouseEvent* mouse)

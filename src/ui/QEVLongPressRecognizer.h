@@ -34,6 +34,8 @@ public:
 Q_SIGNALS:
     //! Began when the press has lasted long enough, then Ended at its release.
     void stateChanged(QEVLongPressRecognizer::State state);
+    //! The press has lasted long enough (with stateChanged(Began)): what a long press does.
+    void pressBegan();
 
 private:
     friend class QEVLongPressDispatcher;

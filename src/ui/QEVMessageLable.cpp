@@ -46,11 +46,8 @@ QEVMessageLable::QEVMessageLable(const QRect& frame, QWidget* parent)
 {
     setGeometry(frame);
     setAttribute(Qt::WA_NoSystemBackground);
-    connect(m_longPress, &QEVLongPressRecognizer::stateChanged, this,
-            [this](QEVLongPressRecognizer::State state) {
-                if (state == QEVLongPressRecognizer::State::Began)
-                    Q_EMIT didLongPressLabel(this);
-            });
+    connect(m_longPress, &QEVLongPressRecognizer::pressBegan, this,
+            [this] { Q_EMIT didLongPressLabel(this); });
 }
 
 QEVMessageLable::~QEVMessageLable() = default;

@@ -40,6 +40,7 @@ TEST(QEVLongPressRecognizerTest, BeginsAfterHalfASecondAndSwallowsItsRelease)
     QEVManualTimeline timeline;
     Host host;
     QSignalSpy states(host.recognizer, &QEVLongPressRecognizer::stateChanged);
+    QSignalSpy began(host.recognizer, &QEVLongPressRecognizer::pressBegan);
     QTest::mousePress(host.child, Qt::LeftButton, {}, QPoint(20, 20));
     timeline.advance(QEVLongPressRecognizer::kMinimumPressDurationMsec - 1);
     EXPECT_TRUE(states.isEmpty());
@@ -51,6 +52,7 @@ TEST(QEVLongPressRecognizerTest, BeginsAfterHalfASecondAndSwallowsItsRelease)
     QTest::mouseRelease(host.child, Qt::LeftButton, {}, QPoint(20, 20));
     ASSERT_EQ(states.size(), 2);
     EXPECT_EQ(states.at(1).at(0).value<State>(), State::Ended);
+    EXPECT_EQ(began.size(), 1); // once, at Began only
     EXPECT_EQ(host.releases, 0); // the held press is no tap
 }
 

@@ -116,14 +116,11 @@ void QEVGirdImageView::setThumbImageURLs(const QStringList& thumbURLs, const QSt
         view->installEventFilter(this);
         QEVImageLoader::shared()->setImage(view, QUrl(thumbnails.at(i)), placeholder);
         auto* press = new QEVLongPressRecognizer(view);
-        connect(press, &QEVLongPressRecognizer::stateChanged, this,
-                [this, view](QEVLongPressRecognizer::State state) {
-                    if (state != QEVLongPressRecognizer::State::Began)
-                        return;
-                    const int index = view->property("tag").toInt() - kTagBase;
-                    if (index >= 0 && index < m_photos.size())
-                        Q_EMIT didLongPressGirdImageView(m_photos.at(index)->imageURL, view);
-                });
+        connect(press, &QEVLongPressRecognizer::pressBegan, this, [this, view] {
+            const int index = view->property("tag").toInt() - kTagBase;
+            if (index >= 0 && index < m_photos.size())
+                Q_EMIT didLongPressGirdImageView(m_photos.at(index)->imageURL, view);
+        });
         auto photo = std::make_shared<QEVPhoto>();
         photo->imageURL = QUrl(imageURLs.at(i));
         photo->fromImageView = view;

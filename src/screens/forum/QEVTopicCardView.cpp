@@ -110,13 +110,10 @@ QEVTopicCardView::QEVTopicCardView(const QRect& frame, QWidget* parent, bool tap
     m_icon->setContentMode(QEVImageView::ContentMode::AspectFit);
     m_icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* press = new QEVLongPressRecognizer(this);
-    connect(press, &QEVLongPressRecognizer::stateChanged, this,
-            [this](QEVLongPressRecognizer::State state) {
-                if (state != QEVLongPressRecognizer::State::Began)
-                    return;
-                m_longPressed = true;
-                reportLongPress();
-            });
+    connect(press, &QEVLongPressRecognizer::pressBegan, this, [this] {
+        m_longPressed = true;
+        reportLongPress();
+    });
 }
 
 QEVTopicCardView::~QEVTopicCardView() = default;

@@ -2,15 +2,14 @@
 
 #include "entity/QEVMasterMessage.h"
 #include "foundation/QEVEnvironment.h"
-#include "foundation/QEVNotificationCenter.h"
 #include "foundation/Utils.h"
 #include "ui/QEVAppStyle.h"
 #include "ui/QEVAutoRefreshTimeLabel.h"
 #include "ui/QEVImageLoader.h"
 #include "ui/QEVImages.h"
-#include "ui/QEVPaintedView.h"
 #include "ui/QEVLongPressRecognizer.h"
 #include "ui/QEVMenuController.h"
+#include "ui/QEVPaintedView.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -42,15 +41,10 @@ QEVMasterNoticeCell::QEVMasterNoticeCell(QWidget* parent)
     m_canvas =
         new QEVPaintedView([this](QPainter& painter) { paintRow(painter); }, contentView());
     m_longPress = new QEVLongPressRecognizer(m_canvas);
-    connect(m_longPress, &QEVLongPressRecognizer::stateChanged, this,
-            [this](QEVLongPressRecognizer::State state) {
-                if (state == QEVLongPressRecognizer::State::Began)
-                    showCopyMenu();
-            });
+    connect(m_longPress, &QEVLongPressRecognizer::pressBegan, this,
+            &QEVMasterNoticeCell::showCopyMenu);
     // The relative time moves on with the labels' shared tick.
-    QEVNotificationCenter::defaultCenter()->observe(
-        QString::fromLatin1(QEVTimeLabelAutoRefreshNotification), this,
-        [this](const QVariant&) { m_canvas->update(); });
+    QEVAutoRefreshTimeLabel::repaintOnTick(m_canvas);
 }
 
 QEVMasterNoticeCell::~QEVMasterNoticeCell() = default;

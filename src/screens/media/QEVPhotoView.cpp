@@ -26,11 +26,7 @@ QEVPhotoView::QEVPhotoView(QWidget* parent)
     : QEVZoomingPageView(kMaximumZoomScale, parent)
 {
     auto* longPress = new QEVLongPressRecognizer(this);
-    connect(longPress, &QEVLongPressRecognizer::stateChanged, this,
-            [this](QEVLongPressRecognizer::State state) {
-                if (state == QEVLongPressRecognizer::State::Began)
-                    longPressBegan();
-            });
+    connect(longPress, &QEVLongPressRecognizer::pressBegan, this, &QEVPhotoView::longPressBegan);
 }
 
 // The image view's pending load ends with it (the loader watches its owners).

@@ -140,11 +140,8 @@ QEVButton* QEVChatMessageView::bgBubbleButton()
         connect(m_bgBubbleButton, &QEVButton::clicked, this,
                 &QEVChatMessageView::bubbleTouchUpInside);
         m_bubbleLongPress = new QEVLongPressRecognizer(m_bgBubbleButton);
-        connect(m_bubbleLongPress, &QEVLongPressRecognizer::stateChanged, this,
-                [this](QEVLongPressRecognizer::State state) {
-                    if (state == QEVLongPressRecognizer::State::Began)
-                        showMenu();
-                });
+        connect(m_bubbleLongPress, &QEVLongPressRecognizer::pressBegan, this,
+                &QEVChatMessageView::showMenu);
     }
     return m_bgBubbleButton;
 }

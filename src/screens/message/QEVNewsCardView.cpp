@@ -116,11 +116,7 @@ QEVNewsCardView::QEVNewsCardView(std::shared_ptr<const QEVNewsCardLayout> layout
     setMask(QRegion(outline.toFillPolygon().toPolygon()));
     build();
     auto* press = new QEVLongPressRecognizer(this);
-    connect(press, &QEVLongPressRecognizer::stateChanged, this,
-            [this](QEVLongPressRecognizer::State state) {
-                if (state == QEVLongPressRecognizer::State::Began)
-                    Q_EMIT longPressBegan();
-            });
+    connect(press, &QEVLongPressRecognizer::pressBegan, this, &QEVNewsCardView::longPressBegan);
 }
 
 void QEVNewsCardView::build()

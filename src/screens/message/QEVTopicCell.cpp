@@ -87,11 +87,8 @@ QEVTopicCell::QEVTopicCell(const QString& reuseIdentifier, QWidget* parent)
     setBackgroundColor(Qt::white);
     m_avatarImageView->setCornerRadius(4);
     m_unreadLabel->raise(); // over the avatar's corner
-    connect(m_longPress, &QEVLongPressRecognizer::stateChanged, this,
-            [this](QEVLongPressRecognizer::State state) {
-                if (state == QEVLongPressRecognizer::State::Began)
-                    handleLongPressed();
-            });
+    connect(m_longPress, &QEVLongPressRecognizer::pressBegan, this,
+            &QEVTopicCell::handleLongPressed);
     layoutSubviews();
 }
 

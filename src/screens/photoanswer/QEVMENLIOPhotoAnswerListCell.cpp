@@ -2,7 +2,6 @@
 
 #include "entity/QEVMNLIOAnswerModel.h"
 #include "foundation/QEVEnvironment.h"
-#include "foundation/QEVNotificationCenter.h"
 #include "foundation/Utils.h"
 #include "model/QEVSetting.h"
 #include "ui/QEVAppStyle.h"
@@ -93,9 +92,7 @@ QEVMENLIOPhotoAnswerListCell::QEVMENLIOPhotoAnswerListCell(QWidget* parent)
     m_canvas =
         new QEVPaintedView([this](QPainter& painter) { paintRow(painter); }, contentView());
     // The relative time moves on with the labels' shared tick.
-    QEVNotificationCenter::defaultCenter()->observe(
-        QString::fromLatin1(QEVTimeLabelAutoRefreshNotification), this,
-        [this](const QVariant&) { m_canvas->update(); });
+    QEVAutoRefreshTimeLabel::repaintOnTick(m_canvas);
 }
 
 QEVMENLIOPhotoAnswerListCell::~QEVMENLIOPhotoAnswerListCell() = default;

@@ -3,7 +3,6 @@
 #include "entity/QEVContactUser.h"
 #include "entity/QEVMessage.h"
 #include "foundation/QEVEnvironment.h"
-#include "foundation/QEVNotificationCenter.h"
 #include "foundation/Utils.h"
 #include "model/handler/QEVContactDataHandler.h"
 #include "ui/QEVAppStyle.h"
@@ -56,15 +55,9 @@ QEVTipsCell::QEVTipsCell(QEVTipsRowKind kind, const QString& reuseIdentifier, QW
     m_canvas =
         new QEVPaintedView([this](QPainter& painter) { paintRow(painter); }, contentView());
     m_longPress = new QEVLongPressRecognizer(m_canvas);
-    connect(m_longPress, &QEVLongPressRecognizer::stateChanged, this,
-            [this](QEVLongPressRecognizer::State state) {
-                if (state == QEVLongPressRecognizer::State::Began)
-                    showCopyMenu();
-            });
+    connect(m_longPress, &QEVLongPressRecognizer::pressBegan, this, &QEVTipsCell::showCopyMenu);
     // The relative time moves on with the labels' shared tick.
-    QEVNotificationCenter::defaultCenter()->observe(
-        QString::fromLatin1(QEVTimeLabelAutoRefreshNotification), this,
-        [this](const QVariant&) { m_canvas->update(); });
+    QEVAutoRefreshTimeLabel::repaintOnTick(m_canvas);
 }
 
 QEVTipsCell::~QEVTipsCell() = default;
