@@ -86,6 +86,11 @@ void QEVTeachInfoViewController::didSelectRowAtIndexPath(QEVTableView* tableView
 
 QWidget* QEVTeachInfoViewController::footerView()
 {
+    return schoolRecordsFooter();
+}
+
+QWidget* QEVTeachInfoViewController::schoolRecordsFooter()
+{
     const int width = QEVWindow::screenSize().width();
     auto* footer = new QWidget;
     footer->resize(width, 120);

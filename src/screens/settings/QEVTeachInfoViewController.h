@@ -32,6 +32,9 @@ public:
     qreal heightForRowAtIndexPath(QEVTableView* tableView, const QEVIndexPath& indexPath) override;
     void didSelectRowAtIndexPath(QEVTableView* tableView, const QEVIndexPath& indexPath) override;
 
+    //! The grey note under the school's records: the parent cannot change them here.
+    static QWidget* schoolRecordsFooter();
+
 protected:
     QWidget* footerView() override;
 

@@ -7,7 +7,7 @@
 #include "protocol/settings/QEVUserInfoUpdateNewProtocol.h"
 #include "screens/settings/QEVAvatarChanger.h"
 #include "screens/settings/QEVModifySignViewController.h"
-#include "ui/QEVAppStyle.h"
+#include "screens/settings/QEVTeachInfoViewController.h"
 #include "ui/QEVImageView.h"
 #include "ui/QEVImages.h"
 #include "ui/QEVSettingTitleAvatarSelectCell.h"
@@ -15,7 +15,6 @@
 #include "ui/QEVSettingTitleContentMultiCell.h"
 #include "ui/QEVSettingTitleContentMultiSelectCell.h"
 #include "ui/QEVSettingTitleContentVNetCell.h"
-#include "ui/QEVWindow.h"
 #include "ui/UtilsUI.h"
 
 #include <QLabel>
@@ -62,15 +61,7 @@ QEVUserInfoUpdateNewProtocol QEVUserChildViewController::avatarUpdateRequest(con
 
 QWidget* QEVUserChildViewController::footerView()
 {
-    const int width = QEVWindow::screenSize().width();
-    auto* footer = new QWidget;
-    footer->resize(width, 120);
-    auto* label = new QLabel(QStringLiteral("如信息有误，请联系学校管理员变更"), footer);
-    label->setGeometry(40, 10, width - 80, 30);
-    label->setFont(QEVAppStyle::systemFont(14));
-    label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("color: gray; background: transparent;"));
-    return footer;
+    return QEVTeachInfoViewController::schoolRecordsFooter();
 }
 
 void QEVUserChildViewController::reloadIfLoaded()
