@@ -9,6 +9,8 @@
 #include "ui/QEVTabBarController.h"
 #include "ui/QEVWindow.h"
 
+#include <QGraphicsOpacityEffect>
+
 namespace {
 QEVBarButtonItem* connected(QEVBarButtonItem* item, QObject* target, std::function<void()> action)
 {
@@ -77,6 +79,20 @@ void UtilsUI::callPhone(const QString& number)
         opener->openURL(url);
     else
         showAlert(QStringLiteral("您的设备不支持电话功能"));
+}
+
+void UtilsUI::setOpacity(QWidget* widget, qreal opacity) {
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
+    if (opacity >= 1) {
+        if (effect)
+            widget->setGraphicsEffect(nullptr);
+        return;
+    }
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(widget);
+        widget->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(opacity);
 }
 
 QEVProgressHUD* UtilsUI::showWaitInView(QWidget* view, const QString& message)

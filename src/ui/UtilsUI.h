@@ -29,6 +29,9 @@ public:
     static QEVAlertView* showAlert(const QString& message);
     //! Dials the number through the platform, or tells the user the device cannot call.
     static void callPhone(const QString& number);
+    //! Fades the widget through an opacity effect; fully shown it has none, so it draws without
+    //! the effect's off-screen pass.
+    static void setOpacity(QWidget* widget, qreal opacity);
 
     // Waiting overlays. Showing one first removes the last overlay of the view.
     static QEVProgressHUD* showWaitInView(QWidget* view, const QString& message);

@@ -15,7 +15,6 @@
 #include "ui/QEVWindow.h"
 #include "ui/UtilsUI.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -119,12 +118,7 @@ void QEVAdViewController::paintEvent(QPaintEvent*)
 void QEVAdViewController::setAlpha(qreal alpha)
 {
     m_alpha = alpha;
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(this);
-        setGraphicsEffect(effect);
-    }
-    effect->setOpacity(alpha);
+    UtilsUI::setOpacity(this, alpha);
 }
 
 void QEVAdViewController::requestAndShowAd()

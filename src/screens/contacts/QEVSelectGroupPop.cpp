@@ -7,8 +7,8 @@
 #include "ui/QEVButton.h"
 #include "ui/QEVImages.h"
 #include "ui/QEVWindow.h"
+#include "ui/UtilsUI.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMouseEvent>
 
@@ -171,16 +171,7 @@ void QEVSelectGroupPopViewController::fitWidth(const QStringList& names)
 void QEVSelectGroupPopViewController::setAlpha(qreal alpha)
 {
     m_alpha = alpha;
-    if (alpha >= 1) {
-        setGraphicsEffect(nullptr);
-        return;
-    }
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(this);
-        setGraphicsEffect(effect);
-    }
-    effect->setOpacity(alpha);
+    UtilsUI::setOpacity(this, alpha);
 }
 
 void QEVSelectGroupPopViewController::setTableHeight(int height)

@@ -7,8 +7,8 @@
 #include "ui/QEVButton.h"
 #include "ui/QEVImageView.h"
 #include "ui/QEVImages.h"
+#include "ui/UtilsUI.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -140,16 +140,7 @@ void QEVTopicCommentLikeView::hide()
 void QEVTopicCommentLikeView::setAlpha(qreal alpha)
 {
     m_alpha = alpha;
-    if (alpha >= 1) {
-        setGraphicsEffect(nullptr);
-        return;
-    }
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(this);
-        setGraphicsEffect(effect);
-    }
-    effect->setOpacity(alpha);
+    UtilsUI::setOpacity(this, alpha);
 }
 
 void QEVTopicCommentLikeView::likeTapped()

@@ -10,26 +10,14 @@
 #include "ui/QEVNavigationViewController.h"
 #include "ui/QEVPagerMath.h"
 #include "ui/QEVPagingScrollView.h"
+#include "ui/UtilsUI.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPointer>
 
 namespace {
 
 const QColor kBarColor(0, 0, 0, 128);
-
-void setOpacity(QWidget* widget, qreal opacity)
-{
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(widget);
-        widget->setGraphicsEffect(effect);
-    }
-    effect->setOpacity(opacity);
-    // Fully shown, the bar draws without the effect's off-screen pass.
-    effect->setEnabled(opacity < 1.0);
-}
 
 } // namespace
 
@@ -257,8 +245,8 @@ void QEVImagePickerPreviewController::showMaxAlertView()
 
 void QEVImagePickerPreviewController::setChromeOpacity(qreal opacity)
 {
-    setOpacity(m_headerView, opacity);
-    setOpacity(m_footerView, opacity);
+    UtilsUI::setOpacity(m_headerView, opacity);
+    UtilsUI::setOpacity(m_footerView, opacity);
 }
 
 void QEVImagePickerPreviewController::toggleChrome()

@@ -9,8 +9,8 @@
 #include "ui/QEVPagerMath.h"
 #include "ui/QEVPagingScrollView.h"
 #include "ui/QEVWindow.h"
+#include "ui/UtilsUI.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPointer>
 
@@ -174,16 +174,7 @@ void QEVSelectedImagePreviewController::setNavigationBarOpacity(qreal opacity)
     QEVNavigationViewController* navigation = navigationController();
     if (!navigation || !navigation->navigationBar())
         return;
-    QWidget* bar = navigation->navigationBar();
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(bar->graphicsEffect());
-    if (!effect) {
-        if (opacity >= 1.0)
-            return;
-        effect = new QGraphicsOpacityEffect(bar);
-        bar->setGraphicsEffect(effect);
-    }
-    effect->setOpacity(opacity);
-    effect->setEnabled(opacity < 1.0);
+    UtilsUI::setOpacity(navigation->navigationBar(), opacity);
 }
 
 void QEVSelectedImagePreviewController::toggleChrome()
