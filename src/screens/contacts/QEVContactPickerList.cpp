@@ -12,7 +12,7 @@ void QEVContactPickerList::setContacts(Contacts contacts)
     m_search.invalidate();
 }
 
-void QEVContactPickerList::clearTicks() const
+void QEVContactPickerList::clearTicks()
 {
     for (const QEVContactSection& section : m_sections) {
         for (const QEVContactBasePtr& item : section.items)

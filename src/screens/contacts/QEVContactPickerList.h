@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <utility>
 
 class QEVContactUser;
 class QEVTableView;
@@ -28,7 +29,7 @@ public:
     void setContacts(Contacts contacts);
     void setSections(QList<QEVContactSection> sections) { m_sections = std::move(sections); }
     //! Unticks every contact the sections show.
-    void clearTicks() const;
+    void clearTicks();
     //! The contacts the text matches, in list order, become the found ones.
     void search(const QString& text) { m_found = m_search.search(m_contacts, text); }
 
