@@ -22,6 +22,7 @@
 #include "model/models/QEVForumModel.h"
 #include "network/QEVHttpEngine.h"
 #include "network/QEVNetworkMonitor.h"
+#include "screens/app/QEVLoginViewController.h"
 #include "connection/QEVSupportAppHandler.h"
 #include "store/QEVSQLiteHandler.h"
 #include "ui/QEVAlertView.h"
@@ -126,11 +127,35 @@ protected:
         activation.role = 2;
         activation.childName = QStringLiteral("李明");
         setting->activeNotify(activation);
-        setting->setPhoneNumber(QStringLiteral("13900000001"));
-        setting->setPassword(QStringLiteral("demo1234"));
+        setting->setPhoneNumber(demoPhone());
+        setting->setPassword(demoPassword());
         setting->loginSucess();
         QEVSetting::resetForTesting();
         QEVSQLiteHandler::resetForTesting();
+    }
+
+    //! The demo fixture's parent, as typed on the sign-in screen.
+    static QString demoPhone() { return QStringLiteral("13900000001"); }
+    static QString demoPassword() { return QStringLiteral("demo1234"); }
+
+    //! The sign-in screen when the window shows it, else null.
+    QEVLoginViewController* signInScreen() const
+    {
+        return qobject_cast<QEVLoginViewController*>(m_delegate->rootViewController());
+    }
+
+    //! A parent signs in on the sign-in screen as a finger would: the phone and the password
+    //! typed into its fields, its button tapped. True once the main shell shows within
+    //! `timeoutMs`; false at once when the window does not show the sign-in screen.
+    bool signInOnLoginScreen(const QString& phone, const QString& password, int timeoutMs)
+    {
+        QEVLoginViewController* screen = signInScreen();
+        if (!screen)
+            return false;
+        QTest::keyClicks(screen->mobileTextField(), phone);
+        QTest::keyClicks(screen->passwordTextField(), password);
+        screen->loginButton()->click();
+        return QTest::qWaitFor([&] { return m_delegate->isMainPageRoot(); }, timeoutMs);
     }
 
     QEVWindow* window() const { return m_delegate ? m_delegate->window() : nullptr; }

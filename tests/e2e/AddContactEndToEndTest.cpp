@@ -1,7 +1,7 @@
 // Adding a contact by phone in the running client against the local service: the demo parent
 // finds a parent of another class by number and sends a friend request with a greeting; the
 // addressee, signed in on a bare connection, receives it.
-#include "app/AppTestSupport.h"
+#include "EndToEndTest.h"
 
 #include "devserver/DevRawClient.h"
 #include "protocol/contacts/QEVContactParentProtocol.h"
@@ -21,29 +21,20 @@
 
 using falen::devserver::test::RawClient;
 using falen::devserver::test::signedInClient;
-using falen::test::AppTest;
+using falen::test::EndToEndTest;
 
 namespace {
 
 constexpr qint64 kAddressee = 3003; // 赵雪妈妈, of the other class
 const QString kGreeting = QStringLiteral("您好，我是李明妈妈");
 
-class AddContactEndToEndTest : public AppTest {
+class AddContactEndToEndTest : public EndToEndTest {
 protected:
     void SetUp() override
     {
-        AppTest::SetUp();
-        m_server = std::make_unique<falen::test::DevServer>();
-        ASSERT_TRUE(m_server->isRunning()) << qPrintable(m_server->output());
-        m_server->configureClient();
+        EndToEndTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(startServer());
     }
-    void TearDown() override
-    {
-        AppTest::TearDown();
-        m_server.reset();
-    }
-
-    std::unique_ptr<falen::test::DevServer> m_server;
 };
 
 //! The verify text of the friend request pushed to a bare connection within the time.
@@ -80,12 +71,8 @@ TEST_F(AddContactEndToEndTest, FoundByNumberAndAskedWithAGreeting)
     addressee->send(privacy);
 
     launch();
-    auto* login = qobject_cast<QEVLoginViewController*>(m_delegate->rootViewController());
-    ASSERT_NE(login, nullptr);
-    QTest::keyClicks(login->mobileTextField(), QStringLiteral("13900000001"));
-    QTest::keyClicks(login->passwordTextField(), QStringLiteral("demo1234"));
-    login->loginButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_delegate->isMainPageRoot(); }, 20000));
+    ASSERT_NE(signInScreen(), nullptr);
+    ASSERT_TRUE(signInOnLoginScreen(demoPhone(), demoPassword(), 20000));
     // The start-up advert, when it comes, is closed as a parent would.
     QEVAdViewController* ad = QEVAdViewController::sharedInstance();
     if (QTest::qWaitFor([&] { return ad->isVisible() && ad->closeButton(); }, 3000)) {

@@ -2,7 +2,7 @@
 // notice reaches the conversation list's notice row and tops the list it opens; the list pages
 // ten at a time while connected and reads the store when the service is gone; a long press
 // copies a notice's text after its first ASCII colon.
-#include "app/AppTestSupport.h"
+#include "EndToEndTest.h"
 
 #include "devserver/DevRawClient.h"
 #include "entity/QEVMasterMessage.h"
@@ -29,7 +29,7 @@
 
 using falen::devserver::test::RawClient;
 using falen::devserver::test::loginRequest;
-using falen::test::AppTest;
+using falen::test::EndToEndTest;
 using falen::test::flushDeletes;
 
 namespace {
@@ -38,13 +38,11 @@ constexpr qint64 kSchool = 10;
 // The fixture's notices to the demo school.
 constexpr int kFixtureNotices = 4;
 
-class AdministratorNoticesEndToEndTest : public AppTest {
+class AdministratorNoticesEndToEndTest : public EndToEndTest {
 protected:
     void SetUp() override {
-        AppTest::SetUp();
-        m_server = std::make_unique<falen::test::DevServer>();
-        ASSERT_TRUE(m_server->isRunning()) << qPrintable(m_server->output());
-        m_server->configureClient();
+        EndToEndTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(startServer());
         signIn();
         m_master = std::make_unique<RawClient>(m_server->tcpPort());
         m_master->send(loginRequest(2001, QStringLiteral("teacher2001"), QStringLiteral("M")));
@@ -52,19 +50,14 @@ protected:
     }
     void TearDown() override {
         m_master.reset();
-        AppTest::TearDown();
-        m_server.reset();
+        EndToEndTest::TearDown();
     }
 
     //! The demo parent signs in on the sign-in screen.
     void signIn() {
         launch();
-        auto* screen = qobject_cast<QEVLoginViewController*>(m_delegate->rootViewController());
-        ASSERT_NE(screen, nullptr);
-        QTest::keyClicks(screen->mobileTextField(), QStringLiteral("13900000001"));
-        QTest::keyClicks(screen->passwordTextField(), QStringLiteral("demo1234"));
-        screen->loginButton()->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m_delegate->isMainPageRoot(); }, 20000));
+        ASSERT_NE(signInScreen(), nullptr);
+        ASSERT_TRUE(signInOnLoginScreen(demoPhone(), demoPassword(), 20000));
     }
 
     //! The school master's own client sends a notice to the school (0x6103).
@@ -148,7 +141,6 @@ protected:
         return QGuiApplication::clipboard()->text();
     }
 
-    std::unique_ptr<falen::test::DevServer> m_server;
     std::unique_ptr<RawClient> m_master;
 };
 

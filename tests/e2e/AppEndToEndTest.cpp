@@ -1,6 +1,6 @@
 // The client's start screens against the local service: sign-in over HTTP with the demo parent,
 // the service's refusal text, and the connection that the accepted sign-in opens.
-#include "app/AppTestSupport.h"
+#include "EndToEndTest.h"
 
 #include "devserver/DevRawClient.h"
 #include "entity/QEVChatTypes.h"
@@ -79,7 +79,7 @@
 
 #include <sys/stat.h>
 
-using falen::test::AppTest;
+using falen::test::EndToEndTest;
 using falen::test::flushDeletes;
 using falen::test::screenshotDirectory;
 
@@ -101,28 +101,15 @@ DemoAccount demoAccount()
             demo.value(QStringLiteral("password")).toString()};
 }
 
-class AppEndToEndTest : public AppTest {
+class AppEndToEndTest : public EndToEndTest {
 protected:
     void SetUp() override
     {
-        AppTest::SetUp();
-        m_server = std::make_unique<falen::test::DevServer>();
-        ASSERT_TRUE(m_server->isRunning()) << qPrintable(m_server->output());
-        m_server->configureClient();
+        EndToEndTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(startServer());
         m_account = demoAccount();
         ASSERT_FALSE(m_account.phone.isEmpty());
     }
-    void TearDown() override
-    {
-        AppTest::TearDown();
-        m_server.reset();
-    }
-
-    QEVLoginViewController* signInScreen()
-    {
-        return qobject_cast<QEVLoginViewController*>(m_delegate->rootViewController());
-    }
-
     void signIn(const QString& password)
     {
         QEVLoginViewController* screen = signInScreen();
@@ -151,7 +138,6 @@ protected:
         return QTest::qWaitFor([&] { return replies.contains(command); }, 10000);
     }
 
-    std::unique_ptr<falen::test::DevServer> m_server;
     DemoAccount m_account;
 };
 
@@ -375,10 +361,9 @@ TEST_F(AppEndToEndTest, TheFirstSignInKeepsTheBoardsForTheClassCircleTab)
 // the user's files readable to the user alone.
 TEST_F(AppEndToEndTest, ASignInCutAtActivationShowsTheFailureAndCanBeTriedAgain)
 {
-    m_server = std::make_unique<falen::test::DevServer>(
-        QStringList{QStringLiteral("--drop-after-frames"), QStringLiteral("1:0x1201")});
-    ASSERT_TRUE(m_server->isRunning()) << qPrintable(m_server->output());
-    m_server->configureClient();
+    ASSERT_NO_FATAL_FAILURE(startServer(
+        falen::test::demoFixturePath(),
+        {QStringLiteral("--drop-after-frames"), QStringLiteral("1:0x1201")}));
     launch();
     signIn(m_account.password);
     ASSERT_TRUE(QTest::qWaitFor([] { return !QEVAlertView::visibleAlerts().isEmpty(); }, 10000));

@@ -2,7 +2,7 @@
 // boards picks, the feed's likes, comments, answers and deletions through its rows, the comment
 // length check, a file card, the full text of a long topic, a post with pictures that another
 // parent of the class hears of and reads, a post without a connection, and a refused cover.
-#include "app/AppTestSupport.h"
+#include "EndToEndTest.h"
 
 #include "devserver/DevRawClient.h"
 #include "entity/QEVComment.h"
@@ -47,10 +47,8 @@
 #include "connection/QEVMessageHandler.h"
 
 #include <QClipboard>
-#include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -59,7 +57,7 @@
 #include <QTextEdit>
 
 using falen::devserver::test::RawClient;
-using falen::test::AppTest;
+using falen::test::EndToEndTest;
 using falen::test::flushDeletes;
 using falen::test::screenshotDirectory;
 using falen::test::shownNote;
@@ -91,13 +89,9 @@ const Parent kNoBoard{3004, QStringLiteral("13900000004"), QStringLiteral("paren
 const Parent kManager{3005, QStringLiteral("13900000005"), QStringLiteral("parent3005")};
 
 // The demo school where 3003 is in both classes, 3004 in none, 3005 manages class 101; class
-// 101 starts with a file card and a long text of the class teacher. No advert.
-QString boardFixture(const QString& folder)
+// 101 starts with a file card and a long text of the class teacher.
+void addBoardParentsAndTopics(QJsonObject& fixture)
 {
-    QFile demo(falen::test::demoFixturePath());
-    if (!demo.open(QIODevice::ReadOnly))
-        return {};
-    QJsonObject fixture = QJsonDocument::fromJson(demo.readAll()).object();
     QJsonArray classes = fixture.value(QStringLiteral("classes")).toArray();
     for (int i = 0; i < classes.size(); ++i) {
         QJsonObject c = classes[i].toObject();
@@ -143,17 +137,6 @@ QString boardFixture(const QString& folder)
                                {QStringLiteral("type"), 1},
                                {QStringLiteral("text"), kLongText},
                                {QStringLiteral("minutesAgo"), 60}}});
-    QJsonObject http = fixture.value(QStringLiteral("http")).toObject();
-    QJsonObject ad = http.value(QStringLiteral("ad")).toObject();
-    ad.insert(QStringLiteral("isOpen"), 0);
-    http.insert(QStringLiteral("ad"), ad);
-    fixture.insert(QStringLiteral("http"), http);
-    const QString path = folder + QStringLiteral("/board-feed.json");
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return {};
-    out.write(QJsonDocument(fixture).toJson());
-    return path;
 }
 
 QPoint middleOf(QWidget* widget)
@@ -161,48 +144,26 @@ QPoint middleOf(QWidget* widget)
     return widget->rect().center();
 }
 
-class BoardFeedEndToEndTest : public AppTest {
+class BoardFeedEndToEndTest : public EndToEndTest {
 protected:
-    void TearDown() override
-    {
-        AppTest::TearDown();
-        m_server.reset();
-    }
+    //! The board school without its advert.
     void startServer(const QStringList& extraArgs = {})
     {
-        QStringList args{QStringLiteral("--fixture"), boardFixture(m_root.path())};
-        m_server = std::make_unique<falen::test::DevServer>(args + extraArgs);
-        ASSERT_TRUE(m_server->isRunning()) << qPrintable(m_server->output());
-        m_server->configureClient();
+        EndToEndTest::startServer(
+            falen::test::fixtureWithoutAdvert(m_root.path(), QStringLiteral("board-feed.json"),
+                                              addBoardParentsAndTopics),
+            extraArgs);
     }
     //! The parent signs in on the sign-in screen; true once the main shell shows.
     bool signIn(const Parent& parent)
     {
         launch();
-        auto* screen = qobject_cast<QEVLoginViewController*>(m_delegate->rootViewController());
-        if (!screen)
-            return false;
-        QTest::keyClicks(screen->mobileTextField(), parent.phone);
-        QTest::keyClicks(screen->passwordTextField(), parent.password);
-        screen->loginButton()->click();
-        return QTest::qWaitFor([&] { return m_delegate->isMainPageRoot(); }, kWaitMs);
+        return signInOnLoginScreen(parent.phone, parent.password, kWaitMs);
     }
-    QEVTabBarController* shell() const
-    {
-        return qobject_cast<QEVTabBarController*>(m_delegate->rootViewController());
-    }
-    QEVNavigationViewController* classStack() const
-    {
-        return qobject_cast<QEVNavigationViewController*>(
-            shell()->viewControllers().value(kClassTab));
-    }
+    QEVNavigationViewController* classStack() const { return stackOf(kClassTab); }
     void tapClassTab()
     {
-        QWidget* bar = shell()->tabBar();
-        const int count = int(shell()->viewControllers().size());
-        QTest::mouseClick(bar, Qt::LeftButton, {},
-                          QPoint(bar->width() * (2 * kClassTab + 1) / (2 * count),
-                                 bar->height() / 2));
+        tapTab(kClassTab);
         QCoreApplication::processEvents();
     }
     //! The feed on the class tab once its first page shows.
@@ -330,8 +291,6 @@ protected:
         QCoreApplication::processEvents();
         window()->grab().save(screenshotDirectory() + QLatin1Char('/') + name);
     }
-
-    std::unique_ptr<falen::test::DevServer> m_server;
 };
 
 // ---- The root of the tab

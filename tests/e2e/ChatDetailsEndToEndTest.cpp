@@ -1,7 +1,7 @@
 // Chat details of the running client against the local service: a conversation with two people
 // is renamed on this phone, saved to the address book as a group, and a message to that group
 // reaches its members through the service.
-#include "app/AppTestSupport.h"
+#include "EndToEndTest.h"
 
 #include "devserver/DevRawClient.h"
 #include "entity/QEVChatTypes.h"
@@ -29,7 +29,7 @@
 #include <QTest>
 
 using falen::devserver::test::RawClient;
-using falen::test::AppTest;
+using falen::test::EndToEndTest;
 using falen::test::flushDeletes;
 
 namespace {
@@ -38,28 +38,18 @@ constexpr qint64 kParent = 3001;
 constexpr qint64 kOtherParent = 3002;
 constexpr qint64 kTeacher = 2001;
 
-class ChatDetailsEndToEndTest : public AppTest {
+class ChatDetailsEndToEndTest : public EndToEndTest {
 protected:
     void SetUp() override {
-        AppTest::SetUp();
-        m_server = std::make_unique<falen::test::DevServer>();
-        ASSERT_TRUE(m_server->isRunning()) << qPrintable(m_server->output());
-        m_server->configureClient();
-    }
-    void TearDown() override {
-        AppTest::TearDown();
-        m_server.reset();
+        EndToEndTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(startServer());
     }
 
     //! The demo parent signs in on the sign-in screen, which downloads the address book.
     void signIn() {
         launch();
-        auto* screen = qobject_cast<QEVLoginViewController*>(m_delegate->rootViewController());
-        ASSERT_NE(screen, nullptr);
-        QTest::keyClicks(screen->mobileTextField(), QStringLiteral("13900000001"));
-        QTest::keyClicks(screen->passwordTextField(), QStringLiteral("demo1234"));
-        screen->loginButton()->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m_delegate->isMainPageRoot(); }, 20000));
+        ASSERT_NE(signInScreen(), nullptr);
+        ASSERT_TRUE(signInOnLoginScreen(demoPhone(), demoPassword(), 20000));
     }
 
     //! The client ends; the conversation the parent started with the other parent and the
@@ -128,7 +118,6 @@ protected:
         flushDeletes();
     }
 
-    std::unique_ptr<falen::test::DevServer> m_server;
 };
 
 //! The next chat message pushed to a bare connection within the time, with its session type.

@@ -2,7 +2,7 @@
 // picture from the feed's long-press menu, "我的收藏" listing them newest first, the detail
 // reading a saved text back unchanged, and deletions that reach the service, or lose nothing
 // when there is no connection or the service refuses them.
-#include "app/AppTestSupport.h"
+#include "EndToEndTest.h"
 
 #include "devserver/DevRawClient.h"
 #include "entity/QEVFavorite.h"
@@ -42,7 +42,7 @@
 #include <QPushButton>
 #include <QTest>
 
-using falen::test::AppTest;
+using falen::test::EndToEndTest;
 using falen::test::flushDeletes;
 using falen::test::shownNote;
 
@@ -86,30 +86,23 @@ bool publish(quint16 port, const QString& text, const QList<QByteArray>& picture
     return false;
 }
 
-class FavouritesEndToEndTest : public AppTest {
+class FavouritesEndToEndTest : public EndToEndTest {
 protected:
     void start(const QStringList& serverArgs = {})
     {
-        m_server = std::make_unique<falen::test::DevServer>(serverArgs);
-        ASSERT_TRUE(m_server->isRunning()) << qPrintable(m_server->output());
-        m_server->configureClient();
+        ASSERT_NO_FATAL_FAILURE(startServer(falen::test::demoFixturePath(), serverArgs));
         ASSERT_TRUE(publish(m_server->tcpPort(), kQuoted));
         ASSERT_TRUE(publish(m_server->tcpPort(), kPlain, {jpeg()}));
         launch();
-        auto* screen = qobject_cast<QEVLoginViewController*>(m_delegate->rootViewController());
-        ASSERT_NE(screen, nullptr);
-        QTest::keyClicks(screen->mobileTextField(), QStringLiteral("13900000001"));
-        QTest::keyClicks(screen->passwordTextField(), QStringLiteral("demo1234"));
-        screen->loginButton()->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m_delegate->isMainPageRoot(); }, 20000));
+        ASSERT_NE(signInScreen(), nullptr);
+        ASSERT_TRUE(signInOnLoginScreen(demoPhone(), demoPassword(), 20000));
         m_shell = qobject_cast<QEVMainViewController*>(m_delegate->rootViewController());
         ASSERT_NE(m_shell, nullptr);
     }
     void TearDown() override
     {
         QEVMenuController::resetForTesting();
-        AppTest::TearDown();
-        m_server.reset();
+        EndToEndTest::TearDown();
     }
     static void settle()
     {
@@ -225,7 +218,6 @@ protected:
                                     10000));
     }
 
-    std::unique_ptr<falen::test::DevServer> m_server;
     QEVMainViewController* m_shell = nullptr;
     QEVNavigationViewController* m_meStack = nullptr;
 };

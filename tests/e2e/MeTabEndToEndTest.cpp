@@ -1,7 +1,7 @@
 // The "我" tab of the signed-in demo parent against the local service: its rows and their
 // screens, the profile requests of each tab choice, a new avatar from the album, the motto saved
 // and refused, the red flowers paged in twenties and the points.
-#include "app/AppTestSupport.h"
+#include "EndToEndTest.h"
 #include "screens/media/ImagePickerTestSupport.h"
 
 #include "foundation/QEVNotificationNames.h"
@@ -25,15 +25,12 @@
 #include "ui/QEVTabBarController.h"
 #include "ui/QEVTableView.h"
 
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
-using falen::test::AppTest;
+using falen::test::EndToEndTest;
 using falen::test::screenshotDirectory;
 
 namespace {
@@ -42,50 +39,24 @@ constexpr int kWaitMs = 30000;
 constexpr int kMeTab = 4;
 constexpr qint64 kDemoParent = 3001;
 
-// The demo school without its advert, so nothing lies over the screens.
-QString quietFixture(const QString& folder)
-{
-    QFile demo(falen::test::demoFixturePath());
-    if (!demo.open(QIODevice::ReadOnly))
-        return {};
-    QJsonObject fixture = QJsonDocument::fromJson(demo.readAll()).object();
-    QJsonObject http = fixture.value(QStringLiteral("http")).toObject();
-    QJsonObject ad = http.value(QStringLiteral("ad")).toObject();
-    ad.insert(QStringLiteral("isOpen"), 0);
-    http.insert(QStringLiteral("ad"), ad);
-    fixture.insert(QStringLiteral("http"), http);
-    const QString path = folder + QStringLiteral("/quiet.json");
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return {};
-    out.write(QJsonDocument(fixture).toJson());
-    return path;
-}
-
-class MeTabEndToEndTest : public AppTest {
+class MeTabEndToEndTest : public EndToEndTest {
 protected:
     void TearDown() override
     {
         QEVFileChooser::setShared(nullptr);
-        AppTest::TearDown();
-        m_server.reset();
+        EndToEndTest::TearDown();
     }
 
     //! The service started, the demo parent signed in on the sign-in screen and the "我" tab
     //! chosen with a finger.
     void signInToMeTab(const QStringList& extraArgs = {})
     {
-        m_server = std::make_unique<falen::test::DevServer>(
-            QStringList{QStringLiteral("--fixture"), quietFixture(m_root.path())} + extraArgs);
-        ASSERT_TRUE(m_server->isRunning()) << qPrintable(m_server->output());
-        m_server->configureClient();
+        ASSERT_NO_FATAL_FAILURE(startServer(
+            falen::test::fixtureWithoutAdvert(m_root.path(), QStringLiteral("quiet.json")),
+            extraArgs));
         launch();
-        auto* screen = qobject_cast<QEVLoginViewController*>(m_delegate->rootViewController());
-        ASSERT_NE(screen, nullptr);
-        QTest::keyClicks(screen->mobileTextField(), QStringLiteral("13900000001"));
-        QTest::keyClicks(screen->passwordTextField(), QStringLiteral("demo1234"));
-        screen->loginButton()->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m_delegate->isMainPageRoot(); }, kWaitMs));
+        ASSERT_NE(signInScreen(), nullptr);
+        ASSERT_TRUE(signInOnLoginScreen(demoPhone(), demoPassword(), kWaitMs));
         QObject::connect(QEVMessageHandler::handler(), &QEVMessageHandler::packetProcessed, &m_context,
                 [this](qint16 command) { m_replies << command; });
         tapMeTab();
@@ -93,14 +64,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return replies(0x1238) > 0; }, kWaitMs));
     }
 
-    QEVTabBarController* shell() const
-    {
-        return qobject_cast<QEVTabBarController*>(m_delegate->rootViewController());
-    }
-    QEVNavigationViewController* stack() const
-    {
-        return qobject_cast<QEVNavigationViewController*>(shell()->viewControllers().value(kMeTab));
-    }
+    QEVNavigationViewController* stack() const { return stackOf(kMeTab); }
     QEVMeViewController* me() const
     {
         return qobject_cast<QEVMeViewController*>(stack()->viewControllers().value(0));
@@ -147,7 +111,6 @@ protected:
         return editor;
     }
 
-    std::unique_ptr<falen::test::DevServer> m_server;
     QObject m_context;
     QList<qint16> m_replies;
 };

@@ -3,7 +3,7 @@
 // the topic's author hears of it in "消息" and reads the topic in "详情" from the store; clearing
 // the notices; a refused or unanswered page browse ends the wait with its text; a new cover
 // from the album shows at once and a refused one gives way to the previous cover.
-#include "app/AppTestSupport.h"
+#include "EndToEndTest.h"
 #include "screens/media/ImagePickerTestSupport.h"
 
 #include "devserver/DevRawClient.h"
@@ -43,15 +43,12 @@
 #include "ui/QEVTableView.h"
 #include "ui/XButton.h"
 
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
 
 using falen::devserver::test::RawClient;
-using falen::test::AppTest;
+using falen::test::EndToEndTest;
 using falen::test::flushDeletes;
 using falen::test::pointOfLink;
 using falen::test::screenshotDirectory;
@@ -67,66 +64,30 @@ constexpr qint64 kNeighbour = 3002;
 constexpr int kClassTab = 1;
 constexpr int kMeTab = 4;
 
-// The demo school without its advert.
-QString fixtureWithoutAdvert(const QString& folder)
-{
-    QFile demo(falen::test::demoFixturePath());
-    if (!demo.open(QIODevice::ReadOnly))
-        return {};
-    QJsonObject fixture = QJsonDocument::fromJson(demo.readAll()).object();
-    QJsonObject http = fixture.value(QStringLiteral("http")).toObject();
-    QJsonObject ad = http.value(QStringLiteral("ad")).toObject();
-    ad.insert(QStringLiteral("isOpen"), 0);
-    http.insert(QStringLiteral("ad"), ad);
-    fixture.insert(QStringLiteral("http"), http);
-    const QString path = folder + QStringLiteral("/personal-page.json");
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return {};
-    out.write(QJsonDocument(fixture).toJson());
-    return path;
-}
-
-class PersonalPageEndToEndTest : public AppTest {
+class PersonalPageEndToEndTest : public EndToEndTest {
 protected:
     void TearDown() override
     {
         for (QEVActionSheet* sheet : QEVActionSheet::visibleSheets())
             sheet->dismissWithClickedButtonIndex(sheet->cancelButtonIndex(), false);
-        AppTest::TearDown();
-        m_server.reset();
+        EndToEndTest::TearDown();
     }
+    //! The demo school without its advert.
     void startServer(const QStringList& extraArgs = {})
     {
-        QStringList args{QStringLiteral("--fixture"), fixtureWithoutAdvert(m_root.path())};
-        m_server = std::make_unique<falen::test::DevServer>(args + extraArgs);
-        ASSERT_TRUE(m_server->isRunning()) << qPrintable(m_server->output());
-        m_server->configureClient();
+        EndToEndTest::startServer(
+            falen::test::fixtureWithoutAdvert(m_root.path(), QStringLiteral("personal-page.json")),
+            extraArgs);
     }
     bool signIn()
     {
         launch();
-        auto* screen = qobject_cast<QEVLoginViewController*>(m_delegate->rootViewController());
-        if (!screen)
-            return false;
-        QTest::keyClicks(screen->mobileTextField(), QStringLiteral("13900000001"));
-        QTest::keyClicks(screen->passwordTextField(), QStringLiteral("demo1234"));
-        screen->loginButton()->click();
-        return QTest::qWaitFor([&] { return m_delegate->isMainPageRoot(); }, kWaitMs);
+        return signInOnLoginScreen(demoPhone(), demoPassword(), kWaitMs);
     }
-    QEVNavigationViewController* classStack() const
-    {
-        auto* shell = qobject_cast<QEVTabBarController*>(m_delegate->rootViewController());
-        return qobject_cast<QEVNavigationViewController*>(shell->viewControllers().value(kClassTab));
-    }
+    QEVNavigationViewController* classStack() const { return stackOf(kClassTab); }
     QEVTopicListViewController* openFeed(const QString& waitFor)
     {
-        auto* shell = qobject_cast<QEVTabBarController*>(m_delegate->rootViewController());
-        QWidget* bar = shell->tabBar();
-        const int count = int(shell->viewControllers().size());
-        QTest::mouseClick(bar, Qt::LeftButton, {},
-                          QPoint(bar->width() * (2 * kClassTab + 1) / (2 * count),
-                                 bar->height() / 2));
+        tapTab(kClassTab);
         QCoreApplication::processEvents();
         auto* feed = qobject_cast<QEVTopicListViewController*>(classStack()->topViewController());
         if (!feed)
@@ -187,8 +148,6 @@ protected:
         auto* stack = classStack();
         return stack ? qobject_cast<Screen*>(stack->topViewController()) : nullptr;
     }
-
-    std::unique_ptr<falen::test::DevServer> m_server;
 };
 
 TEST_F(PersonalPageEndToEndTest, ANameOpensThePageACommentThereIsHeardAndReadInTheDetail)

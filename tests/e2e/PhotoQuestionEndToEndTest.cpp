@@ -2,7 +2,7 @@
 // camera and the crop screen, the upload and the answer, the partner's faults, leaving early,
 // the history, and a stored answer page on the real Qt WebEngine that runs no script and reads no
 // local file.
-#include "app/AppTestSupport.h"
+#include "EndToEndTest.h"
 #include "screens/app/QEVLoginViewController.h"
 #include "screens/media/QEVImagePickerCameraMaskView.h"
 #include "screens/media/QEVImagePickerCameraViewController.h"
@@ -64,37 +64,26 @@ QVariant inspect(QEVWebEngineView* view, const QString& script) {
 
 } // namespace
 
-class PhotoQuestionEndToEndTest : public AppTest {
+class PhotoQuestionEndToEndTest : public falen::test::EndToEndTest {
 protected:
     void SetUp() override {
         AppTest::SetUp();
         QEVWebView::setFactory({});
     }
     void TearDown() override {
-        AppTest::TearDown();
+        EndToEndTest::TearDown();
         QEVWebView::setFactory([](QWidget* parent) { return new QEVScriptedWebView(parent); });
-        m_server.reset();
     }
     void startServer(const QStringList& extraArgs) {
-        QStringList args{QStringLiteral("--fixture"), falen::test::demoFixturePath()};
-        m_server = std::make_unique<falen::test::DevServer>(args + extraArgs);
-        ASSERT_TRUE(m_server->isRunning()) << qPrintable(m_server->output());
-        m_server->configureClient();
+        EndToEndTest::startServer(falen::test::demoFixturePath(), extraArgs);
     }
     //! The demo parent signs in on the sign-in screen (a relaunch signs in by itself); true
     //! once the main shell shows.
     bool signIn() {
         launch();
-        if (auto* screen =
-                qobject_cast<QEVLoginViewController*>(m_delegate->rootViewController())) {
-            QTest::keyClicks(screen->mobileTextField(), QStringLiteral("13900000001"));
-            QTest::keyClicks(screen->passwordTextField(), QStringLiteral("demo1234"));
-            screen->loginButton()->click();
-        }
+        if (signInScreen())
+            return signInOnLoginScreen(demoPhone(), demoPassword(), kWaitMs);
         return QTest::qWaitFor([&] { return m_delegate->isMainPageRoot(); }, kWaitMs);
-    }
-    QEVTabBarController* shell() const {
-        return qobject_cast<QEVTabBarController*>(m_delegate->rootViewController());
     }
     //! Requests of one partner operation the service logged so far.
     int partnerRequests(const char* operation) {
@@ -114,13 +103,8 @@ protected:
     }
     //! The study tab's photo link, as a finger taps it on the portal page.
     QEVMENLIOPhotoAnswerViewController* openFromStudyTab() {
-        QEVTabBar* bar = shell()->tabBar();
-        const int count = int(shell()->viewControllers().size());
-        QTest::mouseClick(
-            bar, Qt::LeftButton, {},
-            QPoint(bar->width() * (2 * kStudyTab + 1) / (2 * count), bar->height() / 2));
-        auto* nav =
-            qobject_cast<QEVNavigationViewController*>(shell()->viewControllers().value(kStudyTab));
+        tapTab(kStudyTab);
+        QEVNavigationViewController* nav = stackOf(kStudyTab);
         auto* study =
             nav ? qobject_cast<QEVStudyViewController*>(nav->topViewController()) : nullptr;
         if (!study)
@@ -201,7 +185,6 @@ protected:
         return entry->navigationController()->topViewController();
     }
 
-    std::unique_ptr<falen::test::DevServer> m_server;
 };
 
 TEST_F(PhotoQuestionEndToEndTest, FromTheStudyTabThroughTheCameraToTheAnswerAndTheHistory) {

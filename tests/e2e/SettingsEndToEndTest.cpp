@@ -1,7 +1,7 @@
 // The settings branch of the running client against the local service: the software reset and
 // sign-out with their confirmations, the reminder period reaching the service once however its
 // screen is left, and the bundled introduction page loading on the real browser engine offline.
-#include "app/AppTestSupport.h"
+#include "EndToEndTest.h"
 
 #include "foundation/Utils.h"
 
@@ -35,7 +35,7 @@
 #include <QScopeGuard>
 #include <QTest>
 
-using falen::test::AppTest;
+using falen::test::EndToEndTest;
 using falen::test::flushDeletes;
 using falen::test::screenshotDirectory;
 
@@ -43,14 +43,12 @@ namespace {
 
 constexpr qint64 kParent = 3001;
 
-class SettingsEndToEndTest : public AppTest {
+class SettingsEndToEndTest : public EndToEndTest {
 protected:
     void SetUp() override
     {
-        AppTest::SetUp();
-        m_server = std::make_unique<falen::test::DevServer>();
-        ASSERT_TRUE(m_server->isRunning()) << qPrintable(m_server->output());
-        m_server->configureClient();
+        EndToEndTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(startServer());
         QFile file(falen::test::demoFixturePath());
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QJsonObject demo = QJsonDocument::fromJson(file.readAll())
@@ -61,16 +59,6 @@ protected:
         m_password = demo.value(QStringLiteral("password")).toString();
         ASSERT_FALSE(m_phone.isEmpty());
     }
-    void TearDown() override
-    {
-        AppTest::TearDown();
-        m_server.reset();
-    }
-
-    QEVLoginViewController* signInScreen() const
-    {
-        return qobject_cast<QEVLoginViewController*>(m_delegate->rootViewController());
-    }
     //! Signs the demo parent in on the sign-in screen and waits for the main shell.
     bool signIn()
     {
@@ -79,10 +67,7 @@ protected:
             return false;
         screen->mobileTextField()->clear();
         screen->passwordTextField()->clear();
-        QTest::keyClicks(screen->mobileTextField(), m_phone);
-        QTest::keyClicks(screen->passwordTextField(), m_password);
-        screen->loginButton()->click();
-        return QTest::qWaitFor([&] { return m_delegate->isMainPageRoot(); }, 20000);
+        return signInOnLoginScreen(m_phone, m_password, 20000);
     }
     //! The "我" tab, then its "设置" row.
     QEVSettingViewController* openSettings()
@@ -166,7 +151,6 @@ protected:
             .value_or(QString());
     }
 
-    std::unique_ptr<falen::test::DevServer> m_server;
     QString m_phone;
     QString m_password;
     QPointer<QEVNavigationViewController> m_stack;

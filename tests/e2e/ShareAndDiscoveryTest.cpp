@@ -2,7 +2,7 @@
 // two of the parent's three class boards, a share the service refuses, the discovery portal for a
 // guest and for a signed-in parent, a paid item bought through WeChat from it, the learning portal
 // with its partner-app link, and a partner app's question answered through an opened URL.
-#include "app/AppTestSupport.h"
+#include "EndToEndTest.h"
 
 #include "connection/QEVSupportAppHandler.h"
 #include "entity/QEVForum.h"
@@ -27,7 +27,6 @@
 #include "ui/QEVWebActionSheet.h"
 #include "ui/QEVWebEngineView.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -38,7 +37,7 @@
 #include <QTest>
 #include <QWebEngineView>
 
-using falen::test::AppTest;
+using falen::test::EndToEndTest;
 using falen::test::flushDeletes;
 using falen::test::shownNote;
 using falen::test::typeText;
@@ -50,13 +49,9 @@ constexpr int kWaitMs = 30000;
 constexpr int kStudyTab = 2;
 constexpr int kFindTab = 3;
 
-// The demo school with a third class, all three the demo parent's, and no advert.
-QString threeBoardFixture(const QString& folder)
+// The demo school with a third class, all three the demo parent's.
+void addThirdBoard(QJsonObject& fixture)
 {
-    QFile demo(falen::test::demoFixturePath());
-    if (!demo.open(QIODevice::ReadOnly))
-        return {};
-    QJsonObject fixture = QJsonDocument::fromJson(demo.readAll()).object();
     QJsonArray classes = fixture.value(QStringLiteral("classes")).toArray();
     classes.append(QJsonObject{{QStringLiteral("id"), 103},
                                {QStringLiteral("name"), QStringLiteral("二年级(1)班")},
@@ -70,22 +65,10 @@ QString threeBoardFixture(const QString& folder)
         parents[i] = parent;
     }
     fixture.insert(QStringLiteral("parents"), parents);
-    // No advert over the screens these tests look at.
-    QJsonObject http = fixture.value(QStringLiteral("http")).toObject();
-    QJsonObject ad = http.value(QStringLiteral("ad")).toObject();
-    ad.insert(QStringLiteral("isOpen"), 0);
-    http.insert(QStringLiteral("ad"), ad);
-    fixture.insert(QStringLiteral("http"), http);
-    const QString path = folder + QStringLiteral("/three-boards.json");
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return {};
-    out.write(QJsonDocument(fixture).toJson());
-    return path;
 }
 
 
-class ShareAndDiscoveryTest : public AppTest {
+class ShareAndDiscoveryTest : public EndToEndTest {
 protected:
     void SetUp() override
     {
@@ -94,45 +77,23 @@ protected:
     }
     void TearDown() override
     {
-        AppTest::TearDown();
+        EndToEndTest::TearDown();
         QEVWebView::setFactory([](QWidget* parent) { return new QEVScriptedWebView(parent); });
-        m_server.reset();
     }
 
+    //! The demo school with a third class, without its advert.
     void startServer(const QStringList& extraArgs = {})
     {
-        QStringList args{QStringLiteral("--fixture"), threeBoardFixture(m_root.path())};
-        m_server = std::make_unique<falen::test::DevServer>(args + extraArgs);
-        ASSERT_TRUE(m_server->isRunning()) << qPrintable(m_server->output());
-        m_server->configureClient();
+        EndToEndTest::startServer(
+            falen::test::fixtureWithoutAdvert(m_root.path(), QStringLiteral("three-boards.json"),
+                                              addThirdBoard),
+            extraArgs);
     }
     //! The demo parent signs in on the sign-in screen; true once the main shell shows.
     bool signIn()
     {
         launch();
-        auto* screen = qobject_cast<QEVLoginViewController*>(m_delegate->rootViewController());
-        if (!screen)
-            return false;
-        QTest::keyClicks(screen->mobileTextField(), QStringLiteral("13900000001"));
-        QTest::keyClicks(screen->passwordTextField(), QStringLiteral("demo1234"));
-        screen->loginButton()->click();
-        return QTest::qWaitFor([&] { return m_delegate->isMainPageRoot(); }, kWaitMs);
-    }
-    QEVTabBarController* shell() const
-    {
-        return qobject_cast<QEVTabBarController*>(m_delegate->rootViewController());
-    }
-    QEVNavigationViewController* stackOf(int tab) const
-    {
-        return qobject_cast<QEVNavigationViewController*>(shell()->viewControllers().value(tab));
-    }
-    //! A finger on a tab of the tab bar.
-    void tapTab(int tab)
-    {
-        QEVTabBar* bar = shell()->tabBar();
-        const int count = int(shell()->viewControllers().size());
-        QTest::mouseClick(bar, Qt::LeftButton, {},
-                          QPoint(bar->width() * (2 * tab + 1) / (2 * count), bar->height() / 2));
+        return signInOnLoginScreen(demoPhone(), demoPassword(), kWaitMs);
     }
     static QVariant evaluate(QEVWebView* view, QObject* context, const QString& script)
     {
@@ -227,7 +188,6 @@ protected:
         EXPECT_EQ(nav->topViewController(), composer);
     }
 
-    std::unique_ptr<falen::test::DevServer> m_server;
     QString m_pageAddress;
     QString m_pickerSummary;
 };

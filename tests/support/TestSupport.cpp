@@ -5,6 +5,9 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -16,6 +19,28 @@ namespace falen::test {
 QString demoFixturePath()
 {
     return QStringLiteral(FALEN_SOURCE_DIR "/tools/devserver/fixtures/demo.json");
+}
+
+QString fixtureWithoutAdvert(const QString& folder, const QString& name,
+                             const std::function<void(QJsonObject&)>& edit)
+{
+    QFile demo(demoFixturePath());
+    if (!demo.open(QIODevice::ReadOnly))
+        return {};
+    QJsonObject fixture = QJsonDocument::fromJson(demo.readAll()).object();
+    if (edit)
+        edit(fixture);
+    QJsonObject http = fixture.value(QStringLiteral("http")).toObject();
+    QJsonObject ad = http.value(QStringLiteral("ad")).toObject();
+    ad.insert(QStringLiteral("isOpen"), 0);
+    http.insert(QStringLiteral("ad"), ad);
+    fixture.insert(QStringLiteral("http"), http);
+    const QString path = folder + QLatin1Char('/') + name;
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return {};
+    out.write(QJsonDocument(fixture).toJson());
+    return path;
 }
 
 DevServer::DevServer(const QStringList& extraArgs)

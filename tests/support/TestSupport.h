@@ -5,9 +5,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
+class QJsonObject;
 class QRandomGenerator;
 
 namespace falen::test {
@@ -52,6 +54,12 @@ private:
 
 //! The demo fixture shipped with the local service.
 QString demoFixturePath();
+
+//! The demo fixture without its start-up advert, so nothing lies over the screens, and with what
+//! `edit` changes, written as `name` into `folder`; its path, or empty when the demo fixture
+//! cannot be read or the copy cannot be written.
+QString fixtureWithoutAdvert(const QString& folder, const QString& name,
+                             const std::function<void(QJsonObject&)>& edit = {});
 
 //! Random bytes in wire fields for packet bodies: small counts and lengths now and then, which
 //! walk a reader furthest into its loops, among raw bytes and large numbers.
