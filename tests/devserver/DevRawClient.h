@@ -2,6 +2,7 @@
 
 #include "network/QEVFrameReader.h"
 #include "network/QEVMessagePacket.h"
+#include "protocol/common/QEVProtocol.h"
 
 #include <QTcpSocket>
 #include <QTest>
@@ -78,6 +79,24 @@ inline std::unique_ptr<RawClient> signedInClient(quint16 port, qint64 userId,
             return client;
     }
     return nullptr;
+}
+
+//! Sends a request packed by `codec` and waits for its reply: the id the reply starts with when
+//! `readId` (else 0), or empty when the service refused it or no reply came.
+inline std::optional<qint64> ask(RawClient& client, qint16 command, const QEVProtocol& codec,
+                                 qint16 replyCode, bool readId)
+{
+    QEVMessagePacket packet = RawClient::request(command);
+    codec.clientPackImpl(packet);
+    client.send(packet);
+    while (std::optional<QEVMessagePacket> reply = client.next()) {
+        if (reply->readShort() != replyCode)
+            continue;
+        if (reply->readShort() != 0)
+            return std::nullopt;
+        return readId ? reply->readLong() : 0;
+    }
+    return std::nullopt;
 }
 
 //! A text message (0x2101) to one person.

@@ -57,9 +57,9 @@
 #include <QTextEdit>
 
 using falen::devserver::test::RawClient;
+using falen::devserver::test::ask;
 using falen::test::EndToEndTest;
 using falen::test::flushDeletes;
-using falen::test::screenshotDirectory;
 using falen::test::shownNote;
 using falen::test::typeText;
 
@@ -139,11 +139,6 @@ void addBoardParentsAndTopics(QJsonObject& fixture)
                                {QStringLiteral("minutesAgo"), 60}}});
 }
 
-QPoint middleOf(QWidget* widget)
-{
-    return widget->rect().center();
-}
-
 class BoardFeedEndToEndTest : public EndToEndTest {
 protected:
     //! The board school without its advert.
@@ -205,19 +200,6 @@ protected:
         }
         return nullptr;
     }
-    //! A finger's tap; rows that wait to tell a tap from a double tap report it after a moment.
-    void tap(QWidget* widget, QPoint at = QPoint(-1, -1))
-    {
-        // The finger meets the topmost view at that point, as on the screen.
-        const QPoint point = at.x() < 0 ? middleOf(widget) : at;
-        QWidget* target = widget->childAt(point);
-        if (!target)
-            target = widget;
-        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(widget, point));
-        QCoreApplication::processEvents();
-        m_timeline->advance(400);
-        QCoreApplication::processEvents();
-    }
     //! A finger on the right end of a comment row, away from the names.
     bool tapComment(QEVTopicListCell* cell, const QString& text)
     {
@@ -270,26 +252,62 @@ protected:
         return falen::devserver::test::signedInClient(m_server->tcpPort(), kNeighbour,
                                                       QStringLiteral("parent3002"));
     }
-    //! Sends a request and returns the id the reply starts with (0 for none).
-    static std::optional<qint64> ask(RawClient& client, qint16 command, const QEVProtocol& codec,
-                                     qint16 replyCode, bool readId)
+    //! The topic as the service gives it to another parent, asked for on their connection;
+    //! empty when no reply came.
+    static std::optional<QList<std::shared_ptr<QEVForumTopic>>> servedTopic(RawClient& client,
+                                                                            qint64 topicId)
     {
-        QEVMessagePacket packet = RawClient::request(command);
-        codec.clientPackImpl(packet);
-        client.send(packet);
+        QEVForumGetTopicProtocol read;
+        read.topicIds = {topicId};
+        QEVMessagePacket request = RawClient::request(0x4121);
+        read.clientPackImpl(request);
+        client.send(request);
         while (std::optional<QEVMessagePacket> reply = client.next()) {
-            if (reply->readShort() != replyCode)
+            if (reply->readShort() != 0x4122 || reply->readShort() != 0)
                 continue;
-            if (reply->readShort() != 0)
-                return std::nullopt;
-            return readId ? reply->readLong() : 0;
+            QEVForumGetTopicProtocol codec;
+            codec.clientUnpackImpl(*reply);
+            return codec.topics;
         }
         return std::nullopt;
     }
-    void saveScreenshot(const QString& name)
+    //! The neighbour's topic with the neighbour's comment under it, in a reader's feed.
+    struct NeighbourTopic {
+        std::unique_ptr<RawClient> other;
+        QEVTopicListViewController* feed = nullptr;
+        qint64 topicId = 0;
+        QEVForumPublishTopicProtocol post;
+        QEVForumPublishCommentProtocol comment;
+    };
+    //! The service started and the neighbour's topic posted; `reader` signs in and finds it in
+    //! the feed, then the neighbour comments on it and the refreshed feed shows the comment.
+    void openNeighbourTopic(const Parent& reader, const QString& text, const QString& commentText,
+                            NeighbourTopic& scene)
     {
-        QCoreApplication::processEvents();
-        window()->grab().save(screenshotDirectory() + QLatin1Char('/') + name);
+        startServer();
+        std::unique_ptr<RawClient>& other = scene.other;
+        other = neighbour();
+        ASSERT_NE(other, nullptr);
+        QEVForumPublishTopicProtocol& post = scene.post;
+        post.forumId = kBoard;
+        post.text = text;
+        ASSERT_TRUE(ask(*other, 0x4105, post, 0x4106, false));
+
+        ASSERT_TRUE(signIn(reader));
+        QEVTopicListViewController*& feed = scene.feed;
+        feed = openFeed();
+        ASSERT_NE(feed, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return topicWithText(feed, post.text) != nullptr; },
+                                    kWaitMs));
+        qint64& topicId = scene.topicId;
+        topicId = topicWithText(feed, post.text)->aId;
+        QEVForumPublishCommentProtocol& comment = scene.comment;
+        comment.forumId = kBoard;
+        comment.topicId = topicId;
+        comment.text = commentText;
+        ASSERT_TRUE(ask(*other, 0x4107, comment, 0x4108, true));
+        feed->refresh();
+        ASSERT_TRUE(waitForComment(feed, topicId, comment.text));
     }
 };
 
@@ -327,28 +345,11 @@ TEST_F(BoardFeedEndToEndTest, TheTabRootFollowsTheNumberOfBoards)
 
 TEST_F(BoardFeedEndToEndTest, LikeCommentAnswerAndDeleteThroughTheRows)
 {
-    startServer();
-    // The neighbour wrote a topic and commented on it before the demo parent came.
-    std::unique_ptr<RawClient> other = neighbour();
-    ASSERT_NE(other, nullptr);
-    QEVForumPublishTopicProtocol post;
-    post.forumId = kBoard;
-    post.text = QStringLiteral("周末一起去科技馆吗？");
-    ASSERT_TRUE(ask(*other, 0x4105, post, 0x4106, false));
-
-    ASSERT_TRUE(signIn(kDemo));
-    QEVTopicListViewController* feed = openFeed();
-    ASSERT_NE(feed, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return topicWithText(feed, post.text) != nullptr; },
-                                kWaitMs));
-    const qint64 topicId = topicWithText(feed, post.text)->aId;
-    QEVForumPublishCommentProtocol comment;
-    comment.forumId = kBoard;
-    comment.topicId = topicId;
-    comment.text = QStringLiteral("好呀，几点出发？");
-    ASSERT_TRUE(ask(*other, 0x4107, comment, 0x4108, true));
-    feed->refresh();
-    ASSERT_TRUE(waitForComment(feed, topicId, comment.text));
+    // The neighbour wrote a topic and commented on it.
+    NeighbourTopic scene;
+    ASSERT_NO_FATAL_FAILURE(openNeighbourTopic(kDemo, QStringLiteral("周末一起去科技馆吗？"),
+                                               QStringLiteral("好呀，几点出发？"), scene));
+    auto& [other, feed, topicId, post, comment] = scene;
 
     // Like through the popup; the like shows once the server agreed, and the popup then offers
     // to take it back.
@@ -463,27 +464,10 @@ TEST_F(BoardFeedEndToEndTest, LikeCommentAnswerAndDeleteThroughTheRows)
 
 TEST_F(BoardFeedEndToEndTest, AManagerAnswersThroughTheSheetAndDeletesAnothersComment)
 {
-    startServer();
-    std::unique_ptr<RawClient> other = neighbour();
-    ASSERT_NE(other, nullptr);
-    QEVForumPublishTopicProtocol post;
-    post.forumId = kBoard;
-    post.text = QStringLiteral("孩子的手工作业");
-    ASSERT_TRUE(ask(*other, 0x4105, post, 0x4106, false));
-
-    ASSERT_TRUE(signIn(kManager));
-    QEVTopicListViewController* feed = openFeed();
-    ASSERT_NE(feed, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return topicWithText(feed, post.text) != nullptr; },
-                                kWaitMs));
-    const qint64 topicId = topicWithText(feed, post.text)->aId;
-    QEVForumPublishCommentProtocol comment;
-    comment.forumId = kBoard;
-    comment.topicId = topicId;
-    comment.text = QStringLiteral("明天交吗？");
-    ASSERT_TRUE(ask(*other, 0x4107, comment, 0x4108, true));
-    feed->refresh();
-    ASSERT_TRUE(waitForComment(feed, topicId, comment.text));
+    NeighbourTopic scene;
+    ASSERT_NO_FATAL_FAILURE(openNeighbourTopic(kManager, QStringLiteral("孩子的手工作业"),
+                                               QStringLiteral("明天交吗？"), scene));
+    auto& [other, feed, topicId, post, comment] = scene;
 
     // "回复评论" answers the comment with what is typed.
     ASSERT_TRUE(tapComment(rowOf(feed, topicId), comment.text));
@@ -505,20 +489,7 @@ TEST_F(BoardFeedEndToEndTest, AManagerAnswersThroughTheSheetAndDeletesAnothersCo
     choose(sheet, QStringLiteral("删除评论"));
     ASSERT_TRUE(waitForComment(feed, topicId, comment.text, false));
 
-    QEVForumGetTopicProtocol read;
-    read.topicIds = {topicId};
-    QEVMessagePacket request = RawClient::request(0x4121);
-    read.clientPackImpl(request);
-    other->send(request);
-    std::optional<QList<std::shared_ptr<QEVForumTopic>>> served;
-    while (std::optional<QEVMessagePacket> reply = other->next()) {
-        if (reply->readShort() != 0x4122 || reply->readShort() != 0)
-            continue;
-        QEVForumGetTopicProtocol codec;
-        codec.clientUnpackImpl(*reply);
-        served = codec.topics;
-        break;
-    }
+    const auto served = servedTopic(*other, topicId);
     ASSERT_TRUE(served && served->size() == 1);
     EXPECT_FALSE(hasComment(*served->first(), comment.text));
     EXPECT_TRUE(hasComment(*served->first(), QStringLiteral("周五前交")));
@@ -630,20 +601,7 @@ TEST_F(BoardFeedEndToEndTest, APostWithPicturesReachesAnotherParentAndOfflineItS
         break;
     }
     EXPECT_TRUE(noticed);
-    QEVForumGetTopicProtocol read;
-    read.topicIds = {topicId};
-    QEVMessagePacket request = RawClient::request(0x4121);
-    read.clientPackImpl(request);
-    other->send(request);
-    std::optional<QList<std::shared_ptr<QEVForumTopic>>> served;
-    while (std::optional<QEVMessagePacket> reply = other->next()) {
-        if (reply->readShort() != 0x4122 || reply->readShort() != 0)
-            continue;
-        QEVForumGetTopicProtocol codec;
-        codec.clientUnpackImpl(*reply);
-        served = codec.topics;
-        break;
-    }
+    const auto served = servedTopic(*other, topicId);
     ASSERT_TRUE(served && served->size() == 1);
     EXPECT_EQ(served->first()->content(), text);
     EXPECT_EQ(served->first()->imgUrl.size(), 3);

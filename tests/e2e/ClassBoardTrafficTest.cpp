@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 using falen::devserver::test::RawClient;
+using falen::devserver::test::ask;
 using falen::test::ClientCore;
 using falen::test::DevServer;
 
@@ -40,23 +41,6 @@ QEVSQLiteHandler& store() {
 std::unique_ptr<RawClient> teacher(const DevServer& server) {
     return falen::devserver::test::signedInClient(server.tcpPort(), 2001,
                                                   QStringLiteral("teacher2001"));
-}
-
-// Sends a request and returns its reply packet after the result code; the id the reply starts
-// with for replies that carry one.
-std::optional<qint64> ask(RawClient& client, qint16 command, const QEVProtocol& codec,
-                          qint16 replyCode, bool readId) {
-    QEVMessagePacket packet = RawClient::request(command);
-    codec.clientPackImpl(packet);
-    client.send(packet);
-    while (std::optional<QEVMessagePacket> reply = client.next()) {
-        if (reply->readShort() != replyCode)
-            continue;
-        if (reply->readShort() != 0)
-            return std::nullopt;
-        return readId ? reply->readLong() : 0;
-    }
-    return std::nullopt;
 }
 
 std::optional<qint64> publish(RawClient& client, const QString& text) {

@@ -42,6 +42,26 @@ protected:
     {
         return qobject_cast<QEVNavigationViewController*>(shell()->viewControllers().value(tab));
     }
+    //! A finger's tap, on the middle of `widget` unless `at` says where; rows that wait to tell a
+    //! tap from a double tap report it after a moment.
+    void tap(QWidget* widget, QPoint at = QPoint(-1, -1))
+    {
+        // The finger meets the topmost view at that point, as on the screen.
+        const QPoint point = at.x() < 0 ? widget->rect().center() : at;
+        QWidget* target = widget->childAt(point);
+        if (!target)
+            target = widget;
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(widget, point));
+        QCoreApplication::processEvents();
+        m_timeline->advance(400);
+        QCoreApplication::processEvents();
+    }
+    //! What the window shows, saved as `name` among the test screenshots.
+    void saveScreenshot(const QString& name) const
+    {
+        QCoreApplication::processEvents();
+        window()->grab().save(screenshotDirectory() + QLatin1Char('/') + name);
+    }
     //! A finger on the middle of a tab's share of the tab bar.
     void tapTab(int tab)
     {

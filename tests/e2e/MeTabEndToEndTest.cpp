@@ -31,7 +31,6 @@
 #include <QTest>
 
 using falen::test::EndToEndTest;
-using falen::test::screenshotDirectory;
 
 namespace {
 
@@ -87,11 +86,6 @@ protected:
     {
         return qobject_cast<Screen*>(stack()->topViewController());
     }
-    void screenshot(const QString& name) const
-    {
-        QCoreApplication::processEvents();
-        window()->grab().save(screenshotDirectory() + QLatin1Char('/') + name);
-    }
     //! The child profile, opened from the "我" tab's first row.
     QEVUserChildViewController* openChildProfile()
     {
@@ -118,7 +112,7 @@ protected:
 TEST_F(MeTabEndToEndTest, EachRowPushesItsScreenWithOneEventAndEachChoiceAsksAgain)
 {
     signInToMeTab();
-    screenshot(QStringLiteral("me-tab.png"));
+    saveScreenshot(QStringLiteral("me-tab.png"));
     // Tapping "我" again while it shows asks for the profile and the topic count once more.
     const int profiles = replies(0x1238);
     const int counts = replies(0x1260);
@@ -172,7 +166,7 @@ TEST_F(MeTabEndToEndTest, AnAvatarFromTheAlbumShowsFromTheServiceAddress)
 
     QEVUserChildViewController* profile = openChildProfile();
     ASSERT_NE(profile, nullptr);
-    screenshot(QStringLiteral("me-child-profile.png"));
+    saveScreenshot(QStringLiteral("me-child-profile.png"));
     tapRow(profile, {0, 0});
     const QList<QEVActionSheet*> sheets = QEVActionSheet::visibleSheets();
     ASSERT_EQ(sheets.size(), 1);
@@ -207,7 +201,7 @@ TEST_F(MeTabEndToEndTest, AnAvatarFromTheAlbumShowsFromTheServiceAddress)
         return centre.red() > 180 && centre.green() < 90;
     };
     EXPECT_TRUE(QTest::qWaitFor(shownRed, kWaitMs));
-    screenshot(QStringLiteral("me-tab-new-avatar.png"));
+    saveScreenshot(QStringLiteral("me-tab-new-avatar.png"));
 
     // A second new avatar is no longer the account's first.
     profile = openChildProfile();
@@ -227,7 +221,7 @@ TEST_F(MeTabEndToEndTest, AMottoIsSavedOnlyOnceTheServiceTakesIt)
     ASSERT_NE(profile, nullptr);
     QEVModifySignViewController* editor = editMotto(profile, QStringLiteral("每天进步一点点"));
     ASSERT_NE(editor, nullptr);
-    screenshot(QStringLiteral("me-motto-editor.png"));
+    saveScreenshot(QStringLiteral("me-motto-editor.png"));
     EXPECT_EQ(QEVSetting::sharedSetting()->signature(), QStringLiteral("天天向上"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return top<QEVUserChildViewController>() != nullptr; },
                                 kWaitMs));
@@ -265,7 +259,7 @@ TEST_F(MeTabEndToEndTest, FortyFiveRedFlowersComeInThreePages)
     flowers->setHidesBottomBarWhenPushed(true);
     stack()->pushViewController(flowers, false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return flowers->modelArray().size() == 20; }, kWaitMs));
-    screenshot(QStringLiteral("me-red-flowers.png"));
+    saveScreenshot(QStringLiteral("me-red-flowers.png"));
     for (int page = 2; page <= 3; ++page) {
         ASSERT_TRUE(flowers->canLoadMore());
         flowers->table()->setContentOffset(
@@ -306,7 +300,7 @@ TEST_F(MeTabEndToEndTest, PointsOfTheDemoParentAndTheShopPages)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return scores->currentScoresCell()->contentLabel()->text() == "120"; }, kWaitMs));
     EXPECT_EQ(scores->changeScoresCell()->contentLabel()->text(), QStringLiteral("80"));
-    screenshot(QStringLiteral("me-points.png"));
+    saveScreenshot(QStringLiteral("me-points.png"));
 
     const struct {
         const char* button;

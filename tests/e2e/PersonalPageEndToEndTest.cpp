@@ -48,10 +48,10 @@
 #include <QTextEdit>
 
 using falen::devserver::test::RawClient;
+using falen::devserver::test::ask;
 using falen::test::EndToEndTest;
 using falen::test::flushDeletes;
 using falen::test::pointOfLink;
-using falen::test::screenshotDirectory;
 using falen::test::shownNote;
 using falen::test::typeText;
 
@@ -106,41 +106,10 @@ protected:
         }
         return nullptr;
     }
-    void tap(QWidget* widget, QPoint at = QPoint(-1, -1))
-    {
-        const QPoint point = at.x() < 0 ? widget->rect().center() : at;
-        QWidget* target = widget->childAt(point);
-        if (!target)
-            target = widget;
-        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(widget, point));
-        QCoreApplication::processEvents();
-        m_timeline->advance(400);
-        QCoreApplication::processEvents();
-    }
     std::unique_ptr<RawClient> neighbour() const
     {
         return falen::devserver::test::signedInClient(m_server->tcpPort(), kNeighbour,
                                                       QStringLiteral("parent3002"));
-    }
-    static std::optional<qint64> ask(RawClient& client, qint16 command, const QEVProtocol& codec,
-                                     qint16 replyCode, bool readId)
-    {
-        QEVMessagePacket packet = RawClient::request(command);
-        codec.clientPackImpl(packet);
-        client.send(packet);
-        while (std::optional<QEVMessagePacket> reply = client.next()) {
-            if (reply->readShort() != replyCode)
-                continue;
-            if (reply->readShort() != 0)
-                return std::nullopt;
-            return readId ? reply->readLong() : 0;
-        }
-        return std::nullopt;
-    }
-    void saveScreenshot(const QString& name)
-    {
-        QCoreApplication::processEvents();
-        window()->grab().save(screenshotDirectory() + QLatin1Char('/') + name);
     }
     template <typename Screen>
     Screen* top() const
