@@ -58,14 +58,7 @@ void QEVMasterNoticeCell::updateCellWithObj(const std::shared_ptr<QEVMasterMessa
     m_avatar = QPixmap();
     QEVImageLoader::shared()->cancel(m_canvas);
     if (record) {
-        QPointer<QEVMasterNoticeCell> self(this);
-        QEVImageLoader::shared()->load(m_canvas, QUrl(record->authorURL), QPixmap(),
-                                       [self](const QPixmap& picture) {
-                                           if (!self)
-                                               return;
-                                           self->m_avatar = picture;
-                                           self->m_canvas->update();
-                                       });
+        m_canvas->loadPicture(QUrl(record->authorURL), &m_avatar);
         QEVAutoRefreshTimeLabel::startRefreshTime();
     }
     layoutSubviews();

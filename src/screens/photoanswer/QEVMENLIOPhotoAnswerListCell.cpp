@@ -12,7 +12,6 @@
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QTextLayout>
 #include <QUrl>
 
@@ -106,23 +105,11 @@ void QEVMENLIOPhotoAnswerListCell::updateWithMENLIOModel(
     const QEVSetting* setting = QEVSetting::sharedSetting();
     m_name = setting->userName();
     m_text = photoAnswerRowText(*record);
-    QPointer<QEVMENLIOPhotoAnswerListCell> self(this);
-    QEVImageLoader::shared()->load(this, QUrl(setting->avatarURL()), QPixmap(),
-                                   [self](const QPixmap& picture) {
-                                       if (!self)
-                                           return;
-                                       self->m_avatar = picture;
-                                       self->m_canvas->update();
-                                   });
+    // Two requests at once: the avatar's stands for the row, the thumbnail's for its canvas.
+    m_canvas->loadPicture(QUrl(setting->avatarURL()), &m_avatar, this);
     // The thumbnail's address comes from the partner: only the network is asked.
     const QUrl thumb(record->thumb_image_url);
-    QEVImageLoader::shared()->load(m_canvas, isWebAddress(thumb) ? thumb : QUrl(), QPixmap(),
-                                   [self](const QPixmap& picture) {
-                                       if (!self)
-                                           return;
-                                       self->m_photo = picture;
-                                       self->m_canvas->update();
-                                   });
+    m_canvas->loadPicture(isWebAddress(thumb) ? thumb : QUrl(), &m_photo);
     QEVAutoRefreshTimeLabel::startRefreshTime();
     layoutSubviews();
 }

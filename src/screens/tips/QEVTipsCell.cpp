@@ -89,14 +89,7 @@ void QEVTipsCell::updateCellWithObj(const std::shared_ptr<QEVMessage>& tip) {
         if (contact)
             m_name = contact->contactName;
         const QUrl address = contact ? QUrl(contact->avatarAdress) : QUrl();
-        QPointer<QEVTipsCell> self(this);
-        QEVImageLoader::shared()->load(m_canvas, address, QPixmap(),
-                                       [self](const QPixmap& picture) {
-                                           if (!self)
-                                               return;
-                                           self->m_avatar = picture;
-                                           self->m_canvas->update();
-                                       });
+        m_canvas->loadPicture(address, &m_avatar);
     }
     QEVAutoRefreshTimeLabel::startRefreshTime();
     layoutSubviews();
