@@ -4,6 +4,7 @@
 #include "foundation/Utils.h"
 #include "ui/QEVImageLoader.h"
 #include "ui/QEVImageView.h"
+#include "ui/QEVPaintedView.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -164,6 +165,29 @@ TEST_F(QEVImageLoaderTest, LocalFilesAreReadWithoutFetching)
     ASSERT_TRUE(waitFor(view));
     EXPECT_EQ(colourOf(view), QColor(Qt::red));
     EXPECT_EQ(loader()->fetchCount(), 0);
+}
+
+// A painted row takes two pictures at once: one request stands for the row, one for its canvas,
+// so neither replaces the other.
+TEST_F(QEVImageLoaderTest, APaintedViewTakesEachPictureIntoItsOwnPlace)
+{
+    QTemporaryDir dir;
+    const auto write = [&](const QString& name, const QColor& colour) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(png(colour));
+        return QUrl::fromLocalFile(file.fileName());
+    };
+    QWidget row;
+    auto* canvas = new QEVPaintedView([](QPainter&) {}, &row);
+    QPixmap avatar;
+    QPixmap photo;
+    canvas->loadPicture(write(QStringLiteral("avatar.png"), Qt::red), &avatar, &row);
+    canvas->loadPicture(write(QStringLiteral("photo.png"), Qt::green), &photo);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !loader()->isWaiting(&row) && !loader()->isWaiting(canvas); }));
+    EXPECT_EQ(avatar.toImage().pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_EQ(photo.toImage().pixelColor(0, 0), QColor(Qt::green));
 }
 
 TEST_F(QEVImageLoaderTest, ProgressThenCompletionAndOneFetchForARepeatedRequest)
