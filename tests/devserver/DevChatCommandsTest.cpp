@@ -9,8 +9,11 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRegularExpression>
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
 using namespace falen::devserver;
@@ -80,12 +83,23 @@ protected:
         ASSERT_NE(port, 0);
     }
 
-    std::unique_ptr<RawClient> signIn(qint64 userId, const QString& password)
+    std::unique_ptr<RawClient> signIn(qint64 userId, const QString& password,
+                                      const QString& device = QString())
     {
         auto client = std::make_unique<RawClient>(port);
-        client->send(loginRequest(userId, password, QStringLiteral("DEV-%1").arg(userId)));
+        const QString deviceId = device.isEmpty() ? QStringLiteral("DEV-%1").arg(userId) : device;
+        client->send(loginRequest(userId, password, deviceId));
         EXPECT_TRUE(expect(*client, 0x1102));
         return client;
+    }
+
+    //! Messages the service holds with this text.
+    int stored(const QString& text) const
+    {
+        SQLite::Statement q(store.database(),
+                            "SELECT COUNT(*) FROM chat_messages WHERE CAST(content AS TEXT) = ?");
+        q.bind(1, text.toStdString());
+        return q.executeStep() ? q.getColumn(0).getInt() : -1;
     }
 
     DevStore store{QString()};
@@ -236,6 +250,157 @@ TEST_F(DevChatCommandsTest, FaultsRefuseAndDrop)
     EXPECT_TRUE(expect(*next, 0x2108));
 }
 
+// Each cut falls where it is asked to: before the send is handled or inside its frame, the
+// message is lost; after it is handled, or inside the answer's frame, the message is stored and
+// pushed while its sender never gets the whole answer.
+TEST_F(DevChatCommandsTest, CutsFallBeforeAfterAndInsideFrames)
+{
+    struct Case {
+        const char* point;
+        bool stored;
+        bool partFrame;
+    };
+    const Case cases[] = {{"request", false, false},
+                          {"request-frame", false, false},
+                          {"reply", true, false},
+                          {"reply-frame", true, true}};
+    auto receiver = signIn(3002, QStringLiteral("parent3002"));
+    DevFaults& faults = service.faults();
+    ASSERT_TRUE(faults.parseDrop(QStringLiteral("1:0x2101")));
+    EXPECT_FALSE(DevFaults().parseCuts(QStringLiteral("reply,after")));
+    qint64 clientId = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.point);
+        ASSERT_TRUE(faults.parseCuts(QString::fromLatin1(c.point)));
+        faults.dropTimes = 1;
+        auto sender = signIn(3001, QStringLiteral("demo1234"));
+        const QString text = QStringLiteral("断线%1").arg(c.point);
+        sender->send(textRequest(++clientId, 3002, text));
+        ASSERT_TRUE(sender->waitForClose());
+        while (std::optional<QEVMessagePacket> packet = sender->next(200))
+            EXPECT_NE(packet->readShort(), 0x2102);
+        EXPECT_EQ(sender->partialFrameBytes() > 0, c.partFrame);
+        EXPECT_EQ(stored(text), c.stored ? 1 : 0);
+        if (c.stored) {
+            auto push = expect(*receiver, 0x2103);
+            ASSERT_TRUE(push);
+            push->readLong();
+            EXPECT_EQ(readRecords(*push).value(0).text, text);
+        }
+    }
+}
+
+// A send that comes again after its answer was lost gets that answer again, with the same
+// server id and copies, and reaches nobody twice. Only the same message from the same device
+// under the same local id, of the same count (chat and tips number their ids apart), is a
+// repeat: the same id with another text (the client's data was reset) or from another device is
+// a new message.
+TEST_F(DevChatCommandsTest, ARepeatedSendGetsTheFirstAnswerAndIsStoredOnce)
+{
+    auto parent = signIn(3001, QStringLiteral("demo1234"));
+    ASSERT_TRUE(service.faults().parseCuts(QStringLiteral("reply")));
+    ASSERT_TRUE(service.faults().parseDrop(QStringLiteral("1:0x2101")));
+    auto lost = signIn(2001, QStringLiteral("teacher2001"));
+    lost->send(textRequest(5, 3001, QStringLiteral("你好")));
+    ASSERT_TRUE(lost->waitForClose());
+    auto push = expect(*parent, 0x2103);
+    ASSERT_TRUE(push);
+    push->readLong();
+    const qint64 copyId = readRecords(*push).value(0).id;
+    SQLite::Statement first(store.database(), "SELECT MAX(id) FROM chat_messages");
+    ASSERT_TRUE(first.executeStep());
+    const qint64 firstId = first.getColumn(0).getInt64();
+
+    struct Case {
+        const char* device;
+        qint8 receiverType;
+        qint64 target;
+        qint8 sessionType;
+        const char* text;
+        bool repeat;
+    };
+    const Case cases[] = {
+        {"DEV-2001", 1, 101, 40, "你好", false}, // a tip with the chat message's local id
+        {"DEV-2001", 0, 3001, 0, "你好", true},
+        {"DEV-2001", 0, 3001, 0, "再见", false},
+        {"DEV-OTHER", 0, 3001, 0, "再见", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto teacher = signIn(2001, QStringLiteral("teacher2001"), QString::fromLatin1(c.device));
+        teacher->send(textRequest(5, c.target, QString::fromUtf8(c.text), c.receiverType,
+                                  c.sessionType));
+        auto reply = expect(*teacher, 0x2102);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->readLong(), 5);
+        const qint64 messageId = reply->readLong();
+        reply->readByte();
+        reply->readLong();
+        ASSERT_GE(reply->readShort(), 1);
+        EXPECT_EQ(reply->readLong(), 3001);
+        EXPECT_EQ(messageId == firstId, c.repeat);
+        EXPECT_EQ(reply->readLong() == copyId, c.repeat);
+    }
+    EXPECT_EQ(stored(QStringLiteral("你好")), 2); // the chat message and the tip
+    EXPECT_EQ(stored(QStringLiteral("再见")), 2);
+    // The repeat was pushed to nobody: the parent gets the tip and the two new messages only.
+    QStringList pushed;
+    while (std::optional<QEVMessagePacket> packet = parent->next(500)) {
+        if (packet->readShort() != 0x2103 || packet->readShort() != 0)
+            continue;
+        packet->readLong();
+        for (const Record& r : readRecords(*packet))
+            pushed << QStringLiteral("%1 %2").arg(r.sessionType).arg(r.text);
+    }
+    EXPECT_EQ(pushed, (QStringList{QStringLiteral("40 你好"), QStringLiteral("0 再见"),
+                                   QStringLiteral("0 再见")}));
+}
+
+// Notices, homework and performance notes come only from a teacher of the class or a manager of
+// its board, to the class or to its members; anyone else is refused and nothing is stored.
+// Members still talk in their class group.
+TEST_F(DevChatCommandsTest, OnlyTheClassTeachersSendTips)
+{
+    struct Case {
+        qint64 sender;
+        qint8 receiverType;
+        qint64 target;
+        qint8 sessionType;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {2001, 1, 101, 20, true},  {2001, 0, 3003, 31, true}, {2002, 1, 102, 40, true},
+        {2002, 1, 101, 40, false}, // teaches class 102 only
+        {2002, 0, 3001, 32, false}, {3001, 1, 101, 20, false}, {3001, 1, 101, 40, false},
+        {3001, 1, 101, 31, false},
+        {3001, 0, 3003, 40, false}, // homework to a parent of another class
+        {3001, 1, 101, 1, true},
+    };
+    const QHash<qint64, QString> passwords{{2001, QStringLiteral("teacher2001")},
+                                           {2002, QStringLiteral("teacher2002")},
+                                           {3001, QStringLiteral("demo1234")}};
+    std::map<qint64, std::unique_ptr<RawClient>> clients;
+    int clientId = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 to %2, session type %3")
+                         .arg(c.sender)
+                         .arg(c.target)
+                         .arg(c.sessionType)
+                         .toStdString());
+        std::unique_ptr<RawClient>& client = clients[c.sender];
+        if (!client)
+            client = signIn(c.sender, passwords.value(c.sender));
+        const QString text = QStringLiteral("提示%1").arg(++clientId);
+        client->send(textRequest(clientId, c.target, text, c.receiverType, c.sessionType));
+        std::optional<QEVMessagePacket> reply = client->next();
+        while (reply && reply->readShort() != 0x2102)
+            reply = client->next();
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->readShort(), c.accepted ? 0 : 1);
+        EXPECT_EQ(stored(text), c.accepted ? 1 : 0);
+    }
+}
+
 // A message to a saved group (receiver type 2) reaches the members its owner saved, in the group's
 // session; a group of someone else, or none, reaches nobody.
 TEST_F(DevChatCommandsTest, SavedGroupMessagesReachTheOwnersMembers)
@@ -304,8 +469,9 @@ TEST_F(DevChatCommandsTest, SavedGroupMessagesReachTheOwnersMembers)
 }
 
 // Pictures and voices are kept by the service: the sender is answered with their addresses (a
-// picture as thumbnail "#" full size), the receiver's copy carries them, the HTTP side serves
-// the bytes sent, and a name it never kept is not found.
+// picture as thumbnail "#" full size), the receiver's copy carries them, and the HTTP side serves
+// the bytes sent. The address is the only key to them: its name holds 128 random bits, unrelated
+// to the message, and nothing else is served or listed.
 TEST_F(DevChatCommandsTest, SentPicturesAndVoicesAreKeptAndServedByAddress)
 {
     DevHttpService http{DevHttpService::Options{}};
@@ -334,6 +500,8 @@ TEST_F(DevChatCommandsTest, SentPicturesAndVoicesAreKeptAndServedByAddress)
                             {4, QStringLiteral("amr"), QByteArray("#!AMR\n") + QByteArray(32, 'v'),
                              1}};
     qint64 clientId = 500;
+    QSet<QString> names;
+    QStringList guessed{QStringLiteral("/media/"), QStringLiteral("/media/..%2Fsecret")};
     for (const Case& c : cases) {
         QEVMessagePacket request = RawClient::request(0x2101);
         request.appendLong(++clientId);
@@ -353,7 +521,7 @@ TEST_F(DevChatCommandsTest, SentPicturesAndVoicesAreKeptAndServedByAddress)
         auto reply = expect(*sender, 0x2102);
         ASSERT_TRUE(reply);
         EXPECT_EQ(reply->readLong(), clientId);
-        reply->readLong();
+        const qint64 messageId = reply->readLong();
         reply->readByte();
         reply->readLong();
         for (int n = reply->readShort(); n > 0; --n) {
@@ -364,10 +532,16 @@ TEST_F(DevChatCommandsTest, SentPicturesAndVoicesAreKeptAndServedByAddress)
         const QString content = QString::fromUtf8(reply->readData(reply->readInt()));
         const QStringList addresses = content.split(QLatin1Char('#'));
         ASSERT_EQ(addresses.size(), c.addresses) << qPrintable(content);
+        static const QRegularExpression unguessable(
+            QStringLiteral("^/media/([0-9a-f]{32})(_t)?\\.(webp|amr)$"));
         for (const QString& address : addresses) {
-            EXPECT_TRUE(address.startsWith(base + QStringLiteral("/media/"))) << qPrintable(address);
+            const QRegularExpressionMatch name = unguessable.match(address.mid(base.size()));
+            EXPECT_TRUE(address.startsWith(base) && name.hasMatch()) << qPrintable(address);
+            names << name.captured(1);
             EXPECT_EQ(fetch(address), c.bytes) << qPrintable(address);
         }
+        guessed << QStringLiteral("/media/p%1.webp").arg(messageId)
+                << QStringLiteral("/media/v%1.amr").arg(messageId);
 
         auto push = expect(*receiver, 0x2103);
         ASSERT_TRUE(push);
@@ -376,8 +550,9 @@ TEST_F(DevChatCommandsTest, SentPicturesAndVoicesAreKeptAndServedByAddress)
         ASSERT_EQ(records.size(), 1);
         EXPECT_EQ(records.at(0).text, content);
     }
-    EXPECT_FALSE(fetch(base + QStringLiteral("/media/p999999.webp")));
-    EXPECT_FALSE(fetch(base + QStringLiteral("/media/..%2Fsecret")));
+    EXPECT_EQ(names.size(), 2); // one name for the picture and its thumbnail, one for the voice
+    for (const QString& path : guessed)
+        EXPECT_FALSE(fetch(base + path)) << qPrintable(path);
 }
 
 // Notices, homework and flowers stay tips: every member of the class gets them, and the history

@@ -48,6 +48,13 @@ public:
         return QEVMessagePacket::decryptFromData(*frame);
     }
 
+    //! Bytes received after the last whole frame: part of a frame cut on the way.
+    qsizetype partialFrameBytes()
+    {
+        m_reader.append(m_socket.readAll());
+        return m_reader.pendingBytes();
+    }
+
 private:
     QTcpSocket m_socket;
     QEVFrameReader m_reader;
@@ -99,20 +106,22 @@ inline std::optional<qint64> ask(RawClient& client, qint16 command, const QEVPro
     return std::nullopt;
 }
 
-//! A text message (0x2101) to one person.
-inline QEVMessagePacket textRequest(qint64 clientId, qint64 receiver, const QString& text)
+//! A text (0x2101) to one person, or with receiver type 1 to one class; a chat message unless a
+//! tip's session type is given (20 notice, 31 and 32 performance, 40 homework).
+inline QEVMessagePacket textRequest(qint64 clientId, qint64 receiver, const QString& text,
+                                    qint8 receiverType = 0, qint8 sessionType = 0)
 {
     QEVMessagePacket p = RawClient::request(0x2101);
     p.appendLong(clientId);
-    p.appendByte(0);
+    p.appendByte(receiverType);
     p.appendShort(1);
     p.appendLong(receiver);
     p.appendInt(1);
     const QByteArray bytes = text.toUtf8();
     p.appendInt(qint32(bytes.size()));
     p.appendData(bytes);
-    p.appendInt(2);
-    p.appendByte(0);
+    p.appendInt(sessionType >= 0 && sessionType <= 2 ? 2 : 1);
+    p.appendByte(sessionType);
     return p;
 }
 

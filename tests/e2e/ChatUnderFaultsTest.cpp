@@ -1,7 +1,9 @@
 // Two parents chat through the local service while it cuts their connections at random
-// requests. Each client is a process of its own (this program runs a second copy of itself for
-// the other parent); afterwards every message is stored exactly once on each side, in the
-// conversation it belongs to, and the service holds every copy as acknowledged.
+// requests: before a request is handled, after it is handled and before its answer leaves, and
+// inside a frame on its way in either direction. Each client is a process of its own (this
+// program runs a second copy of itself for the other parent); afterwards every message is stored
+// exactly once on each side, in the conversation it belongs to, and the service holds each once,
+// with every copy acknowledged.
 #include "e2e/ClientCore.h"
 
 #include "connection/QEVMessageHandler.h"
@@ -274,6 +276,8 @@ TEST(ChatUnderFaultsTest, HundredCutsDuringAThousandMessages)
     clock.start();
     DevServer server{{QStringLiteral("--drop-random"), QStringLiteral("0.06:20240"),
                       QStringLiteral("--drop-times"), QString::number(kDrops),
+                      QStringLiteral("--drop-points"),
+                      QStringLiteral("request,reply,request-frame,reply-frame"),
                       QStringLiteral("--pull-repeats-unacknowledged")}};
     ASSERT_TRUE(server.isRunning()) << qPrintable(server.output());
     ClientCore core(server);
@@ -314,10 +318,13 @@ TEST(ChatUnderFaultsTest, HundredCutsDuringAThousandMessages)
     QFile(stopFile).open(QIODevice::WriteOnly);
     ASSERT_TRUE(peer.waitForFinished(30000));
     peerOutput += peer.readAll();
-    const int cuts = int(server.log().count(QStringLiteral("dropping the connection")));
+    const QString log = server.log();
+    const int cuts = int(log.count(QStringLiteral("dropping the connection")));
+    const int lostAnswers = int(log.count(QStringLiteral("repeated; answered as message")));
 
-    std::printf("soak: %lld ms, %d cuts, first parent: %s, signed in %d times\n",
-                clock.elapsed(), cuts, qPrintable(parent.describe()),
+    std::printf("soak: %lld ms, %d cuts, %d sends repeated after a lost answer, first parent: %s, "
+                "signed in %d times\n",
+                clock.elapsed(), cuts, lostAnswers, qPrintable(parent.describe()),
                 int(core.handled.count(0x1102)));
     const QString peerSummary = QRegularExpression(QStringLiteral("peer: sent[^\\n]*"))
                                     .match(QString::fromUtf8(peerOutput))
@@ -330,7 +337,8 @@ TEST(ChatUnderFaultsTest, HundredCutsDuringAThousandMessages)
     EXPECT_EQ(cuts, kDrops);
     parent.expectExactlyOnce();
     EXPECT_EQ(copiesAcknowledged(server), 2 * kMessagesEachWay);
-    // Nothing was sent twice: a message is resent only when it never reached the service.
+    // Messages whose answer a cut lost were sent again, and the service kept each once.
+    EXPECT_GT(lostAnswers, 0);
     EXPECT_EQ(messagesOnTheServer(server), 2 * kMessagesEachWay);
 }
 

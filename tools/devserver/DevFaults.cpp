@@ -15,6 +15,23 @@ std::optional<qint16> command(const QString& text)
 
 } // namespace
 
+bool DevFaults::parseCuts(const QString& text)
+{
+    static const QHash<QString, Cut> kNames{{QStringLiteral("request"), Cut::BeforeRequest},
+                                            {QStringLiteral("reply"), Cut::AfterHandler},
+                                            {QStringLiteral("request-frame"), Cut::InsideRequest},
+                                            {QStringLiteral("reply-frame"), Cut::InsideReply}};
+    QList<Cut> parsed;
+    for (const QString& name : text.split(QLatin1Char(','))) {
+        const auto found = kNames.constFind(name.trimmed());
+        if (found == kNames.cend())
+            return false;
+        parsed << *found;
+    }
+    cuts = parsed;
+    return true;
+}
+
 bool DevFaults::parseDrop(const QString& text)
 {
     const QStringList parts = text.split(QLatin1Char(':'));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QString>
@@ -12,6 +13,21 @@ namespace falen::devserver {
 
 //! Faults the local service injects on request, for reliability tests.
 struct DevFaults {
+    //! Where a cut falls, relative to the request that sets it off.
+    enum class Cut {
+        //! The request is lost with the link; what the service sent before may still arrive.
+        BeforeRequest,
+        //! The request is handled, and the link breaks before its reply leaves: everything the
+        //! handler wrote to this connection is lost, the receivers' pushes still go out.
+        AfterHandler,
+        //! The link breaks while the request's frame arrives: it is never handled, and nothing
+        //! the service had not sent yet goes out.
+        InsideRequest,
+        //! The request is handled and the link breaks inside the first frame it wrote back: the
+        //! client gets part of that frame, then the close.
+        InsideReply,
+    };
+
     struct Refusal {
         qint16 replyCommand = 0;
         qint16 result = 1;
@@ -30,6 +46,8 @@ struct DevFaults {
     QRandomGenerator dropRandom;
     //! Connections cut so far by either drop fault.
     int dropped = 0;
+    //! Where the cuts fall, taken in turn, one per cut.
+    QList<Cut> cuts{Cut::BeforeRequest};
     //! A pull hands out again what this connection was given and did not acknowledge, as a
     //! service that tracks acknowledgements only.
     bool pullRepeatsUnacknowledged = false;
@@ -48,6 +66,11 @@ struct DevFaults {
     bool parseRefusal(const QString& text);
     //! "0xREQ" for --unanswered.
     bool parseUnanswered(const QString& text);
+    //! A comma-separated list of "request", "reply", "request-frame" and "reply-frame" (the
+    //! points of Cut, in that order) for --drop-points.
+    bool parseCuts(const QString& text);
+    //! Where the next cut falls.
+    Cut nextCut() const { return cuts.at(dropped % cuts.size()); }
 };
 
 } // namespace falen::devserver

@@ -11,6 +11,8 @@
 #include <QSet>
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <algorithm>
+
 namespace falen::devserver {
 
 namespace {
@@ -359,6 +361,21 @@ bool DevStore::isClassManager(qint64 userId, qint64 classId) const
     q.bind(1, std::int64_t(classId));
     q.bind(2, std::int64_t(userId));
     return q.executeStep();
+}
+
+bool DevStore::teachesClass(qint64 userId, qint64 classId) const
+{
+    const std::optional<DevUser> user = userById(userId);
+    return (user && user->role == 1 && isClassMember(userId, classId))
+        || isClassManager(userId, classId);
+}
+
+bool DevStore::teachesClassOf(qint64 userId, qint64 otherId) const
+{
+    const QList<qint64> classes =
+        ids("SELECT class_id FROM user_classes WHERE user_id = ? ORDER BY class_id", otherId);
+    return std::any_of(classes.cbegin(), classes.cend(),
+                       [&](qint64 classId) { return teachesClass(userId, classId); });
 }
 
 bool DevStore::shareClass(qint64 a, qint64 b) const

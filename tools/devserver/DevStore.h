@@ -75,6 +75,11 @@ public:
     bool isClassMember(qint64 userId, qint64 classId) const;
     //! Whether the account manages the class's board (may delete anything posted on it).
     bool isClassManager(qint64 userId, qint64 classId) const;
+    //! Whether the account may send the class notices, homework and performance notes: a
+    //! teacher of the class or a manager of its board.
+    bool teachesClass(qint64 userId, qint64 classId) const;
+    //! Whether the account teachesClass one of the other account's classes.
+    bool teachesClassOf(qint64 userId, qint64 otherId) const;
     //! Whether two accounts share a class.
     bool shareClass(qint64 a, qint64 b) const;
     //! The schools of the account's classes.

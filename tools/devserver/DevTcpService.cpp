@@ -53,6 +53,10 @@ QEVMessagePacket DevSession::failure(qint16 command, qint16 result, const QStrin
 
 void DevSession::send(QEVMessagePacket packet)
 {
+    if (m_held) {
+        m_held->append(packet.encrypt());
+        return;
+    }
     const int delay = m_service.faults().delayMs;
     if (delay > 0) {
         QTimer::singleShot(delay, this, [this, frame = packet.encrypt()] {
@@ -130,17 +134,31 @@ void DevSession::dispatch(QEVMessagePacket& request)
         qCInfo(lcFalen) << "request" << hexCode(command) << "left unanswered";
         return;
     }
+    std::optional<DevFaults::Cut> cut;
+    bool randomCut = false;
     if (faults.dropAfterFrames > 0 && faults.dropTimes > 0
         && (faults.dropCommand == 0 || faults.dropCommand == command)
         && ++m_countedFrames >= faults.dropAfterFrames) {
-        drop(command, false);
+        cut = faults.nextCut();
+    } else if (faults.dropChance > 0 && faults.dropTimes > 0 && m_loggedIn
+               && faults.dropRandom.generateDouble() < faults.dropChance) {
+        cut = faults.nextCut();
+        randomCut = true;
+    }
+    using Cut = DevFaults::Cut;
+    if (cut == Cut::BeforeRequest || cut == Cut::InsideRequest) {
+        drop(command, *cut, randomCut && cut == Cut::BeforeRequest);
         return;
     }
-    if (faults.dropChance > 0 && faults.dropTimes > 0 && m_loggedIn
-        && faults.dropRandom.generateDouble() < faults.dropChance) {
-        drop(command, true);
-        return;
-    }
+    if (cut)
+        m_held.emplace();
+    handle(command, request);
+    if (cut)
+        drop(command, *cut, true);
+}
+
+void DevSession::handle(qint16 command, QEVMessagePacket& request)
+{
     const DevCommandTable::Handler* handler = m_service.commands().find(command);
     if (!handler) {
         qCInfo(lcFalen) << "no handler for request" << hexCode(command);
@@ -157,21 +175,31 @@ void DevSession::dispatch(QEVMessagePacket& request)
         m_loggedIn = true;
 }
 
-void DevSession::drop(qint16 command, bool flushFirst)
+void DevSession::drop(qint16 command, DevFaults::Cut cut, bool flushFirst)
 {
-    // The request is lost with the connection, as when a real link breaks.
+    // The link breaks as a real one does: in either direction, whatever had not crossed is lost.
     DevFaults& faults = m_service.faults();
     --faults.dropTimes;
     ++faults.dropped;
     m_dropped = true;
+    static const char* const kWhere[] = {"before handling it", "after handling it",
+                                         "inside its frame", "inside the reply's frame"};
     qCInfo(lcFalen).noquote() << "dropping the connection at request" << hexCode(command)
+                              << kWhere[int(cut)]
                               << QStringLiteral("(%1 so far)").arg(faults.dropped);
-    if (flushFirst) {
-        // Replies and pushes already written go out before the close.
-        m_socket->disconnectFromHost();
-    } else {
-        m_socket->abort();
+    const QList<QByteArray> held = m_held.value_or(QList<QByteArray>());
+    m_held.reset();
+    if (!m_socket)
+        return;
+    if (cut == DevFaults::Cut::InsideReply && !held.isEmpty()) {
+        const QByteArray& frame = held.first();
+        const int sent = frame.size() > 1 ? faults.dropRandom.bounded(1, int(frame.size())) : 0;
+        m_socket->write(frame.left(sent));
     }
+    if (flushFirst)
+        m_socket->disconnectFromHost();
+    else
+        m_socket->abort();
 }
 
 DevTcpService::DevTcpService(DevStore& store, QObject* parent)

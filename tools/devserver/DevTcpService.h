@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <optional>
+
 class QTcpServer;
 class QTcpSocket;
 
@@ -46,12 +48,17 @@ public:
 private:
     void readFrames();
     void dispatch(QEVMessagePacket& request);
+    void handle(qint16 command, QEVMessagePacket& request);
+    //! Cuts the connection at the request being read: every request after it is lost, and so
+    //! is what the cut holds back of the handler's output. With `flushFirst` what was written
+    //! before still goes out.
+    void drop(qint16 command, DevFaults::Cut cut, bool flushFirst);
 
     QPointer<QTcpSocket> m_socket;
     DevTcpService& m_service;
     QEVFrameReader m_reader;
-    //! Cuts the connection at the request being read: it and everything after it are lost.
-    void drop(qint16 command, bool flushFirst);
+    //! Frames written while a request that a cut follows is handled; they never go out whole.
+    std::optional<QList<QByteArray>> m_held;
 
     qint64 m_userId = 0;
     qint64 m_sessionId = 0;

@@ -81,6 +81,12 @@ int main(int argc, char* argv[])
                       QStringLiteral("cut signed-in connections at random requests: P:SEED, the "
                                      "chance per request and the seed (up to --drop-times cuts)"),
                       QStringLiteral("chance")});
+    parser.addOption({QStringLiteral("drop-points"),
+                      QStringLiteral("where the cuts fall, taken in turn: request (before it is "
+                                     "handled), reply (after, before the reply leaves), "
+                                     "request-frame, reply-frame (inside the frame); default "
+                                     "request"),
+                      QStringLiteral("list")});
     parser.addOption({QStringLiteral("pull-repeats-unacknowledged"),
                       QStringLiteral("offline pulls hand out again what was given and not "
                                      "acknowledged")});
@@ -139,6 +145,11 @@ int main(int argc, char* argv[])
     if (parser.isSet(QStringLiteral("drop-random"))
         && !faults.parseRandomDrop(parser.value(QStringLiteral("drop-random"))))
         return fail(QStringLiteral("--drop-random needs P:SEED with 0 < P <= 1"), 2);
+    if (parser.isSet(QStringLiteral("drop-points"))
+        && !faults.parseCuts(parser.value(QStringLiteral("drop-points"))))
+        return fail(QStringLiteral("--drop-points needs request, reply, request-frame or "
+                                   "reply-frame, separated by commas"),
+                    2);
     faults.dropTimes = parser.value(QStringLiteral("drop-times")).toInt();
     faults.pullRepeatsUnacknowledged = parser.isSet(QStringLiteral("pull-repeats-unacknowledged"));
     faults.delayMs = std::max(0, parser.value(QStringLiteral("delay-ms")).toInt());

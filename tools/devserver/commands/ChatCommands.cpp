@@ -9,16 +9,19 @@
 #include "foundation/QEVEnvironment.h"
 #include "foundation/QEVLog.h"
 
+#include <QCryptographicHash>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QSet>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 namespace falen::devserver {
@@ -80,6 +83,11 @@ void ensureSchema(SQLite::Database& db)
             ON chat_session_members (user_id, session_type, first_message);
         CREATE TABLE IF NOT EXISTS banned_words (word TEXT PRIMARY KEY);
         CREATE TABLE IF NOT EXISTS chat_media (name TEXT PRIMARY KEY, bytes BLOB NOT NULL);
+        CREATE TABLE IF NOT EXISTS chat_sends (sender INTEGER NOT NULL, device TEXT NOT NULL,
+            client_id INTEGER NOT NULL, tip INTEGER NOT NULL, fingerprint BLOB NOT NULL,
+            message_id INTEGER NOT NULL, time_ms INTEGER NOT NULL,
+            PRIMARY KEY (sender, device, client_id, tip));
+        CREATE INDEX IF NOT EXISTS chat_sends_time ON chat_sends (time_ms);
     )");
 }
 
@@ -173,7 +181,18 @@ void storeMedia(SQLite::Database& db, const QString& name, const QByteArray& byt
     q.exec();
 }
 
-// Keeps the bytes of a picture or voice under names of the stored message and makes its content
+// 128 random bits in hexadecimal. The HTTP side serves media to whoever names it, so its address
+// is the only key: it reaches the sender and the receivers with the message, and nobody can
+// guess it.
+QString unguessableName()
+{
+    std::array<quint64, 2> bits;
+    QRandomGenerator::system()->fillRange(bits.data(), bits.size());
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char*>(bits.data()), sizeof bits).toHex());
+}
+
+// Keeps the bytes of a picture or voice under names of their own and makes the message's content
 // their paths. The thumbnail is the picture itself: the service does not scale pictures.
 void keepMedia(SQLite::Database& db, StoredMessage& message)
 {
@@ -181,14 +200,15 @@ void keepMedia(SQLite::Database& db, StoredMessage& message)
         return;
     const QByteArray bytes = message.content;
     const QString base = QString::fromLatin1(kChatMediaPath);
+    const QString name = unguessableName();
     if (message.kind & kPictureBit) {
-        const QString full = QStringLiteral("p%1.webp").arg(message.messageId);
-        const QString thumbnail = QStringLiteral("p%1_t.webp").arg(message.messageId);
+        const QString full = name + QStringLiteral(".webp");
+        const QString thumbnail = name + QStringLiteral("_t.webp");
         storeMedia(db, full, bytes);
         storeMedia(db, thumbnail, bytes);
         message.content = (base + thumbnail + QLatin1Char('#') + base + full).toUtf8();
     } else {
-        const QString voice = QStringLiteral("v%1.amr").arg(message.messageId);
+        const QString voice = name + QStringLiteral(".amr");
         storeMedia(db, voice, bytes);
         message.content = (base + voice).toUtf8();
     }
@@ -352,15 +372,112 @@ void sendReply(DevSession& session, qint64 clientMessageId, const StoredMessage&
     session.send(std::move(reply));
 }
 
-// Tips keep their kind and reach every receiver; they belong to no chat session.
-void sendTip(ChatState& state, DevSession& session, qint64 clientMessageId, qint8 receiverType,
+// How long a send is remembered to answer its repeats. The client sends a message again on a new
+// connection when the answer to it was lost, or when the user taps a message shown as not sent,
+// which may be much later.
+constexpr qint64 kRepeatWindowMs = 24LL * 3600 * 1000;
+
+//! One send as its client names it: sender, device, local id, and whether the local id is one of
+//! the tips or of the chat messages (the client numbers them apart). `fingerprint` is what the
+//! send carries: local ids start again after the client's data is reset, so a key that comes
+//! back with another message names a new send.
+struct SendKey {
+    qint64 sender = 0;
+    QString device;
+    qint64 clientId = 0;
+    bool tip = false;
+    QByteArray fingerprint;
+};
+
+QByteArray fingerprintOf(qint8 receiverType, const QList<qint64>& ids, const StoredMessage& m,
+                         qint32 msgtype)
+{
+    QEVMessagePacket fields;
+    fields.appendByte(receiverType);
+    for (const qint64 id : ids)
+        fields.appendLong(id);
+    fields.appendInt(m.kind);
+    fields.appendInt(m.length);
+    fields.appendInt(msgtype);
+    fields.appendByte(m.sessionType);
+    fields.appendData(m.content);
+    return QCryptographicHash::hash(fields.data(), QCryptographicHash::Sha256);
+}
+
+// The message stored by the send this one repeats, if any.
+std::optional<StoredMessage> repeatedMessage(SQLite::Database& db, const SendKey& key)
+{
+    SQLite::Statement q(db, R"(SELECT message_id FROM chat_sends WHERE sender = ? AND device = ?
+        AND client_id = ? AND tip = ? AND fingerprint = ? AND time_ms >= ?)");
+    q.bind(1, std::int64_t(key.sender));
+    q.bind(2, key.device.toStdString());
+    q.bind(3, std::int64_t(key.clientId));
+    q.bind(4, key.tip ? 1 : 0);
+    q.bind(5, key.fingerprint.constData(), int(key.fingerprint.size()));
+    q.bind(6, std::int64_t(QEVClock::currentMSecsSinceEpoch() - kRepeatWindowMs));
+    if (!q.executeStep())
+        return std::nullopt;
+    return messageById(db, q.getColumn(0).getInt64());
+}
+
+void rememberSend(SQLite::Database& db, const SendKey& key, qint64 messageId, qint64 nowMs)
+{
+    SQLite::Statement forget(db, "DELETE FROM chat_sends WHERE time_ms < ?");
+    forget.bind(1, std::int64_t(nowMs - kRepeatWindowMs));
+    forget.exec();
+    SQLite::Statement q(db, R"(REPLACE INTO chat_sends (sender, device, client_id, tip,
+        fingerprint, message_id, time_ms) VALUES (?, ?, ?, ?, ?, ?, ?))");
+    q.bind(1, std::int64_t(key.sender));
+    q.bind(2, key.device.toStdString());
+    q.bind(3, std::int64_t(key.clientId));
+    q.bind(4, key.tip ? 1 : 0);
+    q.bind(5, key.fingerprint.constData(), int(key.fingerprint.size()));
+    q.bind(6, std::int64_t(messageId));
+    q.bind(7, std::int64_t(nowMs));
+    q.exec();
+}
+
+// The copies of a stored message by receiver, in the order its first answer named them.
+QList<QPair<qint64, qint64>> copiesOf(SQLite::Database& db, qint64 messageId)
+{
+    SQLite::Statement q(db,
+                        "SELECT receiver, id FROM chat_copies WHERE message_id = ? ORDER BY id");
+    q.bind(1, std::int64_t(messageId));
+    QList<QPair<qint64, qint64>> copies;
+    while (q.executeStep())
+        copies.append({q.getColumn(0).getInt64(), q.getColumn(1).getInt64()});
+    return copies;
+}
+
+// Stores an accepted send, answers it and hands it to the receivers.
+void accept(ChatState& state, DevSession& session, const SendKey& key, StoredMessage& message,
+            const QString& sessionKey, const QList<qint64>& members,
+            const QList<qint64>& receivers)
+{
+    SQLite::Database& db = session.store().database();
+    SQLite::Transaction transaction(db);
+    const QList<QPair<qint64, qint64>> copies =
+        storeMessage(db, message, sessionKey, members, receivers, kWaiting);
+    keepMedia(db, message);
+    rememberSend(db, key, message.messageId, message.timeMs);
+    transaction.commit();
+    sendReply(session, key.clientId, message, copies);
+    deliver(state, session, message, copies);
+}
+
+// Tips keep their kind and reach every receiver; they belong to no chat session. Only a teacher
+// of the class, or a manager of its board, sends them: to the class, or to its members.
+void sendTip(ChatState& state, DevSession& session, const SendKey& key, qint8 receiverType,
              const QList<qint64>& ids, StoredMessage& message)
 {
-    if (receiverType == 1) {
-        for (const qint64 classId : ids) {
-            if (!DevSupport::requireClassMember(session, classId, kSendReply))
-                return;
-        }
+    const DevStore& store = session.store();
+    const bool allowed = std::all_of(ids.cbegin(), ids.cend(), [&](qint64 id) {
+        return receiverType == 1 ? store.teachesClass(session.userId(), id)
+                                 : store.teachesClassOf(session.userId(), id);
+    });
+    if (!allowed) {
+        DevSupport::refuse(session, kSendReply);
+        return;
     }
     const QList<qint64> receivers = tipReceivers(session, receiverType, ids);
     if (receivers.isEmpty()) {
@@ -368,13 +485,8 @@ void sendTip(ChatState& state, DevSession& session, qint64 clientMessageId, qint
         return;
     }
     message.sessionId = 0;
-    SQLite::Database& db = session.store().database();
-    SQLite::Transaction transaction(db);
-    const QList<QPair<qint64, qint64>> copies = storeMessage(
-        db, message, QStringLiteral("t:%1").arg(message.sessionType), {}, receivers, kWaiting);
-    transaction.commit();
-    sendReply(session, clientMessageId, message, copies);
-    deliver(state, session, message, copies);
+    accept(state, session, key, message, QStringLiteral("t:%1").arg(message.sessionType), {},
+           receivers);
 }
 
 void send(ChatState& state, DevSession& session, QEVMessagePacket& request)
@@ -394,18 +506,29 @@ void send(ChatState& state, DevSession& session, QEVMessagePacket& request)
     const qint32 contentLength = request.readInt();
     if (contentLength > 0)
         message.content = request.readData(contentLength);
-    request.readInt(); // msgtype
+    const qint32 msgtype = request.readInt();
     message.sessionType = request.readByte();
 
     if (session.userId() <= 0) {
         session.send(DevSession::failure(kSendReply, 1, QStringLiteral("请先登录")));
         return;
     }
+    SQLite::Database& db = session.store().database();
+    const bool isChat = message.sessionType >= 0 && message.sessionType <= 2;
+    const SendKey key{session.userId(), session.deviceId(), clientMessageId, !isChat,
+                      fingerprintOf(receiverType, ids, message, msgtype)};
+    // A repeat of a stored send (its answer was lost) gets the first answer again; it is neither
+    // stored nor handed to the receivers a second time.
+    if (const std::optional<StoredMessage> stored = repeatedMessage(db, key)) {
+        qCInfo(lcFalen) << "send" << clientMessageId << "of user" << session.userId()
+                        << "repeated; answered as message" << stored->messageId;
+        sendReply(session, clientMessageId, *stored, copiesOf(db, stored->messageId));
+        return;
+    }
     // Only the class's own members talk in its group.
     if (receiverType == 1 && ids.size() == 1
         && !DevSupport::requireClassMember(session, ids.first(), kSendReply))
         return;
-    SQLite::Database& db = session.store().database();
     // The refusal names the client's message id before ":" and the banned words after it.
     if (const QString banned = DevSupport::bannedWordsIn(db, QString::fromUtf8(message.content)); !banned.isEmpty()) {
         session.send(DevSession::failure(kSendReply, kBannedWord,
@@ -415,7 +538,7 @@ void send(ChatState& state, DevSession& session, QEVMessagePacket& request)
     message.senderId = session.userId();
     message.timeMs = QEVClock::currentMSecsSinceEpoch();
     if (isTipType(message.sessionType)) {
-        sendTip(state, session, clientMessageId, receiverType, ids, message);
+        sendTip(state, session, key, receiverType, ids, message);
         return;
     }
 
@@ -454,15 +577,7 @@ void send(ChatState& state, DevSession& session, QEVMessagePacket& request)
         session.send(DevSession::failure(kSendReply, 2, QStringLiteral("没有可以接收的联系人")));
         return;
     }
-
-    SQLite::Transaction transaction(db);
-    const QList<QPair<qint64, qint64>> copies =
-        storeMessage(db, message, sessionKey, members, receivers, kWaiting);
-    keepMedia(db, message);
-    transaction.commit();
-
-    sendReply(session, clientMessageId, message, copies);
-    deliver(state, session, message, copies);
+    accept(state, session, key, message, sessionKey, members, receivers);
 }
 
 void acknowledge(ChatState& state, DevSession& session, QEVMessagePacket& request)
