@@ -361,6 +361,50 @@ TEST_F(DevCodecCommandsTest, SettingsRoundTrip)
     EXPECT_EQ(table.courseTable, update.courseTable);
 }
 
+// A user who switched the phone search off is found by nobody. A profile's privacy switches go to
+// its user alone, the child's classes and the teaching records to the people who share a class
+// with its user; anyone else signed in sees the name and the pictures only.
+TEST_F(DevCodecCommandsTest, PhoneSearchAndProfilesKeepWhatIsPrivate)
+{
+    QEVContactSearchProtocol search;
+    search.search = QStringLiteral("13900000003");
+    EXPECT_EQ(call<QEVContactSearchProtocol>(*parent, 0x1207, search, 0x1208).guest, 3003);
+    auto hidden = signIn(3003, QStringLiteral("parent3003"));
+    QEVUserPrivacyProtocol privacy;
+    privacy.bAddFriendCheck = true; // and not to be found by phone
+    call(*hidden, 0x1235, privacy, 0x1236);
+    for (RawClient* asker : {parent.get(), teacher.get()}) // the teacher shares class 102
+        refused(*asker, 0x1207, search, 0x1208);
+
+    struct Case {
+        RawClient* asker;
+        qint64 user;
+        bool switches;
+        qsizetype classes;
+        qsizetype teaching;
+    };
+    const Case cases[] = {
+        {hidden.get(), 3003, true, 1, 0},   // the own profile
+        {teacher.get(), 3003, false, 1, 0}, // a teacher of the child's class
+        {parent.get(), 3003, false, 0, 0},  // a parent of another class
+        {parent.get(), kTeacher, false, 0, 2},
+        {parent.get(), 2002, false, 0, 0}, // teaches another class only
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.user);
+        QEVUserInfoGetProtocol info;
+        info.userID = c.user;
+        const auto profile = call<QEVUserInfoGetProtocol>(*c.asker, 0x1237, info, 0x1238);
+        ASSERT_TRUE(profile.user.has_value());
+        EXPECT_EQ(profile.user->userId, c.user);
+        EXPECT_FALSE(profile.user->userName.isEmpty());
+        EXPECT_EQ(profile.bAddFriendCheck, c.switches);
+        EXPECT_EQ(profile.parentInfos.value_or(QList<QEVParentClassInfo>()).size(), c.classes);
+        EXPECT_EQ(profile.childClassInfos.value_or(QStringList()).size(), c.classes);
+        EXPECT_EQ(profile.teachInfos.value_or(QList<QEVTeachInfo>()).size(), c.teaching);
+    }
+}
+
 TEST_F(DevCodecCommandsTest, BoardTopicsCommentsLikesAndTheirNotices)
 {
     QEVForumPublishTopicProtocol publish;

@@ -60,13 +60,14 @@ std::optional<QString> nextRequestPush(RawClient& client, qint64 from)
 
 TEST_F(AddContactEndToEndTest, FoundByNumberAndAskedWithAGreeting)
 {
-    // The addressee asks for a greeting with every request, and is online.
+    // The addressee asks for a greeting with every request, can be found by number, and is
+    // online.
     std::unique_ptr<RawClient> addressee =
         signedInClient(m_server->tcpPort(), kAddressee, QStringLiteral("parent3003"));
     ASSERT_NE(addressee, nullptr);
     QEVMessagePacket privacy = RawClient::request(0x1235);
     privacy.appendByte(1);
-    privacy.appendByte(0);
+    privacy.appendByte(1);
     privacy.appendByte(0);
     addressee->send(privacy);
 

@@ -41,26 +41,20 @@ void ensureSchema(SQLite::Database& db)
     )");
 }
 
-bool addFriendCheck(SQLite::Database& db, qint64 userId)
-{
-    if (!db.tableExists("privacy"))
-        return false;
-    SQLite::Statement q(db, "SELECT add_check FROM privacy WHERE user_id = ?");
-    q.bind(1, std::int64_t(userId));
-    return q.executeStep() && q.getColumn(0).getInt() != 0;
-}
-
 void search(DevSession& session, QEVMessagePacket& request)
 {
     const QString phone = request.readUTF8String();
     if (!requireSignIn(session, kSearchReply))
         return;
+    SQLite::Database& db = session.store().database();
     const std::optional<DevUser> user = session.store().userByPhone(phone);
-    if (!user) {
+    // A user who switched the search off is not found, as if the number were unknown.
+    if (!user
+        || (user->userId != session.userId()
+            && !DevSupport::privacyOf(db, user->userId).searchByPhone)) {
         session.send(DevSession::failure(kSearchReply, 1, QStringLiteral("该用户不存在")));
         return;
     }
-    SQLite::Database& db = session.store().database();
     QEVMessagePacket reply = DevSession::reply(kSearchReply);
     reply.appendLong(user->userId);
     reply.appendUTF8String(session.service().httpAddress(user->avatarURL));
@@ -70,7 +64,7 @@ void search(DevSession& session, QEVMessagePacket& request)
     reply.appendUTF8String(user->signature);
     // Two accounts are contacts when they share a class.
     reply.appendByte(session.store().shareClass(session.userId(), user->userId) ? 1 : 0);
-    reply.appendByte(addFriendCheck(db, user->userId) ? 1 : 0);
+    reply.appendByte(DevSupport::privacyOf(db, user->userId).addFriendCheck ? 1 : 0);
     session.send(std::move(reply));
 }
 

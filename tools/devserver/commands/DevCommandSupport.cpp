@@ -70,6 +70,22 @@ void pushToUser(DevTcpService& service, qint64 userId, const QEVMessagePacket& p
         online->send(packet);
 }
 
+Privacy privacyOf(SQLite::Database& db, qint64 userId)
+{
+    Privacy privacy;
+    if (!db.tableExists("privacy"))
+        return privacy;
+    SQLite::Statement q(db, R"(SELECT add_check, search_check, phone_show FROM privacy
+        WHERE user_id = ?)");
+    q.bind(1, std::int64_t(userId));
+    if (q.executeStep()) {
+        privacy.addFriendCheck = q.getColumn(0).getInt() != 0;
+        privacy.searchByPhone = q.getColumn(1).getInt() != 0;
+        privacy.teacherPhoneShow = q.getColumn(2).getInt() != 0;
+    }
+    return privacy;
+}
+
 QString userName(DevSession& session, qint64 userId)
 {
     const std::optional<DevUser> user = session.store().userById(userId);

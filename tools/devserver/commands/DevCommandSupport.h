@@ -43,6 +43,15 @@ void pushToUser(DevTcpService& service, qint64 userId, const QEVMessagePacket& p
 QString userName(DevSession& session, qint64 userId);
 QString userAvatar(DevSession& session, qint64 userId);
 
+//! A user's privacy switches, as the account settings keep them. An account that never set them
+//! can be found by its phone number and takes friend requests without a verification text.
+struct Privacy {
+    bool addFriendCheck = false;
+    bool searchByPhone = true;
+    bool teacherPhoneShow = false;
+};
+Privacy privacyOf(SQLite::Database& db, qint64 userId);
+
 //! The handler after making sure the tables of its command group exist.
 template <typename Handler>
 DevCommandTable::Handler withSchema(void (*ensureSchema)(SQLite::Database&), Handler handler)

@@ -97,12 +97,15 @@ void userInfo(DevSession& session, QEVMessagePacket& request)
     cover.bind(1, std::int64_t(userId));
     reply.appendUTF8String(
         cover.executeStep() ? session.service().httpAddress(text(cover.getColumn(0))) : QString());
-    SQLite::Statement switches(db, R"(SELECT add_check, search_check, phone_show FROM privacy
-        WHERE user_id = ?)");
-    switches.bind(1, std::int64_t(userId));
-    const bool stored = switches.executeStep();
-    for (int i = 0; i < 3; ++i)
-        reply.appendByte(stored ? switches.getColumn(i).getInt() : 0);
+    // The switches are the user's own settings; the child's classes and the teaching records go
+    // only to the people who share a class with the user. Others see name, avatar and cover.
+    const bool own = userId == session.userId();
+    const bool classmate = own || session.store().shareClass(session.userId(), userId);
+    const DevSupport::Privacy switches =
+        own ? DevSupport::privacyOf(db, userId) : DevSupport::Privacy{false, false, false};
+    reply.appendByte(switches.addFriendCheck ? 1 : 0);
+    reply.appendByte(switches.searchByPhone ? 1 : 0);
+    reply.appendByte(switches.teacherPhoneShow ? 1 : 0);
     reply.appendByte(user->role);
     if (user->role == 2) {
         reply.appendByte(0);               // state
@@ -112,7 +115,7 @@ void userInfo(DevSession& session, QEVMessagePacket& request)
         classes.bind(1, std::int64_t(userId));
         QEVMessagePacket entries;
         qint32 count = 0;
-        while (classes.executeStep()) {
+        while (classmate && classes.executeStep()) {
             ++count;
             const QString name = text(classes.getColumn(1));
             entries.appendUTF8String(name);
@@ -122,7 +125,8 @@ void userInfo(DevSession& session, QEVMessagePacket& request)
         reply.appendInt(count);
         reply.appendData(entries.data());
     } else if (user->role == 1) {
-        const QList<DevTeachInfo> infos = session.store().teachInfos(userId);
+        const QList<DevTeachInfo> infos =
+            classmate ? session.store().teachInfos(userId) : QList<DevTeachInfo>();
         reply.appendInt(qint32(infos.size()));
         for (const DevTeachInfo& info : infos) {
             reply.appendUTF8String(info.schoolName);
