@@ -2,11 +2,11 @@
 
 #include "foundation/QEVEnvironment.h"
 #include "foundation/QEVLog.h"
+#include "foundation/Utils.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 QEVUserDefaults& QEVUserDefaults::standardUserDefaults()
 {
@@ -66,14 +66,8 @@ bool QEVUserDefaults::save() const
     QJsonObject object;
     for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
         object.insert(it.key(), it.value());
-    QSaveFile file(m_loadedFrom);
-    if (!file.open(QIODevice::WriteOnly)
-        || file.write(QJsonDocument(object).toJson(QJsonDocument::Indented)) < 0
-        || !file.commit()) {
-        qCWarning(lcFalen) << "user defaults: cannot write" << m_loadedFrom << file.errorString();
-        return false;
-    }
-    return true;
+    return Utils::writePrivateFile(m_loadedFrom,
+                                   QJsonDocument(object).toJson(QJsonDocument::Indented));
 }
 
 QString QEVUserDefaults::stringForKey(const QString& key) const

@@ -15,6 +15,7 @@
 class QColor;
 class QFont;
 class QImage;
+class QSize;
 
 //! What a tapped link of the link markup asks for: a web address, a phone number or a user.
 struct QEVLinkTarget {
@@ -42,6 +43,19 @@ public:
     //! name the folder itself or leave it ("", ".", "..", a separator or NUL in it) is replaced by
     //! a name hashed from the whole argument, so the result is always a plain file in the cache.
     static QString cachePathForMedia(const QString& nameOrAddress);
+    //! Path inside documents/"Cache" of what was downloaded from an address: "<kind>-" and the
+    //! SHA-1 of the whole address in hex, so files of the same name on two hosts stay apart.
+    static QString cachePathForAddress(const QString& kind, const QByteArray& address);
+    //! The cache file of a voice: a bare file name (a recording of the user's own) as it is, a
+    //! downloaded voice by its whole address (cachePathForAddress), so that two hosts'
+    //! ".../1.amr" do not share one file.
+    static QString cachePathForVoice(const QString& nameOrAddress);
+    //! Whether the path names a regular file inside documents/"Cache" once links and ".." are
+    //! resolved: the files the client wrote itself.
+    static bool isMediaCacheFile(const QString& path);
+    //! Writes the bytes whole or not at all (a reader never finds half a file), readable by the
+    //! user alone (0600) whatever the process's file mask. False, logged, when that failed.
+    static bool writePrivateFile(const QString& path, const QByteArray& bytes);
     //! A new cache path "<seconds since 1970 with six decimals>.webp" (now).
     static QString createImagePathForWebP();
     //! A new cache path "<seconds since 1970 with six decimals>.jpg" (now).
@@ -196,12 +210,16 @@ public:
     //! Lossy WebP at quality 75; nothing for a null or empty image or an encoder failure.
     static std::optional<QByteArray> dataInWebPWithImage(const QImage& image);
     //! The picture the bytes hold, its format told by the bytes themselves (WebP, PNG, JPEG, GIF,
-    //! BMP), never by a name or a server's word; nothing for anything else, for bytes that do not
-    //! decode, and for a picture larger than kMaxImageSide on a side. With `fitSide` above 0 a
-    //! larger picture is read scaled down to fit a square of that side (JPEG is then decoded at
-    //! a reduced scale, much faster than decoding all of it).
+    //! BMP), never by a name or a server's word; nothing for anything else, for a damaged
+    //! container (QEVPictureHeader), for a size beyond isDecodableSize and for bytes that do not
+    //! decode. With `fitSide` above 0 a larger picture is read scaled down to fit a square of
+    //! that side (JPEG is then decoded at a reduced scale, much faster than decoding all of it).
     static std::optional<QImage> imageWithData(const QByteArray& data, int fitSide = 0);
     static constexpr int kMaxImageSide = 6000;
+    //! A camera's 24-megapixel picture: what one decode may take is bounded by this.
+    static constexpr qint64 kMaxImagePixels = 6000 * 4000;
+    //! Not empty, at most kMaxImageSide on a side and kMaxImagePixels in all.
+    static bool isDecodableSize(const QSize& size);
     //! The small picture of an avatar field ("large#small" or one address); empty when the
     //! chosen text is not a valid address.
     static QUrl smallAvatarURLFromURLString(const QString& field);

@@ -1,11 +1,14 @@
 #include "foundation/QEVEnvironment.h"
+#include "foundation/QEVLog.h"
 #include "foundation/Utils.h"
 #include "foundation/platform/QEVPlatform.h"
 #include "foundation/platform/QEVSystemSounds.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QSaveFile>
 
 namespace {
 
@@ -37,6 +40,41 @@ QString Utils::usersFilePath(const QString& fileName)
 QString Utils::cachePathForMedia(const QString& nameOrAddress)
 {
     return QEVEnvironment::cacheDirectory() + QLatin1Char('/') + mediaName(nameOrAddress);
+}
+
+QString Utils::cachePathForAddress(const QString& kind, const QByteArray& address)
+{
+    const QByteArray digest = QCryptographicHash::hash(address, QCryptographicHash::Sha1).toHex();
+    return cachePathForMedia(kind + QLatin1Char('-') + QString::fromLatin1(digest));
+}
+
+QString Utils::cachePathForVoice(const QString& nameOrAddress)
+{
+    const QUrl address(nameOrAddress);
+    if (address.scheme().isEmpty())
+        return cachePathForMedia(nameOrAddress);
+    return cachePathForAddress(QStringLiteral("voice"), address.toEncoded());
+}
+
+bool Utils::isMediaCacheFile(const QString& path)
+{
+    const QFileInfo file(path);
+    if (path.isEmpty() || !file.isFile())
+        return false;
+    const QString folder = QFileInfo(QEVEnvironment::cacheDirectory()).canonicalFilePath();
+    return !folder.isEmpty() && file.canonicalFilePath().startsWith(folder + QLatin1Char('/'));
+}
+
+bool Utils::writePrivateFile(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    // The mode is set on the new file before anything is in it, and the finished file keeps it.
+    const bool written = file.open(QIODevice::WriteOnly)
+        && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        && file.write(bytes) == bytes.size() && file.commit();
+    if (!written)
+        qCWarning(lcFalen) << "cannot write" << path << file.errorString();
+    return written;
 }
 
 QString Utils::createImagePathForWebP()

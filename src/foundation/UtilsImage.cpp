@@ -1,3 +1,4 @@
+#include "foundation/QEVPictureHeader.h"
 #include "foundation/QEVTextMeasurer.h"
 #include "foundation/Utils.h"
 
@@ -88,30 +89,13 @@ std::optional<QByteArray> Utils::dataInWebPWithImage(const QImage& image)
 
 namespace {
 
-// The formats a received picture may come in, by their leading bytes.
-const char* sniffedFormat(const QByteArray& data)
-{
-    if (data.size() >= 12 && data.startsWith("RIFF") && data.mid(8, 4) == "WEBP")
-        return "webp";
-    if (data.startsWith("\x89PNG\r\n\x1a\n"))
-        return "png";
-    if (data.startsWith("\xff\xd8\xff"))
-        return "jpg";
-    if (data.startsWith("GIF87a") || data.startsWith("GIF89a"))
-        return "gif";
-    if (data.startsWith("BM"))
-        return "bmp";
-    return nullptr;
-}
-
 // Qt's own image plug-ins on this platform read no WebP, so libwebp does.
 std::optional<QImage> webPImage(const QByteArray& data)
 {
     const auto* bytes = reinterpret_cast<const uint8_t*>(data.constData());
     int width = 0;
     int height = 0;
-    if (!WebPGetInfo(bytes, size_t(data.size()), &width, &height) || width <= 0 || height <= 0
-        || width > Utils::kMaxImageSide || height > Utils::kMaxImageSide)
+    if (!WebPGetInfo(bytes, size_t(data.size()), &width, &height) || width <= 0 || height <= 0)
         return std::nullopt;
     QImage image(width, height, QImage::Format_RGBA8888);
     if (image.isNull())
@@ -133,12 +117,20 @@ bool fitsSide(const QSize& size, int side)
 
 } // namespace
 
+bool Utils::isDecodableSize(const QSize& size)
+{
+    return size.width() > 0 && size.height() > 0 && size.width() <= kMaxImageSide
+        && size.height() <= kMaxImageSide && qint64(size.width()) * size.height() <= kMaxImagePixels;
+}
+
 std::optional<QImage> Utils::imageWithData(const QByteArray& data, int fitSide)
 {
-    const char* format = sniffedFormat(data);
-    if (!format)
+    // Nothing is decoded before the container proved sane and its size within the limits.
+    const std::optional<QEVPictureHeader> header = QEVPictureHeader::read(data);
+    if (!header || !isDecodableSize(header->size))
         return std::nullopt;
-    if (qstrcmp(format, "webp") == 0) {
+    const QByteArray& format = header->format;
+    if (format == "webp") {
         std::optional<QImage> image = webPImage(data);
         if (image && !fitsSide(image->size(), fitSide))
             image = image->scaled(fitSide, fitSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
@@ -148,14 +140,16 @@ std::optional<QImage> Utils::imageWithData(const QByteArray& data, int fitSide)
     buffer.setData(data);
     QImageReader reader(&buffer, format);
     reader.setDecideFormatFromContent(false);
+    // What a decoder may allocate for one picture, should it believe a size other than the
+    // header's: the largest picture at 8 bytes a pixel (16 bits a channel).
+    reader.setAllocationLimit(int(kMaxImagePixels * 8 / (1024 * 1024)));
     const QSize size = reader.size();
-    if (size.isValid() && (size.width() > kMaxImageSide || size.height() > kMaxImageSide))
+    if (size.isValid() && !isDecodableSize(size))
         return std::nullopt;
     if (size.isValid() && !fitsSide(size, fitSide))
         reader.setScaledSize(size.scaled(fitSide, fitSide, Qt::KeepAspectRatio));
     QImage image;
-    if (!reader.read(&image) || image.isNull() || image.width() > kMaxImageSide
-        || image.height() > kMaxImageSide)
+    if (!reader.read(&image) || image.isNull() || !isDecodableSize(image.size()))
         return std::nullopt;
     if (!fitsSide(image.size(), fitSide)) // a reader that could not tell its size beforehand
         image = image.scaled(fitSide, fitSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);

@@ -4,7 +4,6 @@
 #include "ui/QEVImageView.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -12,7 +11,6 @@
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QSaveFile>
 #include <QThread>
 #include <QThreadPool>
 
@@ -34,6 +32,13 @@ bool isWebAddress(const QUrl& url)
 bool isLocalFile(const QUrl& url)
 {
     return url.isValid() && url.isLocalFile() && !url.toLocalFile().isEmpty();
+}
+
+// Addresses come from the server: of local files only the client's own, in its media folder,
+// are read (a picture it sent, before the server has its address).
+bool isOwnFile(const QUrl& url)
+{
+    return isLocalFile(url) && Utils::isMediaCacheFile(url.toLocalFile());
 }
 
 qint64 costOf(const QPixmap& picture)
@@ -211,14 +216,12 @@ void QEVImageLoader::resetForTesting()
 
 QString QEVImageLoader::cacheFilePath(const QUrl& url)
 {
-    const QByteArray digest =
-        QCryptographicHash::hash(url.toEncoded(), QCryptographicHash::Sha1).toHex();
-    return Utils::cachePathForMedia(QStringLiteral("img-") + QString::fromLatin1(digest));
+    return Utils::cachePathForAddress(QStringLiteral("img"), url.toEncoded());
 }
 
 bool QEVImageLoader::isLoadable(const QUrl& url)
 {
-    return isWebAddress(url) || isLocalFile(url);
+    return isWebAddress(url) || isOwnFile(url);
 }
 
 void QEVImageLoader::setImage(QEVImageView* view, const QUrl& url, const QPixmap& placeholder,
@@ -400,9 +403,7 @@ void QEVImageLoader::decode(const QString& key, Source source, const QByteArray&
             result.usec = timer.nsecsElapsed() / 1000;
             result.offGuiThread = QThread::currentThread() != guiThread;
             if (result.source == Source::Network && !result.image.isNull()) {
-                QSaveFile file(path);
-                if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
-                    file.commit();
+                Utils::writePrivateFile(path, bytes);
             } else if (result.source == Source::Disk && result.image.isNull()) {
                 QFile::remove(path); // a damaged copy would hide the picture for ever
             }

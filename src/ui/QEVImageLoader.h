@@ -20,14 +20,15 @@ class QThread;
 class QThreadPool;
 
 //! The one loader of pictures for every screen. A view shows its placeholder at once and the
-//! picture when it arrives: from memory, from the media folder, from a local file, or fetched over
-//! http(s) (other addresses keep the placeholder and fail). Asking again for the same view, or
-//! cancel(), drops the earlier request, so a reused page never shows its previous picture; a
-//! fetch under way still ends in the caches (a reused row most often asks for it again).
-//! Pictures are decoded on worker threads and handed back to the main thread, where every
+//! picture when it arrives: from memory, from the media folder, or fetched over http(s). A file
+//! address is read only when it names a file of the media folder, the client's own; any other
+//! address (a file elsewhere among them) keeps the placeholder and fails. Asking again for the
+//! same view, or cancel(), drops the earlier request, so a reused page never shows its previous
+//! picture; a fetch under way still ends in the caches (a reused row most often asks for it
+//! again). Pictures are decoded on worker threads and handed back to the main thread, where every
 //! callback runs. Bodies beyond kMaxBodyBytes are cut off; a picture's format is told by its
-//! bytes. An address that gave no picture is not asked again for kRetryAfterMsec unless a
-//! request says RetryFailed.
+//! bytes, and a damaged or oversized one is refused before it is decoded. An address that gave
+//! no picture is not asked again for kRetryAfterMsec unless a request says RetryFailed.
 class QEVImageLoader : public QObject {
     Q_OBJECT
 public:
@@ -95,7 +96,7 @@ public:
 
     //! The media-folder file that keeps the picture of an address.
     static QString cacheFilePath(const QUrl& url);
-    //! Addresses the loader reads: http(s) with a host, or a local file.
+    //! Addresses the loader reads: http(s) with a host, or a file of the media folder.
     static bool isLoadable(const QUrl& url);
 
 Q_SIGNALS:

@@ -1,11 +1,12 @@
 #include "voice/FLAudioCache.h"
 
+#include "foundation/QEVEnvironment.h"
 #include "foundation/Utils.h"
 #include "voice/FLSharedInstance.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
 #include <QThreadPool>
 
 namespace {
@@ -46,7 +47,7 @@ void FLAudioCache::resetForTesting()
 
 QString FLAudioCache::cachePathForKey(const QString& key)
 {
-    return Utils::cachePathForMedia(key);
+    return Utils::cachePathForVoice(key);
 }
 
 void FLAudioCache::queryDiskCacheForKey(const QString& key, FLAudioCacheDelegate* delegate,
@@ -63,8 +64,16 @@ void FLAudioCache::queryDiskCacheForKey(const QString& key, FLAudioCacheDelegate
         return;
     }
     const QString path = cachePathForKey(key);
+    // Where the voice was kept before files were named by their whole address: the last part.
+    const QString formerPath = Utils::cachePathForMedia(key);
     QPointer<FLAudioCache> self = this;
-    m_cacheOutQueue->start([self, path, key, delegate, userInfo] {
+    m_cacheOutQueue->start([self, path, formerPath, key, delegate, userInfo] {
+        if (formerPath != path && !QFileInfo::exists(path) && QFileInfo(formerPath).isFile()) {
+            // Taken over once by the first address that asks for it; later downloads of a
+            // namesake from another host get files of their own.
+            if (QFile::rename(formerPath, path))
+                QEVEnvironment::makePrivateFile(path);
+        }
         QByteArray audio;
         bool found = false;
         QFile file(path);
@@ -102,11 +111,7 @@ void FLAudioCache::storeAudio(const QByteArray& audio, const QString& key, bool 
     const QString path = cachePathForKey(key);
     QPointer<FLAudioCache> self = this;
     m_cacheInQueue->start([self, path, audio, written] {
-        // Whole or not at all: a reader never finds half a voice.
-        QSaveFile file(path);
-        if (file.open(QIODevice::WriteOnly))
-            file.write(audio);
-        file.commit();
+        Utils::writePrivateFile(path, audio);
         if (!written)
             return;
         QMetaObject::invokeMethod(

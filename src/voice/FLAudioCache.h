@@ -44,7 +44,8 @@ public:
     //! `written` runs on the main thread once the file is there (or the write failed).
     void storeAudio(const QByteArray& audio, const QString& key, bool toDisk,
                     std::function<void()> written = {});
-    //! The key's file: the part after its last "/" inside the media folder.
+    //! The key's file in the media folder (Utils::cachePathForVoice). A voice kept under the
+    //! last part of its address, as files were once named, is moved there when first asked for.
     static QString cachePathForKey(const QString& key);
     //! The memory side only, when memory runs short.
     void clearMemory();

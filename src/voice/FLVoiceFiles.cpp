@@ -1,9 +1,9 @@
 #include "voice/FLVoiceFiles.h"
 
 #include "foundation/QEVEnvironment.h"
+#include "foundation/Utils.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -36,8 +36,7 @@ QString FLVoiceFiles::writeNewFile(const QByteArray& bytes, double seconds, cons
     const QString path = reserveFreeName(QEVEnvironment::cacheDirectory(), seconds, extension);
     if (path.isEmpty())
         return {};
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+    if (Utils::writePrivateFile(path, bytes))
         return path;
     QFile::remove(path);
     return {};

@@ -1,11 +1,13 @@
 // The start-up advert: the once-a-day rule, closing and opening, and the request against a small
 // HTTP stand-in of the service that also serves the picture.
 #include "AppTestSupport.h"
+#include "support/DamagedPictures.h"
 
 #include "foundation/Utils.h"
 #include "screens/app/QEVAdViewController.h"
 #include "screens/app/QEVMainViewController.h"
 #include "screens/web/QEVWebViewController.h"
+#include "ui/QEVImageLoader.h"
 #include "ui/QEVImages.h"
 #include "ui/QEVNavigationViewController.h"
 #include "ui/UtilsUI.h"
@@ -14,6 +16,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -26,16 +29,17 @@ namespace {
 // Answers every request with the advert reply, except the picture's path.
 class AdService : public QObject {
 public:
-    explicit AdService(bool pictureLoads)
+    //! Serves a blue picture, or `picture` when it is given.
+    explicit AdService(std::optional<QByteArray> picture = std::nullopt)
     {
         m_server.listen(QHostAddress::LocalHost);
-        QImage picture(24, 32, QImage::Format_RGB32);
-        picture.fill(Qt::blue);
+        QImage blue(24, 32, QImage::Format_RGB32);
+        blue.fill(Qt::blue);
         QBuffer buffer(&m_picture);
         buffer.open(QIODevice::WriteOnly);
-        picture.save(&buffer, "PNG");
-        if (!pictureLoads)
-            m_picture = "not a picture";
+        blue.save(&buffer, "PNG");
+        if (picture)
+            m_picture = *picture;
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = m_server.nextPendingConnection()) {
                 connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
@@ -123,7 +127,7 @@ TEST(AdDayRuleTest, AskedAgainOnlyAfterTheMarkedDay)
 
 TEST_F(AdTest, ShownOverTheShellWhenThePictureArrivesAndClosedForTheDay)
 {
-    AdService service(true);
+    AdService service;
     QEVAdViewController* ad = showShellWith(service);
     auto* shell = qobject_cast<QEVMainViewController*>(m_delegate->rootViewController());
     ASSERT_NE(shell, nullptr);
@@ -146,7 +150,7 @@ TEST_F(AdTest, ShownOverTheShellWhenThePictureArrivesAndClosedForTheDay)
 
 TEST_F(AdTest, TappingThePictureOpensTheAdvertPage)
 {
-    AdService service(true);
+    AdService service;
     QEVAdViewController* ad = showShellWith(service);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !ad->isHidden(); }, 10000));
     ad->pictureButton()->click();
@@ -163,19 +167,32 @@ TEST_F(AdTest, TappingThePictureOpensTheAdvertPage)
 
 TEST_F(AdTest, APictureThatDoesNotLoadShowsNothingAndMarksNoDay)
 {
-    AdService service(false);
-    QEVAdViewController* ad = showShellWith(service);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ad->repliesHandled() >= 1; }, 10000));
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(ad->isHidden());
-    EXPECT_EQ(storedDay(), QString());
+    // Damaged pictures are looked at off the main thread, so the window stays responsive.
+    namespace pictures = falen::test::pictures;
+    const pictures::Case cases[] = {
+        {"not-a-picture", QByteArray("not a picture")},
+        {"png-text-length-600-MB", pictures::pngWithTextLength(0x24000025u)},
+        {"png-30000-square-header", pictures::png({}, 30000, 30000)},
+    };
+    for (const pictures::Case& c : cases) {
+        QEVImageLoader::resetForTesting();
+        QSignalSpy decoded(QEVImageLoader::shared(), &QEVImageLoader::pictureDecoded);
+        AdService service(c.bytes);
+        QEVAdViewController* ad = showShellWith(service);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ad->repliesHandled() >= 1; }, 10000)) << c.name;
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(ad->isHidden()) << c.name;
+        EXPECT_EQ(storedDay(), QString()) << c.name;
+        ASSERT_EQ(decoded.size(), 1) << c.name;
+        EXPECT_TRUE(decoded.first().at(2).toBool()) << c.name;
+    }
 }
 
 // The tab bar lays itself out again on every tab switch and resize; the advert over the shell
 // stays above it.
 TEST_F(AdTest, StaysAboveTheTabBarWhenTheShellLaysOutAgain)
 {
-    AdService service(true);
+    AdService service;
     QEVAdViewController* ad = showShellWith(service);
     auto* shell = qobject_cast<QEVMainViewController*>(m_delegate->rootViewController());
     ASSERT_NE(shell, nullptr);

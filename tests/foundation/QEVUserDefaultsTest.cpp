@@ -3,6 +3,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 class QEVUserDefaultsTest : public ::testing::Test {
@@ -60,6 +62,20 @@ TEST_F(QEVUserDefaultsTest, UnreadableFileReadsAsEmptyAndIsReplacedOnWrite)
         reload();
         EXPECT_EQ(defaults().stringForKey(QEVUserDefaults::kVersionKey), QStringLiteral("2.0"));
     }
+}
+
+TEST_F(QEVUserDefaultsTest, TheFileIsTheUsersAloneWhateverTheFileMask)
+{
+    constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const mode_t previousMask = ::umask(022);
+    EXPECT_TRUE(defaults().setObject(QStringLiteral("1.0.0"), QEVUserDefaults::kVersionKey));
+    EXPECT_EQ(QFile::permissions(QEVUserDefaults::filePath()) & 0x7077, kOwnerOnly);
+    // A file an earlier version left readable by others is tightened when next written.
+    QFile::setPermissions(QEVUserDefaults::filePath(), kOwnerOnly | QFileDevice::ReadGroup
+                                                           | QFileDevice::ReadOther);
+    EXPECT_TRUE(defaults().setObject(QStringLiteral("2.0.0"), QEVUserDefaults::kVersionKey));
+    EXPECT_EQ(QFile::permissions(QEVUserDefaults::filePath()) & 0x7077, kOwnerOnly);
+    ::umask(previousMask);
 }
 
 } // namespace

@@ -1,4 +1,6 @@
+#include "foundation/QEVPictureHeader.h"
 #include "foundation/Utils.h"
+#include "support/DamagedPictures.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -70,6 +72,36 @@ TEST(UtilsImageTest, PicturesAreReadByTheirBytes)
     buffer.open(QIODevice::WriteOnly);
     huge.save(&buffer, "PNG");
     EXPECT_FALSE(Utils::imageWithData(bytes).has_value());
+}
+
+TEST(UtilsImageTest, DamagedContainersAndOversizedPicturesAreRefusedBeforeDecoding)
+{
+    namespace pictures = falen::test::pictures;
+    for (const pictures::Case& c : pictures::wholePictures()) {
+        const std::optional<QEVPictureHeader> header = QEVPictureHeader::read(c.bytes);
+        ASSERT_TRUE(header.has_value()) << c.name;
+        const std::optional<QImage> image = Utils::imageWithData(c.bytes);
+        ASSERT_TRUE(image.has_value()) << c.name;
+        EXPECT_EQ(image->size(), header->size) << c.name;
+    }
+    // Damaged: refused by the check alone, or (a declared size beyond the limits) by the size
+    // it declares. The benchmark measures what each costs.
+    for (const pictures::Case& c : pictures::damagedPictures()) {
+        const std::optional<QEVPictureHeader> header = QEVPictureHeader::read(c.bytes);
+        EXPECT_TRUE(!header || !Utils::isDecodableSize(header->size)) << c.name;
+        EXPECT_FALSE(Utils::imageWithData(c.bytes).has_value()) << c.name;
+    }
+    EXPECT_EQ(pictures::pngWithTextLength(0xA4000025u).size(), 293);
+
+    const struct {
+        QSize size;
+        bool decodable;
+    } sizes[] = {
+        {{6000, 4000}, true},   {{4000, 6000}, true}, {{6001, 10}, false},
+        {{5000, 5000}, false},  {{0, 10}, false},     {{1, 1}, true},
+    };
+    for (const auto& c : sizes)
+        EXPECT_EQ(Utils::isDecodableSize(c.size), c.decodable) << c.size.width() << "x" << c.size.height();
 }
 
 TEST(UtilsImageTest, ColourImagesAndIndent)

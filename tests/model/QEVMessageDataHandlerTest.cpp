@@ -6,6 +6,7 @@
 #include "foundation/QEVManualTimeline.h"
 #include "foundation/QEVNotificationCenter.h"
 #include "foundation/QEVTextMeasurer.h"
+#include "foundation/Utils.h"
 #include "model/CoreDataFixture.h"
 #include "model/QEVSetting.h"
 #include "model/handler/QEVContactDataHandler.h"
@@ -303,6 +304,9 @@ TEST_F(QEVMessageDataHandlerTest, DeletingMediaRemovesOnlyAPlainFileOfAPictureOr
     const Case cases[] = {
         {MessageContentType::Picture, QStringLiteral("http://m/x/photo.webp"), inside},
         {MessageContentType::Voice, QStringLiteral("photo.webp"), inside},
+        // A downloaded voice is kept under its whole address.
+        {MessageContentType::Voice, QStringLiteral("http://m/x/photo.webp"),
+         Utils::cachePathForVoice(QStringLiteral("http://m/x/photo.webp"))},
         {MessageContentType::Text, QStringLiteral("photo.webp"), QString()},
         {MessageContentType::Picture, QStringLiteral(".."), QString()},
         {MessageContentType::Picture, QStringLiteral("a/"), QString()},

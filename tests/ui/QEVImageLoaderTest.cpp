@@ -1,12 +1,14 @@
 #include "LocalHttpServer.h"
 #include "UiTestSupport.h"
 
+#include "foundation/QEVEnvironment.h"
 #include "foundation/Utils.h"
 #include "ui/QEVImageLoader.h"
 #include "ui/QEVImageView.h"
 #include "ui/QEVPaintedView.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -58,7 +60,9 @@ TEST_F(QEVImageLoaderTest, PlaceholderAtOnceThenThePictureFromNetworkMemoryAndMe
     EXPECT_EQ(colourOf(view), QColor(Qt::gray));
     ASSERT_TRUE(waitFor(view));
     EXPECT_EQ(colourOf(view), QColor(Qt::red));
-    EXPECT_TRUE(QFile::exists(QEVImageLoader::cacheFilePath(server.url(QStringLiteral("/a.png")))));
+    const QString kept = QEVImageLoader::cacheFilePath(server.url(QStringLiteral("/a.png")));
+    EXPECT_TRUE(QFile::exists(kept));
+    EXPECT_EQ(QFile::permissions(kept) & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
     // Again from memory at once, then (a new loader) from the media folder: no second fetch.
     QEVImageView second;
@@ -152,18 +156,40 @@ TEST_F(QEVImageLoaderTest, AReusedViewShowsOnlyItsLastPicture)
     EXPECT_EQ(server.requestCount(QStringLiteral("/third.png")), 1);
 }
 
-TEST_F(QEVImageLoaderTest, LocalFilesAreReadWithoutFetching)
+// Addresses come from the server: a file address is read only for the client's own files.
+TEST_F(QEVImageLoaderTest, OnlyFilesOfTheMediaFolderAreReadFromDisk)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("local.png"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(png(Qt::red));
-    file.close();
-    QEVImageView view;
-    loader()->setImage(&view, QUrl::fromLocalFile(path), placeholder);
-    ASSERT_TRUE(waitFor(view));
-    EXPECT_EQ(colourOf(view), QColor(Qt::red));
+    QTemporaryDir elsewhere;
+    const auto write = [](const QString& path) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(png(Qt::red));
+    };
+    const QString own = Utils::cachePathForMedia(QStringLiteral("1700000000.000000.webp"));
+    const QString outside = elsewhere.filePath(QStringLiteral("secret.png"));
+    const QString link = Utils::cachePathForMedia(QStringLiteral("link.png"));
+    write(own);
+    write(outside);
+    ASSERT_TRUE(QFile::link(outside, link));
+    const QString escaping = QEVEnvironment::cacheDirectory() + QStringLiteral("/../")
+        + QDir(QEVEnvironment::documentsRoot()).relativeFilePath(outside);
+    const struct {
+        QUrl url;
+        bool read;
+    } cases[] = {
+        {QUrl::fromLocalFile(own), true},
+        {QUrl::fromLocalFile(outside), false},
+        {QUrl::fromLocalFile(link), false}, // a link in the folder to a file elsewhere
+        {QUrl::fromLocalFile(escaping), false},
+        {QUrl(QStringLiteral("file://") + outside), false},
+    };
+    for (const auto& c : cases) {
+        QEVImageView view;
+        loader()->setImage(&view, c.url, placeholder);
+        ASSERT_TRUE(waitFor(view)) << c.url.toString().toStdString();
+        EXPECT_EQ(colourOf(view), c.read ? QColor(Qt::red) : QColor(Qt::gray))
+            << c.url.toString().toStdString();
+    }
     EXPECT_EQ(loader()->fetchCount(), 0);
 }
 
@@ -171,9 +197,8 @@ TEST_F(QEVImageLoaderTest, LocalFilesAreReadWithoutFetching)
 // so neither replaces the other.
 TEST_F(QEVImageLoaderTest, APaintedViewTakesEachPictureIntoItsOwnPlace)
 {
-    QTemporaryDir dir;
     const auto write = [&](const QString& name, const QColor& colour) {
-        QFile file(dir.filePath(name));
+        QFile file(Utils::cachePathForMedia(name));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(png(colour));
         return QUrl::fromLocalFile(file.fileName());

@@ -258,3 +258,51 @@ TEST_F(FLAudioManagerTest, MemoryKeepsTheMostRecentlyUsedWithinItsLimit)
     EXPECT_TRUE(cache->memoryAudio(QStringLiteral("k1")).isNull());
     EXPECT_FALSE(cache->memoryAudio(QStringLiteral("k4")).isNull());
 }
+
+TEST_F(FLAudioManagerTest, NamesakesFromTwoHostsKeepTheirOwnPrivateFiles)
+{
+    VoiceHttpServer other;
+    other.body = QByteArray("#!AMR\n") + QByteArray(32, '\x24');
+    ASSERT_NE(other.body, m_server.body);
+    Fetcher here(QStringLiteral("here"), &m_log);
+    Fetcher there(QStringLiteral("there"), &m_log);
+    here.fetch(m_server.url(QStringLiteral("/voice/1.amr")));
+    there.fetch(other.url(QStringLiteral("/voice/1.amr")));
+    ASSERT_TRUE(waitFor(here) && waitFor(there));
+    EXPECT_EQ(here.audio, m_server.body);
+    EXPECT_EQ(there.audio, other.body);
+    // What the player reads: each address's own file, the user's alone.
+    for (const Fetcher* client : {&here, &there}) {
+        QFile file(FLAudioCache::cachePathForKey(client->key));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << client->key.toStdString();
+        EXPECT_EQ(file.readAll(), client->audio);
+        EXPECT_EQ(file.permissions() & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    EXPECT_EQ(cachedFiles().size(), 2);
+}
+
+TEST_F(FLAudioManagerTest, AVoiceKeptUnderItsFormerNameIsTakenOverOnce)
+{
+    // Voices were once kept under the last part of their address.
+    const QByteArray kept = QByteArray("#!AMR\n") + QByteArray(8, '\x0C');
+    QFile former(QDir(QEVEnvironment::cacheDirectory()).filePath(QStringLiteral("7.amr")));
+    ASSERT_TRUE(former.open(QIODevice::WriteOnly));
+    former.write(kept);
+    former.close();
+
+    Fetcher first(QStringLiteral("first"), &m_log);
+    first.fetch(m_server.url(QStringLiteral("/voice/7.amr")));
+    ASSERT_TRUE(waitFor(first));
+    EXPECT_EQ(first.audio, kept);
+    EXPECT_TRUE(first.fileThere);
+    EXPECT_EQ(m_server.totalRequests(), 0);
+    EXPECT_FALSE(former.exists());
+
+    // A namesake from another host is no longer given that file.
+    VoiceHttpServer other;
+    Fetcher second(QStringLiteral("second"), &m_log);
+    second.fetch(other.url(QStringLiteral("/voice/7.amr")));
+    ASSERT_TRUE(waitFor(second));
+    EXPECT_EQ(second.audio, other.body);
+    EXPECT_EQ(other.totalRequests(), 1);
+}

@@ -1210,6 +1210,8 @@ QString QEVMessageDataHandler::mediaFileOfMessage(const QEVMessage& message) {
     // Only pictures and voices own a file; a text names nothing, whatever it says.
     if (message.mType != MessageContentType::Picture && message.mType != MessageContentType::Voice)
         return {};
+    if (message.mType == MessageContentType::Voice && !QUrl(message.mContent).scheme().isEmpty())
+        return Utils::cachePathForVoice(message.mContent);
     const QString name = message.mContent.mid(message.mContent.lastIndexOf(QLatin1Char('/')) + 1);
     if (!isPlainFileName(name))
         return {};

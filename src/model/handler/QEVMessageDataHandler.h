@@ -168,7 +168,8 @@ public:
     void processSendMessageInvalidReciver(qint64 msgId);
 
     //! The media-cache file a message's content names, when it is a picture or voice whose name
-    //! is a plain file name inside the cache; empty otherwise.
+    //! is a plain file name inside the cache (a downloaded voice: the file its whole address
+    //! names); empty otherwise.
     static QString mediaFileOfMessage(const QEVMessage& message);
     //! A conversation title for a contact: the remark or name, else its user id (a name that
     //! arrived as invalid text is empty).

@@ -10,6 +10,7 @@
 #include "screens/app/QEVAppImages.h"
 #include "screens/web/QEVWebViewController.h"
 #include "ui/QEVAnimator.h"
+#include "ui/QEVImageLoader.h"
 #include "ui/QEVImages.h"
 #include "ui/QEVNavigationViewController.h"
 #include "ui/QEVWindow.h"
@@ -18,8 +19,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPainter>
 #include <QPushButton>
 
@@ -27,8 +26,6 @@ namespace {
 
 const QString kDayFormat = QStringLiteral("yyyyMMdd");
 constexpr qint64 kDaySeconds = 86400;
-// A picture larger than this is not an advert.
-constexpr qint64 kMaxPictureBytes = 8 * 1024 * 1024;
 
 QPointer<QEVAdViewController>& instanceRef()
 {
@@ -153,27 +150,21 @@ void QEVAdViewController::adReplied(const QByteArray& body)
 
 void QEVAdViewController::loadPicture(const QUrl& imageUrl)
 {
-    if (!imageUrl.isValid() || imageUrl.scheme().isEmpty()) {
-        ++m_repliesHandled;
-        return;
-    }
-    QNetworkReply* reply = QEVHttpEngine::client()->get(QNetworkRequest(imageUrl));
+    // Through the shared loader like every other picture from outside: checked and decoded off
+    // the main thread. A failure is tried again at the next showing of the shell.
     QPointer<QEVAdViewController> self = this;
-    connect(reply, &QNetworkReply::finished, this, [self, reply] {
-        reply->deleteLater();
+    QEVImageLoader::Request request;
+    request.options = QEVImageLoader::RetryFailed;
+    request.completed = [self](const QPixmap& picture) {
         if (!self)
             return;
         ++self->m_repliesHandled;
-        if (reply->error() != QNetworkReply::NoError)
+        if (picture.isNull() || picture.size().isEmpty())
             return;
-        QImage picture;
-        const QByteArray bytes = reply->read(kMaxPictureBytes);
-        if (!picture.loadFromData(bytes) || picture.size().isEmpty())
-            return;
-        self->m_imageView->setPixmap(QPixmap::fromImage(picture));
         // Shown on the next turn of the run loop.
         QMetaObject::invokeMethod(self, &QEVAdViewController::showAd, Qt::QueuedConnection);
-    });
+    };
+    QEVImageLoader::shared()->setImage(m_imageView, imageUrl, QPixmap(), std::move(request));
 }
 
 void QEVAdViewController::showAd()

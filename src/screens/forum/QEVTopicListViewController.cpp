@@ -43,7 +43,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -55,11 +54,12 @@ void logEvent(const char* name)
     QEVPlatform::analytics()->event(QString::fromLatin1(name));
 }
 
-// A cover changed on this device is kept as the path of its file until a board list brings the
-// server's address.
+// A cover changed on this device is kept as the path of its file in the media folder until a
+// board list brings the server's address. The field comes from the server too: a path elsewhere
+// is never read.
 bool isLocalCover(const QString& cover)
 {
-    return !cover.isEmpty() && QFileInfo(cover).isAbsolute() && QFileInfo::exists(cover);
+    return QFileInfo(cover).isAbsolute() && Utils::isMediaCacheFile(cover);
 }
 
 // The picture under a file name that need not tell its format.
@@ -79,8 +79,7 @@ std::optional<QByteArray> encodeCover(const QImage& picture, const QString& path
     buffer.open(QIODevice::WriteOnly);
     if (picture.isNull() || !picture.save(&buffer, "JPEG", 100))
         return std::nullopt;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size() || !file.commit())
+    if (!Utils::writePrivateFile(path, jpeg))
         return std::nullopt;
     const QImage decoded = QImage::fromData(jpeg, "JPEG");
     if (decoded.isNull())

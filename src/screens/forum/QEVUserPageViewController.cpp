@@ -28,7 +28,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QThreadPool>
 
 namespace {
@@ -66,9 +65,7 @@ std::optional<QByteArray> encodeCover(const QImage& picture, const QString& path
     std::optional<QByteArray> webp = Utils::dataInWebPWithImage(picture);
     if (!webp)
         return std::nullopt;
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(*webp) == webp->size())
-        file.commit();
+    Utils::writePrivateFile(path, *webp);
     return webp;
 }
 

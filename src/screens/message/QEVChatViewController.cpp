@@ -50,10 +50,10 @@
 #include "ui/QEVTableViewCell.h"
 #include "ui/UtilsUI.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QFile>
-#include <QSaveFile>
 #include <QThreadPool>
 
 namespace {
@@ -819,9 +819,10 @@ void QEVChatViewController::sendMessageWithImage(const QImage& image)
     QPointer<QEVChatViewController> self(this);
     pictureEncoder().start([self, image] {
         const QString path = freshPicturePath();
-        QSaveFile file(path);
-        const bool written = file.open(QIODevice::WriteOnly) && image.save(&file, "JPEG", 100)
-                             && file.commit();
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        const bool written = buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "JPEG", 100)
+                             && Utils::writePrivateFile(path, jpeg);
         const std::optional<QByteArray> webp = Utils::dataInWebPWithImage(image);
         if (!written || !webp) {
             qCWarning(lcFalen) << "a picture to send could not be encoded";

@@ -20,7 +20,6 @@
 
 #include <QCoreApplication>
 #include <QLabel>
-#include <QSaveFile>
 #include <QThreadPool>
 
 namespace {
@@ -151,13 +150,8 @@ void QEVAvatarChanger::sendAvatar(const QImage& picture)
         const QString path = Utils::createImagePathForWebP();
         const std::optional<QByteArray> webp = Utils::dataInWebPWithImage(picture);
         // The cache keeps the picture sent, under the name it was given.
-        if (webp) {
-            QSaveFile file(path);
-            if (file.open(QIODevice::WriteOnly)) {
-                file.write(*webp);
-                file.commit();
-            }
-        }
+        if (webp)
+            Utils::writePrivateFile(path, *webp);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, path, webp] {

@@ -6,6 +6,7 @@
 
 #include "entity/QEVFavorite.h"
 #include "foundation/QEVNotificationNames.h"
+#include "foundation/Utils.h"
 #include "model/models/QEVFavoriteModel.h"
 #include "screens/favorite/QEVFavoriteDetailView.h"
 #include "screens/favorite/QEVFavoriteDetailViewController.h"
@@ -34,7 +35,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
-#include <QTemporaryDir>
 
 using falen::test::FakeFavoriteConnection;
 
@@ -330,9 +330,9 @@ TEST_F(FavoriteScreensTest, LinkBubblesCarryTheTokenOnlyForTheServicesOwnLinks)
 
 TEST_F(FavoriteScreensTest, PictureOpensTheFullSizeAndUnknownKindsShowNothing)
 {
-    // The thumbnail is a file here, 400 × 200; the full size is the last "#" part.
-    QTemporaryDir pictures;
-    const QString thumb = pictures.filePath(QStringLiteral("thumb.png"));
+    // The thumbnail is a file of the media folder here, 400 × 200; the full size is the last
+    // "#" part.
+    const QString thumb = Utils::cachePathForMedia(QStringLiteral("thumb.png"));
     QImage image(400, 200, QImage::Format_RGB32);
     image.fill(QColor(90, 160, 220));
     ASSERT_TRUE(image.save(thumb));

@@ -9,6 +9,7 @@
 #include "entity/QEVNotice.h"
 #include "foundation/QEVManualTimeline.h"
 #include "foundation/QEVNotificationCenter.h"
+#include "foundation/Utils.h"
 #include "foundation/platform/QEVKeyboardEvents.h"
 #include "foundation/platform/QEVPlatform.h"
 #include "foundation/platform/QEVRecordingPlatform.h"
@@ -31,6 +32,7 @@
 #include "ui/QEVTabBarController.h"
 #include "ui/QEVTableView.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -291,21 +293,24 @@ TEST_F(BoardFeedTest, ARefusedCoverGivesBackThePreviousOneInRecordAndStore)
     EXPECT_FALSE(shownNote(window.get()).isEmpty());
 }
 
-TEST_F(BoardFeedTest, ALocalCoverShowsFromItsFileWhenTheFeedIsBuiltAgain)
+TEST_F(BoardFeedTest, ALocalCoverShowsFromItsFileOnlyInTheMediaFolder)
 {
-    // A cover changed earlier: its JPEG bytes under a WebP name, as the change writes it.
-    const QString path = QDir::temp().filePath(QStringLiteral("falen-feed-cover-%1.webp")
-                                                   .arg(QCoreApplication::applicationPid()));
+    // A cover changed earlier: its JPEG bytes under a WebP name in the media folder, as the
+    // change writes it. The same field from the server naming a file elsewhere is not read.
     QImage green(200, 100, QImage::Format_RGB32);
     green.fill(Qt::green);
-    ASSERT_TRUE(green.save(path, "JPEG", 100));
-    QEVTopicListViewController* feed = openFeed(board(kBoard, 2, path));
-    const QImage shown = feed->headBgImageView()->image().toImage();
-    ASSERT_FALSE(shown.isNull());
-    const QColor middle = shown.pixelColor(shown.width() / 2, shown.height() / 2);
-    EXPECT_GT(middle.green(), 200);
-    EXPECT_LT(middle.red(), 60);
-    QFile::remove(path);
+    const QString own = Utils::createImagePathForWebP();
+    const QString elsewhere = QDir::temp().filePath(
+        QStringLiteral("falen-feed-cover-%1.webp").arg(QCoreApplication::applicationPid()));
+    for (const QString& path : {own, elsewhere}) {
+        ASSERT_TRUE(green.save(path, "JPEG", 100));
+        QEVTopicListViewController* feed = openFeed(board(kBoard, 2, path));
+        const QImage shown = feed->headBgImageView()->image().toImage();
+        ASSERT_FALSE(shown.isNull());
+        const QColor middle = shown.pixelColor(shown.width() / 2, shown.height() / 2);
+        EXPECT_EQ(middle.green() > 200 && middle.red() < 60, path == own) << path.toStdString();
+        QFile::remove(path);
+    }
 }
 
 // ---- Comment bar and actions

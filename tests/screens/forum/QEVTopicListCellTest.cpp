@@ -5,6 +5,7 @@
 #include "entity/QEVForumTopic.h"
 #include "foundation/QEVManualTimeline.h"
 #include "foundation/QEVTextMeasurer.h"
+#include "foundation/Utils.h"
 #include "model/QEVSetting.h"
 #include "model/handler/QEVContactDataHandler.h"
 #include "screens/forum/QEVCommentView.h"
@@ -31,7 +32,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
-#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -433,8 +433,8 @@ TEST_F(TopicRowTest, BothBarButtonsHideTheBarBeforeTheirBlockRuns)
 
 namespace {
 
-//! Pictures of a few colours as local files, so the grid shows real thumbnails.
-QStringList localPictures(const QString& folder, int count)
+//! Pictures of a few colours as files of the media folder, so the grid shows real thumbnails.
+QStringList localPictures(int count)
 {
     static const QColor kColours[] = {QColor(230, 120, 90), QColor(90, 160, 220),
                                       QColor(120, 190, 110), QColor(240, 200, 80)};
@@ -442,7 +442,7 @@ QStringList localPictures(const QString& folder, int count)
     for (int i = 0; i < count; ++i) {
         QImage image(200, 200, QImage::Format_RGB32);
         image.fill(kColours[i % 4]);
-        const QString path = QStringLiteral("%1/picture%2.png").arg(folder).arg(i);
+        const QString path = Utils::cachePathForMedia(QStringLiteral("picture%1.png").arg(i));
         image.save(path);
         out << QUrl::fromLocalFile(path).toString();
     }
@@ -499,7 +499,6 @@ protected:
         painter.end();
         EXPECT_TRUE(sheet.save(falen::test::screenshotDirectory() + QLatin1Char('/') + name));
     }
-    QTemporaryDir folder;
 };
 
 TEST_F(TopicRowLookTest, FoldedTextAndNinePictures)
@@ -513,7 +512,7 @@ TEST_F(TopicRowLookTest, FoldedTextAndNinePictures)
     expectStacked(folded);
 
     auto pictures = topicOf(1, QStringLiteral("春游的照片"));
-    pictures->imgUrl = localPictures(folder.path(), 9);
+    pictures->imgUrl = localPictures(9);
     pictures->thumbUrl = pictures->imgUrl;
     QEVTopicListCell* grid = cellFor(pictures);
     ASSERT_TRUE(QTest::qWaitFor([] { return QEVImageLoader::shared()->pendingCount() == 0; }));

@@ -23,8 +23,10 @@
 #include "ui/QEVStretchImageView.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <optional>
@@ -265,9 +267,17 @@ TEST_F(ChatMessageViewTest, PictureRowRelaysOutOnceItsPictureLoadedOrFailed)
     EXPECT_EQ(view->height(), int(std::ceil(expected.height)));
     EXPECT_EQ(server.requestCount(QStringLiteral("/t.png")), 1);
 
-    // A failed load and a local file name keep the placeholder at 21 × 21; both are told.
+    // A failed load, a local file name and a file address from the server keep the placeholder
+    // at 21 × 21; all are told. The file, a picture outside the media folder, is not read.
+    QTemporaryDir elsewhere;
+    QFile secret(elsewhere.filePath(QStringLiteral("secret.png")));
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write(png(QSize(40, 40)));
+    secret.close();
+    const QString fileAddress = QUrl::fromLocalFile(secret.fileName()).toString();
     for (const QString& address :
-         {server.url(QStringLiteral("/missing.png")).toString(), QStringLiteral("17.5.webp")}) {
+         {server.url(QStringLiteral("/missing.png")).toString(), QStringLiteral("17.5.webp"),
+          fileAddress + QLatin1Char('#') + fileAddress}) {
         auto* failed = row(chatMessage(MessageContentType::Picture, kOwnId, address), false, true);
         QSignalSpy told(failed, &QEVChatMessageView::didRelayoutMessage);
         ASSERT_TRUE(told.wait(5000)) << address.toStdString();

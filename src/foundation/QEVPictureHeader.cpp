@@ -1,0 +1,236 @@
+#include "foundation/QEVPictureHeader.h"
+
+#include <QtEndian>
+
+#include <webp/decode.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Reads within the bytes only: every offset is checked against the size before it is used.
+class Bytes {
+public:
+    explicit Bytes(const QByteArray& data)
+        : m_data(reinterpret_cast<const uchar*>(data.constData()))
+        , m_size(data.size())
+    {
+    }
+    qsizetype size() const { return m_size; }
+    bool has(qsizetype at, qsizetype count) const
+    {
+        return at >= 0 && count >= 0 && at <= m_size && count <= m_size - at;
+    }
+    uchar byte(qsizetype at) const { return m_data[at]; }
+    quint16 big16(qsizetype at) const { return qFromBigEndian<quint16>(m_data + at); }
+    quint32 big32(qsizetype at) const { return qFromBigEndian<quint32>(m_data + at); }
+    quint16 little16(qsizetype at) const { return qFromLittleEndian<quint16>(m_data + at); }
+    quint32 little32(qsizetype at) const { return qFromLittleEndian<quint32>(m_data + at); }
+    bool matches(qsizetype at, const char* text, qsizetype count) const
+    {
+        return has(at, count) && memcmp(m_data + at, text, size_t(count)) == 0;
+    }
+    const uchar* data() const { return m_data; }
+
+private:
+    const uchar* m_data;
+    qsizetype m_size;
+};
+
+std::optional<QEVPictureHeader> made(const char* format, qint64 width, qint64 height)
+{
+    if (width <= 0 || height <= 0 || width > INT_MAX || height > INT_MAX)
+        return std::nullopt;
+    return QEVPictureHeader{format, QSize(int(width), int(height))};
+}
+
+// Chunks of a length, a type, the data and a check sum, from the header chunk to the end chunk.
+std::optional<QEVPictureHeader> png(const Bytes& bytes)
+{
+    constexpr qsizetype kSignature = 8;
+    if (!bytes.matches(kSignature + 4, "IHDR", 4) || !bytes.has(kSignature, 8)
+        || bytes.big32(kSignature) != 13 || !bytes.has(kSignature + 8, 13))
+        return std::nullopt;
+    const quint32 width = bytes.big32(kSignature + 8);
+    const quint32 height = bytes.big32(kSignature + 12);
+    bool hasPixels = false;
+    for (qsizetype at = kSignature; bytes.has(at, 8);) {
+        const quint32 length = bytes.big32(at);
+        if (length > 0x7fffffffu || !bytes.has(at + 8, qsizetype(length) + 4))
+            return std::nullopt;
+        if (bytes.matches(at + 4, "IEND", 4))
+            return hasPixels ? made("png", width, height) : std::nullopt;
+        hasPixels = hasPixels || bytes.matches(at + 4, "IDAT", 4);
+        at += 12 + qsizetype(length);
+    }
+    return std::nullopt;
+}
+
+bool isFrameMarker(uchar marker)
+{
+    return marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+}
+
+// Segments of a marker and a length up to the first scan; the scan's data then runs to the end
+// of image, which must be there.
+std::optional<QEVPictureHeader> jpeg(const Bytes& bytes)
+{
+    std::optional<QSize> size;
+    for (qsizetype at = 2; bytes.has(at, 2);) {
+        if (bytes.byte(at) != 0xff)
+            return std::nullopt;
+        const uchar marker = bytes.byte(at + 1);
+        if (marker == 0xff) { // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd8)) { // no length
+            at += 2;
+            continue;
+        }
+        if (marker == 0xd9 || !bytes.has(at + 2, 2))
+            return std::nullopt;
+        const quint16 length = bytes.big16(at + 2);
+        if (length < 2 || !bytes.has(at + 2, length))
+            return std::nullopt;
+        if (isFrameMarker(marker)) {
+            if (length < 8)
+                return std::nullopt;
+            size = QSize(bytes.big16(at + 7), bytes.big16(at + 5));
+        }
+        at += 2 + length;
+        if (marker == 0xda) {
+            if (!size)
+                return std::nullopt;
+            for (qsizetype end = at; bytes.has(end, 2); ++end) {
+                if (bytes.byte(end) == 0xff && bytes.byte(end + 1) == 0xd9)
+                    return made("jpg", size->width(), size->height());
+            }
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+// A RIFF container holding chunks of a kind and a length; the whole container must be there.
+std::optional<QEVPictureHeader> webp(const Bytes& bytes)
+{
+    if (!bytes.has(0, 12))
+        return std::nullopt;
+    const quint32 declared = bytes.little32(4);
+    if (declared < 4 || declared > 0x7ffffff0u || !bytes.has(8, qsizetype(declared)))
+        return std::nullopt;
+    const qsizetype end = 8 + qsizetype(declared);
+    for (qsizetype at = 12; at < end;) {
+        if (at + 8 > end)
+            return std::nullopt;
+        const qsizetype length = bytes.little32(at + 4);
+        if (length > end - at - 8)
+            return std::nullopt;
+        at += 8 + length + (length & 1);
+    }
+    int width = 0;
+    int height = 0;
+    if (!WebPGetInfo(bytes.data(), size_t(end), &width, &height))
+        return std::nullopt;
+    return made("webp", width, height);
+}
+
+// Blocks of the stream up to its trailer: the frames' descriptors say where they lie.
+std::optional<QEVPictureHeader> gif(const Bytes& bytes)
+{
+    if (!bytes.has(0, 13))
+        return std::nullopt;
+    qint64 width = bytes.little16(6);
+    qint64 height = bytes.little16(8);
+    const auto colourTable = [](uchar flags) {
+        return (flags & 0x80) ? qsizetype(3) << ((flags & 7) + 1) : 0;
+    };
+    const auto skipSubBlocks = [&bytes](qsizetype at) -> qsizetype {
+        while (bytes.has(at, 1)) {
+            const uchar length = bytes.byte(at);
+            if (length == 0)
+                return at + 1;
+            at += 1 + length;
+        }
+        return -1;
+    };
+    bool hasFrame = false;
+    for (qsizetype at = 13 + colourTable(bytes.byte(10)); at >= 0;) {
+        if (!bytes.has(at, 1))
+            return std::nullopt;
+        const uchar block = bytes.byte(at);
+        if (block == 0x3b)
+            return hasFrame ? made("gif", width, height) : std::nullopt;
+        if (block == 0x21) {
+            at = bytes.has(at, 2) ? skipSubBlocks(at + 2) : -1;
+        } else if (block == 0x2c) {
+            if (!bytes.has(at, 11))
+                return std::nullopt;
+            width = std::max<qint64>(width, bytes.little16(at + 1) + bytes.little16(at + 5));
+            height = std::max<qint64>(height, bytes.little16(at + 3) + bytes.little16(at + 7));
+            hasFrame = true;
+            at = skipSubBlocks(at + 10 + colourTable(bytes.byte(at + 9)) + 1);
+        } else {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+// A file header, an information header and the pixels; uncompressed rows must all be there.
+std::optional<QEVPictureHeader> bmp(const Bytes& bytes)
+{
+    if (!bytes.has(0, 18))
+        return std::nullopt;
+    const quint32 pixelsAt = bytes.little32(10);
+    const quint32 infoSize = bytes.little32(14);
+    if (infoSize < 12 || !bytes.has(14, qsizetype(infoSize)) || pixelsAt < 14 + infoSize
+        || !bytes.has(0, qsizetype(pixelsAt)))
+        return std::nullopt;
+    qint64 width = 0;
+    qint64 height = 0;
+    quint32 depth = 0;
+    quint32 compression = 0;
+    if (infoSize == 12) {
+        width = bytes.little16(18);
+        height = bytes.little16(20);
+        depth = bytes.little16(24);
+    } else {
+        if (infoSize < 40)
+            return std::nullopt;
+        width = qint32(bytes.little32(18));
+        height = qint32(bytes.little32(22));
+        depth = bytes.little16(28);
+        compression = bytes.little32(30);
+    }
+    height = std::abs(height); // negative: rows from the top
+    const bool uncompressed = compression == 0 || compression == 3 || compression == 6;
+    if (uncompressed && width > 0 && depth > 0 && depth <= 64) {
+        const qint64 row = (width * depth + 31) / 32 * 4;
+        if (row > (bytes.size() - qint64(pixelsAt)) / std::max<qint64>(height, 1))
+            return std::nullopt;
+    }
+    return made("bmp", width, height);
+}
+
+} // namespace
+
+std::optional<QEVPictureHeader> QEVPictureHeader::read(const QByteArray& data)
+{
+    const Bytes bytes(data);
+    if (bytes.matches(0, "RIFF", 4) && bytes.matches(8, "WEBP", 4))
+        return webp(bytes);
+    if (bytes.matches(0, "\x89PNG\r\n\x1a\n", 8))
+        return png(bytes);
+    if (bytes.matches(0, "\xff\xd8\xff", 3))
+        return jpeg(bytes);
+    if (bytes.matches(0, "GIF87a", 6) || bytes.matches(0, "GIF89a", 6))
+        return gif(bytes);
+    if (bytes.matches(0, "BM", 2))
+        return bmp(bytes);
+    return std::nullopt;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSize>
+
+#include <optional>
+
+//! What the bytes of a picture say about themselves, read before any decoder sees them. Decoders
+//! trust the lengths and sizes they read and allocate for them; a damaged length or a cut-off
+//! file is found here in a pass over the bytes instead, so it costs neither time nor memory.
+struct QEVPictureHeader {
+    //! The decoder's name of the format: "png", "jpg", "webp", "gif" or "bmp".
+    QByteArray format;
+    //! The size the picture declares; for a GIF the area its frames cover.
+    QSize size;
+
+    //! The format (told by the leading bytes) and size of a sane container; nothing for another
+    //! format, a declared size of 0, a length that runs past the bytes or a picture cut off
+    //! before its end (a PNG without its end chunk, a JPEG without its end of image, a WebP or
+    //! BMP shorter than it says, a GIF block past the bytes).
+    static std::optional<QEVPictureHeader> read(const QByteArray& data);
+};
