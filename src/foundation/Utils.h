@@ -127,6 +127,13 @@ public:
 
     //! The text without leading and trailing white space and line breaks.
     static QString trim(const QString& text);
+    //! The last position at or before `position` that lies between two whole characters (a pair
+    //! of code units, a letter with its marks and an emoji sequence are each one character).
+    //! Only the text around the position is looked at, so a long text costs no more.
+    static qsizetype characterBoundaryAtOrBefore(const QString& text, qsizetype position);
+    //! The text when it has at most `length` code units, else its start up to a character
+    //! boundary within `length` followed by "…".
+    static QString textCutToLength(const QString& text, qsizetype length);
     //! True when the whole text is a mobile number ("^[1][3-8]+\d{9}").
     static bool validatePhone(const QString& text);
     //! True for one to eleven digits.

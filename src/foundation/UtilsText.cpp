@@ -1,8 +1,11 @@
 #include "foundation/Utils.h"
 
+#include <QTextBoundaryFinder>
+
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -94,6 +97,32 @@ const Pattern& httpPattern()
 QString Utils::trim(const QString& text)
 {
     return text.trimmed();
+}
+
+qsizetype Utils::characterBoundaryAtOrBefore(const QString& text, qsizetype position)
+{
+    constexpr qsizetype kAround = 16; // longer than any character the cut may meet
+    if (position <= 0 || position >= text.size())
+        return std::clamp<qsizetype>(position, 0, text.size());
+    const qsizetype from = std::max<qsizetype>(0, position - kAround);
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme,
+                                   text.mid(from, position - from + kAround));
+    characters.setPosition(position - from);
+    if (characters.isAtBoundary())
+        return position;
+    // The window's own start counts as a boundary only where the text starts; a character
+    // longer than the window is cut where asked.
+    const qsizetype before = characters.toPreviousBoundary();
+    if (before > 0)
+        return from + before;
+    return from == 0 ? 0 : position;
+}
+
+QString Utils::textCutToLength(const QString& text, qsizetype length)
+{
+    if (text.size() <= length)
+        return text;
+    return text.left(characterBoundaryAtOrBefore(text, length)) + QChar(0x2026);
 }
 
 bool Utils::validatePhone(const QString& text)

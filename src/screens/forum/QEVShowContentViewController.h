@@ -2,42 +2,70 @@
 
 #include "ui/QEVTableViewController.h"
 
+#include <QList>
 #include <QPointer>
+
+#include <utility>
 
 class QEVContentLabel;
 
-//! "全文": the whole text of a topic that a list shows folded, in one row. Web addresses open
-//! in the browser, a number offers a call, and a long press offers to copy the text as typed.
+//! "全文": the whole text of a topic that a list shows folded, or of a message longer than its
+//! row draws. Web addresses open in the browser, a number offers a call, and a long press offers
+//! to copy the text as typed. A text of up to kPieceLength characters is one row; a longer one is
+//! shown in rows of pieces, kPiecesPerPage more each time the reader nears the end, so that no
+//! text holds up the screen however long it is.
 class QEVShowContentViewController : public QEVTableViewController {
     Q_OBJECT
 public:
+    static constexpr qsizetype kPieceLength = 5000;
+    static constexpr int kPiecesPerPage = 8;
+
     explicit QEVShowContentViewController(const QString& text, QWidget* parent = nullptr);
     ~QEVShowContentViewController() override;
 
+    //! The text as opened.
+    const QString& text() const { return m_text; }
+    //! The label of the first row.
     QEVContentLabel* label();
+    //! The rows shown so far and the label of each.
+    int pieceCount() const { return int(m_labels.size()); }
+    QEVContentLabel* pieceLabel(int index) const;
     //! The number last tapped, kept for the call sheet.
     const QString& tempPhone() const { return m_tempPhone; }
 
-    //! The row: the measured text with 10 above and below.
+    //! The first row: the measured text with 10 above and below.
     qreal rowHeight() const;
-    //! "复制": the text as opened, without link markup, to the clipboard.
+    //! "复制": the whole text as opened, without link markup, to the clipboard.
     void copyText();
 
-    int numberOfRowsInSection(QEVTableView* tableView, int section) override { return 1; }
+    //! Where the piece of `text` that starts at `start` ends, and where the next one starts:
+    //! at most kPieceLength on, at the last line break (left out) or else after the last blank
+    //! of its second half, so that an address is never split; else between two whole characters.
+    static std::pair<qsizetype, qsizetype> pieceBounds(const QString& text, qsizetype start);
+
+    int numberOfRowsInSection(QEVTableView* tableView, int section) override;
     QEVTableViewCell* cellForRowAtIndexPath(QEVTableView* tableView,
                                             const QEVIndexPath& indexPath) override;
     qreal heightForRowAtIndexPath(QEVTableView* tableView, const QEVIndexPath& indexPath) override;
     QEVTableView* table() override;
+    void didStartLoadMore() override;
 
 protected:
     void viewDidLoad() override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void didLongPressLabel();
+    //! Measures and keeps the next pieces; the first page, or one more.
+    void appendPage();
+    QEVContentLabel* makeLabel(const QString& piece, int top);
+    qreal heightOfRow(int row) const;
+    void didLongPressLabel(QEVContentLabel* label);
     void didSelectLink(const QString& link);
 
-    QPointer<QEVContentLabel> m_label;
+    QString m_text;
+    //! Where the text not yet shown starts.
+    qsizetype m_nextPiece = 0;
+    QList<QPointer<QEVContentLabel>> m_labels;
     QPointer<QEVTableView> m_table;
     QString m_tempPhone;
 };

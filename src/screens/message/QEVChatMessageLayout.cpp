@@ -287,7 +287,8 @@ QEVChatMessageLayout layoutChatMessage(const QEVMessage& message, bool isMulTopi
     switch (layout.style) {
     case MessageViewStyle::TextIn:
     case MessageViewStyle::TextOut:
-        layout.text = message.mContent;
+        layout.text = rowTextForText(message.mContent);
+        layout.textIsCut = layout.text.size() != message.mContent.size();
         layoutText(layout, own, screenWidth, bubbleTextSize(layout.text, environment));
         break;
     case MessageViewStyle::PictureIn:
@@ -360,6 +361,11 @@ qint64 quickReplyStateFor(qint64 reply, const QString& replyContent, qint64 curr
     default:
         return current;
     }
+}
+
+QString rowTextForText(const QString& text)
+{
+    return Utils::textCutToLength(text, kMaxRowTextLength);
 }
 
 QStringList quickReplyTexts()

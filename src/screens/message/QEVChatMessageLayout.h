@@ -115,8 +115,11 @@ struct QEVChatMessageLayout {
     QRectF replyBadge;
     QRectF quickReplyButton;
     QRectF statusMark;
-    //! The text label's text: the message text or the flower text.
+    //! The text label's text: the message text (its start when it is longer than a row draws) or
+    //! the flower text.
     QString text;
+    //! The message text is longer than `text`: a tap on the bubble opens the whole.
+    bool textIsCut = false;
     //! The voice length as shown: whole seconds and a double quote.
     QString voiceLengthText;
     //! The marks the layout sets (0: not set).
@@ -131,6 +134,14 @@ struct QEVChatMessageLayout {
     QRectF newsCard;
     std::shared_ptr<const QEVNewsCardLayout> news;
 };
+
+//! The most of a message text a row draws and measures, so that one long text costs the list
+//! no more than any other row.
+constexpr qsizetype kMaxRowTextLength = 3000;
+//! The text a row draws for a message text: the whole text when it is at most
+//! kMaxRowTextLength long, otherwise its start up to a character boundary within that length and
+//! "…".
+QString rowTextForText(const QString& text);
 
 //! The style of a message: by its kind, own when the sender is `ownUserId`; news by its
 //! template (1-6 → 1001-1006); 0 for anything else.

@@ -284,6 +284,9 @@ void QEVChatMessageView::applyLayout()
     case MessageViewStyle::TextOut:
         contentLabel()->setGeometry(frameOf(layout.textFrame));
         contentLabel()->setText(layout.text);
+        // A cut text's links are followed in the whole text; the bubble under the label takes
+        // its touches, as a folded topic text does.
+        contentLabel()->setAttribute(Qt::WA_TransparentForMouseEvents, layout.textIsCut);
         contentLabel()->raise();
         break;
     case MessageViewStyle::PictureIn:
@@ -488,6 +491,11 @@ void QEVChatMessageView::bubbleTouchUpInside()
     case MessageViewStyle::PictureIn:
     case MessageViewStyle::PictureOut:
         Q_EMIT didClicekWithImageView(this, contentImageView());
+        break;
+    case MessageViewStyle::TextIn:
+    case MessageViewStyle::TextOut:
+        if (m_layout->textIsCut)
+            Q_EMIT didClickLongText(this);
         break;
     default:
         break;

@@ -94,6 +94,8 @@ Q_SIGNALS:
     void didclickedWithHttp(QEVChatMessageView* view, const QString& url);
     void didclickedWithTel(QEVChatMessageView* view, const QString& number);
     void didClicekWithImageView(QEVChatMessageView* view, QEVImageView* imageView);
+    //! The bubble of a text longer than the row draws was tapped: the owner shows the whole.
+    void didClickLongText(QEVChatMessageView* view);
 
 private:
     void applyLayout();

@@ -32,6 +32,7 @@
 #include "screens/message/QEVGroupMessageStatusViewController.h"
 #include "screens/message/QEVVoiceStatusView.h"
 #include "screens/settings/QEVUserChildViewController.h"
+#include "screens/forum/QEVShowContentViewController.h"
 #include "screens/web/QEVShareWebViewController.h"
 #include "screens/web/QEVWebViewController.h"
 #include "ui/QEVActionSheet.h"
@@ -666,6 +667,11 @@ void QEVChatViewController::connectRow(QEVChatMessageView* row)
             [this](QEVChatMessageView*, const QString& number) { didclickedWithTel(number); });
     connect(row, &QEVChatMessageView::didClicekWithImageView, this,
             &QEVChatViewController::didClicekWithImageView);
+    // A text longer than a row draws is read whole on the full-text screen.
+    connect(row, &QEVChatMessageView::didClickLongText, this, [this](QEVChatMessageView* view) {
+        if (const QEVMessagePtr message = messageOfRow(view))
+            pushScreen(new QEVShowContentViewController(message->mContent));
+    });
 }
 
 QEVMessagePtr QEVChatViewController::messageOfRow(const QEVChatMessageView* row) const

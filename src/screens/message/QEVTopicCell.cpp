@@ -112,7 +112,7 @@ QString QEVTopicCell::previewText(const QEVMessage* newest)
         return {};
     switch (newest->mType) {
     case MessageContentType::Text:
-        return newest->mContent;
+        return Utils::textCutToLength(newest->mContent, kMaxPreviewLength);
     case MessageContentType::Picture:
         return QStringLiteral("图片");
     case MessageContentType::Voice:

@@ -63,9 +63,13 @@ public:
     //! custom group whose title was cut, "title...(n人)"; every other kind "title(n人)".
     static QString titleText(qint16 receiverType, const QString& title, bool titleIncomplete,
                              qsizetype memberCount);
-    //! The preview of a newest message: its text, "图片", "录音", "小红花", a news article's
-    //! title; nothing for no message and for any other kind.
+    //! The preview of a newest message: its text (the start of a long one, as much as a row can
+    //! ever show), "图片", "录音", "小红花", a news article's title; nothing for no message and
+    //! for any other kind.
     static QString previewText(const QEVMessage* newest);
+    //! The most of a text the one-line preview takes: cutting a text at the row's width costs
+    //! as much as the text is long.
+    static constexpr qsizetype kMaxPreviewLength = 500;
 
     void prepareForReuse() override;
 

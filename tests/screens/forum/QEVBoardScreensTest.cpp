@@ -315,6 +315,61 @@ TEST_F(BoardScreensTest, FullTextOfNothingIsARowOfMargins)
     EXPECT_EQ(screen->rowHeight(), 20);
 }
 
+// A text of any length opens at once: it comes in rows of pieces, a page of them more as the
+// reader nears the end, cut where no address is split; "复制" copies the whole.
+TEST_F(BoardScreensTest, AVeryLongFullTextComesInPagesOfPieces)
+{
+    using Screen = QEVShowContentViewController;
+    constexpr qsizetype n = Screen::kPieceLength;
+    const QString address = QStringLiteral("http://school.falen.test/very/long/address");
+    const QString plain(n - 10, QChar(0x597D));
+    const QString spaced = QString(n - 20, QChar(0x597D)) + QLatin1Char(' ') + address;
+    const QString lines = QString(n - 30, QChar(0x597D)) + QLatin1Char('\n') + address;
+    const QString pair = QString(n - 1, QLatin1Char('a')) + QStringLiteral("\U0001F600") + plain;
+    const struct {
+        const char* what;
+        QString text;
+        qsizetype end;
+        qsizetype next;
+    } cases[] = {
+        {"short", plain, plain.size(), plain.size()},
+        {"at a line break, left out", lines + plain, n - 30, n - 29},
+        {"after a blank, before the address", spaced + plain, n - 19, n - 19},
+        {"between whole characters", plain + plain, n, n},
+        {"not inside a pair of code units", pair, n - 1, n - 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Screen::pieceBounds(c.text, 0), std::pair(c.end, c.next)) << c.what;
+
+    QString text;
+    for (int paragraph = 0; text.size() < (2 * Screen::kPiecesPerPage + 3) * n; ++paragraph)
+        text += QString(900, QChar(0x4E00 + paragraph % 50)) + QLatin1Char(' ') + address
+            + QLatin1Char('\n');
+    auto* screen = push(new Screen(text));
+    EXPECT_EQ(screen->pieceCount(), Screen::kPiecesPerPage);
+    EXPECT_TRUE(screen->canLoadMore());
+    EXPECT_EQ(screen->table()->tableFooterView(), screen->loadFooterView());
+    for (int page = 0; page < 5 && screen->canLoadMore(); ++page)
+        screen->loadMore();
+    EXPECT_FALSE(screen->canLoadMore());
+    EXPECT_EQ(screen->numberOfRowsInSection(screen->table(), 0), screen->pieceCount());
+    QString joined;
+    for (int i = 0; i < screen->pieceCount(); ++i) {
+        const QString piece = screen->pieceLabel(i)->text();
+        EXPECT_LE(piece.size(), n);
+        EXPECT_TRUE(piece.endsWith(address) || i + 1 == screen->pieceCount()) << i;
+        joined += piece;
+    }
+    // Nothing is lost but the line breaks the pieces were cut at.
+    EXPECT_EQ(joined.remove(QLatin1Char('\n')), QString(text).remove(QLatin1Char('\n')));
+
+    QEVContentLabel* last = screen->pieceLabel(screen->pieceCount() - 1);
+    Q_EMIT last->didLongPressLabel(last);
+    QGuiApplication::clipboard()->clear();
+    QEVMenuController::sharedMenuController()->menuItems().value(0).action();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
+}
+
 // ---- "写话题"
 
 TEST_F(BoardScreensTest, PostingGridAndChecks)

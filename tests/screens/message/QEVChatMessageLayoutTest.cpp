@@ -106,6 +106,39 @@ TEST_F(ChatMessageLayoutTest, TextRows)
     }
 }
 
+// One long text costs a row no more than a text of kMaxRowTextLength: the row draws and
+// measures its start, cut between whole characters, and marks itself cut.
+TEST_F(ChatMessageLayoutTest, ALongTextDrawsItsStartOnly)
+{
+    const qsizetype n = kMaxRowTextLength;
+    const QString a(n - 1, QLatin1Char('a'));
+    const QString ellipsis(QChar(0x2026));
+    const struct {
+        const char* what;
+        QString text;
+        QString drawn;
+    } cases[] = {
+        {"empty", QString(), QString()},
+        {"at the limit", QString(n, QLatin1Char('x')), QString(n, QLatin1Char('x'))},
+        {"one over", QString(n + 1, QLatin1Char('x')), QString(n, QLatin1Char('x')) + ellipsis},
+        // A character of two code units that would be split is left out whole.
+        {"surrogate pair", a + QStringLiteral("\U0001F600b"), a + ellipsis},
+        // So is a letter whose mark lies beyond the cut.
+        {"combining mark", a + QStringLiteral("e\u0301bc"), a + ellipsis},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rowTextForText(c.text), c.drawn) << c.what;
+
+    const QString huge = QString(200 * n, QChar(0x597D)) + QStringLiteral(" http://school.test/");
+    const auto cut = layout(chatMessage(MessageContentType::Text, kTeacherId, huge));
+    const auto start = layout(chatMessage(MessageContentType::Text, kTeacherId, rowTextForText(huge)));
+    EXPECT_TRUE(cut.textIsCut);
+    EXPECT_FALSE(start.textIsCut);
+    EXPECT_EQ(cut.text, rowTextForText(huge));
+    EXPECT_EQ(cut.height, start.height);
+    EXPECT_EQ(cut.bubble, start.bubble);
+}
+
 TEST_F(ChatMessageLayoutTest, ReceivedRowsPlaceAvatarBadgeAndQuickReplyBesideTheBubble)
 {
     auto message = chatMessage(MessageContentType::Text, kTeacherId, QStringLiteral("好"));

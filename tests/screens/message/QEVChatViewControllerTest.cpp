@@ -9,6 +9,7 @@
 #include "foundation/platform/QEVKeyboardEvents.h"
 #include "network/QEVFrameReader.h"
 #include "screens/app/QEVMainViewController.h"
+#include "screens/forum/QEVShowContentViewController.h"
 #include "screens/media/ImagePickerTestSupport.h"
 #include "screens/media/QEVImagePickerBottomBar.h"
 #include "screens/media/QEVImagePickerManager.h"
@@ -17,13 +18,16 @@
 #include "screens/media/QEVPhotoView.h"
 #include "screens/message/QEVAddInputPadView.h"
 #include "screens/message/QEVChatInputGeometry.h"
+#include "screens/message/QEVChatMessageLayout.h"
 #include "screens/message/QEVChatMessageView.h"
 #include "screens/message/QEVChatViewController.h"
 #include "screens/message/QEVVoiceStatusView.h"
+#include "support/WindowPointer.h"
 #include "ui/QEVButton.h"
 #include "ui/QEVImageView.h"
 #include "ui/QEVGrowingTextView.h"
 #include "ui/QEVInputBarView.h"
+#include "ui/QEVMessageLable.h"
 #include "ui/QEVMenuController.h"
 #include "ui/QEVNavigationViewController.h"
 #include "ui/QEVProgressHUD.h"
@@ -453,6 +457,51 @@ TEST_F(ChatScreenTest, MenusByStyleAndTheirActions)
 
 // The server refuses a message for banned words: the message goes and the alert names the
 // words; a refusal without a message id shows the text whole.
+// A text longer than a row draws shows its start; a tap on its bubble opens the whole on the
+// full-text screen, and "复制" copies all of it. A tap on a short text opens nothing.
+TEST_F(ChatScreenTest, ALongTextShowsItsStartAndItsBubbleOpensTheWhole)
+{
+    launchSignedIn();
+    QEVChatViewController* chat = openChat(receive({600}));
+    falen::test::WindowPointer finger(chat);
+    QEVChatMessageView* shortRow = chat->rowViewAt(0);
+    ASSERT_TRUE(shortRow);
+    finger.tap(shortRow->contentLabel());
+    settle();
+    EXPECT_EQ(m_stack->topViewController(), chat);
+
+    const QString whole = QString(20 * kMaxRowTextLength, QChar(0x597D))
+        + QStringLiteral(" http://school.test/end");
+    auto message = std::make_shared<QEVMessage>();
+    message->mSenderId = kFriend;
+    message->mType = MessageContentType::Text;
+    message->mContent = whole;
+    message->mRecvTime = QEVClock::now();
+    message->setMOriginateMessageID(++m_serverId);
+    message->sessionType = SessionType::Person;
+    QEVMessageDataHandler::handler()->processReceiverMessages({message});
+    settle();
+    ASSERT_EQ(chat->messageItems().size(), 2);
+    QEVChatMessageView* longRow = chat->rowViewAt(1);
+    ASSERT_TRUE(longRow);
+    EXPECT_EQ(longRow->contentLabel()->text(), rowTextForText(whole));
+
+    chat->showMessageMenu(longRow, longRow->bgBubbleButton(), longRow->style());
+    ASSERT_EQ(menuTitles().value(0), QStringLiteral("复制"));
+    QEVMenuController::sharedMenuController()->menuItems().first().action();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), whole);
+    QEVMenuController::sharedMenuController()->setMenuVisible(false, false);
+    settle();
+
+    // On the text, near the end the chat shows.
+    const QWidget* bubble = longRow->bgBubbleButton();
+    finger.tap(finger.pointOf(bubble, QPoint(bubble->width() / 2, bubble->height() - 20)));
+    settle();
+    auto* fullText = qobject_cast<QEVShowContentViewController*>(m_stack->topViewController());
+    ASSERT_TRUE(fullText);
+    EXPECT_EQ(fullText->text(), whole);
+}
+
 TEST_F(ChatScreenTest, ABannedWordRemovesTheMessageAndNamesTheWords)
 {
     launchSignedIn();

@@ -1,0 +1,114 @@
+// Opening a chat whose newest page holds one 5-million-character message from the contact,
+// beside the same chat with that message a line long: time and the memory the opening takes.
+#include "BenchMemory.h"
+
+#include "entity/QEVTopic.h"
+#include "model/QEVSetting.h"
+#include "model/handler/QEVContactDataHandler.h"
+#include "model/handler/QEVMessageDataHandler.h"
+#include "screens/message/QEVChatViewController.h"
+#include "store/QEVSQLiteDatabase.h"
+#include "store/QEVSQLiteHandler.h"
+#include "support/LargeSchoolFixture.h"
+#include "ui/QEVNavigationViewController.h"
+#include "ui/QEVViewController.h"
+#include "ui/QEVWindow.h"
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+using falen::test::LargeSchoolFixture;
+
+constexpr qsizetype kHugeLength = 5'000'000;
+
+struct Conversation {
+    QEVTopicPtr topic;
+    qint64 newestReceivedId = 0;
+};
+
+//! A small school; its second conversation is with one contact, twenty messages long.
+const Conversation& conversation()
+{
+    static const Conversation made = [] {
+        QEVSQLiteHandler& store = QEVSQLiteHandler::handler();
+        store.setUserDBWithUserId(LargeSchoolFixture::kOwnUserId);
+        falen::test::LargeSchoolSize size;
+        size.conversations = 2;
+        size.messages = 40;
+        size.bigConversationMessages = 20;
+        size.contacts = 50;
+        size.boardTopics = 0;
+        size.boards = 1;
+        const LargeSchoolFixture school = falen::test::generateLargeSchool(store, size);
+        QEVSetting::sharedSetting()->setUserId(LargeSchoolFixture::kOwnUserId);
+        QEVContactDataHandler::handler()->loadContact();
+        QEVMessageDataHandler::handler()->loadTopics();
+        Conversation c;
+        c.topic = QEVMessageDataHandler::handler()->getTopicWithTopicId(school.topicIds.value(1));
+        store.db()->select(
+            "select max(message_id) from message_table where message_topic_id = ? "
+            "and message_sender_id != ?",
+            [&c](const QEVSQLiteDatabase::Row& row) { c.newestReceivedId = row.int64(0); },
+            c.topic ? c.topic->mTopicId : 0, LargeSchoolFixture::kOwnUserId);
+        return c;
+    }();
+    return made;
+}
+
+//! The newest message of the contact gets `text`, as the store would give it after a push.
+void storeNewestText(const QString& text)
+{
+    QEVSQLiteHandler::handler().db()->run(
+        "update message_table set message_content = ? where message_id = ?", text,
+        conversation().newestReceivedId);
+}
+
+//! Arg 0: every message a line long; 1: the newest from the contact 5,000,000 characters.
+void BM_ChatOpensWithOneHugeText(benchmark::State& state)
+{
+    const Conversation& c = conversation();
+    if (!c.topic || c.newestReceivedId == 0) {
+        state.SkipWithError("no conversation");
+        return;
+    }
+    const bool huge = state.range(0) == 1;
+    storeNewestText(huge ? QString(kHugeLength, QChar(0x5B57))
+                         : QStringLiteral("明天上午九点开家长会，请准时参加。"));
+    auto window = std::make_unique<QEVWindow>();
+    auto* stack = new QEVNavigationViewController(new QEVViewController());
+    window->setRootViewController(stack);
+    window->makeKeyAndVisible();
+    QCoreApplication::processEvents();
+    double grownMiB = 0;
+    qsizetype longest = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QEVMessageDataHandler::handler()->loadTopicMsgs(c.topic);
+        QEVMessageDataHandler::handler()->setTopic(c.topic);
+        QCoreApplication::processEvents();
+        const double before = falen::bench::residentMiB();
+        falen::bench::resetPeakResident();
+        state.ResumeTiming();
+        auto* chat = new QEVChatViewController();
+        stack->pushViewController(chat, false);
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        grownMiB = std::max(grownMiB, falen::bench::peakResidentMiB() - before);
+        for (const QEVMessagePtr& message : QEVMessageDataHandler::handler()->messageArray())
+            longest = std::max(longest, message->mContent.size());
+        stack->popToRootViewController(false);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.counters["longest_text"] = double(longest);
+    state.counters["grown_MiB"] = grownMiB;
+    storeNewestText(QStringLiteral("明天上午九点开家长会，请准时参加。"));
+}
+BENCHMARK(BM_ChatOpensWithOneHugeText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
