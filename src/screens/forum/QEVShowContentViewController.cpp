@@ -20,6 +20,7 @@
 namespace {
 
 constexpr int kInset = 10;
+constexpr int kWidth = QEVWindow::kWidth - 2 * kInset;
 
 } // namespace
 
@@ -52,11 +53,10 @@ std::pair<qsizetype, qsizetype> QEVShowContentViewController::pieceBounds(const 
     return end > start ? std::pair{end, end} : std::pair{limit, limit};
 }
 
-QEVContentLabel* QEVShowContentViewController::makeLabel(const QString& piece, int top)
+QEVContentLabel* QEVShowContentViewController::makeLabel(const Piece& piece)
 {
     // Held by the screen until its row takes it.
-    const qreal width = QEVWindow::kWidth - 2 * kInset;
-    auto* content = new QEVContentLabel(QRect(kInset, top, int(width), 0), this);
+    auto* content = new QEVContentLabel(QRect(kInset, piece.top, kWidth, piece.height), this);
     content->hide();
     content->label()->setFont(QEVAppStyle::systemFont(15));
     content->setTextColor(QColor(53, 53, 53));
@@ -65,22 +65,26 @@ QEVContentLabel* QEVShowContentViewController::makeLabel(const QString& piece, i
             &QEVShowContentViewController::didLongPressLabel);
     connect(content, &QEVContentLabel::didSelectLinkWithURL, this,
             [this](QEVContentLabel*, const QString& link) { didSelectLink(link); });
-    // The text first, so that its links are marked up, then measured whole.
-    content->setText(piece);
-    const QEVTextBlockSize measured =
-        content->getSize(QSizeF(width, std::numeric_limits<double>::max()));
-    content->setGeometry(kInset, top, int(width), int(std::ceil(measured.size.height())));
+    content->setText(piece.text);
     return content;
 }
 
 void QEVShowContentViewController::appendPage()
 {
-    for (int i = 0; i < kPiecesPerPage && (m_labels.isEmpty() || m_nextPiece < m_text.size());
+    for (int i = 0; i < kPiecesPerPage && (m_pieces.isEmpty() || m_nextPiece < m_text.size());
          ++i) {
         const auto [end, next] = pieceBounds(m_text, m_nextPiece);
+        Piece piece;
+        piece.text = m_text.mid(m_nextPiece, end - m_nextPiece);
         // The first row keeps the inset above the text; later pieces follow at the row's top.
-        m_labels.append(
-            makeLabel(m_text.mid(m_nextPiece, end - m_nextPiece), m_labels.isEmpty() ? kInset : 0));
+        piece.top = m_pieces.isEmpty() ? kInset : 0;
+        // Made with its text, so that its links are marked up, then measured whole.
+        QEVContentLabel* content = makeLabel(piece);
+        piece.height = int(std::ceil(
+            content->getSize(QSizeF(kWidth, std::numeric_limits<double>::max())).size.height()));
+        content->resize(kWidth, piece.height);
+        m_pieces.append(piece);
+        m_labels.append(content);
         m_nextPiece = next;
     }
 }
@@ -102,13 +106,12 @@ qreal QEVShowContentViewController::rowHeight() const
 
 qreal QEVShowContentViewController::heightOfRow(int row) const
 {
-    const QEVContentLabel* content = m_labels.value(row);
-    if (!content)
+    if (row < 0 || row >= m_pieces.size())
         return 2 * kInset;
+    const Piece& piece = m_pieces.at(row);
     // Pieces follow each other a line's spacing apart, as the lines of one text do.
-    const bool last = row + 1 == m_labels.size() && m_nextPiece >= m_text.size();
-    return content->y() + content->height()
-        + (last ? kInset : QEVContentLabel::kDefaultLineSpacing);
+    const bool last = row + 1 == m_pieces.size() && m_nextPiece >= m_text.size();
+    return piece.top + piece.height + (last ? kInset : QEVContentLabel::kDefaultLineSpacing);
 }
 
 QEVTableView* QEVShowContentViewController::table()
@@ -148,7 +151,7 @@ void QEVShowContentViewController::didStartLoadMore()
 
 int QEVShowContentViewController::numberOfRowsInSection(QEVTableView*, int)
 {
-    return int(m_labels.size());
+    return int(m_pieces.size());
 }
 
 QEVTableViewCell* QEVShowContentViewController::cellForRowAtIndexPath(QEVTableView*,
@@ -157,9 +160,11 @@ QEVTableViewCell* QEVShowContentViewController::cellForRowAtIndexPath(QEVTableVi
     auto* cell = new QEVTableViewCell();
     cell->setBackgroundColor(Qt::transparent);
     cell->setSelectionStyle(QEVTableViewCell::SelectionStyle::None);
-    QEVContentLabel* content = m_labels.value(indexPath.row);
-    if (!content)
+    if (indexPath.row < 0 || indexPath.row >= m_pieces.size())
         return cell;
+    QEVContentLabel* content = m_labels.value(indexPath.row);
+    if (!content) // its row left the view, and its cell went with the label
+        m_labels[indexPath.row] = content = makeLabel(m_pieces.at(indexPath.row));
     const QRect frame = content->geometry();
     content->setParent(cell->contentView());
     content->setGeometry(frame);

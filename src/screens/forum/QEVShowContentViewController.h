@@ -25,10 +25,11 @@ public:
 
     //! The text as opened.
     const QString& text() const { return m_text; }
-    //! The label of the first row.
+    //! The label of the first row (made again when its row comes back into view).
     QEVContentLabel* label();
-    //! The rows shown so far and the label of each.
-    int pieceCount() const { return int(m_labels.size()); }
+    //! The pieces shown so far, the text of each, and the label of each while its row is made.
+    int pieceCount() const { return int(m_pieces.size()); }
+    QString pieceText(int index) const { return m_pieces.value(index).text; }
     QEVContentLabel* pieceLabel(int index) const;
     //! The number last tapped, kept for the call sheet.
     const QString& tempPhone() const { return m_tempPhone; }
@@ -55,9 +56,16 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    struct Piece {
+        QString text;
+        //! The label's top in its row and its measured height.
+        int top = 0;
+        int height = 0;
+    };
+
     //! Measures and keeps the next pieces; the first page, or one more.
     void appendPage();
-    QEVContentLabel* makeLabel(const QString& piece, int top);
+    QEVContentLabel* makeLabel(const Piece& piece);
     qreal heightOfRow(int row) const;
     void didLongPressLabel(QEVContentLabel* label);
     void didSelectLink(const QString& link);
@@ -65,6 +73,8 @@ private:
     QString m_text;
     //! Where the text not yet shown starts.
     qsizetype m_nextPiece = 0;
+    QList<Piece> m_pieces;
+    //! A row's label, made for its cell; the table drops cells that leave the view.
     QList<QPointer<QEVContentLabel>> m_labels;
     QPointer<QEVTableView> m_table;
     QString m_tempPhone;

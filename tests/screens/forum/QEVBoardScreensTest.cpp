@@ -355,7 +355,7 @@ TEST_F(BoardScreensTest, AVeryLongFullTextComesInPagesOfPieces)
     EXPECT_EQ(screen->numberOfRowsInSection(screen->table(), 0), screen->pieceCount());
     QString joined;
     for (int i = 0; i < screen->pieceCount(); ++i) {
-        const QString piece = screen->pieceLabel(i)->text();
+        const QString piece = screen->pieceText(i);
         EXPECT_LE(piece.size(), n);
         EXPECT_TRUE(piece.endsWith(address) || i + 1 == screen->pieceCount()) << i;
         joined += piece;
@@ -363,8 +363,20 @@ TEST_F(BoardScreensTest, AVeryLongFullTextComesInPagesOfPieces)
     // Nothing is lost but the line breaks the pieces were cut at.
     EXPECT_EQ(joined.remove(QLatin1Char('\n')), QString(text).remove(QLatin1Char('\n')));
 
-    QEVContentLabel* last = screen->pieceLabel(screen->pieceCount() - 1);
-    Q_EMIT last->didLongPressLabel(last);
+    // Rows that leave the view take their labels along; back in view, they are made again.
+    const int lastRow = screen->pieceCount() - 1;
+    screen->table()->scrollToRowAtIndexPath(QEVIndexPath(0, lastRow),
+                                            QEVTableViewScrollPosition::None, false);
+    flushDeletes();
+    screen->table()->scrollToRowAtIndexPath(QEVIndexPath(0, 0), QEVTableViewScrollPosition::None,
+                                            false);
+    flushDeletes();
+    ASSERT_NE(screen->label(), nullptr);
+    EXPECT_TRUE(screen->label()->isVisible());
+    EXPECT_EQ(screen->label()->text(), screen->pieceText(0));
+
+    QEVContentLabel* first = screen->label();
+    Q_EMIT first->didLongPressLabel(first);
     QGuiApplication::clipboard()->clear();
     QEVMenuController::sharedMenuController()->menuItems().value(0).action();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
