@@ -5,31 +5,31 @@
 
 namespace falen::bench {
 
-//! Peak resident memory (VmHWM) of a process in MiB, "self" for this one; 0 when it cannot be
-//! read.
-inline double peakResidentMiB(const QString& pid = QStringLiteral("self"))
+//! A memory figure of /proc/PID/status ("VmHWM:", "VmRSS:") in MiB; 0 when it cannot be read.
+inline double statusMiB(const QString& pid, const char* field)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        if (line.startsWith(field))
+            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').value(0).toDouble()
+                / 1024.0;
     }
     return 0;
+}
+
+//! Peak resident memory (VmHWM) of a process in MiB, "self" for this one; 0 when it cannot be
+//! read.
+inline double peakResidentMiB(const QString& pid = QStringLiteral("self"))
+{
+    return statusMiB(pid, "VmHWM:");
 }
 
 //! Resident memory of this process now (VmRSS) in MiB; 0 when it cannot be read.
 inline double residentMiB()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
+    return statusMiB(QStringLiteral("self"), "VmRSS:");
 }
 
 //! Starts the peak of this process's resident memory afresh from what it holds now, so that

@@ -30,20 +30,14 @@ struct Conversation {
     qint64 newestReceivedId = 0;
 };
 
-//! A small school; its second conversation is with one contact, twenty messages long.
+//! A small school; its second conversation is with one contact, fifteen messages long.
 const Conversation& conversation()
 {
     static const Conversation made = [] {
         QEVSQLiteHandler& store = QEVSQLiteHandler::handler();
         store.setUserDBWithUserId(LargeSchoolFixture::kOwnUserId);
-        falen::test::LargeSchoolSize size;
-        size.conversations = 2;
-        size.messages = 40;
-        size.bigConversationMessages = 20;
-        size.contacts = 50;
-        size.boardTopics = 0;
-        size.boards = 1;
-        const LargeSchoolFixture school = falen::test::generateLargeSchool(store, size);
+        const LargeSchoolFixture school =
+            falen::test::generateLargeSchool(store, falen::test::LargeSchoolSize::small());
         QEVSetting::sharedSetting()->setUserId(LargeSchoolFixture::kOwnUserId);
         QEVContactDataHandler::handler()->loadContact();
         QEVMessageDataHandler::handler()->loadTopics();
