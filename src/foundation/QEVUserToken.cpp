@@ -83,14 +83,17 @@ QString QEVUserToken::redacted(const QString& address)
     return out;
 }
 
-bool QEVUserToken::isOnHostOf(const QUrl& url, const QList<QUrl>& bases)
+bool QEVUserToken::isOnOriginOf(const QUrl& url, const QList<QUrl>& bases)
 {
-    if (!url.isValid() || !isWebScheme(url) || url.host().isEmpty())
+    // A service link never carries a user name or password; one that does is made to look like
+    // a service address.
+    if (!url.isValid() || !isWebScheme(url) || url.host().isEmpty() || !url.userInfo().isEmpty())
         return false;
     for (const QUrl& base : bases) {
-        if (base.host().isEmpty() || base.host().compare(url.host(), Qt::CaseInsensitive) != 0)
-            continue;
-        if (base.port() != -1 && effectivePort(base) != effectivePort(url))
+        if (base.host().isEmpty()
+            || base.scheme().compare(url.scheme(), Qt::CaseInsensitive) != 0
+            || base.host().compare(url.host(), Qt::CaseInsensitive) != 0
+            || effectivePort(base) != effectivePort(url))
             continue;
         return true;
     }

@@ -41,7 +41,8 @@ public:
     //! The address safe for a log line: whatever follows "/sid/" up to the next "?" or "#" is
     //! replaced by "***".
     static QString redacted(const QString& address);
-    //! Whether url is an http(s) address on the host of one of the bases; a base naming a port
-    //! also requires that port.
-    static bool isOnHostOf(const QUrl& url, const QList<QUrl>& bases);
+    //! Whether url is an http(s) address of the same origin as one of the bases: the same
+    //! scheme, host and port (a port left out is the scheme's own, 80 or 443). An address with a
+    //! user name or password is none.
+    static bool isOnOriginOf(const QUrl& url, const QList<QUrl>& bases);
 };

@@ -45,7 +45,7 @@ QList<QUrl> QEVWebToken::serviceBases()
 
 bool QEVWebToken::isServiceAddress(const QUrl& url)
 {
-    return QEVUserToken::isOnHostOf(url, serviceBases());
+    return QEVUserToken::isOnOriginOf(url, serviceBases());
 }
 
 QEVUserTokenFields QEVWebToken::signedInUserFields()

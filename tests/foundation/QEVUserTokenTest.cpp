@@ -87,27 +87,42 @@ TEST(QEVUserTokenTest, LogLinesNeverHoldTheToken)
               QStringLiteral("http://h/plain"));
 }
 
-TEST(QEVUserTokenTest, ServiceHostsByHostAndNamedPort)
+TEST(QEVUserTokenTest, OnlyTheExactSchemeHostAndPortOfABaseGetTheToken)
 {
     const QList<QUrl> bases = {QUrl(QStringLiteral("http://portal.falen.test")),
-                               QUrl(QStringLiteral("http://127.0.0.1:18080"))};
+                               QUrl(QStringLiteral("http://127.0.0.1:18080")),
+                               QUrl(QStringLiteral("https://secure.falen.test/apps"))};
     struct Case {
         const char* url;
         bool onService;
     };
     const Case cases[] = {
         {"http://portal.falen.test/apps/index", true},
-        {"https://PORTAL.falen.test/x", true},
+        {"http://PORTAL.falen.test:80/x", true},
+        {"https://secure.falen.test/other/path?q=1", true},
+        {"https://secure.falen.test:443/x", true},
         {"http://127.0.0.1:18080/web/share", true},
+        // Another scheme: the token would travel in clear text, or to another server.
+        {"https://portal.falen.test/x", false},
+        {"http://secure.falen.test/x", false},
+        {"ftp://portal.falen.test/x", false},
+        // Another port, also where the base names none.
+        {"http://portal.falen.test:8080/x", false},
         {"http://127.0.0.1:18081/partner", false},
         {"http://127.0.0.1/x", false},
-        {"http://portal.falen.test.evil.example/x", false},
+        {"https://secure.falen.test:8443/x", false},
+        // Other hosts that look alike.
+        {"http://www.portal.falen.test/x", false},
+        {"http://falen.test/x", false},
+        {"http://portal.falen.test.evil/x", false},
         {"http://evil.example/?portal.falen.test", false},
-        {"ftp://portal.falen.test/x", false},
+        // A user name or password in the link.
+        {"http://portal.falen.test@evil.example/x", false},
+        {"http://user:secret@portal.falen.test/x", false},
         {"javascript:alert(1)", false},
         {"", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(QEVUserToken::isOnHostOf(QUrl(QString::fromLatin1(c.url)), bases), c.onService)
+        EXPECT_EQ(QEVUserToken::isOnOriginOf(QUrl(QString::fromLatin1(c.url)), bases), c.onService)
             << c.url;
 }

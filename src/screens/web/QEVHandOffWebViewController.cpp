@@ -13,7 +13,7 @@ bool QEVHandOffWebViewController::shouldStartLoad(const QEVWebNavigation& naviga
     // Only the portal itself can say the password changed: any other page ending so would sign
     // the user out at will.
     if (address.endsWith(QLatin1String(kPasswordChangedMarker))
-        && QEVUserToken::isOnHostOf(navigation.url, {QUrl(QEVWebToken::portalBase())})) {
+        && QEVUserToken::isOnOriginOf(navigation.url, {QUrl(QEVWebToken::portalBase())})) {
         // Out of the view's decision first: signing out replaces the window's root.
         QMetaObject::invokeMethod(this, &QEVHandOffWebViewController::passwordChanged,
                                   Qt::QueuedConnection);
