@@ -2,6 +2,7 @@
 
 #include "connection/QEVMessageHandler.h"
 #include "foundation/FalenConfig.h"
+#include "foundation/QEVEnvironment.h"
 #include "foundation/QEVHeartBeatService.h"
 #include "foundation/QEVLog.h"
 #include "foundation/QEVNotificationCenter.h"
@@ -36,6 +37,7 @@
 #include "ui/QEVAlertView.h"
 #include "ui/QEVAppStyle.h"
 #include "ui/QEVProgressHUD.h"
+#include "ui/QEVWebEngineView.h"
 #include "ui/QEVWindow.h"
 #include "ui/UtilsUI.h"
 #include "ui/platform/QEVAudioSinkOutput.h"
@@ -62,6 +64,10 @@ QEVAppDelegate::~QEVAppDelegate()
 {
     if (&QEVAppRouter::router() == this)
         QEVAppRouter::setRouter(nullptr);
+    // The web session ends with the client; the profile goes with the window's last page, while
+    // the engine still runs.
+    QEVWebEngineView::setProfileFolderProvider({});
+    QEVWebEngineView::endProfileSession();
 }
 
 QString QEVAppDelegate::runningVersion()
@@ -97,6 +103,13 @@ bool QEVAppDelegate::didFinishLaunching(const QUrl& launchURL)
         QEVAppStyle::setupStyle(*app);
     m_window = std::make_unique<QEVWindow>();
     m_window->setWindowTitle(QStringLiteral("Falen"));
+    // Each account keeps its web state (cookies, storage, cache) in its own folder; a guest's
+    // stays in memory.
+    QEVWebEngineView::setProfileFolderProvider([] {
+        const qint64 userId = QEVSetting::sharedSetting()->userId();
+        return userId > 0 ? QEVEnvironment::userDirectory(userId) + QStringLiteral("/Web")
+                          : QString();
+    });
     // The study tab's photo-question link opens the photo-question screens.
     QEVStudyViewController::setPhotoAnswerFactory(
         [] { return new QEVMENLIOPhotoAnswerViewController(); });
@@ -185,6 +198,8 @@ void QEVAppDelegate::installSettingHooks()
         hooks.forumModelLogout = [] { QEVForumModel::shareForumModel()->logout(); };
     if (!hooks.tipsHandlerLogout)
         hooks.tipsHandlerLogout = [] { QEVTipsUnReadHandler::handler()->logout(); };
+    if (!hooks.endWebSession)
+        hooks.endWebSession = [] { QEVWebEngineView::endProfileSession(); };
     if (!hooks.loadLoginPage)
         hooks.loadLoginPage = [] { QEVAppRouter::router().loadLoginPage(); };
 }

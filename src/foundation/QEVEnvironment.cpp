@@ -65,6 +65,11 @@ QString QEVEnvironment::cacheDirectory()
     return ensured(documentsRoot() + QStringLiteral("/Cache"));
 }
 
+QString QEVEnvironment::userDirectory(qint64 userId)
+{
+    return ensured(usersDirectory() + QLatin1Char('/') + QString::number(userId));
+}
+
 bool QEVEnvironment::makePrivateDirectory(const QString& path)
 {
     const QByteArray native = QFile::encodeName(path);

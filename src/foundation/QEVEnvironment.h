@@ -17,6 +17,9 @@ public:
     static QString usersDirectory();
     //! "<root>/Cache", created on demand, 0700.
     static QString cacheDirectory();
+    //! "<root>/Users/<userId>": what one account keeps beside its database (its web profile),
+    //! created on demand, 0700.
+    static QString userDirectory(qint64 userId);
 
     //! Creates the folder (its parents as ordinary folders) or tightens an existing one to 0700.
     //! False, logged, when that cannot be done.

@@ -305,8 +305,8 @@ void QEVSetting::logout()
          {&m_hooks.syncSessionManagerLogout, &m_hooks.noticeHandlerLogout,
           &m_hooks.messageHandlerLogout, &m_hooks.contactHandlerLogout,
           &m_hooks.masterContactHandlerLogout, &m_hooks.appMsgHandlerLogout,
-          &m_hooks.forumModelLogout, &m_hooks.tipsHandlerLogout, &m_hooks.disconnect,
-          &m_hooks.loadLoginPage}) {
+          &m_hooks.forumModelLogout, &m_hooks.tipsHandlerLogout, &m_hooks.endWebSession,
+          &m_hooks.disconnect, &m_hooks.loadLoginPage}) {
         if (*hook)
             (*hook)();
     }

@@ -111,6 +111,8 @@ public:
         std::function<void()> forumModelLogout;
         //! The tips counters go back to 0, so the next account starts without these badges.
         std::function<void()> tipsHandlerLogout;
+        //! The browser forgets the account's web session; later pages use the next account's.
+        std::function<void()> endWebSession;
         //! Stops reconnecting and closes the socket.
         std::function<void()> disconnect;
         //! The application delegate shows sign-in.

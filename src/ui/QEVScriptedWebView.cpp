@@ -51,7 +51,7 @@ bool QEVScriptedWebView::navigate(const QEVWebNavigation& navigation, bool pushH
 void QEVScriptedWebView::loadRequest(const QUrl& url)
 {
     requestedLoads.append(url);
-    navigate({url, QEVWebNavigationType::Other, true}, true);
+    navigate({url, QEVWebNavigationType::Other, true, true}, true);
 }
 
 void QEVScriptedWebView::loadHTMLString(const QString& html)
@@ -63,7 +63,7 @@ void QEVScriptedWebView::reload()
 {
     ++reloadCount;
     if (m_index >= 0)
-        navigate({m_history.at(m_index), QEVWebNavigationType::Other, true}, false);
+        navigate({m_history.at(m_index), QEVWebNavigationType::Other, true, true}, false);
 }
 
 void QEVScriptedWebView::stopLoading()

@@ -1,10 +1,20 @@
 #include "ui/QEVWebEngineView.h"
 
+#include "foundation/QEVEnvironment.h"
+#include "foundation/QEVLog.h"
+#include "foundation/QEVUserToken.h"
+
 #include <QCoreApplication>
+#include <QHash>
+#include <QKeyEvent>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <QWebEngineCookieStore>
 #include <QWebEngineHistory>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
@@ -12,6 +22,10 @@
 #include <atomic>
 
 #include <unistd.h>
+
+// Pages' console messages: off unless debugging turns them on
+// (QT_LOGGING_RULES="falen.web.console.debug=true").
+Q_LOGGING_CATEGORY(lcWebConsole, "falen.web.console", QtWarningMsg)
 
 namespace {
 
@@ -30,9 +44,9 @@ QEVWebNavigationType navigationType(QWebEnginePage::NavigationType type)
 // Every navigation of the page, the first load included, goes through the owner's decision.
 class DecidingPage : public QWebEnginePage {
 public:
-    DecidingPage(QEVWebEngineView* owner, QEVWebView::Decider newWindow)
-        : m_owner(owner)
-        , m_newWindow(std::move(newWindow))
+    DecidingPage(QEVWebEngineView* owner, QWebEngineProfile* profile)
+        : QWebEnginePage(profile)
+        , m_owner(owner)
     {
     }
 
@@ -40,6 +54,8 @@ public:
     QUrl approved;
     //! The next main-frame load is the document given as text.
     bool htmlApproved = false;
+    //! The next main-frame load of exactly this address is the screen's own.
+    QUrl ownerLoad;
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
@@ -52,82 +68,174 @@ protected:
             htmlApproved = false;
             return true;
         }
-        return m_owner->decideNavigation({url, navigationType(type), isMainFrame});
+        const bool byOwner = isMainFrame && !ownerLoad.isEmpty() && url == ownerLoad;
+        if (byOwner)
+            ownerLoad.clear();
+        QEVWebNavigationType kind = navigationType(type);
+        // The engine calls a script's own navigation a followed link as well: only one the
+        // user's press, tap or key started takes a tapped link's way.
+        if (kind == QEVWebNavigationType::LinkClicked && !m_owner->takeUserActivation())
+            kind = QEVWebNavigationType::Other;
+        const bool allowed = m_owner->decideNavigation({url, kind, isMainFrame, byOwner});
+        // A new document starts without the user's press.
+        if (allowed && isMainFrame)
+            m_owner->takeUserActivation();
+        return allowed;
     }
 
-    // A link that wants a window of its own: the address it opens is offered to this view as a
-    // tapped link; the page made for it never shows.
-    QWebEnginePage* createWindow(WebWindowType) override;
+    // Windows open through newWindowRequested or not at all.
+    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message,
+                                  int line, const QString& source) override
+    {
+        qCDebug(lcWebConsole).noquote() << QEVWebEngineView::consoleLogLine(source, line, message);
+    }
 
 private:
     QEVWebEngineView* m_owner;
-    QEVWebView::Decider m_newWindow;
 };
 
-class WindowCatcher : public QWebEnginePage {
-public:
-    WindowCatcher(QObject* parent, QEVWebView::Decider open)
-        : QWebEnginePage(parent)
-        , m_open(std::move(open))
-    {
-    }
-
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
-    {
-        if (isMainFrame && m_open) {
-            const auto open = std::exchange(m_open, {});
-            open({url, QEVWebNavigationType::LinkClicked, true});
-            deleteLater();
-        }
-        return false;
-    }
-
-private:
-    QEVWebView::Decider m_open;
-};
-
-QWebEnginePage* DecidingPage::createWindow(WebWindowType)
-{
-    return new WindowCatcher(this, m_newWindow);
-}
-
-// Outside content reaches the network only: a local file, a bundled resource or any other
-// scheme is refused before it is read.
-class RemoteOnlyInterceptor : public QWebEngineUrlRequestInterceptor {
+// What a page may request besides its navigations. A bundled page is read only for a bundled
+// page the screen opened itself, a local file never; outside content reaches the network only.
+class RequestGuard : public QWebEngineUrlRequestInterceptor {
 public:
     void interceptRequest(QWebEngineUrlRequestInfo& info) override
     {
-        const QString scheme = info.requestUrl().scheme().toLower();
-        if (scheme == QLatin1String("http") || scheme == QLatin1String("https")
-            || scheme == QLatin1String("data"))
+        if (allows(info.requestUrl(), info.firstPartyUrl()))
             return;
         info.block(true);
         refused.fetch_add(1);
     }
+
+    std::atomic<bool> outside{false};
     std::atomic<int> refused{0};
+
+private:
+    bool allows(const QUrl& url, const QUrl& topPage) const
+    {
+        const QString scheme = url.scheme().toLower();
+        if (scheme == QLatin1String("http") || scheme == QLatin1String("https")
+            || scheme == QLatin1String("data"))
+            return true;
+        if (outside.load() || scheme == QLatin1String("file"))
+            return false;
+        if (QEVWebView::isBundledAddress(url))
+            return QEVWebView::isBundledAddress(topPage);
+        return true;
+    }
 };
+
+// The profile pages are made with: the folder the provider names, kept while pages use it.
+struct Profiles {
+    std::function<QString()> folderProvider;
+    QString folder;
+    std::shared_ptr<QWebEngineProfile> current;
+    //! Profiles still used by pages, by folder: a folder is never opened twice at once.
+    QHash<QString, std::weak_ptr<QWebEngineProfile>> inUse;
+};
+
+Profiles& profiles()
+{
+    static Profiles p;
+    return p;
+}
+
+std::shared_ptr<QWebEngineProfile> makeProfile(const QString& folder)
+{
+    QWebEngineProfile* profile = nullptr;
+    if (folder.isEmpty()) {
+        profile = new QWebEngineProfile();
+    } else {
+        QEVEnvironment::makePrivateDirectory(folder);
+        profile = new QWebEngineProfile(QStringLiteral("falen-%1").arg(qHash(folder)));
+        profile->setPersistentStoragePath(folder);
+        profile->setCachePath(folder + QStringLiteral("/Cache"));
+    }
+    return std::shared_ptr<QWebEngineProfile>(profile, [](QWebEngineProfile* p) {
+        // Its last page is gone. Once the application object is gone, so is the engine, and
+        // the profile with it.
+        if (QCoreApplication::instance())
+            delete p;
+    });
+}
+
+std::shared_ptr<QWebEngineProfile> profileForNewPage()
+{
+    Profiles& p = profiles();
+    const QString folder = p.folderProvider ? p.folderProvider() : QString();
+    if (!p.current || folder != p.folder) {
+        p.current = folder.isEmpty() ? nullptr : p.inUse.value(folder).lock();
+        if (!p.current) {
+            p.current = makeProfile(folder);
+            if (!folder.isEmpty())
+                p.inUse.insert(folder, p.current);
+        }
+        p.folder = folder;
+    }
+    return p.current;
+}
+
+// What a press, tap or key in the page is: the user's own input, which a script cannot make.
+bool isUserInput(const QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::TouchBegin:
+    case QEvent::TouchEnd:
+        return true;
+    case QEvent::KeyPress:
+        return static_cast<const QKeyEvent*>(event)->key() != Qt::Key_Escape;
+    default:
+        return false;
+    }
+}
 
 } // namespace
 
 QEVWebEngineView::QEVWebEngineView(QWidget* parent)
     : QEVWebView(parent)
     , m_view(new QWebEngineView(this))
+    , m_profile(profileForNewPage())
+    , m_interceptor(std::make_unique<RequestGuard>())
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
     m_view->setContextMenuPolicy(Qt::NoContextMenu);
-    QPointer<QEVWebEngineView> self = this;
-    auto* page = new DecidingPage(this, [self](const QEVWebNavigation& navigation) {
-        if (!self || !self->decideNavigation(navigation))
-            return false;
-        static_cast<DecidingPage*>(self->m_page.get())->approved = navigation.url;
-        self->m_view->load(navigation.url);
-        return true;
-    });
+    // The engine puts its input surface into the view when the page first renders, and a new
+    // one when the page moves to another process.
+    m_view->installEventFilter(this);
+    auto* page = new DecidingPage(this, m_profile.get());
     m_page.reset(page);
+    page->setUrlRequestInterceptor(m_interceptor.get());
+    QWebEngineSettings* settings = page->settings();
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
     m_view->setPage(page);
+    connect(page, &QWebEnginePage::newWindowRequested, this,
+            [this](QWebEngineNewWindowRequest& request) {
+                // A window the user asked for shows here, as a tapped link; a script's is dropped.
+                const QUrl url = request.requestedUrl();
+                if (!request.isUserInitiated() || !takeUserActivation()) {
+                    qCInfo(lcFalen) << "web: dropped a window the page opened by itself";
+                    return;
+                }
+                // After the engine's call: the decision may load a page or change screens.
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, url] {
+                        const QEVWebNavigation navigation{url, QEVWebNavigationType::LinkClicked,
+                                                          true};
+                        if (!decideNavigation(navigation))
+                            return;
+                        static_cast<DecidingPage*>(m_page.get())->approved = url;
+                        m_view->load(url);
+                    },
+                    Qt::QueuedConnection);
+            });
     connect(page, &QWebEnginePage::loadStarted, this, [this] {
         m_loading = true;
         Q_EMIT didStartLoad();
@@ -161,8 +269,77 @@ void QEVWebEngineView::prepareProcess()
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
 }
 
+void QEVWebEngineView::setProfileFolderProvider(std::function<QString()> provider)
+{
+    profiles().folderProvider = std::move(provider);
+}
+
+void QEVWebEngineView::endProfileSession()
+{
+    Profiles& p = profiles();
+    if (!p.current)
+        return;
+    QWebEngineProfile* profile = p.current.get();
+    if (profile->isOffTheRecord()) {
+        profile->cookieStore()->deleteAllCookies();
+        profile->clearHttpCache();
+    } else {
+        profile->cookieStore()->deleteSessionCookies();
+    }
+    profile->clearAllVisitedLinks();
+    p.current.reset();
+    p.folder.clear();
+}
+
+QString QEVWebEngineView::consoleLogLine(const QString& source, int line,
+                                         const QString& message)
+{
+    QString text = QEVUserToken::redacted(source) + QLatin1Char(':') + QString::number(line)
+                   + QStringLiteral(": ") + QEVUserToken::redacted(message);
+    for (QChar& c : text) {
+        switch (c.category()) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            c = QLatin1Char(' ');
+            break;
+        default:
+            break;
+        }
+    }
+    if (text.size() <= kConsoleLineLength)
+        return text;
+    qsizetype cut = kConsoleLineLength - 1;
+    if (text.at(cut - 1).isHighSurrogate())
+        --cut;
+    return text.left(cut) + QChar(0x2026);
+}
+
+bool QEVWebEngineView::takeUserActivation()
+{
+    const bool active = !m_userActivation.hasExpired();
+    m_userActivation = QDeadlineTimer();
+    return active;
+}
+
+bool QEVWebEngineView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view) {
+        if (event->type() == QEvent::ChildAdded) {
+            QObject* child = static_cast<QChildEvent*>(event)->child();
+            if (child->isWidgetType())
+                child->installEventFilter(this);
+        }
+    } else if (isUserInput(event)) {
+        m_userActivation.setRemainingTime(kUserActivationMs);
+    }
+    return QEVWebView::eventFilter(watched, event);
+}
+
 void QEVWebEngineView::loadRequest(const QUrl& url)
 {
+    static_cast<DecidingPage*>(m_page.get())->ownerLoad = url;
     m_view->load(url);
 }
 
@@ -176,27 +353,18 @@ void QEVWebEngineView::setOutsideContent(bool outside)
 {
     QWebEngineSettings* settings = m_page->settings();
     settings->setAttribute(QWebEngineSettings::JavascriptEnabled, !outside);
-    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, !outside);
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, !outside);
     settings->setAttribute(QWebEngineSettings::LocalStorageEnabled, !outside);
-    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    if (outside && !m_interceptor) {
-        m_interceptor = std::make_unique<RemoteOnlyInterceptor>();
-        m_page->setUrlRequestInterceptor(m_interceptor.get());
-    } else if (!outside && m_interceptor) {
-        m_page->setUrlRequestInterceptor(nullptr);
-        m_interceptor.reset();
-    }
+    static_cast<RequestGuard*>(m_interceptor.get())->outside = outside;
 }
 
 int QEVWebEngineView::refusedResourceCount() const
 {
-    return m_interceptor ? static_cast<RemoteOnlyInterceptor*>(m_interceptor.get())->refused.load()
-                         : 0;
+    return static_cast<RequestGuard*>(m_interceptor.get())->refused.load();
 }
 
 void QEVWebEngineView::reload()
 {
+    static_cast<DecidingPage*>(m_page.get())->ownerLoad = m_view->url();
     m_view->reload();
 }
 

@@ -2,14 +2,20 @@
 
 #include "ui/QEVWebView.h"
 
+#include <QDeadlineTimer>
+
+#include <functional>
 #include <memory>
 
 class QWebEnginePage;
+class QWebEngineProfile;
 class QWebEngineUrlRequestInterceptor;
 class QWebEngineView;
 
 //! The web page view on Qt WebEngine. Pages have no context menu and no windows of their own: a
-//! link that asks for a new window is offered to this view as a tapped link.
+//! link the user opens in a new window is offered to this view as a tapped link. Only what the
+//! user's own press, tap or key in the page starts counts as a tapped link; a script's navigation
+//! is the page's own, and its pop-ups are dropped.
 class QEVWebEngineView : public QEVWebView {
     Q_OBJECT
 public:
@@ -20,10 +26,25 @@ public:
     //! Chromium's sandbox off when the process runs as root (where it cannot start).
     static void prepareProcess();
 
+    //! Names the folder that keeps the cookies, storage and cache of the pages made from now on;
+    //! asked at every new page. An empty name keeps them in memory only.
+    static void setProfileFolderProvider(std::function<QString()> provider);
+    //! At sign-out: the profile in use forgets what it holds in memory (session cookies, visited
+    //! links; everything, when it keeps nothing on disk), goes with its last page, and the next
+    //! page starts from the folder named then.
+    static void endProfileSession();
+    //! One line for the log from a page's console message: the page's address without the user's
+    //! token, no control characters or line breaks, at most kConsoleLineLength characters.
+    static QString consoleLogLine(const QString& source, int line, const QString& message);
+    static constexpr int kConsoleLineLength = 240;
+    //! How long the user's press, tap or key lets the page start one tapped link, as long as the
+    //! engine's own user activation lasts.
+    static constexpr int kUserActivationMs = 5000;
+
     void loadRequest(const QUrl& url) override;
     void loadHTMLString(const QString& html) override;
     void setOutsideContent(bool outside) override;
-    //! Sub-resources refused so far because of their address (outside content only).
+    //! Sub-resources refused so far because of their address.
     int refusedResourceCount() const;
     void reload() override;
     void stopLoading() override;
@@ -35,9 +56,19 @@ public:
 
     //! The engine's own view, for input in tests and screenshots.
     QWebEngineView* engineView() const { return m_view; }
+    QWebEngineProfile* profile() const { return m_profile.get(); }
+
+    //! Whether the user pressed, tapped or typed in the page within kUserActivationMs; asking
+    //! uses it up, so one press starts one tapped link at most.
+    bool takeUserActivation();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWebEngineView* m_view;
+    //! Outlives the page that uses it.
+    std::shared_ptr<QWebEngineProfile> m_profile;
     //! Outlives the page that asks it.
     std::unique_ptr<QWebEngineUrlRequestInterceptor> m_interceptor;
     //! Goes before the view it shows in: a page being destroyed answers its pending scripts,
@@ -45,4 +76,6 @@ private:
     std::unique_ptr<QWebEnginePage> m_page;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     bool m_loading = false;
+    //! Until when the user's last press, tap or key counts; expired when there is none.
+    QDeadlineTimer m_userActivation;
 };

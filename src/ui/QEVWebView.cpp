@@ -23,7 +23,8 @@ QEVWebView::~QEVWebView() = default;
 
 bool QEVWebView::decideNavigation(const QEVWebNavigation& navigation) const
 {
-    if (!isLoadableAddress(navigation.url)) {
+    if (!isLoadableAddress(navigation.url)
+        || (isBundledAddress(navigation.url) && !navigation.byOwner)) {
         qCInfo(lcFalen) << "web: refused" << navigation.url.scheme() << "address"
                         << QEVUserToken::redacted(navigation.url.toString());
         return false;
@@ -46,9 +47,14 @@ bool QEVWebView::isLoadableAddress(const QUrl& url)
         return !url.host().isEmpty();
     if (scheme == QLatin1String("about"))
         return url.path() == QLatin1String("blank");
-    if (scheme == QLatin1String("qrc"))
+    if (isBundledAddress(url))
         return true;
     return isCompleteRPCURL(url);
+}
+
+bool QEVWebView::isBundledAddress(const QUrl& url)
+{
+    return url.scheme().compare(QLatin1String("qrc"), Qt::CaseInsensitive) == 0;
 }
 
 QEVWebView* QEVWebView::create(QWidget* parent)

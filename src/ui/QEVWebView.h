@@ -15,6 +15,8 @@ struct QEVWebNavigation {
     QEVWebNavigationType type = QEVWebNavigationType::Other;
     //! False for a navigation inside a frame of the page.
     bool isMainFrame = true;
+    //! The screen's own load or reload, not one the page started.
+    bool byOwner = false;
 };
 
 //! A web page view: loads addresses, keeps history and runs the page's scripts. Every navigation
@@ -52,14 +54,18 @@ public:
 
     //! The load decision of the view's owner (none set: every loadable address is allowed).
     void setDecider(Decider decider) { m_decider = std::move(decider); }
-    //! Whether the navigation may start: an address that is not loadable is refused before the
-    //! decider sees it; the completion address goes to the decider and is never loaded.
+    //! Whether the navigation may start: an address that is not loadable, or a bundled page the
+    //! screen did not load itself, is refused before the decider sees it; the completion address
+    //! goes to the decider and is never loaded.
     bool decideNavigation(const QEVWebNavigation& navigation) const;
 
     //! Addresses a page may load at all: http and https with a host, about:blank, the bundled
     //! pages (qrc) and the completion address (which is caught before it loads). Anything else
     //! would be handed to another program of the desktop.
     static bool isLoadableAddress(const QUrl& url);
+    //! A page bundled with the client (qrc). Only the screen that shows one loads it: a page from
+    //! the network never navigates to it, frames it or reads it.
+    static bool isBundledAddress(const QUrl& url);
     static bool isCompleteRPCURL(const QUrl& url);
 
     //! The view the browser screens make: Qt WebEngine unless a factory was installed.

@@ -93,6 +93,9 @@ bool QEVWXPayWebViewController::shouldStartLoad(const QEVWebNavigation& navigati
     }
     const QString payRequest = appPayAddress();
     if (address.startsWith(payRequest)) {
+        // Only the user's own tap pays: a page's script that goes there by itself starts nothing.
+        if (navigation.type != QEVWebNavigationType::LinkClicked)
+            return false;
         const QString remainder = address.mid(payRequest.size());
         const qsizetype cut = remainder.indexOf(QLatin1Char('&'));
         m_wxPrepayid = cut < 0 ? remainder : remainder.left(cut);

@@ -32,8 +32,9 @@ public:
     //! The rest of that request's address after the id: empty or starting with "&".
     QString wxRespString() const { return m_wxRespString; }
 
-    //! Replaces the browser's decision: the order check needs a WeChat that can pay, a pay
-    //! request goes to WeChat instead of loading, anything else loads.
+    //! Replaces the browser's decision: the order check needs a WeChat that can pay, a tapped
+    //! pay request goes to WeChat instead of loading (any other way there is refused), anything
+    //! else loads.
     bool shouldStartLoad(const QEVWebNavigation& navigation) override;
     void wxPayStateNotify(const QEVWeChatResponse& response);
 

@@ -64,6 +64,7 @@ TEST_F(WXPayPageTest, PayRequestsGoToWeChatInsteadOfLoading)
         bool allowed;
         QString prepay;
         QString rest;
+        QEVWebNavigationType type = QEVWebNavigationType::LinkClicked;
     };
     const Case cases[] = {
         {payRequest(QStringLiteral("wx1&foo=1&bar=2")), false, QStringLiteral("wx1"),
@@ -73,6 +74,9 @@ TEST_F(WXPayPageTest, PayRequestsGoToWeChatInsteadOfLoading)
         {payRequest(QStringLiteral("&foo=1")), false, QString(), QStringLiteral("&foo=1")},
         {portal(QStringLiteral("/apps/openapi/index.php?s=/Index/appPay&prepay_id=wx3")), true,
          QString(), QString()},
+        // The page going there by itself (a script, a timer, a redirect) starts nothing.
+        {payRequest(QStringLiteral("wx4")), false, QString(), QString(),
+         QEVWebNavigationType::Other},
     };
     size_t sent = 0;
     for (const Case& c : cases) {
@@ -80,7 +84,10 @@ TEST_F(WXPayPageTest, PayRequestsGoToWeChatInsteadOfLoading)
         QEVScriptedWebView* view = pageOf(page);
         ASSERT_TRUE(view->tapLink(portal(QStringLiteral("/apps/reward/Mirvola/ordercheckh?i=1"))));
         view->finishLoad();
-        EXPECT_EQ(view->tapLink(c.url), c.allowed) << c.url.toString().toStdString();
+        const bool allowed = c.type == QEVWebNavigationType::LinkClicked
+                                 ? view->tapLink(c.url)
+                                 : page->shouldStartLoad({c.url, c.type, true});
+        EXPECT_EQ(allowed, c.allowed) << c.url.toString().toStdString();
         settle();
         EXPECT_EQ(page->wxPrepayid(), c.prepay) << c.url.toString().toStdString();
         EXPECT_EQ(page->wxRespString(), c.rest) << c.url.toString().toStdString();

@@ -74,6 +74,9 @@ TEST_F(WebViewControllerTest, LoadDecisionTable)
         {"javascript:alert(1)", T::LinkClicked, true, false, Outcome::Stays},
         {"tel:10086", T::LinkClicked, true, false, Outcome::Stays},
         {"data:text/html,<p>x</p>", T::Other, false, false, Outcome::Stays},
+        // Bundled pages load only as the screen's own page, never from a page or its frames.
+        {"qrc:/web/ParentAbout.html", T::LinkClicked, true, false, Outcome::Stays},
+        {"qrc:/web/ParentAbout.html", T::Other, false, false, Outcome::Stays},
         {"https://other.example/b", T::LinkClicked, true, true, Outcome::Follows},
         {"http://portal.falen.test/c?x=1", T::Other, true, true, Outcome::Follows},
     };
