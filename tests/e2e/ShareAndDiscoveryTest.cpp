@@ -16,6 +16,7 @@
 #include "screens/web/QEVShareWebViewController.h"
 #include "screens/web/QEVStudyViewController.h"
 #include "screens/web/QEVWXPayWebViewController.h"
+#include "support/PageScript.h"
 #include "support/TestSupport.h"
 #include "ui/QEVBarButtonItem.h"
 #include "ui/QEVNavigationViewController.h"
@@ -97,14 +98,7 @@ protected:
     }
     static QVariant evaluate(QEVWebView* view, QObject* context, const QString& script)
     {
-        QVariant result;
-        bool done = false;
-        view->evaluateJavaScript(script, context, [&](const QVariant& v) {
-            result = v;
-            done = true;
-        });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, kWaitMs));
-        return result;
+        return falen::test::evaluateInPage(view, context, script, kWaitMs);
     }
     //! Waits until the page shows the element, then clicks its middle as a finger would.
     static void tap(QEVWebView* view, QObject* context, const QString& id)

@@ -8,6 +8,7 @@
 #include "screens/settings/QEVAboutViewController.h"
 #include "screens/web/QEVStudyViewController.h"
 #include "screens/web/QEVWXPayWebViewController.h"
+#include "support/PageScript.h"
 #include "support/WindowPointer.h"
 #include "ui/LocalHttpServer.h"
 #include "ui/QEVImages.h"
@@ -43,14 +44,7 @@ LocalHttpServer::Answer html(const QString& head, const QString& body = QString(
 
 QVariant evaluate(QEVWebView* view, QObject* context, const QString& script)
 {
-    QVariant result;
-    bool done = false;
-    view->evaluateJavaScript(script, context, [&](const QVariant& v) {
-        result = v;
-        done = true;
-    });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, kWaitMs));
-    return result;
+    return falen::test::evaluateInPage(view, context, script, kWaitMs);
 }
 
 //! Waits until the page's title is one of `titles`.
