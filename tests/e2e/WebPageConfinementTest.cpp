@@ -161,29 +161,40 @@ TEST_F(WebPageConfinementTest, OnlyATapStartsWhatALinkStarts)
         ++photoQuestions;
         return nullptr;
     });
-    const QUrl links = linkPage({{QStringLiteral("photo"), photo}, {QStringLiteral("app"), launch}});
+    // Any other link opens a browser screen of its own.
+    const QString other = QStringLiteral("/apps/other");
+    const QUrl links = linkPage({{QStringLiteral("photo"), photo},
+                                 {QStringLiteral("app"), launch},
+                                 {QStringLiteral("other"), other}});
     QEVSetting::sharedSetting()->setPxURL(links.toString());
     auto* study = new QEVStudyViewController();
-    window->setRootViewController(new QEVNavigationViewController(study));
+    auto* stack = new QEVNavigationViewController(study);
+    window->setRootViewController(stack);
     window->makeKeyAndVisible();
     ASSERT_TRUE(waitForTitle(study->webView(), study, {QStringLiteral("links")}));
 
     runScripts(study->webView(), study,
-               scriptPagesTo(QStringLiteral("photo"), photo) + scriptPagesTo(QStringLiteral("app"), launch));
+               scriptPagesTo(QStringLiteral("photo"), photo)
+                   + scriptPagesTo(QStringLiteral("app"), launch)
+                   + scriptPagesTo(QStringLiteral("other"), other));
     study->webView()->loadRequest(links);
     ASSERT_TRUE(waitForTitle(study->webView(), study, {QStringLiteral("links")}));
     QTest::qWait(200);
     EXPECT_EQ(photoQuestions, 0);
     EXPECT_EQ(pages.requestCount(QString::fromLatin1(kAuthorityPath)), 0);
+    EXPECT_EQ(stack->viewControllers().size(), 1);
 
     tapElement(study->webView(), study, QStringLiteral("photo"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return photoQuestions > 0; }, kWaitMs));
     tapElement(study->webView(), study, QStringLiteral("app"));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return pages.requestCount(QString::fromLatin1(kAuthorityPath)) > 0; }, kWaitMs));
+    tapElement(study->webView(), study, QStringLiteral("other"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stack->viewControllers().size() == 2; }, kWaitMs));
     QTest::qWait(200);
     EXPECT_EQ(photoQuestions, 1);
     EXPECT_EQ(pages.requestCount(QString::fromLatin1(kAuthorityPath)), 1);
+    EXPECT_EQ(stack->viewControllers().size(), 2);
 
     // A payment page: the pay request.
     const QString payPath = QStringLiteral("/apps/openapi/index.php?s=/Index/appPay&prepay_id=");
