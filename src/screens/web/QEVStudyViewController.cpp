@@ -177,5 +177,10 @@ void QEVStudyViewController::openAppWithAppId(const QString& appId, const QStrin
         qCInfo(lcFalen) << "study: the partner's download address is no web page";
         return;
     }
-    QEVPlatform::urlOpener()->openURL(download);
+    if (QEVPlatform::urlOpener()->openURL(download))
+        return;
+    // No program of the desktop shows web pages: the download page shows in the app's browser.
+    auto* page = new QEVWebViewController(QEVURLRequest{download});
+    page->setShowActionButton(true);
+    pushWithBottomBarHidden(page);
 }

@@ -256,4 +256,16 @@ TEST_F(StudyTabTest, LaunchFlowAsksTheServiceThenOpensThePartnerOrItsDownloadPag
         EXPECT_EQ(reply.value(QStringLiteral("mobile")).toString(),
                   QEVSupportAppHandler::phoneCode(QStringLiteral("13800000001")));
     }
+
+    // A desktop without a program for web pages: the download page opens in the app's browser.
+    platform.urlOpener->schemes = QStringList{kInstalled};
+    platform.urlOpener->opened.clear();
+    EXPECT_FALSE(view->tapLink(launchLink(kMissing, QStringLiteral("k2"))));
+    QEVWebViewController* page = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (page = qobject_cast<QEVWebViewController*>(nav->topViewController())); },
+        10000));
+    EXPECT_EQ(page->request().url, QUrl(QStringLiteral("https://apps.example/2")));
+    EXPECT_TRUE(page->showActionButton());
+    EXPECT_TRUE(platform.urlOpener->opened.isEmpty());
 }
