@@ -20,7 +20,7 @@ protected:
     {
         FalenConfig::resetForTesting();
         QString error;
-        const auto fixture = DevStore::readFixture(falen::test::demoFixturePath(), &error);
+        const auto fixture = DevStore::readFixture(falen::test::schoolFixturePath(), &error);
         ASSERT_TRUE(fixture) << qPrintable(error);
         ASSERT_TRUE(store.seedFromFixture(*fixture, &error)) << qPrintable(error);
         port = service.listen(0);
@@ -74,7 +74,7 @@ TEST_F(DevAccountCommandsTest, VersionCheckAndActivation)
     EXPECT_EQ(reply->readShort(), 0x1202);
     ASSERT_EQ(reply->readShort(), 0);
     EXPECT_EQ(reply->readLong(), 3001);
-    EXPECT_EQ(reply->readUTF8String(), QStringLiteral("李明妈妈"));
+    EXPECT_EQ(reply->readUTF8String(), QStringLiteral("李明"));
     reply->readInt();
     reply->readInt();
     EXPECT_EQ(reply->readByte(), 2); // sex

@@ -75,7 +75,7 @@ protected:
     {
         FalenConfig::resetForTesting();
         QString error;
-        const auto fixture = DevStore::readFixture(falen::test::demoFixturePath(), &error);
+        const auto fixture = DevStore::readFixture(falen::test::schoolFixturePath(), &error);
         ASSERT_TRUE(fixture) << qPrintable(error);
         ASSERT_TRUE(store.seedFromFixture(*fixture, &error)) << qPrintable(error);
         ASSERT_TRUE(seedChatFromFixture(store, *fixture, &error)) << qPrintable(error);

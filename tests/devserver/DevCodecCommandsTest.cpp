@@ -82,7 +82,7 @@ protected:
     {
         FalenConfig::resetForTesting();
         QString error;
-        const auto fixture = DevStore::readFixture(falen::test::demoFixturePath(), &error);
+        const auto fixture = DevStore::readFixture(falen::test::schoolFixturePath(), &error);
         ASSERT_TRUE(fixture) << qPrintable(error);
         ASSERT_TRUE(store.seedFromFixture(*fixture, &error)) << qPrintable(error);
         ASSERT_TRUE(seedChatFromFixture(store, *fixture, &error)) << qPrintable(error);
@@ -302,7 +302,7 @@ TEST_F(DevCodecCommandsTest, SettingsRoundTrip)
     info.userID = kParent;
     const auto profile = call<QEVUserInfoGetProtocol>(*parent, 0x1237, info, 0x1238);
     ASSERT_TRUE(profile.user.has_value());
-    EXPECT_EQ(profile.user->userName, QStringLiteral("李明妈妈"));
+    EXPECT_EQ(profile.user->userName, QStringLiteral("李明"));
     EXPECT_TRUE(profile.bAddFriendCheck);
     EXPECT_FALSE(profile.bSearchPhoneCheck);
     EXPECT_EQ(profile.role, 2);
@@ -576,7 +576,7 @@ TEST_F(DevCodecCommandsTest, AdministratorNoticesArePushedAndPaged)
 TEST_F(DevCodecCommandsTest, FixtureNoticesWithPicturesBannedWordsAndCourseTables)
 {
     QString error;
-    const auto fixture = DevStore::readFixture(falen::test::demoFixturePath(), &error);
+    const auto fixture = DevStore::readFixture(falen::test::schoolFixturePath(), &error);
     ASSERT_TRUE(seedNoticesFromFixture(store, *fixture, &error)) << qPrintable(error);
     ASSERT_TRUE(seedCourseTablesFromFixture(store, *fixture, &error)) << qPrintable(error);
 

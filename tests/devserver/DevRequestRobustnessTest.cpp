@@ -41,7 +41,7 @@ bool answersAfterAll(RawClient& client) {
 TEST(DevRequestRobustnessTest, RandomRequestsLeaveTheServiceAnswering) {
     FalenConfig::resetForTesting();
     QString error;
-    const auto fixture = DevStore::readFixture(falen::test::demoFixturePath(), &error);
+    const auto fixture = DevStore::readFixture(falen::test::schoolFixturePath(), &error);
     ASSERT_TRUE(fixture) << qPrintable(error);
     DevStore store{QString()};
     ASSERT_TRUE(store.seedFromFixture(*fixture, &error)) << qPrintable(error);

@@ -128,6 +128,12 @@ protected:
         return QTest::qWaitFor([&] { return m_delegate->isMainPageRoot(); }, 20000);
     }
 
+    //! The service restarted on the small school, for tests that count its people.
+    void useSmallSchool()
+    {
+        ASSERT_NO_FATAL_FAILURE(startServer(falen::test::schoolFixturePath()));
+    }
+
     //! Waits until the running client has handled a reply or push of this command.
     bool waitForReply(qint16 command)
     {
@@ -521,6 +527,7 @@ QList<qint64> sectionIds(QEVContactsViewController* book, const QString& name)
 TEST_F(AppEndToEndTest, AFriendRequestIsAcceptedFiledDeletedAndStaysGone)
 {
     constexpr qint64 kOtherClassParent = 3003; // 赵雪妈妈, class 102
+    ASSERT_NO_FATAL_FAILURE(useSmallSchool());
     launch();
     ASSERT_TRUE(signInToMainShell());
     QEVMessageViewController* list = conversationList(m_delegate.get());
@@ -600,6 +607,7 @@ TEST_F(AppEndToEndTest, ARemarkNameChangedOnTheProfileIsKeptAfterRefreshing)
 {
     constexpr qint64 kClassmateParent = 3002;
     const QString renamed = QStringLiteral("华华爸爸");
+    ASSERT_NO_FATAL_FAILURE(useSmallSchool());
     launch();
     ASSERT_TRUE(signInToMainShell());
     QEVNavigationViewController* nav = conversationList(m_delegate.get())->navigationController();

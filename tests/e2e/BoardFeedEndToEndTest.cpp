@@ -88,7 +88,7 @@ const Parent kTwoBoards{3003, QStringLiteral("13900000003"), QStringLiteral("par
 const Parent kNoBoard{3004, QStringLiteral("13900000004"), QStringLiteral("parent3004")};
 const Parent kManager{3005, QStringLiteral("13900000005"), QStringLiteral("parent3005")};
 
-// The demo school where 3003 is in both classes, 3004 in none, 3005 manages class 101; class
+// The small school where 3003 is in both classes, 3004 in none, 3005 manages class 101; class
 // 101 starts with a file card and a long text of the class teacher.
 void addBoardParentsAndTopics(QJsonObject& fixture)
 {
@@ -114,12 +114,12 @@ void addBoardParentsAndTopics(QJsonObject& fixture)
                            {QStringLiteral("password"), p.password},
                            {QStringLiteral("sex"), 2},
                            {QStringLiteral("province"), QStringLiteral("奥维亚")},
-                           {QStringLiteral("childName"), name.left(2)},
+                           {QStringLiteral("childName"), name},
                            {QStringLiteral("relation"), 2},
                            {QStringLiteral("classes"), classes}};
     };
-    parents.append(parent(kNoBoard, QStringLiteral("周杰妈妈"), QJsonArray{}));
-    parents.append(parent(kManager, QStringLiteral("吴迪妈妈"), QJsonArray{kBoard}));
+    parents.append(parent(kNoBoard, QStringLiteral("周杰"), QJsonArray{}));
+    parents.append(parent(kManager, QStringLiteral("吴迪"), QJsonArray{kBoard}));
     fixture.insert(QStringLiteral("parents"), parents);
     fixture.insert(
         QStringLiteral("boardTopics"),
@@ -146,7 +146,8 @@ protected:
     {
         EndToEndTest::startServer(
             falen::test::fixtureWithoutAdvert(m_root.path(), QStringLiteral("board-feed.json"),
-                                              addBoardParentsAndTopics),
+                                              addBoardParentsAndTopics,
+                                              falen::test::schoolFixturePath()),
             extraArgs);
     }
     //! The parent signs in on the sign-in screen; true once the main shell shows.

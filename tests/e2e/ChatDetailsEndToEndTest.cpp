@@ -42,7 +42,7 @@ class ChatDetailsEndToEndTest : public EndToEndTest {
 protected:
     void SetUp() override {
         EndToEndTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(startServer());
+        ASSERT_NO_FATAL_FAILURE(startServer(falen::test::schoolFixturePath()));
     }
 
     //! The demo parent signs in on the sign-in screen, which downloads the address book.

@@ -46,12 +46,13 @@ protected:
         EndToEndTest::TearDown();
     }
 
-    //! The service started, the demo parent signed in on the sign-in screen and the "我" tab
-    //! chosen with a finger.
-    void signInToMeTab(const QStringList& extraArgs = {})
+    //! The service started on the school at `base`, the demo parent signed in on the sign-in
+    //! screen and the "我" tab chosen with a finger.
+    void signInToMeTab(const QStringList& extraArgs = {},
+                       const QString& base = falen::test::demoFixturePath())
     {
         ASSERT_NO_FATAL_FAILURE(startServer(
-            falen::test::fixtureWithoutAdvert(m_root.path(), QStringLiteral("quiet.json")),
+            falen::test::fixtureWithoutAdvert(m_root.path(), QStringLiteral("quiet.json"), {}, base),
             extraArgs));
         launch();
         ASSERT_NE(signInScreen(), nullptr);
@@ -157,7 +158,8 @@ TEST_F(MeTabEndToEndTest, AnAvatarFromTheAlbumShowsFromTheServiceAddress)
     picture.fill(QColor(220, 40, 40));
     const QString file = m_root.path() + QStringLiteral("/red.png");
     ASSERT_TRUE(picture.save(file));
-    signInToMeTab();
+    // The small school's parents have no avatar yet.
+    signInToMeTab({}, falen::test::schoolFixturePath());
     ASSERT_TRUE(QEVSetting::sharedSetting()->avatarURL().isEmpty());
     int firstAvatars = 0;
     QEVNotificationCenter::defaultCenter()->observe(

@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
@@ -21,13 +22,25 @@ QString demoFixturePath()
     return QStringLiteral(FALEN_SOURCE_DIR "/tools/devserver/fixtures/demo.json");
 }
 
-QString fixtureWithoutAdvert(const QString& folder, const QString& name,
-                             const std::function<void(QJsonObject&)>& edit)
+QString schoolFixturePath()
 {
-    QFile demo(demoFixturePath());
-    if (!demo.open(QIODevice::ReadOnly))
+    return QStringLiteral(FALEN_SOURCE_DIR "/tests/support/school.json");
+}
+
+QString fixtureWithoutAdvert(const QString& folder, const QString& name,
+                             const std::function<void(QJsonObject&)>& edit, const QString& base)
+{
+    QFile source(base);
+    if (!source.open(QIODevice::ReadOnly))
         return {};
-    QJsonObject fixture = QJsonDocument::fromJson(demo.readAll()).object();
+    QJsonObject fixture = QJsonDocument::fromJson(source.readAll()).object();
+    QJsonArray topics = fixture.value(QStringLiteral("boardTopics")).toArray();
+    for (QJsonValueRef topic : topics) {
+        QJsonObject withoutLater = topic.toObject();
+        withoutLater.remove(QStringLiteral("laterComment"));
+        topic = withoutLater;
+    }
+    fixture.insert(QStringLiteral("boardTopics"), topics);
     if (edit)
         edit(fixture);
     QJsonObject http = fixture.value(QStringLiteral("http")).toObject();
@@ -51,7 +64,7 @@ DevServer::DevServer(const QStringList& extraArgs)
     QStringList args{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"),
                      m_dataDir};
     if (!extraArgs.contains(QStringLiteral("--fixture")))
-        args << QStringLiteral("--fixture") << demoFixturePath();
+        args << QStringLiteral("--fixture") << schoolFixturePath();
     args << extraArgs;
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::SeparateChannels);

@@ -52,14 +52,19 @@ private:
     quint16 m_partnerPort = 0;
 };
 
-//! The demo fixture shipped with the local service.
+//! The demo fixture shipped with the local service: the school scripts/run shows.
 QString demoFixturePath();
+//! A small school (two classes, two teachers, three parents, a few messages and notices) for tests
+//! that count what the service holds; DevServer starts on it unless told otherwise.
+QString schoolFixturePath();
 
-//! The demo fixture without its start-up advert, so nothing lies over the screens, and with what
-//! `edit` changes, written as `name` into `folder`; its path, or empty when the demo fixture
-//! cannot be read or the copy cannot be written.
+//! The fixture at `base` (the demo school unless said) without its start-up advert and the comments
+//! it posts later, so nothing comes over the screens, and with what `edit` changes, written as
+//! `name` into `folder`; its path, or empty when the fixture cannot be read or the copy cannot be
+//! written.
 QString fixtureWithoutAdvert(const QString& folder, const QString& name,
-                             const std::function<void(QJsonObject&)>& edit = {});
+                             const std::function<void(QJsonObject&)>& edit = {},
+                             const QString& base = demoFixturePath());
 
 //! Random bytes in wire fields for packet bodies: small counts and lengths now and then, which
 //! walk a reader furthest into its loops, among raw bytes and large numbers.

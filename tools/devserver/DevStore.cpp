@@ -1,6 +1,7 @@
 #include "devserver/DevStore.h"
 
 #include "foundation/QEVLog.h"
+#include "foundation/Utils.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -111,10 +112,31 @@ bool validateFixture(const QJsonObject& fixture, QString* error)
                 return fail(QStringLiteral("a class names an unknown manager"));
         }
     }
+    // Public accounts send messages like people: their ids are apart from the accounts'.
+    const qint64 schoolId = school.value(QStringLiteral("id")).toInteger();
+    for (const QJsonValue& value : fixture.value(QStringLiteral("publicAccounts")).toArray()) {
+        const QJsonObject account = value.toObject();
+        const qint64 id = account.value(QStringLiteral("id")).toInteger();
+        if (id <= 0 || userIds.contains(id))
+            return fail(QStringLiteral("every public account needs its own positive id"));
+        if (account.value(QStringLiteral("school")).toInteger() != schoolId)
+            return fail(QStringLiteral("public account %1 names an unknown school").arg(id));
+        userIds.insert(id);
+    }
     return true;
 }
 
 } // namespace
+
+QString devShownName(qint8 role, const QString& name, qint32 relation)
+{
+    return role == 2 ? name + Utils::stringWithRelation(qint8(relation)) : name;
+}
+
+QString DevUser::shownName() const
+{
+    return devShownName(role, name, relation);
+}
 
 DevStore::DevStore(const QString& dataDir)
 {
@@ -162,6 +184,9 @@ void DevStore::createSchema()
             subject TEXT NOT NULL, PRIMARY KEY (user_id, position));
         CREATE TABLE IF NOT EXISTS last_logins (user_id INTEGER PRIMARY KEY,
             device_id TEXT NOT NULL, time_ms INTEGER NOT NULL);
+        CREATE TABLE IF NOT EXISTS public_accounts (id INTEGER PRIMARY KEY,
+            school_id INTEGER NOT NULL, name TEXT NOT NULL, signature TEXT NOT NULL DEFAULT '',
+            avatar_url TEXT NOT NULL DEFAULT '');
         CREATE TABLE IF NOT EXISTS sessions (id INTEGER PRIMARY KEY AUTOINCREMENT,
             user_id INTEGER NOT NULL, device_id TEXT NOT NULL, started_ms INTEGER NOT NULL,
             heartbeats INTEGER NOT NULL DEFAULT 0, last_heartbeat_ms INTEGER,
@@ -288,6 +313,18 @@ bool DevStore::seedFromFixture(const QJsonObject& fixture, QString* error)
                     insertTeach.exec();
                 }
             }
+        }
+        SQLite::Statement insertAccount(*m_db, R"(INSERT INTO public_accounts (id, school_id,
+            name, signature, avatar_url) VALUES (?, ?, ?, ?, ?))");
+        for (const QJsonValue& value : fixture.value(QStringLiteral("publicAccounts")).toArray()) {
+            const QJsonObject account = value.toObject();
+            insertAccount.reset();
+            insertAccount.bind(1, std::int64_t(account.value(QStringLiteral("id")).toInteger()));
+            insertAccount.bind(2, std::int64_t(schoolId));
+            insertAccount.bind(3, utf8(account.value(QStringLiteral("name")).toString()));
+            insertAccount.bind(4, utf8(account.value(QStringLiteral("signature")).toString()));
+            insertAccount.bind(5, utf8(account.value(QStringLiteral("avatarURL")).toString()));
+            insertAccount.exec();
         }
         SQLite::Statement insertSetting(*m_db,
                                         "INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)");
@@ -434,6 +471,38 @@ QString DevStore::setting(const QString& key) const
     SQLite::Statement q(*m_db, "SELECT value FROM settings WHERE key = ?");
     q.bind(1, utf8(key));
     return q.executeStep() ? text(q.getColumn(0)) : QString();
+}
+
+namespace {
+
+DevPublicAccount publicAccountFromRow(SQLite::Statement& q)
+{
+    return {q.getColumn(0).getInt64(), text(q.getColumn(1)), text(q.getColumn(2)),
+            text(q.getColumn(3))};
+}
+
+} // namespace
+
+QList<DevPublicAccount> DevStore::publicAccountsOf(qint64 userId) const
+{
+    SQLite::Statement q(*m_db, R"(SELECT id, name, signature, avatar_url FROM public_accounts
+        WHERE school_id IN (SELECT c.school_id FROM user_classes m JOIN classes c
+        ON c.id = m.class_id WHERE m.user_id = ?) ORDER BY id)");
+    q.bind(1, std::int64_t(userId));
+    QList<DevPublicAccount> accounts;
+    while (q.executeStep())
+        accounts << publicAccountFromRow(q);
+    return accounts;
+}
+
+std::optional<DevPublicAccount> DevStore::publicAccount(qint64 accountId) const
+{
+    SQLite::Statement q(*m_db,
+                        "SELECT id, name, signature, avatar_url FROM public_accounts WHERE id = ?");
+    q.bind(1, std::int64_t(accountId));
+    if (!q.executeStep())
+        return std::nullopt;
+    return publicAccountFromRow(q);
 }
 
 std::optional<DevLastLogin> DevStore::recordLogin(qint64 userId, const QString& deviceId,

@@ -30,6 +30,22 @@ struct DevUser {
     qint32 relation = 0;
     qint32 exp = 0;
     qint32 level = 0;
+
+    //! How the service names the account to other people (devShownName).
+    QString shownName() const;
+};
+
+//! How the service names an account to other people: a parent (role 2) by the name, which is the
+//! child's, and the relation to the child ("李明" + "妈妈"), as the client names a parent who likes
+//! a topic; a teacher by the name. The account's own records carry the name alone.
+QString devShownName(qint8 role, const QString& name, qint32 relation);
+
+//! A public account: a sender of articles that every member of a school follows.
+struct DevPublicAccount {
+    qint64 accountId = 0;
+    QString name;
+    QString signature;
+    QString avatarURL;
 };
 
 //! A teacher's teaching record: school, led class, taught class, subject.
@@ -89,6 +105,9 @@ public:
     //! The accounts of every class of a school, by id, each once.
     QList<qint64> schoolMembers(qint64 schoolId) const;
     QString setting(const QString& key) const;
+    //! The public accounts the user follows (those of the schools of the user's classes), by id.
+    QList<DevPublicAccount> publicAccountsOf(qint64 userId) const;
+    std::optional<DevPublicAccount> publicAccount(qint64 accountId) const;
 
     //! The previous sign-in (none for a first one), then records this one.
     std::optional<DevLastLogin> recordLogin(qint64 userId, const QString& deviceId, qint64 nowMs);

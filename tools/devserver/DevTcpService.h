@@ -95,6 +95,10 @@ public:
     //! An address given as a path alone, made absolute on the HTTP side; others as they are.
     QString httpAddress(const QString& address) const;
 
+Q_SIGNALS:
+    //! A connection signed in as the user (after the login reply is on its way).
+    void userSignedIn(qint64 userId);
+
 private:
     DevStore& m_store;
     QString m_httpBase;

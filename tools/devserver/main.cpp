@@ -51,7 +51,8 @@ int main(int argc, char* argv[])
                       QStringLiteral("HTTP API port (0 picks a free one)"), QStringLiteral("port"),
                       QStringLiteral("0")});
     parser.addOption({QStringLiteral("pictures"),
-                      QStringLiteral("folder whose pictures the HTTP side serves under /pictures/"),
+                      QStringLiteral("folder whose pictures the HTTP side serves under "
+                                     "/pictures/, before its own demo pictures"),
                       QStringLiteral("dir")});
     parser.addOption({QStringLiteral("partner-port"),
                       QStringLiteral("photo-question partner port (0 picks a free one)"),
@@ -138,6 +139,8 @@ int main(int argc, char* argv[])
     }
 
     DevTcpService tcp(store);
+    QObject::connect(&tcp, &DevTcpService::userSignedIn, &tcp,
+                     [&tcp](qint64 userId) { postLaterComments(tcp, userId); });
     DevFaults& faults = tcp.faults();
     if (parser.isSet(QStringLiteral("drop-after-frames"))
         && !faults.parseDrop(parser.value(QStringLiteral("drop-after-frames"))))
@@ -194,7 +197,10 @@ int main(int argc, char* argv[])
         });
     http.setMediaSource([&store](const QString& name) { return chatMedia(store, name); });
     http.setBoardFiles([&store](const QString& name) { return boardFile(store, name); });
-    http.setShareSink([&store](const QJsonObject& share) { recordShare(store, share); });
+    http.setShareSink([&store, &tcp](const QJsonObject& share) {
+        recordShare(store, share);
+        postSharedTopic(tcp, share);
+    });
     http.setRefuseShares(parser.isSet(QStringLiteral("refuse-shares")));
     if (http.listen(quint16(httpPort)) == 0)
         return fail(QStringLiteral("HTTP API could not listen"), 1);

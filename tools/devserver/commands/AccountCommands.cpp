@@ -111,6 +111,7 @@ void login(DevSession& session, QEVMessagePacket& request)
     // A device that has not signed in to this account before downloads the address book whole.
     reply.appendByte(!last || last->deviceId != deviceId ? 1 : 0);
     session.send(std::move(reply));
+    Q_EMIT session.service().userSignedIn(userId);
 }
 
 void heartbeat(DevSession& session, QEVMessagePacket&)

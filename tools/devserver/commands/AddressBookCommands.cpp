@@ -40,6 +40,7 @@ constexpr qint64 kRelationBase = 100000000LL;
 struct Contact {
     qint64 userId = 0;
     int role = 0;
+    //! As others see it (devShownName).
     QString name;
     int sex = 0;
     QString birthday;
@@ -52,14 +53,15 @@ struct Contact {
 };
 
 constexpr const char* kContactColumns = R"(SELECT u.id, u.role, u.name, u.sex, u.birthday,
-    u.level, u.signature, u.phone, u.avatar_url, u.child_name, u.child_sex )";
+    u.level, u.signature, u.phone, u.avatar_url, u.child_name, u.child_sex, u.relation )";
 
 Contact contactFromRow(SQLite::Statement& q)
 {
     Contact c;
     c.userId = q.getColumn(0).getInt64();
     c.role = q.getColumn(1).getInt();
-    c.name = QString::fromStdString(q.getColumn(2).getString());
+    c.name = devShownName(qint8(c.role), QString::fromStdString(q.getColumn(2).getString()),
+                          q.getColumn(11).getInt());
     c.sex = q.getColumn(3).getInt();
     c.birthday = QString::fromStdString(q.getColumn(4).getString());
     c.level = q.getColumn(5).getInt();
@@ -251,7 +253,7 @@ void appendParent(QEVMessagePacket& p, SQLite::Database& db, const BookEntry& e)
     p.appendByte(2);                          // parent type
     p.appendByte(0);                          // state
     appendPersonFields(p, e);
-    p.appendUTF8String(QString());            // child's avatar
+    p.appendUTF8String(e.person.avatarURL);   // a parent shows the child's picture
     p.appendByte(1);                          // the child's details follow
     p.appendLong(0);
     p.appendUTF8String(e.person.childName);
@@ -261,9 +263,24 @@ void appendParent(QEVMessagePacket& p, SQLite::Database& db, const BookEntry& e)
     p.appendByte(0);
 }
 
-//! The record lists of a download or push: teachers, parents, no public accounts, and the
-//! relation ids dropped.
+//! A public account the owner follows, as preset and visible.
+void appendPublicAccount(QEVMessagePacket& p, qint64 ownerId, const DevPublicAccount& account)
+{
+    p.appendByte(1);
+    p.appendLong(contactRelationId(ownerId, account.accountId));
+    p.appendLong(account.accountId);
+    p.appendUTF8String(account.avatarURL);
+    p.appendUTF8String(account.name);
+    p.appendUTF8String(QEVPinyin::pinyinWithHanzi(account.name));
+    p.appendUTF8String(account.signature);
+    p.appendByte(1); // visible
+    p.appendByte(1); // preset
+}
+
+//! The record lists of a download or push: teachers, parents, public accounts, and the relation
+//! ids dropped.
 void appendBook(QEVMessagePacket& p, SQLite::Database& db, const QList<BookEntry>& entries,
+                qint64 ownerId = 0, const QList<DevPublicAccount>& accounts = {},
                 const QList<qint64>& dropped = {})
 {
     QList<BookEntry> teachers;
@@ -276,7 +293,9 @@ void appendBook(QEVMessagePacket& p, SQLite::Database& db, const QList<BookEntry
     p.appendInt(qint32(parents.size()));
     for (const BookEntry& e : std::as_const(parents))
         appendParent(p, db, e);
-    p.appendInt(0); // public accounts
+    p.appendInt(qint32(accounts.size()));
+    for (const DevPublicAccount& account : accounts)
+        appendPublicAccount(p, ownerId, account);
     p.appendInt(qint32(dropped.size()));
     for (const qint64 id : dropped)
         p.appendLong(id);
@@ -292,11 +311,16 @@ void contacts(DevSession& session, QEVMessagePacket& request)
     }
     SQLite::Database& db = session.store().database();
     // The local service keeps no change log: an incremental download has nothing to send.
-    QList<BookEntry> book = synType == 2 ? bookOf(db, session.userId()) : QList<BookEntry>();
+    const bool whole = synType == 2;
+    QList<BookEntry> book = whole ? bookOf(db, session.userId()) : QList<BookEntry>();
     for (BookEntry& entry : book)
         entry.person.avatarURL = session.service().httpAddress(entry.person.avatarURL);
+    QList<DevPublicAccount> accounts =
+        whole ? session.store().publicAccountsOf(session.userId()) : QList<DevPublicAccount>();
+    for (DevPublicAccount& account : accounts)
+        account.avatarURL = session.service().httpAddress(account.avatarURL);
     QEVMessagePacket reply = DevSession::reply(kContactsReply);
-    appendBook(reply, db, book);
+    appendBook(reply, db, book, session.userId(), accounts);
     session.send(std::move(reply));
 }
 
@@ -452,7 +476,8 @@ void pushContactChange(DevTcpService& service, qint64 ownerId, qint64 contactId)
         return; // the next full download brings it
     SQLite::Database& db = service.store().database();
     QList<BookEntry> change;
-    for (const BookEntry& e : bookOf(db, ownerId)) {
+    for (BookEntry e : bookOf(db, ownerId)) {
+        e.person.avatarURL = service.httpAddress(e.person.avatarURL);
         if (e.person.userId == contactId)
             change << e;
     }

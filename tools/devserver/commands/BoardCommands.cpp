@@ -9,9 +9,11 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTimer>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace falen::devserver {
@@ -48,6 +50,9 @@ constexpr int kSyncChanged = 1;
 constexpr int kSyncDeleted = 2;
 constexpr qint32 kRoleMember = 1;
 constexpr qint32 kRoleManager = 2;
+// Topic kinds of a shared page: a public page, or a page of a web application.
+constexpr int kPublicShareTopic = 8;
+constexpr int kAppShareTopic = 9;
 
 void ensureSchema(SQLite::Database& db)
 {
@@ -73,6 +78,9 @@ void ensureSchema(SQLite::Database& db)
         CREATE TABLE IF NOT EXISTS homepage_covers (user_id INTEGER PRIMARY KEY,
             url TEXT NOT NULL);
         CREATE TABLE IF NOT EXISTS board_files (name TEXT PRIMARY KEY, bytes BLOB NOT NULL);
+        CREATE TABLE IF NOT EXISTS board_later_comments (id INTEGER PRIMARY KEY AUTOINCREMENT,
+            topic_id INTEGER NOT NULL, author INTEGER NOT NULL, content TEXT NOT NULL,
+            delay_ms INTEGER NOT NULL, scheduled INTEGER NOT NULL DEFAULT 0);
     )");
 }
 
@@ -159,6 +167,133 @@ const char* topicRange(int mode)
 qint64 anchorOf(int mode, qint64 topicId)
 {
     return mode != kNewer && topicId <= 0 ? std::numeric_limits<qint64>::max() : topicId;
+}
+
+//! A topic as it is stored; pictures are added with insertPicture.
+struct NewTopic {
+    qint64 forumId = 0;
+    qint64 author = 0;
+    int type = 1;
+    QString content;
+    QString title;
+    qint32 filetype = 0;
+    QString fileformat;
+    QString url;
+    qint64 timeMs = 0;
+};
+
+qint64 insertTopic(SQLite::Database& db, const NewTopic& topic)
+{
+    SQLite::Statement insert(db, R"(INSERT INTO board_topics (forum_id, author, type, content,
+        title, filetype, fileformat, url, time_ms) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?))");
+    insert.bind(1, std::int64_t(topic.forumId));
+    insert.bind(2, std::int64_t(topic.author));
+    insert.bind(3, topic.type);
+    insert.bind(4, utf8(topic.content));
+    insert.bind(5, utf8(topic.title));
+    insert.bind(6, topic.filetype);
+    insert.bind(7, utf8(topic.fileformat));
+    insert.bind(8, utf8(topic.url));
+    insert.bind(9, std::int64_t(topic.timeMs));
+    insert.exec();
+    return db.getLastInsertRowid();
+}
+
+void insertPicture(SQLite::Database& db, qint64 topicId, int position, const QString& thumb,
+                   const QString& full)
+{
+    SQLite::Statement picture(db, R"(INSERT INTO board_pictures (topic_id, position, thumb,
+        full_url) VALUES (?, ?, ?, ?))");
+    picture.bind(1, std::int64_t(topicId));
+    picture.bind(2, position);
+    picture.bind(3, utf8(thumb));
+    picture.bind(4, utf8(full));
+    picture.exec();
+}
+
+//! The other members of the board hear of a new topic (0x4128).
+void tellMembersOfTopic(DevTcpService& service, qint64 forumId, qint64 topicId, qint64 author)
+{
+    QEVMessagePacket notice = DevSession::reply(kTopicNotice);
+    notice.appendLong(forumId);
+    notice.appendLong(topicId);
+    for (const qint64 member : service.store().classMembers(forumId)) {
+        if (member != author)
+            deliverBoardNotice(service, member, notice, topicId);
+    }
+}
+
+//! A comment on a topic, or an answer to one of its comments (`repliedId`).
+struct NewComment {
+    qint64 topicId = 0;
+    qint64 author = 0;
+    qint64 repliedId = 0;
+    QString content;
+    qint64 timeMs = 0;
+};
+
+//! The author of the comment a new one answers; 0 for none.
+qint64 replierOf(SQLite::Database& db, qint64 repliedId)
+{
+    if (repliedId <= 0)
+        return 0;
+    SQLite::Statement replied(db, "SELECT author FROM board_comments WHERE id = ?");
+    replied.bind(1, std::int64_t(repliedId));
+    return replied.executeStep() ? replied.getColumn(0).getInt64() : 0;
+}
+
+qint64 insertComment(SQLite::Database& db, const NewComment& comment)
+{
+    SQLite::Statement insert(db, R"(INSERT INTO board_comments (topic_id, author, reply_id,
+        replier, content, time_ms) VALUES (?, ?, ?, ?, ?, ?))");
+    insert.bind(1, std::int64_t(comment.topicId));
+    insert.bind(2, std::int64_t(comment.author));
+    insert.bind(3, std::int64_t(comment.repliedId));
+    insert.bind(4, std::int64_t(replierOf(db, comment.repliedId)));
+    insert.bind(5, utf8(comment.content));
+    insert.bind(6, std::int64_t(comment.timeMs));
+    insert.exec();
+    return db.getLastInsertRowid();
+}
+
+//! The topic's author, and the author of the comment answered, hear of a new comment (0x4127).
+void tellOfComment(DevTcpService& service, const NewComment& comment, qint64 commentId)
+{
+    SQLite::Database& db = service.store().database();
+    SQLite::Statement topic(db,
+                            "SELECT author, content, forum_id FROM board_topics WHERE id = ?");
+    topic.bind(1, std::int64_t(comment.topicId));
+    if (!topic.executeStep())
+        return;
+    const qint64 topicAuthor = topic.getColumn(0).getInt64();
+    const qint64 replier = replierOf(db, comment.repliedId);
+    SQLite::Statement firstPicture(db, R"(SELECT thumb FROM board_pictures WHERE topic_id = ?
+        ORDER BY position LIMIT 1)");
+    firstPicture.bind(1, std::int64_t(comment.topicId));
+    const bool withPicture = firstPicture.executeStep();
+    const qint64 noticeOwner = replier ? replier : topicAuthor;
+    QEVMessagePacket notice = DevSession::reply(kCommentNotice);
+    notice.appendLong(comment.author);
+    notice.appendUTF8String(DevSupport::userName(service, comment.author));
+    notice.appendUTF8String(DevSupport::userAvatar(service, comment.author));
+    notice.appendLong(topic.getColumn(2).getInt64());
+    notice.appendLong(comment.topicId);
+    notice.appendByte(withPicture ? 1 : 0);
+    notice.appendUTF8String(withPicture ? service.httpAddress(text(firstPicture.getColumn(0)))
+                                        : text(topic.getColumn(1)));
+    notice.appendLong(comment.repliedId);
+    notice.appendLong(noticeOwner);
+    notice.appendUTF8String(DevSupport::userName(service, noticeOwner));
+    notice.appendLong(commentId);
+    notice.appendUTF8String(comment.content);
+    notice.appendLong(comment.timeMs);
+    QList<qint64> told{topicAuthor};
+    if (replier && replier != topicAuthor)
+        told << replier;
+    for (const qint64 userId : told) {
+        if (userId != comment.author)
+            deliverBoardNotice(service, userId, notice, commentId);
+    }
 }
 
 // The signed-in user's boards: one per class, with its cover and the user's role on it.
@@ -311,7 +446,7 @@ bool appendFullTopic(DevSession& session, QEVMessagePacket& out, qint64 topicId)
     out.appendUTF8String(text(topic.getColumn(5)));
     out.appendInt(topic.getColumn(6).getInt());
     out.appendUTF8String(text(topic.getColumn(7)));
-    out.appendUTF8String(text(topic.getColumn(8)));
+    out.appendUTF8String(session.service().httpAddress(text(topic.getColumn(8))));
     return true;
 }
 
@@ -366,38 +501,23 @@ void publishTopic(DevSession& session, QEVMessagePacket& request)
     }
     SQLite::Database& db = session.store().database();
     SQLite::Transaction transaction(db);
-    SQLite::Statement insert(db, R"(INSERT INTO board_topics (forum_id, author, type, content,
-        time_ms) VALUES (?, ?, ?, ?, ?))");
-    insert.bind(1, std::int64_t(forumId));
-    insert.bind(2, std::int64_t(session.userId()));
-    insert.bind(3, type);
-    insert.bind(4, utf8(content));
-    insert.bind(5, std::int64_t(nowMs()));
-    insert.exec();
-    const qint64 topicId = db.getLastInsertRowid();
-    SQLite::Statement picture(db, R"(INSERT INTO board_pictures (topic_id, position, thumb,
-        full_url) VALUES (?, ?, ?, ?))");
+    NewTopic topic;
+    topic.forumId = forumId;
+    topic.author = session.userId();
+    topic.type = type;
+    topic.content = content;
+    topic.timeMs = nowMs();
+    const qint64 topicId = insertTopic(db, topic);
     for (int i = 0; i < pictures.size(); ++i) {
         const QString suffix = suffixes.value(i, QStringLiteral("webp"));
         const QString stem = QStringLiteral("%1-%2").arg(topicId).arg(i);
-        picture.reset();
-        picture.bind(1, std::int64_t(topicId));
-        picture.bind(2, i);
-        picture.bind(3, utf8(keepFile(db, QStringLiteral("thumb-") + stem, suffix, pictures.at(i))));
-        picture.bind(4, utf8(keepFile(db, QStringLiteral("picture-") + stem, suffix,
-                                      pictures.at(i))));
-        picture.exec();
+        insertPicture(db, topicId, i,
+                      keepFile(db, QStringLiteral("thumb-") + stem, suffix, pictures.at(i)),
+                      keepFile(db, QStringLiteral("picture-") + stem, suffix, pictures.at(i)));
     }
     transaction.commit();
     session.send(DevSession::reply(kPublishTopicReply));
-
-    QEVMessagePacket notice = DevSession::reply(kTopicNotice);
-    notice.appendLong(forumId);
-    notice.appendLong(topicId);
-    for (const qint64 member : session.store().classMembers(forumId)) {
-        if (member != session.userId())
-            deliverBoardNotice(session.service(), member, notice, topicId);
-    }
+    tellMembersOfTopic(session.service(), forumId, topicId, session.userId());
 }
 
 void publishComment(DevSession& session, QEVMessagePacket& request)
@@ -408,74 +528,24 @@ void publishComment(DevSession& session, QEVMessagePacket& request)
     const QString content = request.readUTF8String();
     if (!requireSignIn(session, kPublishCommentReply))
         return;
-    SQLite::Database& db = session.store().database();
-    SQLite::Statement topic(db,
-                            "SELECT author, content, forum_id FROM board_topics WHERE id = ?");
-    topic.bind(1, std::int64_t(topicId));
-    if (!topic.executeStep()) {
+    const std::optional<qint64> board = topicBoard(session.store().database(), topicId);
+    if (!board) {
         session.send(DevSession::failure(kPublishCommentReply, 1, QStringLiteral("帖子不存在")));
         return;
     }
-    const qint64 forumId = topic.getColumn(2).getInt64();
-    if (!requireClassMember(session, forumId, kPublishCommentReply))
+    if (!requireClassMember(session, *board, kPublishCommentReply))
         return;
     if (DevSupport::containsBannedWord(session, content)) {
         session.send(DevSession::failure(kPublishCommentReply, kBannedWord,
                                          QStringLiteral("内容包含敏感词")));
         return;
     }
-    const qint64 topicAuthor = topic.getColumn(0).getInt64();
-    const QString topicText = text(topic.getColumn(1));
-    qint64 replier = 0;
-    if (repliedId > 0) {
-        SQLite::Statement replied(db, "SELECT author FROM board_comments WHERE id = ?");
-        replied.bind(1, std::int64_t(repliedId));
-        if (replied.executeStep())
-            replier = replied.getColumn(0).getInt64();
-    }
-    const qint64 time = nowMs();
-    SQLite::Statement insert(db, R"(INSERT INTO board_comments (topic_id, author, reply_id,
-        replier, content, time_ms) VALUES (?, ?, ?, ?, ?, ?))");
-    insert.bind(1, std::int64_t(topicId));
-    insert.bind(2, std::int64_t(session.userId()));
-    insert.bind(3, std::int64_t(repliedId));
-    insert.bind(4, std::int64_t(replier));
-    insert.bind(5, utf8(content));
-    insert.bind(6, std::int64_t(time));
-    insert.exec();
-    const qint64 commentId = db.getLastInsertRowid();
+    const NewComment comment{topicId, session.userId(), repliedId, content, nowMs()};
+    const qint64 commentId = insertComment(session.store().database(), comment);
     QEVMessagePacket reply = DevSession::reply(kPublishCommentReply);
     reply.appendLong(commentId);
     session.send(std::move(reply));
-
-    SQLite::Statement firstPicture(db, R"(SELECT thumb FROM board_pictures WHERE topic_id = ?
-        ORDER BY position LIMIT 1)");
-    firstPicture.bind(1, std::int64_t(topicId));
-    const bool withPicture = firstPicture.executeStep();
-    const qint64 noticeOwner = replier ? replier : topicAuthor;
-    QEVMessagePacket notice = DevSession::reply(kCommentNotice);
-    notice.appendLong(session.userId());
-    notice.appendUTF8String(DevSupport::userName(session, session.userId()));
-    notice.appendUTF8String(DevSupport::userAvatar(session, session.userId()));
-    notice.appendLong(forumId);
-    notice.appendLong(topicId);
-    notice.appendByte(withPicture ? 1 : 0);
-    notice.appendUTF8String(withPicture
-                                ? session.service().httpAddress(text(firstPicture.getColumn(0)))
-                                : topicText);
-    notice.appendLong(repliedId);
-    notice.appendLong(noticeOwner);
-    notice.appendUTF8String(DevSupport::userName(session, noticeOwner));
-    notice.appendLong(commentId);
-    notice.appendUTF8String(content);
-    notice.appendLong(time);
-    QList<qint64> told{topicAuthor};
-    if (replier && replier != topicAuthor)
-        told << replier;
-    for (const qint64 userId : told) {
-        if (userId != session.userId())
-            deliverBoardNotice(session.service(), userId, notice, commentId);
-    }
+    tellOfComment(session.service(), comment, commentId);
 }
 
 void like(DevSession& session, QEVMessagePacket& request)
@@ -628,35 +698,118 @@ std::optional<QByteArray> boardFile(DevStore& store, const QString& name)
     return QByteArray(static_cast<const char*>(bytes.getBlob()), bytes.getBytes());
 }
 
+namespace {
+
+// A seeded topic's comments and likes come after it, some minutes apart, never in the future.
+qint64 afterTopic(qint64 topicMs, int step, qint64 now)
+{
+    return std::min(now - 60000, topicMs + qint64(step + 1) * 7 * 60000);
+}
+
+// The comments of a seeded topic: {"from", "text", "replyTo": index of the comment answered}.
+bool seedComments(DevStore& store, qint64 topicId, qint64 topicMs, const QJsonArray& comments,
+                  qint64 now, QString* error)
+{
+    QList<qint64> ids;
+    for (const QJsonValue& value : comments) {
+        const QJsonObject c = value.toObject();
+        const qint64 author = c.value(QStringLiteral("from")).toInteger();
+        const qsizetype replyTo = c.value(QStringLiteral("replyTo")).toInt(-1);
+        if (!store.userById(author) || replyTo >= ids.size()) {
+            if (error)
+                *error = QStringLiteral("boardTopics: a comment of topic %1 names an unknown "
+                                        "account or comment")
+                             .arg(topicId);
+            return false;
+        }
+        ids << insertComment(store.database(),
+                             {topicId, author, replyTo >= 0 ? ids.at(replyTo) : 0,
+                              c.value(QStringLiteral("text")).toString(),
+                              afterTopic(topicMs, int(ids.size()), now)});
+    }
+    return true;
+}
+
+} // namespace
+
 bool seedBoardsFromFixture(DevStore& store, const QJsonObject& fixture, QString* error)
 {
-    const QJsonArray topics = fixture.value(QStringLiteral("boardTopics")).toArray();
-    if (topics.isEmpty())
-        return true;
     try {
         SQLite::Database& db = store.database();
         ensureSchema(db);
         SQLite::Transaction transaction(db);
-        SQLite::Statement insert(db, R"(INSERT INTO board_topics (forum_id, author, type, content,
-            title, filetype, fileformat, url, time_ms) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?))");
-        for (const QJsonValue& value : topics) {
-            const QJsonObject topic = value.toObject();
-            const auto text = [&topic](const char* key) {
-                return utf8(topic.value(QLatin1String(key)).toString());
+        // Covers a manager changed in a kept state stay as they were changed.
+        SQLite::Statement cover(db, "INSERT OR IGNORE INTO board_covers (forum_id, url) "
+                                    "VALUES (?, ?)");
+        for (const QJsonValue& value : fixture.value(QStringLiteral("classes")).toArray()) {
+            const QJsonObject c = value.toObject();
+            if (!c.contains(QStringLiteral("cover")))
+                continue;
+            cover.reset();
+            cover.bind(1, std::int64_t(c.value(QStringLiteral("id")).toInteger()));
+            cover.bind(2, utf8(c.value(QStringLiteral("cover")).toString()));
+            cover.exec();
+        }
+        // A kept state already has its topics.
+        if (db.execAndGet("SELECT COUNT(*) FROM board_topics").getInt64() > 0) {
+            transaction.commit();
+            return true;
+        }
+        const qint64 now = nowMs();
+        for (const QJsonValue& value : fixture.value(QStringLiteral("boardTopics")).toArray()) {
+            const QJsonObject t = value.toObject();
+            const auto text = [&t](const char* key) {
+                return t.value(QLatin1String(key)).toString();
             };
-            insert.reset();
-            insert.bind(1, std::int64_t(topic.value(QStringLiteral("class")).toInteger()));
-            insert.bind(2, std::int64_t(topic.value(QStringLiteral("from")).toInteger()));
-            insert.bind(3, topic.value(QStringLiteral("type")).toInt(1));
-            insert.bind(4, text("text"));
-            insert.bind(5, text("title"));
-            insert.bind(6, topic.value(QStringLiteral("filetype")).toInt());
-            insert.bind(7, text("fileformat"));
-            insert.bind(8, text("url"));
-            insert.bind(9, std::int64_t(nowMs()
-                                        - topic.value(QStringLiteral("minutesAgo")).toInteger()
-                                              * 60000));
-            insert.exec();
+            NewTopic topic;
+            topic.forumId = t.value(QStringLiteral("class")).toInteger();
+            topic.author = t.value(QStringLiteral("from")).toInteger();
+            topic.type = t.value(QStringLiteral("type")).toInt(1);
+            topic.content = text("text");
+            topic.title = text("title");
+            topic.filetype = t.value(QStringLiteral("filetype")).toInt();
+            topic.fileformat = text("fileformat");
+            topic.url = text("url");
+            topic.timeMs = now - t.value(QStringLiteral("minutesAgo")).toInteger() * 60000;
+            if (!store.isClassMember(topic.author, topic.forumId)) {
+                if (error)
+                    *error = QStringLiteral("boardTopics: account %1 is no member of class %2")
+                                 .arg(topic.author)
+                                 .arg(topic.forumId);
+                return false;
+            }
+            const qint64 topicId = insertTopic(db, topic);
+            // The service does not scale pictures: a picture is its own thumbnail.
+            int position = 0;
+            for (const QJsonValue& picture : t.value(QStringLiteral("pictures")).toArray()) {
+                insertPicture(db, topicId, position, picture.toString(), picture.toString());
+                ++position;
+            }
+            if (!seedComments(store, topicId, topic.timeMs,
+                              t.value(QStringLiteral("comments")).toArray(), now, error))
+                return false;
+            SQLite::Statement like(db, "INSERT OR IGNORE INTO board_likes (topic_id, author, "
+                                       "time_ms) VALUES (?, ?, ?)");
+            int step = 0;
+            for (const QJsonValue& liker : t.value(QStringLiteral("likes")).toArray()) {
+                like.reset();
+                like.bind(1, std::int64_t(topicId));
+                like.bind(2, std::int64_t(liker.toInteger()));
+                like.bind(3, std::int64_t(afterTopic(topic.timeMs, step++, now)));
+                like.exec();
+            }
+            const QJsonObject later = t.value(QStringLiteral("laterComment")).toObject();
+            if (!later.isEmpty()) {
+                SQLite::Statement keep(db, R"(INSERT INTO board_later_comments (topic_id, author,
+                    content, delay_ms) VALUES (?, ?, ?, ?))");
+                keep.bind(1, std::int64_t(topicId));
+                keep.bind(2, std::int64_t(later.value(QStringLiteral("from")).toInteger()));
+                keep.bind(3, utf8(later.value(QStringLiteral("text")).toString()));
+                keep.bind(4, std::int64_t(
+                                 later.value(QStringLiteral("afterSignInSeconds")).toInteger()
+                                 * 1000));
+                keep.exec();
+            }
         }
         transaction.commit();
     } catch (const SQLite::Exception& e) {
@@ -665,6 +818,51 @@ bool seedBoardsFromFixture(DevStore& store, const QJsonObject& fixture, QString*
         return false;
     }
     return true;
+}
+
+void postLaterComments(DevTcpService& service, qint64 userId)
+{
+    SQLite::Database& db = service.store().database();
+    ensureSchema(db);
+    SQLite::Statement q(db, R"(SELECT l.id, l.topic_id, l.author, l.content, l.delay_ms
+        FROM board_later_comments l JOIN board_topics t ON t.id = l.topic_id
+        WHERE t.author = ? AND l.scheduled = 0 ORDER BY l.id)");
+    q.bind(1, std::int64_t(userId));
+    SQLite::Statement scheduled(db, "UPDATE board_later_comments SET scheduled = 1 WHERE id = ?");
+    while (q.executeStep()) {
+        // Scheduled once: a sign-in on another connection, or in a later run, waits for nothing.
+        scheduled.reset();
+        scheduled.bind(1, q.getColumn(0).getInt64());
+        scheduled.exec();
+        NewComment comment{q.getColumn(1).getInt64(), q.getColumn(2).getInt64(), 0,
+                           text(q.getColumn(3)), 0};
+        QTimer::singleShot(q.getColumn(4).getInt64(), &service, [&service, comment]() mutable {
+            comment.timeMs = nowMs();
+            tellOfComment(service, comment, insertComment(service.store().database(), comment));
+        });
+    }
+}
+
+void postSharedTopic(DevTcpService& service, const QJsonObject& share)
+{
+    const auto field = [&share](const char* key) { return share.value(QLatin1String(key)).toString(); };
+    const qint64 userId = field("userId").toLongLong();
+    SQLite::Database& db = service.store().database();
+    ensureSchema(db);
+    for (const QString& board : field("forumId").split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        NewTopic topic;
+        topic.forumId = board.trimmed().toLongLong();
+        // A share reaches only the boards of the sharer's own classes.
+        if (!service.store().isClassMember(userId, topic.forumId))
+            continue;
+        topic.author = userId;
+        topic.type = field("type") == QLatin1String("appShare") ? kAppShareTopic : kPublicShareTopic;
+        topic.content = field("content");
+        topic.title = field("title");
+        topic.url = field("url");
+        topic.timeMs = nowMs();
+        tellMembersOfTopic(service, topic.forumId, insertTopic(db, topic), userId);
+    }
 }
 
 QString keepReceivedFile(DevStore& store, const QString& stem, const QString& suffix,

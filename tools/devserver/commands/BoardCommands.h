@@ -19,9 +19,25 @@ class DevStore;
 //! cover; members only what they wrote.
 void registerBoardCommands(DevCommandTable& table);
 
-//! Topics the fixture's "boardTopics" puts on boards beforehand: class, from, type, text, and
-//! for cards title, url, filetype, fileformat; minutesAgo dates them.
+//! What the fixture puts on the boards beforehand, into a state that has no topics yet: the
+//! classes' "cover", and "boardTopics": {"class", "from", "type", "text", for cards "title",
+//! "url", "filetype", "fileformat"; "minutesAgo"; "pictures" (addresses, each its own thumbnail);
+//! "comments": [{"from", "text", "replyTo": the index of an earlier comment}]; "likes": [user
+//! ids]; "laterComment": {"from", "text", "afterSignInSeconds"}, posted that long after the
+//! topic's author signs in}. False with the reason for an author outside the class.
 bool seedBoardsFromFixture(DevStore& store, const QJsonObject& fixture, QString* error);
+
+class DevTcpService;
+
+//! Posts the later comments on the user's topics that are still to come, each its delay after
+//! now (the user's sign-in), telling the user as any comment does. Each is posted once per
+//! state.
+void postLaterComments(DevTcpService& service, qint64 userId);
+
+//! An accepted share (DevHttpService::setShareSink) becomes a topic of each of the sharer's boards
+//! it names: a public page (type 8) or a web application's page (type 9) with the comment, title
+//! and address, which the other members hear of.
+void postSharedTopic(DevTcpService& service, const QJsonObject& share);
 
 //! The bytes of a received picture or cover by its name under DevHttpService::kBoardFilesPath.
 std::optional<QByteArray> boardFile(DevStore& store, const QString& name);

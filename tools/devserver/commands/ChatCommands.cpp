@@ -88,6 +88,9 @@ void ensureSchema(SQLite::Database& db)
             message_id INTEGER NOT NULL, time_ms INTEGER NOT NULL,
             PRIMARY KEY (sender, device, client_id, tip));
         CREATE INDEX IF NOT EXISTS chat_sends_time ON chat_sends (time_ms);
+        CREATE TABLE IF NOT EXISTS chat_quick_asks (message_id INTEGER PRIMARY KEY);
+        CREATE TABLE IF NOT EXISTS quick_replies (copy_id INTEGER PRIMARY KEY,
+            content TEXT NOT NULL);
     )");
 }
 
@@ -130,8 +133,9 @@ using StoredMessage = DevMessageRecord;
 
 std::optional<StoredMessage> messageById(SQLite::Database& db, qint64 id)
 {
-    SQLite::Statement q(db, R"(SELECT id, sender, session_type, session_id, kind, length, time_ms,
-        content, silent FROM chat_messages WHERE id = ?)");
+    SQLite::Statement q(db, R"(SELECT m.id, m.sender, m.session_type, m.session_id, m.kind,
+        m.length, m.time_ms, m.content, m.silent, a.message_id IS NOT NULL FROM chat_messages m
+        LEFT JOIN chat_quick_asks a ON a.message_id = m.id WHERE m.id = ?)");
     q.bind(1, std::int64_t(id));
     if (!q.executeStep())
         return std::nullopt;
@@ -146,17 +150,40 @@ std::optional<StoredMessage> messageById(SQLite::Database& db, qint64 id)
     m.content = QByteArray(static_cast<const char*>(q.getColumn(7).getBlob()),
                            q.getColumn(7).getBytes());
     m.silent = q.getColumn(8).getInt() != 0;
+    m.reply = q.getColumn(9).getInt() ? 0 : -1;
     return m;
 }
 
 // Kinds whose bytes the service keeps as files and replaces by their addresses.
 constexpr qint32 kPictureBit = 2;
 constexpr qint32 kVoiceBit = 4;
+// A news message: its content is the JSON text of its articles.
+constexpr qint32 kNewsKind = 32;
+
+// A news message's articles name their pictures and pages as paths on the HTTP side; they go out
+// as addresses of this start's HTTP port.
+QByteArray newsAddresses(const DevTcpService& service, const QByteArray& content)
+{
+    QJsonObject news = QJsonDocument::fromJson(content).object();
+    if (news.isEmpty())
+        return content;
+    QJsonArray articles = news.value(QStringLiteral("articles")).toArray();
+    for (QJsonValueRef value : articles) {
+        QJsonObject article = value.toObject();
+        for (const QString& key : {QStringLiteral("picUrl"), QStringLiteral("url")})
+            article.insert(key, service.httpAddress(article.value(key).toString()));
+        value = article;
+    }
+    news.insert(QStringLiteral("articles"), articles);
+    return QJsonDocument(news).toJson(QJsonDocument::Compact);
+}
 
 // Stored media contents are paths on the HTTP side ("/media/NAME", a picture as its thumbnail,
 // "#" and the full size); each goes out as an address of this start's HTTP port.
 QByteArray mediaAddresses(const DevTcpService& service, const StoredMessage& m)
 {
+    if (m.kind == kNewsKind)
+        return newsAddresses(service, m.content);
     if (!(m.kind & (kPictureBit | kVoiceBit)) || !m.content.startsWith('/'))
         return m.content;
     QStringList parts = QString::fromUtf8(m.content).split(QLatin1Char('#'));
@@ -165,11 +192,22 @@ QByteArray mediaAddresses(const DevTcpService& service, const StoredMessage& m)
     return parts.join(QLatin1Char('#')).toUtf8();
 }
 
+// The record of a stored message for the user whose copy (or, for the sender, message) is
+// `recordId`. A receiver's copy of a message that asks for a quick reply says whether it was
+// answered; the sender's own record asks nothing.
 DevMessageRecord recordOf(const DevTcpService& service, const StoredMessage& m, qint64 recordId)
 {
     DevMessageRecord r = m;
     r.messageId = recordId;
     r.content = mediaAddresses(service, m);
+    if (recordId == m.messageId) {
+        r.reply = -1;
+    } else if (m.reply == 0) {
+        SQLite::Statement q(service.store().database(),
+                            "SELECT 1 FROM quick_replies WHERE copy_id = ?");
+        q.bind(1, std::int64_t(recordId));
+        r.reply = q.executeStep() ? 1 : 0;
+    }
     return r;
 }
 
@@ -218,9 +256,11 @@ void keepMedia(SQLite::Database& db, StoredMessage& message)
     q.exec();
 }
 
+// An account or a public account: both send and receive chat messages.
 bool userExists(SQLite::Database& db, qint64 userId)
 {
-    SQLite::Statement q(db, "SELECT 1 FROM users WHERE id = ?");
+    SQLite::Statement q(db, "SELECT 1 FROM users WHERE id = ?1 UNION SELECT 1 FROM "
+                            "public_accounts WHERE id = ?1");
     q.bind(1, std::int64_t(userId));
     return q.executeStep();
 }
@@ -876,11 +916,19 @@ bool seedChatFromFixture(DevStore& store, const QJsonObject& fixture, QString* e
         const QJsonObject m = value.toObject();
         StoredMessage message;
         message.senderId = m.value(QStringLiteral("from")).toInteger();
-        message.kind = 1;
-        message.content = m.value(QStringLiteral("text")).toString().toUtf8();
+        if (m.contains(QStringLiteral("news"))) {
+            message.kind = kNewsKind;
+            message.content = QJsonDocument(m.value(QStringLiteral("news")).toObject())
+                                  .toJson(QJsonDocument::Compact);
+        } else {
+            message.kind = 1;
+            message.content = m.value(QStringLiteral("text")).toString().toUtf8();
+        }
         // Entries without a time are spread over the hour before the start, in order.
         message.timeMs = m.contains(QStringLiteral("timeMs"))
             ? m.value(QStringLiteral("timeMs")).toInteger()
+            : m.contains(QStringLiteral("minutesAgo"))
+            ? now - m.value(QStringLiteral("minutesAgo")).toInteger() * 60000
             : now - 3600 * 1000 + (position++ * 1000) % (3600 * 1000);
         if (!userExists(db, message.senderId)) {
             if (error)
@@ -904,24 +952,60 @@ bool seedChatFromFixture(DevStore& store, const QJsonObject& fixture, QString* e
             message.sessionId = classId;
             key = QStringLiteral("c:%1").arg(classId);
         } else {
-            const qint64 to = m.value(QStringLiteral("to")).toInteger();
-            if (!userExists(db, to)) {
-                if (error)
-                    *error = QStringLiteral("message to unknown account %1").arg(to);
-                return false;
+            // One person ("to") or several ("toMany"), as one person-to-person session.
+            const QJsonArray many = m.value(QStringLiteral("toMany")).toArray();
+            for (const QJsonValue& to : many.isEmpty() ? QJsonArray{m.value(QStringLiteral("to"))}
+                                                       : many)
+                receivers << to.toInteger();
+            for (const qint64 to : std::as_const(receivers)) {
+                if (!userExists(db, to) || to == message.senderId) {
+                    if (error)
+                        *error = QStringLiteral("message to unknown account %1").arg(to);
+                    return false;
+                }
             }
-            receivers = {to};
-            members = {message.senderId, to};
+            members = receivers;
+            members << message.senderId;
             message.sessionId = message.senderId;
             key = QStringLiteral("p:%1").arg(joinIds(members));
         }
-        storeMessage(db, message, key, members, receivers,
-                     m.value(QStringLiteral("offline")).toBool() ? kWaiting : kReceivedState);
+        // "receivedBy" names the receivers whose phones acknowledged it; the others still wait
+        // for it. Without it every copy was received, or none when the entry is "offline".
+        const bool perReceiver = m.contains(QStringLiteral("receivedBy"));
+        QSet<qint64> received;
+        for (const QJsonValue& id : m.value(QStringLiteral("receivedBy")).toArray())
+            received.insert(id.toInteger());
+        const QList<QPair<qint64, qint64>> copies = storeMessage(
+            db, message, key, members, receivers,
+            perReceiver || m.value(QStringLiteral("offline")).toBool() ? kWaiting
+                                                                       : kReceivedState);
+        const QJsonObject replies = m.value(QStringLiteral("replies")).toObject();
+        for (const auto& [receiver, copyId] : copies) {
+            if (perReceiver && received.contains(receiver))
+                setCopyState(db, copyId, kReceivedState);
+            const QString reply = replies.value(QString::number(receiver)).toString();
+            if (!reply.isEmpty())
+                keepQuickReply(db, copyId, reply);
+        }
+        if (m.value(QStringLiteral("quickReply")).toBool()) {
+            SQLite::Statement ask(db, "INSERT INTO chat_quick_asks (message_id) VALUES (?)");
+            ask.bind(1, std::int64_t(message.messageId));
+            ask.exec();
+        }
     }
     if (!seedTips(store, fixture.value(QStringLiteral("tips")).toArray(), now, error))
         return false;
     transaction.commit();
     return true;
+}
+
+void keepQuickReply(SQLite::Database& db, qint64 copyId, const QString& content)
+{
+    ensureSchema(db);
+    SQLite::Statement insert(db, "REPLACE INTO quick_replies (copy_id, content) VALUES (?, ?)");
+    insert.bind(1, std::int64_t(copyId));
+    insert.bind(2, content.toStdString());
+    insert.exec();
 }
 
 } // namespace falen::devserver

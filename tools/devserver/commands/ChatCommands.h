@@ -6,6 +6,10 @@
 
 #include <optional>
 
+namespace SQLite {
+class Database;
+}
+
 namespace falen::devserver {
 
 class DevCommandTable;
@@ -22,8 +26,15 @@ inline constexpr char kChatMediaPath[] = "/media/";
 //! The bytes of a picture or voice sent in chat, by the name its address ends with.
 std::optional<QByteArray> chatMedia(DevStore& store, const QString& name);
 
-//! Stores the fixture's "messages" (chat history between its accounts, already received).
-//! False with an error text when an entry names an unknown account or class.
+//! Stores the fixture's "messages" (chat history between its accounts and public accounts):
+//! {"from", "to" (one person), "toMany" (several, one session) or "class", "text" or "news" (the
+//! articles object of a news message), "minutesAgo", "offline", "receivedBy" (the receivers that
+//! acknowledged it; the others still wait), "replies" (receiver id → quick reply text),
+//! "quickReply" (the sender asks for one)}. False with an error text when an entry names an
+//! unknown account or class.
 bool seedChatFromFixture(DevStore& store, const QJsonObject& fixture, QString* error);
+
+//! Keeps the quick reply a receiver gave to its copy of a message.
+void keepQuickReply(SQLite::Database& db, qint64 copyId, const QString& content);
 
 } // namespace falen::devserver

@@ -58,7 +58,7 @@ void search(DevSession& session, QEVMessagePacket& request)
     QEVMessagePacket reply = DevSession::reply(kSearchReply);
     reply.appendLong(user->userId);
     reply.appendUTF8String(session.service().httpAddress(user->avatarURL));
-    reply.appendUTF8String(user->name);
+    reply.appendUTF8String(DevSupport::nameSeenBy(session, *user));
     reply.appendByte(user->sex);
     reply.appendByte(user->role);
     reply.appendUTF8String(user->signature);
@@ -267,7 +267,8 @@ void masterContacts(DevSession& session, QEVMessagePacket& request)
     schools.bind(1, std::int64_t(session.userId()));
     SQLite::Statement classes(db,
                               "SELECT id, name FROM classes WHERE school_id = ? ORDER BY id");
-    SQLite::Statement people(db, R"(SELECT u.id, u.name, u.role, u.avatar_url FROM user_classes m
+    SQLite::Statement people(db, R"(SELECT u.id, u.name, u.role, u.avatar_url, u.relation
+        FROM user_classes m
         JOIN users u ON u.id = m.user_id WHERE m.class_id = ? ORDER BY u.id)");
     QEVMessagePacket body;
     qint32 schoolCount = 0;
@@ -293,8 +294,10 @@ void masterContacts(DevSession& session, QEVMessagePacket& request)
             while (people.executeStep()) {
                 ++personCount;
                 personBody.appendLong(people.getColumn(0).getInt64());
-                personBody.appendUTF8String(text(people.getColumn(1)));
-                personBody.appendByte(people.getColumn(2).getInt());
+                const qint8 role = qint8(people.getColumn(2).getInt());
+                personBody.appendUTF8String(
+                    devShownName(role, text(people.getColumn(1)), people.getColumn(4).getInt()));
+                personBody.appendByte(role);
                 personBody.appendUTF8String(session.service().httpAddress(text(people.getColumn(3))));
                 personBody.appendUTF8String(QString()); // the service keeps no pinyin
             }

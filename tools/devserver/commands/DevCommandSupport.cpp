@@ -86,16 +86,25 @@ Privacy privacyOf(SQLite::Database& db, qint64 userId)
     return privacy;
 }
 
-QString userName(DevSession& session, qint64 userId)
+QString userName(DevTcpService& service, qint64 userId)
 {
-    const std::optional<DevUser> user = session.store().userById(userId);
-    return user ? user->name : QString();
+    if (const std::optional<DevUser> user = service.store().userById(userId))
+        return user->shownName();
+    const std::optional<DevPublicAccount> account = service.store().publicAccount(userId);
+    return account ? account->name : QString();
 }
 
-QString userAvatar(DevSession& session, qint64 userId)
+QString nameSeenBy(DevSession& session, const DevUser& user)
 {
-    const std::optional<DevUser> user = session.store().userById(userId);
-    return user ? session.service().httpAddress(user->avatarURL) : QString();
+    return user.userId == session.userId() ? user.name : user.shownName();
+}
+
+QString userAvatar(DevTcpService& service, qint64 userId)
+{
+    if (const std::optional<DevUser> user = service.store().userById(userId))
+        return service.httpAddress(user->avatarURL);
+    const std::optional<DevPublicAccount> account = service.store().publicAccount(userId);
+    return account ? service.httpAddress(account->avatarURL) : QString();
 }
 
 } // namespace falen::devserver::DevSupport

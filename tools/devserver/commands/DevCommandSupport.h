@@ -39,9 +39,21 @@ bool containsBannedWord(DevSession& session, const QString& text);
 QString bannedWordsIn(SQLite::Database& db, const QString& text);
 //! Sends the packet to every open connection of the user.
 void pushToUser(DevTcpService& service, qint64 userId, const QEVMessagePacket& packet);
-//! The user's display name and avatar address ("" when unknown).
-QString userName(DevSession& session, qint64 userId);
-QString userAvatar(DevSession& session, qint64 userId);
+//! The name (DevUser::shownName) and avatar address others see of a user or public account ("" when
+//! unknown).
+QString userName(DevTcpService& service, qint64 userId);
+QString userAvatar(DevTcpService& service, qint64 userId);
+inline QString userName(DevSession& session, qint64 userId)
+{
+    return userName(session.service(), userId);
+}
+inline QString userAvatar(DevSession& session, qint64 userId)
+{
+    return userAvatar(session.service(), userId);
+}
+//! The name of the user as the signed-in user is given it: the name alone in the user's own
+//! records, DevUser::shownName in everyone else's.
+QString nameSeenBy(DevSession& session, const DevUser& user);
 
 //! A user's privacy switches, as the account settings keep them. An account that never set them
 //! can be found by its phone number and takes friend requests without a verification text.

@@ -14,7 +14,7 @@ void appendMessageRecord(QEVMessagePacket& packet, const DevMessageRecord& recor
     packet.appendLong(record.timeMs);
     packet.appendInt(qint32(record.content.size()));
     packet.appendData(record.content);
-    packet.appendByte(-1); // no quick reply asked for
+    packet.appendByte(record.reply);
     packet.appendByte(record.silent ? 1 : 0);
 }
 

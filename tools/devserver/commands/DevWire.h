@@ -19,6 +19,8 @@ struct DevMessageRecord {
     qint32 length = 0;
     qint64 timeMs = 0;
     QByteArray content;
+    //! The quick-reply byte: -1 none asked for, 0 asked for, 1 answered.
+    qint8 reply = -1;
     bool silent = false;
 };
 

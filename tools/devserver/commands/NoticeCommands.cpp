@@ -1,5 +1,6 @@
 #include "devserver/commands/NoticeCommands.h"
 
+#include "devserver/commands/ChatCommands.h"
 #include "devserver/commands/DevCommandSupport.h"
 #include "devserver/commands/DevWire.h"
 #include "foundation/QEVEnvironment.h"
@@ -39,8 +40,6 @@ constexpr qint16 kBannedWordResult = 3;
 void ensureSchema(SQLite::Database& db)
 {
     db.exec(R"(
-        CREATE TABLE IF NOT EXISTS quick_replies (copy_id INTEGER PRIMARY KEY,
-            content TEXT NOT NULL);
         CREATE TABLE IF NOT EXISTS deleted_history (owner INTEGER NOT NULL, kind INTEGER NOT NULL,
             item_type INTEGER NOT NULL, item_id INTEGER NOT NULL,
             PRIMARY KEY (owner, kind, item_type, item_id));
@@ -74,10 +73,7 @@ void quickReply(DevSession& session, QEVMessagePacket& request)
         session.send(DevSession::failure(kQuickReplyReply, 1, QStringLiteral("消息不存在")));
         return;
     }
-    SQLite::Statement insert(db, "REPLACE INTO quick_replies (copy_id, content) VALUES (?, ?)");
-    insert.bind(1, std::int64_t(copyId));
-    insert.bind(2, utf8(content));
-    insert.exec();
+    keepQuickReply(db, copyId, content);
     QEVMessagePacket reply = DevSession::reply(kQuickReplyReply);
     reply.appendLong(copyId);
     session.send(std::move(reply));
@@ -255,8 +251,10 @@ void noticePage(DevSession& session, QEVMessagePacket& request, bool sent, qint1
         QList<QPair<QString, QString>> pairs;
         pictures.reset();
         pictures.bind(1, std::int64_t(noticeId));
+        // Kept as paths on the HTTP side, the port of which changes with every start.
         while (pictures.executeStep())
-            pairs.append({text(pictures.getColumn(0)), text(pictures.getColumn(1))});
+            pairs.append({session.service().httpAddress(text(pictures.getColumn(0))),
+                          session.service().httpAddress(text(pictures.getColumn(1)))});
         records.appendByte(qint8(pairs.size()));
         for (const auto& [thumb, full] : pairs) {
             records.appendUTF8String(thumb);

@@ -91,7 +91,7 @@ void userInfo(DevSession& session, QEVMessagePacket& request)
     SQLite::Database& db = session.store().database();
     QEVMessagePacket reply = DevSession::reply(kUserInfoReply);
     reply.appendLong(user->userId);
-    reply.appendUTF8String(user->name);
+    reply.appendUTF8String(DevSupport::nameSeenBy(session, *user));
     reply.appendUTF8String(session.service().httpAddress(user->avatarURL));
     SQLite::Statement cover(db, "SELECT url FROM homepage_covers WHERE user_id = ?");
     cover.bind(1, std::int64_t(userId));

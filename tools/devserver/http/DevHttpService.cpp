@@ -21,6 +21,17 @@
 #include <algorithm>
 #include <cstring>
 
+// The demo pictures are compiled into the static library of the service, whose resource
+// initialiser the linker would drop unless something calls it.
+static void initDemoPictures()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(pictures);
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
 namespace falen::devserver {
 
 namespace {
@@ -290,13 +301,13 @@ void DevHttpService::picture(const QString& name, bool slow,
 {
     // A plain file name only: nothing outside the folder is served.
     static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9_-][A-Za-z0-9._-]*$"));
-    QFile file(m_options.picturesFolder + QLatin1Char('/') + name);
-    if (m_options.picturesFolder.isEmpty() || !plainName.match(name).hasMatch()
-        || !QFileInfo(file.fileName()).isFile() || !file.open(QIODevice::ReadOnly)) {
+    const std::optional<QByteArray> found =
+        plainName.match(name).hasMatch() ? pictureBytes(name) : std::nullopt;
+    if (!found) {
         responder.write(QHttpServerResponder::StatusCode::NotFound);
         return;
     }
-    const QByteArray body = file.readAll();
+    const QByteArray& body = *found;
     const QByteArray type = pictureType(name);
     if (!slow) {
         responder.write(body, type);
@@ -306,6 +317,20 @@ void DevHttpService::picture(const QString& name, bool slow,
     device->open(QIODevice::ReadOnly);
     responder.write(device, {{"Content-Type", type},
                              {"Content-Length", QByteArray::number(body.size())}});
+}
+
+std::optional<QByteArray> DevHttpService::pictureBytes(const QString& name) const
+{
+    initDemoPictures();
+    for (const QString& path :
+         {m_options.picturesFolder.isEmpty() ? QString()
+                                             : m_options.picturesFolder + QLatin1Char('/') + name,
+          QStringLiteral(":/demo-pictures/") + name}) {
+        QFile file(path);
+        if (!path.isEmpty() && QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly))
+            return file.readAll();
+    }
+    return std::nullopt;
 }
 
 void DevHttpService::media(const QString& name, QHttpServerResponder&& responder) const

@@ -29,8 +29,9 @@ public:
     static constexpr char kAdvertPicturePath[] = "/ad/image.png";
     //! The page the advert opens, served here too.
     static constexpr char kAdvertPagePath[] = "/ad/page";
-    //! Pictures of the pictures folder: "/pictures/NAME", or sent in kSlowPieces pieces
-    //! kSlowPieceMsec apart from "/pictures/slow/NAME"; a name not in the folder is 404.
+    //! Pictures of the pictures folder, else of the demo school's own pictures (drawn by
+    //! tools/demopictures): "/pictures/NAME", or sent in kSlowPieces pieces kSlowPieceMsec apart
+    //! from "/pictures/slow/NAME"; a name in neither is 404.
     static constexpr char kPicturesPath[] = "/pictures/";
     static constexpr int kSlowPieces = 10;
     //! Pictures and covers the message server received: "/board-files/NAME".
@@ -58,7 +59,7 @@ public:
         QString adUrl;
         QString adImageUrl;
         QString verifyCode = QStringLiteral("123456");
-        //! The folder "/pictures/" serves (nothing when empty).
+        //! The folder "/pictures/" serves before the demo pictures (none when empty).
         QString picturesFolder;
     };
     //! Reads the "http" section of a fixture: accounts, apps, advert and verification code.
@@ -107,6 +108,7 @@ private:
     QJsonObject share(const QHttpServerRequest& request);
     QJsonObject points(const QHttpServerRequest& request);
     void picture(const QString& name, bool slow, QHttpServerResponder&& responder) const;
+    std::optional<QByteArray> pictureBytes(const QString& name) const;
     //! An address given as a path alone, made absolute on this service's own port.
     QString ownAddress(const QString& address) const;
 

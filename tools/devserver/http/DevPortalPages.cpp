@@ -23,9 +23,9 @@ QString tokenKey()
     return FalenConfig::instance().string(QStringLiteral("crypto/tokenKey"));
 }
 
-QByteArray html(const QString& title, const QString& body)
+QByteArray html(const QString& title, const QString& body, const QString& head = QString())
 {
-    return DevWebPages::html(title, QLatin1String(kPayStyle), body);
+    return DevWebPages::html(title, QLatin1String(kPayStyle) + head, body);
 }
 
 QString origin(const QHttpServerRequest& request)
@@ -57,9 +57,12 @@ QByteArray DevPortalPages::discoveryPage(const QString& token)
     return html(QStringLiteral("发现"),
                 QStringLiteral("<h1>精彩活动</h1><p id=\"who\">%1</p>"
                                "<a id=\"plain\" href=\"/web/second\">亲子阅读月活动安排</a>"
+                               "<a id=\"sport\" href=\"/web/news-sport\">阳光体育 一起运动</a>"
                                "<a id=\"pay\" class=\"pay\" href=\"%2?item=1\">"
                                "购买绘本套装（¥39.00）</a>")
-                    .arg(DevWebPages::greeting(token), QLatin1String(kOrderCheckPath)));
+                    .arg(DevWebPages::greeting(token), QLatin1String(kOrderCheckPath)),
+                DevWebPages::shareScript(QStringLiteral("精彩活动"),
+                                         QLatin1String(kDefaultDiscoveryPath)));
 }
 
 QByteArray DevPortalPages::studyPage(const QString& token)
@@ -67,10 +70,12 @@ QByteArray DevPortalPages::studyPage(const QString& token)
     return html(QStringLiteral("学习"),
                 QStringLiteral("<h1>学习资源</h1><p id=\"who\">%1</p>"
                                "<a id=\"plain\" href=\"/web/share\">春季亲子运动会</a>"
+                               "<a id=\"reading\" href=\"/web/news-reading\">亲子共读好时光</a>"
                                "<a id=\"app\" href=\"/apps/open/qph_open_app?%2\">同步练习</a>"
                                "<a id=\"photo\" href=\"/apps/take_photo_to_get_answer\">"
                                "拍照搜题</a>")
-                    .arg(DevWebPages::greeting(token), companionPayload()));
+                    .arg(DevWebPages::greeting(token), companionPayload()),
+                DevWebPages::shareScript(QStringLiteral("学习资源"), QLatin1String(kStudyPath)));
 }
 
 QByteArray DevPortalPages::orderCheckPage(const QString& origin)

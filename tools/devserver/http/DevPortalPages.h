@@ -24,10 +24,11 @@ public:
 
     //! Adds the routes; `origin` gives this service's "http://host:port" at request time.
     static void addRoutes(QHttpServer& server);
-    //! The discovery portal: a plain link and a paid item; `token` may be empty.
+    //! The discovery portal: two article links and a paid item; `token` may be empty. The portals
+    //! and the articles they link to may be shared (DevWebPages::shareScript).
     static QByteArray discoveryPage(const QString& token);
-    //! The study portal: a plain link, a companion-app link for the fixture's first app and the
-    //! photo-question link.
+    //! The study portal: two article links, a companion-app link for the fixture's first app and
+    //! the photo-question link.
     static QByteArray studyPage(const QString& token);
     //! The order check page; its pay link leads to the in-app pay request on `origin`.
     static QByteArray orderCheckPage(const QString& origin);

@@ -39,29 +39,58 @@ QByteArray DevWebPages::html(const QString& title, const QString& head, const QS
         .toUtf8();
 }
 
+QString DevWebPages::shareScript(const QString& title, const QString& path)
+{
+    // The class circle's share reads getShareInfo(), WeChat's getShareToWeChat(): both hand back
+    // the page's title and its address without the user's token.
+    return QStringLiteral("<script>function getShareInfo(){return JSON.stringify({title:'%1',"
+                          "url:location.origin+'%2'});}"
+                          "function getShareToWeChat(){return getShareInfo();}</script>")
+        .arg(title, path);
+}
+
 QByteArray DevWebPages::page(const QString& name, const QString& token)
 {
     const QString who = QStringLiteral("<p id=\"who\">%1</p>").arg(greeting(token));
+    const QString path = QLatin1String(kPathPrefix) + name;
     if (name == QLatin1String("share")) {
         // A page that offers itself for sharing, with a link further and one no browser may open.
-        return html(QStringLiteral("春季亲子运动会"),
-                    QStringLiteral("<script>function getShareToWeChat(){return JSON.stringify("
-                                   "{title:'春季亲子运动会报名',url:location.origin+'/web/share'});}"
-                                   "</script>"),
+        return html(QStringLiteral("春季亲子运动会"), shareScript(QStringLiteral("春季亲子运动会报名"), path),
                     QStringLiteral("<h1>春季亲子运动会</h1>%1<p>四月十二日上午九点，学校操场。"
                                    "欢迎家长和孩子一起参加。</p>"
                                    "<a id=\"next\" href=\"/web/second\">查看活动安排</a>"
                                    "<a id=\"external\" href=\"falentest://open\">打开外部应用</a>")
                         .arg(who));
     }
-    if (name == QLatin1String("second")) {
-        return html(QStringLiteral("活动安排"), QString(),
-                    QStringLiteral("<h1>活动安排</h1>%1<p>九点入场，九点半开幕。</p>").arg(who));
-    }
     if (name == QLatin1String("plain")) {
         // No share data: the browser's menu offers refresh and back only.
         return html(QStringLiteral("学校简介"), QString(),
                     QStringLiteral("<h1>学校简介</h1>%1").arg(who));
+    }
+    // Articles of the portals, the class circle's file card and the public account's news.
+    static const struct {
+        const char* name;
+        const char* title;
+        const char* body;
+    } articles[] = {
+        {"second", "活动安排", "<p>九点入场，九点半开幕。</p>"},
+        {"plan", "一年级下学期教学计划",
+         "<p>语文：识字四百个，会写两百个，背诵古诗十首。</p><p>数学：二十以内的加减法，认识钟表和人民币。"
+         "</p><p>英语：字母与日常问候，每周两次英语角。</p>"},
+        {"news-safety", "防溺水安全教育",
+         "<p>天气转暖，请家长提醒孩子：不私自下水游泳，不在无家长陪同时到河边、池塘边玩耍。</p>"},
+        {"news-reading", "亲子共读好时光",
+         "<p>每天二十分钟，和孩子一起读一本好书。本月推荐书目见学校图书角。</p>"},
+        {"news-sport", "阳光体育 一起运动",
+         "<p>每天锻炼一小时，健康工作五十年，幸福生活一辈子。</p>"},
+        {"news-lunch", "健康午餐 营养均衡", "<p>本周食谱：番茄炒蛋、清炒西兰花、红烧鸡腿、紫菜蛋花汤。</p>"},
+    };
+    for (const auto& article : articles) {
+        if (name != QLatin1String(article.name))
+            continue;
+        const QString title = QString::fromUtf8(article.title);
+        return html(title, shareScript(title, path),
+                    QStringLiteral("<h1>%1</h1>%2%3").arg(title, who, QString::fromUtf8(article.body)));
     }
     return {};
 }

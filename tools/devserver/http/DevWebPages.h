@@ -8,7 +8,8 @@ class QHttpServer;
 namespace falen::devserver {
 
 //! The web portal's pages the client's browser opens: "/web/<name>", also with the user token
-//! after "/sid/", which the page reads back to greet the user. Unknown names are not found.
+//! after "/sid/", which the page reads back to greet the user. Every page but "plain" may be
+//! shared. Unknown names are not found.
 class DevWebPages {
 public:
     static constexpr char kPathPrefix[] = "/web/";
@@ -22,6 +23,9 @@ public:
     static QByteArray html(const QString& title, const QString& head, const QString& body);
     //! Whom the token names, as the pages greet them ("访客您好" without a token).
     static QString greeting(const QString& token);
+    //! The head script of a page that may be shared: getShareInfo() and getShareToWeChat() give
+    //! the title and the address of `path` on the page's own origin.
+    static QString shareScript(const QString& title, const QString& path);
 };
 
 } // namespace falen::devserver
