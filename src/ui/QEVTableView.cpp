@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 
 #include <algorithm>
 
@@ -249,36 +250,61 @@ void QEVTableView::reloadData()
     m_footers.clear();
     m_selected = {};
 
-    std::vector<QEVTableLayout::Section> sections;
-    if (m_dataSource) {
-        const int sectionCount = std::max(0, m_dataSource->numberOfSectionsInTableView(this));
-        sections.resize(sectionCount);
-        for (int s = 0; s < sectionCount; ++s) {
-            QEVTableLayout::Section& section = sections[s];
-            const int rows = std::max(0, m_dataSource->numberOfRowsInSection(this, s));
-            section.rowHeights.resize(rows, m_rowHeight);
-            if (m_delegate) {
-                for (int r = 0; r < rows; ++r) {
-                    const qreal h = m_delegate->heightForRowAtIndexPath(this, {s, r});
-                    if (h >= 0)
-                        section.rowHeights[r] = h;
-                }
-            }
-            const qreal header = m_delegate ? m_delegate->heightForHeaderInSection(this, s) : -1;
-            const qreal footer = m_delegate ? m_delegate->heightForFooterInSection(this, s) : -1;
-            section.headerHeight = header >= 0 ? header : defaultHeaderHeight(s, false);
-            section.footerHeight = footer >= 0 ? footer : defaultHeaderHeight(s, true);
-        }
-        m_indexTitles = m_dataSource->sectionIndexTitlesForTableView(this);
-    } else {
-        m_indexTitles.clear();
-    }
+    std::vector<QEVTableLayout::Section> sections = measureSections();
+    m_indexTitles = m_dataSource ? m_dataSource->sectionIndexTitlesForTableView(this)
+                                 : QStringList();
     m_indexBar->setTitles(m_indexTitles);
     m_indexBar->setVisible(!m_indexTitles.isEmpty());
     m_layout.build(m_tableHeader ? m_tableHeader->height() : 0, std::move(sections),
         m_tableFooter ? m_tableFooter->height() : 0);
     m_reloading = false;
     layoutChanged();
+}
+
+std::vector<QEVTableLayout::Section> QEVTableView::measureSections()
+{
+    std::vector<QEVTableLayout::Section> sections;
+    if (!m_dataSource)
+        return sections;
+    const int sectionCount = std::max(0, m_dataSource->numberOfSectionsInTableView(this));
+    sections.resize(sectionCount);
+    for (int s = 0; s < sectionCount; ++s) {
+        QEVTableLayout::Section& section = sections[s];
+        const int rows = std::max(0, m_dataSource->numberOfRowsInSection(this, s));
+        section.rowHeights.resize(rows, m_rowHeight);
+        if (m_delegate) {
+            for (int r = 0; r < rows; ++r) {
+                const qreal h = m_delegate->heightForRowAtIndexPath(this, {s, r});
+                if (h >= 0)
+                    section.rowHeights[r] = h;
+            }
+        }
+        const qreal header = m_delegate ? m_delegate->heightForHeaderInSection(this, s) : -1;
+        const qreal footer = m_delegate ? m_delegate->heightForFooterInSection(this, s) : -1;
+        section.headerHeight = header >= 0 ? header : defaultHeaderHeight(s, false);
+        section.footerHeight = footer >= 0 ? footer : defaultHeaderHeight(s, true);
+    }
+    return sections;
+}
+
+void QEVTableView::remeasureRows()
+{
+    if (!canPatchRows()) {
+        m_needsReload = true;
+        ensureLoaded();
+        return;
+    }
+    std::vector<QEVTableLayout::Section> sections = measureSections();
+    bool sameRows = int(sections.size()) == m_layout.numberOfSections();
+    for (int s = 0; sameRows && s < int(sections.size()); ++s)
+        sameRows = int(sections[s].rowHeights.size()) == m_layout.numberOfRows(s);
+    if (!sameRows) {
+        // The data source changed without telling: show what it says now.
+        reloadData();
+        return;
+    }
+    m_layout.build(m_tableHeader ? m_tableHeader->height() : 0, std::move(sections),
+        m_tableFooter ? m_tableFooter->height() : 0);
 }
 
 void QEVTableView::reloadRowsAtIndexPaths(const QList<QEVIndexPath>& indexPaths)
@@ -899,6 +925,10 @@ void QEVTableView::resizeEvent(QResizeEvent* event)
         ensureLoaded();
         return;
     }
+    // Row heights that follow the text wrap follow the width: a table measured before it had
+    // its width (or at another one) measures again, keeping its cells.
+    if (event->oldSize().width() != event->size().width() && !m_reloading)
+        remeasureRows();
     setContentSize(QSizeF(contentWidth(), m_layout.contentHeight()));
     QEVScrollView::resizeEvent(event);
 }

@@ -197,6 +197,10 @@ private:
     class IndexBar;
     void ensureLoaded();
     bool canPatchRows() const;
+    //! Every row's, header's and footer's height as the delegate gives it now.
+    std::vector<QEVTableLayout::Section> measureSections();
+    //! Asks every height again (the width changed); the cells on screen stay.
+    void remeasureRows();
     qreal rowHeightFor(const QEVIndexPath& path);
     //! Content size, offset and cells after the layout changed.
     void layoutChanged();

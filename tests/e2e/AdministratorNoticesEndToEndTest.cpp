@@ -98,6 +98,13 @@ protected:
         }
         return nullptr;
     }
+    //! The service goes away and the client sees it.
+    void goOffline() {
+        m_master.reset();
+        m_server.reset();
+        ASSERT_TRUE(
+            QTest::qWaitFor([] { return !QEVMessageHandler::handler()->isConnected(); }, 10000));
+    }
     //! Taps the notice row and waits for the list's first page.
     QEVMasterMessageListViewController* openList() {
         QEVMasterReceivedMsgCell* row = noticeRow();
@@ -210,12 +217,47 @@ TEST_F(AdministratorNoticesEndToEndTest, PagesOfTenThenNineAndTheStoreWhenTheSer
     // Without the service, the list reads the eleven newest it stored.
     firstTab()->popViewController(false);
     flushDeletes();
-    m_master.reset();
-    m_server.reset();
-    ASSERT_TRUE(
-        QTest::qWaitFor([] { return !QEVMessageHandler::handler()->isConnected(); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(goOffline());
     QEVMasterMessageListViewController* offline = openList();
     ASSERT_NE(offline, nullptr);
     EXPECT_EQ(ids(offline), shown.mid(0, 11));
     EXPECT_TRUE(offline->canLoadMore());
+}
+
+// Offline the list's page comes from the store at once, before the table has its width: the rows
+// are measured again at the width they are shown at, so a long notice read earlier shows its
+// last line.
+TEST_F(AdministratorNoticesEndToEndTest, AnOfflineListShowsALongNoticeWhole) {
+    const QString text = QStringLiteral("王芳发了管理员通知:") +
+        QStringLiteral("本周五下午全校举行秋季运动会，请家长为孩子准备运动服和水杯，"
+                       "上午照常上课，午饭后在操场集合，比赛结束后由班主任带队离校，"
+                       "需要提前接孩子的家长请在群里告知班主任并在校门口签字。最后一行");
+    sendNotice(text);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return noticeRow() && noticeRow()->messageLabel()->text() == text; }, 5000));
+    // Read once online, so the store holds it.
+    ASSERT_NE(openList(), nullptr);
+    firstTab()->popViewController(false);
+    flushDeletes();
+    ASSERT_NO_FATAL_FAILURE(goOffline());
+
+    QEVMasterMessageListViewController* list = openList();
+    ASSERT_NE(list, nullptr);
+    const auto& records = list->masterModel()->messages();
+    const auto found = std::find_if(records.cbegin(), records.cend(),
+                                    [&](const auto& record) { return record->content == text; });
+    ASSERT_NE(found, records.cend());
+    const int row = int(found - records.cbegin());
+    QEVTableView* table = list->table();
+    table->scrollToRowAtIndexPath({0, row}, QEVTableViewScrollPosition::Top, false);
+    QCoreApplication::processEvents();
+    auto* cell = qobject_cast<QEVMasterNoticeCell*>(table->cellForRowAtIndexPath({0, row}));
+    ASSERT_NE(cell, nullptr);
+    ASSERT_EQ(cell->contentText(), text);
+    const qreal whole = QEVMasterNoticeCell::heightForCellWithObj(**found, table->width());
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, row}).height(), whole);
+    // The row laid out its text at the width it was measured at.
+    EXPECT_EQ(cell->frames().height, whole);
+    EXPECT_EQ(cell->height(), qRound(whole));
+    list->grab().save(falen::test::screenshotDirectory() + "/master-notice-offline-long.png");
 }

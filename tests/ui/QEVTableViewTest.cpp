@@ -1,4 +1,5 @@
 #include "UiTestSupport.h"
+#include "support/WindowPointer.h"
 
 #include "ui/QEVTableView.h"
 #include "ui/QEVTableViewCell.h"
@@ -10,7 +11,6 @@
 
 #include <cmath>
 
-using falen::test::drag;
 using falen::test::flushDeletes;
 using falen::test::ManualAnimations;
 
@@ -79,6 +79,17 @@ protected:
         table.reset();
         flushDeletes();
     }
+    //! A finger on the table's window at that point of `widget`.
+    static void tap(QWidget* widget, QPoint at = QPoint(-1, -1))
+    {
+        falen::test::WindowPointer(widget).tap(widget, at);
+    }
+    //! A finger drawn from `from` to `to`, both in `widget`'s coordinates before anything moves.
+    static void drag(QWidget* widget, QPoint from, QPoint to)
+    {
+        falen::test::WindowPointer finger(widget);
+        finger.drag(finger.pointOf(widget, from), finger.pointOf(widget, to));
+    }
     int cellWidgets() const
     {
         return int(table->findChildren<QEVTableViewCell*>(Qt::FindDirectChildrenOnly).size());
@@ -126,7 +137,7 @@ TEST_F(TableTest, DraggingScrollsAndATapSelects)
 
     QEVTableViewCell* target = table->cellForRowAtIndexPath({0, 6});
     ASSERT_NE(target, nullptr);
-    QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(100, 20));
+    tap(target, QPoint(100, 20));
     EXPECT_EQ(rows.selected, QList<QEVIndexPath>({{0, 6}}));
     EXPECT_TRUE(target->isSelected());
     table->deselectRowAtIndexPath({0, 6}, true);
@@ -153,7 +164,7 @@ TEST_F(TableTest, SwipeLeftShowsDeleteOnlyOnEditableRows)
     EXPECT_TRUE(cell->deleteButton()->isVisible());
 
     // A tap elsewhere closes the button without selecting anything.
-    QTest::mouseClick(table->cellForRowAtIndexPath({0, 5}), Qt::LeftButton, {}, QPoint(100, 20));
+    tap(table->cellForRowAtIndexPath({0, 5}), QPoint(100, 20));
     EXPECT_FALSE(table->indexPathForSwipedRow().isValid());
     EXPECT_TRUE(rows.selected.isEmpty());
 
@@ -161,7 +172,7 @@ TEST_F(TableTest, SwipeLeftShowsDeleteOnlyOnEditableRows)
     drag(cell, QPoint(300, 20), QPoint(270, 20));
     EXPECT_FALSE(table->indexPathForSwipedRow().isValid());
     drag(cell, QPoint(300, 20), QPoint(150, 20));
-    QTest::mouseClick(cell->deleteButton(), Qt::LeftButton);
+    tap(cell->deleteButton());
     EXPECT_EQ(rows.deleted, QList<QEVIndexPath>({{0, 2}}));
     EXPECT_FALSE(table->indexPathForSwipedRow().isValid());
     EXPECT_TRUE(rows.selected.isEmpty());
@@ -183,7 +194,7 @@ TEST_F(TableTest, HeadersFloatAndTheIndexBarJumps)
     // Tapping "B" in the index brings section 2 to the top.
     QWidget* bar = table->sectionIndexBar();
     const int titleTop = (bar->height() - 3 * 14) / 2;
-    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(7, titleTop + 2 * 14 + 7));
+    tap(bar, QPoint(7, titleTop + 2 * 14 + 7));
     EXPECT_DOUBLE_EQ(table->contentOffset().y(), table->rectForSection(2).y());
     // Section 1's header is out of view; section 2's sticks to the top while its rows scroll.
     EXPECT_EQ(table->headerViewForSection(0), nullptr);
@@ -293,4 +304,49 @@ TEST_F(TableTest, InsertedAndReloadedRowsLeaveTheOtherRowsAlone)
     table->insertRowsAtIndexPaths({{0, 1003}});
     EXPECT_EQ(table->numberOfRowsInSection(0), 1005);
     EXPECT_GT(rows.heightsAsked, 1000);
+}
+
+// Rows whose text wraps at the table's width are measured again when the width changes, also
+// when they were first measured before the table had its width; the cells on screen stay, and
+// a height change alone asks for no cell.
+TEST_F(TableTest, ANewWidthMeasuresTheRowsAgainAndKeepsTheCells)
+{
+    class Wrapping : public Rows {
+    public:
+        using Rows::Rows;
+        int cellsAsked = 0;
+        // A text of 3000 points of width, 20 points a line.
+        qreal heightForRowAtIndexPath(QEVTableView* table, const QEVIndexPath&) override
+        {
+            return 20 * std::ceil(3000.0 / std::max(1, table->width()));
+        }
+        QEVTableViewCell* cellForRowAtIndexPath(QEVTableView* table,
+            const QEVIndexPath& path) override
+        {
+            ++cellsAsked;
+            return Rows::cellForRowAtIndexPath(table, path);
+        }
+    } rows({20});
+    table = std::make_unique<QEVTableView>();
+    table->setDataSource(&rows);
+    table->setDelegate(&rows);
+    table->reloadData(); // before the table has its size, as a screen's first page may come
+    table->resize(375, 603);
+    table->show();
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 1}), QRectF(0, 160, 375, 160));
+    QEVTableViewCell* first = table->cellForRowAtIndexPath({0, 0});
+    ASSERT_NE(first, nullptr);
+
+    rows.cellsAsked = 0;
+    table->resize(600, 603);
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 1}), QRectF(0, 100, 600, 100));
+    EXPECT_EQ(table->contentSize().height(), 20 * 100);
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 0}), first);
+    EXPECT_EQ(first->geometry(), QRect(0, 0, 600, 100));
+    EXPECT_EQ(rows.cellsAsked, 3); // only the rows that came into view
+
+    // A new height alone measures nothing.
+    const qreal height = table->contentSize().height();
+    table->resize(600, 300);
+    EXPECT_EQ(table->contentSize().height(), height);
 }
