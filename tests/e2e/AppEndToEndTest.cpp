@@ -42,6 +42,7 @@
 #include "screens/tips/QEVTeacherNoticeViewController.h"
 #include "screens/web/QEVWebViewController.h"
 #include "support/TestSupport.h"
+#include "support/WindowPointer.h"
 #include "ui/QEVActionSheet.h"
 #include "ui/QEVBadgeView.h"
 #include "ui/QEVButton.h"
@@ -80,6 +81,7 @@
 #include <sys/stat.h>
 
 using falen::test::EndToEndTest;
+using falen::test::WindowPointer;
 using falen::test::flushDeletes;
 using falen::test::screenshotDirectory;
 
@@ -533,7 +535,7 @@ TEST_F(AppEndToEndTest, AFriendRequestIsAcceptedFiledDeletedAndStaysGone)
     QEVMessageViewController* list = conversationList(m_delegate.get());
     ASSERT_NE(list, nullptr);
     QEVNavigationViewController* nav = list->navigationController();
-    QTest::mouseClick(nav->navigationBar()->rightWidget(), Qt::LeftButton);
+    tap(nav->navigationBar()->rightWidget());
     auto* book = qobject_cast<QEVContactsViewController*>(nav->topViewController());
     ASSERT_NE(book, nullptr);
     EXPECT_EQ(sectionIds(book, QStringLiteral("任课老师")), QList<qint64>{kTeacher});
@@ -556,7 +558,7 @@ TEST_F(AppEndToEndTest, AFriendRequestIsAcceptedFiledDeletedAndStaysGone)
         },
         10000));
 
-    QTest::mouseClick(entry, Qt::LeftButton, {}, QPoint(200, 27));
+    tap(entry, QPoint(200, 27));
     auto* requests = qobject_cast<QEVApplyHistoryViewController*>(nav->topViewController());
     ASSERT_NE(requests, nullptr);
     QCoreApplication::processEvents();
@@ -564,12 +566,12 @@ TEST_F(AppEndToEndTest, AFriendRequestIsAcceptedFiledDeletedAndStaysGone)
         qobject_cast<QEVApplyHistoryCell*>(requests->table()->cellForRowAtIndexPath({0, 0}));
     ASSERT_NE(request, nullptr);
     EXPECT_EQ(request->verifyLabel()->text(), QStringLiteral("我是赵雪妈妈"));
-    QTest::mouseClick(request->buttonAdd(), Qt::LeftButton);
+    tap(request->buttonAdd());
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return sectionIds(book, QStringLiteral("Z")) == QList<qint64>{kOtherClassParent}; },
         10000));
     EXPECT_EQ(requests->table()->numberOfRowsInSection(0), 0);
-    QTest::mouseClick(nav->navigationBar()->leftWidget(), Qt::LeftButton);
+    tap(nav->navigationBar()->leftWidget());
     flushDeletes();
     ASSERT_EQ(nav->topViewController(), book);
 
@@ -579,7 +581,7 @@ TEST_F(AppEndToEndTest, AFriendRequestIsAcceptedFiledDeletedAndStaysGone)
     QEVTableViewCell* row = book->table()->cellForRowAtIndexPath({z, 0});
     ASSERT_NE(row, nullptr);
     falen::test::drag(row, QPoint(300, 27), QPoint(150, 27));
-    QTest::mouseClick(row->deleteButton(), Qt::LeftButton);
+    tap(row->deleteButton());
     ASSERT_EQ(QEVAlertView::visibleAlerts().size(), 1);
     QEVAlertView::visibleAlerts().constFirst()->buttonAt(1)->click();
     flushDeletes();
@@ -587,9 +589,8 @@ TEST_F(AppEndToEndTest, AFriendRequestIsAcceptedFiledDeletedAndStaysGone)
         [&] { return sectionIds(book, QStringLiteral("Z")).isEmpty(); }, 10000));
 
     // "刷新" downloads the whole address book again: still gone.
-    QTest::mouseClick(nav->navigationBar()->rightWidget(), Qt::LeftButton);
-    QTest::mouseClick(book->popViewController()->table()->cellForRowAtIndexPath({0, 0}),
-                      Qt::LeftButton, {}, QPoint(70, 22));
+    tap(nav->navigationBar()->rightWidget());
+    tap(book->popViewController()->table()->cellForRowAtIndexPath({0, 0}), QPoint(70, 22));
     ASSERT_EQ(QEVAlertView::visibleAlerts().size(), 1);
     QEVAlertView::visibleAlerts().constFirst()->buttonAt(1)->click();
     flushDeletes();
@@ -611,7 +612,7 @@ TEST_F(AppEndToEndTest, ARemarkNameChangedOnTheProfileIsKeptAfterRefreshing)
     launch();
     ASSERT_TRUE(signInToMainShell());
     QEVNavigationViewController* nav = conversationList(m_delegate.get())->navigationController();
-    QTest::mouseClick(nav->navigationBar()->rightWidget(), Qt::LeftButton);
+    tap(nav->navigationBar()->rightWidget());
     auto* book = qobject_cast<QEVContactsViewController*>(nav->topViewController());
     ASSERT_NE(book, nullptr);
     int section = 0;
@@ -619,8 +620,7 @@ TEST_F(AppEndToEndTest, ARemarkNameChangedOnTheProfileIsKeptAfterRefreshing)
            && book->sections().at(section).sectionName != QStringLiteral("同班家长"))
         ++section;
     ASSERT_EQ(sectionIds(book, QStringLiteral("同班家长")), QList<qint64>{kClassmateParent});
-    QTest::mouseClick(book->table()->cellForRowAtIndexPath({section, 0}), Qt::LeftButton, {},
-                      QPoint(200, 27));
+    tap(book->table()->cellForRowAtIndexPath({section, 0}), QPoint(200, 27));
     auto* profile = qobject_cast<QEVContactDetailViewController*>(nav->topViewController());
     ASSERT_NE(profile, nullptr);
     QCoreApplication::processEvents();
@@ -628,10 +628,10 @@ TEST_F(AppEndToEndTest, ARemarkNameChangedOnTheProfileIsKeptAfterRefreshing)
     auto* nameRow =
         qobject_cast<QEVContactDetailCell*>(profile->table()->cellForRowAtIndexPath({0, 0}));
     ASSERT_NE(nameRow, nullptr);
-    QTest::mouseClick(nameRow->modifyAliasButton(), Qt::LeftButton);
+    tap(nameRow->modifyAliasButton());
     QEVActionSheet* sheet = QEVActionSheet::visibleSheets().value(0);
     ASSERT_NE(sheet, nullptr);
-    QTest::mouseClick(sheet->buttonAt(0), Qt::LeftButton);
+    tap(sheet->buttonAt(0));
     QEVContactAliasModifyController* remark = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
         remark = qobject_cast<QEVContactAliasModifyController*>(nav->topViewController());
@@ -641,12 +641,12 @@ TEST_F(AppEndToEndTest, ARemarkNameChangedOnTheProfileIsKeptAfterRefreshing)
     field->clear();
     for (const QChar c : renamed)
         QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    QTest::mouseClick(nav->navigationBar()->rightWidget(), Qt::LeftButton);
+    tap(nav->navigationBar()->rightWidget());
     ASSERT_TRUE(QTest::qWaitFor([&] { return nav->topViewController() == profile; }, 10000));
     flushDeletes();
     EXPECT_EQ(profile->title(), renamed);
 
-    QTest::mouseClick(nav->navigationBar()->leftWidget(), Qt::LeftButton);
+    tap(nav->navigationBar()->leftWidget());
     flushDeletes();
     ASSERT_EQ(nav->topViewController(), book);
     auto* row = qobject_cast<QEVContactTitleSignCell*>(
@@ -655,9 +655,8 @@ TEST_F(AppEndToEndTest, ARemarkNameChangedOnTheProfileIsKeptAfterRefreshing)
     EXPECT_EQ(row->nameLabel()->text(), renamed);
 
     // "刷新" downloads the whole address book again: the name stays.
-    QTest::mouseClick(nav->navigationBar()->rightWidget(), Qt::LeftButton);
-    QTest::mouseClick(book->popViewController()->table()->cellForRowAtIndexPath({0, 0}),
-                      Qt::LeftButton, {}, QPoint(70, 22));
+    tap(nav->navigationBar()->rightWidget());
+    tap(book->popViewController()->table()->cellForRowAtIndexPath({0, 0}), QPoint(70, 22));
     ASSERT_EQ(QEVAlertView::visibleAlerts().size(), 1);
     QEVAlertView::visibleAlerts().constFirst()->buttonAt(1)->click();
     flushDeletes();
@@ -848,6 +847,9 @@ qint64 storedState(const QEVMessage& message)
 TEST_F(AppEndToEndTest, AChatWithAnotherParentCarriesTextPicturesAndVoiceBothWays)
 {
     constexpr qint64 kOtherParent = 3002;
+    // No start-up advert over the chat.
+    ASSERT_NO_FATAL_FAILURE(startServer(
+        falen::test::fixtureWithoutAdvert(m_root.path(), QStringLiteral("no-advert.json"))));
     const QString library = m_root.filePath(QStringLiteral("pictures"));
     ASSERT_TRUE(QDir().mkpath(library));
     QImage photo(320, 240, QImage::Format_RGB32);
@@ -891,7 +893,7 @@ TEST_F(AppEndToEndTest, AChatWithAnotherParentCarriesTextPicturesAndVoiceBothWay
         row = firstConversationOfToday(list);
         return row && row->topic() && row->topic()->mReceiverId == kOtherParent;
     }, 10000));
-    QTest::mouseClick(row, Qt::LeftButton);
+    tap(row);
     auto* chat = qobject_cast<QEVChatViewController*>(list->navigationController()->topViewController());
     ASSERT_NE(chat, nullptr);
     // The service may hold earlier messages of the two: rows count on from the greeting.
@@ -918,7 +920,7 @@ TEST_F(AppEndToEndTest, AChatWithAnotherParentCarriesTextPicturesAndVoiceBothWay
     };
 
     QTextEdit* field = chat->inputBarView()->textView()->internalTextView();
-    QTest::mouseClick(field->viewport(), Qt::LeftButton);
+    tap(field->viewport());
     // As an input method commits a phrase: one key event carrying the whole text.
     QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QStringLiteral("好的，九点见"),
                         Qt::NoModifier);
@@ -928,12 +930,12 @@ TEST_F(AppEndToEndTest, AChatWithAnotherParentCarriesTextPicturesAndVoiceBothWay
     ASSERT_TRUE(text);
     EXPECT_EQ(text->content, QStringLiteral("好的，九点见"));
 
-    QTest::mouseClick(chat->inputBarView()->rightOperButton(), Qt::LeftButton);
-    QTest::mouseClick(chat->otherInputPad()->buttonArray().at(0), Qt::LeftButton);
+    tap(chat->inputBarView()->rightOperButton());
+    tap(chat->otherInputPad()->buttonArray().at(0));
     QEVImagePickerThumbController* grid = falen::test::presentedPickerGrid(chat);
     ASSERT_NE(grid, nullptr);
     ASSERT_TRUE(falen::test::tickPicture(grid, library + QStringLiteral("/park.jpg")));
-    QTest::mouseClick(grid->footerView()->confirmButton(), Qt::LeftButton);
+    tap(grid->footerView()->confirmButton());
     ASSERT_TRUE(QTest::qWaitFor([&] { return rows() == 3; }, 20000));
     const std::optional<PushedRecord> picture = delivered(2);
     ASSERT_TRUE(picture);
@@ -945,17 +947,22 @@ TEST_F(AppEndToEndTest, AChatWithAnotherParentCarriesTextPicturesAndVoiceBothWay
     ASSERT_TRUE(received);
     EXPECT_EQ(received->size(), QSize(320, 240));
 
-    QTest::mouseClick(chat->inputBarView()->leftOperButton(), Qt::LeftButton);
+    tap(chat->inputBarView()->leftOperButton());
     ASSERT_EQ(chat->editType(), ChatEditType::Voice);
     QEVButton* talk = chat->inputBarView()->voiceInputButton();
-    QTest::mousePress(talk, Qt::LeftButton);
+    WindowPointer finger(talk);
+    finger.press(finger.pointOf(talk));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return chat->voiceStatusView()->state() == VoiceStatusViewState::Recording; }));
     clock->advance(2500);
-    QTest::mouseRelease(talk, Qt::LeftButton);
+    finger.release(finger.pointOf(talk));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return chat->voiceStatusView()->state() == VoiceStatusViewState::Recorded; }));
-    QTest::mouseClick(chat->voiceStatusView()->sendButton(), Qt::LeftButton);
+    // Heard once before it goes.
+    tap(chat->voiceStatusView()->controlButton());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return chat->voiceStatusView()->state() == VoiceStatusViewState::Playing; }));
+    tap(chat->voiceStatusView()->sendButton());
     ASSERT_TRUE(QTest::qWaitFor([&] { return rows() == 4; }));
     const std::optional<PushedRecord> voice = delivered(4);
     ASSERT_TRUE(voice);
@@ -983,12 +990,74 @@ TEST_F(AppEndToEndTest, AChatWithAnotherParentCarriesTextPicturesAndVoiceBothWay
         voiceRow = chat->rowViewAt(greeting + 5);
         return voiceRow && voiceRow->contentVoiceView()->state() == QEVVoiceView::Ready;
     }, 10000));
-    QTest::mouseClick(voiceRow->bgBubbleButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !loudspeaker.playbacks.empty(); }, 10000));
-    EXPECT_TRUE(loudspeaker.playbacks.front()->wav.startsWith("RIFF"));
+    const size_t heard = loudspeaker.playbacks.size();
+    tap(voiceRow->bgBubbleButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loudspeaker.playbacks.size() > heard; }, 10000));
+    EXPECT_TRUE(loudspeaker.playbacks.back()->wav.startsWith("RIFF"));
     EXPECT_EQ(voiceRow->contentVoiceView()->state(), QEVVoiceView::Playing);
+    // The recording heard and sent before stays gone: no panel comes back over the chat, and
+    // the service holds it once.
+    EXPECT_EQ(chat->voiceStatusView()->state(), VoiceStatusViewState::Hidden);
+    EXPECT_FALSE(chat->voiceStatusView()->isVisible());
+    EXPECT_EQ(m_server->stateValue(
+                  "SELECT count(*) FROM chat_messages WHERE sender = ? AND kind = 4", kParent),
+              QStringLiteral("1"));
 
     QCoreApplication::processEvents();
     const QImage shot = m_delegate->window()->grab().toImage();
     EXPECT_TRUE(shot.save(screenshotDirectory() + QStringLiteral("/chat_end_to_end.png")));
+}
+
+// A pull on the chat's table in text mode, through the window, loads the ten next older
+// messages from the store, as it does in voice mode.
+TEST_F(AppEndToEndTest, PullingDownInTextModeLoadsTheTenNextOlderMessages)
+{
+    constexpr qint64 kOtherParent = 3002;
+    constexpr int kSent = 25;
+    // No start-up advert over the chat.
+    ASSERT_NO_FATAL_FAILURE(startServer(
+        falen::test::fixtureWithoutAdvert(m_root.path(), QStringLiteral("no-advert.json"))));
+    launch();
+    ASSERT_TRUE(signInToMainShell());
+    auto other = falen::devserver::test::signedInClient(m_server->tcpPort(), kOtherParent,
+                                                         QStringLiteral("parent3002"));
+    ASSERT_TRUE(other);
+    for (int i = 1; i <= kSent; ++i)
+        other->send(falen::devserver::test::textRequest(i, kParent, QStringLiteral("第%1条").arg(i)));
+    QEVMessageDataHandler* chats = QEVMessageDataHandler::handler();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto topic = chats->getTopicWithContactId(kOtherParent, TopicReceiverType::Contact);
+            return topic && std::any_of(topic->mMsgs.cbegin(), topic->mMsgs.cend(), [](const auto& m) {
+                return m->mContent == QStringLiteral("第25条");
+            });
+        },
+        10000));
+
+    // The next start holds only the newest of them in memory; the rest wait in the store.
+    launch();
+    ASSERT_TRUE(m_delegate->isMainPageRoot());
+    QEVMessageViewController* list = conversationList(m_delegate.get());
+    ASSERT_NE(list, nullptr);
+    QEVTopicCell* row = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        row = firstConversationOfToday(list);
+        return row && row->topic() && row->topic()->mReceiverId == kOtherParent;
+    }, 10000));
+    tap(row);
+    auto* chat = qobject_cast<QEVChatViewController*>(list->navigationController()->topViewController());
+    ASSERT_NE(chat, nullptr);
+    ASSERT_EQ(chat->editType(), ChatEditType::Text);
+    const int shown = int(chat->messageItems().size());
+    ASSERT_GE(shown, 1);
+    ASSERT_LE(shown + 10, kSent);
+    const QEVMessagePtr oldest = chat->messageItems().constFirst().message;
+
+    QEVTableView* table = chat->table();
+    table->setContentOffset(QPointF(0, 0));
+    WindowPointer finger(table);
+    finger.drag(finger.pointOf(table, QPoint(table->width() / 2, 40)),
+                finger.pointOf(table, QPoint(table->width() / 2, 240)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chat->messageItems().size() == shown + 10; }, 10000));
+    EXPECT_EQ(chat->messageItems().at(10).message, oldest);
 }

@@ -56,6 +56,7 @@
 #include <QGuiApplication>
 #include <QFile>
 #include <QThreadPool>
+#include <utility>
 
 namespace {
 
@@ -344,6 +345,11 @@ void QEVChatViewController::placeAtRest()
 {
     const qreal inputHeight = footerView()->height();
     const Frames frames = keyboardHidden(height(), inputHeight, table()->y(), contentHeight());
+    // Already at rest, nothing moves: a drag that starts the table scrolling (a pull for older
+    // messages) keeps its offset.
+    if (qRound(frames.inputTop) == footerView()->y()
+        && qRound(frames.tableHeight) == table()->height())
+        return;
     moveInput(frames.inputTop, frames.tableHeight, frames.contentOffsetY, 0, false);
 }
 
@@ -1411,19 +1417,42 @@ void QEVChatViewController::didCancelRecord()
     voiceStatusView()->setState(VoiceStatusViewState::Hidden);
 }
 
+namespace {
+
+// Whether the overlay offers a finished recording ("试听", "取消", "发送").
+bool showsRecordingPreview(qint64 state)
+{
+    switch (state) {
+    case VoiceStatusViewState::Recorded:
+    case VoiceStatusViewState::Playing:
+    case VoiceStatusViewState::PlayStopped:
+    case VoiceStatusViewState::ReachedMax:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+// The player's news concern the preview of a recording only while the panel offers it: a panel
+// that was sent, cancelled or never shown does not come back.
 void QEVChatViewController::didStartPlay()
 {
-    voiceStatusView()->setState(VoiceStatusViewState::Playing);
+    if (showsRecordingPreview(voiceStatusView()->state()))
+        voiceStatusView()->setState(VoiceStatusViewState::Playing);
 }
 
 void QEVChatViewController::didStopPlay()
 {
-    voiceStatusView()->setState(VoiceStatusViewState::PlayStopped);
+    if (voiceStatusView()->state() == VoiceStatusViewState::Playing)
+        voiceStatusView()->setState(VoiceStatusViewState::PlayStopped);
 }
 
 void QEVChatViewController::didPlayingWithLength(qint64 seconds)
 {
-    voiceStatusView()->setLength(seconds);
+    if (voiceStatusView()->state() == VoiceStatusViewState::Playing)
+        voiceStatusView()->setLength(seconds);
 }
 
 void QEVChatViewController::doPlay()
@@ -1441,12 +1470,21 @@ void QEVChatViewController::doStopPlay()
 void QEVChatViewController::doCancel()
 {
     FLAudioRecorder::shareRecorder()->stopRecord();
-    FLAudioPlayer::sharePlayer()->stopPlay();
+    FLAudioPlayer* player = FLAudioPlayer::sharePlayer();
+    // The preview is over: the chat stops being the player's client, so the next voice a bubble
+    // plays tells it nothing.
+    if (player->delegate() == this)
+        player->clearDeleateAndCancePlay();
+    else
+        player->stopPlay();
     voiceStatusView()->setState(VoiceStatusViewState::Hidden);
 }
 
 void QEVChatViewController::doSend()
 {
     doCancel();
-    sendVoiceWithVoiceFileName(m_voiceFileName, m_voiceLength);
+    // A recording is sent once.
+    const QString fileName = std::exchange(m_voiceFileName, QString());
+    if (!fileName.isEmpty())
+        sendVoiceWithVoiceFileName(fileName, m_voiceLength);
 }
