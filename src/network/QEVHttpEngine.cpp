@@ -149,7 +149,8 @@ void send(std::unique_ptr<QEVHttpRequest> ownedRequest,
             // Only the path: query strings and bodies may carry personal data.
             qCInfo(lcFalen) << "http" << path << "failed:" << reply->error() << status;
             if (error)
-                error(QEVHttpError{int(reply->error()), status, reply->errorString()});
+                error(QEVHttpError{int(reply->error()), status,
+                                   QEVHttpError::descriptionForNetworkError(reply->error(), status)});
             return;
         }
         if (completion)

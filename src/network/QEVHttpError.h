@@ -9,4 +9,9 @@ struct QEVHttpError {
     int code = 0;
     int httpStatus = 0;
     QString message;
+
+    //! The user's text for a transport failure (a QNetworkReply::NetworkError and the HTTP
+    //! status, 0 when none arrived), in the client's language: the engine's own texts are
+    //! English and name sockets and protocols.
+    static QString descriptionForNetworkError(int networkError, int httpStatus);
 };

@@ -10,6 +10,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMetaEnum>
+#include <QNetworkReply>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -381,4 +384,23 @@ TEST_F(QEVHttpEngineTest, RequestsThatCannotBeBuiltFailWithoutSending)
     });
     ASSERT_TRUE(refused.error);
     EXPECT_TRUE(refused.body.isEmpty());
+    EXPECT_EQ(refused.error->message, QStringLiteral("无法连接到服务器，请稍后再试"));
+}
+
+TEST(QEVHttpErrorTest, EveryTransportFailureIsDescribedInChinese)
+{
+    // The user reads these in an alert: no code of the engine may reach him as its English text.
+    const QMetaEnum errors = QMetaEnum::fromType<QNetworkReply::NetworkError>();
+    static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+    for (int i = 0; i < errors.keyCount(); ++i) {
+        for (int status : {0, 404, 503}) {
+            const QString text =
+                QEVHttpError::descriptionForNetworkError(errors.value(i), status);
+            EXPECT_FALSE(text.isEmpty()) << errors.key(i);
+            EXPECT_FALSE(text.contains(latin)) << errors.key(i) << " " << qPrintable(text);
+        }
+    }
+    // What the status adds where the transport itself did not fail.
+    EXPECT_EQ(QEVHttpError::descriptionForNetworkError(QNetworkReply::InternalServerError, 500),
+              QStringLiteral("服务器出错（500），请稍后再试"));
 }
