@@ -16,7 +16,7 @@
 #include "ui/UtilsUI.h"
 #include "ui/platform/QEVAudioSinkOutput.h"
 #include "ui/platform/QEVAudioSourceCapture.h"
-#include "ui/platform/QEVFilePickCamera.h"
+#include "ui/platform/QEVMultimediaCamera.h"
 #include "ui/platform/QEVSoundEffectSounds.h"
 #include "voice/FLAudioCapture.h"
 #include "voice/FLAudioDevices.h"
@@ -254,7 +254,7 @@ TEST_F(AppTest, TheClientSoundsAndRecordsThroughQtMultimedia)
     EXPECT_NE(dynamic_cast<QEVSoundEffectSounds*>(QEVPlatform::systemSounds().get()), nullptr);
     EXPECT_NE(dynamic_cast<QEVAudioSourceCapture*>(FLAudioDevices::createCapture().get()), nullptr);
     EXPECT_NE(dynamic_cast<QEVAudioSinkOutput*>(FLAudioDevices::createOutput().get()), nullptr);
-    EXPECT_NE(dynamic_cast<QEVFilePickCamera*>(QEVPlatform::camera().get()), nullptr);
+    EXPECT_EQ(QEVPlatform::camera()->isCameraAvailable(), QEVMultimediaCamera::hasVideoInput());
     QEVPlatform::setCamera(nullptr);
     FLAudioDevices::setCaptureFactory({});
     FLAudioDevices::setOutputFactory({});

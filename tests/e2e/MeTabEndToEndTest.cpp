@@ -40,12 +40,6 @@ constexpr qint64 kDemoParent = 3001;
 
 class MeTabEndToEndTest : public EndToEndTest {
 protected:
-    void TearDown() override
-    {
-        QEVFileChooser::setShared(nullptr);
-        EndToEndTest::TearDown();
-    }
-
     //! The service started on the school at `base`, the demo parent signed in on the sign-in
     //! screen and the "我" tab chosen with a finger.
     void signInToMeTab(const QStringList& extraArgs = {},
@@ -151,13 +145,12 @@ TEST_F(MeTabEndToEndTest, EachRowPushesItsScreenWithOneEventAndEachChoiceAsksAga
 
 TEST_F(MeTabEndToEndTest, AnAvatarFromTheAlbumShowsFromTheServiceAddress)
 {
-    auto chooser = std::make_shared<RecordingFileChooser>();
-    QEVFileChooser::setShared(chooser);
     m_platform->photoLibrary->root = m_root.path();
     QImage picture(300, 300, QImage::Format_RGB32);
     picture.fill(QColor(220, 40, 40));
     const QString file = m_root.path() + QStringLiteral("/red.png");
     ASSERT_TRUE(picture.save(file));
+    m_platform->photoLibrary->albumList = {{QStringLiteral("相机胶卷"), m_root.path(), {file}}};
     // The small school's parents have no avatar yet.
     signInToMeTab({}, falen::test::schoolFixturePath());
     ASSERT_TRUE(QEVSetting::sharedSetting()->avatarURL().isEmpty());
@@ -175,11 +168,13 @@ TEST_F(MeTabEndToEndTest, AnAvatarFromTheAlbumShowsFromTheServiceAddress)
     EXPECT_EQ(sheets.at(0)->buttonTitles(),
               (QStringList{QStringLiteral("拍照"), QStringLiteral("手机相册"), QStringLiteral("取消")}));
     QTest::mouseClick(sheets.at(0)->buttonAt(1), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !chooser->pending.empty(); }, kWaitMs));
-    ASSERT_TRUE(chooser->finish(file));
-    falen::test::ManualAnimations::runPending();
-    auto* editor = qobject_cast<QEVImageSquareEditController*>(profile->presentedViewController());
-    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(falen::test::pickPicture(profile, file));
+    QEVImageSquareEditController* editor = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        falen::test::ManualAnimations::runPending();
+        editor = qobject_cast<QEVImageSquareEditController*>(profile->presentedViewController());
+        return editor != nullptr;
+    }, kWaitMs));
     for (QPushButton* button : editor->findChildren<QPushButton*>()) {
         if (button->text() == QStringLiteral("选取"))
             QTest::mouseClick(button, Qt::LeftButton);

@@ -332,13 +332,12 @@ TEST_F(PersonalPageEndToEndTest, ANewCoverShowsAtOnceAndARefusedOneGivesWayToThe
             AppTest::SetUp();
         }
         firstCase = false;
-        auto chooser = std::make_shared<RecordingFileChooser>();
-        QEVFileChooser::setShared(chooser);
         m_platform->photoLibrary->root = m_root.path();
         QImage picture(300, 300, QImage::Format_RGB32);
         picture.fill(QColor(220, 40, 40));
         const QString file = m_root.path() + QStringLiteral("/red.png");
         ASSERT_TRUE(picture.save(file));
+        m_platform->photoLibrary->albumList = {{QStringLiteral("相机胶卷"), m_root.path(), {file}}};
         startServer(c.args);
         ASSERT_TRUE(signIn());
 
@@ -370,11 +369,13 @@ TEST_F(PersonalPageEndToEndTest, ANewCoverShowsAtOnceAndARefusedOneGivesWayToThe
         const int album = int(sheet->buttonTitles().indexOf(QStringLiteral("手机相册")));
         ASSERT_GE(album, 0);
         QTest::mouseClick(sheet->buttonAt(album), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !chooser->pending.empty(); }, kWaitMs));
-        ASSERT_TRUE(chooser->finish(file));
-        falen::test::ManualAnimations::runPending();
-        auto* editor = qobject_cast<QEVImageSquareEditController*>(page->presentedViewController());
-        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(falen::test::pickPicture(page, file));
+        QEVImageSquareEditController* editor = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            falen::test::ManualAnimations::runPending();
+            editor = qobject_cast<QEVImageSquareEditController*>(page->presentedViewController());
+            return editor != nullptr;
+        }, kWaitMs));
         for (QPushButton* button : editor->findChildren<QPushButton*>()) {
             if (button->text() == QStringLiteral("选取"))
                 QTest::mouseClick(button, Qt::LeftButton);

@@ -10,14 +10,12 @@
 
 class QObject;
 
-//! The camera. Where no camera exists the screen layer offers a picture file instead; the
-//! headless core has neither and reports the camera unavailable. A camera with a live picture
-//! runs between start() and stop(); one without (a file pick) shows nothing while running and
-//! its still asks for a file.
+//! The camera. Where the machine has none (and in the headless core) it reports itself
+//! unavailable, and the screens take their path for a device without a camera. A camera with a
+//! live picture runs between start() and stop().
 class QEVCamera {
 public:
-    //! The picture, or nothing when the user cancelled or the shot failed. A picture that is
-    //! there but null means a file was chosen that could not be read.
+    //! The picture, or nothing when the user cancelled or the shot failed.
     using Completion = std::function<void(const std::optional<QImage>& picture)>;
     //! One live frame, on the main thread.
     using PreviewHandler = std::function<void(const QImage& frame)>;

@@ -20,6 +20,16 @@ QEVImagePickerAlbumsController::QEVImagePickerAlbumsController(QWidget* parent)
 
 QEVImagePickerAlbumsController::~QEVImagePickerAlbumsController() = default;
 
+void QEVImagePickerAlbumsController::presentFrom(QEVViewController* parent,
+    const QEVImagePickerSettings& settings)
+{
+    if (!parent)
+        return;
+    auto* albums = new QEVImagePickerAlbumsController();
+    static_cast<QEVImagePickerSettings&>(*albums) = settings;
+    parent->presentViewController(new QEVNavigationViewController(albums), true);
+}
+
 int QEVImagePickerAlbumsController::firstAlbumIndex(const QList<int>& assetCounts)
 {
     int chosen = assetCounts.isEmpty() ? -1 : 0;

@@ -19,6 +19,10 @@ public:
     explicit QEVImagePickerAlbumsController(QWidget* parent = nullptr);
     ~QEVImagePickerAlbumsController() override;
 
+    //! Presents the picker over `parent`: this list as the root of a navigation stack of its
+    //! own, with `settings` handed down to the grids.
+    static void presentFrom(QEVViewController* parent, const QEVImagePickerSettings& settings);
+
     //! The album opened first: the first with strictly the most pictures; -1 when none.
     static int firstAlbumIndex(const QList<int>& assetCounts);
 

@@ -4,12 +4,11 @@
 #include "foundation/platform/QEVPhotoLibrary.h"
 #include "foundation/platform/QEVPlatform.h"
 #include "screens/media/QEVImagePickerCameraMaskView.h"
+#include "screens/media/QEVImagePickerController.h"
 #include "screens/media/QEVImagePickerCropPreviewViewController.h"
 #include "screens/media/QEVImagePickerManager.h"
 #include "ui/QEVNavigationViewController.h"
-#include "ui/platform/QEVFileChooser.h"
 
-#include <QImageReader>
 #include <QPainter>
 
 //! The whole camera picture fitted into the view, black where the aspect ratios differ.
@@ -174,15 +173,11 @@ void QEVImagePickerCameraViewController::openAlbumImagePicker()
     QEVImagePickerManager::defaultManager()->albumAuthorizationWithAvailableCompletion([self] {
         if (!self)
             return;
-        QEVFileChooser::shared()->chooseFile(self, QStringLiteral("照片"),
-            QEVFileChooser::pictureNameFilter(), [self](const QString& path) {
-                // Cancelled: back to the camera, which kept running.
-                if (!self || path.isEmpty())
-                    return;
-                QImageReader reader(path);
-                reader.setAutoTransform(true);
-                self->pictureArrived(reader.read());
-            });
+        // Cancelled: back to the camera, which kept running.
+        QEVImagePickerController::presentSinglePictureAlbums(self, [self](const QImage& picture) {
+            if (self)
+                self->pictureArrived(picture);
+        });
     });
 }
 

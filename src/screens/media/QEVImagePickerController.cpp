@@ -6,14 +6,15 @@
 #include "screens/media/QEVImagePickerAlbumsController.h"
 #include "screens/media/QEVImagePickerCameraViewController.h"
 #include "screens/media/QEVImagePickerManager.h"
+#include "screens/media/QEVImagePickerSettings.h"
 #include "screens/media/QEVImageSquareEditController.h"
 #include "ui/QEVAlertView.h"
 #include "ui/QEVNavigationViewController.h"
 #include "ui/QEVWindow.h"
 #include "ui/UtilsUI.h"
-#include "ui/platform/QEVFileChooser.h"
 
 #include <QImageReader>
+
 
 namespace {
 
@@ -128,15 +129,14 @@ void QEVImagePickerController::openMultiImagePicker()
     QEVImagePickerManager::defaultManager()->albumAuthorizationWithAvailableCompletion([self] {
         if (!self || !self->m_parentController)
             return;
-        auto* albums = new QEVImagePickerAlbumsController();
-        albums->selectedFinishBlock = self->selectedFinishBlock;
-        albums->seletedLimitBlock = self->seletedLimitBlock;
-        albums->maxImageCount = self->maxImageCount;
-        albums->scaleAspectFitSize = self->scaleAspectFitSize;
-        albums->minScaleAspectFillSize = self->minScaleAspectFillSize;
-        albums->scale = self->scale;
-        auto* navigation = new QEVNavigationViewController(albums);
-        self->m_parentController->presentViewController(navigation, true);
+        QEVImagePickerSettings settings;
+        settings.selectedFinishBlock = self->selectedFinishBlock;
+        settings.seletedLimitBlock = self->seletedLimitBlock;
+        settings.maxImageCount = self->maxImageCount;
+        settings.scaleAspectFitSize = self->scaleAspectFitSize;
+        settings.minScaleAspectFillSize = self->minScaleAspectFillSize;
+        settings.scale = self->scale;
+        QEVImagePickerAlbumsController::presentFrom(self->m_parentController, settings);
     });
 }
 
@@ -148,20 +148,33 @@ void QEVImagePickerController::openAlbumImagePicker()
     QEVImagePickerManager::defaultManager()->albumAuthorizationWithAvailableCompletion([self] {
         if (!self || !self->m_parentController)
             return;
-        QEVFileChooser::shared()->chooseFile(self->m_parentController, QStringLiteral("照片"),
-            QEVFileChooser::pictureNameFilter(), [self](const QString& path) {
-                if (!self || path.isEmpty())
+        QEVImagePickerController::presentSinglePictureAlbums(self->m_parentController,
+            [self](const QImage& picture) {
+                if (!self)
                     return;
-                QImageReader reader(path);
-                reader.setAutoTransform(true);
-                const QImage image = reader.read();
-                if (image.isNull()) {
+                if (picture.isNull()) {
                     UtilsUI::showAlert(QStringLiteral("无法读取这张图片"));
                     return;
                 }
-                self->pickedImage(image);
+                self->pickedImage(picture);
             });
     });
+}
+
+void QEVImagePickerController::presentSinglePictureAlbums(QEVViewController* parent,
+    std::function<void(const QImage& picture)> picked)
+{
+    // One picture as its file holds it: what becomes of it (square editing, the size rule, a
+    // crop) is the caller's business.
+    QEVImagePickerSettings settings;
+    settings.maxImageCount = 1;
+    settings.pickedAssetsBlock = [picked = std::move(picked)](const QStringList& assets) {
+        QImageReader reader(assets.value(0));
+        reader.setAutoTransform(true);
+        if (picked)
+            picked(reader.read());
+    };
+    QEVImagePickerAlbumsController::presentFrom(parent, settings);
 }
 
 void QEVImagePickerController::openCameraImagePicker()

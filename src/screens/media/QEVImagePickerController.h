@@ -19,9 +19,9 @@ class QEVViewController;
 //! The last facade presented is kept alive until the next one is presented, so callers keep no
 //! reference.
 //!
-//! Sources: 0 the multi-select album picker; 1 one picture file (the system album's stand-in);
-//! 2 one picture from the camera; 3 one video from the camera; 4 the landscape camera with crop.
-//! Any other value opens nothing.
+//! Sources: 0 the multi-select album picker; 1 one picture from the same album picker (the
+//! system album's stand-in); 2 one picture from the camera; 3 one video from the camera; 4 the
+//! landscape camera with crop. Any other value opens nothing.
 class QEVImagePickerController : public QObject {
     Q_OBJECT
 public:
@@ -47,6 +47,11 @@ public:
         std::unique_ptr<QEVImagePickerController> picker, QEVViewController* parent);
     //! The facade kept now, or null.
     static QEVImagePickerController* instance();
+
+    //! The album picker over `parent`, for one picture: `picked` gets it unscaled once the
+    //! picker has closed (a null picture when its file cannot be read); a cancel calls nothing.
+    static void presentSinglePictureAlbums(QEVViewController* parent,
+        std::function<void(const QImage& picture)> picked);
 
     static bool isCameraAvailable();
     static bool isPhotosLibraryAvailable();

@@ -3,6 +3,9 @@
 #include "screens/media/QEVImagePickerController.h"
 
 #include <QSizeF>
+#include <QStringList>
+
+#include <functional>
 
 //! What the facade hands down to the album list and from there to the grid: each screen keeps
 //! its own copy.
@@ -13,4 +16,7 @@ struct QEVImagePickerSettings {
     QSizeF scaleAspectFitSize;
     QSizeF minScaleAspectFillSize{160, 160};
     qreal scale = 0;
+    //! When set, "完成" hands over the ticked files themselves, unread and unscaled, instead of
+    //! the pictures (the single-picture album, whose caller wants the original).
+    std::function<void(const QStringList& assets)> pickedAssetsBlock;
 };

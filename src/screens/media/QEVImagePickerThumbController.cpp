@@ -227,6 +227,12 @@ void QEVImagePickerThumbController::previewSelectedPhotos()
 
 void QEVImagePickerThumbController::finishSelect()
 {
+    if (pickedAssetsBlock) {
+        const auto picked = pickedAssetsBlock;
+        const QStringList assets = *m_selectedAssets;
+        dismissViewController(true, [picked, assets] { picked(assets); });
+        return;
+    }
     if (!selectedFinishBlock) {
         dismissViewController(true);
         return;

@@ -1,7 +1,5 @@
 #include "ui/platform/QEVMultimediaCamera.h"
 
-#include "ui/platform/QEVFilePickCamera.h"
-
 #include <QCamera>
 #include <QCameraDevice>
 #include <QImageCapture>
@@ -51,7 +49,8 @@ std::shared_ptr<QEVCamera> QEVMultimediaCamera::createClientCamera()
 {
     if (hasVideoInput())
         return std::make_shared<QEVMultimediaCamera>();
-    return std::make_shared<QEVFilePickCamera>();
+    // No camera at all: the screens take their path for a device without one.
+    return QEVCamera::createDefault();
 }
 
 bool QEVMultimediaCamera::isCameraAvailable() const

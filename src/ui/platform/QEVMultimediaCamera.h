@@ -21,7 +21,8 @@ public:
 
     //! Whether the machine lists any video input.
     static bool hasVideoInput();
-    //! The client's camera: this one where a video input exists, else the file pick.
+    //! The client's camera: this one where a video input exists, else none (the headless
+    //! core's stand-in, which reports the camera unavailable).
     static std::shared_ptr<QEVCamera> createClientCamera();
 
     bool isCameraAvailable() const override;

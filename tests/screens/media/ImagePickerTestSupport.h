@@ -1,10 +1,11 @@
-// What the image picker's screen tests share: a recording file chooser, a key window with a
-// screen to present from, and driving a presented picker as the user does.
+// What the image picker's screen tests share: a key window with a screen to present from, and
+// driving a presented picker with a finger as the user does.
 #pragma once
 
 #include "ui/UiTestSupport.h"
 
 #include "foundation/FalenConfig.h"
+#include "screens/media/QEVImagePickerBottomBar.h"
 #include "screens/media/QEVImagePickerCheckButton.h"
 #include "screens/media/QEVImagePickerManager.h"
 #include "screens/media/QEVImagePickerThumbCell.h"
@@ -12,40 +13,18 @@
 #include "ui/QEVCollectionView.h"
 #include "ui/QEVNavigationViewController.h"
 #include "ui/QEVViewController.h"
-#include "ui/platform/QEVFileChooser.h"
+#include "support/WindowPointer.h"
 
 #include <QDir>
+#include <QPushButton>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
-#include <vector>
-
-//! A file chooser that keeps each request until the test ends it with a path.
-class RecordingFileChooser final : public QEVFileChooser {
-public:
-    void chooseFile(QWidget*, const QString& title, const QString&, Completion done) override
-    {
-        titles << title;
-        pending.push_back(std::move(done));
-    }
-    //! Ends the oldest request with the path.
-    bool finish(const QString& path)
-    {
-        if (pending.empty())
-            return false;
-        auto done = std::move(pending.front());
-        pending.erase(pending.begin());
-        done(path);
-        return true;
-    }
-    QStringList titles;
-    std::vector<Completion> pending;
-};
 
 //! A shown key window whose root is a plain screen to present pickers from, a temporary
-//! pictures root, a fresh picker manager and the recording chooser in place of the file dialog.
+//! pictures root and a fresh picker manager.
 class ImagePickerPresenterTest : public falen::test::KeyWindowTest {
 protected:
     void SetUp() override
@@ -56,12 +35,9 @@ protected:
         QEVImagePickerManager::resetForTesting();
         presenter = new QEVViewController();
         window->setRootViewController(presenter);
-        chooser = std::make_shared<RecordingFileChooser>();
-        QEVFileChooser::setShared(chooser);
     }
     void TearDown() override
     {
-        QEVFileChooser::setShared(nullptr);
         QEVImagePickerManager::resetForTesting();
         FalenConfig::resetForTesting();
         KeyWindowTest::TearDown();
@@ -75,22 +51,24 @@ protected:
 
     QTemporaryDir root;
     QEVViewController* presenter = nullptr;
-    std::shared_ptr<RecordingFileChooser> chooser;
 };
 
 namespace falen::test {
 
-//! The picture grid of the picker over `presenter` once its cells show, else null.
+//! The picture grid of the picker over `presenter` once its cells show (the presentation run to
+//! its end), else null.
 inline QEVImagePickerThumbController* presentedPickerGrid(QEVViewController* presenter,
                                                           int timeoutMs = 10000)
 {
     QEVImagePickerThumbController* grid = nullptr;
     const bool shown = QTest::qWaitFor([&] {
+        ManualAnimations::runPending();
         const auto* stack =
             qobject_cast<QEVNavigationViewController*>(presenter->presentedViewController());
         grid = stack ? qobject_cast<QEVImagePickerThumbController*>(stack->topViewController())
                      : nullptr;
-        return grid && !grid->collectionView()->visibleCells().isEmpty();
+        return grid && grid->collectionView()->isVisible()
+            && !grid->collectionView()->visibleCells().isEmpty();
     }, timeoutMs);
     return shown ? grid : nullptr;
 }
@@ -101,11 +79,22 @@ inline bool tickPicture(QEVImagePickerThumbController* grid, const QString& asse
     for (QEVCollectionViewCell* cell : grid->collectionView()->visibleCells()) {
         auto* thumb = static_cast<QEVImagePickerThumbCell*>(cell);
         if (thumb->asset() == asset) {
-            QTest::mouseClick(thumb->checkedButton(), Qt::LeftButton);
+            WindowPointer(grid).tap(thumb->checkedButton());
             return true;
         }
     }
     return false;
+}
+
+//! Picks the picture `asset` with a finger from the picker over `presenter`: its tick, then
+//! "完成". False when the picker or the picture does not show.
+inline bool pickPicture(QEVViewController* presenter, const QString& asset)
+{
+    QEVImagePickerThumbController* grid = presentedPickerGrid(presenter);
+    if (!grid || !tickPicture(grid, asset))
+        return false;
+    WindowPointer(grid).tap(grid->footerView()->confirmButton());
+    return true;
 }
 
 } // namespace falen::test

@@ -13,7 +13,9 @@
 #include "screens/media/QEVImagePickerCropMath.h"
 #include "screens/media/QEVImagePickerCropPreviewViewController.h"
 #include "screens/media/QEVImagePickerManager.h"
+#include "support/WindowPointer.h"
 #include "ui/QEVAlertView.h"
+#include "ui/QEVNavigationBar.h"
 #include "ui/QEVNavigationViewController.h"
 #include "ui/QEVProgressHUD.h"
 #include "ui/QEVViewController.h"
@@ -423,28 +425,44 @@ TEST_F(QEVImagePickerCameraTest, OneHandleAtATimeAndRetakeRunsTheCameraAgain)
 
 TEST_F(QEVImagePickerCameraTest, AlbumPickOrCancelAndUnreadablePictures)
 {
-    QEVImagePickerCameraViewController* screen = openCamera();
-    ASSERT_NE(screen, nullptr);
-    QEVImagePickerCameraMaskView* mask = screen->cameraMaskView();
-
-    // Cancelling the chooser returns to the running camera.
-    tapMask(mask->albumBtn());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !chooser->pending.empty(); }, 5000));
-    ASSERT_TRUE(chooser->finish(QString()));
-    EXPECT_EQ(stack()->topViewController(), screen);
-    EXPECT_TRUE(platform.camera->isRunning());
-
-    // A file that cannot be read opens nothing and says so.
     const QString broken = QDir(root.path()).filePath(QStringLiteral("broken.jpg"));
     QFile file(broken);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("not a picture");
     file.close();
+    const QString good = QDir(root.path()).filePath(QStringLiteral("page.png"));
+    ASSERT_TRUE(quarters({500, 300}).save(good));
+    platform.photoLibrary->albumList = {{QStringLiteral("相机胶卷"), root.path(), {broken, good}}};
+    QEVImagePickerCameraViewController* screen = openCamera();
+    ASSERT_NE(screen, nullptr);
+    QEVImagePickerCameraMaskView* mask = screen->cameraMaskView();
+    falen::test::WindowPointer finger(window.get());
+    const auto albumPicker = [screen] {
+        return qobject_cast<QEVNavigationViewController*>(screen->presentedViewController());
+    };
+
+    // The album button opens the album picker; cancelling it returns to the running camera.
     tapMask(mask->albumBtn());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !chooser->pending.empty(); }, 5000));
-    ASSERT_TRUE(chooser->finish(broken));
+    QEVImagePickerThumbController* grid = falen::test::presentedPickerGrid(screen);
+    ASSERT_NE(grid, nullptr);
+    QWidget* cancel = grid->navigationController()->navigationBar()->rightWidget();
+    ASSERT_NE(cancel, nullptr);
+    finger.tap(cancel);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        ManualAnimations::runPending();
+        return albumPicker() == nullptr;
+    }, 5000));
     EXPECT_EQ(stack()->topViewController(), screen);
-    EXPECT_FALSE(screen->findChildren<QEVProgressHUD*>().isEmpty());
+    EXPECT_TRUE(platform.camera->isRunning());
+
+    // A picture that cannot be read opens nothing and says so.
+    tapMask(mask->albumBtn());
+    ASSERT_TRUE(falen::test::pickPicture(screen, broken));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        ManualAnimations::runPending();
+        return !screen->findChildren<QEVProgressHUD*>().isEmpty();
+    }, 5000));
+    EXPECT_EQ(stack()->topViewController(), screen);
 
     // The same for an empty still; a failed shot (nothing) leaves the camera as it was.
     tapMask(mask->cameraBtn());
@@ -453,17 +471,15 @@ TEST_F(QEVImagePickerCameraTest, AlbumPickOrCancelAndUnreadablePictures)
     ASSERT_TRUE(platform.camera->finish(std::nullopt));
     EXPECT_EQ(stack()->topViewController(), screen);
 
-    // A picked picture opens its crop screen.
-    const QString good = QDir(root.path()).filePath(QStringLiteral("page.png"));
-    ASSERT_TRUE(quarters({500, 300}).save(good));
+    // A picked picture opens its crop screen at its own size.
     tapMask(mask->albumBtn());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !chooser->pending.empty(); }, 5000));
-    ASSERT_TRUE(chooser->finish(good));
-    ManualAnimations::runPending();
-    ASSERT_NE(crop(), nullptr);
+    ASSERT_TRUE(falen::test::pickPicture(screen, good));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        ManualAnimations::runPending();
+        return crop() != nullptr;
+    }, 5000));
     EXPECT_EQ(crop()->picture().size(), QSize(500, 300));
     EXPECT_FALSE(platform.camera->isRunning());
-    EXPECT_EQ(chooser->titles, QStringList(3, QStringLiteral("照片")));
 }
 
 TEST_F(QEVImagePickerCameraTest, TheFacadeWithoutACameraShowsItsAlert)

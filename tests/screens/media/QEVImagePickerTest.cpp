@@ -28,7 +28,7 @@
 #include "ui/QEVPagingScrollView.h"
 #include "ui/QEVProgressHUD.h"
 #include "ui/QEVViewController.h"
-#include "ui/platform/QEVFileChooser.h"
+#include "support/WindowPointer.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -585,7 +585,6 @@ TEST_F(QEVImagePickerScreensTest, RefusedAccessAndUnknownSourcesOpenNothing)
         QEVAlertView::visibleAlerts().at(0)->dismissWithClickedButtonIndex(0);
         falen::test::flushDeletes();
     }
-    EXPECT_TRUE(chooser->titles.isEmpty());
 
     QPointer<QEVImagePickerController> previous = QEVImagePickerController::instance();
     auto picker = std::make_unique<QEVImagePickerController>();
@@ -600,7 +599,6 @@ TEST_F(QEVImagePickerScreensTest, RefusedAccessAndUnknownSourcesOpenNothing)
     EXPECT_TRUE(previous.isNull());
     EXPECT_EQ(presenter->presentedViewController(), nullptr);
     EXPECT_TRUE(QEVAlertView::visibleAlerts().isEmpty());
-    EXPECT_TRUE(chooser->titles.isEmpty());
     EXPECT_EQ(platform.camera->shotsRequested, 0);
     EXPECT_EQ(deliveries, 0);
 }
@@ -608,9 +606,32 @@ TEST_F(QEVImagePickerScreensTest, RefusedAccessAndUnknownSourcesOpenNothing)
 TEST_F(QEVImagePickerScreensTest, SinglePictureSourcesDeliverScaledOrEditedPictures)
 {
     const QString file = writePicture(root.path(), QStringLiteral("wide.png"), {300, 200}, 0);
+    const QString broken = QDir(root.path()).filePath(QStringLiteral("broken.jpg"));
+    {
+        QFile garbage(broken);
+        ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+        garbage.write("not a picture");
+    }
+    falen::test::WindowPointer finger(window.get());
 
-    // Source 1 with editing: the square under the frame is delivered once the editor closed.
+    // Source 1 is the album picker for one picture; one that cannot be read is said so.
     auto picker = std::make_unique<QEVImagePickerController>();
+    picker->sourceType = 1;
+    picker->selectedFinishBlock = [this](const QList<QImage>&) { ++deliveries; };
+    QEVImagePickerController::presentImagePickerInViewController(std::move(picker), presenter);
+    ASSERT_TRUE(falen::test::pickPicture(presenter, broken));
+    ASSERT_TRUE(QTest::qWaitFor([] {
+        ManualAnimations::runPending();
+        return !QEVAlertView::visibleAlerts().isEmpty();
+    }, 5000));
+    EXPECT_EQ(QEVAlertView::visibleAlerts().at(0)->message(), QStringLiteral("无法读取这张图片"));
+    QEVAlertView::visibleAlerts().at(0)->dismissWithClickedButtonIndex(0);
+    falen::test::flushDeletes();
+    EXPECT_EQ(presenter->presentedViewController(), nullptr);
+    EXPECT_EQ(deliveries, 0);
+
+    // With editing: the square under the frame is delivered once the editor closed.
+    picker = std::make_unique<QEVImagePickerController>();
     picker->sourceType = 1;
     picker->allowsEditing = true;
     picker->selectedFinishBlock = [this](const QList<QImage>& images) {
@@ -619,11 +640,13 @@ TEST_F(QEVImagePickerScreensTest, SinglePictureSourcesDeliverScaledOrEditedPictu
         pickerOpenAtDelivery = presenter->presentedViewController() != nullptr;
     };
     QEVImagePickerController::presentImagePickerInViewController(std::move(picker), presenter);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !chooser->pending.empty(); }, 5000));
-    ASSERT_TRUE(chooser->finish(file));
-    ManualAnimations::runPending();
-    auto* editor = qobject_cast<QEVImageSquareEditController*>(presenter->presentedViewController());
-    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(falen::test::pickPicture(presenter, file));
+    QEVImageSquareEditController* editor = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        ManualAnimations::runPending();
+        editor = qobject_cast<QEVImageSquareEditController*>(presenter->presentedViewController());
+        return editor != nullptr;
+    }, 5000));
     screenshot(QStringLiteral("image-picker-square-editor.png"));
     QPushButton* choose = nullptr;
     for (QPushButton* button : editor->findChildren<QPushButton*>()) {
@@ -631,7 +654,7 @@ TEST_F(QEVImagePickerScreensTest, SinglePictureSourcesDeliverScaledOrEditedPictu
             choose = button;
     }
     ASSERT_NE(choose, nullptr);
-    QTest::mouseClick(choose, Qt::LeftButton);
+    finger.tap(choose);
     ASSERT_TRUE(waitForDelivery());
     ASSERT_EQ(delivered.size(), 1);
     EXPECT_EQ(delivered.at(0).size(), QSize(200, 200));

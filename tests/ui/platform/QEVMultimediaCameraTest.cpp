@@ -1,13 +1,12 @@
-// The webcam back end on a machine without a video input: it reports no camera, and the client
-// takes the file pick instead.
-#include "ui/platform/QEVFilePickCamera.h"
+// The webcam back end on a machine without a video input: it reports no camera, and so does the
+// client's camera, whose screens then take their path for a device without one.
 #include "ui/platform/QEVMultimediaCamera.h"
 
 #include <QObject>
 #include <QTest>
 #include <gtest/gtest.h>
 
-TEST(QEVMultimediaCameraTest, WithoutAVideoInputTheClientFallsBackToTheFilePick)
+TEST(QEVMultimediaCameraTest, WithoutAVideoInputTheClientHasNoCamera)
 {
     if (QEVMultimediaCamera::hasVideoInput())
         GTEST_SKIP() << "this machine has a video input";
@@ -26,8 +25,7 @@ TEST(QEVMultimediaCameraTest, WithoutAVideoInputTheClientFallsBackToTheFilePick)
     EXPECT_TRUE(QTest::qWaitFor([&failures] { return failures == 1; }, 2000));
 
     const std::shared_ptr<QEVCamera> client = QEVMultimediaCamera::createClientCamera();
-    ASSERT_NE(std::dynamic_pointer_cast<QEVFilePickCamera>(client), nullptr);
-    EXPECT_TRUE(client->isCameraAvailable());
+    EXPECT_FALSE(client->isCameraAvailable());
     EXPECT_FALSE(client->hasPreview());
     EXPECT_FALSE(client->hasTorch());
 }
