@@ -101,6 +101,9 @@ void FLAudioPlayer::didDecode(quint64 generation, const QByteArray& wav)
     }
     if (!output || !output->play(wav)) {
         qCInfo(lcFalen) << "voice: nothing to play" << (wav.isEmpty() ? "in the file" : "here");
+        if (m_delegate)
+            m_delegate->didFailPlay(wav.isEmpty() ? FLAudioPlayerDelegate::Failure::NotAVoice
+                                                  : FLAudioPlayerDelegate::Failure::NoOutput);
         stopPlay();
         return;
     }

@@ -13,9 +13,15 @@ class QThreadPool;
 //! being the player's delegate.
 class FLAudioPlayerDelegate {
 public:
+    //! Why a voice did not sound.
+    enum class Failure { NoOutput, NotAVoice };
+
     virtual ~FLAudioPlayerDelegate();
     virtual void didStartPlay() { }
     virtual void didStopPlay() { }
+    //! The voice could not sound: the machine has nothing to play it on, or the file holds no
+    //! voice. didStopPlay follows.
+    virtual void didFailPlay(Failure failure) { }
     //! Whole seconds played, every 0.5 s while playing.
     virtual void didPlayingWithLength(qint64 seconds) { }
 };
@@ -35,8 +41,8 @@ public:
     ~FLAudioPlayer() override;
 
     //! Stops the current voice (its client hears didStopPlay), routes audio and plays the AMR
-    //! file for `delegate`, who hears didStartPlay once it sounds, or didStopPlay when the file
-    //! is missing, unreadable or cannot be played here.
+    //! file for `delegate`, who hears didStartPlay once it sounds, or didFailPlay and didStopPlay
+    //! when the file is missing or unreadable or nothing here can play it.
     void startPlayAudioWithPath(const QString& path, FLAudioPlayerDelegate* delegate,
                                 bool isSpeakerMode);
     //! Stops playing; the delegate hears didStopPlay.

@@ -316,6 +316,12 @@ void FLAudioRecorder::checkRecordPermiss()
                                                                 : RecordPermissionStateGranted;
 }
 
+void FLAudioRecorder::refreshRecordPermission()
+{
+    if (!QEVPlatform::audioSession()->canRequestRecordPermission())
+        checkRecordPermiss();
+}
+
 void FLAudioRecorder::startRecord()
 {
     // The route is set here, on the thread that owns the setting and the audio session.

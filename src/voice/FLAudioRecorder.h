@@ -77,6 +77,9 @@ public:
     void checkRecordAvailableBlock(std::function<void(bool)> block);
     //! A RecordPermissionState.
     qint64 recordPermission() const { return m_recordPermission; }
+    //! Reads again what the system allows where it never asks the user (a desktop, whose answer
+    //! follows its devices: a microphone plugged in after start-up counts).
+    void refreshRecordPermission();
 
     bool isSpeakerMode() const { return m_isSpeakerMode; }
     void setIsSpeakerMode(bool speakerMode) { m_isSpeakerMode = speakerMode; }

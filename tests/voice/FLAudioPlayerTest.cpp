@@ -22,6 +22,12 @@ struct Client : FLAudioPlayerDelegate {
     }
     void didStartPlay() override { *log << name + QStringLiteral(":start"); }
     void didStopPlay() override { *log << name + QStringLiteral(":stop"); }
+    void didFailPlay(Failure failure) override
+    {
+        *log << name
+                + (failure == Failure::NoOutput ? QStringLiteral(":no-output")
+                                                : QStringLiteral(":not-a-voice"));
+    }
     void didPlayingWithLength(qint64 seconds) override
     {
         *log << name + QStringLiteral(":length:%1").arg(seconds);
@@ -107,7 +113,7 @@ TEST_F(FLAudioPlayerTest, LengthTicksUntilTheSoundRunsOut)
     EXPECT_FALSE(player()->isPlaying());
 }
 
-TEST_F(FLAudioPlayerTest, NothingToPlayEndsWithStop)
+TEST_F(FLAudioPlayerTest, NothingToPlaySaysWhyAndStops)
 {
     struct Case {
         const char* name;
@@ -127,9 +133,9 @@ TEST_F(FLAudioPlayerTest, NothingToPlayEndsWithStop)
         player()->clearDeleateAndCancePlay();
         m_log.clear();
         player()->startPlayAudioWithPath(c.path, &m_a, true);
-        ASSERT_TRUE(waitForLog(1));
+        ASSERT_TRUE(waitForLog(2));
         QTest::qWait(10);
-        EXPECT_EQ(m_log, QStringList{QStringLiteral("a:stop")});
+        EXPECT_EQ(m_log, (QStringList{QStringLiteral("a:not-a-voice"), QStringLiteral("a:stop")}));
         EXPECT_FALSE(player()->isPlaying());
     }
     EXPECT_TRUE(m_output.playbacks.empty());
@@ -139,8 +145,8 @@ TEST_F(FLAudioPlayerTest, NothingToPlayEndsWithStop)
     player()->clearDeleateAndCancePlay();
     m_log.clear();
     player()->startPlayAudioWithPath(m_voice, &m_a, true);
-    ASSERT_TRUE(waitForLog(1));
-    EXPECT_EQ(m_log, QStringList{QStringLiteral("a:stop")});
+    ASSERT_TRUE(waitForLog(2));
+    EXPECT_EQ(m_log, (QStringList{QStringLiteral("a:no-output"), QStringLiteral("a:stop")}));
 }
 
 TEST_F(FLAudioPlayerTest, StoppingOrClearingSilencesTheVoice)

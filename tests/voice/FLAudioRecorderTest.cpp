@@ -1,6 +1,7 @@
 #include "voice/FLAudioRecorder.h"
 
 #include "foundation/QEVEnvironment.h"
+#include "foundation/platform/QEVPlatform.h"
 #include "foundation/platform/QEVRecordingPlatform.h"
 #include "voice/FLAudioDevices.h"
 #include "voice/FLFileAudioCapture.h"
@@ -378,4 +379,18 @@ TEST_F(FLAudioRecorderTest, PermissionIsKnownOrAsked)
     EXPECT_TRUE(onMainThread);
     EXPECT_EQ(stateDuringAnswer, RecordPermissionStateUndetermined);
     EXPECT_EQ(recorder()->recordPermission(), RecordPermissionStateGranted);
+
+    // The desktop asks nobody: recording follows its devices, a microphone plugged in later
+    // included.
+    bool microphone = false;
+    QEVPlatform::setAudioSession(QEVAudioSession::createDefault([&] { return microphone; }));
+    FLAudioRecorder::resetForTesting(m_clock);
+    EXPECT_EQ(recorder()->recordPermission(), RecordPermissionStateDenied);
+    answer.reset();
+    recorder()->checkRecordAvailableBlock([&](bool allowed) { answer = allowed; });
+    EXPECT_EQ(answer, false);
+    microphone = true;
+    recorder()->refreshRecordPermission();
+    EXPECT_EQ(recorder()->recordPermission(), RecordPermissionStateGranted);
+    QEVPlatform::setAudioSession(m_platform.audioSession);
 }

@@ -19,6 +19,10 @@ const char* routeName(QEVAudioSession::Category category)
 
 class LoggedAudioSession final : public QEVAudioSession {
 public:
+    explicit LoggedAudioSession(std::function<bool()> hasRecordInput)
+        : m_hasRecordInput(std::move(hasRecordInput))
+    {
+    }
     void setCategory(Category category) override
     {
         if (category == m_category)
@@ -30,22 +34,24 @@ public:
     void setActive(bool) override { }
     std::optional<RecordPermission> recordPermission() const override
     {
-        return RecordPermission::Granted;
+        return hasRecordInput() ? RecordPermission::Granted : RecordPermission::Denied;
     }
     bool canRequestRecordPermission() const override { return false; }
     void requestRecordPermission(std::function<void(bool)> answer) override
     {
         if (answer)
-            answer(true);
+            answer(hasRecordInput());
     }
+    bool hasRecordInput() const override { return !m_hasRecordInput || m_hasRecordInput(); }
 
 private:
+    std::function<bool()> m_hasRecordInput;
     Category m_category = Category::Playback;
 };
 
 } // namespace
 
-std::shared_ptr<QEVAudioSession> QEVAudioSession::createDefault()
+std::shared_ptr<QEVAudioSession> QEVAudioSession::createDefault(std::function<bool()> hasRecordInput)
 {
-    return std::make_shared<LoggedAudioSession>();
+    return std::make_shared<LoggedAudioSession>(std::move(hasRecordInput));
 }

@@ -23,8 +23,12 @@ public:
     virtual bool canRequestRecordPermission() const = 0;
     //! Asks the user; `answer` may come later, on any thread.
     virtual void requestRecordPermission(std::function<void(bool granted)> answer) = 0;
+    //! Whether the machine has a microphone at all: where it has none, recording is denied for
+    //! that reason and not by the user.
+    virtual bool hasRecordInput() const { return true; }
 
-    //! The desktop has a single output and asks nothing for the microphone: keeps the category,
-    //! logs changes, and always grants recording.
-    static std::shared_ptr<QEVAudioSession> createDefault();
+    //! The desktop has a single output and asks nothing for the microphone: keeps the category
+    //! and logs changes; recording is granted while `hasRecordInput` says there is a microphone
+    //! (always, when it is left empty) and denied otherwise.
+    static std::shared_ptr<QEVAudioSession> createDefault(std::function<bool()> hasRecordInput = {});
 };

@@ -14,6 +14,7 @@
 #include "foundation/Utils.h"
 #include "foundation/platform/QEVAnalytics.h"
 #include "foundation/platform/QEVKeyboardEvents.h"
+#include "foundation/platform/QEVAudioSession.h"
 #include "foundation/platform/QEVPlatform.h"
 #include "model/QEVSetting.h"
 #include "model/handler/QEVContactDataHandler.h"
@@ -31,6 +32,7 @@
 #include "screens/message/QEVChatMessageView.h"
 #include "screens/message/QEVGroupMessageStatusViewController.h"
 #include "screens/message/QEVVoiceStatusView.h"
+#include "screens/message/QEVVoiceView.h"
 #include "screens/settings/QEVUserChildViewController.h"
 #include "screens/forum/QEVShowContentViewController.h"
 #include "screens/web/QEVShareWebViewController.h"
@@ -1303,11 +1305,13 @@ void QEVChatViewController::startRecording()
 
 void QEVChatViewController::showDeniedAlert()
 {
-    const QString name = QGuiApplication::applicationDisplayName();
-    auto* alert = new QEVAlertView(
-        QStringLiteral("无法录音"),
-        QStringLiteral("请在“设置-隐私-麦克风”选项中允许%1访问你的麦克风").arg(name), QString(),
-        {QStringLiteral("确定")});
+    // A machine without a microphone is denied by its devices, not by the user's choice.
+    const QString message = QEVPlatform::audioSession()->hasRecordInput()
+        ? QStringLiteral("请在“设置-隐私-麦克风”选项中允许%1访问你的麦克风")
+              .arg(QGuiApplication::applicationDisplayName())
+        : QStringLiteral("这台设备没有可用的麦克风");
+    auto* alert = new QEVAlertView(QStringLiteral("无法录音"), message, QString(),
+                                   {QStringLiteral("确定")});
     alert->show();
 }
 
@@ -1316,6 +1320,7 @@ void QEVChatViewController::buttonEventDown()
     if (voiceStatusView()->state() == VoiceStatusViewState::ReachedMax)
         return;
     FLAudioRecorder* recorder = FLAudioRecorder::shareRecorder();
+    recorder->refreshRecordPermission();
     switch (recorder->recordPermission()) {
     case RecordPermissionStateGranted:
         startRecording();
@@ -1447,6 +1452,11 @@ void QEVChatViewController::didStopPlay()
 {
     if (voiceStatusView()->state() == VoiceStatusViewState::Playing)
         voiceStatusView()->setState(VoiceStatusViewState::PlayStopped);
+}
+
+void QEVChatViewController::didFailPlay(Failure failure)
+{
+    QEVVoiceView::showPlayFailure(failure);
 }
 
 void QEVChatViewController::didPlayingWithLength(qint64 seconds)

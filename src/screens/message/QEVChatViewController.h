@@ -142,6 +142,7 @@ public:
     // FLAudioPlayerDelegate
     void didStartPlay() override;
     void didStopPlay() override;
+    void didFailPlay(Failure failure) override;
     void didPlayingWithLength(qint64 seconds) override;
 
     // Table

@@ -4,6 +4,7 @@
 #include "model/QEVSetting.h"
 #include "ui/QEVActivityIndicator.h"
 #include "ui/QEVImageView.h"
+#include "ui/UtilsUI.h"
 #include "voice/FLAudioCache.h"
 #include "voice/FLSharedInstance.h"
 
@@ -162,6 +163,18 @@ void QEVVoiceView::audioManagerDidFailWithError(FLAudioManager*, const FLAudioEr
 void QEVVoiceView::didStartPlay()
 {
     setState(Playing);
+}
+
+void QEVVoiceView::didFailPlay(Failure failure)
+{
+    showPlayFailure(failure);
+}
+
+void QEVVoiceView::showPlayFailure(FLAudioPlayerDelegate::Failure failure)
+{
+    UtilsUI::showFailedWithMessage(failure == FLAudioPlayerDelegate::Failure::NoOutput
+                                       ? QStringLiteral("没有可用的扬声器，无法播放")
+                                       : QStringLiteral("这段语音无法播放"));
 }
 
 void QEVVoiceView::didStopPlay()

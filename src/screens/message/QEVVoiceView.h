@@ -40,6 +40,8 @@ public:
 
     //! Playing: stop; Ready: play; Failed: fetch again; Loading: nothing.
     void togglePlayOrStop();
+    //! Tells the user in a short note why a voice did not sound.
+    static void showPlayFailure(FLAudioPlayerDelegate::Failure failure);
     void startPlay();
     void stopPlay();
 
@@ -51,6 +53,7 @@ public:
     void audioManagerDidFailWithError(FLAudioManager* manager, const FLAudioError* error) override;
     void didStartPlay() override;
     void didStopPlay() override;
+    void didFailPlay(Failure failure) override;
 
 private:
     void fetch();

@@ -20,6 +20,11 @@ struct QEVAudioSourceCapture::Private {
 
 QEVAudioSourceCapture::QEVAudioSourceCapture() : d(std::make_unique<Private>()) { }
 
+bool QEVAudioSourceCapture::hasInputDevice()
+{
+    return !QMediaDevices::audioInputs().isEmpty();
+}
+
 QEVAudioSourceCapture::~QEVAudioSourceCapture()
 {
     if (d->source)

@@ -11,6 +11,9 @@ public:
     QEVAudioSourceCapture();
     ~QEVAudioSourceCapture() override;
 
+    //! Whether the machine lists any audio input.
+    static bool hasInputDevice();
+
     bool open() override;
     bool start(Sink sink, std::function<void()> failed) override;
     void pull() override;

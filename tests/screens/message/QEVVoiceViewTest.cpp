@@ -150,3 +150,16 @@ TEST_F(VoiceViewTest, ABubbleGoingAwayStopsOnlyTheVoiceItStarted)
     EXPECT_FALSE(FLAudioPlayer::sharePlayer()->isPlaying());
     EXPECT_EQ(FLAudioPlayer::sharePlayer()->delegate(), nullptr);
 }
+
+TEST_F(VoiceViewTest, WithoutALoudspeakerATapSaysSoAndTheBubbleStaysReady)
+{
+    output.available = false;
+    QEVVoiceView* view = voice(QStringLiteral("/quiet.amr"));
+    ASSERT_TRUE(reaches(view, QEVVoiceView::Ready));
+    view->togglePlayOrStop();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return falen::test::shownNote(window.get()) == QStringLiteral("没有可用的扬声器，无法播放");
+    }, 5000));
+    EXPECT_EQ(view->state(), QEVVoiceView::Ready);
+    EXPECT_FALSE(view->isAnimating());
+}
