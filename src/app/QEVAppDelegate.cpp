@@ -1,4 +1,5 @@
 #include "app/QEVAppDelegate.h"
+#include "app/QEVClientURLOpener.h"
 
 #include "connection/QEVMessageHandler.h"
 #include "foundation/FalenConfig.h"
@@ -10,8 +11,10 @@
 #include "foundation/QEVUserDefaults.h"
 #include "foundation/Utils.h"
 #include "foundation/platform/QEVAnalytics.h"
+#include "foundation/platform/QEVAudioSession.h"
 #include "foundation/platform/QEVPlatform.h"
 #include "foundation/platform/QEVPushService.h"
+#include "foundation/platform/QEVURLOpener.h"
 #include "foundation/platform/QEVWeChatApi.h"
 #include "model/QEVSetting.h"
 #include "model/handler/QEVAppMsgDataHandler.h"
@@ -124,8 +127,11 @@ bool QEVAppDelegate::didFinishLaunching(const QUrl& launchURL)
 void QEVAppDelegate::installPlatformServices()
 {
     QEVPlatform::setSystemSounds(std::make_shared<QEVSoundEffectSounds>());
-    // A webcam where the machine lists one; otherwise taking a picture or a video asks for a file.
+    // A webcam where the machine lists one; otherwise no camera.
     QEVPlatform::setCamera(QEVMultimediaCamera::createClientCamera());
+    // Recording is denied, for that reason, where the machine has no microphone.
+    QEVPlatform::setAudioSession(QEVAudioSession::createDefault(&QEVAudioSourceCapture::hasInputDevice));
+    QEVPlatform::setURLOpener(std::make_shared<QEVClientURLOpener>(QEVURLOpener::createDefault()));
     FLAudioDevices::setCaptureFactory([] { return std::make_unique<QEVAudioSourceCapture>(); });
     FLAudioDevices::setOutputFactory([] { return std::make_unique<QEVAudioSinkOutput>(); });
 }

@@ -1,16 +1,20 @@
 // The client: `falen [--config FILE] [--documents DIR] [URL]`. A URL given while a client of the
 // same documents folder runs is handed to that client, which opens it; otherwise this client
-// starts and treats it as its launch URL.
+// starts and treats it as its launch URL. `falen --install-desktop-entry [--config FILE]
+// [--documents DIR]` makes the desktop open the client's URL scheme that way, for this user.
 #include "app/QEVAppDelegate.h"
 #include "foundation/FalenConfig.h"
 #include "foundation/QEVEnvironment.h"
 #include "foundation/QEVLog.h"
+#include "foundation/platform/QEVDesktopEntry.h"
 #include "foundation/platform/QEVURLHandoff.h"
 #include "ui/QEVWebEngineView.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -33,10 +37,44 @@ QUrl launchURLFromArguments(const QStringList& args)
     return {};
 }
 
+bool asksToInstallDesktopEntry(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--install-desktop-entry") == 0)
+            return true;
+    }
+    return false;
+}
+
+// Needs no display: it only writes the entry and the user's default for the scheme.
+int installDesktopEntry(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    QStringList options;
+    for (const QString& option : {QStringLiteral("--config"), QStringLiteral("--documents")}) {
+        const qsizetype at = args.indexOf(option);
+        if (at >= 0 && at + 1 < args.size())
+            options << option << QFileInfo(args.at(at + 1)).absoluteFilePath();
+    }
+    QString error;
+    const QString path = QEVDesktopEntry::installForUser(
+        QCoreApplication::applicationFilePath(), options,
+        QEVSchemeRegistry::foldersFromEnvironment(), &error);
+    if (path.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    if (asksToInstallDesktopEntry(argc, argv))
+        return installDesktopEntry(argc, argv);
     QEVEnvironment::useSystemTimeZoneForProcess();
     QEVLog::install();
     QEVWebEngineView::prepareProcess();

@@ -75,10 +75,10 @@ void UtilsUI::callPhone(const QString& number)
 {
     const QUrl url(QStringLiteral("tel://%1").arg(number));
     const std::shared_ptr<QEVURLOpener> opener = QEVPlatform::urlOpener();
-    if (url.isValid() && opener && opener->canOpenURL(url))
-        opener->openURL(url);
-    else
-        showAlert(QStringLiteral("您的设备不支持电话功能"));
+    // A handler that is named but does not start counts as none.
+    if (url.isValid() && opener && opener->canOpenURL(url) && opener->openURL(url))
+        return;
+    showAlert(QStringLiteral("您的设备不支持电话功能"));
 }
 
 void UtilsUI::setOpacity(QWidget* widget, qreal opacity) {

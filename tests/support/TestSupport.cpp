@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -189,6 +190,76 @@ QByteArray randomWireBody(QRandomGenerator& random)
         }
     }
     return body;
+}
+
+namespace {
+
+const char* const kDesktopVariables[] = {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME",
+                                         "XDG_DATA_DIRS", "XDG_CURRENT_DESKTOP"};
+
+} // namespace
+
+struct ScopedDesktop::Private {
+    QTemporaryDir root;
+    QList<std::optional<QByteArray>> saved;
+};
+
+ScopedDesktop::ScopedDesktop()
+    : d(std::make_unique<Private>())
+{
+    for (const char* name : kDesktopVariables)
+        d->saved << (qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+    const QString base = d->root.path();
+    for (const char* folder : {"config", "etc", "data", "share"})
+        QDir().mkpath(base + QLatin1Char('/') + QLatin1String(folder));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(base + QStringLiteral("/config")));
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(base + QStringLiteral("/etc")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(base + QStringLiteral("/data")));
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(base + QStringLiteral("/share")));
+    qunsetenv("XDG_CURRENT_DESKTOP");
+}
+
+ScopedDesktop::~ScopedDesktop()
+{
+    for (qsizetype i = 0; i < d->saved.size(); ++i) {
+        if (d->saved.at(i))
+            qputenv(kDesktopVariables[i], *d->saved.at(i));
+        else
+            qunsetenv(kDesktopVariables[i]);
+    }
+}
+
+QString ScopedDesktop::configHome() const
+{
+    return d->root.path() + QStringLiteral("/config");
+}
+
+QString ScopedDesktop::dataHome() const
+{
+    return d->root.path() + QStringLiteral("/data");
+}
+
+QString ScopedDesktop::systemData() const
+{
+    return d->root.path() + QStringLiteral("/share");
+}
+
+QString ScopedDesktop::writeEntry(const QString& folder, const QString& relativePath,
+                                  const QString& text) const
+{
+    return writeFile(folder + QStringLiteral("/applications"), relativePath, text);
+}
+
+QString ScopedDesktop::writeFile(const QString& folder, const QString& name,
+                                 const QString& text) const
+{
+    const QString path = folder + QLatin1Char('/') + name;
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {};
+    file.write(text.toUtf8());
+    return path;
 }
 
 QuietFalenLog::QuietFalenLog()

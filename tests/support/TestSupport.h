@@ -70,6 +70,32 @@ QString fixtureWithoutAdvert(const QString& folder, const QString& name,
 //! walk a reader furthest into its loops, among raw bytes and large numbers.
 QByteArray randomWireBody(QRandomGenerator& random);
 
+//! A desktop of its own while it lives: the XDG config and data folders (and the current
+//! desktop) point into a temporary folder, empty at first, so the desktop's scheme registry
+//! knows no application until a test writes one; then the process's variables come back.
+class ScopedDesktop {
+public:
+    ScopedDesktop();
+    ~ScopedDesktop();
+    ScopedDesktop(const ScopedDesktop&) = delete;
+    ScopedDesktop& operator=(const ScopedDesktop&) = delete;
+
+    //! The user's config folder ($XDG_CONFIG_HOME) and data folder ($XDG_DATA_HOME).
+    QString configHome() const;
+    QString dataHome() const;
+    //! A system data folder ($XDG_DATA_DIRS).
+    QString systemData() const;
+    //! Writes a desktop entry under `folder`/applications; its path.
+    QString writeEntry(const QString& folder, const QString& relativePath,
+                       const QString& text) const;
+    //! Writes `folder`/`name` (a mimeapps.list); its path.
+    QString writeFile(const QString& folder, const QString& name, const QString& text) const;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
 //! Silences the client's log category while it lives (tests that drop thousands of packets).
 class QuietFalenLog {
 public:

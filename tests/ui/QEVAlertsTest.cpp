@@ -144,5 +144,12 @@ TEST_F(OverlayTest, CallPhoneDialsOrExplains)
     UtilsUI::callPhone(QStringLiteral("13800138000"));
     ASSERT_EQ(opener->opened.size(), 1);
     EXPECT_EQ(opener->opened.first().toString(), QStringLiteral("tel://13800138000"));
+    EXPECT_EQ(QEVAlertView::visibleAlerts().size(), 1);
+
+    // A dialler that is named but does not start is no dialler.
+    opener->failsToOpen = true;
+    UtilsUI::callPhone(QStringLiteral("13800138000"));
+    EXPECT_EQ(QEVAlertView::visibleAlerts().size(), 2);
+    EXPECT_EQ(opener->opened.size(), 1);
     QEVPlatform::resetForTesting();
 }

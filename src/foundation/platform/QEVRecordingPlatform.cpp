@@ -21,7 +21,7 @@ bool QEVRecordingURLOpener::canOpenURL(const QUrl& url) const
 
 bool QEVRecordingURLOpener::openURL(const QUrl& url)
 {
-    if (!canOpenURL(url))
+    if (!canOpenURL(url) || failsToOpen)
         return false;
     opened << url;
     return true;

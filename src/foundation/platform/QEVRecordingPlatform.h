@@ -50,6 +50,8 @@ public:
     bool openURL(const QUrl& url) override;
     //! Schemes that count as openable.
     QStringList schemes = {QStringLiteral("http"), QStringLiteral("https")};
+    //! The handler is named but does not start: nothing opens.
+    bool failsToOpen = false;
     QList<QUrl> opened;
 };
 

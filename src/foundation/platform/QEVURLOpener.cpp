@@ -1,6 +1,7 @@
 #include "foundation/platform/QEVURLOpener.h"
 
 #include "foundation/QEVLog.h"
+#include "foundation/platform/QEVSchemeRegistry.h"
 
 #include <QDesktopServices>
 
@@ -10,9 +11,7 @@ class DesktopURLOpener final : public QEVURLOpener {
 public:
     bool canOpenURL(const QUrl& url) const override
     {
-        static const QStringList known = {QStringLiteral("http"), QStringLiteral("https"),
-                                          QStringLiteral("mailto"), QStringLiteral("tel")};
-        return url.isValid() && known.contains(url.scheme().toLower());
+        return url.isValid() && !QEVSchemeRegistry().handlerForScheme(url.scheme()).isEmpty();
     }
     bool openURL(const QUrl& url) override
     {
@@ -20,7 +19,11 @@ public:
             qCInfo(lcFalen) << "url: no handler for scheme" << url.scheme();
             return false;
         }
-        return QDesktopServices::openUrl(url);
+        if (QDesktopServices::openUrl(url))
+            return true;
+        // Only the scheme: the address may carry a user token or a phone number.
+        qCInfo(lcFalen) << "url: the desktop did not open a" << url.scheme() << "address";
+        return false;
     }
 };
 
