@@ -119,6 +119,8 @@ bool QEVAppDelegate::didFinishLaunching(const QUrl& launchURL)
     // 12.-14.
     loadPages();
     registerAppToWX();
+    if (m_windowForWebPages)
+        m_window->prepareForWebPages();
     m_window->makeKeyAndVisible();
     signInConfiguredAccount();
     return true;

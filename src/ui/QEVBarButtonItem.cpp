@@ -19,6 +19,7 @@ public:
         setIconSize(QSize(30, 30));
         setAutoRaise(true);
         setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+        setFocusPolicy(Qt::NoFocus);
         setIcon(QIcon(m_normal));
         connect(this, &QToolButton::pressed, this, [this]() { setIcon(QIcon(m_highlighted)); });
         connect(this, &QToolButton::released, this, [this]() { setIcon(QIcon(m_normal)); });
@@ -86,6 +87,8 @@ QWidget* QEVBarButtonItem::makeWidget(QWidget* bar)
         break;
     }
     auto* button = new QToolButton(bar);
+    // A bar button is tapped, never tabbed to: it takes no focus and shows no focus ring.
+    button->setFocusPolicy(Qt::NoFocus);
     button->setText(m_title);
     button->setFont(QEVAppStyle::systemFont(16));
     button->setStyleSheet(QStringLiteral("QToolButton { color: white; border: none; "

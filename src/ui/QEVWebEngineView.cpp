@@ -4,6 +4,7 @@
 #include "foundation/QEVLog.h"
 #include "foundation/QEVUserToken.h"
 
+#include <QChildEvent>
 #include <QCoreApplication>
 #include <QHash>
 #include <QKeyEvent>
@@ -207,6 +208,10 @@ QEVWebEngineView::QEVWebEngineView(QWidget* parent)
     // The engine puts its input surface into the view when the page first renders, and a new
     // one when the page moves to another process.
     m_view->installEventFilter(this);
+    // The page takes the focus from a tap only. Focus handed on through the window (a field of
+    // the screen went away) would reach it as if by the Tab key, and the engine would then ring
+    // the page's first link. The surface the engine shows comes later, and gets the same policy.
+    m_view->setFocusPolicy(Qt::ClickFocus);
     auto* page = new DecidingPage(this, m_profile.get());
     m_page.reset(page);
     page->setUrlRequestInterceptor(m_interceptor.get());
@@ -214,6 +219,9 @@ QEVWebEngineView::QEVWebEngineView(QWidget* parent)
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    // A page that cannot load stays blank, as on the phone: never the engine's own English
+    // error page, whose title would also become the screen's.
+    settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
     m_view->setPage(page);
     connect(page, &QWebEnginePage::newWindowRequested, this,
             [this](QWebEngineNewWindowRequest& request) {
@@ -330,6 +338,9 @@ bool QEVWebEngineView::eventFilter(QObject* watched, QEvent* event)
             QObject* child = static_cast<QChildEvent*>(event)->child();
             if (child->isWidgetType())
                 child->installEventFilter(this);
+        } else if (event->type() == QEvent::ChildPolished) {
+            if (auto* surface = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
+                surface->setFocusPolicy(Qt::ClickFocus);
         }
     } else if (isUserInput(event)) {
         m_userActivation.setRemainingTime(kUserActivationMs);

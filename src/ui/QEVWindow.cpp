@@ -2,6 +2,9 @@
 
 #include "ui/QEVViewController.h"
 
+#include <QOpenGLContext>
+#include <QOpenGLWidget>
+
 namespace {
 QPointer<QEVWindow>& keyWindowRef()
 {
@@ -31,6 +34,21 @@ QEVWindow* QEVWindow::keyWindow()
 void QEVWindow::makeKey()
 {
     keyWindowRef() = this;
+}
+
+void QEVWindow::prepareForWebPages()
+{
+    // A web page is drawn into a texture that the window composes with its other contents. A
+    // window made without that ability is destroyed and made again when the first page appears;
+    // a hidden surface of that kind, there before the window is made, makes it able from the
+    // start. Without working OpenGL that would leave the whole window blank, so it is only laid
+    // in where the process's shared context exists already.
+    const QOpenGLContext* shared = QOpenGLContext::globalShareContext();
+    if (windowHandle() || !shared || !shared->isValid())
+        return;
+    auto* surface = new QOpenGLWidget(this);
+    surface->setGeometry(0, 0, 1, 1);
+    surface->hide();
 }
 
 void QEVWindow::makeKeyAndVisible()

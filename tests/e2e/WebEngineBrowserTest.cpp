@@ -1,6 +1,7 @@
 // The browser screen on the real Qt WebEngine, offscreen, against the portal pages the local
 // service serves: loading with the user's token, the bar, the title and the share data, links
-// within the page, a link no browser may open, and the menu over a loaded page.
+// within the page, a link no browser may open, the menu over a loaded page, and a page that
+// cannot load.
 #include "UrlHandlerSpy.h"
 
 #include "app/AppTestSupport.h"
@@ -13,8 +14,13 @@
 #include "ui/QEVWebEngineView.h"
 #include "ui/QEVWebLoadingView.h"
 
+#include <QApplication>
 #include <QDesktopServices>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 #include <QWebEngineView>
 
@@ -156,4 +162,60 @@ TEST_F(WebEngineBrowserTest, LinksGoOnBackAndCloseAndAnUnknownSchemeGoesNowhere)
     ASSERT_TRUE(QTest::qWaitFor([web] { return !web->closeButton()->isHidden(); }, kWaitMs));
     web->closeButton()->click();
     EXPECT_EQ(nav->topViewController(), root);
+}
+
+TEST_F(WebEngineBrowserTest, APageThatCannotLoadStaysBlankUnderItsOwnTitle)
+{
+    // Nothing listens here any more.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QString address = QStringLiteral("http://127.0.0.1:%1/UserPwd/index/area/240")
+                                .arg(closed.serverPort());
+    closed.close();
+    const struct {
+        QString fixedTitle;
+        QString shown;
+    } cases[] = {{QStringLiteral("找回密码"), QStringLiteral("找回密码")}, {QString(), QString()}};
+    static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixedTitle.toStdString());
+        auto* web = new QEVWebViewController(address);
+        if (!c.fixedTitle.isNull())
+            web->setSpecifiedTitle(c.fixedTitle);
+        nav->pushViewController(web, false);
+        ASSERT_TRUE(QTest::qWaitFor([web] { return web->webView() != nullptr; }, kWaitMs));
+        QSignalSpy failed(web->webView(), &QEVWebView::didFailLoad);
+        ASSERT_TRUE(failed.wait(kWaitMs));
+        // What the page and its title read once every answer of the failed load is in.
+        QTest::qWait(500);
+        EXPECT_EQ(web->title(), c.shown);
+        const QString text =
+            evaluate(web, QStringLiteral("document.body ? document.body.innerText : ''")).toString();
+        EXPECT_FALSE(text.contains(latin)) << text.toStdString();
+        if (!c.fixedTitle.isNull()) {
+            EXPECT_TRUE(window->grab().save(screenshotDirectory()
+                                            + QStringLiteral("/web-page-failed.png")));
+        }
+        nav->popViewController(false);
+        flushDeletes();
+    }
+}
+
+TEST_F(WebEngineBrowserTest, TheFocusMovingOnPutsNoRingOnThePagesFirstLink)
+{
+    QEVWebViewController* web = open(QStringLiteral("share"));
+    // A field of the screen holds the focus; when it goes, Qt hands the focus on as the Tab key
+    // would, and the page must not take that for a keyboard user tabbing onto its first link.
+    auto* field = new QLineEdit(web);
+    field->setGeometry(0, 0, 40, 20);
+    field->show();
+    QApplication::setActiveWindow(window.get());
+    field->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([field] { return field->hasFocus(); }, kWaitMs));
+    field->hide();
+    QTest::qWait(500);
+    EXPECT_EQ(evaluate(web, QStringLiteral("document.activeElement ? "
+                                           "document.activeElement.tagName : ''"))
+                  .toString(),
+              QStringLiteral("BODY"));
 }

@@ -76,6 +76,8 @@ QPushButton* leftButton(const QString& title, QWidget* parent)
     button->setFont(QEVAppStyle::systemFont(16));
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
+    // Tapped only: focus handed on through the window must not ring it.
+    button->setFocusPolicy(Qt::NoFocus);
     button->setStyleSheet(QStringLiteral(
         "QPushButton { color: white; border: none; background: transparent; padding: 0; }"));
     return button;
@@ -240,6 +242,7 @@ bool QEVWebViewController::shouldStartLoad(const QEVWebNavigation& navigation)
 
 void QEVWebViewController::webViewDidStartLoad()
 {
+    m_showsFailedLoad = false;
     ++m_progress.loadingCount;
     m_progress.maxLoadCount = std::max(m_progress.maxLoadCount, m_progress.loadingCount);
     startLoadProgress();
@@ -248,6 +251,7 @@ void QEVWebViewController::webViewDidStartLoad()
 
 void QEVWebViewController::webViewDidFinishLoad()
 {
+    m_showsFailedLoad = false;
     // The page's answers come back in order: the title rule runs after what the ready state
     // decided, so a fixed title wins over the document's at every finished load.
     handleLoadRequestCompletion([this] {
@@ -264,6 +268,7 @@ void QEVWebViewController::webViewDidFailLoad(const QString& error)
 {
     qCInfo(lcFalen) << "web: load failed:" << error << "at"
                     << QEVUserToken::redacted(m_url.toString());
+    m_showsFailedLoad = true;
     handleLoadRequestCompletion([this] { refreshButtonsState(); });
 }
 
@@ -275,13 +280,15 @@ void QEVWebViewController::showTitle(const QString& title)
 
 void QEVWebViewController::setTitleFromDocument()
 {
-    if (!m_webView)
+    // A load that failed shows no document of its own: the title stays what it was (the
+    // opener's fixed title, or none), never the address the engine puts in its place.
+    if (!m_webView || m_showsFailedLoad)
         return;
     // A title set after this request was made is newer than the document's answer.
     const quint64 request = ++m_titleRequest;
     m_webView->evaluateJavaScript(QString::fromLatin1(kTitleScript), this,
                                   [this, request](const QVariant& title) {
-                                      if (request == m_titleRequest)
+                                      if (request == m_titleRequest && !m_showsFailedLoad)
                                           setTitle(title.toString());
                                   });
 }

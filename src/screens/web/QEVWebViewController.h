@@ -151,6 +151,8 @@ private:
     quint64 m_barAnimation = 0;
     //! Counts title changes, so a late answer for the document's title does not undo a newer one.
     quint64 m_titleRequest = 0;
+    //! The last load failed and nothing has started since: the view shows no page of its own.
+    bool m_showsFailedLoad = false;
 
     QWidget* m_leftView = nullptr;
     QPushButton* m_backButton = nullptr;

@@ -194,6 +194,22 @@ TEST_F(WebViewControllerTest, TitlesWithAndWithoutAFixedTitle)
     page->finishLoad();
     settle();
     EXPECT_EQ(fixed->title(), QStringLiteral("修改密码"));
+
+    // A page that cannot load shows no document: whatever the engine names it (here the
+    // address), the title stays the fixed one, or none.
+    QEVScriptedWebView::Page unreachable;
+    unreachable.title = QStringLiteral("127.0.0.1");
+    for (const QString& fixedTitle : {QStringLiteral("找回密码"), QString()}) {
+        auto* failing = new QEVWebViewController(portal(QStringLiteral("/down")));
+        if (!fixedTitle.isNull())
+            failing->setSpecifiedTitle(fixedTitle);
+        push(failing);
+        pageOf(failing)->setPage(portal(QStringLiteral("/down")), unreachable);
+        pageOf(failing)->failLoad();
+        settle();
+        EXPECT_EQ(failing->title(), fixedTitle);
+        EXPECT_EQ(failing->loadProgress().loadingProgress, 1.0f);
+    }
 }
 
 TEST_F(WebViewControllerTest, BackGoesThroughThePageThenCloseLeaves)
