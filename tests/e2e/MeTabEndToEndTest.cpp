@@ -7,7 +7,6 @@
 #include "foundation/QEVNotificationNames.h"
 #include "screens/app/QEVLoginViewController.h"
 #include "screens/forum/QEVUserPageViewController.h"
-#include "screens/media/QEVImageSquareEditController.h"
 #include "screens/settings/QEVFlowerInfoViewController.h"
 #include "screens/settings/QEVMeViewController.h"
 #include "screens/settings/QEVModifySignViewController.h"
@@ -169,16 +168,7 @@ TEST_F(MeTabEndToEndTest, AnAvatarFromTheAlbumShowsFromTheServiceAddress)
               (QStringList{QStringLiteral("拍照"), QStringLiteral("手机相册"), QStringLiteral("取消")}));
     QTest::mouseClick(sheets.at(0)->buttonAt(1), Qt::LeftButton);
     ASSERT_TRUE(falen::test::pickPicture(profile, file));
-    QEVImageSquareEditController* editor = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        falen::test::ManualAnimations::runPending();
-        editor = qobject_cast<QEVImageSquareEditController*>(profile->presentedViewController());
-        return editor != nullptr;
-    }, kWaitMs));
-    for (QPushButton* button : editor->findChildren<QPushButton*>()) {
-        if (button->text() == QStringLiteral("选取"))
-            QTest::mouseClick(button, Qt::LeftButton);
-    }
+    ASSERT_TRUE(falen::test::chooseSquare(profile, kWaitMs));
     const QString prefix = QStringLiteral("http://127.0.0.1:%1/").arg(m_server->httpPort());
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return QEVSetting::sharedSetting()->avatarURL().startsWith(prefix); }, kWaitMs))

@@ -26,7 +26,6 @@
 #include "screens/forum/QEVUserPageDataSource.h"
 #include "screens/forum/QEVUserPageListCell.h"
 #include "screens/forum/QEVUserPageViewController.h"
-#include "screens/media/QEVImageSquareEditController.h"
 #include "screens/settings/QEVMeViewController.h"
 #include "support/TestSupport.h"
 #include "ui/QEVActionSheet.h"
@@ -370,16 +369,7 @@ TEST_F(PersonalPageEndToEndTest, ANewCoverShowsAtOnceAndARefusedOneGivesWayToThe
         ASSERT_GE(album, 0);
         QTest::mouseClick(sheet->buttonAt(album), Qt::LeftButton);
         ASSERT_TRUE(falen::test::pickPicture(page, file));
-        QEVImageSquareEditController* editor = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            falen::test::ManualAnimations::runPending();
-            editor = qobject_cast<QEVImageSquareEditController*>(page->presentedViewController());
-            return editor != nullptr;
-        }, kWaitMs));
-        for (QPushButton* button : editor->findChildren<QPushButton*>()) {
-            if (button->text() == QStringLiteral("选取"))
-                QTest::mouseClick(button, Qt::LeftButton);
-        }
+        ASSERT_TRUE(falen::test::chooseSquare(page, kWaitMs));
         const auto redShown = [&] {
             const QImage shown = page->headBgImageView()->image().toImage();
             if (shown.isNull())

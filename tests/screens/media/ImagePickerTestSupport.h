@@ -10,6 +10,7 @@
 #include "screens/media/QEVImagePickerManager.h"
 #include "screens/media/QEVImagePickerThumbCell.h"
 #include "screens/media/QEVImagePickerThumbController.h"
+#include "screens/media/QEVImageSquareEditController.h"
 #include "ui/QEVCollectionView.h"
 #include "ui/QEVNavigationViewController.h"
 #include "ui/QEVViewController.h"
@@ -95,6 +96,27 @@ inline bool pickPicture(QEVViewController* presenter, const QString& asset)
         return false;
     WindowPointer(grid).tap(grid->footerView()->confirmButton());
     return true;
+}
+
+//! Once the square editor shows over `presenter`, a finger on its "选取". False when it does not
+//! show.
+inline bool chooseSquare(QEVViewController* presenter, int timeoutMs = 10000)
+{
+    QEVImageSquareEditController* editor = nullptr;
+    const bool shown = QTest::qWaitFor([&] {
+        ManualAnimations::runPending();
+        editor = qobject_cast<QEVImageSquareEditController*>(presenter->presentedViewController());
+        return editor != nullptr;
+    }, timeoutMs);
+    if (!shown)
+        return false;
+    for (QPushButton* button : editor->findChildren<QPushButton*>()) {
+        if (button->text() == QStringLiteral("选取")) {
+            WindowPointer(editor).tap(button);
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace falen::test

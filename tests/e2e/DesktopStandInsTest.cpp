@@ -1,0 +1,326 @@
+// The client as a new user meets it on a desktop without a webcam, a microphone, a dialler or a
+// web browser (the CI machine is one): the platform services the client installs for itself,
+// the desktop's scheme registry in folders of the test's own, every tap through the window.
+// Each action either works or says why not, in Chinese: the camera entries, the album for the
+// avatar, calls, the companion app's download page, hold-to-talk and a sign-in that cannot
+// reach the service.
+#include "EndToEndTest.h"
+#include "screens/media/ImagePickerTestSupport.h"
+
+#include "foundation/platform/QEVPhotoLibrary.h"
+#include "foundation/platform/QEVPlatform.h"
+#include "screens/contacts/QEVContactDetailViewController.h"
+#include "screens/message/QEVAddInputPadView.h"
+#include "screens/message/QEVChatMessageView.h"
+#include "screens/message/QEVChatViewController.h"
+#include "screens/message/QEVVoiceStatusView.h"
+#include "screens/settings/QEVMeViewController.h"
+#include "screens/settings/QEVUserChildViewController.h"
+#include "screens/web/QEVStudyViewController.h"
+#include "screens/web/QEVWebViewController.h"
+#include "support/TestSupport.h"
+#include "support/WindowPointer.h"
+#include "ui/QEVActionSheet.h"
+#include "ui/QEVButton.h"
+#include "ui/QEVGrowingTextView.h"
+#include "ui/QEVInputBarView.h"
+#include "ui/QEVMessageLable.h"
+#include "ui/QEVScriptedWebView.h"
+#include "ui/QEVTableView.h"
+#include "ui/QEVTableViewCell.h"
+#include "ui/QEVWebEngineView.h"
+#include "ui/platform/QEVAudioSourceCapture.h"
+#include "ui/platform/QEVMultimediaCamera.h"
+#include "voice/FLAudioDevices.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTest>
+#include <QTextEdit>
+#include <QWebEngineView>
+
+using falen::test::EndToEndTest;
+using falen::test::WindowPointer;
+
+namespace {
+
+constexpr int kWaitMs = 30000;
+constexpr int kStudyTab = 2;
+constexpr int kMeTab = 4;
+constexpr qint64 kTeacher = 2001;
+
+bool hasLatinLetters(const QString& text)
+{
+    static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+    return text.contains(latin);
+}
+
+class DesktopStandInsTest : public EndToEndTest {
+protected:
+    void SetUp() override
+    {
+        EndToEndTest::SetUp();
+        m_desktop.emplace();
+        // What main() installs: the desktop's camera, audio and URL handlers.
+        QEVAppDelegate::installPlatformServices();
+        QEVWebView::setFactory({});
+    }
+    void TearDown() override
+    {
+        for (QEVActionSheet* sheet : QEVActionSheet::visibleSheets())
+            sheet->dismissWithClickedButtonIndex(sheet->cancelButtonIndex(), false);
+        EndToEndTest::TearDown();
+        QEVWebView::setFactory([](QWidget* parent) { return new QEVScriptedWebView(parent); });
+        FLAudioDevices::setCaptureFactory({});
+        FLAudioDevices::setOutputFactory({});
+        QEVImagePickerManager::resetForTesting();
+        m_desktop.reset();
+    }
+
+    //! The demo school without its advert, the demo parent signed in on the sign-in screen.
+    bool signIn()
+    {
+        startServer(falen::test::fixtureWithoutAdvert(m_root.path(), QStringLiteral("desk.json")));
+        launch();
+        return signInOnLoginScreen(demoPhone(), demoPassword(), kWaitMs);
+    }
+    //! A finger's tap on the middle of `widget` (or at `at` in it), through the window.
+    void press(const QWidget* widget, QPoint at = QPoint(-1, -1))
+    {
+        WindowPointer finger(window());
+        finger.tap(finger.pointOf(widget, at));
+        m_timeline->advance(400);
+        QCoreApplication::processEvents();
+        falen::test::ManualAnimations::runPending();
+    }
+    void pressTab(int tab)
+    {
+        QEVTabBar* bar = shell()->tabBar();
+        press(bar, bar->tabRect(tab).center());
+    }
+    //! The one alert on screen once it shows, else null.
+    static QEVAlertView* shownAlert()
+    {
+        (void)QTest::qWaitFor([] { return !QEVAlertView::visibleAlerts().isEmpty(); }, kWaitMs);
+        const QList<QEVAlertView*> alerts = QEVAlertView::visibleAlerts();
+        return alerts.size() == 1 ? alerts.first() : nullptr;
+    }
+    static void closeAlerts()
+    {
+        for (QEVAlertView* alert : QEVAlertView::visibleAlerts())
+            alert->dismissWithClickedButtonIndex(0);
+        falen::test::flushDeletes();
+    }
+    //! The button of the only sheet on screen with this title.
+    static QPushButton* sheetButton(const QString& title)
+    {
+        QEVActionSheet* sheet = QEVActionSheet::visibleSheets().value(0);
+        return sheet ? sheet->buttonAt(int(sheet->buttonTitles().indexOf(title))) : nullptr;
+    }
+    template <typename Screen>
+    static Screen* topOf(QEVNavigationViewController* stack)
+    {
+        Screen* screen = nullptr;
+        (void)QTest::qWaitFor([&] {
+            falen::test::ManualAnimations::runPending();
+            screen = qobject_cast<Screen*>(stack->topViewController());
+            return screen != nullptr;
+        }, kWaitMs);
+        return screen;
+    }
+
+    std::optional<falen::test::ScopedDesktop> m_desktop;
+};
+
+//! The point of a visible message label that is a telephone link, if any.
+std::optional<QPoint> telephoneLinkIn(const QEVMessageLable* label)
+{
+    for (int y = 2; y < label->height(); y += 3) {
+        for (int x = 2; x < label->width(); x += 3) {
+            if (label->linkAt(QPointF(x, y)).startsWith(QLatin1String("TEL:")))
+                return QPoint(x, y);
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+TEST_F(DesktopStandInsTest, ASignInThatCannotReachTheServiceSaysWhyInChinese)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    FalenConfig::instance().set(QStringLiteral("server/httpBase"),
+                                QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort()));
+    closed.close();
+    launch();
+    QEVLoginViewController* screen = signInScreen();
+    ASSERT_NE(screen, nullptr);
+    QTest::keyClicks(screen->mobileTextField(), demoPhone());
+    QTest::keyClicks(screen->passwordTextField(), demoPassword());
+    press(screen->loginButton());
+    QEVAlertView* alert = shownAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->message(), QStringLiteral("无法连接到服务器，请稍后再试"));
+    saveScreenshot(QStringLiteral("desktop-sign-in-refused.png"));
+}
+
+TEST_F(DesktopStandInsTest, WithoutCameraMicrophoneOrDiallerEachActionSaysWhy)
+{
+    if (QEVMultimediaCamera::hasVideoInput() || QEVAudioSourceCapture::hasInputDevice())
+        GTEST_SKIP() << "this machine has a webcam or a microphone";
+    ASSERT_TRUE(signIn());
+
+    // "致电" on a teacher's profile: the desktop has no dialler.
+    auto* profile = new QEVContactDetailViewController(kTeacher);
+    stackOf(0)->pushViewController(profile, false);
+    QEVButton* call = nullptr;
+    QEVButton* chat = nullptr;
+    for (QEVButton* button : profile->findChildren<QEVButton*>()) {
+        if (button->text() == QStringLiteral("致电"))
+            call = button;
+        if (button->text() == QStringLiteral("聊天"))
+            chat = button;
+    }
+    ASSERT_NE(call, nullptr);
+    ASSERT_NE(chat, nullptr);
+    press(call);
+    QPushButton* dial = sheetButton(QStringLiteral("拨打电话"));
+    ASSERT_NE(dial, nullptr);
+    press(dial);
+    QEVAlertView* alert = shownAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->message(), QStringLiteral("您的设备不支持电话功能"));
+    closeAlerts();
+
+    // In the chat, "拍照" of the pad: no camera.
+    press(chat);
+    auto* screen = topOf<QEVChatViewController>(stackOf(0));
+    ASSERT_NE(screen, nullptr);
+    press(screen->inputBarView()->rightOperButton());
+    const QList<QEVButton*> pad = screen->otherInputPad()->buttonArray();
+    ASSERT_GE(pad.size(), 2);
+    ASSERT_EQ(pad.at(1)->text(), QStringLiteral("拍照"));
+    press(pad.at(1));
+    alert = shownAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title(), QStringLiteral("提示!"));
+    EXPECT_EQ(alert->message(), QStringLiteral("该设备不支持拍照功能!"));
+    saveScreenshot(QStringLiteral("desktop-no-camera.png"));
+    closeAlerts();
+
+    // "呼叫…" on the number a message starts with: the same answer.
+    QTextEdit* field = screen->inputBarView()->textView()->internalTextView();
+    press(field->viewport());
+    falen::test::typeText(field, QStringLiteral("13800000002 有事请打这个号码"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QEVMessageLable* label = nullptr;
+    std::optional<QPoint> number;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const int last = int(screen->messageItems().size()) - 1;
+        QEVChatMessageView* row = last >= 0 ? screen->rowViewAt(last) : nullptr;
+        label = row ? row->contentLabel() : nullptr;
+        number = label && label->isVisible() ? telephoneLinkIn(label) : std::nullopt;
+        return number.has_value();
+    }, kWaitMs));
+    press(label, *number);
+    QPushButton* ring = sheetButton(QStringLiteral("呼叫13800000002"));
+    ASSERT_NE(ring, nullptr);
+    press(ring);
+    alert = shownAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->message(), QStringLiteral("您的设备不支持电话功能"));
+    closeAlerts();
+
+    // "按住 录音": no microphone.
+    press(screen->inputBarView()->leftOperButton());
+    QEVButton* talk = screen->inputBarView()->voiceInputButton();
+    ASSERT_EQ(talk->text(), QStringLiteral("按住 录音"));
+    WindowPointer finger(window());
+    finger.press(finger.pointOf(talk));
+    alert = shownAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title(), QStringLiteral("无法录音"));
+    EXPECT_EQ(alert->message(), QStringLiteral("这台设备没有可用的麦克风"));
+    saveScreenshot(QStringLiteral("desktop-no-microphone.png"));
+    finger.release(finger.pointOf(talk));
+    // Nothing started: no recording overlay, the button as it was.
+    EXPECT_FALSE(screen->voiceStatusView()->isVisible());
+    EXPECT_EQ(talk->text(), QStringLiteral("按住 录音"));
+}
+
+TEST_F(DesktopStandInsTest, TheAvatarComesFromTheAlbumAndReachesTheService)
+{
+    if (QEVMultimediaCamera::hasVideoInput())
+        GTEST_SKIP() << "this machine has a webcam";
+    ASSERT_TRUE(signIn());
+    // The desktop's pictures folder, with one picture in it.
+    const QString pictures = m_root.path() + QStringLiteral("/Pictures");
+    QDir().mkpath(pictures);
+    QImage picture(300, 300, QImage::Format_RGB32);
+    picture.fill(QColor(220, 40, 40));
+    const QString file = pictures + QStringLiteral("/red.png");
+    ASSERT_TRUE(picture.save(file));
+    FalenConfig::instance().set(QStringLiteral("platform/picturesRoot"), pictures);
+    QEVPlatform::setPhotoLibrary(QEVPhotoLibrary::createDefault());
+
+    pressTab(kMeTab);
+    auto* me = topOf<QEVMeViewController>(stackOf(kMeTab));
+    ASSERT_NE(me, nullptr);
+    press(me->table()->cellForRowAtIndexPath({0, 0}));
+    auto* profile = topOf<QEVUserChildViewController>(stackOf(kMeTab));
+    ASSERT_NE(profile, nullptr);
+    press(profile->table()->cellForRowAtIndexPath({0, 0}));
+    // No camera: the album is the only source.
+    ASSERT_EQ(QEVActionSheet::visibleSheets().size(), 1);
+    EXPECT_EQ(QEVActionSheet::visibleSheets().at(0)->buttonTitles(),
+              (QStringList{QStringLiteral("手机相册"), QStringLiteral("取消")}));
+    press(sheetButton(QStringLiteral("手机相册")));
+    ASSERT_NE(falen::test::presentedPickerGrid(profile), nullptr);
+    QTest::qWait(300);
+    saveScreenshot(QStringLiteral("desktop-avatar-album.png"));
+    ASSERT_TRUE(falen::test::pickPicture(profile, file));
+    ASSERT_TRUE(falen::test::chooseSquare(profile, kWaitMs));
+    const QString served = QStringLiteral("http://127.0.0.1:%1/").arg(m_server->httpPort());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return QEVSetting::sharedSetting()->avatarURL().startsWith(served); }, kWaitMs))
+        << QEVSetting::sharedSetting()->avatarURL().toStdString();
+}
+
+TEST_F(DesktopStandInsTest, TheCompanionDownloadPageOpensInTheClientsBrowser)
+{
+    ASSERT_TRUE(signIn());
+    pressTab(kStudyTab);
+    QEVNavigationViewController* stack = stackOf(kStudyTab);
+    auto* study = qobject_cast<QEVStudyViewController*>(stack->topViewController());
+    ASSERT_NE(study, nullptr);
+    // "同步练习", once the page shows it.
+    QVariantList centre;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        bool done = false;
+        study->webView()->evaluateJavaScript(
+            QStringLiteral("(function(){var e=document.getElementById('app');if(!e)return null;"
+                           "var r=e.getBoundingClientRect();return [r.left+r.width/2,"
+                           "r.top+r.height/2];})()"),
+            study, [&](const QVariant& v) {
+                centre = v.toList();
+                done = true;
+            });
+        return QTest::qWaitFor([&] { return done; }, kWaitMs) && centre.size() == 2;
+    }, kWaitMs));
+    auto* engine = qobject_cast<QEVWebEngineView*>(study->webView());
+    ASSERT_NE(engine, nullptr);
+    press(engine->engineView()->focusProxy(), QPoint(centre[0].toInt(), centre[1].toInt()));
+
+    // The partner app is not installed and the desktop has no browser: the client shows it.
+    auto* page = topOf<QEVWebViewController>(stack);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->request().url, QUrl(QStringLiteral("https://apps.example.invalid/learn")));
+    EXPECT_TRUE(page->hidesBottomBarWhenPushed());
+    QTest::qWait(1000);
+    EXPECT_FALSE(hasLatinLetters(page->title())) << page->title().toStdString();
+    saveScreenshot(QStringLiteral("desktop-download-page.png"));
+}
