@@ -1,5 +1,6 @@
 #include "screens/media/QEVImagePickerController.h"
 
+#include "foundation/Utils.h"
 #include "foundation/platform/QEVCamera.h"
 #include "foundation/platform/QEVPhotoLibrary.h"
 #include "foundation/platform/QEVPlatform.h"
@@ -14,7 +15,6 @@
 #include "ui/UtilsUI.h"
 
 #include <QImageReader>
-
 
 namespace {
 
@@ -171,8 +171,11 @@ void QEVImagePickerController::presentSinglePictureAlbums(QEVViewController* par
     settings.pickedAssetsBlock = [picked = std::move(picked)](const QStringList& assets) {
         QImageReader reader(assets.value(0));
         reader.setAutoTransform(true);
+        // One too large to decode safely is a picture that cannot be read.
+        const QImage picture =
+            Utils::isDecodableSize(reader.size()) ? reader.read() : QImage();
         if (picked)
-            picked(reader.read());
+            picked(picture);
     };
     QEVImagePickerAlbumsController::presentFrom(parent, settings);
 }

@@ -97,16 +97,6 @@ TEST_F(QEVPlatformTest, DesktopCameraIsUnavailableAndReportsNoPicture)
     EXPECT_FALSE(gotPicture);
 }
 
-TEST_F(QEVPlatformTest, DesktopURLOpenerKnowsWebMailAndPhoneOnly)
-{
-    const auto opener = QEVPlatform::urlOpener();
-    EXPECT_TRUE(opener->canOpenURL(QUrl(QStringLiteral("https://example.org/a"))));
-    EXPECT_TRUE(opener->canOpenURL(QUrl(QStringLiteral("tel:13800000000"))));
-    EXPECT_FALSE(opener->canOpenURL(QUrl(QStringLiteral("partnerapp://request?sid=1"))));
-    EXPECT_FALSE(opener->openURL(QUrl(QStringLiteral("partnerapp://request?sid=1"))));
-    EXPECT_FALSE(opener->canOpenURL(QUrl()));
-}
-
 TEST_F(QEVPlatformTest, RecordingWeChatAnswersThroughTheReceiverOfItsOwnURLs)
 {
     struct Receiver : QEVWeChatReceiver {

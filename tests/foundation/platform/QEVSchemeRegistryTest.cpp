@@ -96,6 +96,7 @@ TEST(QEVSchemeRegistryTest, TheDesktopOpenerOpensOnlyWhatTheRegistryNames)
     const QUrl call(QStringLiteral("tel://13900000001"));
     EXPECT_FALSE(opener->canOpenURL(call));
     EXPECT_FALSE(opener->canOpenURL(QUrl(QStringLiteral("https://example.com/"))));
+    EXPECT_FALSE(opener->canOpenURL(QUrl()));
     EXPECT_FALSE(opener->openURL(call));
     // Asked afresh: a dialler installed a moment ago counts.
     desktop.writeEntry(desktop.dataHome(), "dialler.desktop", entry("x-scheme-handler/tel;"));

@@ -5,6 +5,7 @@
 #include "screens/media/ImagePickerTestSupport.h"
 
 #include "foundation/FalenConfig.h"
+#include "foundation/Utils.h"
 #include "foundation/platform/QEVPlatform.h"
 #include "foundation/platform/QEVRecordingPlatform.h"
 #include "screens/media/QEVImageGroupCell.h"
@@ -612,26 +613,32 @@ TEST_F(QEVImagePickerScreensTest, SinglePictureSourcesDeliverScaledOrEditedPictu
         ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
         garbage.write("not a picture");
     }
+    // Wider than any picture the client decodes.
+    const QString huge =
+        writePicture(root.path(), QStringLiteral("huge.png"), {Utils::kMaxImageSide + 1, 10}, 0);
     falen::test::WindowPointer finger(window.get());
 
     // Source 1 is the album picker for one picture; one that cannot be read is said so.
-    auto picker = std::make_unique<QEVImagePickerController>();
-    picker->sourceType = 1;
-    picker->selectedFinishBlock = [this](const QList<QImage>&) { ++deliveries; };
-    QEVImagePickerController::presentImagePickerInViewController(std::move(picker), presenter);
-    ASSERT_TRUE(falen::test::pickPicture(presenter, broken));
-    ASSERT_TRUE(QTest::qWaitFor([] {
-        ManualAnimations::runPending();
-        return !QEVAlertView::visibleAlerts().isEmpty();
-    }, 5000));
-    EXPECT_EQ(QEVAlertView::visibleAlerts().at(0)->message(), QStringLiteral("无法读取这张图片"));
-    QEVAlertView::visibleAlerts().at(0)->dismissWithClickedButtonIndex(0);
-    falen::test::flushDeletes();
-    EXPECT_EQ(presenter->presentedViewController(), nullptr);
-    EXPECT_EQ(deliveries, 0);
+    for (const QString& unreadable : {broken, huge}) {
+        auto picker = std::make_unique<QEVImagePickerController>();
+        picker->sourceType = 1;
+        picker->selectedFinishBlock = [this](const QList<QImage>&) { ++deliveries; };
+        QEVImagePickerController::presentImagePickerInViewController(std::move(picker), presenter);
+        ASSERT_TRUE(falen::test::pickPicture(presenter, unreadable)) << qPrintable(unreadable);
+        ASSERT_TRUE(QTest::qWaitFor([] {
+            ManualAnimations::runPending();
+            return !QEVAlertView::visibleAlerts().isEmpty();
+        }, 5000)) << qPrintable(unreadable);
+        EXPECT_EQ(QEVAlertView::visibleAlerts().at(0)->message(),
+            QStringLiteral("无法读取这张图片"));
+        QEVAlertView::visibleAlerts().at(0)->dismissWithClickedButtonIndex(0);
+        falen::test::flushDeletes();
+        EXPECT_EQ(presenter->presentedViewController(), nullptr);
+        EXPECT_EQ(deliveries, 0);
+    }
 
     // With editing: the square under the frame is delivered once the editor closed.
-    picker = std::make_unique<QEVImagePickerController>();
+    auto picker = std::make_unique<QEVImagePickerController>();
     picker->sourceType = 1;
     picker->allowsEditing = true;
     picker->selectedFinishBlock = [this](const QList<QImage>& images) {
