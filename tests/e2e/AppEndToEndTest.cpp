@@ -136,6 +136,10 @@ protected:
         ASSERT_NO_FATAL_FAILURE(startServer(falen::test::schoolFixturePath()));
     }
 
+    //! Waits for today's newest conversation to be the one with `person`, taps its row and
+    //! returns the chat that opens (nullptr when none does).
+    QEVChatViewController* openTodaysChatWith(QEVMessageViewController* list, qint64 person);
+
     //! Waits until the running client has handled a reply or push of this command.
     bool waitForReply(qint16 command)
     {
@@ -433,6 +437,19 @@ QEVTopicCell* firstConversationOfToday(QEVMessageViewController* list)
         }
     }
     return nullptr;
+}
+
+QEVChatViewController* AppEndToEndTest::openTodaysChatWith(QEVMessageViewController* list,
+                                                           qint64 person)
+{
+    QEVTopicCell* row = nullptr;
+    if (!QTest::qWaitFor([&] {
+            row = firstConversationOfToday(list);
+            return row && row->topic() && row->topic()->mReceiverId == person;
+        }, 10000))
+        return nullptr;
+    tap(row);
+    return qobject_cast<QEVChatViewController*>(list->navigationController()->topViewController());
 }
 
 QEVMasterReceivedMsgCell* noticeRow(QEVMessageViewController* list)
@@ -888,13 +905,7 @@ TEST_F(AppEndToEndTest, AChatWithAnotherParentCarriesTextPicturesAndVoiceBothWay
                                                          QStringLiteral("parent3002"));
     ASSERT_TRUE(other);
     other->send(falen::devserver::test::textRequest(1, kParent, QStringLiteral("周六去图书馆吗？")));
-    QEVTopicCell* row = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        row = firstConversationOfToday(list);
-        return row && row->topic() && row->topic()->mReceiverId == kOtherParent;
-    }, 10000));
-    tap(row);
-    auto* chat = qobject_cast<QEVChatViewController*>(list->navigationController()->topViewController());
+    QEVChatViewController* chat = openTodaysChatWith(list, kOtherParent);
     ASSERT_NE(chat, nullptr);
     // The service may hold earlier messages of the two: rows count on from the greeting.
     ASSERT_TRUE(QTest::qWaitFor([&] {
@@ -1039,13 +1050,7 @@ TEST_F(AppEndToEndTest, PullingDownInTextModeLoadsTheTenNextOlderMessages)
     ASSERT_TRUE(m_delegate->isMainPageRoot());
     QEVMessageViewController* list = conversationList(m_delegate.get());
     ASSERT_NE(list, nullptr);
-    QEVTopicCell* row = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        row = firstConversationOfToday(list);
-        return row && row->topic() && row->topic()->mReceiverId == kOtherParent;
-    }, 10000));
-    tap(row);
-    auto* chat = qobject_cast<QEVChatViewController*>(list->navigationController()->topViewController());
+    QEVChatViewController* chat = openTodaysChatWith(list, kOtherParent);
     ASSERT_NE(chat, nullptr);
     ASSERT_EQ(chat->editType(), ChatEditType::Text);
     const int shown = int(chat->messageItems().size());
