@@ -177,16 +177,17 @@ TEST_F(DesktopStandInsTest, WithoutCameraMicrophoneOrDiallerEachActionSaysWhy)
     // "致电" on a teacher's profile: the desktop has no dialler.
     auto* profile = new QEVContactDetailViewController(kTeacher);
     stackOf(0)->pushViewController(profile, false);
-    QEVButton* call = nullptr;
-    QEVButton* chat = nullptr;
-    for (QEVButton* button : profile->findChildren<QEVButton*>()) {
-        if (button->text() == QStringLiteral("致电"))
-            call = button;
-        if (button->text() == QStringLiteral("聊天"))
-            chat = button;
-    }
+    // The profile lays its buttons out again when its details arrive: each is looked up as the
+    // finger goes to it.
+    const auto button = [&](const QString& text) -> QEVButton* {
+        for (QEVButton* b : profile->findChildren<QEVButton*>()) {
+            if (b->text() == text && b->isVisible())
+                return b;
+        }
+        return nullptr;
+    };
+    QEVButton* call = button(QStringLiteral("致电"));
     ASSERT_NE(call, nullptr);
-    ASSERT_NE(chat, nullptr);
     press(call);
     QPushButton* dial = sheetButton(QStringLiteral("拨打电话"));
     ASSERT_NE(dial, nullptr);
@@ -197,6 +198,8 @@ TEST_F(DesktopStandInsTest, WithoutCameraMicrophoneOrDiallerEachActionSaysWhy)
     closeAlerts();
 
     // In the chat, "拍照" of the pad: no camera.
+    QEVButton* chat = button(QStringLiteral("聊天"));
+    ASSERT_NE(chat, nullptr);
     press(chat);
     auto* screen = topOf<QEVChatViewController>(stackOf(0));
     ASSERT_NE(screen, nullptr);
