@@ -37,6 +37,9 @@ struct QEVMessageLable::Paragraph {
     };
     QTextLayout layout;
     QList<Link> links;
+    //! The width its lines were last wrapped to: a long text is not wrapped again for a resize
+    //! that keeps it (the first showing of a label sized before its text was set).
+    int wrappedWidth = -1;
 };
 
 QEVMessageLable::QEVMessageLable(const QRect& frame, QWidget* parent)
@@ -210,8 +213,10 @@ void QEVMessageLable::relayout()
 {
     const qreal advance = QEVTextMeasurer::instance().lineHeight(font()) + m_lineSpacing;
     int lines = 0;
-    for (const auto& paragraph : m_paragraphs)
+    for (const auto& paragraph : m_paragraphs) {
         lines += qev_wrapParagraph(paragraph->layout, width(), lines * advance, advance).count;
+        paragraph->wrappedWidth = width();
+    }
     update();
 }
 
@@ -255,7 +260,8 @@ void QEVMessageLable::paintEvent(QPaintEvent*)
 
 void QEVMessageLable::resizeEvent(QResizeEvent*)
 {
-    relayout();
+    if (m_paragraphs.empty() || m_paragraphs.front()->wrappedWidth != width())
+        relayout();
 }
 
 void QEVMessageLable::changeEvent(QEvent* event)
