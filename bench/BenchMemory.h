@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QString>
 
+#include <malloc.h>
+
 namespace falen::bench {
 
 //! A memory figure of /proc/PID/status ("VmHWM:", "VmRSS:") in MiB; 0 when it cannot be read.
@@ -30,6 +32,13 @@ inline double peakResidentMiB(const QString& pid = QStringLiteral("self"))
 inline double residentMiB()
 {
     return statusMiB(QStringLiteral("self"), "VmRSS:");
+}
+
+//! Gives the memory freed so far back to the system: kept by the allocator and reused, it would
+//! hide what the next steps allocate from the resident figures.
+inline void releaseFreedMemory()
+{
+    malloc_trim(0);
 }
 
 //! Starts the peak of this process's resident memory afresh from what it holds now, so that

@@ -15,6 +15,7 @@ namespace pictures = falen::test::pictures;
 
 void readEach(benchmark::State& state, const pictures::Case& picture)
 {
+    falen::bench::releaseFreedMemory();
     falen::bench::resetPeakResident();
     const double before = falen::bench::residentMiB();
     bool read = false;

@@ -1,5 +1,6 @@
 // Opening a chat whose newest page holds one 5-million-character message from the contact,
-// beside the same chat with that message a line long: time and the memory the opening takes.
+// beside the same chat with that message a line long and with it as long as a row draws: time
+// and the memory the opening takes.
 #include "BenchMemory.h"
 
 #include "entity/QEVTopic.h"
@@ -61,7 +62,8 @@ void storeNewestText(const QString& text)
         conversation().newestReceivedId);
 }
 
-//! Arg 0: every message a line long; 1: the newest from the contact 5,000,000 characters.
+//! Arg 0: every message a line long; 1: the newest from the contact 5,000,000 characters; 2: that
+//! message 3,000 characters, the most a row draws.
 void BM_ChatOpensWithOneHugeText(benchmark::State& state)
 {
     const Conversation& c = conversation();
@@ -69,9 +71,10 @@ void BM_ChatOpensWithOneHugeText(benchmark::State& state)
         state.SkipWithError("no conversation");
         return;
     }
-    const bool huge = state.range(0) == 1;
-    storeNewestText(huge ? QString(kHugeLength, QChar(0x5B57))
-                         : QStringLiteral("明天上午九点开家长会，请准时参加。"));
+    const qsizetype lengths[] = {0, kHugeLength, 3000};
+    const qsizetype length = lengths[state.range(0)];
+    storeNewestText(length > 0 ? QString(length, QChar(0x5B57))
+                               : QStringLiteral("明天上午九点开家长会，请准时参加。"));
     auto window = std::make_unique<QEVWindow>();
     auto* stack = new QEVNavigationViewController(new QEVViewController());
     window->setRootViewController(stack);
@@ -84,8 +87,8 @@ void BM_ChatOpensWithOneHugeText(benchmark::State& state)
         QEVMessageDataHandler::handler()->loadTopicMsgs(c.topic);
         QEVMessageDataHandler::handler()->setTopic(c.topic);
         QCoreApplication::processEvents();
-        const double before = falen::bench::residentMiB();
         falen::bench::resetPeakResident();
+        const double before = falen::bench::residentMiB();
         state.ResumeTiming();
         auto* chat = new QEVChatViewController();
         stack->pushViewController(chat, false);
@@ -103,6 +106,6 @@ void BM_ChatOpensWithOneHugeText(benchmark::State& state)
     state.counters["grown_MiB"] = grownMiB;
     storeNewestText(QStringLiteral("明天上午九点开家长会，请准时参加。"));
 }
-BENCHMARK(BM_ChatOpensWithOneHugeText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChatOpensWithOneHugeText)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
