@@ -132,12 +132,12 @@ public:
         sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr);
         const char* sql[] = {
             "select * from topic_table",
-            "select * from message_table where message_topic_id = ? "
-            "order by message_recive_time desc limit ? , 10",
+            "select * from message_table where message_topic_id = ? order by "
+            "message_recive_time desc, message_originate_id desc, message_id desc limit ? , 10",
             "select message_id, message_terminate_id, message_receiver_user_id, "
             "message_state from message_state_table where message_id in "
-            "(select message_id from message_table where message_topic_id = ? "
-            "order by message_recive_time desc limit ? , 10)",
+            "(select message_id from message_table where message_topic_id = ? order by "
+            "message_recive_time desc, message_originate_id desc, message_id desc limit ? , 10)",
             "select topic_receiver_uid from topic_receiver_table where topic_id = ?"};
         for (int i = 0; i < 4; ++i)
             sqlite3_prepare_v2(m_db, sql[i], -1, &m_statements[i], nullptr);

@@ -40,6 +40,14 @@ void QEVMessage::setMOriginateMessageID(qint64 originateMessageID) {
     }
 }
 
+bool QEVMessage::isBefore(const QEVMessage& other) const {
+    if (mRecvTime != other.mRecvTime)
+        return mRecvTime < other.mRecvTime;
+    if (m_originateMessageID != other.m_originateMessageID)
+        return m_originateMessageID < other.m_originateMessageID;
+    return msgId < other.msgId;
+}
+
 void QEVMessage::read(QEVMessagePacket& packet) {
     setMOriginateMessageID(packet.readLong());
     mSenderId = packet.readLong();

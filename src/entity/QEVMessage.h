@@ -52,6 +52,9 @@ public:
     quint64 msgtype = 0;
     //! Unread mark of tips messages.
     bool isUnread = false;
+    //! A message the user sent: the time of the newest message its conversation showed then (not
+    //! stored). The server accepted it after that one, which whole-second times cannot tell.
+    QDateTime sentAfter;
 
     //! The server's id of the message; 0 until a sent message is acknowledged.
     qint64 mOriginateMessageID() const { return m_originateMessageID; }
@@ -61,6 +64,11 @@ public:
     bool isEqual(const QEVMessage& other) const {
         return m_originateMessageID == other.m_originateMessageID;
     }
+    //! Conversation order: whether this message comes before `other`. The earlier time first,
+    //! then the smaller server id (the server numbers a second's messages in sending order),
+    //! then the smaller local id (own messages the server has not accepted yet all have server
+    //! id 0). The store reads a conversation's rows in the same order.
+    bool isBefore(const QEVMessage& other) const;
 
     //! Fills the message from one message record at the packet's read position (receivers are
     //! left alone); the time keeps its milliseconds. Raises QEVPacketRangeError on a short

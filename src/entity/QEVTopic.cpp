@@ -6,6 +6,8 @@
 #include "entity/QEVTopicMultiGroup.h"
 #include "foundation/QEVEnvironment.h"
 
+#include <algorithm>
+
 QEVTopic::QEVTopic(qint64 receiverId, qint16 receiverType)
     : mReceiverId(receiverId)
     , mReceiverType(receiverType)
@@ -13,18 +15,37 @@ QEVTopic::QEVTopic(qint64 receiverId, qint16 receiverType)
 
 QEVTopic::~QEVTopic() = default;
 
-void QEVTopic::addMsg(const QEVMessagePtr& message, bool unread, bool later) {
+namespace {
+//! Where `message` goes in a newest-first list: after every message that comes after it.
+qsizetype placeOf(const QList<QEVMessagePtr>& newestFirst, const QEVMessage& message) {
+    const auto at = std::partition_point(
+        newestFirst.cbegin(), newestFirst.cend(),
+        [&message](const QEVMessagePtr& loaded) { return message.isBefore(*loaded); });
+    return at - newestFirst.cbegin();
+}
+} // namespace
+
+void QEVTopic::addMsg(const QEVMessagePtr& message, bool unread) {
     if (!message)
         return;
-    if (later)
-        mMsgs.prepend(message);
-    else
-        mMsgs.append(message);
+    mMsgs.insert(placeOf(mMsgs, *message), message);
     message->mTopicId = mTopicId;
     if (!mLatestRecTime.isValid() || message->mRecvTime > mLatestRecTime)
         mLatestRecTime = message->mRecvTime;
     if (unread)
         setUnReadMsg(m_unReadMsg + 1);
+}
+
+bool QEVTopic::reorderMsg(const QEVMessagePtr& message) {
+    const qsizetype from = message ? mMsgs.indexOf(message) : -1;
+    if (from < 0)
+        return false;
+    mMsgs.removeAt(from);
+    const qsizetype to = placeOf(mMsgs, *message);
+    mMsgs.insert(to, message);
+    if (!mLatestRecTime.isValid() || message->mRecvTime > mLatestRecTime)
+        mLatestRecTime = message->mRecvTime;
+    return to != from;
 }
 
 QList<qint64> QEVTopic::getContactIds() const {

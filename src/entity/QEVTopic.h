@@ -28,7 +28,7 @@ public:
     //! TopicReceiverType.
     qint16 mReceiverType = 0;
     QDateTime mCreateTime;
-    //! Loaded messages, newest first.
+    //! Loaded messages, newest first in conversation order (QEVMessage::isBefore).
     QList<QEVMessagePtr> mMsgs;
     bool isTop = false;
     bool isSendToPublicAcount = false;
@@ -37,8 +37,12 @@ public:
     qint32 unReadMsg() const { return m_unReadMsg; }
     //! The count in memory; the message handler keeps the conversation's row in step.
     void setUnReadMsg(qint32 count) { m_unReadMsg = count; }
-    //! Adds a newer (`later`) message in front or an older one at the end.
-    void addMsg(const QEVMessagePtr& message, bool unread, bool later);
+    //! Adds a message at its place in the conversation's order: a page of history or a
+    //! received batch may come in any order, and several messages may share one second.
+    void addMsg(const QEVMessagePtr& message, bool unread);
+    //! Moves a loaded message to its place again after its time or server id changed (the
+    //! server accepted it); false when it was in place already or is not loaded.
+    bool reorderMsg(const QEVMessagePtr& message);
     //! The ids a message in this conversation reaches.
     virtual QList<qint64> getContactIds() const;
     //! The receivers of the multi-receiver kinds; nullptr for the others.

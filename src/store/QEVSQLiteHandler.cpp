@@ -137,8 +137,11 @@ constexpr const char* kUserSchema[] = {
 // Indexes of the hot queries. Plain (not unique) so that files holding duplicate rows from
 // earlier versions still open; created on every open so an older file gains them.
 constexpr const char* kUserIndexes[] = {
-    "create index if not exists idx_message_topic_time on message_table "
-    "(message_topic_id, message_recive_time)",
+    // A conversation's rows in their order (the row id closes every index); it takes the place
+    // of the index on conversation and time alone that earlier versions made.
+    "drop index if exists idx_message_topic_time",
+    "create index if not exists idx_message_topic_order on message_table "
+    "(message_topic_id, message_recive_time, message_originate_id)",
     "create index if not exists idx_message_originate on message_table "
     "(message_originate_id, message_sender_id)",
     "create index if not exists idx_message_state_message on message_state_table "

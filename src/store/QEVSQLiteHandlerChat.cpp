@@ -74,6 +74,11 @@ QString tipsContent(const QEVMessage& m)
 
 } // namespace
 
+// A conversation's messages newest first: by time, then by the server's id, then by the local
+// id (QEVMessage::isBefore in reverse). idx_message_topic_order holds the rows in this order.
+#define NEWEST_FIRST                                                                              \
+    " order by message_recive_time desc, message_originate_id desc, message_id desc"
+
 // ---- Conversations
 
 QEVSQLiteResult QEVSQLiteHandler::queryAllTopic()
@@ -239,8 +244,8 @@ QList<QEVMessagePtr> QEVSQLiteHandler::readMessages(const char* sql, qint64 a, q
 
 QList<QEVMessagePtr> QEVSQLiteHandler::queryMessageWithTopicId(qint64 topicId, qint32 offset)
 {
-    return readMessages("select * from message_table where message_topic_id = ? "
-                        "order by message_recive_time desc limit ? , 10",
+    return readMessages("select * from message_table where message_topic_id = ?" NEWEST_FIRST
+                        " limit ? , 10",
                         topicId, offset, 2);
 }
 
@@ -257,8 +262,8 @@ QList<QEVMessagePtr> QEVSQLiteHandler::queryMessageWithTopicIdAndStates(qint64 t
     int id = -1, terminate = -1, user = -1, state = -1;
     m_db->select("select message_id, message_terminate_id, message_receiver_user_id, "
                  "message_state from message_state_table where message_id in "
-                 "(select message_id from message_table where message_topic_id = ? "
-                 "order by message_recive_time desc limit ? , 10)",
+                 "(select message_id from message_table where message_topic_id = ?" NEWEST_FIRST
+                 " limit ? , 10)",
                  [&](const Row& r) {
                      if (id < 0) {
                          id = 0;

@@ -49,6 +49,13 @@ QEVMessagePtr receivedMessage(qint64 serverId, qint64 sender, const QString& tex
     return message;
 }
 
+QList<qint64> serverIds(const QList<QEVMessagePtr>& messages) {
+    QList<qint64> ids;
+    for (const QEVMessagePtr& m : messages)
+        ids << m->mOriginateMessageID();
+    return ids;
+}
+
 QList<qint64> storedStates(qint64 msgId) {
     QList<qint64> states;
     for (const QEVMessageRecevier& receiver : store().queryMessageStateWithMsgId(msgId))
@@ -242,6 +249,76 @@ TEST_F(QEVMessageDataHandlerTest, ReceivedBatchIsStoredOnceAndAnnouncedOnce) {
     QEVContactDataHandler::handler()->reloadContact();
     chats()->processReceiverMessages({receivedMessage(1, 10, QStringLiteral("一"))});
     EXPECT_EQ(store().queryMessageWithTopicId(topic->mTopicId).size(), 1);
+}
+
+// Messages of one second, received newest first as a page brings them, read oldest first in the
+// open chat, with the newest in front for the list, before and after a reload.
+TEST_F(QEVMessageDataHandlerTest, MessagesOfOneSecondKeepTheServersOrder) {
+    storeContact(10, QStringLiteral("王老师"));
+    reloadContacts();
+    QEVManualTimeline timeline;
+    QList<QEVMessagePtr> page;
+    for (qint64 serverId = 5; serverId >= 1; --serverId)
+        page << receivedMessage(serverId, 10, QStringLiteral("历史%1").arg(serverId));
+    chats()->processReceiverMessages(page);
+    QEVTopicPtr topic = chats()->getTopicWithContactId(10, TopicReceiverType::Contact);
+    ASSERT_TRUE(topic);
+    EXPECT_EQ(serverIds(topic->mMsgs), (QList<qint64>{5, 4, 3, 2, 1}));
+    chats()->loadTopics();
+    topic = chats()->getTopicWithContactId(10, TopicReceiverType::Contact);
+    EXPECT_EQ(serverIds(topic->mMsgs), (QList<qint64>{5, 4, 3, 2, 1}));
+    chats()->setTopic(topic);
+    chats()->fetchRefreshMessages();
+    EXPECT_EQ(serverIds(chats()->messageArray()), (QList<qint64>{1, 2, 3, 4, 5}));
+}
+
+// An own message goes after every message shown when it was sent: also when this machine's
+// clock lags, and when the server accepts it within the same second under an id of its own
+// numbering (a sender's ids and the ids a receiver's copies carry are counted apart). Sent by a
+// clock that runs ahead, it moves to the server's time on acceptance, under a reply that came
+// in meanwhile with a later time.
+TEST_F(QEVMessageDataHandlerTest, OwnMessagesFollowWhatWasShownAndTakeTheServersTime) {
+    storeContact(10, QStringLiteral("王老师"));
+    reloadContacts();
+    QEVManualTimeline timeline;
+    const QDateTime second = QEVClock::now().addSecs(60); // the server's clock is ahead
+    const auto morning = receivedMessage(500, 10, QStringLiteral("早"));
+    morning->mRecvTime = second;
+    chats()->processReceiverMessages({morning});
+    const QEVTopicPtr topic = chats()->getTopicWithContactId(10, TopicReceiverType::Contact);
+    ASSERT_TRUE(topic);
+    chats()->setTopic(topic);
+    chats()->setChatScreenOpenProbe([] { return true; });
+    chats()->fetchRefreshMessages();
+    const auto accept = [](const QEVMessagePtr& sent, qint64 serverId, const QDateTime& time) {
+        QEVMessageDataHandler::SendAcknowledgement ack;
+        ack.clientMessageID = sent->msgId;
+        ack.originateMessageID = serverId;
+        ack.recvTime = time;
+        ack.terminateMessageIDs = {{10, 8000 + serverId}};
+        chats()->processSendMessageProtocol(ack);
+    };
+
+    const auto lagging = textMessage(QStringLiteral("好"));
+    chats()->sendMessage(lagging);
+    EXPECT_EQ(topic->mMsgs.first(), lagging);
+    accept(lagging, 7, second);
+    EXPECT_EQ(topic->mMsgs.first(), lagging);
+
+    timeline.advance(3'660'000); // now an hour ahead of it
+    const auto ahead = textMessage(QStringLiteral("明天见"));
+    chats()->sendMessage(ahead);
+    const auto reply = receivedMessage(501, 10, QStringLiteral("几点？"));
+    reply->mRecvTime = second.addSecs(10);
+    chats()->processReceiverMessages({reply});
+    EXPECT_EQ(topic->mMsgs.first(), ahead);
+    accept(ahead, 8, second.addSecs(5));
+    EXPECT_EQ(serverIds(topic->mMsgs), (QList<qint64>{501, 8, 7, 500}));
+    EXPECT_EQ(chats()->messageArray().value(2), ahead) << "the open chat shows the move";
+
+    chats()->loadTopics();
+    EXPECT_EQ(serverIds(chats()->getTopicWithContactId(10, TopicReceiverType::Contact)->mMsgs),
+              (QList<qint64>{501, 8, 7, 500}));
 }
 
 // Every conversation that can be shown is loaded (a lost title falls back to the contact's id)

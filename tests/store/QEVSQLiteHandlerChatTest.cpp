@@ -99,6 +99,31 @@ TEST_F(StoreTest, MessagesPageByTenNewestFirstWithTheirStates)
     EXPECT_EQ(store().queryMessageWithTopicId(1).size(), 25);
 }
 
+// A history page comes newest first, so rows of one second are stored against their order: the
+// pages still read them by the server's id, and own unsent ones (server id 0) by their local id.
+TEST_F(StoreTest, MessagesOfOneSecondPageInTheServersOrder)
+{
+    QList<QEVMessagePtr> page;
+    for (qint64 serverId = 14; serverId >= 1; --serverId) {
+        page << message(1, 50, {7});
+        page.last()->setMOriginateMessageID(serverId);
+    }
+    page << message(1, 50) << message(1, 50); // sent while offline, never accepted
+    ASSERT_TRUE(store().insertMessagesWithMessages(page));
+    const qint64 firstUnsent = page[14]->msgId;
+
+    QList<qint64> order;
+    for (const int offset : {0, 10}) {
+        for (const QEVMessagePtr& m : store().queryMessageWithTopicIdAndStates(1, offset)) {
+            order << (m->mOriginateMessageID() != 0 ? m->mOriginateMessageID()
+                                                     : -(m->msgId - firstUnsent + 1));
+            EXPECT_EQ(m->mReceivers.size(), m->mOriginateMessageID() != 0 ? 1 : 0);
+        }
+    }
+    // Server ids as they read, newest first; -2 and -1 are the two unsent, the later first.
+    EXPECT_EQ(order, (QList<qint64>{14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, -2, -1}));
+}
+
 TEST_F(StoreTest, TextsRoundTripWhateverTheyHold)
 {
     const QString texts[] = {QString(), QStringLiteral(""), QString::fromUtf8("a\0b", 3),

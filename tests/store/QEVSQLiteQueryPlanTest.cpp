@@ -121,7 +121,7 @@ TEST_F(StoreTest, HotStatementsUseIndexesOnTheBigTables)
         }
         if (sql.contains(QStringLiteral("order by message_recive_time desc"))) {
             const QString joined = plan.join(QLatin1Char(' '));
-            EXPECT_TRUE(joined.contains(QStringLiteral("idx_message_topic_time")))
+            EXPECT_TRUE(joined.contains(QStringLiteral("idx_message_topic_order")))
                 << joined.toStdString();
             EXPECT_FALSE(joined.contains(QStringLiteral("TEMP B-TREE"))) << joined.toStdString();
         }

@@ -24,6 +24,8 @@
 #include <QGuiApplication>
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 // Title widths of the conversation list, in points of the bold 15-point title font.
@@ -347,7 +349,7 @@ void QEVMessageDataHandler::loadTopicMsgs(const QEVTopicPtr& topic) {
     topic->mMsgs.clear();
     topic->mLatestRecTime = topic->mCreateTime;
     for (const QEVMessagePtr& message : messages) {
-        topic->addMsg(message, false, false);
+        topic->addMsg(message, false);
         m_messageCahe.insert(message->msgId, message);
     }
 }
@@ -357,8 +359,7 @@ qint64 QEVMessageDataHandler::loadMoreMsg(const QEVTopicPtr& topic) {
         return 0;
     const QList<QEVMessagePtr> messages = readMessages(topic, int(topic->mMsgs.size()));
     for (const QEVMessagePtr& message : messages) {
-        topic->mMsgs.append(message);
-        message->mTopicId = topic->mTopicId;
+        topic->addMsg(message, false);
         m_messageCahe.insert(message->msgId, message);
     }
     return messages.size();
@@ -950,7 +951,14 @@ void QEVMessageDataHandler::sendMessage(const QEVMessagePtr& message, bool isReS
         break;
     }
 
+    const auto newest = std::find_if(topic->mMsgs.cbegin(), topic->mMsgs.cend(),
+                                     [&message](const QEVMessagePtr& m) { return m != message; });
+    message->sentAfter = newest != topic->mMsgs.cend() ? (*newest)->mRecvTime : QDateTime();
     if (!isReSend) {
+        // A message sent now comes after everything the conversation shows, also when this
+        // machine's clock lags behind the server's; the server's time replaces it on acceptance.
+        if (message->sentAfter.isValid() && !(message->sentAfter < message->mRecvTime))
+            message->mRecvTime = message->sentAfter.addMSecs(1);
         addMessage(message, topic, false);
         if (message->msgId == 0)
             return; // not stored: nothing to send that could ever be confirmed
@@ -997,8 +1005,11 @@ void QEVMessageDataHandler::processSendMessageProtocol(const SendAcknowledgement
     if (!isPendingSend(subject))
         return;
 
-    // A reply cut before its time keeps the time the message was sent with.
-    const QDateTime time = reply.recvTime.isValid() ? reply.recvTime : subject->mRecvTime;
+    // A reply cut before its time keeps the time the message was sent with. The server took
+    // the message after every message shown when it was sent, within the same second maybe.
+    QDateTime time = reply.recvTime.isValid() ? reply.recvTime : subject->mRecvTime;
+    if (target && target->sentAfter.isValid() && !(target->sentAfter < time))
+        time = target->sentAfter.addMSecs(1);
     const bool isMedia = subject->mType == MessageContentType::Picture ||
                          subject->mType == MessageContentType::Voice;
     const QString content =
@@ -1024,6 +1035,10 @@ void QEVMessageDataHandler::processSendMessageProtocol(const SendAcknowledgement
         receiver.msgState = MessageState::Accepted;
     }
     target->setMOriginateMessageID(reply.originateMessageID);
+    // With the server's time and id the message may belong elsewhere among the others.
+    const QEVTopicPtr topic = getTopicWithTopicId(target->mTopicId);
+    if (topic && topic->reorderMsg(target))
+        postMessageUpdate(topic);
 }
 
 // ---- Receiving
@@ -1114,18 +1129,13 @@ void QEVMessageDataHandler::setMessageState(qint64 terminateId, qint32 state) {
 
 // ---- Adding messages
 
-void QEVMessageDataHandler::addMessage(const QEVMessagePtr& message, const QEVTopicPtr& topic,
-                                       bool isUnRead) {
-    addMessage(message, topic, isUnRead, true);
-}
-
 void QEVMessageDataHandler::insertMessage(const QEVMessagePtr& message, const QEVTopicPtr& topic,
                                           bool isUnRead) {
-    addMessage(message, topic, isUnRead, false);
+    addMessage(message, topic, isUnRead);
 }
 
 void QEVMessageDataHandler::addMessage(const QEVMessagePtr& message, const QEVTopicPtr& topic,
-                                       bool isUnRead, bool later) {
+                                       bool isUnRead) {
     if (!message || !topic)
         return;
     if (!m_topics.contains(topic)) {
@@ -1137,7 +1147,7 @@ void QEVMessageDataHandler::addMessage(const QEVMessagePtr& message, const QEVTo
         return;
     if (isUnRead)
         setUnReadMessageCount(m_unReadMessageCount + 1);
-    topic->addMsg(message, isUnRead, later);
+    topic->addMsg(message, isUnRead);
     if (isUnRead)
         storeUnReadCount(*topic);
     postMessageUpdate(topic);

@@ -153,6 +153,8 @@ public:
     void setMessageState(qint64 terminateId, qint32 state);
 
     // ---- Adding messages
+    //! Stores a message and adds it to the conversation at its place in the conversation's
+    //! order; `insertMessage` is the same for an older message (a page of history).
     void addMessage(const QEVMessagePtr& message, const QEVTopicPtr& topic, bool isUnRead);
     void insertMessage(const QEVMessagePtr& message, const QEVTopicPtr& topic, bool isUnRead);
     //! Stores a message with its receiver rows; false when the store refused it.
@@ -196,8 +198,6 @@ private:
     void scheduleReload();
     void performScheduledReload();
 
-    void addMessage(const QEVMessagePtr& message, const QEVTopicPtr& topic, bool isUnRead,
-                    bool later);
     void postMessageUpdate(const QEVTopicPtr& topic);
     void endBatch();
     QList<QEVMessagePtr> readMessages(const QEVTopicPtr& topic, int offset);

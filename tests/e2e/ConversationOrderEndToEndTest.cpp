@@ -1,0 +1,114 @@
+// The order of a conversation in the running client against the local service: messages of one
+// second, and pages of the first synchronisation that arrive out of time order.
+#include "EndToEndTest.h"
+
+#include "entity/QEVChatTypes.h"
+#include "entity/QEVTopic.h"
+#include "model/models/QEVConversationListBuilder.h"
+#include "screens/app/QEVMainViewController.h"
+#include "screens/message/QEVChatViewController.h"
+#include "screens/message/QEVMessageViewController.h"
+#include "screens/message/QEVTopicCell.h"
+#include "support/WindowPointer.h"
+#include "ui/QEVTableView.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+
+using falen::test::EndToEndTest;
+using falen::test::WindowPointer;
+
+namespace {
+
+constexpr qint64 kParent = 3001;
+constexpr qint64 kOtherParent = 3002;
+constexpr qint64 kTeacher = 2001;
+const QString kClassMessage = QStringLiteral("明天下午三点开家长会，请准时参加。");
+
+class ConversationOrderEndToEndTest : public EndToEndTest {
+protected:
+    QEVMessageViewController* conversationList() const
+    {
+        auto* nav = shell() ? stackOf(0) : nullptr;
+        return nav ? qobject_cast<QEVMessageViewController*>(nav->viewControllers().value(0))
+                   : nullptr;
+    }
+    //! The list's row of the conversation with one contact, once the list shows it.
+    QEVTopicCell* rowOf(QEVMessageViewController* list, qint64 contactId) const
+    {
+        if (list->builder()->hasWork())
+            return nullptr;
+        for (QEVTableViewCell* cell : list->table()->visibleCells()) {
+            auto* row = qobject_cast<QEVTopicCell*>(cell);
+            if (row && row->topic() && row->topic()->mReceiverId == contactId
+                && row->topic()->mReceiverType == TopicReceiverType::Contact)
+                return row;
+        }
+        return nullptr;
+    }
+};
+
+} // namespace
+
+// Fourteen messages the teacher sent within one second, and the teacher's class message of an
+// hour before, whose page the first synchronisation fetches last, after it was cut and the client
+// started again: the list names the last of the fourteen, and the chat shows them in sending
+// order under the class message.
+TEST_F(ConversationOrderEndToEndTest, MessagesOfOneSecondShowInSendingOrder)
+{
+    const qint64 second = (QDateTime::currentMSecsSinceEpoch() / 1000 - 600) * 1000;
+    const QString fixture = falen::test::fixtureWithoutAdvert(
+        m_root.path(), QStringLiteral("one-second.json"), [&](QJsonObject& root) {
+            QJsonArray messages{QJsonObject{{"from", kOtherParent},
+                                            {"to", kParent},
+                                            {"text", QStringLiteral("周六一起去图书馆吗？")}}};
+            for (int i = 0; i < 14; ++i) {
+                messages.append(QJsonObject{{"from", kTeacher},
+                                            {"to", kParent},
+                                            {"text", QStringLiteral("历史%1").arg(i, 2, 10, QChar('0'))},
+                                            {"timeMs", second}});
+            }
+            messages.append(QJsonObject{
+                {"from", kTeacher}, {"class", 101}, {"text", kClassMessage},
+                {"timeMs", second - 3600 * 1000}});
+            root.insert(QStringLiteral("messages"), messages);
+        });
+    ASSERT_FALSE(fixture.isEmpty());
+    // The connection is cut at the second history page: the teacher's.
+    ASSERT_NO_FATAL_FAILURE(startServer(
+        fixture, {QStringLiteral("--drop-after-frames"), QStringLiteral("2:0x2112")}));
+    FalenConfig::instance().set(QStringLiteral("server/reconnectDelayMs"),
+                                QStringLiteral("600000"));
+    launch();
+    EXPECT_FALSE(signInOnLoginScreen(demoPhone(), demoPassword(), 4000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([] { return !QEVMessageHandler::handler()->isConnected(); }, 10000));
+
+    // Started again, the client signs in by itself and fetches the two pages still missing.
+    launch();
+    ASSERT_TRUE(m_delegate->isMainPageRoot());
+    QEVMessageViewController* list = conversationList();
+    ASSERT_NE(list, nullptr);
+    QEVTopicCell* row = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            row = rowOf(list, kTeacher);
+            return row && row->topic()->mMsgs.size() == 11;
+        },
+        20000));
+    EXPECT_EQ(row->messageLabel()->text(), QStringLiteral("历史13"));
+
+    WindowPointer(window()).tap(row);
+    m_timeline->advance(400);
+    QCoreApplication::processEvents();
+    auto* chat = qobject_cast<QEVChatViewController*>(stackOf(0)->topViewController());
+    ASSERT_NE(chat, nullptr);
+    QStringList shown;
+    for (const QEVChatViewController::MessageItem& item : chat->messageItems())
+        shown << item.message->mContent;
+    QStringList expected{kClassMessage};
+    for (int i = 4; i < 14; ++i)
+        expected << QStringLiteral("历史%1").arg(i, 2, 10, QChar('0'));
+    EXPECT_EQ(shown, expected);
+}
