@@ -283,7 +283,7 @@ int QEVMessageHandler::processReceiveMsg(const QList<QEVMessagePtr>& received, b
     // Stored first, in one transaction; then everything is acknowledged but what the store did
     // not keep. Duplicates and messages from senders the address book does not hold are
     // acknowledged too: the server must not hand them out again.
-    const QEVMessageDataHandler::ReceiveResult result = messages()->processReceiverMessages(chat);
+    const QEVMessageDataHandler::ReceiveResult result = messages()->processReceiverMessages(chat, !isPull);
     for (const QEVMessagePtr& message : result.added) {
         ++newCount;
         silentCount += message->silent ? 1 : 0;

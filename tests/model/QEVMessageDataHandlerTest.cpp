@@ -321,6 +321,46 @@ TEST_F(QEVMessageDataHandlerTest, OwnMessagesFollowWhatWasShownAndTakeTheServers
               (QList<qint64>{501, 8, 7, 500}));
 }
 
+// A pushed message came after everything shown when it arrived, also an own message the server
+// accepted in the same second (whose time was moved just past what it followed); a pushed batch
+// of one second keeps the server's order among its messages. A page keeps the server's times.
+TEST_F(QEVMessageDataHandlerTest, PushedMessagesOfTheSameSecondFollowWhatWasShown) {
+    storeContact(10, QStringLiteral("王老师"));
+    reloadContacts();
+    QEVManualTimeline timeline;
+    const QDateTime second = QDateTime::fromSecsSinceEpoch(QEVClock::now().toSecsSinceEpoch());
+    const auto question = receivedMessage(1000, 10, QStringLiteral("几点？"));
+    question->mRecvTime = second;
+    chats()->processReceiverMessages({question}, true);
+    const QEVTopicPtr topic = chats()->getTopicWithContactId(10, TopicReceiverType::Contact);
+    ASSERT_TRUE(topic);
+    chats()->setTopic(topic);
+    const auto answer = textMessage(QStringLiteral("九点"));
+    chats()->sendMessage(answer);
+    QEVMessageDataHandler::SendAcknowledgement ack;
+    ack.clientMessageID = answer->msgId;
+    ack.originateMessageID = 7;
+    ack.recvTime = second;
+    ack.terminateMessageIDs = {{10, 8007}};
+    chats()->processSendMessageProtocol(ack);
+
+    QList<QEVMessagePtr> pushed;
+    for (const qint64 serverId : {1002, 1001}) {
+        pushed << receivedMessage(serverId, 10, QStringLiteral("好的%1").arg(serverId));
+        pushed.last()->mRecvTime = second;
+    }
+    chats()->processReceiverMessages(pushed, true);
+    EXPECT_EQ(serverIds(topic->mMsgs), (QList<qint64>{1002, 1001, 7, 1000}));
+    chats()->loadTopics();
+    EXPECT_EQ(serverIds(chats()->getTopicWithContactId(10, TopicReceiverType::Contact)->mMsgs),
+              (QList<qint64>{1002, 1001, 7, 1000}));
+
+    const auto paged = receivedMessage(999, 10, QStringLiteral("早"));
+    paged->mRecvTime = second;
+    chats()->processReceiverMessages({paged});
+    EXPECT_EQ(paged->mRecvTime, second);
+}
+
 // Every conversation that can be shown is loaded (a lost title falls back to the contact's id)
 // and the unread total counts only what is shown, so every unread message can be cleared.
 TEST_F(QEVMessageDataHandlerTest, LoadingShowsEveryConversationAndReadsSendingAsOffline) {

@@ -1059,7 +1059,9 @@ bool QEVMessageDataHandler::processReceiverMessage(const QEVMessagePtr& message)
     return receiveOne(message) == Received::Added;
 }
 
-QEVMessageDataHandler::Received QEVMessageDataHandler::receiveOne(const QEVMessagePtr& message) {
+QEVMessageDataHandler::Received
+QEVMessageDataHandler::receiveOne(const QEVMessagePtr& message,
+                                  QHash<const QEVTopic*, QDateTime>* pushedAfter) {
     if (!message)
         return Received::Dropped;
     const QEVContactUserPtr sender =
@@ -1081,15 +1083,31 @@ QEVMessageDataHandler::Received QEVMessageDataHandler::receiveOne(const QEVMessa
             return Received::Failed;
     }
     message->mTopicId = topic->mTopicId;
+    if (pushedAfter) {
+        // The server pushes a message as it accepts it, after every message shown so far. Its
+        // whole-second time cannot tell that apart from an own message accepted in the same
+        // second (which keeps a time just past what it followed), so it takes a time just past
+        // them; a batch's messages of one second keep the server's order among themselves.
+        auto floor = pushedAfter->constFind(topic.get());
+        if (floor == pushedAfter->cend())
+            floor = pushedAfter->insert(topic.get(), topic->mMsgs.isEmpty()
+                                                         ? QDateTime()
+                                                         : topic->mMsgs.first()->mRecvTime);
+        if (floor->isValid() && !(*floor < message->mRecvTime)
+            && message->mRecvTime.msecsTo(*floor) < 1000)
+            message->mRecvTime = floor->addMSecs(1);
+    }
     addMessage(message, topic, true);
     return message->msgId != 0 ? Received::Added : Received::Failed;
 }
 
 QEVMessageDataHandler::ReceiveResult
-QEVMessageDataHandler::processReceiverMessages(const QList<QEVMessagePtr>& messages) {
+QEVMessageDataHandler::processReceiverMessages(const QList<QEVMessagePtr>& messages,
+                                               bool pushed) {
     ReceiveResult result;
     UpdateBatch batch(this);
     QSet<QPair<qint64, qint64>> seen;
+    QHash<const QEVTopic*, QDateTime> pushedAfter;
     for (const QEVMessagePtr& message : messages) {
         if (!message)
             continue;
@@ -1100,7 +1118,7 @@ QEVMessageDataHandler::processReceiverMessages(const QList<QEVMessagePtr>& messa
         seen.insert(key);
         if (containsMessage(message))
             continue;
-        switch (receiveOne(message)) {
+        switch (receiveOne(message, pushed ? &pushedAfter : nullptr)) {
         case Received::Added:
             result.added.append(message);
             break;

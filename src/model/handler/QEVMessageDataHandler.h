@@ -148,7 +148,10 @@ public:
     //! stored, or the store refused it).
     bool processReceiverMessage(const QEVMessagePtr& message);
     //! Files a batch of received chat messages in one transaction with one announcement.
-    ReceiveResult processReceiverMessages(const QList<QEVMessagePtr>& messages);
+    //! `pushed`: the server sent them as they were accepted, after everything shown so far; a
+    //! page or pulled batch goes by the server's times and ids alone.
+    ReceiveResult processReceiverMessages(const QList<QEVMessagePtr>& messages,
+                                          bool pushed = false);
     //! Writes a server delivery report to the stored receiver rows of a terminate id.
     void setMessageState(qint64 terminateId, qint32 state);
 
@@ -187,7 +190,10 @@ private:
     enum class Received { Added, Held, Dropped, Failed };
 
     QEVMessageDataHandler();
-    Received receiveOne(const QEVMessagePtr& message);
+    //! `pushedAfter`, for pushed messages: per conversation, the time of the newest message it
+    //! showed before the batch.
+    Received receiveOne(const QEVMessagePtr& message,
+                        QHash<const QEVTopic*, QDateTime>* pushedAfter = nullptr);
     //! The conversation of one topic_table row; none for a kind no conversation can show.
     static QEVTopicPtr topicFromRow(const QEVSQLiteResult& rows, int row);
     static QString fallbackTitle(const QEVTopic& topic);
