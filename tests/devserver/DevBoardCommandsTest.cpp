@@ -1,6 +1,7 @@
 // The local service's class boards as a running process: the board list with the user's role and
 // the stored cover, received pictures served over HTTP at the addresses it hands out, what a
-// board's manager may delete, and requests it is told to leave unanswered.
+// board's manager may delete, requests it is told to leave unanswered, and the comment the fixture
+// has a neighbour post after the author signs in.
 #include "devserver/DevRawClient.h"
 #include "entity/QEVForum.h"
 #include "entity/QEVForumTopic.h"
@@ -14,9 +15,16 @@
 #include "protocol/forum/QEVForumPublishTopicProtocol.h"
 #include "support/TestSupport.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <SQLiteCpp/SQLiteCpp.h>
 
 using falen::devserver::test::RawClient;
 using falen::test::DevServer;
@@ -188,4 +196,62 @@ TEST(DevBoardCommandsTest, UnansweredRequestsAreReadAndDropped)
     EXPECT_FALSE(ask(*parent, 0x4103, browse, 0x4104, &result, 1000));
     // The connection still answers everything else.
     EXPECT_EQ(boards(*parent).size(), 1);
+}
+
+TEST(DevBoardCommandsTest, ALaterCommentComesOnceEvenWhenTheServiceStoppedBeforeIt)
+{
+    // The small school with one topic of 3001 on which 3002 comments two seconds after 3001
+    // signs in.
+    QTemporaryDir root;
+    QFile source(falen::test::schoolFixturePath());
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    QJsonObject fixture = QJsonDocument::fromJson(source.readAll()).object();
+    const QJsonObject later{{QStringLiteral("from"), 3002},
+                            {QStringLiteral("text"), QStringLiteral("太厉害了！")},
+                            {QStringLiteral("afterSignInSeconds"), 2}};
+    fixture.insert(QStringLiteral("boardTopics"),
+                   QJsonArray{QJsonObject{{QStringLiteral("class"), kClass},
+                                          {QStringLiteral("from"), 3001},
+                                          {QStringLiteral("text"), QStringLiteral("学会骑车啦")},
+                                          {QStringLiteral("minutesAgo"), 60},
+                                          {QStringLiteral("laterComment"), later}}});
+    QFile written(root.filePath(QStringLiteral("later.json")));
+    ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+    written.write(QJsonDocument(fixture).toJson());
+    written.close();
+    const QString state = root.filePath(QStringLiteral("state"));
+    const QStringList args{QStringLiteral("--fixture"), written.fileName(), QStringLiteral("--data"),
+                           state};
+    const auto comments = [&] {
+        SQLite::Database db((state + QStringLiteral("/devserver.sqlite")).toStdString(),
+                            SQLite::OPEN_READONLY);
+        return db.execAndGet("SELECT COUNT(*) FROM board_comments").getInt();
+    };
+    const auto commentNotice = [](RawClient& client, int waitMs) {
+        while (std::optional<QEVMessagePacket> packet = client.next(waitMs)) {
+            if (packet->readShort() == 0x4127)
+                return true;
+        }
+        return false;
+    };
+
+    // The author signs in and the service stops before the comment's time.
+    {
+        DevServer first(args);
+        ASSERT_TRUE(first.isRunning()) << qPrintable(first.output());
+        ASSERT_TRUE(signIn(first, 3001, QStringLiteral("demo1234")));
+    }
+    EXPECT_EQ(comments(), 0);
+
+    // On the kept state the next sign-in brings it; a further sign-in brings no second one.
+    DevServer second(args);
+    ASSERT_TRUE(second.isRunning()) << qPrintable(second.output());
+    const auto author = signIn(second, 3001, QStringLiteral("demo1234"));
+    ASSERT_TRUE(author);
+    EXPECT_TRUE(commentNotice(*author, 10000));
+    EXPECT_EQ(comments(), 1);
+    const auto again = signIn(second, 3001, QStringLiteral("demo1234"));
+    ASSERT_TRUE(again);
+    QTest::qWait(3000);
+    EXPECT_EQ(comments(), 1);
 }

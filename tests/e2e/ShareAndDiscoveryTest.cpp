@@ -1,15 +1,19 @@
 // Sharing and the web tabs against the local service, on the real web engine: a page shared to
-// two of the parent's three class boards, a share the service refuses, the discovery portal for a
+// two of the parent's three class boards, a study article shared with a finger that becomes a
+// topic of the class circle, a share the service refuses, the discovery portal for a
 // guest and for a signed-in parent, a paid item bought through WeChat from it, the learning portal
 // with its partner-app link, and a partner app's question answered through an opened URL.
 #include "EndToEndTest.h"
 
 #include "connection/QEVSupportAppHandler.h"
 #include "entity/QEVForum.h"
+#include "entity/QEVForumTopic.h"
 #include "foundation/QEVNotificationNames.h"
+#include "model/models/QEVTopicModel.h"
 #include "partner/QPHClientApi.h"
 #include "partner/QPHResponse.h"
 #include "screens/app/QEVLoginViewController.h"
+#include "screens/forum/QEVTopicListViewController.h"
 #include "screens/web/QEVFindViewController.h"
 #include "screens/web/QEVShareClassViewController.h"
 #include "screens/web/QEVShareViewController.h"
@@ -18,7 +22,9 @@
 #include "screens/web/QEVWXPayWebViewController.h"
 #include "support/PageScript.h"
 #include "support/TestSupport.h"
+#include "support/WindowPointer.h"
 #include "ui/QEVBarButtonItem.h"
+#include "ui/QEVNavigationBar.h"
 #include "ui/QEVNavigationViewController.h"
 #include "ui/QEVProgressHUD.h"
 #include "ui/QEVScriptedWebView.h"
@@ -40,6 +46,8 @@
 
 using falen::test::EndToEndTest;
 using falen::test::flushDeletes;
+using falen::test::ManualAnimations;
+using falen::test::WindowPointer;
 using falen::test::shownNote;
 using falen::test::typeText;
 using falen::test::screenshotDirectory;
@@ -47,6 +55,7 @@ using falen::test::screenshotDirectory;
 namespace {
 
 constexpr int kWaitMs = 30000;
+constexpr int kClassTab = 1;
 constexpr int kStudyTab = 2;
 constexpr int kFindTab = 3;
 
@@ -219,6 +228,92 @@ TEST_F(ShareAndDiscoveryTest, APageSharedToTwoOfThreeBoards)
     EXPECT_EQ(composer->placeHolderLabel()->text(), QStringLiteral("说点什么..."));
     EXPECT_EQ(composer->selectedLabel()->text(), QString());
     EXPECT_EQ(composer->sharedForumIds(), QStringLiteral("101,103"));
+}
+
+TEST_F(ShareAndDiscoveryTest, AStudyArticleSharedToTheClassCircleBecomesATopicOfItsFeed)
+{
+    EndToEndTest::startServer(
+        falen::test::fixtureWithoutAdvert(m_root.path(), QStringLiteral("demo.json")));
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] { return QEVForumModel::shareForumModel()->forumArray().size() == 1; }, kWaitMs));
+    WindowPointer finger(window());
+    const auto touch = [&](const QWidget* widget, QPoint at = QPoint(-1, -1)) {
+        ASSERT_NE(widget, nullptr);
+        finger.tap(widget, at);
+        QCoreApplication::processEvents();
+        m_timeline->advance(400);
+        ManualAnimations::runPending();
+        flushDeletes();
+    };
+    const auto touchTab = [&](int tab) {
+        QEVTabBar* bar = shell()->tabBar();
+        const int count = int(shell()->viewControllers().size());
+        touch(bar, QPoint(bar->width() * (2 * tab + 1) / (2 * count), bar->height() / 2));
+    };
+
+    // An article of the study portal, read and shared to the one class.
+    touchTab(kStudyTab);
+    QEVNavigationViewController* nav = stackOf(kStudyTab);
+    auto* study = qobject_cast<QEVStudyViewController*>(nav->topViewController());
+    ASSERT_NE(study, nullptr);
+    const QString where = QStringLiteral(
+        "(function(){var e=document.getElementById('reading');if(!e)return null;"
+        "var r=e.getBoundingClientRect();return [r.left+r.width/2,r.top+r.height/2];})()");
+    QVariantList centre;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (centre = evaluate(study->webView(), study, where).toList()).size() == 2; },
+        kWaitMs));
+    touch(study->webView(), QPoint(centre[0].toInt(), centre[1].toInt()));
+    QEVShareWebViewController* article = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            ManualAnimations::runPending();
+            article = qobject_cast<QEVShareWebViewController*>(nav->topViewController());
+            return article && article->navigationRightItem()
+                && article->title() == QStringLiteral("亲子共读好时光");
+        },
+        kWaitMs));
+    touch(nav->navigationBar()->rightWidget());
+    QEVWebActionSheet* sheet = window()->findChild<QEVWebActionSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    touch(sheet->itemButton(QEVShareWebViewController::ShareToForum));
+    auto* composer = qobject_cast<QEVShareViewController*>(nav->topViewController());
+    ASSERT_NE(composer, nullptr);
+    typeText(composer->textView(), QStringLiteral("推荐大家和孩子一起读"));
+    touch(composer->table()->cellForRowAtIndexPath({0, 0}));
+    auto* picker = qobject_cast<QEVShareClassViewController*>(nav->topViewController());
+    ASSERT_NE(picker, nullptr);
+    auto* board = static_cast<QEVShareClassCell*>(picker->table()->cellForRowAtIndexPath({0, 1}));
+    ASSERT_NE(board, nullptr);
+    touch(board->selectButton());
+    touch(picker->confirmButton());
+    ASSERT_EQ(nav->topViewController(), composer);
+    touch(composer->sendButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownNote(composer) == QStringLiteral("分享成功"); },
+                                kWaitMs));
+
+    // Back to the portal, whose tab bar shows: the class circle has it as the parent's shared
+    // application page, newest first.
+    touch(nav->navigationBar()->leftWidget());
+    touch(nav->navigationBar()->leftWidget());
+    ASSERT_EQ(nav->topViewController(), study);
+    touchTab(kClassTab);
+    auto* feed = qobject_cast<QEVTopicListViewController*>(stackOf(kClassTab)->topViewController());
+    ASSERT_NE(feed, nullptr);
+    std::shared_ptr<QEVForumTopic> shared;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto topics = feed->topicModel()->topicArray();
+            shared = topics.isEmpty() ? nullptr : topics.first();
+            return shared && shared->title == QStringLiteral("亲子共读好时光");
+        },
+        kWaitMs));
+    EXPECT_EQ(shared->author, 3001);
+    EXPECT_EQ(shared->type, 9); // a page of the study portal, a web application
+    EXPECT_EQ(shared->content(), QStringLiteral("推荐大家和孩子一起读"));
+    EXPECT_TRUE(shared->url.endsWith(QStringLiteral("/web/news-reading"))) << qPrintable(shared->url);
+    saveScreenshot(QStringLiteral("share-study-article-feed.png"));
 }
 
 TEST_F(ShareAndDiscoveryTest, ARefusedShareKeepsTheComment)

@@ -750,8 +750,10 @@ bool seedBoardsFromFixture(DevStore& store, const QJsonObject& fixture, QString*
             cover.bind(2, utf8(c.value(QStringLiteral("cover")).toString()));
             cover.exec();
         }
-        // A kept state already has its topics.
+        // A kept state already has its topics. Its later comments that a previous start
+        // scheduled but ended before posting wait for the next sign-in again.
         if (db.execAndGet("SELECT COUNT(*) FROM board_topics").getInt64() > 0) {
+            db.exec("UPDATE board_later_comments SET scheduled = 0");
             transaction.commit();
             return true;
         }
@@ -830,15 +832,22 @@ void postLaterComments(DevTcpService& service, qint64 userId)
     q.bind(1, std::int64_t(userId));
     SQLite::Statement scheduled(db, "UPDATE board_later_comments SET scheduled = 1 WHERE id = ?");
     while (q.executeStep()) {
-        // Scheduled once: a sign-in on another connection, or in a later run, waits for nothing.
+        // Scheduled once per start: a sign-in on another connection waits for nothing; a comment
+        // is kept until it is posted, so a start that ends first leaves it to the next one.
+        const qint64 laterId = q.getColumn(0).getInt64();
         scheduled.reset();
-        scheduled.bind(1, q.getColumn(0).getInt64());
+        scheduled.bind(1, std::int64_t(laterId));
         scheduled.exec();
         NewComment comment{q.getColumn(1).getInt64(), q.getColumn(2).getInt64(), 0,
                            text(q.getColumn(3)), 0};
-        QTimer::singleShot(q.getColumn(4).getInt64(), &service, [&service, comment]() mutable {
+        QTimer::singleShot(q.getColumn(4).getInt64(), &service,
+                           [&service, comment, laterId]() mutable {
+            SQLite::Database& db = service.store().database();
             comment.timeMs = nowMs();
-            tellOfComment(service, comment, insertComment(service.store().database(), comment));
+            tellOfComment(service, comment, insertComment(db, comment));
+            SQLite::Statement posted(db, "DELETE FROM board_later_comments WHERE id = ?");
+            posted.bind(1, std::int64_t(laterId));
+            posted.exec();
         });
     }
 }
