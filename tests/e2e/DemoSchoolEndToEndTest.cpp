@@ -30,6 +30,7 @@
 #include "ui/QEVAvatarGridView.h"
 #include "ui/QEVButton.h"
 #include "ui/QEVImageView.h"
+#include "ui/QEVImages.h"
 #include "ui/QEVMessageLable.h"
 #include "ui/QEVNavigationBar.h"
 #include "ui/QEVTableView.h"
@@ -202,11 +203,12 @@ TEST_F(DemoSchoolEndToEndTest, TheClassCircleShowsPicturesAndALikeKeepsItsNameAf
         topicWithText(feed, QStringLiteral("亲子阅读打卡第7天，今天读的是《小猪唏哩呼噜》。"))->aId;
     QEVTopicListCell* pictured = rowOf(feed, newestWithPictures);
     ASSERT_TRUE(pictured && pictured->girdImageView());
+    const QImage placeholder = QEVImages::named(QStringLiteral("Thumb_Placeholder")).toImage();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             const auto views = pictured->girdImageView()->pictureViews();
-            return views.size() == 4 && std::all_of(views.cbegin(), views.cend(), [](auto* v) {
-                       return !v->image().isNull();
+            return views.size() == 4 && std::all_of(views.cbegin(), views.cend(), [&](auto* v) {
+                       return !v->image().isNull() && v->image().toImage() != placeholder;
                    });
         },
         kWaitMs));
