@@ -39,6 +39,7 @@
 #include "screens/web/QEVStudyViewController.h"
 #include "ui/QEVAlertView.h"
 #include "ui/QEVAppStyle.h"
+#include "ui/QEVAutoresizing.h"
 #include "ui/QEVProgressHUD.h"
 #include "ui/QEVWebEngineView.h"
 #include "ui/QEVWindow.h"
@@ -113,6 +114,8 @@ bool QEVAppDelegate::didFinishLaunching(const QUrl& launchURL)
         return userId > 0 ? QEVEnvironment::userDirectory(userId) + QStringLiteral("/Web")
                           : QString();
     });
+    // The desktop user's window comes back at the size and place they left it.
+    m_window->rememberFrame();
     // The study tab's photo-question link opens the photo-question screens.
     QEVStudyViewController::setPhotoAnswerFactory(
         [] { return new QEVMENLIOPhotoAnswerViewController(); });
@@ -365,7 +368,10 @@ void QEVAppDelegate::loadMainPage()
     QEVAdViewController* ad = QEVAdViewController::sharedInstance();
     if (!ad->parentWidget()) {
         ad->setParent(shell);
-        ad->setGeometry(QRect(QPoint(0, 0), QEVWindow::screenSize()));
+        ad->setGeometry(shell->rect());
+        // Over the whole shell at every window size.
+        QEVAutoresizing::setMask(ad, QEVAutoresizing::FlexibleWidth
+                                         | QEVAutoresizing::FlexibleHeight);
         ad->raise();
     }
     ad->requestAndShowAd();

@@ -24,7 +24,7 @@ void QEVUserDefaults::resetForTesting()
 
 QStringList QEVUserDefaults::knownKeys()
 {
-    return {kVersionKey, kUUIDKey, kLastOpenAdDateKey};
+    return {kVersionKey, kUUIDKey, kLastOpenAdDateKey, kWindowFrameKey};
 }
 
 QString QEVUserDefaults::filePath()

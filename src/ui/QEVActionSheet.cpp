@@ -54,7 +54,7 @@ void QEVActionSheet::showInView(QWidget* view, Completion completion)
     config(std::move(completion));
     QWidget* host = view ? view->window() : QEVWindow::keyWindow();
     if (!host) {
-        resize(QEVWindow::kWidth, QEVWindow::kHeight);
+        resize(QEVWindow::screenSize());
     } else {
         setParent(host);
         setGeometry(host->rect());
@@ -149,6 +149,22 @@ void QEVActionSheet::mousePressEvent(QMouseEvent* event)
 {
     if (m_panel && !m_panel->geometry().contains(event->position().toPoint()))
         dismissWithClickedButtonIndex(m_cancelIndex);
+}
+
+void QEVActionSheet::resizeEvent(QResizeEvent*)
+{
+    layoutPanel();
+}
+
+void QEVActionSheet::layoutPanel()
+{
+    if (!m_panel)
+        return;
+    for (QWidget* row : m_panel->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        row->resize(width(), row->height());
+    m_panel->resize(width(), m_panel->height());
+    if (!m_dismissed)
+        m_panel->move(0, int(height() - m_panel->height() * m_dim));
 }
 
 void QEVActionSheet::paintEvent(QPaintEvent*)

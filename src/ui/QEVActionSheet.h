@@ -41,8 +41,10 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    //! The panel and its rows as wide as the sheet, at its bottom.
     void layoutPanel();
     QString m_title;
     QStringList m_buttonTitles;

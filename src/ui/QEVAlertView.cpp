@@ -36,7 +36,7 @@ QEVAlertView::QEVAlertView(const QString& title, const QString& message,
     , m_messageLabel(new QLabel(message, m_panel))
 {
     if (!parentWidget())
-        resize(QEVWindow::kWidth, QEVWindow::kHeight);
+        resize(QEVWindow::screenSize());
     m_hasCancel = !cancelButtonTitle.isEmpty();
     if (m_hasCancel)
         m_buttonTitles << cancelButtonTitle;

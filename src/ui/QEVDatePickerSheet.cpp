@@ -74,6 +74,11 @@ void QEVDatePickerSheet::layoutSheet()
     m_line->raise();
 }
 
+void QEVDatePickerSheet::resizeEvent(QResizeEvent*)
+{
+    layoutSheet();
+}
+
 void QEVDatePickerSheet::setDate(const QDateTime& date)
 {
     if (date.isValid())

@@ -37,6 +37,7 @@ public:
     QWidget* tapArea() const { return m_tapArea; }
 
 protected:
+    void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

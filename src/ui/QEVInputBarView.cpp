@@ -108,7 +108,7 @@ QEVButton* QEVInputBarView::voiceInputButton()
         button->setBackgroundImage(highlighted, QEVButton::State::Highlighted,
                                    highlighted.width() / 2, highlighted.height() / 2);
         m_voiceInputButton = button;
-        place(button, QRectF(95, 10, m_baseWidth - 110, 30), false, false);
+        place(button, QRectF(95, 10, m_baseWidth - 110, 30), true, false);
     }
     return m_voiceInputButton;
 }

@@ -2,20 +2,17 @@
 
 #include "ui/QEVAppStyle.h"
 #include "ui/QEVBarButtonItem.h"
+#include "ui/QEVTailLabel.h"
 
 #include <QLabel>
 #include <QPainter>
 
 QEVNavigationBar::QEVNavigationBar(QWidget* parent)
     : QWidget(parent)
-    , m_title(new QLabel(this))
+    // A title longer than the room between the items ends in "…", at every width.
+    , m_title(new QEVTailLabel(this, QEVAppStyle::boldSystemFont(20), Qt::white, Qt::AlignCenter))
 {
     setFixedHeight(kHeight);
-    m_title->setAlignment(Qt::AlignCenter);
-    m_title->setFont(QEVAppStyle::boldSystemFont(20));
-    QPalette palette = m_title->palette();
-    palette.setColor(QPalette::WindowText, Qt::white);
-    m_title->setPalette(palette);
 }
 
 void QEVNavigationBar::release(QPointer<QWidget>& widget, QEVBarButtonItem* item)

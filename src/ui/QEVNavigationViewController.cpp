@@ -1,8 +1,11 @@
 #include "ui/QEVNavigationViewController.h"
 
 #include "ui/QEVAnimator.h"
+#include "ui/QEVAppStyle.h"
 #include "ui/QEVLayoutMath.h"
 #include "ui/QEVNavigationBar.h"
+#include "ui/QEVTabBar.h"
+#include "ui/QEVTabBarController.h"
 #include "ui/QEVTouchArbiter.h"
 #include "ui/QEVWindow.h"
 
@@ -385,11 +388,53 @@ QPointF QEVNavigationViewController::windowPosition(const QMouseEvent* event) co
     return key->mapFromGlobal(event->globalPosition());
 }
 
+QImage QEVNavigationViewController::pictureOfScreenBelow()
+{
+    QImage picture = capture();
+    QWidget* target = QEVWindow::keyWindow();
+    if (!target || !target->isAncestorOf(this))
+        target = window();
+    QEVViewController* below = m_stack.size() > 1 ? m_stack.at(m_stack.size() - 2) : nullptr;
+    if (!below || picture.isNull())
+        return picture;
+    // The window as a pop would leave it: the screen below under its own bar items, and the tab
+    // bar when none of the screens left wants it hidden.
+    bool tabBarShows = true;
+    for (int i = 1; i < m_stack.size() - 1; ++i) {
+        if (m_stack.at(i) && m_stack.at(i)->hidesBottomBarWhenPushed())
+            tabBarShows = false;
+    }
+    QEVTabBarController* tabs = tabBarController();
+    const int top = m_barHidden ? 0 : QEVNavigationBar::kHeight;
+    const int bottom = tabs && tabBarShows ? QEVTabBar::kHeight : 0;
+    const QPoint origin = mapTo(target, QPoint(0, 0));
+    QPainter painter(&picture);
+    painter.fillRect(QRect(origin, size()), QEVAppStyle::backgroundColor());
+    below->setGeometry(0, top, width(), std::max(0, height() - top - bottom));
+    below->render(&painter, origin + below->pos());
+    if (!m_barHidden) {
+        m_bar->setItems(below->title(), below->navigationLeftItem(), below->navigationRightItem());
+        m_bar->render(&painter, origin + m_bar->pos());
+        updateBar();
+    }
+    if (bottom > 0) {
+        QEVTabBar* bar = tabs->tabBar();
+        bar->render(&painter, tabs->mapTo(target, QPoint(0, tabs->height() - bottom)));
+    }
+    return picture;
+}
+
 void QEVNavigationViewController::panBegan(const QPointF& p)
 {
     m_isMoving = true;
     m_startTouch = p;
     ensureBackgroundView();
+    // A picture taken at another window size shows the screen below as it was laid out then:
+    // it is taken again as the screen is now.
+    const QSize windowSize = QEVWindow::screenSize();
+    if (!m_screenShotsList.isEmpty()
+        && m_screenShotsList.last().deviceIndependentSize().toSize() != windowSize)
+        m_screenShotsList.last() = pictureOfScreenBelow();
     if (m_backgroundView) {
         m_lastScreenShotView->setImage(
             m_screenShotsList.isEmpty() ? QImage() : m_screenShotsList.last());

@@ -41,6 +41,9 @@ public:
     bool isMoving() const { return m_isMoving; }
     //! The picture of the key window (or of this stack's window when there is none).
     QImage capture() const;
+    //! The picture of the window as a pop would show it, taken now: the screen below laid out
+    //! at the present size.
+    QImage pictureOfScreenBelow();
     //! One step of the drag: the stack slides right by x over the previous screen's picture.
     void moveViewWithX(float x);
 

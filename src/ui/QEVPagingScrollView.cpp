@@ -5,6 +5,7 @@
 #include "ui/QEVZoomingPageView.h"
 
 #include <QMouseEvent>
+#include <QResizeEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -132,8 +133,12 @@ void QEVPagingScrollView::layoutPages()
     }
 }
 
-void QEVPagingScrollView::resizeEvent(QResizeEvent*)
+void QEVPagingScrollView::resizeEvent(QResizeEvent* event)
 {
+    // The page shown stays shown at a new width.
+    const int before = event->oldSize().width();
+    if (before > 0 && before != width())
+        m_offset.setX(std::round(m_offset.x() / before) * width());
     layoutPages();
 }
 

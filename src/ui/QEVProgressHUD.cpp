@@ -3,6 +3,7 @@
 #include "ui/QEVActivityIndicator.h"
 #include "ui/QEVAnimator.h"
 #include "ui/QEVAppStyle.h"
+#include "ui/QEVAutoresizing.h"
 #include "ui/QEVImages.h"
 #include "ui/QEVLayoutMath.h"
 
@@ -22,6 +23,8 @@ QEVProgressHUD::QEVProgressHUD(QWidget* host, Mode mode, const QString& text, bo
 {
     setAttribute(Qt::WA_TransparentForMouseEvents, mode == Mode::Pie);
     setGeometry(hudFrame(QRectF(host->rect()), windowRule && host->isWindow()).toRect());
+    // It covers its host at every size, its box in the middle.
+    QEVAutoresizing::setMask(this, QEVAutoresizing::FlexibleWidth | QEVAutoresizing::FlexibleHeight);
     m_label->setFont(QEVAppStyle::boldSystemFont(14));
     m_label->setAlignment(Qt::AlignCenter);
     m_label->setWordWrap(true);
@@ -142,6 +145,11 @@ void QEVProgressHUD::layoutBox()
     m_box = QRect((width() - boxWidth) / 2, (height() - boxHeight) / 2, boxWidth, boxHeight);
     m_label->setGeometry(m_box.left() + 20, m_box.top() + 20 + iconSize + 10, boxWidth - 40,
         text.height());
+}
+
+void QEVProgressHUD::resizeEvent(QResizeEvent*)
+{
+    layoutBox();
 }
 
 void QEVProgressHUD::paintEvent(QPaintEvent*)

@@ -37,6 +37,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QEVProgressHUD(QWidget* host, Mode mode, const QString& text, bool windowRule);

@@ -12,7 +12,8 @@ class QEVSettingCell : public QEVTableViewCell {
 public:
     //! Side margin for a screen (or, for the multi-line select row, an initial row) of `width`.
     static qreal sideMargin(qreal width) { return 0.045 * width; }
-    qreal margin() const { return m_margin; }
+    //! The screen's margin at its present width, unless the row was given one of its own.
+    qreal margin() const;
 
 protected:
     QEVSettingCell(bool arrow, const QString& reuseIdentifier, QWidget* parent);
@@ -23,7 +24,8 @@ protected:
     void setMargin(qreal margin) { m_margin = margin; }
 
 private:
-    qreal m_margin;
+    //! Negative: the screen's.
+    qreal m_margin = -1;
 };
 
 //! Heights of the two multi-line rows: the taller label's wrapped height, 14.5 pt above and below

@@ -65,11 +65,14 @@ qreal wrappedHeight(const QString& text, const QFont& font, qreal width) {
 } // namespace
 
 QEVSettingCell::QEVSettingCell(bool arrow, const QString& reuseIdentifier, QWidget* parent)
-    : QEVTableViewCell(Style::Default, reuseIdentifier, parent)
-    , m_margin(sideMargin(screenWidth())) {
+    : QEVTableViewCell(Style::Default, reuseIdentifier, parent) {
     setBackgroundColor(Qt::white);
     setAccessoryType(arrow ? Accessory::DisclosureIndicator : Accessory::None);
     setSelectionStyle(arrow ? SelectionStyle::Default : SelectionStyle::None);
+}
+
+qreal QEVSettingCell::margin() const {
+    return m_margin >= 0 ? m_margin : sideMargin(screenWidth());
 }
 
 QLabel* QEVSettingCell::makeTitleLabel() {

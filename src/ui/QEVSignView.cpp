@@ -44,7 +44,8 @@ QEVSignView* QEVSignView::autoLayoutSignView(QWidget* parent)
 
 void QEVSignView::setText(const QString& text)
 {
-    // At most two lines, cut at the tail.
+    // At most two lines of a third of the screen's width, cut at the tail.
+    m_label->setMaximumWidth(QEVWindow::screenSize().width() / 3);
     const QFontMetrics metrics(m_label->font());
     const int lineWidth = m_label->maximumWidth();
     QString shown = text;

@@ -9,6 +9,7 @@ void QEVTableLayout::build(qreal tableHeaderHeight, std::vector<Section> section
     m_tableFooterHeight = std::max<qreal>(0, tableFooterHeight);
     m_sections.clear();
     m_sections.reserve(sections.size());
+    m_estimatedRows = 0;
     qreal y = m_tableHeaderHeight;
     for (Section& s : sections) {
         Placed placed;
@@ -22,6 +23,12 @@ void QEVTableLayout::build(qreal tableHeaderHeight, std::vector<Section> section
             y += std::max<qreal>(0, h);
         }
         placed.rowTops.push_back(y);
+        const auto estimates = std::count(s.estimated.begin(), s.estimated.end(), true);
+        if (estimates > 0) {
+            placed.estimated = std::move(s.estimated);
+            placed.estimated.resize(s.rowHeights.size(), false);
+            m_estimatedRows += estimates;
+        }
         y += placed.footerHeight;
         m_sections.push_back(std::move(placed));
     }
@@ -36,6 +43,9 @@ bool QEVTableLayout::insertRow(const QEVIndexPath& path, qreal height)
     const qreal h = std::max<qreal>(0, height);
     std::vector<qreal>& tops = m_sections[path.section].rowTops;
     tops.insert(tops.begin() + path.row, tops[path.row]);
+    std::vector<bool>& estimated = m_sections[path.section].estimated;
+    if (!estimated.empty())
+        estimated.insert(estimated.begin() + path.row, false);
     shiftFrom(path.section, size_t(path.row) + 1, h);
     return true;
 }
@@ -44,11 +54,47 @@ bool QEVTableLayout::setRowHeight(const QEVIndexPath& path, qreal height)
 {
     if (path.row < 0 || path.row >= numberOfRows(path.section))
         return false;
+    std::vector<bool>& estimated = m_sections[path.section].estimated;
+    if (!estimated.empty() && estimated[path.row]) {
+        estimated[path.row] = false;
+        --m_estimatedRows;
+    }
     const std::vector<qreal>& tops = m_sections[path.section].rowTops;
     const qreal dy = std::max<qreal>(0, height) - (tops[path.row + 1] - tops[path.row]);
     if (dy != 0)
         shiftFrom(path.section, size_t(path.row) + 1, dy);
     return true;
+}
+
+bool QEVTableLayout::isEstimated(const QEVIndexPath& path) const
+{
+    if (path.row < 0 || path.row >= numberOfRows(path.section))
+        return false;
+    const std::vector<bool>& estimated = m_sections[path.section].estimated;
+    return !estimated.empty() && estimated[path.row];
+}
+
+QList<QEVIndexPath> QEVTableLayout::estimatedRowsBetween(qreal top, qreal bottom) const
+{
+    QList<QEVIndexPath> rows;
+    if (m_estimatedRows == 0 || bottom < top)
+        return rows;
+    for (int s = std::max(0, sectionAt(top)); s < int(m_sections.size()); ++s) {
+        const Placed& placed = m_sections[s];
+        if (placed.top > bottom)
+            break;
+        if (placed.estimated.empty())
+            continue;
+        const int count = int(placed.rowTops.size()) - 1;
+        auto first = std::lower_bound(placed.rowTops.begin(), placed.rowTops.end(), top);
+        // The row that ends at or after top starts at the boundary before it.
+        int row = std::max(0, int(first - placed.rowTops.begin()) - 1);
+        for (; row < count && placed.rowTops[row] <= bottom; ++row) {
+            if (placed.estimated[row] && placed.rowTops[row + 1] >= top)
+                rows.append({s, row});
+        }
+    }
+    return rows;
 }
 
 void QEVTableLayout::shiftFrom(int section, size_t firstBoundary, qreal dy)

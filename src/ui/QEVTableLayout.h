@@ -16,6 +16,8 @@ public:
         qreal headerHeight = 0;
         qreal footerHeight = 0;
         std::vector<qreal> rowHeights;
+        //! Rows whose height is only an estimate until they are measured; empty: none.
+        std::vector<bool> estimated;
     };
     struct Span {
         qreal y = 0;
@@ -27,8 +29,10 @@ public:
     //! Puts a row of `height` at `path`; what follows moves down. False for a place outside the
     //! section (row == the row count appends).
     bool insertRow(const QEVIndexPath& path, qreal height);
-    //! Gives an existing row a new height; what follows moves by the difference.
+    //! Gives an existing row a new height, a measured one; what follows moves by the difference.
     bool setRowHeight(const QEVIndexPath& path, qreal height);
+    bool isEstimated(const QEVIndexPath& path) const;
+    bool hasEstimatedRows() const { return m_estimatedRows > 0; }
 
     qreal contentHeight() const { return m_contentHeight; }
     int numberOfSections() const { return int(m_sections.size()); }
@@ -45,6 +49,9 @@ public:
     QEVIndexPath indexPathAt(qreal y) const;
     //! Rows that intersect [top, bottom), in order.
     QList<QEVIndexPath> rowsBetween(qreal top, qreal bottom) const;
+    //! Rows with estimated heights that intersect [top, bottom] (also those of no height there),
+    //! in order.
+    QList<QEVIndexPath> estimatedRowsBetween(qreal top, qreal bottom) const;
     //! Sections that intersect [top, bottom), in order.
     QList<int> sectionsBetween(qreal top, qreal bottom) const;
 
@@ -54,6 +61,7 @@ private:
         qreal headerHeight = 0;
         qreal footerHeight = 0;
         std::vector<qreal> rowTops; // one more than rows: the last is the rows' end
+        std::vector<bool> estimated; // empty while no row of the section is estimated
     };
     int sectionAt(qreal y) const;
     //! Moves every row boundary of `section` from `firstBoundary` on, and everything after the
@@ -63,4 +71,5 @@ private:
     qreal m_tableHeaderHeight = 0;
     qreal m_tableFooterHeight = 0;
     qreal m_contentHeight = 0;
+    qsizetype m_estimatedRows = 0;
 };

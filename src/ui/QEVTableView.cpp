@@ -274,6 +274,13 @@ std::vector<QEVTableLayout::Section> QEVTableView::measureSections()
         section.rowHeights.resize(rows, m_rowHeight);
         if (m_delegate) {
             for (int r = 0; r < rows; ++r) {
+                const qreal estimate = m_delegate->estimatedHeightForRowAtIndexPath(this, {s, r});
+                if (estimate >= 0) {
+                    section.rowHeights[r] = estimate;
+                    section.estimated.resize(rows, false);
+                    section.estimated[r] = true;
+                    continue;
+                }
                 const qreal h = m_delegate->heightForRowAtIndexPath(this, {s, r});
                 if (h >= 0)
                     section.rowHeights[r] = h;
@@ -294,6 +301,7 @@ void QEVTableView::remeasureRows()
         ensureLoaded();
         return;
     }
+    const Anchor anchor = anchorOfView();
     std::vector<QEVTableLayout::Section> sections = measureSections();
     bool sameRows = int(sections.size()) == m_layout.numberOfSections();
     for (int s = 0; sameRows && s < int(sections.size()); ++s)
@@ -305,6 +313,10 @@ void QEVTableView::remeasureRows()
     }
     m_layout.build(m_tableHeader ? m_tableHeader->height() : 0, std::move(sections),
         m_tableFooter ? m_tableFooter->height() : 0);
+    // The rows are measured where the anchor puts them, not at the old offset.
+    m_measuring = true;
+    restoreAnchor(anchor);
+    m_measuring = false;
 }
 
 void QEVTableView::reloadRowsAtIndexPaths(const QList<QEVIndexPath>& indexPaths)
@@ -565,14 +577,63 @@ void QEVTableView::layoutHeadersFooters(qreal top, qreal bottom, bool footers)
     shown = next;
 }
 
+QEVTableView::Anchor QEVTableView::anchorOfView() const
+{
+    const qreal offsetY = contentOffset().y();
+    Anchor anchor;
+    anchor.atEnd = maxOffsetY() > minOffsetY() && offsetY >= maxOffsetY() - 0.5;
+    const QList<QEVIndexPath> rows = m_layout.rowsBetween(offsetY, offsetY + std::max(1, height()));
+    if (!rows.isEmpty()) {
+        anchor.row = rows.first();
+        anchor.gap = m_layout.row(anchor.row).y - offsetY;
+    }
+    return anchor;
+}
+
+void QEVTableView::restoreAnchor(const Anchor& anchor)
+{
+    setContentSize(QSizeF(contentWidth(), m_layout.contentHeight()));
+    qreal y = contentOffset().y();
+    if (anchor.atEnd)
+        y = maxOffsetY();
+    else if (anchor.row.isValid() && anchor.row.row < m_layout.numberOfRows(anchor.row.section))
+        y = m_layout.row(anchor.row).y - anchor.gap;
+    if (!isDragging())
+        y = std::clamp(y, minOffsetY(), maxOffsetY());
+    if (y != contentOffset().y())
+        setContentOffset(QPointF(0, y));
+}
+
+void QEVTableView::measureRowsInView()
+{
+    if (!m_layout.hasEstimatedRows() || !m_delegate)
+        return;
+    m_measuring = true;
+    // Each pass measures at least one row; what is measured can bring further rows into view.
+    for (int pass = 0; pass < 32; ++pass) {
+        const qreal top = contentOffset().y();
+        const QList<QEVIndexPath> rows = m_layout.estimatedRowsBetween(top, top + height());
+        if (rows.isEmpty())
+            break;
+        const Anchor anchor = anchorOfView();
+        for (const QEVIndexPath& path : rows)
+            m_layout.setRowHeight(path, rowHeightFor(path));
+        restoreAnchor(anchor);
+    }
+    m_measuring = false;
+}
+
 void QEVTableView::layoutContent()
 {
+    if (m_measuring)
+        return;
     if (m_needsReload) {
         if (!m_reloading)
             reloadData();
         return;
     }
     m_layingOut = true;
+    measureRowsInView();
     layoutVisibleContent();
     m_layingOut = false;
     if (m_needsReload)

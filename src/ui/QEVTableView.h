@@ -58,6 +58,15 @@ public:
     {
         return -1;
     }
+    //! A height the table may use until the row comes into view, when it asks
+    //! heightForRowAtIndexPath; negative: none, the height is asked at once. A long list whose
+    //! heights each cost a layout answers it, so that a reload or a new width lays out only what
+    //! is seen.
+    virtual qreal estimatedHeightForRowAtIndexPath(QEVTableView* tableView,
+        const QEVIndexPath& indexPath)
+    {
+        return -1;
+    }
     virtual qreal heightForHeaderInSection(QEVTableView* tableView, int section) { return -1; }
     virtual qreal heightForFooterInSection(QEVTableView* tableView, int section) { return -1; }
     //! A header view for the section (the table takes ownership), or null for the default.
@@ -82,7 +91,10 @@ public:
 
 //! A table of sections and rows whose cells exist only for the visible rows and are reused by
 //! identifier. Plain tables keep the current section's header at the top; an index bar on the
-//! right jumps to sections; editable rows swipe left to show a delete button.
+//! right jumps to sections; editable rows swipe left to show a delete button. When its width
+//! changes, row heights are asked again, the cells on screen stay and the row at the top keeps
+//! its place (a table scrolled to its end stays there); rows of estimated height are measured as
+//! they come into view, without moving what is seen.
 class QEVTableView : public QEVScrollView {
     Q_OBJECT
 public:
@@ -195,7 +207,17 @@ protected:
 
 private:
     class IndexBar;
+    //! The row at the top of the view and how far below the view's top it starts.
+    struct Anchor {
+        QEVIndexPath row;
+        qreal gap = 0;
+        bool atEnd = false;
+    };
+    Anchor anchorOfView() const;
+    void restoreAnchor(const Anchor& anchor);
     void ensureLoaded();
+    //! Rows of estimated height in view get their real height, the anchor row keeping its place.
+    void measureRowsInView();
     bool canPatchRows() const;
     //! Every row's, header's and footer's height as the delegate gives it now.
     std::vector<QEVTableLayout::Section> measureSections();
@@ -230,6 +252,7 @@ private:
     bool m_needsReload = true;
     bool m_reloading = false;
     bool m_layingOut = false;
+    bool m_measuring = false;
     bool m_editing = false;
     QColor m_background;
 

@@ -63,6 +63,14 @@ QList<QEVViewController*> QEVViewController::childrenForAppearance() const
     return {};
 }
 
+void QEVViewController::viewWillLayoutSubviews() { }
+
+void QEVViewController::resizeEvent(QResizeEvent*)
+{
+    if (m_viewLoaded)
+        viewWillLayoutSubviews();
+}
+
 void QEVViewController::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

@@ -84,8 +84,13 @@ protected:
     virtual void didReceiveMemoryWarning();
     //! The child screens that appear and disappear with this one (containers list theirs).
     virtual QList<QEVViewController*> childrenForAppearance() const;
+    //! The layout pass: runs whenever the screen's size changes (the window was resized, or its
+    //! container gives it another space), a hidden screen's when it shows again. Whatever a
+    //! screen computes from the width is computed here, so nothing of an earlier size stays.
+    virtual void viewWillLayoutSubviews();
 
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     enum class Appearance { Disappeared, Appearing, Appeared, Disappearing };

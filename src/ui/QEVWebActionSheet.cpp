@@ -59,45 +59,62 @@ QEVWebActionSheet::QEVWebActionSheet(qint64 style, QWidget* parent)
     , m_bgView(new DimView(this, [this]() { cancel(); }))
     , m_contentView(new QWidget(this))
 {
-    const QSize screen = QEVWindow::screenSize();
-    resize(screen);
-    m_bgView->setGeometry(rect());
-    const qreal width = screen.width();
-    const WebActionSheetLayout layout = webActionSheetLayout(style, width,
-        1.0 / QEVWindow::screenScale());
+    resize(QEVWindow::screenSize());
     m_contentView->setAutoFillBackground(true);
     QPalette palette = m_contentView->palette();
     palette.setColor(QPalette::Window, QColor(230, 230, 231));
     m_contentView->setPalette(palette);
+    const WebActionSheetLayout layout = webActionSheetLayout(style, width(),
+        1.0 / QEVWindow::screenScale());
     if (layout.hasTitle) {
-        auto* title = new QLabel(QStringLiteral("分享到:"), m_contentView);
-        title->setGeometry(layout.titleFrame.toRect());
-        title->setFont(QEVAppStyle::systemFont(14));
-        title->setStyleSheet(QStringLiteral("color: gray;"));
+        m_titleLabel = new QLabel(QStringLiteral("分享到:"), m_contentView);
+        m_titleLabel->setFont(QEVAppStyle::systemFont(14));
+        m_titleLabel->setStyleSheet(QStringLiteral("color: gray;"));
     }
     for (const auto& placed : layout.items) {
         const ItemInfo& info = kItems[placed.type];
-        QWidget* item = itemWithTitle(QString::fromUtf8(info.title),
-            QString::fromLatin1(info.image), info.type);
-        item->move(placed.origin.toPoint());
+        m_items.append(itemWithTitle(QString::fromUtf8(info.title),
+            QString::fromLatin1(info.image), info.type));
     }
     if (layout.hasLine) {
-        auto* line = new QWidget(m_contentView);
-        line->setAutoFillBackground(true);
-        QPalette linePalette = line->palette();
+        m_line = new QWidget(m_contentView);
+        m_line->setAutoFillBackground(true);
+        QPalette linePalette = m_line->palette();
         linePalette.setColor(QPalette::Window, QColor(213, 213, 213));
-        line->setPalette(linePalette);
-        line->setGeometry(layout.lineFrame.toAlignedRect());
+        m_line->setPalette(linePalette);
     }
     m_cancelButton = new QPushButton(QStringLiteral("取消"), m_contentView);
-    m_cancelButton->setGeometry(layout.cancelFrame.toRect());
     m_cancelButton->setFont(QEVAppStyle::systemFont(16));
     m_cancelButton->setStyleSheet(
         QStringLiteral("QPushButton { color: rgb(36,36,36); background: white; border: none; }"));
     connect(m_cancelButton, &QPushButton::clicked, this, &QEVWebActionSheet::cancel);
-    m_panelHeight = layout.height;
-    m_contentView->setGeometry(0, screen.height(), int(width), int(m_panelHeight));
+    m_contentView->move(0, height());
+    layoutSheet();
     QWidget::hide();
+}
+
+void QEVWebActionSheet::layoutSheet()
+{
+    const WebActionSheetLayout layout = webActionSheetLayout(m_style, width(),
+        1.0 / QEVWindow::screenScale());
+    m_bgView->setGeometry(rect());
+    if (m_titleLabel)
+        m_titleLabel->setGeometry(layout.titleFrame.toRect());
+    for (qsizetype i = 0; i < m_items.size() && i < layout.items.size(); ++i)
+        m_items.at(i)->move(layout.items.at(i).origin.toPoint());
+    if (m_line)
+        m_line->setGeometry(layout.lineFrame.toAlignedRect());
+    m_cancelButton->setGeometry(layout.cancelFrame.toRect());
+    // A panel that slid up stays on the bottom; a hidden one waits under it.
+    const bool up = m_contentView->y() < height() || (isVisible() && !m_hiding);
+    m_panelHeight = layout.height;
+    m_contentView->setGeometry(0, up ? int(height() - m_panelHeight) : height(), width(),
+        int(m_panelHeight));
+}
+
+void QEVWebActionSheet::resizeEvent(QResizeEvent*)
+{
+    layoutSheet();
 }
 
 QWidget* QEVWebActionSheet::itemWithTitle(const QString& title, const QString& imageName,
@@ -137,6 +154,7 @@ void QEVWebActionSheet::show()
         setGeometry(window->rect());
         m_bgView->setGeometry(rect());
     }
+    m_contentView->move(0, height());
     auto* effect = new QGraphicsOpacityEffect(m_bgView);
     effect->setOpacity(0);
     m_bgView->setGraphicsEffect(effect);

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QLabel;
 class QPushButton;
 
 //! The web pages' sheet: share to WeChat chat or moments (style 1) or to a class board (style 2),
@@ -32,13 +33,21 @@ public:
     void hideWithCompletion(std::function<void()> completion);
     void tapIcon(QPushButton* button);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     QWidget* itemWithTitle(const QString& title, const QString& imageName, qint64 type);
+    //! The title, items, line and "取消" where the style puts them at the sheet's width.
+    void layoutSheet();
     qint64 m_style;
     ActionBlock m_actionBlock;
     QWidget* m_bgView;
     QWidget* m_contentView;
     QPushButton* m_cancelButton = nullptr;
+    QLabel* m_titleLabel = nullptr;
+    QWidget* m_line = nullptr;
+    QList<QWidget*> m_items;
     qreal m_panelHeight = 0;
     bool m_hiding = false;
 };

@@ -279,3 +279,29 @@ TEST_F(AppTest, TheStudyTabsPhotoQuestionLinkOpensThePhotoQuestionScreens)
     EXPECT_EQ(nav->presentedViewController(), nullptr);
     QEVStudyViewController::setPhotoAnswerFactory({});
 }
+
+// The window is the desktop's screen: 375 × 667 the first time, down to 320 × 480 and up to any
+// size, and the next start opens at the size and place it was left at (a place no screen shows
+// any more is left to the desktop).
+TEST_F(AppTest, TheWindowOpensWhereItWasLeft)
+{
+    QEVWindow* window = launch()->window();
+    EXPECT_EQ(window->size(), QSize(375, 667));
+    window->resize(200, 300);
+    EXPECT_EQ(window->size(), QSize(320, 480));
+    window->resize(700, 880);
+    window->move(40, 30);
+    window->close();
+
+    window = launch()->window();
+    EXPECT_EQ(window->size(), QSize(700, 880));
+    EXPECT_EQ(window->pos(), QPoint(40, 30));
+    window->resize(500, 700);
+    window->close();
+
+    QEVUserDefaults::standardUserDefaults().setObject(QStringLiteral("-9000,-9000,600,800"),
+                                                      QEVUserDefaults::kWindowFrameKey);
+    window = launch()->window();
+    EXPECT_EQ(window->size(), QSize(600, 800));
+    EXPECT_NE(window->pos(), QPoint(-9000, -9000));
+}

@@ -1,7 +1,9 @@
+#include "ui/QEVAutoresizing.h"
 #include "ui/QEVGridLayout.h"
 #include "ui/QEVLayoutMath.h"
 #include "ui/QEVTableLayout.h"
 
+#include <QWidget>
 #include <gtest/gtest.h>
 
 TEST(QEVLayoutMathTest, BadgeTextFollowsTheCount)
@@ -168,4 +170,68 @@ TEST(QEVGridLayoutTest, SpreadsSpareWidthBetweenItems)
     EXPECT_EQ(grid.itemsBetween(100, 170).size(), 3);
     EXPECT_EQ(grid.indexPathAt(QPointF(190, 100)), (QEVIndexPath{0, 5}));
     EXPECT_EQ(grid.indexPathAt(QPointF(95, 50)), QEVIndexPath()); // in a gap
+}
+
+TEST(QEVTableLayoutTest, EstimatedRowsAreFoundUntilMeasured)
+{
+    QEVTableLayout layout;
+    std::vector<QEVTableLayout::Section> sections(2);
+    sections[0] = {0, 0, {50, 50, 50, 50}, {false, true, true, false}};
+    sections[1] = {20, 0, {0, 50}, {true, true}};
+    layout.build(0, sections, 0);
+    EXPECT_TRUE(layout.hasEstimatedRows());
+    EXPECT_EQ(layout.estimatedRowsBetween(0, 99), (QList<QEVIndexPath>{{0, 1}}));
+    // A row of no height lying where the range ends still counts: measured, it may show.
+    EXPECT_EQ(layout.estimatedRowsBetween(120, 220),
+        (QList<QEVIndexPath>{{0, 2}, {1, 0}, {1, 1}}));
+
+    // Rows put in are measured; the flags move with the rows after them.
+    EXPECT_TRUE(layout.insertRow({0, 0}, 30));
+    EXPECT_FALSE(layout.isEstimated({0, 0}));
+    EXPECT_TRUE(layout.isEstimated({0, 2}));
+    EXPECT_FALSE(layout.isEstimated({0, 4}));
+
+    for (const QEVIndexPath& path :
+        QList<QEVIndexPath>{{0, 2}, {0, 3}, {1, 0}, {1, 1}}) // any order, each once
+        EXPECT_TRUE(layout.setRowHeight(path, 10));
+    EXPECT_FALSE(layout.hasEstimatedRows());
+    EXPECT_TRUE(layout.estimatedRowsBetween(0, 1000).isEmpty());
+    EXPECT_DOUBLE_EQ(layout.contentHeight(), 30 + 50 + 10 + 10 + 50 + 20 + 10 + 10);
+}
+
+TEST(QEVAutoresizingTest, FlexiblePartsShareTheChange)
+{
+    const QSize before(375, 60);
+    const QSize after(700, 100);
+    using namespace QEVAutoresizing;
+    const struct {
+        int mask;
+        QRect frame;
+    } cases[] = {
+        {None, QRect(10, 10, 355, 40)},
+        {FlexibleWidth, QRect(10, 10, 680, 40)},
+        {FlexibleLeftMargin, QRect(335, 10, 355, 40)},
+        {FlexibleLeftMargin | FlexibleRightMargin, QRect(173, 10, 355, 40)},
+        {FlexibleLeftMargin | FlexibleWidth | FlexibleRightMargin, QRect(119, 10, 463, 40)},
+        {FlexibleHeight | FlexibleTopMargin, QRect(10, 30, 355, 60)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(resizedFrame(QRect(10, 10, 355, 40), before, after, c.mask), c.frame) << c.mask;
+    // Shrinking never leaves a negative size, and back again is where it started.
+    EXPECT_EQ(resizedFrame(QRect(10, 10, 100, 40), before, QSize(200, 60), FlexibleWidth).width(),
+        0);
+    const QRect wide = resizedFrame(QRect(10, 10, 355, 40), before, after, FlexibleWidth);
+    EXPECT_EQ(resizedFrame(wide, after, before, FlexibleWidth), QRect(10, 10, 355, 40));
+
+    // A view that follows its parent.
+    QWidget footer;
+    footer.resize(before);
+    footer.show(); // a hidden view hears of its size when it shows
+    auto* button = new QWidget(&footer);
+    button->setGeometry(10, 10, 355, 40);
+    setMask(button, FlexibleWidth);
+    footer.resize(320, 60);
+    EXPECT_EQ(button->geometry(), QRect(10, 10, 300, 40));
+    footer.resize(after);
+    EXPECT_EQ(button->geometry(), QRect(10, 10, 680, 40));
 }

@@ -1,5 +1,6 @@
 #include "UiTestSupport.h"
 
+#include "support/WindowPointer.h"
 #include "ui/QEVBarButtonItem.h"
 #include "ui/QEVNavigationBar.h"
 #include "ui/QEVNavigationViewController.h"
@@ -185,4 +186,29 @@ TEST_F(NavigationTest, NewWindowRootTakesPresentedScreensAlong)
     EXPECT_TRUE(picker.isNull());
     EXPECT_TRUE(nav.isNull());
     EXPECT_EQ(window->rootViewController()->title(), QStringLiteral("登录"));
+}
+
+// The picture under a swipe shows the screen below as it is laid out now: one taken before the
+// window was resized is taken again at the new size.
+TEST_F(NavigationTest, ASwipeAfterAResizeShowsTheScreenBelowAtTheNewSize)
+{
+    auto* mark = new QWidget(root);
+    mark->setAutoFillBackground(true);
+    QPalette palette = mark->palette();
+    palette.setColor(QPalette::Window, QColor(200, 30, 30));
+    mark->setPalette(palette);
+    mark->setGeometry(300, 200, 10, 10);
+    mark->show();
+    push(QStringLiteral("详情"));
+    ASSERT_EQ(nav->screenShotsList().last().size(), QSize(375, 667));
+
+    window->resize(700, 880);
+    falen::test::WindowPointer finger(window.get());
+    finger.press(QPoint(5, 400));
+    finger.moveTo(QPoint(60, 400), 4);
+    ASSERT_TRUE(nav->isMoving());
+    const QImage picture = nav->screenShotsList().last();
+    EXPECT_EQ(picture.size(), QSize(700, 880));
+    EXPECT_EQ(picture.pixelColor(305, 64 + 205), QColor(200, 30, 30));
+    finger.release(QPoint(60, 400));
 }

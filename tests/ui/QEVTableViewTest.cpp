@@ -350,3 +350,86 @@ TEST_F(TableTest, ANewWidthMeasuresTheRowsAgainAndKeepsTheCells)
     table->resize(600, 300);
     EXPECT_EQ(table->contentSize().height(), height);
 }
+
+namespace {
+// Rows as high as a text that wraps at the table's width: narrower is taller. `estimating`
+// answers a row measured at another width with its old height, as a long chat does.
+class WrappingRows : public Rows {
+public:
+    using Rows::Rows;
+    bool estimating = false;
+    int heightsAsked = 0;
+    QHash<int, int> measuredWidth;
+    QHash<int, qreal> measuredHeight;
+    static qreal heightAt(int row, int width) { return std::round(16000.0 / width) + row % 3 * 10; }
+    qreal heightForRowAtIndexPath(QEVTableView* table, const QEVIndexPath& path) override
+    {
+        ++heightsAsked;
+        measuredWidth[path.row] = table->width();
+        return measuredHeight[path.row] = heightAt(path.row, table->width());
+    }
+    qreal estimatedHeightForRowAtIndexPath(QEVTableView* table, const QEVIndexPath& path) override
+    {
+        if (!estimating || !measuredWidth.contains(path.row)
+            || measuredWidth.value(path.row) == table->width())
+            return -1;
+        return measuredHeight.value(path.row);
+    }
+};
+} // namespace
+
+// A new width keeps the reader's place: the row read at the top stays where it was, a table at
+// its end stays at its end, the selection stays and the cells take the new width.
+TEST_F(TableTest, ANewWidthKeepsTheReadersPlace)
+{
+    WrappingRows rows({100});
+    show(rows);
+    const qreal readAt = table->rectForRowAtIndexPath({0, 40}).y() + 5;
+    table->setContentOffset(QPointF(0, readAt));
+    table->selectRowAtIndexPath({0, 41}, false);
+
+    rows.heightsAsked = 0;
+    table->resize(700, 603);
+    EXPECT_EQ(rows.heightsAsked, 100);
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 99}).height(), WrappingRows::heightAt(99, 700));
+    EXPECT_EQ(table->contentOffset().y(), table->rectForRowAtIndexPath({0, 40}).y() + 5);
+    EXPECT_EQ(table->indexPathForSelectedRow(), (QEVIndexPath{0, 41}));
+    for (QEVTableViewCell* cell : table->visibleCells())
+        EXPECT_EQ(cell->width(), 700);
+
+    table->setContentOffset(QPointF(0, table->maxOffsetY()));
+    table->resize(320, 603); // taller rows: the end moves down, and the view with it
+    EXPECT_EQ(table->contentOffset().y(), table->maxOffsetY());
+    EXPECT_EQ(table->indexPathsForVisibleRows().last(), (QEVIndexPath{0, 99}));
+}
+
+// Rows of estimated height are measured only as they come into view: a new width costs the rows
+// on screen, and scrolling measures the next ones without moving what is read.
+TEST_F(TableTest, EstimatedRowsAreMeasuredAsTheyShow)
+{
+    WrappingRows rows({5000});
+    rows.estimating = true;
+    show(rows);
+    table->setContentOffset(QPointF(0, table->maxOffsetY()));
+    rows.heightsAsked = 0;
+    table->resize(700, 603);
+    EXPECT_LE(rows.heightsAsked, 40);
+    EXPECT_EQ(table->contentOffset().y(), table->maxOffsetY());
+    const auto measured = [&] {
+        for (const QEVIndexPath& path : table->indexPathsForVisibleRows()) {
+            if (table->layoutForTesting().isEstimated(path)
+                || table->rectForRowAtIndexPath(path).height()
+                    != WrappingRows::heightAt(path.row, 700))
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(measured());
+
+    rows.heightsAsked = 0;
+    const qreal up = table->contentOffset().y() - 1000;
+    table->setContentOffset(QPointF(0, up));
+    EXPECT_EQ(table->contentOffset().y(), up);
+    EXPECT_TRUE(measured());
+    EXPECT_LE(rows.heightsAsked, 40);
+}
