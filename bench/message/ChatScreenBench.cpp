@@ -1,6 +1,6 @@
 // The chat on the large school's class conversation of 5,000 messages: opening it with its
 // newest page, and, with all 5,000 loaded, one received message and one older page each laid out
-// and shown.
+// and shown, and the window resized under the open chat.
 #include "entity/QEVChatTypes.h"
 #include "entity/QEVMessage.h"
 #include "entity/QEVTopic.h"
@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -176,5 +177,25 @@ void BM_ChatShowsOneOlderPageWithAllLoaded(benchmark::State& state)
     shown.close();
 }
 BENCHMARK(BM_ChatShowsOneOlderPageWithAllLoaded)->Unit(benchmark::kMillisecond);
+
+void BM_ChatResizedWithAllLoaded(benchmark::State& state)
+{
+    Stack shown;
+    QEVChatViewController* chat = openFullyLoaded(shown);
+    const int laidOutBefore = chat->layoutsMadeForTesting();
+    bool wide = false;
+    for (auto _ : state) {
+        // Between a phone's width and a desktop's: every resize is to a width the rows were not
+        // laid out for, and the chat stays at its newest message.
+        wide = !wide;
+        shown.window->resize(wide ? QSize(700, 880) : QSize(375, 667));
+        QCoreApplication::processEvents();
+    }
+    state.counters["rows"] = double(chat->messageItems().size());
+    state.counters["laidOutPerResize"] = double(chat->layoutsMadeForTesting() - laidOutBefore)
+        / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    shown.close();
+}
+BENCHMARK(BM_ChatResizedWithAllLoaded)->Unit(benchmark::kMillisecond);
 
 } // namespace

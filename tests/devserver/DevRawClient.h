@@ -125,4 +125,25 @@ inline QEVMessagePacket textRequest(qint64 clientId, qint64 receiver, const QStr
     return p;
 }
 
+//! A picture (kind 2) or voice (kind 4, `seconds` long) message of a bare client to one person.
+inline QEVMessagePacket mediaRequest(qint64 clientId, qint64 receiver, qint32 kind,
+                                     const QString& suffix, const QByteArray& bytes,
+                                     qint32 seconds = 0)
+{
+    QEVMessagePacket request = RawClient::request(0x2101);
+    request.appendLong(clientId);
+    request.appendByte(0);
+    request.appendShort(1);
+    request.appendLong(receiver);
+    request.appendInt(kind);
+    request.appendUTF8String(suffix);
+    if (kind & 4)
+        request.appendInt(seconds);
+    request.appendInt(qint32(bytes.size()));
+    request.appendData(bytes);
+    request.appendInt(2);
+    request.appendByte(0);
+    return request;
+}
+
 } // namespace falen::devserver::test

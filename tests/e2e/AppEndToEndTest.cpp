@@ -80,6 +80,7 @@
 
 #include <sys/stat.h>
 
+using falen::devserver::test::mediaRequest;
 using falen::test::EndToEndTest;
 using falen::test::WindowPointer;
 using falen::test::flushDeletes;
@@ -815,26 +816,6 @@ std::optional<PushedRecord> nextPushedRecord(falen::devserver::test::RawClient& 
         return record;
     }
     return std::nullopt;
-}
-
-// A picture or voice message of the bare client to one person.
-QEVMessagePacket mediaRequest(qint64 clientId, qint64 receiver, qint32 kind, const QString& suffix,
-                              const QByteArray& bytes, qint32 seconds = 0)
-{
-    QEVMessagePacket request = falen::devserver::test::RawClient::request(0x2101);
-    request.appendLong(clientId);
-    request.appendByte(0);
-    request.appendShort(1);
-    request.appendLong(receiver);
-    request.appendInt(kind);
-    request.appendUTF8String(suffix);
-    if (kind & 4)
-        request.appendInt(seconds);
-    request.appendInt(qint32(bytes.size()));
-    request.appendData(bytes);
-    request.appendInt(2);
-    request.appendByte(0);
-    return request;
 }
 
 std::optional<QByteArray> fetch(const QString& address)

@@ -65,8 +65,7 @@ bool QEVAdViewController::shouldRequestAd(const QString& lastOpenAdDate, const Q
 void QEVAdViewController::viewDidLoad()
 {
     QEVViewController::viewDidLoad();
-    const QSize screen = QEVWindow::screenSize();
-    resize(screen);
+    resize(QEVWindow::screenSize());
     setAlpha(0);
     hide();
 
@@ -74,17 +73,13 @@ void QEVAdViewController::viewDidLoad()
     m_card->setObjectName(QStringLiteral("adCard"));
     m_card->setAttribute(Qt::WA_StyledBackground);
     m_card->setStyleSheet(QStringLiteral("#adCard { background: white; border-radius: 5px; }"));
-    m_card->setGeometry((screen.width() - kCardWidth) / 2, (screen.height() - kCardHeight) / 2,
-                        kCardWidth, kCardHeight);
 
     m_imageView = new QLabel(this);
     m_imageView->setScaledContents(true);
-    m_imageView->setGeometry((screen.width() - 240) / 2, (screen.height() - 340) / 2, 240, 340);
 
     m_pictureButton = new QPushButton(this);
     m_pictureButton->setFlat(true);
     m_pictureButton->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
-    m_pictureButton->setGeometry(m_imageView->geometry());
     connect(m_pictureButton, &QPushButton::clicked, this, &QEVAdViewController::goAddPage);
 
     m_closeButton = new QPushButton(this);
@@ -99,10 +94,22 @@ void QEVAdViewController::viewDidLoad()
             [button = m_closeButton, closeNormal] { button->setIcon(closeNormal); });
     m_closeButton->setIconSize(QSize(40, 40));
     m_closeButton->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
-    const QRect card = m_card->geometry();
-    m_closeButton->setGeometry(qRound(card.x() + card.width() - 22.5),
-                               qRound(card.y() - 17.5), 40, 40);
     connect(m_closeButton, &QPushButton::clicked, this, &QEVAdViewController::hidenAd);
+    viewWillLayoutSubviews();
+}
+
+void QEVAdViewController::viewWillLayoutSubviews()
+{
+    // The card stays in the middle of the window, the close button on its corner.
+    if (!m_card)
+        return;
+    m_card->setGeometry((width() - kCardWidth) / 2, (height() - kCardHeight) / 2, kCardWidth,
+                        kCardHeight);
+    m_imageView->setGeometry((width() - 240) / 2, (height() - 340) / 2, 240, 340);
+    m_pictureButton->setGeometry(m_imageView->geometry());
+    const QRect card = m_card->geometry();
+    m_closeButton->setGeometry(qRound(card.x() + card.width() - 22.5), qRound(card.y() - 17.5),
+                               40, 40);
 }
 
 void QEVAdViewController::paintEvent(QPaintEvent*)

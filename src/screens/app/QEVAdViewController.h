@@ -46,6 +46,7 @@ public:
 
 protected:
     void viewDidLoad() override;
+    void viewWillLayoutSubviews() override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

@@ -13,6 +13,7 @@
 #include "screens/contacts/QEVContactDetailViewController.h"
 #include "ui/QEVAlertView.h"
 #include "ui/QEVAppStyle.h"
+#include "ui/QEVAutoresizing.h"
 #include "ui/QEVButton.h"
 #include "ui/QEVImageLoader.h"
 #include "ui/QEVImageView.h"
@@ -362,6 +363,7 @@ QWidget* QEVContactSearchedViewController::profileFooterView()
     m_footerView->resize(w, 58);
     m_addButton = new QEVButton(m_footerView);
     m_addButton->setGeometry(10, 10, w - 20, 40);
+    QEVAutoresizing::setMask(m_addButton, QEVAutoresizing::FlexibleWidth);
     m_addButton->setFont(QEVAppStyle::boldSystemFont(16));
     m_addButton->setTitleColor(Qt::white);
     m_addButton->setText(QStringLiteral("添加联系人"));

@@ -17,6 +17,7 @@
 #include "screens/message/QEVChatViewController.h"
 #include "ui/QEVActionSheet.h"
 #include "ui/QEVAppStyle.h"
+#include "ui/QEVAutoresizing.h"
 #include "ui/QEVButton.h"
 #include "ui/QEVImageLoader.h"
 #include "ui/QEVImageView.h"
@@ -137,8 +138,18 @@ void QEVContactDetailViewController::viewDidLoad()
 
 void QEVContactDetailViewController::updateUI()
 {
-    m_sections = Layout::sections(m_contact.get(), screenWidth());
+    m_sectionsWidth = screenWidth();
+    m_sections = Layout::sections(m_contact.get(), m_sectionsWidth);
     table()->reloadData();
+}
+
+void QEVContactDetailViewController::viewWillLayoutSubviews()
+{
+    // The table asks for its rows at the new width once the screen has handed it over.
+    if (m_sectionsWidth != screenWidth()) {
+        m_sectionsWidth = screenWidth();
+        m_sections = Layout::sections(m_contact.get(), m_sectionsWidth);
+    }
 }
 
 void QEVContactDetailViewController::updateView()
@@ -295,6 +306,7 @@ QWidget* QEVContactDetailViewController::makePublicHeader()
     QLabel* name = nameLabel(header, m_contact->contactName);
     name->setGeometry(kNameLeft, kHeaderInset, std::max(0, width - kNameLeft - kHeaderInset),
                       kNameHeight);
+    QEVAutoresizing::setMask(name, QEVAutoresizing::FlexibleWidth);
     return header;
 }
 
@@ -306,6 +318,7 @@ QWidget* QEVContactDetailViewController::makePublicFooter()
     auto* button = new QEVButton(footer);
     button->setObjectName(QStringLiteral("sendMessageButton"));
     button->setGeometry(10, 5, width - 20, int(Layout::kPublicFooterHeight) - 10);
+    QEVAutoresizing::setMask(button, QEVAutoresizing::FlexibleWidth);
     button->setImage(QEVImages::named(QStringLiteral("Profile_msg")));
     button->setBackgroundImage(QPixmap::fromImage(Utils::buttonColorImage()));
     button->setText(QStringLiteral("发送消息"));

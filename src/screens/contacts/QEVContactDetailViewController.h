@@ -66,6 +66,8 @@ public:
 
 protected:
     void viewDidLoad() override;
+    //! The rows' sizes follow the width: they are worked out again for a new one.
+    void viewWillLayoutSubviews() override;
 
 private:
     void observeNotifications();
@@ -81,6 +83,7 @@ private:
 
     std::shared_ptr<QEVContactUser> m_contact;
     QList<QEVContactDetailSection> m_sections;
+    qreal m_sectionsWidth = 0;
     qint32 m_topicCount = 0;
     QPointer<QWidget> m_shownHeader;
     QPointer<QWidget> m_shownFooter;

@@ -45,7 +45,7 @@ void QEVBlankClassCirleViewController::resizeEvent(QResizeEvent* event)
     QEVViewController::resizeEvent(event);
     if (!m_promptImageView)
         return;
-    const int top = int(promptImageTop(QEVWindow::kHeight));
+    const int top = int(promptImageTop(QEVWindow::screenSize().height()));
     m_promptImageView->setGeometry((width() - kImageSide) / 2, top, kImageSide, kImageSide);
     m_promptLabel->setGeometry(kGap, top + kImageSide + kGap, std::max(0, width() - 2 * kGap),
                                kLabelHeight);

@@ -62,7 +62,7 @@ qreal QEVClassCell::titleWrapWidth(qreal width)
 qreal QEVClassCell::heigthForCellWithTitle(const QString& title)
 {
     const QFontMetricsF metrics(QEVAppStyle::boldSystemFont(kTitleFontSize));
-    const qreal wrap = titleWrapWidth(QEVWindow::kWidth);
+    const qreal wrap = titleWrapWidth(QEVWindow::screenSize().width());
     const QRectF bounds = metrics.boundingRect(QRectF(0, 0, wrap, 1000),
                                                Qt::TextWordWrap | Qt::AlignLeft, title);
     const qreal titleHeight = title.isEmpty() ? metrics.height() : std::ceil(bounds.height());
@@ -75,7 +75,7 @@ void QEVClassCell::layoutSubviews()
     const QWidget* content = contentView();
     const qreal w = content->width();
     const qreal h = content->height();
-    const qreal m = sideMargin(QEVWindow::kWidth);
+    const qreal m = sideMargin(QEVWindow::screenSize().width());
 
     m_iconImageView->setGeometry(int(m), int((h - kIconSide) / 2), kIconSide, kIconSide);
     const qreal titleX = m + kIconSide + kStandardSpacing;

@@ -68,14 +68,24 @@ QRect pixelRect(const QRectF& frame)
 
 } // namespace
 
+qreal QEVCommentView::commentLineWidth(qreal screenWidth)
+{
+    return screenWidth - 70;
+}
+
+qreal QEVCommentView::commentLineWidthForUserPage(qreal screenWidth)
+{
+    return screenWidth - 70;
+}
+
 qreal QEVCommentView::commentLineWidth()
 {
-    return QEVWindow::kWidth - 70;
+    return commentLineWidth(QEVWindow::screenSize().width());
 }
 
 qreal QEVCommentView::commentLineWidthForUserPage()
 {
-    return QEVWindow::kWidth - 70;
+    return commentLineWidthForUserPage(QEVWindow::screenSize().width());
 }
 
 QString QEVCommentView::likesMarkup(const QEVForumTopic& topic, const AliasLookup& aliasOf)

@@ -32,7 +32,10 @@ public:
     static constexpr int kFoldedCommentCount = 4;
     static constexpr qreal kLineSpacing = 3;
     static constexpr qreal kFontSize = 14;
-    //! The block's width in a board feed's topic row, and in a personal page's row.
+    //! The block's width in a board feed's topic row, and in a personal page's row, on a screen
+    //! of `screenWidth` (by default the present one).
+    static qreal commentLineWidth(qreal screenWidth);
+    static qreal commentLineWidthForUserPage(qreal screenWidth);
     static qreal commentLineWidth();
     static qreal commentLineWidthForUserPage();
 

@@ -85,7 +85,8 @@ QEVGirdImageView::QEVGirdImageView(const QRect& frame, QWidget* parent)
     : QWidget(parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
-    setGeometry(frame.x(), frame.y(), int(std::round(gridWidth(QEVWindow::kWidth))), 0);
+    setGeometry(frame.x(), frame.y(),
+                int(std::round(gridWidth(QEVWindow::screenSize().width()))), 0);
 }
 
 QEVGirdImageView::~QEVGirdImageView() = default;
@@ -106,7 +107,7 @@ void QEVGirdImageView::setThumbImageURLs(const QStringList& thumbURLs, const QSt
     const int count = int(imageURLs.size());
     if (count == 0)
         return;
-    const qreal side = girdImageViewSize(QEVWindow::kWidth);
+    const qreal side = girdImageViewSize(QEVWindow::screenSize().width());
     const QList<QRectF> frames = pictureFrames(count, side, true);
     const QStringList thumbnails = thumbnailsFor(thumbURLs, imageURLs);
     const QPixmap placeholder = QEVImages::named(QStringLiteral("Thumb_Placeholder"));
@@ -133,7 +134,7 @@ void QEVGirdImageView::setImages(const QList<QPixmap>& images)
 {
     if (images.isEmpty())
         return;
-    const qreal side = girdImageViewSize(QEVWindow::kWidth);
+    const qreal side = girdImageViewSize(QEVWindow::screenSize().width());
     const QList<QRectF> frames = pictureFrames(int(images.size()), side, false);
     for (qsizetype i = 0; i < images.size(); ++i)
         addPicture(frames.at(i))->setImage(images.at(i));

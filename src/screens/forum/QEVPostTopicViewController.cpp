@@ -262,7 +262,7 @@ QWidget* QEVPostTopicViewController::makePictureRow()
 {
     auto* row = new QWidget();
     m_pictureButtons.clear();
-    const qreal w = QEVWindow::kWidth;
+    const qreal w = QEVWindow::screenSize().width();
     for (int i = 0; i < m_images->size(); ++i) {
         const QRect frame = slotFrame(i, w).toRect();
         auto* picture = new QLabel(row);
@@ -299,7 +299,7 @@ qreal QEVPostTopicViewController::heightForRowAtIndexPath(QEVTableView*,
 {
     if (indexPath.section == 0)
         return kTextRowHeight;
-    return pictureRowHeight(int(m_images->size()), QEVWindow::kWidth);
+    return pictureRowHeight(int(m_images->size()), QEVWindow::screenSize().width());
 }
 
 void QEVPostTopicViewController::scrollViewWillBeginDragging(QEVScrollView*)

@@ -20,13 +20,13 @@
 namespace {
 
 constexpr int kInset = 10;
-constexpr int kWidth = QEVWindow::kWidth - 2 * kInset;
 
 } // namespace
 
 QEVShowContentViewController::QEVShowContentViewController(const QString& text, QWidget* parent)
     : QEVTableViewController(parent)
     , m_text(text)
+    , m_textWidth(QEVWindow::screenSize().width() - 2 * kInset)
 {
     setTitle(QStringLiteral("全文"));
     appendPage();
@@ -56,7 +56,7 @@ std::pair<qsizetype, qsizetype> QEVShowContentViewController::pieceBounds(const 
 QEVContentLabel* QEVShowContentViewController::makeLabel(const Piece& piece)
 {
     // Held by the screen until its row takes it.
-    auto* content = new QEVContentLabel(QRect(kInset, piece.top, kWidth, piece.height), this);
+    auto* content = new QEVContentLabel(QRect(kInset, piece.top, m_textWidth, piece.height), this);
     content->hide();
     content->label()->setFont(QEVAppStyle::systemFont(15));
     content->setTextColor(QColor(53, 53, 53));
@@ -80,12 +80,31 @@ void QEVShowContentViewController::appendPage()
         piece.top = m_pieces.isEmpty() ? kInset : 0;
         // Made with its text, so that its links are marked up, then measured whole.
         QEVContentLabel* content = makeLabel(piece);
-        piece.height = int(std::ceil(
-            content->getSize(QSizeF(kWidth, std::numeric_limits<double>::max())).size.height()));
-        content->resize(kWidth, piece.height);
+        measure(piece, content);
         m_pieces.append(piece);
         m_labels.append(content);
         m_nextPiece = next;
+    }
+}
+
+void QEVShowContentViewController::measure(Piece& piece, QEVContentLabel* content) const
+{
+    piece.height = int(std::ceil(
+        content->getSize(QSizeF(m_textWidth, std::numeric_limits<double>::max())).size.height()));
+    content->setGeometry(kInset, piece.top, m_textWidth, piece.height);
+}
+
+void QEVShowContentViewController::measurePieces(int tableWidth)
+{
+    const int width = tableWidth - 2 * kInset;
+    if (width <= 0 || width == m_textWidth)
+        return;
+    m_textWidth = width;
+    for (int i = 0; i < m_pieces.size(); ++i) {
+        QEVContentLabel* content = m_labels.value(i);
+        if (!content)
+            m_labels[i] = content = makeLabel(m_pieces.at(i));
+        measure(m_pieces[i], content);
     }
 }
 
@@ -172,9 +191,11 @@ QEVTableViewCell* QEVShowContentViewController::cellForRowAtIndexPath(QEVTableVi
     return cell;
 }
 
-qreal QEVShowContentViewController::heightForRowAtIndexPath(QEVTableView*,
+qreal QEVShowContentViewController::heightForRowAtIndexPath(QEVTableView* tableView,
                                                             const QEVIndexPath& indexPath)
 {
+    // The text wraps at the table's width, measured again when it changes.
+    measurePieces(tableView->width());
     return heightOfRow(indexPath.row);
 }
 

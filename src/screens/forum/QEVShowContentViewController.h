@@ -66,6 +66,10 @@ private:
     //! Measures and keeps the next pieces; the first page, or one more.
     void appendPage();
     QEVContentLabel* makeLabel(const Piece& piece);
+    //! The piece's height at the present text width, and its label sized so.
+    void measure(Piece& piece, QEVContentLabel* content) const;
+    //! The pieces as wide as a table of `tableWidth` allows, each as high as its text.
+    void measurePieces(int tableWidth);
     qreal heightOfRow(int row) const;
     void didLongPressLabel(QEVContentLabel* label);
     void didSelectLink(const QString& link);
@@ -74,6 +78,8 @@ private:
     //! Where the text not yet shown starts.
     qsizetype m_nextPiece = 0;
     QList<Piece> m_pieces;
+    //! The width the pieces were measured at.
+    int m_textWidth = 0;
     //! A row's label, made for its cell; the table drops cells that leave the view.
     QList<QPointer<QEVContentLabel>> m_labels;
     QPointer<QEVTableView> m_table;

@@ -155,9 +155,9 @@ void QEVTopicCardView::mouseReleaseEvent(QMouseEvent* event)
 QEVTopicLinkCardView::QEVTopicLinkCardView(const QRect& frame, QWidget* parent)
     : QEVTopicCardView(frame, parent, true)
 {
-    const QSizeF size = linkCardSize(QEVWindow::kWidth);
+    const QSizeF size = linkCardSize(QEVWindow::screenSize().width());
     resize(int(std::round(size.width())), int(size.height()));
     iconView()->setGeometry(5, 5, 42, 42);
-    label()->setGeometry(52, 5, int(std::round(QEVWindow::kWidth - 127.0)), 42);
+    label()->setGeometry(52, 5, int(std::round(QEVWindow::screenSize().width() - 127.0)), 42);
     label()->setMaximumLines(2);
 }

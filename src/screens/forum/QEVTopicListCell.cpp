@@ -66,7 +66,7 @@ QFont timeFont()
 QEVTopicCellContext QEVTopicCellContext::current(qint8 role, bool isUnFoldCmt)
 {
     QEVTopicCellContext context;
-    context.screenWidth = QEVWindow::kWidth;
+    context.screenWidth = QEVWindow::screenSize().width();
     context.role = role;
     context.isUnFoldCmt = isUnFoldCmt;
     context.ownUserId = QEVSetting::sharedSetting()->userId();
@@ -186,6 +186,7 @@ QEVTopicCellLayout QEVTopicListCell::layoutFor(const QEVForumTopic& topic,
     const qreal W = context.screenWidth;
     const qreal contentWidth = topicCellContentWidth(W);
     QEVTopicCellLayout layout;
+    layout.screenWidth = W;
     layout.name = authorNameFor(topic, context.ownUserId, context.aliasOf);
     layout.showsDelete = topic.author == context.ownUserId || context.role == 2;
 
@@ -208,12 +209,12 @@ QEVTopicCellLayout QEVTopicListCell::layoutFor(const QEVForumTopic& topic,
 
     if (!topic.comments().isEmpty() || !topic.likes.isEmpty()) {
         const QEVCommentView::Layout block = QEVCommentView::layoutForTopic(
-            topic, QEVCommentView::commentLineWidth(), context.isUnFoldCmt, context.ownUserId,
+            topic, QEVCommentView::commentLineWidth(W), context.isUnFoldCmt, context.ownUserId,
             context.aliasOf ? context.aliasOf
                             : [](qint64) -> std::optional<QString> { return std::nullopt; },
             measurer);
         layout.showsComments = true;
-        layout.commentFrame = QRectF(60, y + 5, QEVCommentView::commentLineWidth(),
+        layout.commentFrame = QRectF(60, y + 5, QEVCommentView::commentLineWidth(W),
                                      block.height);
         y += 5 + block.height;
     }
@@ -256,7 +257,7 @@ XButton* QEVTopicListCell::makeCommentButton(int y, QWidget* parent)
 {
     auto* button = new QEVTopicCellButton(parent);
     button->setPicture(QEVImages::named(QStringLiteral("TopicCellCommentLikeButton")));
-    button->setGeometry(QEVWindow::kWidth - 45, y, 35, 35);
+    button->setGeometry(QEVWindow::screenSize().width() - 45, y, 35, 35);
     return button;
 }
 
@@ -354,7 +355,7 @@ void QEVTopicListCell::build()
 {
     const std::shared_ptr<QEVForumTopic> topic = m_topic.lock();
     QWidget* content = contentView();
-    const int W = QEVWindow::kWidth;
+    const int W = QEVWindow::screenSize().width();
 
     m_avatarImageView = new QEVImageView(content);
     m_avatarImageView->setGeometry(10, 20, 40, 40);

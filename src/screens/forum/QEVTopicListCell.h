@@ -57,6 +57,8 @@ struct QEVTopicCellContext {
 //! Where every part of a topic row goes, worked out from the topic and the screen's width
 //! alone; the row only applies it. Frames are in the row's coordinates.
 struct QEVTopicCellLayout {
+    //! The screen width the row was laid out for.
+    qreal screenWidth = 0;
     QString name;
     bool showsDelete = false;
 

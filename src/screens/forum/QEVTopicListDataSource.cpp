@@ -2,6 +2,7 @@
 
 #include "entity/QEVForumTopic.h"
 #include "model/models/QEVTopicModel.h"
+#include "ui/QEVWindow.h"
 
 #include <QHashFunctions>
 
@@ -55,7 +56,7 @@ void QEVTopicRows::reload(const QList<std::shared_ptr<QEVForumTopic>>& topics,
         row.topic = topic;
         row.key = QEVTopicListDataSource::layoutKey(*topic, context);
         const Row* kept = previous.value(topic->aId);
-        if (kept && kept->key == row.key) {
+        if (kept && kept->key == row.key && kept->layout->screenWidth == context.screenWidth) {
             row.layout = kept->layout;
         } else {
             row.layout = std::make_shared<const QEVTopicCellLayout>(layoutFor(*topic, context));
@@ -64,7 +65,22 @@ void QEVTopicRows::reload(const QList<std::shared_ptr<QEVForumTopic>>& topics,
         rows.append(std::move(row));
     }
     m_rows = std::move(rows);
+    m_context = context;
+    m_layoutFor = layoutFor;
     m_laidOutByLastReload = laidOut;
+}
+
+const QEVTopicCellLayout& QEVTopicRows::layoutAt(int row, qreal screenWidth)
+{
+    if (row < 0 || row >= m_rows.size() || !m_layoutFor)
+        return layoutAt(row);
+    Row& kept = m_rows[row];
+    if (kept.layout->screenWidth != screenWidth) {
+        m_context.screenWidth = screenWidth;
+        kept.layout =
+            std::make_shared<const QEVTopicCellLayout>(m_layoutFor(*kept.topic, m_context));
+    }
+    return *kept.layout;
 }
 
 std::shared_ptr<QEVForumTopic> QEVTopicRows::topicAt(int row) const
@@ -139,9 +155,9 @@ void QEVTopicListDataSource::reloadWithTopics(
                   &QEVTopicListCell::layoutFor);
 }
 
-qreal QEVTopicListDataSource::heightForRowAtIndexPath(const QEVIndexPath& indexPath) const
+qreal QEVTopicListDataSource::heightForRowAtIndexPath(const QEVIndexPath& indexPath)
 {
-    return layoutAt(indexPath.row).height;
+    return m_rows.layoutAt(indexPath.row, QEVWindow::screenSize().width()).height;
 }
 
 int QEVTopicListDataSource::numberOfRowsInSection(QEVTableView*, int)
@@ -155,8 +171,9 @@ QEVTableViewCell* QEVTopicListDataSource::cellForRowAtIndexPath(QEVTableView*,
     const int index = indexPath.row;
     if (index < 0 || index >= m_rows.count())
         return new QEVTableViewCell();
-    auto* cell = new QEVTopicListCell(m_rows.topicAt(index), m_rows.layoutAt(index), m_role, index,
-                                      m_isUnFoldComment);
+    auto* cell = new QEVTopicListCell(m_rows.topicAt(index),
+                                      m_rows.layoutAt(index, QEVWindow::screenSize().width()),
+                                      m_role, index, m_isUnFoldComment);
     Q_EMIT cellCreated(cell);
     return cell;
 }

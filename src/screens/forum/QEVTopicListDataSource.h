@@ -26,6 +26,9 @@ public:
     std::shared_ptr<QEVForumTopic> topicAt(int row) const;
     //! An empty layout outside the rows.
     const QEVTopicCellLayout& layoutAt(int row) const;
+    //! The row's layout for a screen of `screenWidth`: a row laid out for another width is laid
+    //! out again first, with what the last reload gave.
+    const QEVTopicCellLayout& layoutAt(int row, qreal screenWidth);
     int laidOutByLastReload() const { return m_laidOutByLastReload; }
 
 private:
@@ -35,6 +38,8 @@ private:
         std::shared_ptr<const QEVTopicCellLayout> layout;
     };
     QList<Row> m_rows;
+    QEVTopicCellContext m_context;
+    LayoutFor m_layoutFor = nullptr;
     int m_laidOutByLastReload = 0;
 };
 
@@ -64,8 +69,9 @@ public:
     int count() const { return m_rows.count(); }
     std::shared_ptr<QEVForumTopic> topicAt(int row) const { return m_rows.topicAt(row); }
     const QEVTopicCellLayout& layoutAt(int row) const { return m_rows.layoutAt(row); }
-    //! The row's height, for the table's delegate; 0 outside the rows.
-    qreal heightForRowAtIndexPath(const QEVIndexPath& indexPath) const;
+    //! The row's height at the screen's present width, for the table's delegate; 0 outside the
+    //! rows.
+    qreal heightForRowAtIndexPath(const QEVIndexPath& indexPath);
     //! Rows laid out afresh by the last rebuild (the others kept theirs).
     int laidOutByLastReload() const { return m_rows.laidOutByLastReload(); }
 

@@ -29,6 +29,7 @@
 #include "ui/QEVImageLoader.h"
 #include "ui/QEVImageView.h"
 #include "ui/QEVImages.h"
+#include "ui/QEVLayoutView.h"
 #include "ui/QEVNavigationViewController.h"
 #include "ui/QEVNoticeView.h"
 #include "ui/QEVTableView.h"
@@ -249,33 +250,40 @@ QEVNoticeView* QEVTopicListViewController::noticeView()
 
 QWidget* QEVTopicListViewController::headerView()
 {
-    const int w = QEVWindow::kWidth;
     if (!m_header) {
-        m_header = new QWidget();
+        auto* header = new QEVLayoutView();
         QEVImageView* cover = headBgImageView();
-        cover->setParent(m_header);
-        cover->setGeometry(0, 0, w, kCoverHeight);
+        cover->setParent(header);
         if (m_forum && m_forum->role == qint32(ForumRole::Manager)) {
             auto* badge = new QEVImageView(cover);
             badge->setImage(QEVImages::named(QStringLiteral("ForumBgEdit")));
-            badge->setGeometry(w - kCoverBadgeSide, kCoverHeight - kCoverBadgeSide,
-                               kCoverBadgeSide, kCoverBadgeSide);
             m_coverEditBadge = badge;
         }
-        m_coverButton = new QPushButton(m_header);
+        m_coverButton = new QPushButton(header);
         m_coverButton->setFlat(true);
         m_coverButton->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
-        m_coverButton->setGeometry(cover->geometry());
         connect(m_coverButton, &QPushButton::clicked, this,
                 &QEVTopicListViewController::changeCover);
         QEVNoticeView* notices = noticeView();
-        notices->setParent(m_header);
+        notices->setParent(header);
         notices->setUnReadCount(m_forum ? QEVNoticeDataHandler::handler()
                                               ->unReadCommentNoticeCountFrom(m_forum->forumId)
                                         : 0);
         notices->raise();
+        m_header = header;
+        // The cover spans the table, its badge at the right end; the notice bar stays centred.
+        header->setLayoutSubviews([this](const QSize& size) {
+            const int w = size.width();
+            m_headBgImageView->setGeometry(0, 0, w, kCoverHeight);
+            if (m_coverEditBadge)
+                m_coverEditBadge->setGeometry(w - kCoverBadgeSide, kCoverHeight - kCoverBadgeSide,
+                                              kCoverBadgeSide, kCoverBadgeSide);
+            m_coverButton->setGeometry(m_headBgImageView->geometry());
+            noticeView()->setUnReadCount(noticeView()->unReadCount());
+        });
     }
-    m_header->setGeometry(0, 0, w, headerHeight(noticeView()->unReadCount()));
+    m_header->setGeometry(0, 0, QEVWindow::screenSize().width(),
+                          headerHeight(noticeView()->unReadCount()));
     return m_header;
 }
 

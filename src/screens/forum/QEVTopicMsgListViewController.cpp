@@ -14,7 +14,6 @@
 #include "ui/QEVImageView.h"
 #include "ui/QEVImages.h"
 #include "ui/QEVTableView.h"
-#include "ui/QEVWindow.h"
 #include "ui/UtilsUI.h"
 
 #include <QLabel>
@@ -72,7 +71,6 @@ QEVTopicMsgListCell::QEVTopicMsgListCell(const QString& reuseIdentifier, QWidget
     : QEVTableViewCell(Style::Default, reuseIdentifier, parent)
 {
     QWidget* content = contentView();
-    const int W = QEVWindow::kWidth;
     m_avatarImageView = new QEVImageView(content);
     m_avatarImageView->setGeometry(10, 10, 35, 35);
     m_avatarImageView->setContentMode(QEVImageView::ContentMode::AspectFill);
@@ -89,11 +87,9 @@ QEVTopicMsgListCell::QEVTopicMsgListCell(const QString& reuseIdentifier, QWidget
     m_topicLable = makeLabel(content, QEVAppStyle::systemFont(12), Qt::lightGray);
     m_topicLable->setWordWrap(true);
     m_topicLable->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_topicLable->setGeometry(W - 70, 10, 60, 60);
     m_topicLable->hide();
     m_topicImageView = new QEVImageView(content);
     m_topicImageView->setContentMode(QEVImageView::ContentMode::AspectFill);
-    m_topicImageView->setGeometry(W - 70, 10, 60, 60);
     m_topicImageView->hide();
 
     m_timeLable = new QEVAutoRefreshTimeLabel(content);
@@ -105,6 +101,14 @@ QEVTopicMsgListCell::QEVTopicMsgListCell(const QString& reuseIdentifier, QWidget
 }
 
 QEVTopicMsgListCell::~QEVTopicMsgListCell() = default;
+
+void QEVTopicMsgListCell::layoutSubviews()
+{
+    QEVTableViewCell::layoutSubviews();
+    const int right = contentView()->width();
+    m_topicLable->setGeometry(right - 70, 10, 60, 60);
+    m_topicImageView->setGeometry(right - 70, 10, 60, 60);
+}
 
 void QEVTopicMsgListCell::updateCellWithNotice(const QEVNotice& notice)
 {

@@ -41,6 +41,10 @@ public:
     QEVImageView* topicImageView() const { return m_topicImageView; }
     QEVAutoRefreshTimeLabel* timeLable() const { return m_timeLable; }
 
+protected:
+    //! The topic's picture or text keeps to the row's right end.
+    void layoutSubviews() override;
+
 private:
     QEVImageView* m_avatarImageView = nullptr;
     QLabel* m_userNameLabel = nullptr;

@@ -3,6 +3,7 @@
 #include "entity/QEVForumTopic.h"
 #include "model/models/QEVTopicModel.h"
 #include "screens/forum/QEVUserPageListCell.h"
+#include "ui/QEVWindow.h"
 
 QEVUserPageDataSource::QEVUserPageDataSource(QEVTopicModel* model, QObject* parent)
     : QObject(parent)
@@ -19,9 +20,9 @@ void QEVUserPageDataSource::reloadDataSource()
                   QEVTopicCellContext::current(1, false), &QEVUserPageListCell::layoutFor);
 }
 
-qreal QEVUserPageDataSource::heightForRowAtIndexPath(const QEVIndexPath& indexPath) const
+qreal QEVUserPageDataSource::heightForRowAtIndexPath(const QEVIndexPath& indexPath)
 {
-    return layoutAt(indexPath.row).height;
+    return m_rows.layoutAt(indexPath.row, QEVWindow::screenSize().width()).height;
 }
 
 int QEVUserPageDataSource::numberOfRowsInSection(QEVTableView*, int)
@@ -35,7 +36,8 @@ QEVTableViewCell* QEVUserPageDataSource::cellForRowAtIndexPath(QEVTableView*,
     const int index = indexPath.row;
     if (index < 0 || index >= m_rows.count())
         return new QEVTableViewCell();
-    auto* cell = new QEVUserPageListCell(m_rows.topicAt(index), m_rows.layoutAt(index), index);
+    auto* cell = new QEVUserPageListCell(
+        m_rows.topicAt(index), m_rows.layoutAt(index, QEVWindow::screenSize().width()), index);
     Q_EMIT cellCreated(cell);
     return cell;
 }

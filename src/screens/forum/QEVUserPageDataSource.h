@@ -27,7 +27,8 @@ public:
     int count() const { return m_rows.count(); }
     std::shared_ptr<QEVForumTopic> topicAt(int row) const { return m_rows.topicAt(row); }
     const QEVTopicCellLayout& layoutAt(int row) const { return m_rows.layoutAt(row); }
-    qreal heightForRowAtIndexPath(const QEVIndexPath& indexPath) const;
+    //! The row's height at the screen's present width.
+    qreal heightForRowAtIndexPath(const QEVIndexPath& indexPath);
     int laidOutByLastReload() const { return m_rows.laidOutByLastReload(); }
 
     int numberOfRowsInSection(QEVTableView* tableView, int section) override;

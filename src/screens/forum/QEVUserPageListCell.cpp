@@ -90,6 +90,7 @@ QEVTopicCellLayout QEVUserPageListCell::layoutFor(const QEVForumTopic& topic,
         context.measurer ? *context.measurer : QEVTextMeasurer::instance();
     const qreal W = context.screenWidth;
     QEVTopicCellLayout layout;
+    layout.screenWidth = W;
     layout.name = topic.authorName;
     // Only the author deletes here, whatever the board role.
     layout.showsDelete = topic.author == context.ownUserId;
@@ -115,7 +116,7 @@ QEVTopicCellLayout QEVUserPageListCell::layoutFor(const QEVForumTopic& topic,
 
     if (!topic.comments().isEmpty() || !topic.likes.isEmpty()) {
         y += 5;
-        const qreal width = QEVCommentView::commentLineWidthForUserPage();
+        const qreal width = QEVCommentView::commentLineWidthForUserPage(W);
         const QEVCommentView::Layout block = QEVCommentView::layoutForTopic(
             topic, width, false, context.ownUserId,
             context.aliasOf ? context.aliasOf
@@ -163,7 +164,7 @@ void QEVUserPageListCell::build()
 {
     const std::shared_ptr<QEVForumTopic> topic = m_topic.lock();
     QWidget* content = contentView();
-    const int W = QEVWindow::kWidth;
+    const int W = QEVWindow::screenSize().width();
 
     m_dateView = new QEVDateView(content);
     m_dateView->move(10, 10);

@@ -19,6 +19,7 @@
 #include "ui/QEVImageLoader.h"
 #include "ui/QEVImageView.h"
 #include "ui/QEVImages.h"
+#include "ui/QEVLayoutView.h"
 #include "ui/QEVTableView.h"
 #include "ui/QEVWindow.h"
 #include "ui/UtilsUI.h"
@@ -171,37 +172,43 @@ QWidget* QEVUserPageViewController::headerView()
 {
     if (m_header)
         return m_header;
-    const int w = QEVWindow::kWidth;
-    m_header = new QWidget();
-    m_header->setGeometry(0, 0, w, kHeaderHeight);
+    auto* header = new QEVLayoutView();
+    m_header = header;
+    header->resize(QEVWindow::screenSize().width(), kHeaderHeight);
 
     m_headBgImageView = new QEVImageView(m_header);
     m_headBgImageView->setContentMode(QEVImageView::ContentMode::AspectFill);
-    m_headBgImageView->setGeometry(0, 0, w, kHeaderHeight);
     m_headBgImageView->setImage(QEVImages::named(QStringLiteral("ForumHeaderDefault")));
-    m_coverButton = clearButton(m_header, QRect(0, 0, w, kHeaderHeight));
+    m_coverButton = clearButton(m_header, QRect());
     connect(m_coverButton, &QPushButton::clicked, this,
             &QEVUserPageViewController::changeHeaderBg);
 
-    const QRect avatarFrame(w - 72, 123, 55, 55);
     m_avatarBgImageView = new QEVImageView(m_header);
-    m_avatarBgImageView->setGeometry(avatarFrame);
     m_avatarBgImageView->setImage(QEVImages::named(QStringLiteral("Class_homepage_avatar_bg.png")));
     m_avatarImageView = new QEVImageView(m_header);
     m_avatarImageView->setContentMode(QEVImageView::ContentMode::AspectFill);
-    m_avatarImageView->setGeometry(w - 70, 125, 50, 50);
     m_avatarImageView->setImage(QEVImages::named(QStringLiteral("Avatar_default_medium.png")));
-    m_avatarButton = clearButton(m_header, m_avatarImageView->geometry());
+    m_avatarButton = clearButton(m_header, QRect());
     connect(m_avatarButton, &QPushButton::clicked, this,
             &QEVUserPageViewController::goUserContact);
 
-    const int avatarBottom = avatarFrame.bottom() + 1;
     m_userNameLabel = shadowedLabel(m_header, QEVAppStyle::boldSystemFont(18), QPoint(1, 1));
-    m_userNameLabel->setGeometry(10, avatarBottom - 20, w - avatarFrame.width() - 30, 20);
     m_meLabel = shadowedLabel(m_header, QEVAppStyle::boldSystemFont(26), QPoint(2, 2));
     m_meLabel->setText(QStringLiteral("我"));
-    m_meLabel->setGeometry(w - 110, avatarBottom - 50, 30, 26);
     m_meLabel->hide();
+    // The cover spans the table; the avatar, the name and "我" keep to its right end.
+    header->setLayoutSubviews([this](const QSize& size) {
+        const int w = size.width();
+        m_headBgImageView->setGeometry(0, 0, w, kHeaderHeight);
+        m_coverButton->setGeometry(0, 0, w, kHeaderHeight);
+        const QRect avatarFrame(w - 72, 123, 55, 55);
+        m_avatarBgImageView->setGeometry(avatarFrame);
+        m_avatarImageView->setGeometry(w - 70, 125, 50, 50);
+        m_avatarButton->setGeometry(m_avatarImageView->geometry());
+        const int avatarBottom = avatarFrame.bottom() + 1;
+        m_userNameLabel->setGeometry(10, avatarBottom - 20, w - avatarFrame.width() - 30, 20);
+        m_meLabel->setGeometry(w - 110, avatarBottom - 50, 30, 26);
+    });
     return m_header;
 }
 

@@ -93,6 +93,12 @@ void QEVImagePickerThumbController::resizeEvent(QResizeEvent* event)
         return;
     const int bar = QEVImagePickerBottomBar::kHeight;
     const int inset = int(kSpacing);
+    // Four thumbnails a row at every width.
+    QEVGridLayout::Metrics metrics = m_collectionView->layoutMetrics();
+    if (metrics.itemSize != QEVImagePickerThumbCell::sizeForCell()) {
+        metrics.itemSize = QEVImagePickerThumbCell::sizeForCell();
+        m_collectionView->setLayoutMetrics(metrics);
+    }
     m_collectionView->setGeometry(inset, inset, qMax(0, width() - 2 * inset),
         qMax(0, height() - inset - 49));
     m_footerView->setGeometry(0, height() - bar, width(), bar);

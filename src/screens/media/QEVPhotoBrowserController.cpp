@@ -32,9 +32,8 @@ QList<int> QEVPhotoBrowserController::prefetchIndexes(int index, int count)
 QEVPageControl* QEVPhotoBrowserController::pageControl()
 {
     if (!m_pageControl) {
-        const QSize screen = QEVWindow::screenSize();
         m_pageControl = new QEVPageControl(this);
-        m_pageControl->setGeometry(0, screen.height() - 40, screen.width(), 20);
+        m_pageControl->setGeometry(0, height() - 40, width(), 20);
         m_pageControl->setHidesForSinglePage(true);
         m_pageControl->setNumberOfPages(int(m_photos.size()));
         m_pageControl->setCurrentPage(m_currentIndex);
@@ -93,6 +92,14 @@ void QEVPhotoBrowserController::viewDidLoad()
     // Starting away from the first page places the pages there while the view loads.
     m_scrollView->setContentOffset(QPointF(m_scrollView->width() * m_currentIndex, 0));
     pageControl()->raise();
+}
+
+void QEVPhotoBrowserController::viewWillLayoutSubviews()
+{
+    if (m_scrollView)
+        m_scrollView->setGeometry(rect().adjusted(-int(kPagerPadding), 0, int(kPagerPadding), 0));
+    if (m_pageControl)
+        m_pageControl->setGeometry(0, height() - 40, width(), 20);
 }
 
 void QEVPhotoBrowserController::show()

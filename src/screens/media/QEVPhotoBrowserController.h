@@ -47,6 +47,7 @@ public:
 
 protected:
     void viewDidLoad() override;
+    void viewWillLayoutSubviews() override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

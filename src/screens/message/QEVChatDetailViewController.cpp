@@ -12,6 +12,7 @@
 #include "screens/message/QEVModifyTopicTitleViewController.h"
 #include "ui/QEVActionSheet.h"
 #include "ui/QEVAppStyle.h"
+#include "ui/QEVAutoresizing.h"
 #include "ui/QEVAvatarGridView.h"
 #include "ui/QEVButton.h"
 #include "ui/QEVNavigationViewController.h"
@@ -104,6 +105,7 @@ QWidget* QEVChatDetailViewController::footerView() {
     footer->resize(width, 60);
     auto* button = new QEVButton(footer);
     button->setGeometry(10, 11, width - 20, 38);
+    QEVAutoresizing::setMask(button, QEVAutoresizing::FlexibleWidth);
     button->setBackgroundImage(QPixmap::fromImage(Utils::buttonRedColorImage()));
     button->setText(QStringLiteral("删除聊天"));
     button->setTitleColor(Qt::white);

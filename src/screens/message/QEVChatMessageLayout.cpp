@@ -118,6 +118,7 @@ void layoutPicture(QEVChatMessageLayout& layout, bool own, qreal screenWidth, qr
     }
     const QSizeF shown = chatPictureSize(*loaded, maxSide);
     layout.pictureLoaded = true;
+    layout.loadedPictureSize = *loaded;
     layout.bubble = QRectF(own ? screenWidth - 28 - shown.width() : kBubbleLeft, t,
                            shown.width() + 16, shown.height() + 8);
     layout.pictureFrame = QRectF(QPointF(own ? layout.bubble.x() + 4 : kBubbleLeft + 12, t + 4),
@@ -226,8 +227,13 @@ QEVChatMessageLayoutEnvironment QEVChatMessageLayoutEnvironment::current()
 bool QEVChatMessageLayoutEnvironment::sameLayoutAs(
     const QEVChatMessageLayoutEnvironment& other) const
 {
-    return screenWidth == other.screenWidth && fontSize == other.fontSize
-        && metrics == other.metrics && ownUserId == other.ownUserId
+    return screenWidth == other.screenWidth && sameButWidth(other);
+}
+
+bool QEVChatMessageLayoutEnvironment::sameButWidth(
+    const QEVChatMessageLayoutEnvironment& other) const
+{
+    return fontSize == other.fontSize && metrics == other.metrics && ownUserId == other.ownUserId
         && childName == other.childName;
 }
 
@@ -274,6 +280,7 @@ QEVChatMessageLayout layoutChatMessage(const QEVMessage& message, bool isMulTopi
 {
     QEVChatMessageLayout layout;
     layout.style = messageViewStyle(message, environment.ownUserId);
+    layout.screenWidth = environment.screenWidth;
     layout.showTime = isShowTime;
     layout.top = isShowTime ? kTopUnderPill : kTop;
     if (MessageViewStyle::isNews(layout.style)) {
@@ -400,18 +407,32 @@ QEVChatMessageLayoutCache::layout(const std::shared_ptr<QEVMessage>& message, bo
 {
     if (!message)
         return nullptr;
-    if (!m_environment || !m_environment->sameLayoutAs(environment)) {
+    if (!m_environment || !m_environment->sameButWidth(environment))
         m_entries.clear();
-        m_environment = environment;
-    }
+    m_environment = environment;
+    if (Layout kept = find(message.get(), isMulTopic, isShowTime, environment))
+        return kept;
+    std::optional<QSizeF> loadedPicture;
     const auto it = m_entries.constFind(message.get());
-    if (it != m_entries.cend() && it->message.lock() == message && it->isMulTopic == isMulTopic
-        && it->layout->showTime == isShowTime)
-        return it->layout;
+    if (it != m_entries.cend() && it->message.lock() == message && it->layout->pictureLoaded)
+        loadedPicture = it->layout->loadedPictureSize;
     auto made = std::make_shared<const QEVChatMessageLayout>(
-        layoutChatMessage(*message, isMulTopic, isShowTime, environment));
+        layoutChatMessage(*message, isMulTopic, isShowTime, environment, loadedPicture));
     m_entries.insert(message.get(), {message, isMulTopic, made});
     return made;
+}
+
+QEVChatMessageLayoutCache::Layout
+QEVChatMessageLayoutCache::find(const QEVMessage* message, bool isMulTopic, bool isShowTime,
+                                const QEVChatMessageLayoutEnvironment& environment) const
+{
+    const auto it = m_entries.constFind(message);
+    if (it == m_entries.cend() || it->message.lock().get() != message
+        || it->isMulTopic != isMulTopic || it->layout->showTime != isShowTime
+        || it->layout->screenWidth != environment.screenWidth || !m_environment
+        || !m_environment->sameButWidth(environment))
+        return nullptr;
+    return it->layout;
 }
 
 void QEVChatMessageLayoutCache::store(const std::shared_ptr<QEVMessage>& message, bool isMulTopic,

@@ -96,6 +96,8 @@ struct QEVChatMessageLayoutEnvironment {
     //! The signed-in user's environment on the phone's screen.
     static QEVChatMessageLayoutEnvironment current();
     bool sameLayoutAs(const QEVChatMessageLayoutEnvironment& other) const;
+    //! The same but for the screen width: rows differ only in what the width places.
+    bool sameButWidth(const QEVChatMessageLayoutEnvironment& other) const;
 };
 
 //! Everything a row shows where, computed once per message. Frames are in row coordinates,
@@ -103,6 +105,8 @@ struct QEVChatMessageLayoutEnvironment {
 struct QEVChatMessageLayout {
     qint64 style = MessageViewStyle::None;
     qreal height = 0;
+    //! The screen width the row was laid out for.
+    qreal screenWidth = 0;
     //! T: the top of the avatar and the bubble (16, or 44 under the time pill).
     qreal top = 16;
     bool showTime = false;
@@ -130,6 +134,8 @@ struct QEVChatMessageLayout {
     //! A picture row's address (the thumbnail's), and whether the frames are those after its load.
     QString pictureAddress;
     bool pictureLoaded = false;
+    //! The loaded picture's own size, (0, 0) when loading gave nothing; with pictureLoaded.
+    QSizeF loadedPictureSize;
     //! A news row's card: `newsCard` is its frame in the row, `news` what it holds.
     QRectF newsCard;
     std::shared_ptr<const QEVNewsCardLayout> news;
@@ -171,7 +177,9 @@ QString receivedFlowerText(const QString& senderName, const QString& childName);
 QString sentFlowerText(const QStringList& childNames);
 
 //! Layouts kept per message for a list of rows: the first ask lays the row out, later asks
-//! answer from memory while the message, its flags and the environment stay the same.
+//! answer from memory while the message, its flags and the environment stay the same. A layout
+//! is kept for the width it was made for: an ask at another width lays the row out again (with
+//! its picture's loaded size, so the row does not wait for the picture once more).
 class QEVChatMessageLayoutCache {
 public:
     using Layout = std::shared_ptr<const QEVChatMessageLayout>;
@@ -180,6 +188,9 @@ public:
                   const QEVChatMessageLayoutEnvironment& environment);
     //! Keeps a layout a row made anew (a picture row after its load).
     void store(const std::shared_ptr<QEVMessage>& message, bool isMulTopic, Layout layout);
+    //! The kept layout of the message at the environment's width, else null.
+    Layout find(const QEVMessage* message, bool isMulTopic, bool isShowTime,
+                const QEVChatMessageLayoutEnvironment& environment) const;
     void invalidate(const QEVMessage* message);
     void clear();
     int size() const { return int(m_entries.size()); }

@@ -51,6 +51,7 @@
 #include "ui/QEVStretchImageView.h"
 #include "ui/QEVTabBarController.h"
 #include "ui/QEVTableViewCell.h"
+#include "ui/QEVWindow.h"
 #include "ui/UtilsUI.h"
 
 #include <QBuffer>
@@ -335,11 +336,23 @@ void QEVChatViewController::resizeEvent(QResizeEvent* event)
         inputBarView()->resize(width(), inputBarView()->height());
         otherInputPad()->resize(width(), otherInputPad()->height());
     }
+    // A chat read at its newest message stays there; one scrolled back keeps the message read.
+    // The table takes the new width first, so the rows are measured for it before the frames
+    // are worked out from their height.
+    bool readingNewest = true;
+    if (m_table) {
+        readingNewest = m_table->contentOffset().y() >= m_table->maxOffsetY() - 0.5;
+        m_table->resize(width(), m_table->height());
+    }
     if (m_editType == ChatEditType::MorePad) {
         const Frames frames = morePad(height(), otherInputPad()->padHeight(), contentHeight());
-        moveInput(frames.inputTop, frames.tableHeight, frames.contentOffsetY, 0, false);
+        moveInput(frames.inputTop, frames.tableHeight,
+                  readingNewest ? frames.contentOffsetY : table()->contentOffset().y(), 0, false);
     } else if (!m_keyboardUp) {
-        placeAtRest();
+        const qreal inputHeight = footerView()->height();
+        const Frames frames = keyboardHidden(height(), inputHeight, table()->y(), contentHeight());
+        moveInput(frames.inputTop, frames.tableHeight,
+                  readingNewest ? frames.contentOffsetY : table()->contentOffset().y(), 0, false);
     }
 }
 
@@ -482,8 +495,10 @@ QEVChatViewController::ItemsChange QEVChatViewController::buildMessageItems()
     // Where the rows kept so far stand in the new list: behind a page of older messages, before
     // newly received ones, or nowhere (a deletion, another conversation: everything anew).
     qsizetype at = -1;
+    // Rows laid out for another width are kept: the table asks for them again at the new width
+    // as it shows them.
     if (kept > 0 && m_itemsTopic == topic.get() && m_itemsMulTopic == isMulTopic
-        && m_itemsEnvironment && m_itemsEnvironment->sameLayoutAs(environment)
+        && m_itemsEnvironment && m_itemsEnvironment->sameButWidth(environment)
         && messages.size() >= kept) {
         const QEVMessage* first = m_messageItems.constFirst().message.get();
         for (qsizetype i = 0; i + kept <= messages.size(); ++i) {
@@ -610,9 +625,36 @@ int QEVChatViewController::numberOfRowsInSection(QEVTableView*, int)
     return int(m_messageItems.size());
 }
 
+const QEVChatViewController::MessageItem& QEVChatViewController::itemAtCurrentWidth(int index)
+{
+    MessageItem& item = m_messageItems[index];
+    const qreal width = QEVWindow::screenSize().width();
+    if (item.layout && item.layout->screenWidth != width) {
+        item.layout = m_layoutCache->layout(item.message, m_itemsMulTopic, item.showTime,
+                                            QEVChatMessageLayoutEnvironment::current());
+        item.height = item.layout ? item.layout->height : 0;
+        ++m_layoutsMade;
+    }
+    return item;
+}
+
 qreal QEVChatViewController::heightForRowAtIndexPath(QEVTableView*, const QEVIndexPath& indexPath)
 {
-    return m_messageItems.value(indexPath.row).height;
+    if (indexPath.row < 0 || indexPath.row >= m_messageItems.size())
+        return 0;
+    return itemAtCurrentWidth(indexPath.row).height;
+}
+
+qreal QEVChatViewController::estimatedHeightForRowAtIndexPath(QEVTableView*,
+                                                              const QEVIndexPath& indexPath)
+{
+    // A row laid out for another width stands at its old height until it is shown.
+    if (indexPath.row < 0 || indexPath.row >= m_messageItems.size())
+        return -1;
+    const MessageItem& item = m_messageItems.at(indexPath.row);
+    if (item.layout && item.layout->screenWidth != QEVWindow::screenSize().width())
+        return item.height;
+    return -1;
 }
 
 QEVTableViewCell* QEVChatViewController::cellForRowAtIndexPath(QEVTableView* tableView,
@@ -625,7 +667,7 @@ QEVTableViewCell* QEVChatViewController::cellForRowAtIndexPath(QEVTableView* tab
     const int index = indexPath.row;
     if (index < 0 || index >= m_messageItems.size())
         return cell;
-    const MessageItem& item = m_messageItems.at(index);
+    const MessageItem& item = itemAtCurrentWidth(index);
     const QEVTopicPtr topic = openTopic();
     const bool isMulTopic = !topic || topic->mReceiverType != kPersonalTopic;
     auto* row = new QEVChatMessageView(item.message, isMulTopic, item.showTime, index,

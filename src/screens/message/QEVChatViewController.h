@@ -150,6 +150,8 @@ public:
     QEVTableViewCell* cellForRowAtIndexPath(QEVTableView* tableView,
                                             const QEVIndexPath& indexPath) override;
     qreal heightForRowAtIndexPath(QEVTableView* tableView, const QEVIndexPath& indexPath) override;
+    qreal estimatedHeightForRowAtIndexPath(QEVTableView* tableView,
+                                           const QEVIndexPath& indexPath) override;
     void didSelectRowAtIndexPath(QEVTableView* tableView, const QEVIndexPath& indexPath) override;
     void scrollViewWillBeginDragging(QEVScrollView* scrollView) override;
 
@@ -215,6 +217,9 @@ private:
                          const QEVChatMessageLayoutEnvironment& environment, bool relayout);
     //! Shows a change of the rows: only added and changed rows are asked of the table.
     void applyItemsChange(const ItemsChange& change);
+    //! The row at `index`, laid out again first when the window's width changed since: rows
+    //! are laid out for a new width only as the table shows them.
+    const MessageItem& itemAtCurrentWidth(int index);
 
     QList<MessageItem> m_messageItems;
     //! Beside each row, what its layout was made from, to tell a changed message.

@@ -33,6 +33,7 @@
 #include "ui/QEVAppStyle.h"
 #include "ui/QEVImageView.h"
 #include "ui/QEVImages.h"
+#include "ui/QEVLayoutView.h"
 #include "ui/QEVNavigationBar.h"
 #include "ui/QEVNavigationViewController.h"
 #include "ui/QEVRedPointView.h"
@@ -189,13 +190,10 @@ void QEVMessageViewController::resizeEvent(QResizeEvent* event)
 QWidget* QEVMessageViewController::netErrorView()
 {
     if (!m_netErrorView) {
-        const int width = QEVWindow::screenSize().width();
-        auto* bar = new QWidget(this);
-        bar->resize(width, kNetErrorBarHeight);
+        auto* bar = new QEVLayoutView(this);
         auto* background = new QEVImageView(bar);
         background->setContentMode(QEVImageView::ContentMode::ScaleToFill);
         background->setImage(QEVImages::named(QStringLiteral("Errorbar_bg.png")));
-        background->setGeometry(0, 0, width, kNetErrorBarHeight);
         auto* icon = new QEVImageView(bar);
         icon->setImage(QEVImages::named(QStringLiteral("Error_icon.png")));
         icon->setGeometry(20, 15, 15, 15); // 14.5 from the top, on the nearest pixel
@@ -206,6 +204,11 @@ QWidget* QEVMessageViewController::netErrorView()
         palette.setColor(QPalette::WindowText, Qt::black);
         label->setPalette(palette);
         label->setGeometry(40, 0, 250, kNetErrorBarHeight);
+        // The background stretches with the bar.
+        bar->resize(width(), kNetErrorBarHeight);
+        bar->setLayoutSubviews([background](const QSize& size) {
+            background->setGeometry(0, 0, size.width(), kNetErrorBarHeight);
+        });
         m_netErrorView = bar;
     }
     return m_netErrorView;
@@ -215,7 +218,7 @@ QEVShortcutBarView* QEVMessageViewController::shortcutBarView()
 {
     if (!m_shortcutBarView) {
         m_shortcutBarView = new QEVShortcutBarView(
-            QRect(0, 0, QEVWindow::screenSize().width(), QEVShortcutBarView::kHeight), this);
+            QRect(0, 0, width(), QEVShortcutBarView::kHeight), this);
         QPointer<QEVMessageViewController> self = this;
         m_shortcutBarView->setActionBlock([self](int index) {
             if (!self)
@@ -244,10 +247,17 @@ QEVShortcutBarView* QEVMessageViewController::shortcutBarView()
 QWidget* QEVMessageViewController::tableHeaderContainer()
 {
     if (!m_headerView) {
-        // A plain widget clips its children, so the folded error bar shows nothing.
-        auto* header = new QWidget(this);
+        // A plain widget clips its children, so the folded error bar shows nothing. The table
+        // gives the header its width; both bars span it.
+        auto* header = new QEVLayoutView(this);
         netErrorView()->setParent(header);
         shortcutBarView()->setParent(header);
+        header->setLayoutSubviews([this](const QSize& size) {
+            const int errorHeight = netErrorView()->isHidden() ? 0 : kNetErrorBarHeight;
+            netErrorView()->setGeometry(0, 0, size.width(), errorHeight);
+            shortcutBarView()->setGeometry(0, errorHeight, size.width(),
+                                           QEVShortcutBarView::kHeight);
+        });
         m_headerView = header;
     }
     return m_headerView;
@@ -255,16 +265,23 @@ QWidget* QEVMessageViewController::tableHeaderContainer()
 
 void QEVMessageViewController::installTableHeader()
 {
-    QWidget* header = tableHeaderContainer();
-    const int width = QEVWindow::screenSize().width();
+    auto* header = static_cast<QEVLayoutView*>(tableHeaderContainer());
     const int errorHeight = QEVNetworkMonitor::isReachable() ? 0 : kNetErrorBarHeight;
-    netErrorView()->setGeometry(0, 0, width, errorHeight);
     netErrorView()->setVisible(errorHeight > 0);
-    shortcutBarView()->setGeometry(0, errorHeight, width, QEVShortcutBarView::kHeight);
     shortcutBarView()->show();
-    header->resize(width, QEVShortcutBarView::kHeight + errorHeight);
+    header->resize(width(), QEVShortcutBarView::kHeight + errorHeight);
+    header->layoutSubviews();
     table()->setTableHeaderView(header);
     table()->reloadData(); // the header's height may have changed
+}
+
+void QEVMessageViewController::viewWillLayoutSubviews()
+{
+    // Over the "通讯录" button: 15 points from the bar's right end and from its top.
+    if (m_redPointView && m_redPointView->parentWidget())
+        m_redPointView->move(m_redPointView->parentWidget()->width() - 15
+                                 - QEVRedPointView::kDotSize / 2,
+                             QEVNavigationBar::kStatusHeight + 15 - QEVRedPointView::kDotSize / 2);
 }
 
 void QEVMessageViewController::viewDidLoad()
@@ -280,10 +297,8 @@ void QEVMessageViewController::viewDidLoad()
     QEVMessageDataHandler::handler()->loadTopics();
     updateUI();
     if (QEVNavigationViewController* nav = navigationController()) {
-        // Over the "通讯录" button: 15 points from the right and from the bar's top.
         m_redPointView = QEVRedPointView::initForTabBar(nav->navigationBar());
-        m_redPointView->move(QEVWindow::screenSize().width() - 15 - QEVRedPointView::kDotSize / 2,
-                             QEVNavigationBar::kStatusHeight + 15 - QEVRedPointView::kDotSize / 2);
+        viewWillLayoutSubviews();
         m_redPointView->raise();
     }
     QEVNotificationCenter* center = QEVNotificationCenter::defaultCenter();

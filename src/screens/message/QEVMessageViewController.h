@@ -86,6 +86,7 @@ protected:
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void resizeEvent(QResizeEvent* event) override;
+    void viewWillLayoutSubviews() override;
 
 private:
     void addKVO();

@@ -3,6 +3,7 @@
 #include "foundation/Utils.h"
 #include "screens/web/QEVWebViewController.h"
 #include "ui/QEVAppStyle.h"
+#include "ui/QEVAutoresizing.h"
 #include "ui/QEVImages.h"
 #include "ui/QEVSettingTitleContentCell.h"
 #include "ui/QEVSettingTitleSelectCell.h"
@@ -47,11 +48,14 @@ QWidget* QEVAboutViewController::headerView()
     auto* icon = new QLabel(header);
     icon->setObjectName(QStringLiteral("aboutIcon"));
     icon->setGeometry((width - 50) / 2, 25, 50, 50);
+    const int centred = QEVAutoresizing::FlexibleLeftMargin | QEVAutoresizing::FlexibleRightMargin;
+    QEVAutoresizing::setMask(icon, centred);
     icon->setScaledContents(true);
     icon->setPixmap(QEVImages::named(QStringLiteral("ParentAppIcon60x60@2x")));
     auto* edition = new QLabel(QStringLiteral("家长版"), header);
     edition->setObjectName(QStringLiteral("aboutEdition"));
     edition->setGeometry((width - 50) / 2, 75, 50, 20);
+    QEVAutoresizing::setMask(edition, centred);
     edition->setAlignment(Qt::AlignCenter);
     edition->setFont(QEVAppStyle::systemFont(12));
     edition->setStyleSheet(QStringLiteral("color: rgb(128, 128, 128); background: transparent;"));

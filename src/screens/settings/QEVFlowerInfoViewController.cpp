@@ -8,7 +8,6 @@
 #include "ui/QEVImageView.h"
 #include "ui/QEVTableViewCell.h"
 #include "ui/QEVImages.h"
-#include "ui/QEVWindow.h"
 
 #include <QLabel>
 #include <QResizeEvent>
@@ -26,20 +25,17 @@ public:
         : QEVTableViewCell(Style::Default, kCellId)
     {
         setSelectionStyle(SelectionStyle::None);
-        const int width = QEVWindow::screenSize().width();
         auto* flower = new QEVImageView(contentView());
         flower->setContentMode(QEVImageView::ContentMode::AspectFill);
         flower->setImage(QEVImages::named(QStringLiteral("MessageFlower")));
         flower->setGeometry(QRectF(10, 4.5, 35, 35).toRect());
         m_text = new QLabel(contentView());
         m_text->setProperty("tag", kTextTag);
-        m_text->setGeometry(55, 0, width - 135, 44);
         m_text->setWordWrap(true);
         m_text->setFont(QEVAppStyle::systemFont(14));
         m_text->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
         m_time = new QEVAutoRefreshTimeLabel(contentView());
         m_time->setProperty("tag", kTimeTag);
-        m_time->setGeometry(width - 80, 0, 70, 44);
         m_time->setFont(QEVAppStyle::systemFont(12));
         m_time->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_time->setStyleSheet(QStringLiteral("color: lightgray; background: transparent;"));
@@ -52,9 +48,21 @@ public:
     }
     QLabel* textLabel() const { return m_text; }
 
+protected:
+    // The text takes what the time at the row's right end leaves.
+    void layoutSubviews() override
+    {
+        QEVTableViewCell::layoutSubviews();
+        if (!m_text)
+            return;
+        const int width = contentView()->width();
+        m_text->setGeometry(55, 0, width - 135, 44);
+        m_time->setGeometry(width - 80, 0, 70, 44);
+    }
+
 private:
-    QLabel* m_text;
-    QEVAutoRefreshTimeLabel* m_time;
+    QLabel* m_text = nullptr;
+    QEVAutoRefreshTimeLabel* m_time = nullptr;
 };
 
 QString name(const char* notification)

@@ -6,6 +6,7 @@
 #include "foundation/Utils.h"
 #include "model/QEVSetting.h"
 #include "ui/QEVAppStyle.h"
+#include "ui/QEVAutoresizing.h"
 #include "ui/QEVSettingTextFieldCell.h"
 #include "ui/QEVTextLimit.h"
 #include "ui/QEVWindow.h"
@@ -62,6 +63,7 @@ QWidget* QEVModifyNameViewController::footerView()
     footer->resize(width, 60);
     auto* label = new QLabel(QStringLiteral("让更多的人认识你，记住你"), footer);
     label->setGeometry(10, 5, width - 40, 20);
+    QEVAutoresizing::setMask(label, QEVAutoresizing::FlexibleWidth);
     label->setFont(QEVAppStyle::systemFont(12));
     label->setStyleSheet(QStringLiteral("color: rgb(128, 128, 128); background: transparent;"));
     return footer;

@@ -6,7 +6,6 @@
 #include "model/QEVSetting.h"
 #include "ui/QEVAppStyle.h"
 #include "ui/QEVNavigationViewController.h"
-#include "ui/QEVWindow.h"
 #include "ui/UtilsUI.h"
 
 #include <QInputMethodEvent>
@@ -113,10 +112,7 @@ QEVModifySignViewController::~QEVModifySignViewController()
 void QEVModifySignViewController::viewDidLoad()
 {
     QEVViewController::viewDidLoad();
-    const int width = QEVWindow::screenSize().width();
-
     auto* text = new SignTextView(this, [this](const QString& r) { return shouldChangeText(r); });
-    text->setGeometry(10, 10, width - 20, 100);
     text->setFont(QEVAppStyle::systemFont(14));
     text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     text->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -130,12 +126,20 @@ void QEVModifySignViewController::viewDidLoad()
     m_contentTextView = text;
 
     m_countLabel = new QLabel(this);
-    m_countLabel->setGeometry(width - 65, 90, 50, 20);
     m_countLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_countLabel->setFont(QEVAppStyle::systemFont(14));
     m_countLabel->show();
     m_countLabel->raise();
     updateCountLabel();
+    viewWillLayoutSubviews();
+}
+
+void QEVModifySignViewController::viewWillLayoutSubviews()
+{
+    if (!m_contentTextView)
+        return;
+    m_contentTextView->setGeometry(10, 10, width() - 20, 100);
+    m_countLabel->setGeometry(width() - 65, 90, 50, 20);
 }
 
 void QEVModifySignViewController::viewDidAppear(bool animated)

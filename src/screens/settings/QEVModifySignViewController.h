@@ -48,6 +48,7 @@ public:
 protected:
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
+    void viewWillLayoutSubviews() override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:

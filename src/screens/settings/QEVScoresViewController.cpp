@@ -6,6 +6,7 @@
 #include "network/QEVHttpEngine.h"
 #include "screens/web/QEVWebViewController.h"
 #include "ui/QEVAppStyle.h"
+#include "ui/QEVAutoresizing.h"
 #include "ui/QEVImageView.h"
 #include "ui/QEVImages.h"
 #include "ui/QEVSettingIconTitleContentCell.h"
@@ -35,6 +36,7 @@ QPushButton* footerButton(QWidget* parent, const QString& title, const QColor& c
     const int width = QEVWindow::screenSize().width();
     auto* button = new QPushButton(title, parent);
     button->setGeometry(10, y, width - 20, 30);
+    QEVAutoresizing::setMask(button, QEVAutoresizing::FlexibleWidth);
     button->setFont(QEVAppStyle::boldSystemFont(15));
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);

@@ -9,6 +9,7 @@
 #include "screens/web/QEVHandOffWebViewController.h"
 #include "ui/QEVActionSheet.h"
 #include "ui/QEVAppStyle.h"
+#include "ui/QEVAutoresizing.h"
 #include "ui/QEVButton.h"
 #include "ui/QEVSettingTitleContentCell.h"
 #include "ui/QEVSettingTitleSelectCell.h"
@@ -87,6 +88,7 @@ QWidget* QEVSettingViewController::footerView()
     footer->resize(width, 60);
     m_logoutButton = new QEVButton(footer);
     m_logoutButton->setGeometry(10, 10, width - 20, 40);
+    QEVAutoresizing::setMask(m_logoutButton, QEVAutoresizing::FlexibleWidth);
     m_logoutButton->setBackgroundImage(QPixmap::fromImage(Utils::buttonRedColorImage()));
     m_logoutButton->setText(QStringLiteral("退出登录"));
     m_logoutButton->setTitleColor(Qt::white);

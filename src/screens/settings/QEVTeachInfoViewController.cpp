@@ -3,6 +3,7 @@
 #include "entity/QEVTeachInfo.h"
 #include "model/QEVSetting.h"
 #include "ui/QEVAppStyle.h"
+#include "ui/QEVAutoresizing.h"
 #include "ui/QEVSettingTitleContentMultiCell.h"
 #include "ui/QEVTableView.h"
 #include "ui/QEVWindow.h"
@@ -96,6 +97,7 @@ QWidget* QEVTeachInfoViewController::schoolRecordsFooter()
     footer->resize(width, 120);
     auto* label = new QLabel(QStringLiteral("如信息有误，请联系学校管理员变更"), footer);
     label->setGeometry(40, 10, width - 80, 30);
+    QEVAutoresizing::setMask(label, QEVAutoresizing::FlexibleWidth);
     label->setFont(QEVAppStyle::systemFont(14));
     label->setAlignment(Qt::AlignCenter);
     label->setStyleSheet(QStringLiteral("color: rgb(128, 128, 128); background: transparent;"));

@@ -8,6 +8,7 @@
 #include "screens/contacts/QEVSelectGroupPopViewController.h"
 #include "store/QEVSQLiteHandler.h"
 #include "ui/QEVAppStyle.h"
+#include "ui/QEVLayoutView.h"
 #include "ui/QEVTableViewCell.h"
 #include "ui/QEVWindow.h"
 #include "ui/UtilsUI.h"
@@ -127,15 +128,14 @@ QEVTableView* QEVCourseTableViewController::table() {
 QWidget* QEVCourseTableViewController::headerView() {
     if (m_header)
         return m_header;
-    const int width = QEVWindow::screenSize().width();
-    m_header = new QWidget(this);
-    m_header->resize(width, kHeaderHeight);
+    auto* header = new QEVLayoutView(this);
+    m_header = header;
+    m_header->resize(QEVWindow::screenSize().width(), kHeaderHeight);
     const QDate today = QEVClock::now().date();
     m_dateLabel = new QLabel(dateLine(today), m_header);
     m_dateLabel->setFont(QEVAppStyle::systemFont(15));
     m_dateLabel->setAlignment(Qt::AlignCenter);
     m_dateLabel->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
-    m_dateLabel->setGeometry(20, 10, width - 40, 30);
     const QStringList titles = {QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三"),
                                 QStringLiteral("四"), QStringLiteral("五"), QStringLiteral("六"),
                                 QStringLiteral("日")};
@@ -143,11 +143,19 @@ QWidget* QEVCourseTableViewController::headerView() {
         auto* button = new QPushButton(titles.at(i), m_header);
         const int tag = i + 1;
         button->setProperty("tag", tag);
-        const int left = width * i / kDays;
-        button->setGeometry(left, 50, width * (i + 1) / kDays - left, kDayButtonHeight);
         connect(button, &QPushButton::clicked, this, [this, tag] { selectButton(tag); });
         m_dayButtons << button;
     }
+    // The date line spans the header and the seven days share its width.
+    header->setLayoutSubviews([this](const QSize& size) {
+        const int width = size.width();
+        m_dateLabel->setGeometry(20, 10, width - 40, 30);
+        for (int i = 0; i < m_dayButtons.size(); ++i) {
+            const int left = width * i / kDays;
+            m_dayButtons.at(i)->setGeometry(left, 50, width * (i + 1) / kDays - left,
+                                            kDayButtonHeight);
+        }
+    });
     // The screen opens on today's column.
     m_currentDay = dayOfDate(today);
     updateUI();

@@ -248,7 +248,7 @@ TEST_F(TopicRowLayoutTest, CommentBlockShowsForLikesAloneAndAddsItsHeight)
     const QEVTopicCellLayout liked = layoutOf(*topic);
     ASSERT_TRUE(liked.showsComments);
     // The bubble: 10, the likes line (17 and its 2.5 padding), 5.
-    EXPECT_EQ(liked.commentFrame, QRectF(60, bare.timeY + 17 + 5, 305, 10 + 19.5 + 5));
+    EXPECT_EQ(liked.commentFrame, QRectF(60, bare.timeY + 17 + 5, kW - 70, 10 + 19.5 + 5));
     EXPECT_DOUBLE_EQ(liked.height, bare.height + 5 + 34.5);
 }
 
