@@ -12,6 +12,8 @@
 #include "ui/QEVProgressHUD.h"
 #include "ui/QEVWindow.h"
 
+#include <QResizeEvent>
+
 namespace {
 
 QRectF lerp(const QRectF& from, const QRectF& to, qreal t)
@@ -167,6 +169,14 @@ void QEVPhotoView::loadFinished(const QPixmap& picture)
                                  QStringLiteral("加载图片失败"), false);
     }
     adjustFrame();
+}
+
+void QEVPhotoView::resizeEvent(QResizeEvent* event)
+{
+    QEVZoomingPageView::resizeEvent(event);
+    const QSize before = event->oldSize();
+    if (!m_targetFrame.isEmpty() && !m_animatingFrame && before.isValid() && before != size())
+        adjustFrame();
 }
 
 void QEVPhotoView::hideHud(bool animated)

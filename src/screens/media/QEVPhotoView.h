@@ -42,6 +42,8 @@ Q_SIGNALS:
 
 protected:
     void handleSingleTap() override;
+    //! A page resized with the window fits its picture to the new size.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void showImage();

@@ -237,6 +237,24 @@ TEST_F(QEVPhotoBrowserTest, OpeningAtThreeGrowsOnlyItemThreeAndFetchesItsNeighbo
     EXPECT_EQ(browser->scrollView()->visiblePages().size(), 1);
 }
 
+// A resized window keeps the picture it shows, fitted to the new size, and the dots at the bottom.
+TEST_F(QEVPhotoBrowserTest, AResizedWindowKeepsThePictureShownFittedToItsSize)
+{
+    QPointer<QEVPhotoBrowserController> browser = open(items(10), 3);
+    auto* page = static_cast<QEVPhotoView*>(browser->scrollView()->visiblePages().value(0));
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitLoaded(page));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return page->imageFrame() == zoomFit(page->size(), {1200, 900}, 4.0)->frame; }));
+
+    window->resize(700, 880);
+    EXPECT_EQ(browser->geometry(), QRect(0, 0, 700, 880));
+    EXPECT_EQ(browser->scrollView()->contentOffset(), QPointF(3 * (700 + 20), 0));
+    EXPECT_EQ(QRect(page->mapTo(window.get(), QPoint()), page->size()), QRect(0, 0, 700, 880));
+    EXPECT_EQ(page->imageFrame(), zoomFit(QSizeF(700, 880), {1200, 900}, 4.0)->frame);
+    EXPECT_EQ(browser->pageControl()->geometry(), QRect(0, 880 - 40, 700, 20));
+}
+
 TEST_F(QEVPhotoBrowserTest, SwipingThroughTenKeepsAtMostTwoSparePagesAndEachPageItsOwnItem)
 {
     const QList<std::shared_ptr<QEVPhoto>> photos = items(10);
