@@ -338,6 +338,17 @@ void QEVTableView::reloadRowsAtIndexPaths(const QList<QEVIndexPath>& indexPaths)
     layoutChanged();
 }
 
+void QEVTableView::setFrameReloadingShownRows(const QRect& frame)
+{
+    const int before = width();
+    setGeometry(frame);
+    if (width() == before || !canPatchRows())
+        return;
+    const QList<QEVIndexPath> shown = indexPathsForVisibleRows();
+    if (!shown.isEmpty())
+        reloadRowsAtIndexPaths(shown);
+}
+
 void QEVTableView::reloadSections(const QList<int>& sections)
 {
     Q_UNUSED(sections);

@@ -145,6 +145,10 @@ public:
     void reloadData();
     //! Asks again for the height and the cell of these rows only; the others keep theirs.
     void reloadRowsAtIndexPaths(const QList<QEVIndexPath>& indexPaths);
+    //! Moves and sizes the table; at a new width the rows on screen are asked for again. For
+    //! screens whose cells are built for the width they show at: other cells stay and lay
+    //! themselves out at the new width.
+    void setFrameReloadingShownRows(const QRect& frame);
     void reloadSections(const QList<int>& sections);
     //! The data source has rows at these places (counted after the insertion): only their
     //! heights are asked, and the cells on screen stay.

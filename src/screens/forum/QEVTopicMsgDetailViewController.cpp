@@ -80,8 +80,9 @@ void QEVTopicMsgDetailViewController::paintEvent(QPaintEvent*)
 void QEVTopicMsgDetailViewController::resizeEvent(QResizeEvent* event)
 {
     QEVTableViewController::resizeEvent(event);
+    // Topic rows are built for the width they show at.
     if (m_table)
-        m_table->setGeometry(rect());
+        m_table->setFrameReloadingShownRows(rect());
     m_actions->screenResized();
 }
 

@@ -220,8 +220,9 @@ void QEVUserPageViewController::paintEvent(QPaintEvent*)
 void QEVUserPageViewController::resizeEvent(QResizeEvent* event)
 {
     QEVTableViewController::resizeEvent(event);
+    // Topic rows are built for the width they show at.
     if (m_table)
-        m_table->setGeometry(rect());
+        m_table->setFrameReloadingShownRows(rect());
     m_actions->screenResized();
 }
 

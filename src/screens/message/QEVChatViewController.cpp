@@ -342,7 +342,9 @@ void QEVChatViewController::resizeEvent(QResizeEvent* event)
     bool readingNewest = true;
     if (m_table) {
         readingNewest = m_table->contentOffset().y() >= m_table->maxOffsetY() - 0.5;
-        m_table->resize(width(), m_table->height());
+        // Message rows are built for the width they show at.
+        m_table->setFrameReloadingShownRows(
+            QRect(m_table->pos(), QSize(width(), m_table->height())));
     }
     if (m_editType == ChatEditType::MorePad) {
         const Frames frames = morePad(height(), otherInputPad()->padHeight(), contentHeight());
