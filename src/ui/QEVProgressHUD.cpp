@@ -21,7 +21,9 @@ QEVProgressHUD::QEVProgressHUD(QWidget* host, Mode mode, const QString& text, bo
     , m_mode(mode)
     , m_label(new QLabel(text, this))
 {
-    setAttribute(Qt::WA_TransparentForMouseEvents, mode == Mode::Pie);
+    // Only the wait holds the screen; a note only tells, and a tap meant for the screen below
+    // (a cover, a row) lands there while it shows.
+    setAttribute(Qt::WA_TransparentForMouseEvents, mode != Mode::Wait);
     setGeometry(hudFrame(QRectF(host->rect()), windowRule && host->isWindow()).toRect());
     // It covers its host at every size, its box in the middle.
     QEVAutoresizing::setMask(this, QEVAutoresizing::FlexibleWidth | QEVAutoresizing::FlexibleHeight);

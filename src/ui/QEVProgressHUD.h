@@ -8,7 +8,7 @@ class QTimer;
 
 //! The progress overlay: a waiting spinner with a text, a pie filling with a download's progress,
 //! or a short note with an icon that hides itself after a second. It covers its host and removes
-//! itself once hidden; the pie lets taps through to what it covers.
+//! itself once hidden; only the wait takes the taps meant for what it covers.
 class QEVProgressHUD : public QWidget {
     Q_OBJECT
 public:

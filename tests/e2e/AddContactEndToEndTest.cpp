@@ -77,7 +77,7 @@ TEST_F(AddContactEndToEndTest, FoundByNumberAndAskedWithAGreeting)
     // The start-up advert, when it comes, is closed as a parent would.
     QEVAdViewController* ad = QEVAdViewController::sharedInstance();
     if (QTest::qWaitFor([&] { return ad->isVisible() && ad->closeButton(); }, 3000)) {
-        QTest::mouseClick(ad->closeButton(), Qt::LeftButton);
+        tap(ad->closeButton());
         ASSERT_TRUE(QTest::qWaitFor([&] { return !ad->isVisible(); }));
     }
     auto* shell = qobject_cast<QEVMainViewController*>(m_delegate->rootViewController());
@@ -91,7 +91,7 @@ TEST_F(AddContactEndToEndTest, FoundByNumberAndAskedWithAGreeting)
     nav->pushViewController(search, false);
     QCoreApplication::processEvents();
     QTest::keyClicks(search->textField(), QStringLiteral("13900000003"));
-    QTest::mouseClick(search->searchButton(), Qt::LeftButton);
+    tap(search->searchButton());
 
     QEVContactSearchedViewController* found = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
@@ -105,11 +105,11 @@ TEST_F(AddContactEndToEndTest, FoundByNumberAndAskedWithAGreeting)
     EXPECT_TRUE(found->window()->grab().save(falen::test::screenshotDirectory()
                                              + QStringLiteral("/e2e-found-profile.png")));
 
-    QTest::mouseClick(found->addButton(), Qt::LeftButton);
+    tap(found->addButton());
     ASSERT_EQ(QEVAlertView::visibleAlerts().size(), 1);
     QEVAlertView* ask = QEVAlertView::visibleAlerts().first();
     falen::test::typeText(ask->textField(), kGreeting);
-    QTest::mouseClick(ask->buttonAt(1), Qt::LeftButton);
+    tap(ask->buttonAt(1));
 
     // Accepted: back to the tab's root; the addressee hears of it with the greeting.
     ASSERT_TRUE(QTest::qWaitFor([&] { return nav->viewControllers().size() == 1; }, 10000));

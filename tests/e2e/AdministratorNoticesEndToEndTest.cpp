@@ -30,6 +30,7 @@
 using falen::devserver::test::RawClient;
 using falen::devserver::test::loginRequest;
 using falen::test::EndToEndTest;
+using falen::test::WindowPointer;
 using falen::test::flushDeletes;
 
 namespace {
@@ -42,7 +43,9 @@ class AdministratorNoticesEndToEndTest : public EndToEndTest {
 protected:
     void SetUp() override {
         EndToEndTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(startServer());
+        // No start-up advert over the conversation list.
+        ASSERT_NO_FATAL_FAILURE(startServer(
+            falen::test::fixtureWithoutAdvert(m_root.path(), QStringLiteral("notices.json"))));
         signIn();
         m_master = std::make_unique<RawClient>(m_server->tcpPort());
         m_master->send(loginRequest(2001, QStringLiteral("teacher2001"), QStringLiteral("M")));
@@ -110,8 +113,7 @@ protected:
         QEVMasterReceivedMsgCell* row = noticeRow();
         if (!row)
             return nullptr;
-        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(100, 30));
-        QCoreApplication::processEvents();
+        tap(row, QPoint(100, 30));
         flushDeletes();
         auto* list = qobject_cast<QEVMasterMessageListViewController*>(
             firstTab()->topViewController());
@@ -136,9 +138,7 @@ protected:
         QGuiApplication::clipboard()->clear();
         QWidget* canvas = cell->longPressRecognizer()->view();
         const QPoint onText = cell->frames().text.center().toPoint();
-        QTest::mousePress(canvas, Qt::LeftButton, {}, onText);
-        m_timeline->advance(600);
-        QTest::mouseRelease(canvas, Qt::LeftButton, {}, onText);
+        WindowPointer(window()).longPress(canvas, onText);
         QEVMenuController* menu = QEVMenuController::sharedMenuController();
         if (!menu->isMenuVisible() || menu->menuItems().size() != 1
             || menu->menuItems().at(0).title != QStringLiteral("复制"))

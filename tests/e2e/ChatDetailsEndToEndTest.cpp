@@ -111,9 +111,9 @@ protected:
         }
         return nullptr;
     }
-    static void tap(QWidget* widget, QPoint at = QPoint(100, 22)) {
+    void tap(QWidget* widget, QPoint at = QPoint(100, 22)) {
         ASSERT_NE(widget, nullptr);
-        QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+        EndToEndTest::tap(widget, at);
         QCoreApplication::processEvents();
         flushDeletes();
     }

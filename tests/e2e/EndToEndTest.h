@@ -2,6 +2,7 @@
 
 #include "app/AppTestSupport.h"
 #include "support/TestSupport.h"
+#include "support/WindowPointer.h"
 #include "ui/QEVNavigationViewController.h"
 #include "ui/QEVTabBar.h"
 #include "ui/QEVTabBarController.h"
@@ -42,19 +43,28 @@ protected:
     {
         return qobject_cast<QEVNavigationViewController*>(shell()->viewControllers().value(tab));
     }
-    //! A finger's tap, on the middle of `widget` unless `at` says where; rows that wait to tell a
-    //! tap from a double tap report it after a moment.
+    //! A finger's tap through the window, on the middle of `widget` unless `at` (in the widget's
+    //! coordinates) says where; whatever lies on top there takes it. Rows that wait to tell a tap
+    //! from a double tap report it after a moment.
     void tap(QWidget* widget, QPoint at = QPoint(-1, -1))
     {
-        // The finger meets the topmost view at that point, as on the screen.
-        const QPoint point = at.x() < 0 ? widget->rect().center() : at;
-        QWidget* target = widget->childAt(point);
-        if (!target)
-            target = widget;
-        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(widget, point));
-        QCoreApplication::processEvents();
+        WindowPointer finger(widget);
+        finger.tap(finger.pointOf(widget, at));
         m_timeline->advance(400);
         QCoreApplication::processEvents();
+    }
+    //! A finger held still on `widget` (its middle unless `at` says where) past a long press's
+    //! minimum, then lifted.
+    void longPress(QWidget* widget, QPoint at = QPoint(-1, -1))
+    {
+        WindowPointer(widget).longPress(widget, at);
+    }
+    //! A finger drawn over `widget` from `from` to `to` (the widget's coordinates, taken before
+    //! anything moves) and lifted.
+    void drag(QWidget* widget, QPoint from, QPoint to)
+    {
+        WindowPointer finger(widget);
+        finger.drag(finger.pointOf(widget, from), finger.pointOf(widget, to));
     }
     //! What the window shows, saved as `name` among the test screenshots.
     void saveScreenshot(const QString& name) const
@@ -67,8 +77,8 @@ protected:
     {
         QEVTabBar* bar = shell()->tabBar();
         const int count = int(shell()->viewControllers().size());
-        QTest::mouseClick(bar, Qt::LeftButton, {},
-                          QPoint(bar->width() * (2 * tab + 1) / (2 * count), bar->height() / 2));
+        WindowPointer(window()).tap(
+            bar, QPoint(bar->width() * (2 * tab + 1) / (2 * count), bar->height() / 2));
     }
 
     std::unique_ptr<DevServer> m_server;

@@ -65,16 +65,16 @@ protected:
     void tapMeTab()
     {
         QEVTabBar* bar = shell()->tabBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(kMeTab).center());
+        tap(bar, bar->tabRect(kMeTab).center());
     }
     int replies(qint16 command) const { return int(m_replies.count(command)); }
 
     //! A finger on a row of a table screen.
-    static void tapRow(QEVTableViewController* screen, const QEVIndexPath& row)
+    void tapRow(QEVTableViewController* screen, const QEVIndexPath& row)
     {
         QEVTableViewCell* cell = screen->table()->cellForRowAtIndexPath(row);
         ASSERT_NE(cell, nullptr);
-        QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(cell->width() / 2, cell->height() / 2));
+        tap(cell, QPoint(cell->width() / 2, cell->height() / 2));
     }
     template <typename Screen> Screen* top() const
     {
@@ -166,7 +166,7 @@ TEST_F(MeTabEndToEndTest, AnAvatarFromTheAlbumShowsFromTheServiceAddress)
     ASSERT_EQ(sheets.size(), 1);
     EXPECT_EQ(sheets.at(0)->buttonTitles(),
               (QStringList{QStringLiteral("拍照"), QStringLiteral("手机相册"), QStringLiteral("取消")}));
-    QTest::mouseClick(sheets.at(0)->buttonAt(1), Qt::LeftButton);
+    tap(sheets.at(0)->buttonAt(1));
     ASSERT_TRUE(falen::test::pickPicture(profile, file));
     ASSERT_TRUE(falen::test::chooseSquare(profile, kWaitMs));
     const QString prefix = QStringLiteral("http://127.0.0.1:%1/").arg(m_server->httpPort());
@@ -301,7 +301,7 @@ TEST_F(MeTabEndToEndTest, PointsOfTheDemoParentAndTheShopPages)
                 button = b;
         }
         ASSERT_NE(button, nullptr) << page.button;
-        QTest::mouseClick(button, Qt::LeftButton);
+        tap(button);
         auto* browser = top<QEVWebViewController>();
         ASSERT_NE(browser, nullptr) << page.button;
         const QString address = browser->request().url.toString();

@@ -226,7 +226,7 @@ TEST_F(PersonalPageEndToEndTest, ANameOpensThePageACommentThereIsHeardAndReadInT
                      &spyContext, [&](qint16 command) { replies << command; });
     QEVTableViewCell* noticeRow = list->table()->cellForRowAtIndexPath({0, 0});
     ASSERT_NE(noticeRow, nullptr);
-    QTest::mouseClick(noticeRow, Qt::LeftButton, {}, noticeRow->rect().center());
+    tap(noticeRow, noticeRow->rect().center());
     QCoreApplication::processEvents();
     auto* detail = top<QEVTopicMsgDetailViewController>();
     ASSERT_NE(detail, nullptr);
@@ -343,7 +343,7 @@ TEST_F(PersonalPageEndToEndTest, ANewCoverShowsAtOnceAndARefusedOneGivesWayToThe
         // "我的空间" from the me tab.
         auto* shell = qobject_cast<QEVTabBarController*>(m_delegate->rootViewController());
         QEVTabBar* bar = shell->tabBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(kMeTab).center());
+        tap(bar, bar->tabRect(kMeTab).center());
         auto* stack =
             qobject_cast<QEVNavigationViewController*>(shell->viewControllers().value(kMeTab));
         ASSERT_NE(stack, nullptr);
@@ -351,7 +351,7 @@ TEST_F(PersonalPageEndToEndTest, ANewCoverShowsAtOnceAndARefusedOneGivesWayToThe
         ASSERT_NE(me, nullptr);
         QEVTableViewCell* entry = me->table()->cellForRowAtIndexPath({1, 0});
         ASSERT_NE(entry, nullptr);
-        QTest::mouseClick(entry, Qt::LeftButton, {}, entry->rect().center());
+        tap(entry, entry->rect().center());
         auto* page = qobject_cast<QEVUserPageViewController*>(stack->topViewController());
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(page->title(), QStringLiteral("我的空间"));
@@ -367,7 +367,7 @@ TEST_F(PersonalPageEndToEndTest, ANewCoverShowsAtOnceAndARefusedOneGivesWayToThe
         EXPECT_EQ(sheet->title(), QStringLiteral("更换空间封面"));
         const int album = int(sheet->buttonTitles().indexOf(QStringLiteral("手机相册")));
         ASSERT_GE(album, 0);
-        QTest::mouseClick(sheet->buttonAt(album), Qt::LeftButton);
+        tap(sheet->buttonAt(album));
         ASSERT_TRUE(falen::test::pickPicture(page, file));
         ASSERT_TRUE(falen::test::chooseSquare(page, kWaitMs));
         const auto redShown = [&] {
@@ -392,7 +392,7 @@ TEST_F(PersonalPageEndToEndTest, ANewCoverShowsAtOnceAndARefusedOneGivesWayToThe
             QCoreApplication::processEvents();
             entry = me->table()->cellForRowAtIndexPath({1, 0});
             ASSERT_NE(entry, nullptr);
-            QTest::mouseClick(entry, Qt::LeftButton, {}, entry->rect().center());
+            tap(entry, entry->rect().center());
             auto* again = qobject_cast<QEVUserPageViewController*>(stack->topViewController());
             ASSERT_NE(again, nullptr);
             ASSERT_NE(again, page);

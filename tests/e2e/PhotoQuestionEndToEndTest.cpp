@@ -121,8 +121,7 @@ protected:
                 },
                 kWaitMs))
             return nullptr;
-        QTest::mouseClick(engine->engineView()->focusProxy(), Qt::LeftButton, {},
-                          QPoint(centre[0].toInt(), centre[1].toInt()));
+        tap(engine->engineView()->focusProxy(), QPoint(centre[0].toInt(), centre[1].toInt()));
         QEVMENLIOPhotoAnswerViewController* entry = nullptr;
         QTest::qWaitFor(
             [&] {
@@ -139,7 +138,7 @@ protected:
     }
     //! Photo button, shot with the fake camera, finish on the crop screen.
     void photograph(QEVMENLIOPhotoAnswerViewController* entry, bool shoot = true) {
-        QTest::mouseClick(entry->photoButton(), Qt::LeftButton);
+        tap(entry->photoButton());
         settle();
         auto* stack = qobject_cast<QEVNavigationViewController*>(entry->presentedViewController());
         ASSERT_NE(stack, nullptr);
@@ -149,12 +148,12 @@ protected:
         QEVImagePickerCameraMaskView* mask = camera->cameraMaskView();
         screenshot(QStringLiteral("photoanswer-e2e-camera.png"));
         if (!shoot) {
-            QTest::mouseClick(mask, Qt::LeftButton, {}, mask->buttonCentre(mask->cancelBtn()));
+            tap(mask, mask->buttonCentre(mask->cancelBtn()));
             settle();
             flushDeletes();
             return;
         }
-        QTest::mouseClick(mask, Qt::LeftButton, {}, mask->buttonCentre(mask->cameraBtn()));
+        tap(mask, mask->buttonCentre(mask->cameraBtn()));
         ASSERT_TRUE(m_platform->camera->finish(homework({1600, 1200})));
         settle();
         auto* crop =
@@ -162,7 +161,7 @@ protected:
         ASSERT_NE(crop, nullptr);
         screenshot(QStringLiteral("photoanswer-e2e-crop.png"));
         QEVImagePickerTurnedPanel* footer = crop->footerView();
-        QTest::mouseClick(footer, Qt::LeftButton, {}, footer->buttonCentre(2));
+        tap(footer, footer->buttonCentre(2));
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 settle();
@@ -237,7 +236,7 @@ TEST_F(PhotoQuestionEndToEndTest, FromTheStudyTabThroughTheCameraToTheAnswerAndT
     // Back to the entry screen, then the history: the new question on top of the fixture's.
     detail->goBack();
     settle();
-    QTest::mouseClick(entry->QuestionHistoryButton(), Qt::LeftButton);
+    tap(entry->QuestionHistoryButton());
     settle();
     auto* list = qobject_cast<QEVMENLIOPhotoAnswerListViewController*>(topOf(entry));
     ASSERT_NE(list, nullptr);

@@ -85,7 +85,7 @@ protected:
         QEVTableViewCell* row = me->table()->cellForRowAtIndexPath({2, 0});
         if (!row)
             return nullptr;
-        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(100, row->height() / 2));
+        tap(row, QPoint(100, row->height() / 2));
         m_animations->runPending();
         settle();
         auto* settings = qobject_cast<QEVSettingViewController*>(top());
@@ -102,7 +102,7 @@ protected:
     {
         QEVTableViewCell* cell = screen->table()->cellForRowAtIndexPath({section, row});
         ASSERT_NE(cell, nullptr);
-        QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(100, cell->height() / 2));
+        tap(cell, QPoint(100, cell->height() / 2));
         m_animations->runPending();
         settle();
     }
@@ -111,17 +111,19 @@ protected:
     {
         QWidget* back = m_stack->navigationBar()->leftWidget();
         ASSERT_NE(back, nullptr);
-        QTest::mouseClick(back, Qt::LeftButton, {}, back->rect().center());
+        tap(back, back->rect().center());
         m_animations->runPending();
         settle();
     }
     void swipeBack()
     {
         QWidget* screen = top();
-        QTest::mousePress(screen, Qt::LeftButton, {}, QPoint(10, 300));
+        falen::test::WindowPointer finger(screen);
+        const QPoint start = finger.pointOf(screen, QPoint(10, 300));
+        finger.press(start);
         for (int x : {40, 80, 120, 160})
-            QTest::mouseMove(screen, QPoint(x - m_stack->x(), 300));
-        QTest::mouseRelease(screen, Qt::LeftButton, {}, QPoint(160 - m_stack->x(), 300));
+            finger.move(QPoint(x, start.y()));
+        finger.release(QPoint(160, start.y()));
         m_animations->runPending();
         settle();
     }
@@ -137,7 +139,7 @@ protected:
     }
     void tapSheetButton(QEVActionSheet* sheet, int index)
     {
-        QTest::mouseClick(sheet->buttonAt(index), Qt::LeftButton);
+        tap(sheet->buttonAt(index));
         m_animations->runPending();
         settle();
     }
@@ -183,7 +185,7 @@ TEST_F(SettingsEndToEndTest, ResetAsksFirstThenSignsOutAndLeavesNoDatabaseBehind
     EXPECT_EQ(alert->buttonTitles(), (QStringList{"取消", "确认"}));
     EXPECT_TRUE(window()->grab().save(screenshotDirectory() + "/settings-reset-alert.png"));
     // "取消" changes nothing.
-    QTest::mouseClick(alert->buttonAt(0), Qt::LeftButton);
+    tap(alert->buttonAt(0));
     settle();
     EXPECT_TRUE(m_delegate->isMainPageRoot());
     EXPECT_TRUE(QEVMessageHandler::handler()->isConnected());
@@ -193,7 +195,7 @@ TEST_F(SettingsEndToEndTest, ResetAsksFirstThenSignsOutAndLeavesNoDatabaseBehind
     tapRow(general, 1, 0);
     alert = shownAlert();
     ASSERT_NE(alert, nullptr);
-    QTest::mouseClick(alert->buttonAt(1), Qt::LeftButton);
+    tap(alert->buttonAt(1));
     settle();
     EXPECT_NE(signInScreen(), nullptr);
     EXPECT_FALSE(QDir(usersFolder()).exists());
@@ -217,7 +219,7 @@ TEST_F(SettingsEndToEndTest, SignOutAsksFirstThenShowsSignInWithTheConnectionClo
     ASSERT_TRUE(signIn());
     QEVSettingViewController* settings = openSettings();
     ASSERT_NE(settings, nullptr);
-    QTest::mouseClick(settings->logoutButton(), Qt::LeftButton);
+    tap(settings->logoutButton());
     settle();
     QEVActionSheet* sheet = shownSheet();
     ASSERT_NE(sheet, nullptr);
@@ -228,7 +230,7 @@ TEST_F(SettingsEndToEndTest, SignOutAsksFirstThenShowsSignInWithTheConnectionClo
     EXPECT_TRUE(QEVMessageHandler::handler()->isConnected());
     EXPECT_TRUE(QEVSetting::sharedSetting()->isAutoLogin());
 
-    QTest::mouseClick(settings->logoutButton(), Qt::LeftButton);
+    tap(settings->logoutButton());
     settle();
     sheet = shownSheet();
     ASSERT_NE(sheet, nullptr);
@@ -258,7 +260,7 @@ TEST_F(SettingsEndToEndTest, ThePeriodReachesTheServiceOnceHoweverItsScreenIsLef
     auto* allDay = qobject_cast<QEVSettingTitleSwitchCell*>(
         period->table()->cellForRowAtIndexPath({0, 0}));
     ASSERT_NE(allDay, nullptr);
-    QTest::mouseClick(allDay->aSwitch(), Qt::LeftButton);
+    tap(allDay->aSwitch());
     settle();
     tapBack();
     ASSERT_EQ(top(), reminders);
@@ -270,7 +272,7 @@ TEST_F(SettingsEndToEndTest, ThePeriodReachesTheServiceOnceHoweverItsScreenIsLef
     ASSERT_NE(period, nullptr);
     allDay = qobject_cast<QEVSettingTitleSwitchCell*>(
         period->table()->cellForRowAtIndexPath({0, 0}));
-    QTest::mouseClick(allDay->aSwitch(), Qt::LeftButton);
+    tap(allDay->aSwitch());
     settle();
     swipeBack();
     ASSERT_EQ(top(), reminders);

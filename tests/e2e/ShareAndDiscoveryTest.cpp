@@ -80,6 +80,7 @@ void addThirdBoard(QJsonObject& fixture)
 
 class ShareAndDiscoveryTest : public EndToEndTest {
 protected:
+    using EndToEndTest::tap;
     void SetUp() override
     {
         AppTest::SetUp();
@@ -128,8 +129,8 @@ protected:
         ASSERT_NE(engine, nullptr);
         QWidget* surface = engine->engineView()->focusProxy();
         ASSERT_NE(surface, nullptr);
-        QTest::mouseClick(surface, Qt::LeftButton, {},
-                          QPoint(centre[0].toInt(), centre[1].toInt()));
+        falen::test::WindowPointer(surface).tap(surface,
+                                                QPoint(centre[0].toInt(), centre[1].toInt()));
     }
     static QString textOf(QEVWebView* view, QObject* context, const QString& id)
     {
@@ -163,8 +164,7 @@ protected:
         QEVWebActionSheet* sheet = window()->findChild<QEVWebActionSheet*>();
         if (!sheet || !sheet->itemButton(QEVShareWebViewController::ShareToForum))
             return nullptr;
-        QTest::mouseClick(sheet->itemButton(QEVShareWebViewController::ShareToForum),
-                          Qt::LeftButton);
+        tap(sheet->itemButton(QEVShareWebViewController::ShareToForum));
         flushDeletes();
         auto* composer = qobject_cast<QEVShareViewController*>(nav->topViewController());
         if (composer)
@@ -175,7 +175,7 @@ protected:
     void chooseBoards(QEVShareViewController* composer, const QList<int>& rows)
     {
         QEVNavigationViewController* nav = composer->navigationController();
-        QTest::mouseClick(composer->table()->cellForRowAtIndexPath({0, 0}), Qt::LeftButton);
+        tap(composer->table()->cellForRowAtIndexPath({0, 0}));
         flushDeletes();
         auto* picker = qobject_cast<QEVShareClassViewController*>(nav->topViewController());
         ASSERT_NE(picker, nullptr);
@@ -183,10 +183,10 @@ protected:
             auto* cell = static_cast<QEVShareClassCell*>(
                 picker->table()->cellForRowAtIndexPath({0, row}));
             ASSERT_NE(cell, nullptr);
-            QTest::mouseClick(cell->selectButton(), Qt::LeftButton);
+            tap(cell->selectButton());
         }
         m_pickerSummary = picker->selectedLabel()->text();
-        QTest::mouseClick(picker->confirmButton(), Qt::LeftButton);
+        tap(picker->confirmButton());
         flushDeletes();
         EXPECT_EQ(nav->topViewController(), composer);
     }
@@ -207,7 +207,7 @@ TEST_F(ShareAndDiscoveryTest, APageSharedToTwoOfThreeBoards)
     EXPECT_EQ(m_pickerSummary, QStringLiteral("一年级(1...等2个班级"));
     EXPECT_EQ(composer->selectedLabel()->text(), QStringLiteral("一年级(1等2个班级"));
 
-    QTest::mouseClick(composer->sendButton(), Qt::LeftButton);
+    tap(composer->sendButton());
     ASSERT_TRUE(QTest::qWaitFor([&] { return shownNote(composer) == QStringLiteral("分享成功"); },
                                 kWaitMs));
     // The service accepted the signature and kept the share as sent.
@@ -323,7 +323,7 @@ TEST_F(ShareAndDiscoveryTest, ARefusedShareKeepsTheComment)
     QEVShareViewController* composer = openComposer(QStringLiteral("报名了"));
     ASSERT_NE(composer, nullptr);
     chooseBoards(composer, {2});
-    QTest::mouseClick(composer->sendButton(), Qt::LeftButton);
+    tap(composer->sendButton());
     ASSERT_TRUE(QTest::qWaitFor([&] { return shownNote(composer) == QStringLiteral("分享失败"); },
                                 kWaitMs));
     EXPECT_EQ(composer->textView()->toPlainText(), QStringLiteral("报名了"));
@@ -337,7 +337,7 @@ TEST_F(ShareAndDiscoveryTest, DiscoveryPortalForAGuest)
     launch();
     auto* screen = qobject_cast<QEVLoginViewController*>(m_delegate->rootViewController());
     ASSERT_NE(screen, nullptr);
-    QTest::mouseClick(screen->visitorButton(), Qt::LeftButton);
+    tap(screen->visitorButton());
     flushDeletes();
     ASSERT_NE(shell(), nullptr);
     tapTab(kFindTab);

@@ -8,6 +8,7 @@
 #include "foundation/platform/QEVRecordingPlatform.h"
 #include "screens/web/QEVWebViewController.h"
 #include "support/TestSupport.h"
+#include "support/WindowPointer.h"
 #include "ui/QEVNavigationViewController.h"
 #include "ui/QEVScriptedWebView.h"
 #include "ui/QEVWebActionSheet.h"
@@ -92,8 +93,8 @@ protected:
         ASSERT_NE(engine, nullptr);
         QWidget* surface = engine->engineView()->focusProxy();
         ASSERT_NE(surface, nullptr);
-        QTest::mouseClick(surface, Qt::LeftButton, {},
-                          QPoint(centre[0].toInt(), centre[1].toInt()));
+        falen::test::WindowPointer(surface).tap(surface,
+                                                QPoint(centre[0].toInt(), centre[1].toInt()));
     }
 
     falen::test::DevServer server;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "foundation/QEVManualTimeline.h"
+#include "ui/QEVLongPressRecognizer.h"
+
 #include <QCoreApplication>
 #include <QPoint>
 #include <QPointer>
@@ -16,6 +19,9 @@ namespace falen::test {
 //! that take a widget only turn its point into a window point.
 class WindowPointer {
 public:
+    //! How long `longPress` holds: past the recognisers' minimum press.
+    static constexpr int kLongPressMsec = QEVLongPressRecognizer::kMinimumPressDurationMsec + 100;
+
     //! The finger on the window that holds `widget` (the widget itself when it is the window).
     explicit WindowPointer(QWidget* widget)
         : m_window(widget ? widget->window() : nullptr)
@@ -62,6 +68,34 @@ public:
         release(point);
     }
     void tap(const QWidget* widget, QPoint at = QPoint(-1, -1)) { tap(pointOf(widget, at)); }
+
+    //! Lets `msec` pass with the finger where it is: on the test's manual timeline when one
+    //! runs (so the timers due fire), else in real time.
+    static void wait(int msec)
+    {
+        if (QEVManualTimeline* timeline = QEVManualTimeline::current())
+            timeline->advance(msec);
+        else
+            QTest::qWait(msec);
+        QCoreApplication::processEvents();
+    }
+
+    //! A press at `point` held still for `msec`; the finger stays down.
+    void hold(QPoint point, int msec = kLongPressMsec)
+    {
+        press(point);
+        wait(msec);
+    }
+    //! A press held still long enough to be a long press, then released where it was.
+    void longPress(QPoint point, int msec = kLongPressMsec)
+    {
+        hold(point, msec);
+        release(point);
+    }
+    void longPress(const QWidget* widget, QPoint at = QPoint(-1, -1))
+    {
+        longPress(pointOf(widget, at));
+    }
 
     //! A pressed finger moved from `from` to `to` in `steps` even moves; it stays down unless
     //! `release` says otherwise.
