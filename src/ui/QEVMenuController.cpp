@@ -2,6 +2,7 @@
 
 #include "ui/QEVAppStyle.h"
 #include "ui/QEVButton.h"
+#include "ui/QEVViewController.h"
 
 #include <QCoreApplication>
 #include <QFontMetricsF>
@@ -18,6 +19,18 @@ constexpr qreal kMargin = 4;
 // The status bar stays free.
 constexpr qreal kTopLimit = 20;
 const QColor kBarColor(30, 30, 30, 235);
+
+// The menu stays on the screen of the view it points at, off the bars above and below it: the
+// nearest screen holding the view, in window coordinates; the window without one.
+QRectF menuArea(QWidget* view, QWidget* window)
+{
+    for (QWidget* widget = view; widget && widget != window; widget = widget->parentWidget()) {
+        if (qobject_cast<QEVViewController*>(widget))
+            return QRectF(widget->mapTo(window, QPoint(0, 0)), QSizeF(widget->size()))
+                .intersected(QRectF(window->rect()));
+    }
+    return QRectF(window->rect());
+}
 
 QPointer<QEVMenuController>& instance()
 {
@@ -151,15 +164,22 @@ QList<QEVButton*> QEVMenuController::itemButtons() const
                : QList<QEVButton*>();
 }
 
-QRectF QEVMenuController::barFrame(const QRectF& target, qreal barWidth, const QSizeF& windowSize,
+QRectF QEVMenuController::barFrame(const QRectF& target, qreal barWidth, const QRectF& area,
                                    bool* arrowUp)
 {
-    const qreal x = qBound(kMargin, target.center().x() - barWidth / 2,
-                           qMax(kMargin, windowSize.width() - kMargin - barWidth));
-    qreal y = target.top() - kArrowHeight - kBarHeight;
-    const bool below = y < kTopLimit;
-    if (below)
-        y = qMin(target.bottom() + kArrowHeight, windowSize.height() - kBarHeight - kMargin);
+    const qreal x = qBound(area.left() + kMargin, target.center().x() - barWidth / 2,
+                           qMax(area.left() + kMargin, area.right() - kMargin - barWidth));
+    const qreal top = qMax(area.top(), kTopLimit);
+    const qreal bottom = area.bottom() - kMargin;
+    const QRectF shown = target.intersected(area).isEmpty() ? target : target.intersected(area);
+    qreal y = shown.top() - kArrowHeight - kBarHeight;
+    const bool below = y < top;
+    if (below) {
+        y = shown.bottom() + kArrowHeight;
+        // A target that fills the area: the bar goes inside it, at the area's top.
+        if (y + kBarHeight > bottom)
+            y = top + kArrowHeight;
+    }
     if (arrowUp)
         *arrowUp = below;
     return QRectF(x, y, barWidth, kBarHeight);
@@ -195,7 +215,7 @@ void QEVMenuController::show()
     }
     const QRectF target(view->mapTo(window, m_targetRect.topLeft()), m_targetRect.size());
     bool arrowUp = false;
-    const QRectF bar = barFrame(target, barWidth, QSizeF(window->size()), &arrowUp);
+    const QRectF bar = barFrame(target, barWidth, menuArea(view, window), &arrowUp);
     const qreal arrowX = qBound(bar.left() + 12, target.center().x(), bar.right() - 12) - bar.left();
     auto* barView = new MenuBar(overlay, arrowUp, arrowX);
     barView->setGeometry(QRectF(bar.left(), arrowUp ? bar.top() - kArrowHeight : bar.top(),

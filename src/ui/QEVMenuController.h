@@ -45,10 +45,11 @@ public:
     QWidget* menuView() const;
     QList<QEVButton*> itemButtons() const;
 
-    //! Where the bar goes in a window of `windowSize` for a target rectangle in window
-    //! coordinates and a bar of `barWidth`: above the target, or below it when there is no room
-    //! above; kept inside the window. `arrowUp` tells which way the arrow points.
-    static QRectF barFrame(const QRectF& target, qreal barWidth, const QSizeF& windowSize,
+    //! Where a bar of `barWidth` goes for a target rectangle, both in window coordinates, within
+    //! `area` (the screen the target is on) and below the status bar: above the target's shown
+    //! part, or below it when there is no room above, or inside at the area's top when the
+    //! target fills it. `arrowUp` tells which way the arrow points.
+    static QRectF barFrame(const QRectF& target, qreal barWidth, const QRectF& area,
                            bool* arrowUp);
 
 Q_SIGNALS:

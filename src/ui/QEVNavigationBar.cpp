@@ -34,7 +34,7 @@ void QEVNavigationBar::release(QPointer<QWidget>& widget, QEVBarButtonItem* item
 void QEVNavigationBar::setItems(const QString& title, QEVBarButtonItem* left,
     QEVBarButtonItem* right)
 {
-    m_title->setText(title);
+    m_titleText = title;
     release(m_leftWidget, m_leftItem);
     release(m_rightWidget, m_rightItem);
     m_leftItem = left;
@@ -53,6 +53,11 @@ void QEVNavigationBar::setItems(const QString& title, QEVBarButtonItem* left,
 }
 
 QString QEVNavigationBar::title() const
+{
+    return m_titleText;
+}
+
+QString QEVNavigationBar::shownTitle() const
 {
     return m_title->text();
 }
@@ -75,7 +80,12 @@ void QEVNavigationBar::layoutItems()
             barTop + (kBarHeight - size.height()) / 2, size.width(), size.height());
         sideWidth = std::max(sideWidth, 10 + size.width() + 4);
     }
-    m_title->setGeometry(sideWidth, barTop, std::max(0, width() - 2 * sideWidth), kBarHeight);
+    const int titleWidth = std::max(0, width() - 2 * sideWidth);
+    m_title->setGeometry(sideWidth, barTop, titleWidth, kBarHeight);
+    // A title longer than the room between the items ends in "…" instead of being cut at both
+    // ends, where it reads as running under them.
+    m_title->setText(
+        m_title->fontMetrics().elidedText(m_titleText, Qt::ElideRight, titleWidth));
 }
 
 void QEVNavigationBar::paintEvent(QPaintEvent*)

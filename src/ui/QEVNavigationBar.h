@@ -18,7 +18,9 @@ public:
     explicit QEVNavigationBar(QWidget* parent = nullptr);
 
     void setItems(const QString& title, QEVBarButtonItem* left, QEVBarButtonItem* right);
+    //! The whole title; the bar shows it cut with "…" when it is longer than its room.
     QString title() const;
+    QString shownTitle() const;
     QWidget* leftWidget() const { return m_leftWidget; }
     QWidget* rightWidget() const { return m_rightWidget; }
 
@@ -30,6 +32,7 @@ private:
     void layoutItems();
     void release(QPointer<QWidget>& widget, QEVBarButtonItem* item);
     QLabel* m_title;
+    QString m_titleText;
     QPointer<QEVBarButtonItem> m_leftItem;
     QPointer<QEVBarButtonItem> m_rightItem;
     QPointer<QWidget> m_leftWidget;

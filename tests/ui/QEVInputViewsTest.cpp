@@ -1,5 +1,6 @@
 // The shared edit menu, the growing text field and the input bar.
 #include "UiTestSupport.h"
+#include "support/WindowPointer.h"
 
 #include "ui/QEVButton.h"
 #include "ui/QEVGrowingTextView.h"
@@ -48,7 +49,7 @@ TEST_F(MenuControllerTest, AnItemHidesTheMenuThenRuns)
     // Above the target, pointing down at it.
     const QRect bar = menu()->menuView()->geometry();
     EXPECT_LE(bar.bottom(), 300);
-    QTest::mouseClick(items.at(1), Qt::LeftButton);
+    falen::test::WindowPointer(items.at(1)).tap(items.at(1));
     EXPECT_EQ(ran, QStringList{QStringLiteral("delete, menu shown: 0")});
     EXPECT_EQ(hidden.size(), 1);
 }
@@ -61,10 +62,7 @@ TEST_F(MenuControllerTest, ATapElsewhereOrTheTargetGoingAwayHidesIt)
     menu()->setMenuItems({{QStringLiteral("删除"), [] {}}});
     menu()->setTargetRect(QRectF(target->rect()), target.get());
     menu()->setMenuVisible(true);
-    const QPoint elsewhere(300, 600);
-    QWidget* under = window->childAt(elsewhere);
-    ASSERT_NE(under, nullptr);
-    QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(window.get(), elsewhere));
+    falen::test::WindowPointer(window.get()).tap(QPoint(300, 600));
     EXPECT_FALSE(menu()->isMenuVisible());
     EXPECT_EQ(hidden.size(), 1);
     menu()->setMenuVisible(true);
@@ -78,7 +76,7 @@ TEST_F(MenuControllerTest, ATapElsewhereOrTheTargetGoingAwayHidesIt)
 TEST(QEVMenuControllerLayoutTest, BarGoesAboveItsTargetOrBelowWithoutRoom)
 {
     bool up = true;
-    const QSizeF window(375, 667);
+    const QRectF window(0, 0, 375, 667);
     EXPECT_EQ(QEVMenuController::barFrame(QRectF(100, 300, 100, 40), 120, window, &up),
               QRectF(90, 256, 120, 36));
     EXPECT_FALSE(up);
@@ -88,6 +86,16 @@ TEST(QEVMenuControllerLayoutTest, BarGoesAboveItsTargetOrBelowWithoutRoom)
     // Kept inside the window's sides.
     EXPECT_EQ(QEVMenuController::barFrame(QRectF(0, 300, 20, 40), 120, window, &up).left(), 4);
     EXPECT_EQ(QEVMenuController::barFrame(QRectF(360, 300, 15, 40), 120, window, &up).right(), 371);
+
+    // On a screen under a navigation bar the bar stays off the title: below a text at the
+    // screen's top, and inside a text taller than the screen.
+    const QRectF screen(0, 64, 375, 603);
+    EXPECT_EQ(QEVMenuController::barFrame(QRectF(10, 74, 355, 300), 60, screen, &up),
+              QRectF(157.5, 382, 60, 36));
+    EXPECT_TRUE(up);
+    EXPECT_EQ(QEVMenuController::barFrame(QRectF(10, 74, 355, 2000), 60, screen, &up),
+              QRectF(157.5, 72, 60, 36));
+    EXPECT_TRUE(up);
 }
 
 TEST(QEVInputBarViewTest, ChatCommentAndEmptyBars)

@@ -8,6 +8,8 @@
 #include "ui/QEVZoomingPageView.h"
 #include "ui/UtilsUI.h"
 
+#include <QPainter>
+
 #include <algorithm>
 
 namespace {
@@ -40,10 +42,6 @@ QEVBarButtonItem* QEVPostImagePreViewController::rightBarButtonItem()
 void QEVPostImagePreViewController::viewDidLoad()
 {
     QEVViewController::viewDidLoad();
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Qt::black);
-    setPalette(palette);
 
     m_scrollView = new QEVPagingScrollView(this);
     m_scrollView->setPageFactory([] { return new QEVZoomingPageView(1.0); });
@@ -63,6 +61,11 @@ void QEVPostImagePreViewController::viewDidLoad()
     m_scrollView->show();
     m_pageControl->show();
     showImages();
+}
+
+void QEVPostImagePreViewController::paintEvent(QPaintEvent*)
+{
+    QPainter(this).fillRect(rect(), Qt::black);
 }
 
 void QEVPostImagePreViewController::resizeEvent(QResizeEvent* event)

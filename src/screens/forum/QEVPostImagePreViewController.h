@@ -43,6 +43,8 @@ Q_SIGNALS:
 protected:
     void viewDidLoad() override;
     void resizeEvent(QResizeEvent* event) override;
+    //! Black behind the pictures (the base screen paints its grey).
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void showImages();

@@ -41,6 +41,16 @@ QWidget* solid(QWidget* parent, const QRectF& frame, const QColor& color)
     return view;
 }
 
+// The picture's shape in one colour.
+QPixmap tinted(const QPixmap& picture, const QColor& color)
+{
+    QPixmap out = picture;
+    QPainter painter(&out);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(out.rect(), color);
+    return out;
+}
+
 struct LabelStyle {
     QFont font;
     QColor color;
@@ -166,7 +176,10 @@ void QEVNewsCardView::build()
         auto* arrow = new QEVImageView(this);
         arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
         arrow->setContentMode(QEVImageView::ContentMode::AspectFit);
-        arrow->setImage(QEVImages::named(QStringLiteral("AlbumTimeLineTipArrow")));
+        // The arrow's picture is drawn white for dark bars; on the white card it takes the
+        // card's grey.
+        arrow->setImage(tinted(QEVImages::named(QStringLiteral("AlbumTimeLineTipArrow")),
+                               kTextGrey));
         arrow->setGeometry(frameOf(card.arrow));
     }
     const QPixmap highlight =

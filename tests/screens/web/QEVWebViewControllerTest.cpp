@@ -5,8 +5,10 @@
 #include "foundation/QEVUserToken.h"
 #include "foundation/platform/QEVPlatform.h"
 #include "ui/QEVAlertView.h"
+#include "ui/QEVNavigationBar.h"
 #include "ui/QEVWebLoadingView.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -222,10 +224,24 @@ TEST_F(WebViewControllerTest, BackGoesThroughThePageThenCloseLeaves)
     EXPECT_TRUE(web->closeButton()->isHidden());
     EXPECT_EQ(web->navigationLeftItem()->customView()->width(), 60);
 
+    // A long page title stays off "关闭": it ends in "…" before the buttons.
+    QEVScriptedWebView::Page longTitle;
+    longTitle.title = QStringLiteral("二〇二六年秋季学期家长开放日活动安排与报名须知");
+    page->setPage(portal(QStringLiteral("/b")), longTitle);
     page->tapLink(portal(QStringLiteral("/b")));
+    page->finishLoad();
+    settle();
     EXPECT_FALSE(web->closeButton()->isHidden());
     EXPECT_EQ(web->closeButton()->text(), QStringLiteral("关闭"));
     EXPECT_EQ(web->navigationLeftItem()->customView()->width(), 120);
+    QEVNavigationBar* bar = nav->navigationBar();
+    EXPECT_EQ(bar->title(), longTitle.title);
+    EXPECT_TRUE(bar->shownTitle().endsWith(QChar(0x2026)));
+    auto* shown = bar->findChild<QLabel*>();
+    ASSERT_NE(shown, nullptr);
+    const QFontMetrics metrics(shown->font());
+    const int textLeft = shown->geometry().center().x() - metrics.horizontalAdvance(shown->text()) / 2;
+    EXPECT_GT(textLeft, web->closeButton()->mapTo(bar, QPoint(0, 0)).x() + 60);
     web->backButton()->click();
     EXPECT_EQ(page->currentURL(), portal(QStringLiteral("/a")));
     EXPECT_EQ(page->decisions.constLast().first.type, QEVWebNavigationType::BackForward);
