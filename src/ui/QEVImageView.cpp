@@ -27,6 +27,16 @@ void QEVImageView::setCornerRadius(qreal radius)
     update();
 }
 
+bool QEVImageView::isUserInteractionEnabled() const
+{
+    return !testAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void QEVImageView::setUserInteractionEnabled(bool enabled)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents, !enabled);
+}
+
 QRectF QEVImageView::imageRect(const QSizeF& imageSize, const QRectF& bounds, ContentMode mode)
 {
     if (mode == ContentMode::ScaleToFill || imageSize.isEmpty() || bounds.isEmpty())

@@ -4,7 +4,9 @@
 #include <QWidget>
 
 //! A picture in a frame: filled keeping its proportions and cut at the frame (the avatars'
-//! look), fitted inside, or stretched; with optional rounded corners.
+//! look), fitted inside, or stretched; with optional rounded corners. Like the phone's image
+//! views it lets touches through to what lies below, unless a host that reacts to touches on the
+//! picture itself turns user interaction on.
 class QEVImageView : public QWidget {
     Q_OBJECT
 public:
@@ -18,6 +20,9 @@ public:
     void setContentMode(ContentMode mode);
     qreal cornerRadius() const { return m_cornerRadius; }
     void setCornerRadius(qreal radius);
+    bool isUserInteractionEnabled() const;
+    //! On: presses land on the picture (and its taps and long presses can be watched there).
+    void setUserInteractionEnabled(bool enabled);
 
     //! Where the picture is drawn in a frame of `bounds` (may reach outside it for AspectFill).
     static QRectF imageRect(const QSizeF& imageSize, const QRectF& bounds, ContentMode mode);

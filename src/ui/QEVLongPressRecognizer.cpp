@@ -45,26 +45,55 @@ protected:
         if (!watched->isWidgetType() || m_byView.isEmpty())
             return false;
         const auto* mouse = static_cast<const QMouseEvent*>(event);
+        // A recogniser's news may drop recognisers: work on copies, each checked alive.
+        QList<QPointer<QEVLongPressRecognizer>> offered;
         for (QWidget* widget = static_cast<QWidget*>(watched); widget;
              widget = widget->parentWidget()) {
             const auto it = m_byView.constFind(widget);
             if (it == m_byView.cend())
                 continue;
-            // A recogniser's news may drop recognisers: work on a copy, each checked alive.
             QList<QPointer<QEVLongPressRecognizer>> recognizers;
             for (QEVLongPressRecognizer* recognizer : *it)
                 recognizers << recognizer;
             for (const auto& recognizer : recognizers) {
-                if (recognizer && recognizer->handleMouse(type, mouse))
+                if (!recognizer)
+                    continue;
+                offered << recognizer;
+                if (recognizer->handleMouse(type, mouse))
                     return true;
+                if (recognizer && recognizer->m_pressed && !m_pressed.contains(recognizer))
+                    m_pressed << recognizer;
             }
         }
+        // Once a press is under way its moves and release go where Qt sends them: to the widget
+        // that took the press (a table), or, when a list starts scrolling, as the release that
+        // cancels the press to the widget pressed. Pressed recognisers hear of them wherever
+        // they land, so a drag or a scroll is never mistaken for a long press.
+        if (type == QEvent::MouseButtonPress)
+            return false;
+        const QList<QPointer<QEVLongPressRecognizer>> pressed = m_pressed;
+        for (const auto& recognizer : pressed) {
+            if (recognizer && !offered.contains(recognizer)
+                && recognizer->handleMouse(type, mouse)) {
+                prunePressed();
+                return true;
+            }
+        }
+        prunePressed();
         return false;
     }
 
 private:
     using QObject::QObject;
+    void prunePressed()
+    {
+        m_pressed.removeIf([](const QPointer<QEVLongPressRecognizer>& recognizer) {
+            return !recognizer || !recognizer->m_pressed;
+        });
+    }
     QHash<QWidget*, QList<QEVLongPressRecognizer*>> m_byView;
+    //! Recognisers between their press and its release or cancellation.
+    QList<QPointer<QEVLongPressRecognizer>> m_pressed;
 };
 
 QEVLongPressRecognizer::QEVLongPressRecognizer(QWidget* view)

@@ -142,9 +142,12 @@ bool QEVScrollView::eventFilter(QObject* watched, QEvent* event)
     if (!widget || m_cancelling || (widget != this && !isAncestorOf(widget)))
         return false;
     auto* mouse = static_cast<QMouseEvent*>(event);
-    if (event == m_lastEvent && mouse->timestamp() == m_lastTimestamp && int(type) == m_lastType)
+    // An event a child ignored comes again, as a copy, for each parent it passes on its way up:
+    // the press belongs to the widget it reached first.
+    if (mouse->timestamp() == m_lastTimestamp && int(type) == m_lastType
+        && mouse->globalPosition() == m_lastGlobalPos)
         return m_drag == Drag::Vertical || m_drag == Drag::Horizontal || m_drag == Drag::Ignored;
-    m_lastEvent = event;
+    m_lastGlobalPos = mouse->globalPosition();
     m_lastTimestamp = mouse->timestamp();
     m_lastType = int(type);
     return handleMouse(widget, mouse);

@@ -93,7 +93,7 @@ private:
     QPointF m_pressPos;
     qreal m_pressOffsetY = 0;
     QPointer<QWidget> m_pressReceiver;
-    const QEvent* m_lastEvent = nullptr;
+    QPointF m_lastGlobalPos;
     quint64 m_lastTimestamp = 0;
     int m_lastType = 0;
     int m_settleGeneration = 0;

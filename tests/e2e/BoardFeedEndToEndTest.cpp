@@ -16,6 +16,7 @@
 #include "screens/app/QEVLoginViewController.h"
 #include "screens/forum/QEVBlankClassCirleViewController.h"
 #include "screens/forum/QEVClassViewController.h"
+#include "screens/forum/QEVGirdImageView.h"
 #include "screens/forum/QEVPostTopicViewController.h"
 #include "screens/forum/QEVShowContentViewController.h"
 #include "screens/forum/QEVTopicActionsController.h"
@@ -25,6 +26,9 @@
 #include "screens/forum/QEVTopicListDataSource.h"
 #include "screens/forum/QEVTopicListViewController.h"
 #include "screens/forum/QEVTopicShareView.h"
+#include "screens/forum/QEVUserPageViewController.h"
+#include "screens/media/QEVPhoto.h"
+#include "screens/media/QEVPhotoBrowserController.h"
 #include "screens/web/QEVWebViewController.h"
 #include "support/TestSupport.h"
 #include "ui/QEVActionSheet.h"
@@ -39,6 +43,8 @@
 #include "ui/QEVMenuController.h"
 #include "ui/QEVNavigationViewController.h"
 #include "ui/QEVNoticeView.h"
+#include "ui/QEVPageControl.h"
+#include "ui/QEVPagingScrollView.h"
 #include "ui/QEVProgressHUD.h"
 #include "ui/QEVTabBarController.h"
 #include "ui/QEVTableView.h"
@@ -46,6 +52,7 @@
 #include "store/QEVSQLiteHandler.h"
 #include "connection/QEVMessageHandler.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -59,6 +66,7 @@
 using falen::devserver::test::RawClient;
 using falen::devserver::test::ask;
 using falen::test::EndToEndTest;
+using falen::test::WindowPointer;
 using falen::test::flushDeletes;
 using falen::test::shownNote;
 using falen::test::typeText;
@@ -447,18 +455,103 @@ TEST_F(BoardFeedEndToEndTest, LikeCommentAnswerAndDeleteThroughTheRows)
     ASSERT_NE(fullText, nullptr);
     saveScreenshot(QStringLiteral("board-feed-full-text.png"));
     QGuiApplication::clipboard()->clear();
-    QEVContentLabel* label = fullText->label();
-    QWidget* pressed = label->childAt(QPoint(4, 4));
-    ASSERT_NE(pressed, nullptr);
-    const QPoint at = pressed->mapFrom(label, QPoint(4, 4));
-    QTest::mousePress(pressed, Qt::LeftButton, {}, at);
-    m_timeline->advance(QEVLongPressRecognizer::kMinimumPressDurationMsec + 100);
-    QTest::mouseRelease(pressed, Qt::LeftButton, {}, at);
+    longPress(fullText->label(), QPoint(4, 4));
     QEVMenuController* menu = QEVMenuController::sharedMenuController();
     ASSERT_TRUE(menu->isMenuVisible());
     ASSERT_EQ(menu->itemButtons().size(), 1);
-    menu->itemButtons().first()->click();
+    // The menu stays on the screen, off the bar with the title.
+    EXPECT_GE(menu->menuView()->mapTo(window(), QPoint(0, 0)).y(),
+              fullText->mapTo(window(), QPoint(0, 0)).y());
+    saveScreenshot(QStringLiteral("board-feed-full-text-menu.png"));
+    tap(menu->itemButtons().first());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), kLongText);
+}
+
+// ---- Touches where the finger is
+
+// Pictures, the avatar and the text of a topic react to a finger pressed through the window:
+// a picture opens the browser on itself with the others a swipe away, the avatar opens the
+// author's page, and a slow drag that starts on the text scrolls the feed with no menu.
+TEST_F(BoardFeedEndToEndTest, PicturesTheAvatarAndTheTextAnswerTheFingerWhereItLands)
+{
+    startServer();
+    std::unique_ptr<RawClient> other = neighbour();
+    ASSERT_NE(other, nullptr);
+    QEVForumPublishTopicProtocol post;
+    post.forumId = kBoard;
+    post.text = QStringLiteral("运动会的三张照片");
+    for (const QColor& color : {QColor(Qt::red), QColor(Qt::green), QColor(Qt::blue)}) {
+        QImage picture(240, 180, QImage::Format_RGB32);
+        picture.fill(color);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(picture.save(&buffer, "JPG"));
+        post.image << bytes;
+        post.imageSuffixs << QStringLiteral("jpg");
+    }
+    ASSERT_TRUE(ask(*other, 0x4105, post, 0x4106, false));
+    ASSERT_TRUE(signIn(kDemo));
+    QEVTopicListViewController* feed = openFeed();
+    ASSERT_NE(feed, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return topicWithText(feed, post.text) != nullptr; },
+                                kWaitMs));
+    const auto topic = topicWithText(feed, post.text);
+    ASSERT_EQ(topic->imgUrl.size(), 3);
+
+    // The second picture opens the browser on it; a swipe brings the third.
+    QEVTopicListCell* cell = rowOf(feed, topic->aId);
+    ASSERT_NE(cell, nullptr);
+    ASSERT_NE(cell->girdImageView(), nullptr);
+    tap(cell->girdImageView()->pictureViews().at(1));
+    falen::test::ManualAnimations::runPending();
+    auto* browser = window()->findChild<QEVPhotoBrowserController*>();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->photos().size(), 3);
+    EXPECT_EQ(browser->currentIndex(), 1);
+    EXPECT_EQ(browser->photos().value(1)->imageURL, QUrl(topic->imgUrl.at(1)));
+    m_timeline->advance(QEVPhotoBrowserController::kShowPhotosDelayMsec);
+    EXPECT_EQ(browser->pageControl()->currentPage(), 1);
+    saveScreenshot(QStringLiteral("board-feed-photo-browser.png"));
+    QEVPagingScrollView* pager = browser->scrollView();
+    drag(pager, QPoint(pager->width() - 40, 300), QPoint(40, 300));
+    falen::test::ManualAnimations::runPending();
+    EXPECT_EQ(browser->pageControl()->currentPage(), 2);
+    // A single tap closes it.
+    const QPointer<QEVPhotoBrowserController> shown = browser;
+    tap(pager, QPoint(pager->width() / 2, 300));
+    m_timeline->advance(1000);
+    falen::test::ManualAnimations::runPending();
+    flushDeletes();
+    EXPECT_TRUE(!shown || !shown->isVisible());
+
+    // A slow drag from the text: the feed scrolls, and no menu comes however long it takes.
+    cell = rowOf(feed, topic->aId);
+    ASSERT_NE(cell, nullptr);
+    QEVContentLabel* text = cell->contentLabel();
+    ASSERT_NE(text, nullptr);
+    const qreal offset = feed->table()->contentOffset().y();
+    WindowPointer finger(window());
+    const QPoint start = finger.pointOf(text, QPoint(10, text->height() / 2));
+    finger.press(start);
+    for (int step = 1; step <= 8; ++step) {
+        finger.move(start - QPoint(0, 10 * step));
+        WindowPointer::wait(150);
+    }
+    EXPECT_GT(feed->table()->contentOffset().y(), offset);
+    EXPECT_FALSE(QEVMenuController::sharedMenuController()->isMenuVisible());
+    finger.release(start - QPoint(0, 80));
+    m_timeline->advance(1000);
+    EXPECT_FALSE(QEVMenuController::sharedMenuController()->isMenuVisible());
+    EXPECT_FALSE(text->isHighlighted());
+
+    // The avatar opens the author's page.
+    cell = rowOf(feed, topic->aId);
+    ASSERT_NE(cell, nullptr);
+    tap(cell->avatarImageView());
+    auto* page = qobject_cast<QEVUserPageViewController*>(classStack()->topViewController());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->userId(), kNeighbour);
 }
 
 // ---- A manager's choices

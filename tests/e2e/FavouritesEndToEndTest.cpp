@@ -132,18 +132,12 @@ protected:
         }, 10000);
         return found;
     }
-    void longPress(QWidget* widget, QPoint at)
-    {
-        QTest::mousePress(widget, Qt::LeftButton, {}, at);
-        m_timeline->advance(QEVLongPressRecognizer::kMinimumPressDurationMsec);
-        QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
-    }
-    static bool chooseMenuItem(const QString& title)
+    bool chooseMenuItem(const QString& title)
     {
         QEVMenuController* menu = QEVMenuController::sharedMenuController();
         for (qsizetype i = 0; i < menu->menuItems().size(); ++i) {
             if (menu->menuItems().at(i).title == title && i < menu->itemButtons().size()) {
-                QTest::mouseClick(menu->itemButtons().at(i), Qt::LeftButton);
+                tap(menu->itemButtons().at(i));
                 return true;
             }
         }
@@ -167,7 +161,7 @@ protected:
         QEVTableViewCell* row = me->table()->cellForRowAtIndexPath({1, 1});
         if (!row)
             return nullptr;
-        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(100, row->height() / 2));
+        tap(row, QPoint(100, row->height() / 2));
         m_animations->runPending();
         settle();
         return qobject_cast<QEVFavoriteViewController*>(m_meStack->topViewController());
@@ -180,13 +174,13 @@ protected:
     {
         QEVTableViewCell* cell = table->cellForRowAtIndexPath({0, row});
         ASSERT_NE(cell, nullptr);
-        QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(100, cell->height() / 2));
+        tap(cell, QPoint(100, cell->height() / 2));
         m_animations->runPending();
         settle();
     }
     void tapRightItem()
     {
-        QTest::mouseClick(m_meStack->navigationBar()->rightWidget(), Qt::LeftButton);
+        tap(m_meStack->navigationBar()->rightWidget());
         settle();
     }
     void confirmDeletion()
@@ -195,7 +189,7 @@ protected:
         const auto alerts = QEVAlertView::visibleAlerts();
         ASSERT_FALSE(alerts.isEmpty());
         EXPECT_EQ(alerts.last()->title(), QStringLiteral("删除收藏"));
-        QTest::mouseClick(alerts.last()->buttonAt(1), Qt::LeftButton);
+        tap(alerts.last()->buttonAt(1));
         settle();
     }
     //! Saves the quoted text and the plain topic's picture from the feed.

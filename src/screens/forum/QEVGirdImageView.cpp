@@ -113,6 +113,7 @@ void QEVGirdImageView::setThumbImageURLs(const QStringList& thumbURLs, const QSt
     const QPixmap placeholder = QEVImages::named(QStringLiteral("Thumb_Placeholder"));
     for (int i = 0; i < count; ++i) {
         QEVImageView* view = addPicture(frames.at(i));
+        view->setUserInteractionEnabled(true);
         view->setProperty("tag", kTagBase + i);
         view->installEventFilter(this);
         QEVImageLoader::shared()->setImage(view, QUrl(thumbnails.at(i)), placeholder);

@@ -360,6 +360,7 @@ void QEVTopicListCell::build()
     m_avatarImageView = new QEVImageView(content);
     m_avatarImageView->setGeometry(10, 20, 40, 40);
     m_avatarImageView->setContentMode(QEVImageView::ContentMode::AspectFill);
+    m_avatarImageView->setUserInteractionEnabled(true);
     m_avatarImageView->installEventFilter(this);
 
     m_titleLabel = new QLabel(content);

@@ -1,8 +1,10 @@
 // Real topic rows offscreen: what taps, long presses and the folds report, the picture grid
 // opening the browser, the cards, the like-and-comment bar, and screenshots of the row's looks.
 #include "ui/UiTestSupport.h"
+#include "support/WindowPointer.h"
 
 #include "entity/QEVForumTopic.h"
+#include "foundation/QEVEnvironment.h"
 #include "foundation/QEVManualTimeline.h"
 #include "foundation/QEVTextMeasurer.h"
 #include "foundation/Utils.h"
@@ -29,6 +31,7 @@
 #include "ui/QEVMessageLable.h"
 #include "ui/XButton.h"
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
@@ -124,11 +127,14 @@ protected:
         cell->show();
         return cell;
     }
-    void longPress(QWidget* widget, QPoint at = QPoint(5, 5))
+    //! A finger on the window at that point of `widget` (its middle unless `at` says where).
+    static void tap(QWidget* widget, QPoint at = QPoint(-1, -1))
     {
-        QTest::mousePress(widget, Qt::LeftButton, {}, at);
-        timeline.advance(QEVLongPressRecognizer::kMinimumPressDurationMsec);
-        QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
+        falen::test::WindowPointer(widget).tap(widget, at);
+    }
+    static void longPress(QWidget* widget, QPoint at = QPoint(5, 5))
+    {
+        falen::test::WindowPointer(widget).longPress(widget, at);
     }
 
     bool fakeMeasurer = true;
@@ -143,7 +149,7 @@ TEST_F(TopicRowTest, ShowAllUnfoldsAndReportsTheFoldAndCollapseFoldsBack)
     EXPECT_EQ(folded->contentFoldButton()->text(), QStringLiteral("显示全文"));
     EXPECT_EQ(folded->contentLabel()->numberOfLines(), 6);
     QSignalSpy folds(folded, &QEVTopicListCell::didClickedFoldTopic);
-    QTest::mouseClick(folded->contentFoldButton(), Qt::LeftButton);
+    tap(folded->contentFoldButton());
     ASSERT_EQ(folds.size(), 1);
     EXPECT_EQ(folds.at(0).at(0).value<std::shared_ptr<QEVForumTopic>>(), topic);
     EXPECT_EQ(topic->contentFoldType, 2);
@@ -154,7 +160,7 @@ TEST_F(TopicRowTest, ShowAllUnfoldsAndReportsTheFoldAndCollapseFoldsBack)
     EXPECT_EQ(unfolded->contentLabel()->numberOfLines(), 0);
     EXPECT_GT(unfolded->height(), folded->height());
     QSignalSpy again(unfolded, &QEVTopicListCell::didClickedFoldTopic);
-    QTest::mouseClick(unfolded->contentFoldButton(), Qt::LeftButton);
+    tap(unfolded->contentFoldButton());
     EXPECT_EQ(again.size(), 1);
     EXPECT_EQ(topic->contentFoldType, 1);
 }
@@ -165,7 +171,7 @@ TEST_F(TopicRowTest, AFoldStateOtherThanFoldedOrUnfoldedIsNeverToggled)
     topic->contentFoldType = 0;
     QEVTopicListCell* cell = cellFor(topic);
     QSignalSpy folds(cell, &QEVTopicListCell::didClickedFoldTopic);
-    QTest::mouseClick(cell->contentFoldButton(), Qt::LeftButton);
+    tap(cell->contentFoldButton());
     EXPECT_EQ(folds.size(), 0);
     EXPECT_EQ(topic->contentFoldType, 0);
 }
@@ -180,7 +186,7 @@ TEST_F(TopicRowTest, AClippedLongTextOpensWholeOnATapAndItsLinksWait)
     QSignalSpy whole(cell, &QEVTopicListCell::didClickedShowAllContent);
     QSignalSpy pages(cell, &QEVTopicListCell::didclickedWithHttp);
     // The mask lies over the whole text, links included.
-    QTest::mouseClick(cell->contentLabel()->maskButton(), Qt::LeftButton, {}, QPoint(20, 8));
+    tap(cell->contentLabel()->maskButton(), QPoint(20, 8));
     ASSERT_EQ(whole.size(), 1);
     EXPECT_EQ(whole.at(0).at(0).toString(), text);
     EXPECT_EQ(pages.size(), 0);
@@ -203,7 +209,7 @@ TEST_F(TopicRowTest, TextLinksReportOnlyWebAndPhoneLinksOfMoreThanFourCharacters
     // A real tap on the leading number.
     const QPoint at = falen::test::pointOfLink(label->label(), QStringLiteral("TEL:13812345678"));
     ASSERT_NE(at, QPoint(-1, -1));
-    QTest::mouseClick(label->label(), Qt::LeftButton, {}, at);
+    tap(label->label(), at);
     EXPECT_EQ(phones.size(), 2);
 }
 
@@ -214,8 +220,8 @@ TEST_F(TopicRowTest, AvatarNameDeleteAndCommentButtonReportTheirTopic)
     QSignalSpy users(cell, &QEVTopicListCell::didClickedUserWithUserId);
     QSignalSpy deletes(cell, &QEVTopicListCell::didClickedDeleteTopicWithTopic);
     QSignalSpy bars(cell, &QEVTopicListCell::didClickedAddCommentLikeWithTopic);
-    QTest::mouseClick(cell->avatarImageView(), Qt::LeftButton);
-    QTest::mouseClick(cell->titleLabel(), Qt::LeftButton, {}, QPoint(10, 10));
+    tap(cell->avatarImageView());
+    tap(cell->titleLabel(), QPoint(10, 10));
     ASSERT_EQ(users.size(), 2);
     EXPECT_EQ(users.at(1).at(0).toLongLong(), kAuthorId);
 
@@ -224,10 +230,10 @@ TEST_F(TopicRowTest, AvatarNameDeleteAndCommentButtonReportTheirTopic)
     EXPECT_EQ(cell->deleteButton()->x(), cell->dateLabel()->geometry().right() + 1 + 10);
     EXPECT_NEAR(cell->deleteButton()->geometry().center().y(),
                 cell->dateLabel()->geometry().center().y(), 1);
-    QTest::mouseClick(cell->deleteButton(), Qt::LeftButton);
+    tap(cell->deleteButton());
     ASSERT_EQ(deletes.size(), 1);
     EXPECT_EQ(deletes.at(0).at(0).value<std::shared_ptr<QEVForumTopic>>(), topic);
-    QTest::mouseClick(cell->commentButton(), Qt::LeftButton);
+    tap(cell->commentButton());
     ASSERT_EQ(bars.size(), 1);
     EXPECT_EQ(bars.at(0).at(1).value<XButton*>(), cell->commentButton());
 
@@ -253,7 +259,7 @@ TEST_F(TopicRowTest, TheCommentBlockSitsWhereTheLayoutPutItAndReportsItsRows)
 
     QSignalSpy replies(cell, &QEVTopicListCell::didClickedReplyCommentWithComment);
     QEVCommentLabel* answer = block->rows().at(1);
-    QTest::mouseClick(answer, Qt::LeftButton, {}, QPoint(answer->width() - 3, 4));
+    tap(answer, QPoint(answer->width() - 3, 4));
     timeline.advance(QEVCommentLabel::kTapDelayMsec);
     ASSERT_EQ(replies.size(), 1);
     EXPECT_EQ(replies.at(0).at(0).value<std::shared_ptr<QEVComment>>(), topic->comments().at(1));
@@ -273,7 +279,7 @@ TEST_F(TopicRowTest, ATappedPictureOpensTheBrowserOnAllPicturesAtItsIndex)
     // One row of three: one side, (375 − 95) / 3.
     EXPECT_EQ(grid->height(), 93);
 
-    QTest::mouseClick(grid->pictureViews().at(2), Qt::LeftButton);
+    tap(grid->pictureViews().at(2));
     const auto browsers = window->findChildren<QEVPhotoBrowserController*>();
     ASSERT_EQ(browsers.size(), 1);
     EXPECT_EQ(browsers.at(0)->currentIndex(), 2);
@@ -307,7 +313,7 @@ TEST_F(TopicRowTest, TheFlowerIsOneLocalPictureThatIgnoresTouches)
     EXPECT_EQ(grid->pictureViews().at(0)->size(), QSize(93, 93));
     EXPECT_TRUE(grid->photos().isEmpty());
     QSignalSpy presses(cell, &QEVTopicListCell::didlongPressGirdImageView);
-    QTest::mouseClick(grid->pictureViews().at(0), Qt::LeftButton);
+    tap(grid->pictureViews().at(0));
     longPress(grid->pictureViews().at(0));
     EXPECT_TRUE(window->findChildren<QEVPhotoBrowserController*>().isEmpty());
     EXPECT_EQ(presses.size(), 0);
@@ -340,7 +346,7 @@ TEST_F(TopicRowTest, CardsReportTheirTapsAndLongPresses)
         QSignalSpy taps(cell, c.tapSignal);
         QSignalSpy files(cell, &QEVTopicListCell::didlongPressShareView);
         QSignalSpy articles(cell, &QEVTopicListCell::didlongPressPubShareView);
-        QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(100, 20));
+        tap(card, QPoint(100, 20));
         ASSERT_EQ(taps.size(), 1);
         EXPECT_EQ(taps.at(0).at(0).toUrl(), QUrl(topic->url));
         longPress(card, QPoint(100, 20));
@@ -364,7 +370,7 @@ TEST_F(TopicRowTest, ThePerformanceCardShowsTheTextAndReportsOnlyALongPress)
     EXPECT_EQ(card->label()->text(), topic->content());
     EXPECT_EQ(card->height(), 60);
     QSignalSpy presses(cell, &QEVTopicListCell::didLongPressPerformanceView);
-    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(100, 20));
+    tap(card, QPoint(100, 20));
     EXPECT_EQ(presses.size(), 0);
     longPress(card, QPoint(100, 20));
     ASSERT_EQ(presses.size(), 1);
@@ -417,15 +423,15 @@ TEST_F(TopicRowTest, BothBarButtonsHideTheBarBeforeTheirBlockRuns)
     bar.likeBlock = [&] { ran << (bar.isShowing() ? "like while showing" : "like"); };
     bar.commentBlock = [&] { ran << (bar.isShowing() ? "comment while showing" : "comment"); };
     bar.showFromPoint(QPointF(320, 200), true);
-    QTest::mouseClick(bar.likeButton(), Qt::LeftButton);
+    tap(bar.likeButton());
     bar.showFromPoint(QPointF(320, 200), true);
-    QTest::mouseClick(bar.commentButton(), Qt::LeftButton);
+    tap(bar.commentButton());
     EXPECT_EQ(ran, QStringList({QStringLiteral("like"), QStringLiteral("comment")}));
     EXPECT_TRUE(bar.isHidden());
     // Without blocks a tap only hides the bar.
     bar.likeBlock = nullptr;
     bar.showFromPoint(QPointF(320, 200), true);
-    QTest::mouseClick(bar.likeButton(), Qt::LeftButton);
+    tap(bar.likeButton());
     EXPECT_TRUE(bar.isHidden());
 }
 
