@@ -70,13 +70,17 @@ void QEVAutoRefreshTimeLabel::postUpdateNotify()
         QString::fromLatin1(QEVTimeLabelAutoRefreshNotification));
 }
 
+void QEVAutoRefreshTimeLabel::showTimeText(const QString& text)
+{
+    if (text == this->text())
+        return;
+    setText(text);
+    Q_EMIT timeTextChanged(text);
+}
+
 void QEVAutoRefreshTimeLabel::initTimeText()
 {
-    if (!m_date.isValid()) {
-        setText(QString());
-        return;
-    }
-    setText(Utils::timeLabelText(m_date, QEVClock::now()));
+    showTimeText(m_date.isValid() ? Utils::timeLabelText(m_date, QEVClock::now()) : QString());
 }
 
 void QEVAutoRefreshTimeLabel::updateTimeDisplay()
@@ -84,5 +88,5 @@ void QEVAutoRefreshTimeLabel::updateTimeDisplay()
     if (!m_date.isValid())
         return;
     if (const auto text = Utils::relativeTimeText(m_date, QEVClock::now()))
-        setText(*text);
+        showTimeText(*text);
 }

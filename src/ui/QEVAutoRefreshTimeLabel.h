@@ -30,6 +30,12 @@ public:
     //! The relative text within 4.5 hours of the date; farther away the text stays.
     void updateTimeDisplay();
 
+Q_SIGNALS:
+    //! The text shown changed (a host that fits the label to its text lays it out again).
+    void timeTextChanged(const QString& text);
+
 private:
+    void showTimeText(const QString& text);
+
     QDateTime m_date;
 };

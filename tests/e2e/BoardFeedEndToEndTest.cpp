@@ -346,6 +346,15 @@ TEST_F(BoardFeedEndToEndTest, TheTabRootFollowsTheNumberOfBoards)
         QEVViewController* root = classStack()->viewControllers().value(0);
         ASSERT_NE(root, nullptr);
         EXPECT_STREQ(root->metaObject()->className(), c.root);
+        if (auto* blank = qobject_cast<QEVBlankClassCirleViewController*>(root)) {
+            // The picture stands centred above the reason, not in the corner under it.
+            const QRect picture = blank->promptImageView()->geometry();
+            const QRect reason = blank->promptLabel()->geometry();
+            EXPECT_EQ(picture.top(),
+                      int(QEVBlankClassCirleViewController::promptImageTop(QEVWindow::kHeight)));
+            EXPECT_NEAR(picture.center().x(), reason.center().x(), 1);
+            EXPECT_EQ(reason.top(), picture.bottom() + 1 + 10);
+        }
         saveScreenshot(QStringLiteral("board-root-%1.png").arg(QLatin1String(c.root)));
     }
 }

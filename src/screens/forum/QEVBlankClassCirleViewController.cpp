@@ -38,11 +38,18 @@ void QEVBlankClassCirleViewController::viewDidLoad()
     m_promptLabel->setPalette(palette);
     m_promptImageView->show();
     m_promptLabel->show();
+    // The screen may have its size already: its views are placed now, not at the next resize.
+    layoutPrompt();
 }
 
 void QEVBlankClassCirleViewController::resizeEvent(QResizeEvent* event)
 {
     QEVViewController::resizeEvent(event);
+    layoutPrompt();
+}
+
+void QEVBlankClassCirleViewController::layoutPrompt()
+{
     if (!m_promptImageView)
         return;
     const int top = int(promptImageTop(QEVWindow::screenSize().height()));

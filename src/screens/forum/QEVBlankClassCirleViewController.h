@@ -26,6 +26,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    //! Places the picture and the reason for the screen's width.
+    void layoutPrompt();
+
     QLabel* m_promptImageView = nullptr;
     QLabel* m_promptLabel = nullptr;
 };

@@ -431,6 +431,9 @@ void QEVTopicListCell::build()
         buildCard(topic);
 
     placeTimeRow();
+    // "刚刚" becomes "1分钟前" while the row shows: the label keeps fitting its text.
+    connect(m_dateLabel, &QEVAutoRefreshTimeLabel::timeTextChanged, this,
+            [this] { placeTimeRow(); });
 }
 
 void QEVTopicListCell::buildText(const QEVForumTopic& topic)

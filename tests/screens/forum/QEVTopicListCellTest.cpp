@@ -241,6 +241,27 @@ TEST_F(TopicRowTest, AvatarNameDeleteAndCommentButtonReportTheirTopic)
     EXPECT_FALSE(cellFor(topic, 1)->deleteButton()->isVisible());
 }
 
+// The time label fits its text again whenever the text changes while the row shows, and delete
+// follows it.
+TEST_F(TopicRowTest, ARowBuiltJustNowShowsOneMinuteAgoWholeAMinuteLater)
+{
+    fakeMeasurer = false;
+    QEVTextMeasurer::setInstanceForTesting(nullptr);
+    QEVAutoRefreshTimeLabel::stopRefreshTime(); // the tick of this test's timeline
+    auto topic = topicOf(1, QStringLiteral("一行字"));
+    topic->author = kOwnId;
+    topic->time = QEVClock::now();
+    QEVTopicListCell* cell = cellFor(topic);
+    QEVAutoRefreshTimeLabel* time = cell->dateLabel();
+    ASSERT_EQ(time->text(), QStringLiteral("刚刚"));
+
+    timeline.advance(65 * 1000);
+    ASSERT_EQ(time->text(), QStringLiteral("1分钟前"));
+    EXPECT_GE(time->width(), std::ceil(QFontMetricsF(time->font()).horizontalAdvance(time->text())));
+    EXPECT_EQ(cell->deleteButton()->x(), time->geometry().right() + 1 + 10);
+    cell->grab().save(falen::test::screenshotDirectory() + "/topic-row-time-a-minute-later.png");
+}
+
 TEST_F(TopicRowTest, TheCommentBlockSitsWhereTheLayoutPutItAndReportsItsRows)
 {
     auto topic = topicOf(1, QStringLiteral("看图"));
