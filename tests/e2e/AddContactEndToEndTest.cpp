@@ -33,6 +33,7 @@ protected:
     void SetUp() override
     {
         EndToEndTest::SetUp();
+        m_keepAdvert = true;
         ASSERT_NO_FATAL_FAILURE(startServer());
     }
 };
