@@ -295,9 +295,11 @@ bool QEVMessageHandler::cutFrames()
     m_frameReader.setMaxFrameBytes(
         FalenConfig::instance().integer64(QStringLiteral("server/maxFrameBytes"), 16 << 20));
     while (std::optional<QByteArray> frame = m_frameReader.nextFrame()) {
-        std::optional<QEVMessagePacket> packet = QEVMessagePacket::decryptFromData(*frame);
+        const qsizetype frameSize = frame->size();
+        std::optional<QEVMessagePacket> packet =
+            QEVMessagePacket::decryptFromData(std::move(*frame));
         if (!packet) {
-            qCWarning(lcFalen) << "malformed frame of" << frame->size() << "bytes dropped";
+            qCWarning(lcFalen) << "malformed frame of" << frameSize << "bytes dropped";
             continue;
         }
         processPacket(*packet);

@@ -6,6 +6,9 @@
 
 #include <QtEndian>
 
+#include <algorithm>
+#include <cstring>
+
 // The configuration refuses values the frames cannot work with; it must know their sizes.
 static_assert(FalenConfig::kMinFrameBytes == QEVMessagePacket::kMinFrameLength);
 
@@ -20,6 +23,26 @@ PacketVersion& packetVersionStorage()
 {
     static PacketVersion version;
     return version;
+}
+
+// The words of the configured frame key ("crypto/frameKey"), worked out again only when the
+// configuration's text changes. One per thread: the local service may cut frames on its own.
+const QEVXXTEA::Key& frameKey()
+{
+    struct Cached {
+        QString text;
+        QEVXXTEA::Key words{};
+        bool known = false;
+    };
+    thread_local Cached cached;
+    const QString text = FalenConfig::instance().string(QStringLiteral("crypto/frameKey"));
+    if (!cached.known || text != cached.text) {
+        const QByteArray bytes = text.toUtf8();
+        if (bytes.size() != 16)
+            qCWarning(lcFalen) << "frame key is" << bytes.size() << "bytes, expected 16";
+        cached = {text, QEVXXTEA::makeKey(bytes), true};
+    }
+    return cached.words;
 }
 
 // Reads a fixed-width value at the cursor; the cursor moves only when the read succeeded.
@@ -66,22 +89,19 @@ QEVMessagePacket QEVMessagePacket::packetFromCommand(qint16 command)
     return packet;
 }
 
-QByteArray QEVMessagePacket::frameKey()
-{
-    return FalenConfig::instance().bytes(QStringLiteral("crypto/frameKey"));
-}
-
-std::optional<QEVMessagePacket> QEVMessagePacket::decryptFromData(const QByteArray& frame)
+std::optional<QEVMessagePacket> QEVMessagePacket::decryptFromData(QByteArray frame)
 {
     if (frame.size() < 4 + kMinFrameLength)
         return std::nullopt;
     const qint64 length = qFromBigEndian<qint32>(frame.constData());
     if (length != frame.size() - 4 || (length - 1) % 4 != 0)
         return std::nullopt;
-    QByteArray plain = frame.mid(kFrameHeadBytes);
-    if (!QEVXXTEA::decrypt(plain, frameKey()))
+    if (!QEVXXTEA::decrypt(frame.data() + kFrameHeadBytes, frame.size() - kFrameHeadBytes,
+                           frameKey()))
         return std::nullopt;
-    return QEVMessagePacket(plain);
+    // Dropping the head moves the start of the same buffer; the bytes stay where they are.
+    frame.remove(0, kFrameHeadBytes);
+    return QEVMessagePacket(frame);
 }
 
 void QEVMessagePacket::appendByte(int value)
@@ -161,24 +181,18 @@ QByteArray QEVMessagePacket::readData(int length)
     return bytes;
 }
 
-QByteArray QEVMessagePacket::encrypt()
+QByteArray QEVMessagePacket::encrypt() const
 {
-    int padding = 0;
-    while (m_data.size() < 8 || m_data.size() % 4 != 0) {
-        m_data.append('\0');
-        ++padding;
-    }
-    const QByteArray key = frameKey();
-    static bool warned = false;
-    if (key.size() != 16 && !warned) {
-        warned = true;
-        qCWarning(lcFalen) << "frame key is" << key.size() << "bytes, expected 16";
-    }
-    QEVXXTEA::encrypt(m_data, key);
-    QByteArray frame;
-    frame.reserve(kFrameHeadBytes + m_data.size());
-    QEVData::appendInt(frame, qint32(m_data.size() + 1));
-    QEVData::appendByte(frame, padding);
-    frame.append(m_data);
+    const qsizetype size = m_data.size();
+    const qsizetype padded = std::max<qsizetype>(8, (size + 3) / 4 * 4);
+    QByteArray frame(kFrameHeadBytes + padded, Qt::Uninitialized);
+    char* head = frame.data();
+    qToBigEndian(qint32(padded + 1), head);
+    head[4] = char(padded - size);
+    char* body = head + kFrameHeadBytes;
+    if (size > 0)
+        std::memcpy(body, m_data.constData(), size_t(size));
+    std::memset(body + size, 0, size_t(padded - size));
+    QEVXXTEA::encrypt(body, padded, frameKey());
     return frame;
 }

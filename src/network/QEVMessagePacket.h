@@ -36,10 +36,9 @@ public:
     //! A new request packet holding the command and, when set, the packet version.
     static QEVMessagePacket packetFromCommand(qint16 command);
     //! The packet inside exactly one whole frame (length field included), cursor at 0; nothing
-    //! when the bytes are not one well-formed frame.
-    static std::optional<QEVMessagePacket> decryptFromData(const QByteArray& frame);
-    //! The 16-byte frame key of the configuration ("crypto/frameKey").
-    static QByteArray frameKey();
+    //! when the bytes are not one well-formed frame. The frame is decrypted where it lies: given
+    //! a frame nobody else holds (moved in), no byte is copied or allocated.
+    static std::optional<QEVMessagePacket> decryptFromData(QByteArray frame);
 
     void appendByte(int value);
     void appendShort(int value);
@@ -59,9 +58,9 @@ public:
     QString readUTF8String();
     QByteArray readData(int length);
 
-    //! Pads the packet's own bytes with zeros (to at least 8, then to a multiple of 4), encrypts
-    //! them in place and returns the frame. A packet is encrypted once, sent and dropped.
-    QByteArray encrypt();
+    //! The frame of this packet: its bytes padded with zeros (to at least 8, then to a multiple
+    //! of 4) and encrypted. The frame is the one buffer allocated; the packet stays as it was.
+    QByteArray encrypt() const;
 
     const QByteArray& data() const { return m_data; }
     int currentPostion() const { return m_currentPostion; }

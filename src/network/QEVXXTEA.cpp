@@ -1,33 +1,23 @@
 #include "network/QEVXXTEA.h"
 
-#include <array>
-#include <vector>
+#include <QtEndian>
 
 namespace {
 
 constexpr quint32 kDelta = 0x9E3779B9u;
 
-using Key = std::array<quint32, 4>;
+using Key = QEVXXTEA::Key;
 
-quint32 loadWord(const uchar* p)
+// The words are read and written where they lie: a frame's ciphertext starts 5 bytes into it,
+// so they need not be aligned.
+inline quint32 loadWord(const uchar* words, quint32 index)
 {
-    return quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24);
+    return qFromLittleEndian<quint32>(words + 4 * index);
 }
 
-void storeWord(uchar* p, quint32 v)
+inline void storeWord(uchar* words, quint32 index, quint32 value)
 {
-    p[0] = uchar(v);
-    p[1] = uchar(v >> 8);
-    p[2] = uchar(v >> 16);
-    p[3] = uchar(v >> 24);
-}
-
-Key makeKey(const QByteArray& key)
-{
-    uchar bytes[16] = {};
-    for (int i = 0; i < 16 && i < key.size(); ++i)
-        bytes[i] = uchar(key.at(i));
-    return {loadWord(bytes), loadWord(bytes + 4), loadWord(bytes + 8), loadWord(bytes + 12)};
+    qToLittleEndian(value, words + 4 * index);
 }
 
 inline quint32 mx(quint32 sum, quint32 y, quint32 z, quint32 p, quint32 e, const Key& k)
@@ -35,75 +25,85 @@ inline quint32 mx(quint32 sum, quint32 y, quint32 z, quint32 p, quint32 e, const
     return (((z >> 5) ^ (y << 2)) + ((y >> 3) ^ (z << 4))) ^ ((sum ^ y) + (k[(p & 3) ^ e] ^ z));
 }
 
-void encryptWords(quint32* v, quint32 n, const Key& k)
+void encryptWords(uchar* v, quint32 n, const Key& k)
 {
     quint32 rounds = 6 + 52 / n;
     quint32 sum = 0;
-    quint32 z = v[n - 1];
+    quint32 z = loadWord(v, n - 1);
     quint32 y = 0;
     do {
         sum += kDelta;
         const quint32 e = (sum >> 2) & 3;
         quint32 p = 0;
         for (; p < n - 1; ++p) {
-            y = v[p + 1];
-            z = v[p] += mx(sum, y, z, p, e, k);
+            y = loadWord(v, p + 1);
+            z = loadWord(v, p) + mx(sum, y, z, p, e, k);
+            storeWord(v, p, z);
         }
-        y = v[0];
-        z = v[n - 1] += mx(sum, y, z, p, e, k);
+        y = loadWord(v, 0);
+        z = loadWord(v, n - 1) + mx(sum, y, z, p, e, k);
+        storeWord(v, n - 1, z);
     } while (--rounds);
 }
 
-void decryptWords(quint32* v, quint32 n, const Key& k)
+void decryptWords(uchar* v, quint32 n, const Key& k)
 {
     quint32 rounds = 6 + 52 / n;
     quint32 sum = rounds * kDelta;
-    quint32 y = v[0];
+    quint32 y = loadWord(v, 0);
     quint32 z = 0;
     do {
         const quint32 e = (sum >> 2) & 3;
         quint32 p = n - 1;
         for (; p > 0; --p) {
-            z = v[p - 1];
-            y = v[p] -= mx(sum, y, z, p, e, k);
+            z = loadWord(v, p - 1);
+            y = loadWord(v, p) - mx(sum, y, z, p, e, k);
+            storeWord(v, p, y);
         }
-        z = v[n - 1];
-        y = v[0] -= mx(sum, y, z, p, e, k);
+        z = loadWord(v, n - 1);
+        y = loadWord(v, 0) - mx(sum, y, z, p, e, k);
+        storeWord(v, 0, y);
         sum -= kDelta;
     } while (--rounds);
 }
 
-template <typename Fn>
-bool run(QByteArray& data, const QByteArray& key, Fn fn)
+bool fits(qsizetype size)
 {
-    if (data.size() < 8 || data.size() % 4 != 0)
-        return false;
-    const quint32 n = quint32(data.size() / 4);
-    uchar* bytes = reinterpret_cast<uchar*>(data.data());
-    // Small buffers stay on the stack; frames are mostly well under 1 KiB.
-    std::array<quint32, 256> small;
-    std::vector<quint32> large;
-    quint32* words = small.data();
-    if (n > small.size()) {
-        large.resize(n);
-        words = large.data();
-    }
-    for (quint32 i = 0; i < n; ++i)
-        words[i] = loadWord(bytes + 4 * i);
-    fn(words, n, makeKey(key));
-    for (quint32 i = 0; i < n; ++i)
-        storeWord(bytes + 4 * i, words[i]);
-    return true;
+    return size >= 8 && size % 4 == 0;
 }
 
 } // namespace
 
+QEVXXTEA::Key QEVXXTEA::makeKey(const QByteArray& key)
+{
+    uchar bytes[16] = {};
+    for (int i = 0; i < 16 && i < key.size(); ++i)
+        bytes[i] = uchar(key.at(i));
+    return {loadWord(bytes, 0), loadWord(bytes, 1), loadWord(bytes, 2), loadWord(bytes, 3)};
+}
+
+bool QEVXXTEA::encrypt(char* data, qsizetype size, const Key& key)
+{
+    if (!fits(size))
+        return false;
+    encryptWords(reinterpret_cast<uchar*>(data), quint32(size / 4), key);
+    return true;
+}
+
+bool QEVXXTEA::decrypt(char* data, qsizetype size, const Key& key)
+{
+    if (!fits(size))
+        return false;
+    decryptWords(reinterpret_cast<uchar*>(data), quint32(size / 4), key);
+    return true;
+}
+
 bool QEVXXTEA::encrypt(QByteArray& data, const QByteArray& key)
 {
-    return run(data, key, encryptWords);
+    return fits(data.size()) && encrypt(data.data(), data.size(), makeKey(key));
 }
 
 bool QEVXXTEA::decrypt(QByteArray& data, const QByteArray& key)
 {
-    return run(data, key, decryptWords);
+    return fits(data.size()) && decrypt(data.data(), data.size(), makeKey(key));
 }

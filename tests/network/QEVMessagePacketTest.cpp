@@ -109,6 +109,31 @@ TEST_F(QEVMessagePacketTest, FrameRoundTripReadsFieldsInOrder)
     EXPECT_EQ(read.readData(3), QByteArray("\x01\x02\x03", 3));
 }
 
+// Frames are encrypted and decrypted where they lie: a frame or packet someone else still holds
+// must come out of it unchanged.
+TEST_F(QEVMessagePacketTest, CipherWorksInPlaceWithoutTouchingSharedBytes)
+{
+    QEVMessagePacket packet(QByteArray("\x21\x12\x00\x00\x05hello", 10));
+    const QByteArray before = packet.data();
+    const QByteArray frame = packet.encrypt();
+    EXPECT_EQ(packet.data(), before);
+    EXPECT_EQ(packet.encrypt(), frame);
+    const QByteArray held = frame;
+    for (int round = 0; round < 2; ++round) {
+        const std::optional<QEVMessagePacket> back = QEVMessagePacket::decryptFromData(held);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->data().left(before.size()), before);
+        EXPECT_EQ(held, frame);
+    }
+    // A frame handed over whole is decrypted in its own buffer.
+    QByteArray moved = frame;
+    moved.detach();
+    const char* const bytes = moved.constData();
+    const std::optional<QEVMessagePacket> back = QEVMessagePacket::decryptFromData(std::move(moved));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->data().constData(), bytes + QEVMessagePacket::kFrameHeadBytes);
+}
+
 TEST_F(QEVMessagePacketTest, MalformedFramesAreRefused)
 {
     QEVMessagePacket packet(QByteArray(12, 'a'));

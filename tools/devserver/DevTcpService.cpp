@@ -99,7 +99,7 @@ void DevSession::readFrames()
     while (std::optional<QByteArray> frame = m_reader.nextFrame()) {
         if (m_dropped)
             return;
-        std::optional<QEVMessagePacket> request = QEVMessagePacket::decryptFromData(*frame);
+        std::optional<QEVMessagePacket> request = QEVMessagePacket::decryptFromData(std::move(*frame));
         if (!request) {
             qCWarning(lcFalen) << "malformed frame from a client dropped";
             continue;
