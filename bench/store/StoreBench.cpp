@@ -124,12 +124,17 @@ std::string text(sqlite3_stmt* s, int column)
     return data ? std::string(data, size_t(sqlite3_column_bytes(s, column))) : std::string();
 }
 
-//! The four statements of the load, prepared once as the store keeps them prepared.
+//! The four statements of the load, prepared once as the store keeps them prepared, on the file
+//! opened as the store opens it (same flags, same settings: memory map, page cache).
 class Loader {
 public:
     explicit Loader(const QString& path)
     {
-        sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_open_v2(path.toUtf8().constData(), &m_db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        m_settingsApplied =
+            sqlite3_exec(m_db, QEVSQLiteDatabase::openPragmas(), nullptr, nullptr, nullptr)
+            == SQLITE_OK;
         const char* sql[] = {
             "select * from topic_table",
             "select * from message_table where message_topic_id = ? order by "
@@ -150,7 +155,7 @@ public:
     }
     bool isValid() const
     {
-        return std::all_of(std::begin(m_statements), std::end(m_statements),
+        return m_settingsApplied && std::all_of(std::begin(m_statements), std::end(m_statements),
                            [](sqlite3_stmt* s) { return s != nullptr; });
     }
 
@@ -225,6 +230,7 @@ private:
     }
 
     sqlite3* m_db = nullptr;
+    bool m_settingsApplied = false;
     sqlite3_stmt* m_statements[4] = {};
 };
 
@@ -235,7 +241,7 @@ void BM_LoadConversationsPlainSQLite(benchmark::State& state)
     school();
     plain::Loader loader(store().db()->path());
     if (!loader.isValid()) {
-        state.SkipWithError("statements not prepared");
+        state.SkipWithError("file not opened as the store opens it");
         return;
     }
     for (auto _ : state) {

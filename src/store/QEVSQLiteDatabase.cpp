@@ -144,6 +144,11 @@ QEVSQLiteDatabase::~QEVSQLiteDatabase()
     clearStatementCache();
 }
 
+const char* QEVSQLiteDatabase::openPragmas()
+{
+    return kOpenPragmas;
+}
+
 std::unique_ptr<QEVSQLiteDatabase> QEVSQLiteDatabase::open(const QString& path)
 {
     if (!makeDatabaseFilesPrivate(path))

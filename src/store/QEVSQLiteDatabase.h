@@ -51,6 +51,8 @@ public:
     //! Opens (creating when missing) the file in WAL mode, private to its owner (0600, with its
     //! side files); nullptr when it cannot be opened.
     static std::unique_ptr<QEVSQLiteDatabase> open(const QString& path);
+    //! The settings every opened file gets (journal, sync, caches, memory map), as SQL.
+    static const char* openPragmas();
     ~QEVSQLiteDatabase();
 
     QString path() const { return m_path; }
