@@ -150,6 +150,10 @@ void QEVMessageHandler::resetConnectionState()
     // Replies to what the old connection asked for never come; the next connection (or account)
     // must not take its own replies for them.
     m_pendingPages.clear();
+    // Answers to the chain's pages of an unfinished group were not stored: the chain's stored
+    // step still points at the group's first page, which the next connection asks for again.
+    m_chainAnswers.clear();
+    m_chainPagesAsked = 0;
     m_pulledMessages.clear();
     failWaitingRequests();
     m_waitingSends.clear();

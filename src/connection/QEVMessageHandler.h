@@ -128,6 +128,9 @@ public:
     bool isSyncHistoryMessage() const;
     //! Messages per cloud page of the chain and per pulled batch.
     static constexpr qint8 kCloudPageLength = 10;
+    //! Cloud pages the chain asks for at once. Their messages and the chain's step past them
+    //! are stored together, in one durable commit.
+    static constexpr int kChainPagesPerCommit = 25;
     static constexpr qint8 kPullBatch = 10;
     static constexpr qint8 kNoticeBatch = 10;
 
@@ -136,7 +139,8 @@ public:
                      qint8 receiverType);
     void pullMsg();
     void syncMessageSession();
-    //! The chain's page: the newest messages of the session at the manager's syncIndex.
+    //! The chain's next pages: the newest messages of the sessions from the manager's syncIndex
+    //! on, up to kChainPagesPerCommit of them.
     void syncCloudMessage();
     //! A page a screen asked for; the reply is announced, not stored by the chain.
     void syncHistoryCloudMessage(const QEVSyncCloudMessageProtocol& codec);
@@ -355,6 +359,12 @@ private:
     std::optional<PendingPage> takePendingPage(const QEVSyncCloudMessageProtocol* reply);
     //! The chain moves past a page and keeps where it stands.
     void finishChainPage(const PendingPage& page);
+    //! Files the messages of one cloud page by its session.
+    void fileCloudPage(const QEVSyncCloudMessageProtocol& reply, const PendingPage& page);
+    //! One of the chain's pages has its answer (none for a failed page); once all the pages
+    //! asked for together have theirs, they are stored and the chain goes on.
+    void chainPageAnswered(const PendingPage& page,
+                           std::shared_ptr<QEVSyncCloudMessageProtocol> reply);
     //! Forgets what the previous connection or account left pending; requesters still waiting
     //! for a reply are told it will not come.
     void resetConnectionState();
@@ -409,6 +419,14 @@ private:
     bool m_bSynContactSign = false;
     bool m_isManualSynContact = false;
     QList<PendingPage> m_pendingPages;
+    //! The chain's pages asked for together, and the answers that came so far (a failed page
+    //! has no reply), held until the last one comes.
+    struct ChainAnswer {
+        PendingPage page;
+        std::shared_ptr<QEVSyncCloudMessageProtocol> reply;
+    };
+    QList<ChainAnswer> m_chainAnswers;
+    qsizetype m_chainPagesAsked = 0;
     //! A message sent on this connection and not answered yet. The acceptance and the refusal
     //! name only the local id, and tips and chat messages number theirs apart, so the answer
     //! belongs to the first waiting send of that id.

@@ -28,6 +28,8 @@
 
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 QEVNotificationCenter* center()
@@ -222,20 +224,26 @@ void QEVMessageHandler::syncCloudMessage()
     const QList<SessionInfoPtr>& sessions = manager->sessions();
     const qint64 index = manager->syncIndex();
     if (index >= 0 && index < sessions.size()) {
-        const SessionInfoPtr& session = sessions.at(index);
-        QEVSyncCloudMessageProtocol codec;
-        codec.sessionIndex = session->sessionIndex;
-        codec.sessionType = session->sessionType;
-        codec.isAscending = 0;
-        codec.length = kCloudPageLength;
-        PendingPage page;
-        page.sessionType = session->sessionType;
-        page.sessionIndex = session->sessionIndex;
-        page.session = session;
-        page.position = index;
-        m_pendingPages.append(page);
-        sendRequest(0x2112, codec);
-        QEVAppRouter::router().loadSycContactPage(float(index + 1) / float(sessions.size()));
+        // Several pages at once: the replies come back to back, and all of them are stored
+        // with one commit once the last has come (chainPageAnswered).
+        const qint64 end = std::min<qint64>(sessions.size(), index + kChainPagesPerCommit);
+        m_chainAnswers.clear();
+        m_chainPagesAsked = end - index;
+        for (qint64 position = index; position < end; ++position) {
+            const SessionInfoPtr& session = sessions.at(position);
+            QEVSyncCloudMessageProtocol codec;
+            codec.sessionIndex = session->sessionIndex;
+            codec.sessionType = session->sessionType;
+            codec.isAscending = 0;
+            codec.length = kCloudPageLength;
+            PendingPage page;
+            page.sessionType = session->sessionType;
+            page.sessionIndex = session->sessionIndex;
+            page.session = session;
+            page.position = position;
+            m_pendingPages.append(page);
+            sendRequest(0x2112, codec);
+        }
         return;
     }
     manager->saveSyncProgress(std::nullopt);

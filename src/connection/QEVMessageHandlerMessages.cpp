@@ -7,6 +7,7 @@
 #include "entity/QEVMessage.h"
 #include "entity/QEVTopic.h"
 #include "entity/QEVTopicMulti.h"
+#include "foundation/QEVAppRouter.h"
 #include "foundation/QEVLog.h"
 #include "foundation/QEVNotificationCenter.h"
 #include "foundation/Utils.h"
@@ -460,11 +461,10 @@ void QEVMessageHandler::processSyncCloudMessage(QEVMessagePacket& packet)
     if (!readResult(packet, &text)) {
         const std::optional<PendingPage> page = takePendingPage(nullptr);
         center()->post(QString::fromLatin1(QEVNotifySynHistoryMessageFaild), text);
-        // A failed page a screen asked for only ends that request; the chain is not touched.
-        if (page && !page->isHistory) {
-            finishChainPage(*page);
-            syncCloudMessage();
-        }
+        // A failed page a screen asked for only ends that request; a failed page of the chain
+        // counts as answered with nothing to store.
+        if (page && !page->isHistory)
+            chainPageAnswered(*page, nullptr);
         return;
     }
     auto reply = std::make_shared<QEVSyncCloudMessageProtocol>();
@@ -474,24 +474,62 @@ void QEVMessageHandler::processSyncCloudMessage(QEVMessagePacket& packet)
         qCWarning(lcFalen) << "cloud page nobody asked for on this connection; dropped";
         return;
     }
-    const qint64 userId = QEVSetting::sharedSetting()->userId();
-    {
-        // The page and the chain's step past it are stored together.
-        const QEVMessageDataHandler::UpdateBatch batch(messages());
-        for (const QEVMessagePtr& message : reply->messages.value_or(QList<QEVMessagePtr>())) {
-            if (!message || !SessionType::isChat(message->sessionType))
-                continue;
-            if (message->mSenderId == userId)
-                operateSendMessage(message, *page);
-            else
-                operateReceivedMsg(message, *page);
-        }
-        if (!page->isHistory)
-            finishChainPage(*page);
+    if (!page->isHistory) {
+        chainPageAnswered(*page, std::move(reply));
+        return;
     }
-    if (page->isHistory)
-        center()->postObject(QString::fromLatin1(QEVNotifySynHistoryMessage), reply);
-    else
+    {
+        const QEVMessageDataHandler::UpdateBatch batch(messages());
+        fileCloudPage(*reply, *page);
+    }
+    center()->postObject(QString::fromLatin1(QEVNotifySynHistoryMessage), reply);
+}
+
+void QEVMessageHandler::fileCloudPage(const QEVSyncCloudMessageProtocol& reply,
+                                      const PendingPage& page)
+{
+    const qint64 userId = QEVSetting::sharedSetting()->userId();
+    for (const QEVMessagePtr& message : reply.messages.value_or(QList<QEVMessagePtr>())) {
+        if (!message || !SessionType::isChat(message->sessionType))
+            continue;
+        if (message->mSenderId == userId)
+            operateSendMessage(message, page);
+        else
+            operateReceivedMsg(message, page);
+    }
+}
+
+void QEVMessageHandler::chainPageAnswered(const PendingPage& page,
+                                          std::shared_ptr<QEVSyncCloudMessageProtocol> reply)
+{
+    m_chainAnswers.append({page, std::move(reply)});
+    // The progress screen moves one step per session whose page came.
+    const qsizetype sessions = QEVSyncSessionManager::instance()->sessions().size();
+    if (sessions > 0)
+        QEVAppRouter::router().loadSycContactPage(float(page.position + 1) / float(sessions));
+    if (m_chainAnswers.size() < m_chainPagesAsked)
+        return;
+    const QList<ChainAnswer> answers = std::exchange(m_chainAnswers, {});
+    m_chainPagesAsked = 0;
+    const PendingPage& last = answers.last().page;
+    // The next pages are asked for first, so the service answers them while these are stored;
+    // after the last pages the chain goes on only once they are stored.
+    const bool more = last.position + 1 < sessions;
+    if (more) {
+        QEVSyncSessionManager::instance()->setSyncIndex(last.position + 1);
+        syncCloudMessage();
+    }
+    {
+        // The pages and the chain's step past the last of them go into one commit: a restart
+        // in between finds either all of them stored or none, and asks for them again.
+        const QEVMessageDataHandler::UpdateBatch batch(messages());
+        for (const ChainAnswer& answer : answers) {
+            if (answer.reply)
+                fileCloudPage(*answer.reply, answer.page);
+        }
+        finishChainPage(last);
+    }
+    if (!more)
         syncCloudMessage();
 }
 

@@ -153,6 +153,8 @@ constexpr const char* kUserIndexes[] = {
     "(topic_receiver_uid)",
     "create index if not exists idx_sync_session_topic on message_sync_session_table "
     "(message_sync_session_topic_id)",
+    "create index if not exists idx_sync_session_position on message_sync_session_table "
+    "(message_sync_session_index, message_sync_session_type)",
     "create index if not exists idx_sync_session_receiver on message_sync_session_receiver_table "
     "(message_sync_session_index, message_sync_session_type)",
     "create index if not exists idx_contact_id on contact_table (contact_id)",

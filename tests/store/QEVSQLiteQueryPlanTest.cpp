@@ -4,6 +4,7 @@
 
 #include "entity/QEVForumTopic.h"
 #include "entity/QEVNotice.h"
+#include "entity/SessionInfo.h"
 #include "support/LargeSchoolFixture.h"
 
 #include <QRegularExpression>
@@ -20,6 +21,7 @@ const QStringList kBigTables = {
     QStringLiteral("school_member_table"), QStringLiteral("topic_receiver_table"),
     QStringLiteral("topic"),               QStringLiteral("comment"),
     QStringLiteral("image"),               QStringLiteral("tb_like"),
+    QStringLiteral("message_sync_session_table"),
 };
 
 TEST_F(StoreTest, HotStatementsUseIndexesOnTheBigTables)
@@ -38,6 +40,11 @@ TEST_F(StoreTest, HotStatementsUseIndexesOnTheBigTables)
         store().queryMessageWithTopicId(id, 10);
         store().queryReceiverWithTopicId(id);
     }
+    // A first synchronisation files each cloud session's page under its conversation.
+    SessionInfo session;
+    session.sessionIndex = 3;
+    session.topicId = school.bigTopicId;
+    ASSERT_TRUE(store().updateMessageSyncSessionWithSessionInfo(session));
     // A full contact download, first time and again.
     const auto contacts = falen::test::largeSchoolDownload(school.size.contacts);
     ASSERT_TRUE(falen::test::storeContactDownload(store(), contacts));
