@@ -1,6 +1,8 @@
 // The chat on the large school's class conversation of 5,000 messages: opening it with its
-// newest page, and, with all 5,000 loaded, one received message and one older page each laid out
-// and shown, and the window resized under the open chat.
+// newest page, on a bare stack and, as the client does, from the conversation list of the main
+// shell with the push animated (its main thread's CPU time is held against the first); and, with
+// all 5,000 loaded, one received message and one older page each laid out and shown, and the window resized under
+// the open chat.
 #include "entity/QEVChatTypes.h"
 #include "entity/QEVMessage.h"
 #include "entity/QEVTopic.h"
@@ -8,6 +10,7 @@
 #include "model/QEVSetting.h"
 #include "model/handler/QEVContactDataHandler.h"
 #include "model/handler/QEVMessageDataHandler.h"
+#include "screens/app/QEVMainViewController.h"
 #include "screens/message/QEVChatViewController.h"
 #include "store/QEVSQLiteHandler.h"
 #include "support/LargeSchoolFixture.h"
@@ -17,6 +20,8 @@
 #include "ui/QEVWindow.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -120,6 +125,45 @@ void BM_ChatOpensOnItsFirstPage(benchmark::State& state)
     state.counters["rows"] = double(rows);
 }
 BENCHMARK(BM_ChatOpensOnItsFirstPage)->Unit(benchmark::kMillisecond);
+
+void runEventLoopFor(int msec)
+{
+    QEventLoop loop;
+    QTimer::singleShot(msec, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The chat pushed, animated, over the conversation list of the main shell, until the push has
+// ended: compare its CPU time (the main thread's) with BM_ChatOpensOnItsFirstPage.
+void BM_ChatOpensFromTheShell(benchmark::State& state)
+{
+    const QEVTopicPtr topic = bigConversation();
+    auto window = std::make_unique<QEVWindow>();
+    auto* shell = new QEVMainViewController();
+    window->setRootViewController(shell);
+    window->makeKeyAndVisible();
+    runEventLoopFor(1000); // the list built and painted
+    auto* list = qobject_cast<QEVNavigationViewController*>(shell->viewControllers().value(0));
+    if (!list) {
+        state.SkipWithError("no conversation list");
+        return;
+    }
+    constexpr int kPushEndsMsec = 450;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QEVMessageDataHandler::handler()->loadTopicMsgs(topic);
+        state.ResumeTiming();
+        QEVMessageDataHandler::handler()->setTopic(topic);
+        list->pushViewController(new QEVChatViewController(), true);
+        runEventLoopFor(kPushEndsMsec);
+        state.PauseTiming();
+        list->popToRootViewController(false);
+        runEventLoopFor(50);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ChatOpensFromTheShell)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_ChatReceivesOneMessageWithAllLoaded(benchmark::State& state)
 {

@@ -309,7 +309,8 @@ void QEVChatViewController::viewDidLoad()
     QEVTableViewController::viewDidLoad();
     footerView()->show();
     footerView()->raise();
-    voiceStatusView()->raise();
+    // The recording overlay is made when a recording starts, over everything then: most chats
+    // never record.
     QEVMessageDataHandler::handler()->fetchRefreshMessages();
 }
 
