@@ -1,11 +1,15 @@
 // Start-up of the client with a large school in the store: from process start to the main shell
-// shown (the signed-in user has auto-login), and the launch sequence alone inside one process.
+// on screen (the signed-in user has auto-login), at the school's size and at 4 and 16 times it,
+// beside a bare Qt window started the same way; and the launch sequence alone inside one
+// process.
 #include "app/QEVAppDelegate.h"
 #include "connection/QEVMessageHandler.h"
 #include "foundation/FalenConfig.h"
 #include "foundation/QEVEnvironment.h"
 #include "foundation/QEVUserDefaults.h"
 #include "model/QEVSetting.h"
+#include "model/handler/QEVContactDataHandler.h"
+#include "model/handler/QEVMessageDataHandler.h"
 #include "model/handler/QEVNoticeDataHandler.h"
 #include "model/models/QEVForumModel.h"
 #include "store/QEVSQLiteHandler.h"
@@ -16,52 +20,73 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 
 using falen::test::LargeSchoolFixture;
 
 namespace {
 
-// A documents root holding the large school as the last signed-in account, with auto-login, and
-// a configuration whose message server does not answer (the shell shows before sign-in).
+// A documents root holding the large school (times `scale`) as the last signed-in account, with
+// auto-login, and a configuration whose message server does not answer (the shell shows before
+// sign-in).
 struct SignedInSchool {
     QString root;
     QString config;
 };
 
-const SignedInSchool& school()
+falen::test::LargeSchoolSize scaledSchool(int scale)
 {
-    static const SignedInSchool s = [] {
-        SignedInSchool out;
-        out.root = QEVEnvironment::documentsRoot();
-        QEVSetting* setting = QEVSetting::sharedSetting();
-        QEVSetting::ActivationData activation;
-        activation.userId = LargeSchoolFixture::kOwnUserId;
-        activation.userName = QStringLiteral("李明妈妈");
-        activation.role = 2;
-        setting->activeNotify(activation);
-        setting->setPhoneNumber(QStringLiteral("13900000001"));
-        setting->setPassword(QStringLiteral("demo1234"));
-        setting->loginSucess();
-        QElapsedTimer timer;
-        timer.start();
-        const LargeSchoolFixture f = falen::test::generateLargeSchool(QEVSQLiteHandler::handler());
-        std::fprintf(stderr, "fixture: %d conversations, %lld messages in %lld ms\n",
-                     int(f.topicIds.size()), f.messageRows, timer.elapsed());
-        QEVSetting::resetForTesting();
-        QEVSQLiteHandler::resetForTesting();
-        QEVUserDefaults::standardUserDefaults().setObject(QEVAppDelegate::runningVersion(),
-                                                          QEVUserDefaults::kVersionKey);
-        out.config = out.root + QStringLiteral("/bench.ini");
-        QFile ini(out.config);
-        if (ini.open(QIODevice::WriteOnly))
-            ini.write("[server]\ntcpHost=127.0.0.1\ntcpPort=1\nhttpBase=http://127.0.0.1:1\n");
-        return out;
-    }();
-    return s;
+    falen::test::LargeSchoolSize size;
+    size.conversations *= scale;
+    size.messages *= scale;
+    size.contacts *= scale;
+    size.boardTopics *= scale;
+    return size;
+}
+
+const SignedInSchool& school(int scale = 1)
+{
+    static QMap<int, SignedInSchool> made;
+    if (const auto found = made.constFind(scale); found != made.constEnd())
+        return *found;
+    SignedInSchool out;
+    const QString base = made.isEmpty() ? QEVEnvironment::documentsRoot()
+                                        : made.first().root;
+    out.root = scale == 1 ? base : base + QStringLiteral("/scale%1").arg(scale);
+    QDir().mkpath(out.root);
+    QEVEnvironment::setDocumentsRoot(out.root);
+    QEVSetting* setting = QEVSetting::sharedSetting();
+    QEVSetting::ActivationData activation;
+    activation.userId = LargeSchoolFixture::kOwnUserId;
+    activation.userName = QStringLiteral("李明妈妈");
+    activation.role = 2;
+    setting->activeNotify(activation);
+    setting->setPhoneNumber(QStringLiteral("13900000001"));
+    setting->setPassword(QStringLiteral("demo1234"));
+    setting->loginSucess();
+    QElapsedTimer timer;
+    timer.start();
+    const LargeSchoolFixture f =
+        falen::test::generateLargeSchool(QEVSQLiteHandler::handler(), scaledSchool(scale));
+    std::fprintf(stderr, "fixture %dx: %d conversations, %lld messages in %lld ms\n", scale,
+                 int(f.topicIds.size()), f.messageRows, timer.elapsed());
+    QEVSetting::resetForTesting();
+    QEVSQLiteHandler::resetForTesting();
+    QEVUserDefaults::standardUserDefaults().setObject(QEVAppDelegate::runningVersion(),
+                                                      QEVUserDefaults::kVersionKey);
+    out.config = out.root + QStringLiteral("/bench.ini");
+    QFile ini(out.config);
+    if (ini.open(QIODevice::WriteOnly))
+        ini.write("[server]\ntcpHost=127.0.0.1\ntcpPort=1\nhttpBase=http://127.0.0.1:1\n");
+    // The launch sequence inside this process reads the school at its own size.
+    QEVEnvironment::setDocumentsRoot(base);
+    made.insert(scale, out);
+    return made[scale];
 }
 
 QString clientPath()
@@ -69,46 +94,96 @@ QString clientPath()
     return QFileInfo(QStringLiteral(FALEN_DEVSERVER_PATH)).dir().filePath(QStringLiteral("falen"));
 }
 
-// One client process until it reports the main shell; its run time in milliseconds, or -1.
-double startClientUntilMainShell(const SignedInSchool& s)
+QString bareWindowPath()
 {
-    QProcess client;
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bench_bare_window"));
+}
+
+struct StartFigures {
+    double ms = -1;
+    double peakMiB = 0;
+};
+
+//! The process's peak resident memory (VmHWM) in MiB, read while it still runs.
+double peakOf(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// One process until it prints `shown`: its run time in milliseconds (-1 when it did not) and
+// its peak memory by then.
+StartFigures startUntilShown(const QString& program, const QStringList& arguments,
+                             const QByteArray& shown)
+{
+    QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    client.setProcessEnvironment(env);
-    client.setProcessChannelMode(QProcess::MergedChannels);
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
     QElapsedTimer timer;
     timer.start();
-    client.start(clientPath(), {QStringLiteral("--config"), s.config,
-                                QStringLiteral("--documents"), s.root});
+    process.start(program, arguments);
     QByteArray output;
-    double elapsed = -1;
-    while (timer.elapsed() < 30000 && client.state() != QProcess::NotRunning) {
-        client.waitForReadyRead(100);
-        output += client.readAll();
-        if (output.contains("main shell shown")) {
-            elapsed = double(timer.nsecsElapsed()) / 1e6;
+    StartFigures out;
+    while (timer.elapsed() < 60000 && process.state() != QProcess::NotRunning) {
+        process.waitForReadyRead(100);
+        output += process.readAll();
+        if (output.contains(shown)) {
+            out.ms = double(timer.nsecsElapsed()) / 1e6;
+            out.peakMiB = peakOf(process.processId());
             break;
         }
     }
-    client.kill();
-    client.waitForFinished(5000);
-    return elapsed;
+    process.kill();
+    process.waitForFinished(5000);
+    return out;
 }
 
+// The client with the school (times the argument) until its main shell is on screen. Each
+// iteration first starts the reference, a bare Qt window of the client's size started the same
+// way, so both meet the same load of the machine; the counters give its mean and the ratio.
 void BM_ProcessStartToMainShell(benchmark::State& state)
 {
-    const SignedInSchool& s = school();
+    const SignedInSchool& s = school(int(state.range(0)));
+    const QStringList arguments = {QStringLiteral("--config"), s.config,
+                                   QStringLiteral("--documents"), s.root};
+    double client = 0;
+    double bare = 0;
+    double peak = 0;
+    double barePeak = 0;
     for (auto _ : state) {
-        const double ms = startClientUntilMainShell(s);
-        if (ms < 0) {
-            state.SkipWithError("the client did not show the main shell");
+        const StartFigures reference = startUntilShown(bareWindowPath(), {}, "window shown");
+        const StartFigures f = startUntilShown(clientPath(), arguments, "main shell shown");
+        if (f.ms < 0 || reference.ms < 0) {
+            state.SkipWithError("a process did not show its window");
             return;
         }
-        state.SetIterationTime(ms / 1000.0);
+        state.SetIterationTime(f.ms / 1000.0);
+        client += f.ms;
+        bare += reference.ms;
+        peak = std::max(peak, f.peakMiB);
+        barePeak = std::max(barePeak, reference.peakMiB);
     }
+    const double n = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["bare_window_ms"] = bare / n;
+    state.counters["ratio"] = bare > 0 ? client / bare : 0;
+    state.counters["peak_MiB"] = peak;
+    state.counters["bare_peak_MiB"] = barePeak;
 }
-BENCHMARK(BM_ProcessStartToMainShell)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ProcessStartToMainShell)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(16)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 // The launch sequence inside this process: settings record, store, boards, window and the shell.
 void BM_LaunchSequenceToMainShell(benchmark::State& state)
@@ -121,6 +196,8 @@ void BM_LaunchSequenceToMainShell(benchmark::State& state)
         QEVSQLiteHandler::resetForTesting();
         QEVForumModel::resetForTesting();
         QEVNoticeDataHandler::resetForTesting();
+        QEVContactDataHandler::resetForTesting();
+        QEVMessageDataHandler::resetForTesting();
         auto delegate = std::make_unique<QEVAppDelegate>();
         delegate->didFinishLaunching();
         if (!delegate->isMainPageRoot()) {

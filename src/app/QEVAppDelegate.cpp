@@ -42,6 +42,7 @@
 #include "ui/QEVAutoresizing.h"
 #include "ui/QEVProgressHUD.h"
 #include "ui/QEVWebEngineView.h"
+#include "ui/QEVWebView.h"
 #include "ui/QEVWindow.h"
 #include "ui/UtilsUI.h"
 #include "ui/platform/QEVAudioSinkOutput.h"
@@ -57,6 +58,53 @@
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QPalette>
+#include <QPointer>
+#include <QTimer>
+#include <QWindow>
+
+#include <functional>
+
+namespace {
+
+// Runs `done` once the window is on screen and painted: at once (after the current event) when it
+// is already, else after its first exposure.
+class OnScreenWatcher : public QObject {
+public:
+    OnScreenWatcher(QWindow* window, std::function<void()> done)
+        : QObject(window)
+        , m_done(std::move(done))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+            // The widgets paint while the exposure is handled, after this filter.
+            QTimer::singleShot(0, watched, std::move(m_done));
+            watched->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_done;
+};
+
+void whenOnScreen(QWidget* window, std::function<void()> done)
+{
+    if (!window->windowHandle())
+        window->winId(); // makes the window, to be watched before it shows
+    QWindow* handle = window->windowHandle();
+    if (handle->isExposed())
+        QTimer::singleShot(0, handle, std::move(done));
+    else
+        new OnScreenWatcher(handle, std::move(done));
+}
+
+} // namespace
 
 QEVAppDelegate::QEVAppDelegate(QObject* parent)
     : QObject(parent)
@@ -132,8 +180,9 @@ bool QEVAppDelegate::didFinishLaunching(const QUrl& launchURL)
 void QEVAppDelegate::installPlatformServices()
 {
     QEVPlatform::setSystemSounds(std::make_shared<QEVSoundEffectSounds>());
-    // A webcam where the machine lists one; otherwise no camera.
-    QEVPlatform::setCamera(QEVMultimediaCamera::createClientCamera());
+    // A webcam where the machine lists one; otherwise no camera. Made when first used: looking
+    // for one loads the media backend.
+    QEVPlatform::setCameraFactory([] { return QEVMultimediaCamera::createClientCamera(); });
     // Recording is denied, for that reason, where the machine has no microphone.
     QEVPlatform::setAudioSession(QEVAudioSession::createDefault(&QEVAudioSourceCapture::hasInputDevice));
     QEVPlatform::setURLOpener(std::make_shared<QEVClientURLOpener>(QEVURLOpener::createDefault()));
@@ -271,7 +320,8 @@ void QEVAppDelegate::loadPages()
     if (QEVSetting::sharedSetting()->isAutoLogin()) {
         // Sign-in on the connection follows from its connect callback; the shell shows at once.
         QEVMessageHandler::handler()->connectToServer();
-        QEVContactDataHandler::handler()->loadContact();
+        // Read once the shell is on screen (loadWhatTheShellLeftOut), or when first needed.
+        QEVContactDataHandler::handler()->loadContactOnFirstUse();
         loadMainPage();
     } else {
         loadLoginPage();
@@ -363,7 +413,12 @@ void QEVAppDelegate::loadMainPage()
         return;
     auto* shell = new QEVMainViewController();
     setRoot(shell);
-    qCInfo(lcFalen) << "main shell shown";
+    QPointer<QEVAppDelegate> self = this;
+    whenOnScreen(m_window.get(), [self] {
+        qCInfo(lcFalen) << "main shell shown";
+        if (self)
+            self->loadWhatTheShellLeftOut();
+    });
     QEVSetting::sharedSetting()->getUserInfo();
     QEVAdViewController* ad = QEVAdViewController::sharedInstance();
     if (!ad->parentWidget()) {
@@ -375,6 +430,15 @@ void QEVAppDelegate::loadMainPage()
         ad->raise();
     }
     ad->requestAndShowAd();
+}
+
+void QEVAppDelegate::loadWhatTheShellLeftOut()
+{
+    // Each in its own turn of the event loop, so the window answers in between.
+    QTimer::singleShot(0, this, [] { QEVContactDataHandler::handler()->loadPutOffContact(); });
+    QTimer::singleShot(0, this, [] { QEVMessageDataHandler::handler()->completeTopics(); });
+    // The web engine starts when nothing else waits, not with the first page someone opens.
+    QTimer::singleShot(kWebEngineIdleDelayMs, this, [] { QEVWebView::prepareEngine(); });
 }
 
 void QEVAppDelegate::loadSycContactPage(float progress)

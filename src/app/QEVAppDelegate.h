@@ -55,7 +55,13 @@ public:
     void markCurrentVersion();
 
 private:
+    //! After the main shell shows: how long the web engine waits before it starts.
+    static constexpr int kWebEngineIdleDelayMs = 1500;
+
     void loadPages();
+    //! Once the main shell is on screen: the address book and the conversations it did not
+    //! read before, then the web engine.
+    void loadWhatTheShellLeftOut();
     void registerAppToWX();
     //! Submits the configured demo account on the sign-in screen, when one is configured.
     void signInConfiguredAccount();

@@ -278,6 +278,12 @@ public:
     QEVSQLiteResult queryAllClasses();
     //! Rows of class_member_table (class_id, class_member_id), in storage order.
     QEVSQLiteResult queryAllClassMembers();
+    //! One custom group's row and its member rows, in the columns of queryAllGroups and
+    //! queryAllGroupMembers; the same for one class.
+    QEVSQLiteResult queryGroupWithGroupId(qint64 groupId);
+    QEVSQLiteResult queryGroupMembersWithGroupId(qint64 groupId);
+    QEVSQLiteResult queryClassWithClassId(qint64 classId);
+    QEVSQLiteResult queryClassMembersWithClassId(qint64 classId);
     //! Every row of teacher_info_table, parent_info_table and pubaccount_info_table, in storage
     //! order: a whole address book's extra information in three statements.
     QEVSQLiteResult queryAllTeacherInfo();
@@ -315,6 +321,12 @@ public:
     //! Rows of topic_table: topic_id, topic_name, topic_receiver_id, topic_receiver_type,
     //! topic_create_time, topic_is_top, topic_unread_count.
     QEVSQLiteResult queryAllTopic();
+    //! The rows of the first `limit` conversations in the conversation list's order: pinned
+    //! first, then by the time of their newest message (their creation time when they have
+    //! none), newest first.
+    QEVSQLiteResult queryTopicsInListOrder(int limit);
+    //! The unread messages of every conversation of a kind the list shows.
+    qint64 queryTopicUnreadTotal();
     //! The row of the first conversation with this receiver and type (none when not stored).
     QEVSQLiteResult queryTopicWithReceiverId(qint64 receiverId, qint16 receiverType);
     //! Stores a new conversation (pin mark and unread count start at 0); its row id, or nothing
@@ -344,6 +356,8 @@ public:
     qint64 queryLastInsertRowID() const;
     //! Ten messages at most, newest first, after skipping `offset`.
     QList<QEVMessagePtr> queryMessageWithTopicId(qint64 topicId, qint32 offset);
+    //! The conversation's newest message alone (none when it has none), without receivers.
+    QList<QEVMessagePtr> queryNewestMessageWithTopicId(qint64 topicId);
     //! The same page with each message's receivers read from the delivery states (two
     //! statements for the whole page).
     QList<QEVMessagePtr> queryMessageWithTopicIdAndStates(qint64 topicId, qint32 offset);

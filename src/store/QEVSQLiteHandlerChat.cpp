@@ -86,6 +86,30 @@ QEVSQLiteResult QEVSQLiteHandler::queryAllTopic()
     return QEVSQLiteResult::read(m_db.get(), "select * from topic_table");
 }
 
+QEVSQLiteResult QEVSQLiteHandler::queryTopicsInListOrder(int limit)
+{
+    // The newest message's time comes from the conversation's end of the time index.
+    return QEVSQLiteResult::read(
+        m_db.get(),
+        "select * from topic_table order by topic_is_top desc, "
+        "coalesce((select max(message_recive_time) from message_table "
+        "where message_topic_id = topic_table.topic_id), topic_create_time) desc limit ?",
+        limit);
+}
+
+qint64 QEVSQLiteHandler::queryTopicUnreadTotal()
+{
+    qint64 total = 0;
+    if (m_db)
+        m_db->select("select coalesce(sum(topic_unread_count), 0) from topic_table "
+                     "where topic_receiver_type in (?, ?, ?, ?, ?)",
+                     [&](const Row& r) { total = r.int64(0); },
+                     TopicReceiverType::ClassGroup, TopicReceiverType::CustomGroup,
+                     TopicReceiverType::Contact, TopicReceiverType::MultiContact,
+                     TopicReceiverType::MultiGroup);
+    return total;
+}
+
 QEVSQLiteResult QEVSQLiteHandler::queryTopicWithReceiverId(qint64 receiverId, qint16 receiverType)
 {
     return QEVSQLiteResult::read(m_db.get(),
@@ -247,6 +271,13 @@ QList<QEVMessagePtr> QEVSQLiteHandler::queryMessageWithTopicId(qint64 topicId, q
     return readMessages("select * from message_table where message_topic_id = ?" NEWEST_FIRST
                         " limit ? , 10",
                         topicId, offset, 2);
+}
+
+QList<QEVMessagePtr> QEVSQLiteHandler::queryNewestMessageWithTopicId(qint64 topicId)
+{
+    return readMessages("select * from message_table where message_topic_id = ? "
+                        "order by message_recive_time desc limit 1",
+                        topicId, 0, 1);
 }
 
 QList<QEVMessagePtr> QEVSQLiteHandler::queryMessageWithTopicIdAndStates(qint64 topicId,

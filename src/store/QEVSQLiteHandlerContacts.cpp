@@ -324,6 +324,35 @@ QEVSQLiteResult QEVSQLiteHandler::queryAllClassMembers()
         m_db.get(), "select class_id, class_member_id from class_member_table order by rowid");
 }
 
+QEVSQLiteResult QEVSQLiteHandler::queryGroupWithGroupId(qint64 groupId)
+{
+    return QEVSQLiteResult::read(
+        m_db.get(), "select group_id, group_name from group_table where group_id = ?", groupId);
+}
+
+QEVSQLiteResult QEVSQLiteHandler::queryGroupMembersWithGroupId(qint64 groupId)
+{
+    return QEVSQLiteResult::read(m_db.get(),
+                                 "select group_id, group_member_id from group_member_table "
+                                 "where group_id = ? order by rowid",
+                                 groupId);
+}
+
+QEVSQLiteResult QEVSQLiteHandler::queryClassWithClassId(qint64 classId)
+{
+    return QEVSQLiteResult::read(
+        m_db.get(), "select class_id, class_name from class_table where class_id = ? order by rowid",
+        classId);
+}
+
+QEVSQLiteResult QEVSQLiteHandler::queryClassMembersWithClassId(qint64 classId)
+{
+    return QEVSQLiteResult::read(m_db.get(),
+                                 "select class_id, class_member_id from class_member_table "
+                                 "where class_id = ? order by rowid",
+                                 classId);
+}
+
 QEVSQLiteResult QEVSQLiteHandler::queryAllTeacherInfo()
 {
     return QEVSQLiteResult::read(m_db.get(), "select * from teacher_info_table order by rowid");

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QKeyEvent>
 #include <QLoggingCategory>
+#include <QOpenGLContext>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <QWebEngineCookieStore>
@@ -28,7 +29,51 @@
 // (QT_LOGGING_RULES="falen.web.console.debug=true").
 Q_LOGGING_CATEGORY(lcWebConsole, "falen.web.console", QtWarningMsg)
 
+// Qt GUI's context that every new OpenGL context shares with (exported, not in its public
+// headers). The web engine needs one before it starts.
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT QOpenGLContext* qt_gl_global_share_context();
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+QT_END_NAMESPACE
+
 namespace {
+
+// The engine's library makes the shared context while the application object is built (a
+// software one on most desktops: about 0.2 s of CPU and 50 MiB before the first window), unless
+// a shared context is set already. This stand-in, never created, keeps it from doing so and is
+// taken away again before the application object is done.
+std::unique_ptr<QOpenGLContext>& placeholderContext()
+{
+    static std::unique_ptr<QOpenGLContext> placeholder;
+    return placeholder;
+}
+
+void removePlaceholderContext()
+{
+    if (placeholderContext() && qt_gl_global_share_context() == placeholderContext().get())
+        qt_gl_set_global_share_context(nullptr);
+    placeholderContext().reset();
+}
+
+// Made by prepareEngine when nobody else made one; gone with the application object.
+std::unique_ptr<QOpenGLContext>& engineContext()
+{
+    static std::unique_ptr<QOpenGLContext> context;
+    return context;
+}
+
+void deleteEngineContext()
+{
+    if (engineContext() && qt_gl_global_share_context() == engineContext().get())
+        qt_gl_set_global_share_context(nullptr);
+    engineContext().reset();
+}
+
+bool& enginePrepared()
+{
+    static bool prepared = false;
+    return prepared;
+}
 
 QEVWebNavigationType navigationType(QWebEnginePage::NavigationType type)
 {
@@ -197,7 +242,7 @@ bool isUserInput(const QEvent* event)
 
 QEVWebEngineView::QEVWebEngineView(QWidget* parent)
     : QEVWebView(parent)
-    , m_view(new QWebEngineView(this))
+    , m_view((prepareEngine(), new QWebEngineView(this)))
     , m_profile(profileForNewPage())
     , m_interceptor(std::make_unique<RequestGuard>())
 {
@@ -267,7 +312,13 @@ QEVWebEngineView::~QEVWebEngineView()
 
 void QEVWebEngineView::prepareProcess()
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (!QCoreApplication::instance() && !placeholderContext()) {
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, false);
+        placeholderContext() = std::make_unique<QOpenGLContext>();
+        qt_gl_set_global_share_context(placeholderContext().get());
+        // Runs while the application object is built, after the engine library's own routine.
+        qAddPreRoutine(removePlaceholderContext);
+    }
     if (geteuid() != 0)
         return;
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
@@ -346,6 +397,29 @@ bool QEVWebEngineView::eventFilter(QObject* watched, QEvent* event)
         m_userActivation.setRemainingTime(kUserActivationMs);
     }
     return QEVWebView::eventFilter(watched, event);
+}
+
+bool QEVWebEngineView::isEnginePrepared()
+{
+    return enginePrepared();
+}
+
+void QEVWebEngineView::prepareEngine()
+{
+    if (std::exchange(enginePrepared(), true))
+        return;
+    removePlaceholderContext();
+    // As the application object would have made it at start: shared by the engine's contexts.
+    // Where no OpenGL context can be made, the engine draws in software.
+    if (!qt_gl_global_share_context()) {
+        engineContext() = std::make_unique<QOpenGLContext>();
+        engineContext()->setFormat(QSurfaceFormat::defaultFormat());
+        engineContext()->create();
+        qt_gl_set_global_share_context(engineContext().get());
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        qAddPostRoutine(deleteEngineContext);
+    }
+    QWebEngineProfile::defaultProfile();
 }
 
 void QEVWebEngineView::loadRequest(const QUrl& url)

@@ -22,9 +22,15 @@ public:
     explicit QEVWebEngineView(QWidget* parent = nullptr);
     ~QEVWebEngineView() override;
 
-    //! Before the application object exists: contexts shared as WebEngine needs them, and
-    //! Chromium's sandbox off when the process runs as root (where it cannot start).
+    //! Before the application object exists: Chromium's sandbox off when the process runs as
+    //! root (where it cannot start), and the engine's shared OpenGL context left to
+    //! prepareEngine, so a run that opens no web page never makes one.
     static void prepareProcess();
+    //! Starts the web engine if it has not started: its shared OpenGL context, then its
+    //! default profile. The first web view does it by itself; the shell does it when idle, so
+    //! that the first page does not wait for it. Main thread, application object alive.
+    static void prepareEngine();
+    static bool isEnginePrepared();
 
     //! Names the folder that keeps the cookies, storage and cache of the pages made from now on;
     //! asked at every new page. An empty name keeps them in memory only.

@@ -68,3 +68,9 @@ void QEVWebView::setFactory(Factory f)
 {
     factory() = std::move(f);
 }
+
+void QEVWebView::prepareEngine()
+{
+    if (!factory())
+        QEVWebEngineView::prepareEngine();
+}

@@ -73,6 +73,9 @@ public:
     //! Installs the factory create() uses (empty: back to Qt WebEngine); tests install the
     //! scripted view.
     static void setFactory(Factory factory);
+    //! Starts the engine of the views create() makes ahead of the first page, if it has not
+    //! started (nothing while a factory is installed).
+    static void prepareEngine();
 
 Q_SIGNALS:
     //! A page (or frame) load started, finished or failed.

@@ -363,6 +363,7 @@ TEST_F(QEVMessageHandlerRepliesTest, ContactNamedInInvalidTextHasItsConversation
     ASSERT_EQ(messages->topics().size(), 1);
     const auto topic = messages->topics().first();
     EXPECT_EQ(topic->mTopicTilte, QStringLiteral("3005"));
+    messages->loadNewestPage(topic); // the page its chat opens on
     EXPECT_EQ(topic->mMsgs.size(), 2);
     EXPECT_EQ(messages->unReadMessageCount(), 2);
     messages->clearTopicUnreadMsg(topic);

@@ -108,6 +108,46 @@ TEST_F(QEVContactDataHandlerTest, NewlyAcceptedFriendIsGreetedOnce) {
     EXPECT_EQ(QEVSQLiteHandler::handler().queryMessageWithTopicId(topic->mTopicId).size(), 1);
 }
 
+// Start-up shows the shell before it reads the address book: meanwhile a contact or a group is
+// read alone (the first rows of the conversation list), and a list needs the whole book.
+TEST_F(QEVContactDataHandlerTest, PutOffReadAnswersSingleLookupsAndIsAnnouncedOnce) {
+    storeContact(1, QStringLiteral("王老师"));
+    storeContact(2, QStringLiteral("李老师"));
+    storeContact(3, QStringLiteral("赵老师"));
+    QEVSQLiteHandler& store = QEVSQLiteHandler::handler();
+    ASSERT_TRUE(store.insertClassWithClassId(700, QStringLiteral("一班")));
+    for (const qint64 member : {1, 2, 9})
+        ASSERT_TRUE(store.insertClassMemberWithClassId(700, member));
+    QEVContactDataHandler::resetForTesting();
+    int& updates = countPosts(QEVNotifyContactUpdate);
+    book()->loadContactOnFirstUse();
+    EXPECT_EQ(book()->applyContactsCount(), 0); // a badge does not read the book
+
+    const QEVContactUserPtr one = book()->getContact(1);
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one->alias, QStringLiteral("王老师"));
+    EXPECT_FALSE(book()->getContact(9)); // a member the book does not know
+    const QEVContactGroupPtr group = book()->getClass(700);
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->groupName, QStringLiteral("一班"));
+    ASSERT_EQ(group->users.size(), 2);
+    EXPECT_EQ(group->users.first(), one);
+    EXPECT_EQ(book()->rebuildCount(), 0u);
+    EXPECT_TRUE(book()->isReadPutOff());
+
+    EXPECT_EQ(book()->contacts().size(), 3);
+    EXPECT_FALSE(book()->isReadPutOff());
+    EXPECT_EQ(book()->rebuildCount(), 1u);
+    EXPECT_EQ(updates, 0);
+    book()->loadPutOffContact();
+    EXPECT_EQ(updates, 1);
+    book()->loadPutOffContact();
+    book()->loadContactOnFirstUse(); // read already: nothing put off
+    EXPECT_FALSE(book()->isReadPutOff());
+    EXPECT_EQ(updates, 1);
+    EXPECT_EQ(book()->rebuildCount(), 2u);
+}
+
 TEST_F(QEVContactDataHandlerTest, BurstOfPushesRebuildsOnceAndReadersNeverSeeItStale) {
     storeContact(1, QStringLiteral("王老师"));
     reloadContacts();

@@ -388,6 +388,12 @@ TEST_F(QEVMessageDataHandlerTest, LoadingShowsEveryConversationAndReadsSendingAs
     const QEVTopicPtr loaded = chats()->getTopicWithTopicId(goodId);
     ASSERT_TRUE(loaded);
     ASSERT_EQ(loaded->mMsgs.size(), 1);
+    // The list has the newest message; the delivery states come with the newest page, which
+    // opening the chat reads.
+    EXPECT_TRUE(loaded->mMsgs[0]->mReceivers.isEmpty());
+    chats()->loadNewestPage(loaded);
+    ASSERT_EQ(loaded->mMsgs.size(), 1);
+    ASSERT_EQ(loaded->mMsgs[0]->mReceivers.size(), 1);
     EXPECT_EQ(loaded->mMsgs[0]->mReceivers[0].msgState, MessageState::Offline);
     const QEVTopicPtr untitled = chats()->getTopicWithContactId(12, TopicReceiverType::Contact);
     ASSERT_TRUE(untitled);
@@ -490,6 +496,7 @@ TEST_F(QEVMessageDataHandlerTest, DeletedConversationLeavesNothingForTheNextOne)
     chats()->loadTopics();
     const QEVTopicPtr old = chats()->getTopicWithContactId(10, TopicReceiverType::Contact);
     ASSERT_TRUE(old);
+    chats()->loadNewestPage(old);
     ASSERT_EQ(old->mMsgs.size(), 10);
     for (const QEVMessagePtr& message : QList<QEVMessagePtr>(old->mMsgs))
         chats()->deleteMessage(message, old);
@@ -564,6 +571,42 @@ TEST_F(QEVMessageDataHandlerTest, StoredConversationIsFoundBeforeTheListIsLoaded
     EXPECT_EQ(chats()->unReadMessageCount(), 3);
     chats()->loadTopics();
     EXPECT_EQ(chats()->unReadMessageCount(), 3);
+}
+
+// The list's first screenful is read before the rest; whatever needs the others reads them,
+// and the conversations already loaded stay the objects screens hold.
+TEST_F(QEVMessageDataHandlerTest, ConversationsShownFirstThenTheRest) {
+    QEVManualTimeline timeline;
+    for (qint64 contact = 10; contact < 15; ++contact) {
+        storeContact(contact, QStringLiteral("老师%1").arg(contact));
+        reloadContacts();
+        timeline.advance(60'000);
+        chats()->processReceiverMessages(
+            {receivedMessage(contact, contact, QStringLiteral("来自%1").arg(contact))});
+    }
+    QEVMessageDataHandler::resetForTesting();
+    int& updates = countPosts(QEVNotifyMessageUpdate);
+
+    chats()->loadTopicsShownFirst(2);
+    const QList<QEVTopicPtr> shown = chats()->loadedTopics();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0]->mReceiverId, 14);
+    EXPECT_EQ(shown[1]->mReceiverId, 13);
+    EXPECT_EQ(chats()->unReadMessageCount(), 5);
+
+    // A message for a conversation not read yet lands in it, not in a second one.
+    chats()->processReceiverMessages({receivedMessage(100, 10, QStringLiteral("新"))});
+    EXPECT_EQ(chats()->loadedTopics().size(), 5);
+    EXPECT_EQ(chats()->getTopicWithTopicId(shown[0]->mTopicId), shown[0]);
+    int rows = 0;
+    store().db()->select("select count(*) from topic_table where topic_receiver_id = 10",
+                         [&](const QEVSQLiteDatabase::Row& row) { rows = row.int32(0); });
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(chats()->getTopicWithContactId(10, TopicReceiverType::Contact)->mMsgs.size(), 2);
+    EXPECT_EQ(chats()->unReadMessageCount(), 6);
+    EXPECT_EQ(updates, 1);
+    chats()->completeTopics();
+    EXPECT_EQ(updates, 1);
 }
 
 TEST_F(QEVMessageDataHandlerTest, GroupConversationIsChosenByMembersNotByCount) {

@@ -124,6 +124,51 @@ TEST_F(StoreTest, MessagesOfOneSecondPageInTheServersOrder)
     EXPECT_EQ(order, (QList<qint64>{14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, -2, -1}));
 }
 
+// What the conversation list reads first: pinned conversations, then by their newest message
+// (their creation time when they have none), newest first; the unread total counts them all.
+TEST_F(StoreTest, ConversationsComeInTheListsOrder)
+{
+    struct Case {
+        const char* name;
+        qint64 created;
+        QList<qint64> messages;
+        bool pinned;
+        int unread;
+    };
+    const Case cases[] = {
+        {"old with a new message", 100, {150, 900}, false, 1},
+        {"new without messages", 800, {}, false, 0},
+        {"pinned but quiet", 50, {60}, true, 2},
+        {"oldest", 10, {20}, false, 4},
+        {"newest", 300, {950}, false, 0},
+    };
+    QHash<qint64, QString> names;
+    for (const Case& c : cases) {
+        QEVTopic topic(7, TopicReceiverType::Contact);
+        topic.mCreateTime = QDateTime::fromSecsSinceEpoch(c.created);
+        const auto id = store().insertTopicWithTopic(topic);
+        ASSERT_TRUE(id);
+        names.insert(*id, QString::fromUtf8(c.name));
+        for (const qint64 at : c.messages)
+            ASSERT_TRUE(store().insertMessagesWithMessages({message(*id, at)}));
+        ASSERT_TRUE(store().updateTopicWithIsTop(c.pinned, *id));
+        ASSERT_TRUE(store().updateTopicWithUnReadCount(c.unread, *id));
+    }
+    const auto order = [&](int limit) {
+        QStringList out;
+        const QEVSQLiteResult rows = store().queryTopicsInListOrder(limit);
+        for (int i = 0; i < rows.size(); ++i)
+            out << names.value(rows.int64(i, QStringLiteral("topic_id")));
+        return out;
+    };
+    EXPECT_EQ(order(10), (QStringList{"pinned but quiet", "newest", "old with a new message",
+                                      "new without messages", "oldest"}));
+    EXPECT_EQ(order(2), (QStringList{"pinned but quiet", "newest"}));
+    EXPECT_EQ(store().queryTopicUnreadTotal(), 7);
+    EXPECT_EQ(times(store().queryNewestMessageWithTopicId(names.key("old with a new message"))),
+              QList<qint64>{900});
+}
+
 TEST_F(StoreTest, TextsRoundTripWhateverTheyHold)
 {
     const QString texts[] = {QString(), QStringLiteral(""), QString::fromUtf8("a\0b", 3),

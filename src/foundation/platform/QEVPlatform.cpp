@@ -13,6 +13,8 @@
 
 #include <QMutex>
 
+#include <utility>
+
 namespace {
 
 // Services may be asked for from the scheduler's queue as well as the main thread.
@@ -29,13 +31,25 @@ std::shared_ptr<T>& slot()
     return service;
 }
 
+//! What makes the service on first use in place of its desktop implementation, if anything.
+template <typename T>
+std::function<std::shared_ptr<T>()>& factory()
+{
+    static std::function<std::shared_ptr<T>()> make;
+    return make;
+}
+
 template <typename T>
 std::shared_ptr<T> get()
 {
     QMutexLocker locker(&lock());
     auto& service = slot<T>();
-    if (!service)
-        service = T::createDefault();
+    if (!service) {
+        auto make = std::exchange(factory<T>(), {});
+        service = make ? make() : nullptr;
+        if (!service)
+            service = T::createDefault();
+    }
     return service;
 }
 
@@ -43,7 +57,16 @@ template <typename T>
 void put(std::shared_ptr<T> service)
 {
     QMutexLocker locker(&lock());
+    factory<T>() = {};
     slot<T>() = service ? std::move(service) : T::createDefault();
+}
+
+template <typename T>
+void putFactory(std::function<std::shared_ptr<T>()> make)
+{
+    QMutexLocker locker(&lock());
+    factory<T>() = std::move(make);
+    slot<T>().reset();
 }
 
 } // namespace
@@ -106,6 +129,11 @@ std::shared_ptr<QEVCamera> QEVPlatform::camera()
 void QEVPlatform::setCamera(std::shared_ptr<QEVCamera> service)
 {
     put(std::move(service));
+}
+
+void QEVPlatform::setCameraFactory(std::function<std::shared_ptr<QEVCamera>()> make)
+{
+    putFactory(std::move(make));
 }
 
 std::shared_ptr<QEVAlbumSaver> QEVPlatform::albumSaver()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 class QEVAlbumSaver;
@@ -32,6 +33,9 @@ public:
     static void setPhotoLibrary(std::shared_ptr<QEVPhotoLibrary> library);
     static std::shared_ptr<QEVCamera> camera();
     static void setCamera(std::shared_ptr<QEVCamera> camera);
+    //! The camera is made by `make` when it is first asked for: finding the machine's video
+    //! inputs loads a media backend, which start-up need not wait for.
+    static void setCameraFactory(std::function<std::shared_ptr<QEVCamera>()> make);
     static std::shared_ptr<QEVAlbumSaver> albumSaver();
     static void setAlbumSaver(std::shared_ptr<QEVAlbumSaver> saver);
     static std::shared_ptr<QEVWeChatApi> weChat();

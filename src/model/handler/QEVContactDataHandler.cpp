@@ -35,6 +35,44 @@ struct InfoRows {
     QHash<qint64, int> byUser;
 };
 
+//! Fills a contact with its row of the info table of its kind, if it has one.
+void applyInfo(QEVContactUser& contact, const InfoRows& teacherInfo, const InfoRows& parentInfo,
+               const InfoRows& publicInfo) {
+    if (auto* teacher = dynamic_cast<QEVContactTeacher*>(&contact)) {
+        if (const int row = teacherInfo.rowOf(contact.contactID); row >= 0) {
+            const QEVSQLiteResult& info = teacherInfo.rows;
+            teacher->honor = info.text(row, QStringLiteral("teacher_honor"));
+            teacher->classInfo = QEVSQLiteHandler::splitClassInfos(
+                info.text(row, QStringLiteral("teacher_class_info")));
+            teacher->isVisiable = info.boolean(row, QStringLiteral("teacher_info_visible"));
+        }
+    } else if (auto* parent = dynamic_cast<QEVContactParent*>(&contact)) {
+        if (const int row = parentInfo.rowOf(contact.contactID); row >= 0) {
+            const QEVSQLiteResult& info = parentInfo.rows;
+            parent->childClassInfo = QEVSQLiteHandler::splitClassInfos(
+                info.text(row, QStringLiteral("child_class_info")));
+            parent->childId = info.int64(row, QStringLiteral("child_id"));
+            parent->childAvatarAdress = info.text(row, QStringLiteral("child_avatar"));
+            parent->childName = info.text(row, QStringLiteral("child_name"));
+            parent->childSex = info.int8(row, QStringLiteral("child_sex"));
+            parent->childBirthday = info.text(row, QStringLiteral("child_birthday"));
+            parent->isVisiable = info.boolean(row, QStringLiteral("child_info_visible"));
+            parent->avatarAdress = parent->childAvatarAdress;
+        }
+    } else if (auto* account = dynamic_cast<QEVContactPublic*>(&contact)) {
+        if (const int row = publicInfo.rowOf(contact.contactID); row >= 0)
+            account->isVisiable =
+                publicInfo.rows.boolean(row, QStringLiteral("pubaccount_info_visible"));
+    }
+}
+
+//! Names a custom group or class read from its row.
+template <typename Group>
+void fillGroup(Group& group, qint64 id, const QString& name) {
+    group.groupId = id;
+    group.groupName = name;
+}
+
 } // namespace
 
 QEVContactDataHandler::QEVContactDataHandler() {
@@ -80,7 +118,20 @@ void QEVContactDataHandler::loadContact() {
         reloadContact();
 }
 
+void QEVContactDataHandler::loadContactOnFirstUse() {
+    if (m_stale || !m_contacts.isEmpty())
+        return;
+    m_readPutOff = true;
+    m_stale = true;
+}
+
+void QEVContactDataHandler::loadPutOffContact() {
+    if (m_readPutOff)
+        reloadContact();
+}
+
 void QEVContactDataHandler::reloadContact() {
+    m_readPutOff = false;
     rebuildFromStore();
     // Everything a pending deferred reload would do is done now.
     m_reloadScheduled = false;
@@ -128,6 +179,37 @@ void QEVContactDataHandler::greetPending() {
         greetNewlyAcceptedFriend(contact);
 }
 
+QEVContactUserPtr QEVContactDataHandler::readOneContact(qint64 userId) {
+    if (const QEVContactUserPtr read = m_contactCache.value(userId))
+        return read;
+    const QEVSQLiteResult rows = store().queryContactWithContactId(userId);
+    if (rows.isEmpty())
+        return nullptr;
+    // As the whole read has it: the last row of a user wins.
+    const QEVContactUserPtr contact = contactFromRow(rows, rows.size() - 1);
+    if (!contact)
+        return nullptr;
+    applyInfo(*contact, InfoRows(store().queryTeacherInfoWithContactId(userId)),
+              InfoRows(store().queryParentInfoWithContactId(userId)),
+              InfoRows(store().queryPublicAccountInfoWithContactId(userId)));
+    m_contactCache.insert(userId, contact);
+    return contact;
+}
+
+template <typename Entry, typename Cache>
+typename Cache::mapped_type QEVContactDataHandler::readOneGroup(qint64 id,
+                                                                const QEVSQLiteResult& rows,
+                                                                const QEVSQLiteResult& members,
+                                                                const QString& table,
+                                                                Cache& cache) {
+    if (const auto read = cache.value(id))
+        return read;
+    const QString memberColumn = table + QStringLiteral("_member_id");
+    for (int row = 0; row < members.size(); ++row)
+        readOneContact(members.int64(row, memberColumn));
+    return loadMemberLists<Entry>(rows, members, table, cache, fillGroup<Entry>).value(0);
+}
+
 void QEVContactDataHandler::rebuildFromStore() {
     m_stale = false;
     ++m_rebuildCount;
@@ -153,37 +235,10 @@ void QEVContactDataHandler::rebuildFromStore() {
         const QEVContactUserPtr contact = contactFromRow(rows, row);
         if (!contact)
             continue;
-        const auto teacher = std::dynamic_pointer_cast<QEVContactTeacher>(contact);
-        const auto parent = std::dynamic_pointer_cast<QEVContactParent>(contact);
-        const auto account = std::dynamic_pointer_cast<QEVContactPublic>(contact);
         m_contactCache.insert(contact->contactID, contact);
         m_contactCacheWithRelayId.insert(contact->contactRelaID, contact);
-
-        if (teacher) {
-            if (const int row = teacherInfo.rowOf(contact->contactID); row >= 0) {
-                const QEVSQLiteResult& info = teacherInfo.rows;
-                teacher->honor = info.text(row, QStringLiteral("teacher_honor"));
-                teacher->classInfo = QEVSQLiteHandler::splitClassInfos(
-                    info.text(row, QStringLiteral("teacher_class_info")));
-                teacher->isVisiable = info.boolean(row, QStringLiteral("teacher_info_visible"));
-            }
-        } else if (parent) {
-            if (const int row = parentInfo.rowOf(contact->contactID); row >= 0) {
-                const QEVSQLiteResult& info = parentInfo.rows;
-                parent->childClassInfo = QEVSQLiteHandler::splitClassInfos(
-                    info.text(row, QStringLiteral("child_class_info")));
-                parent->childId = info.int64(row, QStringLiteral("child_id"));
-                parent->childAvatarAdress = info.text(row, QStringLiteral("child_avatar"));
-                parent->childName = info.text(row, QStringLiteral("child_name"));
-                parent->childSex = info.int8(row, QStringLiteral("child_sex"));
-                parent->childBirthday = info.text(row, QStringLiteral("child_birthday"));
-                parent->isVisiable = info.boolean(row, QStringLiteral("child_info_visible"));
-                parent->avatarAdress = parent->childAvatarAdress;
-            }
-        } else if (const int row = publicInfo.rowOf(contact->contactID); row >= 0) {
-            account->isVisiable =
-                publicInfo.rows.boolean(row, QStringLiteral("pubaccount_info_visible"));
-        }
+        applyInfo(*contact, teacherInfo, parentInfo, publicInfo);
+        const auto account = std::dynamic_pointer_cast<QEVContactPublic>(contact);
 
         if (account) {
             publicAccounts.append(contact);
@@ -248,17 +303,12 @@ void QEVContactDataHandler::loadGroupsFromStore() {
     // restart.
     m_groups = loadMemberLists<QEVContactGroupCustom>(
         store().queryAllGroups(), store().queryAllGroupMembers(), QStringLiteral("group"),
-        m_groupCache, [](QEVContactGroupCustom& group, qint64 id, const QString& name) {
-            group.groupId = id;
-            group.groupName = name;
-        });
+        m_groupCache, fillGroup<QEVContactGroupCustom>);
     const QList<std::shared_ptr<QEVContactGroupClass>> classes =
-        loadMemberLists<QEVContactGroupClass>(
-            store().queryAllClasses(), store().queryAllClassMembers(), QStringLiteral("class"),
-            m_classCache, [](QEVContactGroupClass& group, qint64 id, const QString& name) {
-                group.groupId = id;
-                group.groupName = name;
-            });
+        loadMemberLists<QEVContactGroupClass>(store().queryAllClasses(),
+                                              store().queryAllClassMembers(),
+                                              QStringLiteral("class"), m_classCache,
+                                              fillGroup<QEVContactGroupClass>);
     m_classes = QList<QEVContactGroupPtr>(classes.cbegin(), classes.cend());
     m_schools = loadMemberLists<QEVContactSchool>(
         store().queryAllSchools(), store().queryAllSchoolMembers(), QStringLiteral("school"),
@@ -332,6 +382,10 @@ void QEVContactDataHandler::removeDroppedContact(qint64 userId) {
 // ---- Lookups
 
 QEVContactUserPtr QEVContactDataHandler::getContact(qint64 userId) const {
+    // While the whole read is put off, one contact is read alone (the conversation list's first
+    // rows); the handler is never a const object.
+    if (isReadPutOff())
+        return const_cast<QEVContactDataHandler*>(this)->readOneContact(userId);
     return fresh().m_contactCache.value(userId);
 }
 
@@ -340,10 +394,24 @@ QEVContactUserPtr QEVContactDataHandler::getContactByRelaID(qint64 relationId) c
 }
 
 QEVContactGroupCustomPtr QEVContactDataHandler::getGroup(qint64 groupId) const {
+    if (isReadPutOff()) {
+        auto* self = const_cast<QEVContactDataHandler*>(this);
+        return self->readOneGroup<QEVContactGroupCustom>(
+            groupId, store().queryGroupWithGroupId(groupId),
+            store().queryGroupMembersWithGroupId(groupId), QStringLiteral("group"),
+            self->m_groupCache);
+    }
     return fresh().m_groupCache.value(groupId);
 }
 
 QEVContactGroupPtr QEVContactDataHandler::getClass(qint64 classId) const {
+    if (isReadPutOff()) {
+        auto* self = const_cast<QEVContactDataHandler*>(this);
+        return self->readOneGroup<QEVContactGroupClass>(
+            classId, store().queryClassWithClassId(classId),
+            store().queryClassMembersWithClassId(classId), QStringLiteral("class"),
+            self->m_classCache);
+    }
     return fresh().m_classCache.value(classId);
 }
 
@@ -466,6 +534,7 @@ QChar QEVContactDataHandler::sectionKey(const QString& pinyinName) {
 void QEVContactDataHandler::logout() {
     // A rebuild still pending belongs to the signed-out account.
     m_stale = false;
+    m_readPutOff = false;
     m_reloadScheduled = false;
     m_toGreet.clear();
     m_groupCache.clear();

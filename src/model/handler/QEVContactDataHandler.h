@@ -44,7 +44,11 @@ public:
     QList<QEVContactUserPtr> publicAccounts() const { return fresh().m_publicAccounts; }
     //! Friend requests: teachers and parents in the requested or the added state.
     QList<QEVContactUserPtr> applyContacts() const { return fresh().m_applyContacts; }
-    qint64 applyContactsCount() const { return fresh().m_applyContactsCount; }
+    //! While the first read is put off (loadContactOnFirstUse) the count read so far, without
+    //! reading the address book: the read announces the new count.
+    qint64 applyContactsCount() const {
+        return m_readPutOff ? m_applyContactsCount : fresh().m_applyContactsCount;
+    }
     void setApplyContactsCount(qint64 count);
     QEVContactBasePtr currentContact() const { return m_currentContact; }
     void setCurrentContact(const QEVContactBasePtr& contact) { m_currentContact = contact; }
@@ -52,6 +56,15 @@ public:
     // ---- Loading
     //! Loads from the store unless friends are loaded already.
     void loadContact();
+    //! Puts the first read off until a reader needs the address book or loadPutOffContact
+    //! runs: start-up shows the shell before it reads the whole address book. Nothing when it
+    //! is read.
+    void loadContactOnFirstUse();
+    //! Reads (again, if a reader needed it meanwhile) and announces the address book that
+    //! loadContactOnFirstUse put off; nothing otherwise.
+    void loadPutOffContact();
+    //! The first read is put off and nobody has needed the address book yet.
+    bool isReadPutOff() const { return m_readPutOff && m_stale; }
     bool isAvailable() const { return !fresh().m_contacts.isEmpty(); }
     //! Rebuilds every list and cache from the store and posts QEVNotifyContactUpdate.
     void reloadContact();
@@ -120,6 +133,13 @@ private:
     //! Rebuilds every list and cache from the store; the newly accepted friends found are
     //! left in m_toGreet.
     void rebuildFromStore();
+    //! While the whole read is put off: one contact, or one group with its members, read alone
+    //! and kept until the whole read.
+    QEVContactUserPtr readOneContact(qint64 userId);
+    template <typename Entry, typename Cache>
+    typename Cache::mapped_type readOneGroup(qint64 id, const QEVSQLiteResult& rows,
+                                             const QEVSQLiteResult& members, const QString& table,
+                                             Cache& cache);
     void performScheduledReload();
     void greetPending();
     void storeApplyContactsCount(qint64 count);
@@ -160,6 +180,8 @@ private:
     QList<QEVContactUserPtr> m_toGreet;
     //! The store changed since the last rebuild.
     bool m_stale = false;
+    //! loadContactOnFirstUse put the first read off, and loadPutOffContact has not run yet.
+    bool m_readPutOff = false;
     //! A rebuild (or the greeting after one) waits for the next event-loop turn.
     bool m_reloadScheduled = false;
     quint64 m_rebuildCount = 0;

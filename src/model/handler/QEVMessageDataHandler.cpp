@@ -290,22 +290,32 @@ QString QEVMessageDataHandler::fallbackTitle(const QEVTopic& topic) {
 }
 
 void QEVMessageDataHandler::loadTopics() {
+    loadTopicRows(0);
+}
+
+void QEVMessageDataHandler::loadTopicsShownFirst(int count) {
+    loadTopicRows(std::max(1, count));
+}
+
+void QEVMessageDataHandler::loadTopicRows(int head) {
     m_reloadScheduled = false;
     m_topicCache.clear();
     m_messageCahe.clear();
+    m_pagedTopics.clear();
     QList<QEVTopicPtr> topics;
     QList<QEVTopicPtr> pinned;
     qint64 unread = 0;
 
     // One read transaction: one snapshot of the store, and no lock taken per statement.
     QEVSQLiteHandler::Transaction snapshot(store());
-    const QEVSQLiteResult rows = store().queryAllTopic();
+    const QEVSQLiteResult rows =
+        head > 0 ? store().queryTopicsInListOrder(head) : store().queryAllTopic();
     topics.reserve(rows.size());
     m_topicCache.reserve(rows.size());
     for (int row = 0; row < rows.size(); ++row) {
         // Every stored conversation is shown (whatever its title or receiver), so every unread
         // message counted can be read and cleared.
-        const QEVTopicPtr topic = topicFromRow(rows, row);
+        const QEVTopicPtr topic = readTopic(rows, row);
         if (!topic)
             continue;
         unread += topic->unReadMsg();
@@ -313,9 +323,11 @@ void QEVMessageDataHandler::loadTopics() {
         if (topic->isTop)
             pinned.append(topic);
         m_topicCache.insert(topic->mTopicId, topic);
-        loadTopicMsgs(topic);
-        loadReceiversAndUpdateTitleWithTopic(topic);
     }
+    // The badge counts the conversations not loaded yet too.
+    m_topicsPending = head > 0 && rows.size() >= head;
+    if (m_topicsPending)
+        unread = store().queryTopicUnreadTotal();
     snapshot.commit();
 
     const qint64 openId = m_topic ? m_topic->mTopicId : -1;
@@ -324,7 +336,51 @@ void QEVMessageDataHandler::loadTopics() {
     rebuildTopicIndex();
     setUnReadMessageCount(unread);
     setTopic(openId >= 0 ? m_topicCache.value(openId) : m_topic);
+    // The open conversation keeps its newest page.
+    loadNewestPage(m_topic);
     QEVNotificationCenter::defaultCenter()->post(QEVChatMessageRefreshNotify);
+}
+
+QEVTopicPtr QEVMessageDataHandler::readTopic(const QEVSQLiteResult& rows, int row) {
+    const QEVTopicPtr topic = topicFromRow(rows, row);
+    if (!topic)
+        return nullptr;
+    loadNewestMessage(topic);
+    loadReceiversAndUpdateTitleWithTopic(topic);
+    return topic;
+}
+
+void QEVMessageDataHandler::completeTopics() {
+    if (!std::exchange(m_topicsPending, false))
+        return;
+    bool added = false;
+    QEVSQLiteHandler::Transaction snapshot(store());
+    const QEVSQLiteResult rows = store().queryAllTopic();
+    for (int row = 0; row < rows.size(); ++row) {
+        // The loaded ones stay the objects screens and messages hold.
+        if (m_topicCache.contains(rows.int64(row, QStringLiteral("topic_id"))))
+            continue;
+        const QEVTopicPtr topic = readTopic(rows, row);
+        if (!topic)
+            continue;
+        m_topics.append(topic);
+        if (topic->isTop)
+            m_topTopics.append(topic);
+        m_topicCache.insert(topic->mTopicId, topic);
+        addTopicToIndex(topic);
+        added = true;
+    }
+    snapshot.commit();
+    if (added)
+        postMessageUpdate(nullptr);
+}
+
+const QEVMessageDataHandler& QEVMessageDataHandler::complete() const {
+    if (m_topicsPending) {
+        // The one instance is never a const object; loading the rest changes no loaded one.
+        const_cast<QEVMessageDataHandler*>(this)->completeTopics();
+    }
+    return *this;
 }
 
 QList<QEVMessagePtr> QEVMessageDataHandler::readMessages(const QEVTopicPtr& topic, int offset) {
@@ -342,6 +398,17 @@ QList<QEVMessagePtr> QEVMessageDataHandler::readMessages(const QEVTopicPtr& topi
     return messages;
 }
 
+void QEVMessageDataHandler::loadNewestMessage(const QEVTopicPtr& topic) {
+    topic->mMsgs.clear();
+    topic->mLatestRecTime = topic->mCreateTime;
+    for (QEVMessagePtr message : store().queryNewestMessageWithTopicId(topic->mTopicId)) {
+        if (const QEVMessagePtr pending = m_pendingSends.value(message->msgId))
+            message = pending;
+        topic->addMsg(message, false, false);
+        m_messageCahe.insert(message->msgId, message);
+    }
+}
+
 void QEVMessageDataHandler::loadTopicMsgs(const QEVTopicPtr& topic) {
     if (!topic)
         return;
@@ -352,6 +419,12 @@ void QEVMessageDataHandler::loadTopicMsgs(const QEVTopicPtr& topic) {
         topic->addMsg(message, false);
         m_messageCahe.insert(message->msgId, message);
     }
+    m_pagedTopics.insert(topic->mTopicId);
+}
+
+void QEVMessageDataHandler::loadNewestPage(const QEVTopicPtr& topic) {
+    if (topic && topic->mTopicId >= 0 && !m_pagedTopics.contains(topic->mTopicId))
+        loadTopicMsgs(topic);
 }
 
 qint64 QEVMessageDataHandler::loadMoreMsg(const QEVTopicPtr& topic) {
@@ -405,10 +478,11 @@ void QEVMessageDataHandler::loadReceiversAndUpdateTitleWithTopic(const QEVTopicP
 // ---- Lookups
 
 QEVTopicPtr QEVMessageDataHandler::getTopicWithTopicId(qint64 topicId) const {
-    return m_topicCache.value(topicId);
+    return complete().m_topicCache.value(topicId);
 }
 
 QEVTopicPtr QEVMessageDataHandler::getTopicWithContactId(qint64 receiverId, qint16 receiverType) {
+    completeTopics();
     if (QEVTopicPtr topic = m_topicsByReceiver.value({receiverType, receiverId}))
         return topic;
     // The list may not be loaded yet (a push read with the login reply): a stored conversation
@@ -459,6 +533,7 @@ void QEVMessageDataHandler::rebuildTopicIndex() {
 
 void QEVMessageDataHandler::fetchRefreshMessages() {
     if (m_topic) {
+        loadNewestPage(m_topic);
         setMessageArray(m_topic->mMsgs);
         clearTopicUnreadMsg(m_topic);
     }
@@ -469,6 +544,7 @@ void QEVMessageDataHandler::fetchLoadMoreMessages() {
     const QEVTopicPtr topic = m_topic;
     if (!topic)
         return;
+    loadNewestPage(topic);
     const qint64 found = loadMoreMsg(topic);
     if (found >= kPageSize) {
         setMessageArray(topic->mMsgs);
@@ -569,8 +645,11 @@ qint64 QEVMessageDataHandler::saveTopic(const QEVTopicPtr& topic) {
         qCWarning(lcFalen) << "conversation not stored";
         return -1;
     }
+    completeTopics();
     topic->mTopicId = *id;
     m_topicCache.insert(topic->mTopicId, topic);
+    // A new conversation's messages in memory are all it has in the store.
+    m_pagedTopics.insert(topic->mTopicId);
     if (!m_topics.contains(topic)) {
         m_topics.append(topic);
         addTopicToIndex(topic);
@@ -581,6 +660,7 @@ qint64 QEVMessageDataHandler::saveTopic(const QEVTopicPtr& topic) {
 void QEVMessageDataHandler::replaceTopicWithTopic(const QEVTopicPtr& topic) {
     if (!topic)
         return;
+    completeTopics();
     const QEVTopicPtr old = m_topicCache.value(topic->mTopicId);
     if (!old)
         return;
@@ -601,6 +681,7 @@ void QEVMessageDataHandler::renameTopicWithId(qint64 topicId, const QString& tit
 }
 
 bool QEVMessageDataHandler::setTopicTop(const QEVTopicPtr& topic) {
+    completeTopics();
     if (!topic || m_topTopics.size() >= kMaxPinned)
         return false;
     topic->isTop = true;
@@ -612,6 +693,7 @@ bool QEVMessageDataHandler::setTopicTop(const QEVTopicPtr& topic) {
 }
 
 void QEVMessageDataHandler::removeTopTopic(const QEVTopicPtr& topic) {
+    completeTopics();
     if (!topic || m_topTopics.isEmpty())
         return;
     topic->isTop = false;
@@ -660,6 +742,7 @@ void QEVMessageDataHandler::forgetMessages(const QEVTopicPtr& topic,
 void QEVMessageDataHandler::deleteTopic(const QEVTopicPtr& topic) {
     if (!topic)
         return;
+    completeTopics();
     QEVChatConnection::current()->deleteSession(topic);
     QList<QEVMessagePtr> removed;
     if (topic->mTopicId >= 0) {
@@ -853,6 +936,8 @@ QDateTime QEVMessageDataHandler::loadLastMessageTime() {
 }
 
 void QEVMessageDataHandler::logout() {
+    m_topicsPending = false;
+    m_pagedTopics.clear();
     m_topics.clear();
     m_topTopics.clear();
     m_messageCahe.clear();
@@ -874,6 +959,7 @@ void QEVMessageDataHandler::logout() {
 // ---- Address-book reactions
 
 void QEVMessageDataHandler::updateTopicWithNotication(const QVariant& object) {
+    completeTopics();
     if (const auto alias = aliasChangeOf(object);
         alias && m_topic && m_topic->mReceiverType == TopicReceiverType::Contact) {
         const qint64 topicId = getTopicIdFromDBWithContactRelaId(alias->first);
@@ -1156,6 +1242,7 @@ void QEVMessageDataHandler::addMessage(const QEVMessagePtr& message, const QEVTo
                                        bool isUnRead) {
     if (!message || !topic)
         return;
+    completeTopics();
     if (!m_topics.contains(topic)) {
         m_topics.append(topic);
         m_topicCache.insert(topic->mTopicId, topic);

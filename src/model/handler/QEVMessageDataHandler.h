@@ -69,8 +69,11 @@ public:
     ~QEVMessageDataHandler() override;
 
     // ---- Data
-    QList<QEVTopicPtr> topics() const { return m_topics; }
-    QList<QEVTopicPtr> topTopics() const { return m_topTopics; }
+    QList<QEVTopicPtr> topics() const { return complete().m_topics; }
+    QList<QEVTopicPtr> topTopics() const { return complete().m_topTopics; }
+    //! The conversations loaded so far, also while some wait for completeTopics(): what the
+    //! conversation list shows.
+    QList<QEVTopicPtr> loadedTopics() const { return m_topics; }
     qint64 unReadMessageCount() const { return m_unReadMessageCount; }
     void setUnReadMessageCount(qint64 count);
     QEVMessagePtr currentMessage() const { return m_currentMessage; }
@@ -89,7 +92,20 @@ public:
     }
 
     // ---- Loading
+    //! Loads every stored conversation with its newest message. The rest of its newest page,
+    //! with the delivery states, is read when the conversation is opened (loadNewestPage).
     void loadTopics();
+    //! Loads only the first `count` conversations in the list's order (pinned first, then by
+    //! their newest message) and the unread total of all of them: what the conversation list
+    //! shows first. The others follow with completeTopics(), which every reader that needs them
+    //! runs by itself.
+    void loadTopicsShownFirst(int count);
+    //! Loads the conversations loadTopicsShownFirst left out, keeping those loaded, and
+    //! announces them. Nothing when none were left out.
+    void completeTopics();
+    //! The conversation's newest page with the delivery states, unless it was read already.
+    void loadNewestPage(const QEVTopicPtr& topic);
+    //! Reads the conversation's newest page with the delivery states.
     void loadTopicMsgs(const QEVTopicPtr& topic);
     void loadReceiversAndUpdateTitleWithTopic(const QEVTopicPtr& topic);
     void loadMessageState(const QEVMessagePtr& message);
@@ -196,6 +212,14 @@ private:
                         QHash<const QEVTopic*, QDateTime>* pushedAfter = nullptr);
     //! The conversation of one topic_table row; none for a kind no conversation can show.
     static QEVTopicPtr topicFromRow(const QEVSQLiteResult& rows, int row);
+    //! The conversation of a row with its newest message and, for several receivers, the
+    //! receivers and title; none for a kind no conversation can show.
+    QEVTopicPtr readTopic(const QEVSQLiteResult& rows, int row);
+    void loadNewestMessage(const QEVTopicPtr& topic);
+    //! Loads every conversation, or the first `head` of the list's order when above 0.
+    void loadTopicRows(int head);
+    //! This handler with every stored conversation loaded (completeTopics); for const readers.
+    const QEVMessageDataHandler& complete() const;
     static QString fallbackTitle(const QEVTopic& topic);
     void messageUpdateNotify(const QVariant& object);
     void synHistoryMessage();
@@ -231,6 +255,11 @@ private:
     //! objects so the acknowledgement and the watchdog act on one message.
     QHash<qint64, QEVMessagePtr> m_pendingSends;
     std::function<bool()> m_chatScreenOpen;
+    //! Conversations whose newest page (with the delivery states) is loaded, not only their
+    //! newest message.
+    QSet<qint64> m_pagedTopics;
+    //! loadTopicsShownFirst left conversations for completeTopics().
+    bool m_topicsPending = false;
     bool m_reloadScheduled = false;
     int m_batchDepth = 0;
     bool m_batchChanged = false;

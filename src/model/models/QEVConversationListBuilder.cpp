@@ -109,7 +109,7 @@ QEVConversationListBuilder::Input QEVConversationListBuilder::inputFromModel(
     const std::optional<QEVMasterMessage>& notice, QEVConversationSnapshot::TitleWidth titleWidth)
 {
     Input input;
-    input.topics = QEVMessageDataHandler::handler()->topics();
+    input.topics = QEVMessageDataHandler::handler()->loadedTopics();
     QEVConversationSnapshot& snapshot = input.snapshot;
     snapshot.conversations.reserve(size_t(input.topics.size()));
     for (const QEVTopicPtr& topic : std::as_const(input.topics)) {
@@ -124,9 +124,14 @@ QEVConversationListBuilder::Input QEVConversationListBuilder::inputFromModel(
         }
         snapshot.conversations.push_back(std::move(c));
     }
-    for (const QEVContactUserPtr& account : QEVContactDataHandler::handler()->publicAccounts()) {
-        if (account && account->contactType == ContactType::PublicAccount)
-            snapshot.publicAccountIds.insert(account->contactID);
+    // Before the address book is read (start-up shows the list first) no conversation is known
+    // to be a public account's; the read announces itself and the list is built again.
+    QEVContactDataHandler* book = QEVContactDataHandler::handler();
+    if (!book->isReadPutOff()) {
+        for (const QEVContactUserPtr& account : book->publicAccounts()) {
+            if (account && account->contactType == ContactType::PublicAccount)
+                snapshot.publicAccountIds.insert(account->contactID);
+        }
     }
     snapshot.notice = notice;
     snapshot.avatarURL = QEVSetting::sharedSetting()->avatarURL();

@@ -294,7 +294,9 @@ void QEVMessageViewController::viewDidLoad()
             m_pushedMasterMessages.append(*notice);
     }
     m_isShowRedPoint = false;
-    QEVMessageDataHandler::handler()->loadTopics();
+    // A screenful and more of the list comes first; the other conversations follow once the
+    // shell is on screen (or as soon as anything needs them).
+    QEVMessageDataHandler::handler()->loadTopicsShownFirst(kConversationsShownFirst);
     updateUI();
     if (QEVNavigationViewController* nav = navigationController()) {
         m_redPointView = QEVRedPointView::initForTabBar(nav->navigationBar());

@@ -27,6 +27,8 @@ public:
     static constexpr int kNetErrorBarHeight = 44;
     //! Stored notices read when the screen loads.
     static constexpr int kStoredNoticeLimit = 11;
+    //! Conversations read before the screen first shows: several screenfuls of rows.
+    static constexpr int kConversationsShownFirst = 40;
 
     explicit QEVMessageViewController(QWidget* parent = nullptr);
     ~QEVMessageViewController() override;
