@@ -1,11 +1,15 @@
 // The browser screen on Qt WebEngine opening a page of the local service until its bar reaches
-// the whole page: the first page of a process (the engine starts with it), measured in fresh
-// processes, and later pages once the engine runs. The fresh processes also report the peak
-// memory of the client and of the engine's helper processes.
+// the whole page: the first page of a process, measured in fresh processes, and later pages once
+// the engine runs. A first page comes either with the engine starting for it, or after the engine
+// was started while the window sat idle, as the client starts it once its shell is on screen.
+// Each page reports the longest time the window did not answer (the longest gap between turns of
+// its event loop) and the main thread's CPU time; the fresh processes also report the peak memory
+// of the client and of the engine's helper processes.
 #include "BenchMemory.h"
 #include "devserver/http/DevHttpService.h"
 #include "screens/web/QEVWebViewController.h"
 #include "ui/QEVNavigationViewController.h"
+#include "ui/QEVWebEngineView.h"
 #include "ui/QEVWindow.h"
 
 #include <QCoreApplication>
@@ -20,8 +24,10 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -30,8 +36,58 @@ using falen::devserver::DevHttpService;
 namespace {
 
 constexpr int kTimeoutMs = 30000;
-// Set in the processes this program starts for a first page.
+// Set in the processes this program starts for a first page: "1" the engine starts with the
+// page, "prepared" it starts first while the window is idle.
 constexpr char kChildVariable[] = "FALEN_WEB_BENCH_CHILD";
+// How long the idle window waits after the engine started before the first page opens.
+constexpr int kIdleAfterPreparationMs = 1000;
+
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+//! The longest time the main thread's event loop did not turn while it ran: a 5 ms timer
+//! notes each gap between its ticks.
+class StallProbe {
+public:
+    StallProbe()
+    {
+        m_timer.setInterval(kTickMs);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+        m_clock.start();
+        m_last = 0;
+        m_timer.start();
+    }
+    //! The longest gap beyond the tick itself, in milliseconds, including the one still open.
+    double longestMs()
+    {
+        tick();
+        return m_longest;
+    }
+
+private:
+    static constexpr int kTickMs = 5;
+    void tick()
+    {
+        const double now = double(m_clock.nsecsElapsed()) / 1e6;
+        m_longest = std::max(m_longest, now - m_last - kTickMs);
+        m_last = now;
+    }
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    double m_last = 0;
+    double m_longest = 0;
+};
+
+struct PageFigures {
+    double ms = -1;
+    double longestStallMs = 0;
+    double mainCpuMs = 0;
+};
 
 struct PageHost {
     DevHttpService http{DevHttpService::Options()};
@@ -54,11 +110,14 @@ PageHost& host()
     return *h;
 }
 
-// Opens the page on a new browser screen; milliseconds until the bar reached the whole page, or
-// -1. The screen is closed afterwards.
-double openPageUntilComplete()
+// Opens the page on a new browser screen until the bar reached the whole page (ms -1 when it did
+// not). The screen is closed afterwards.
+PageFigures openPageUntilComplete()
 {
     PageHost& h = host();
+    PageFigures out;
+    const double cpuBefore = threadCpuMs();
+    StallProbe probe;
     QElapsedTimer timer;
     timer.start();
     auto* web = new QEVWebViewController(h.url);
@@ -72,25 +131,33 @@ double openPageUntilComplete()
     h.nav->pushViewController(web, false);
     if (web->loadProgress().loadingProgress < 1.0f)
         loop.exec();
-    const double ms = web->loadProgress().loadingProgress >= 1.0f
-        ? double(timer.nsecsElapsed()) / 1e6
-        : -1;
+    if (web->loadProgress().loadingProgress >= 1.0f)
+        out.ms = double(timer.nsecsElapsed()) / 1e6;
+    out.longestStallMs = probe.longestMs();
+    out.mainCpuMs = threadCpuMs() - cpuBefore;
     h.nav->popViewController(false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return ms;
+    return out;
 }
 
 // Each iteration opens a page; false (the run marked as failed) when one did not finish.
 bool timeEachPage(benchmark::State& state)
 {
+    double stall = 0;
+    double cpu = 0;
     for (auto _ : state) {
-        const double ms = openPageUntilComplete();
-        if (ms < 0) {
+        const PageFigures page = openPageUntilComplete();
+        if (page.ms < 0) {
             state.SkipWithError("the page did not finish loading");
             return false;
         }
-        state.SetIterationTime(ms / 1000.0);
+        state.SetIterationTime(page.ms / 1000.0);
+        stall = std::max(stall, page.longestStallMs);
+        cpu += page.mainCpuMs;
     }
+    state.counters["longest_stall_ms"] = stall;
+    state.counters["main_cpu_ms"] =
+        cpu / double(std::max<benchmark::IterationCount>(1, state.iterations()));
     return true;
 }
 
@@ -126,9 +193,20 @@ std::pair<double, double> processPeaks()
     return {falen::bench::peakResidentMiB(), helpers};
 }
 
-// Runs in a fresh process (started by BM_FirstPageInNewProcess): one first page.
+// Runs in a fresh process (started by BM_FirstPageInNewProcess): one first page, after the
+// engine was started on the idle window when the process was asked so.
 void BM_FirstPageInThisProcess(benchmark::State& state)
 {
+    if (qgetenv(kChildVariable) == "prepared") {
+        host();
+        QCoreApplication::processEvents();
+        StallProbe probe;
+        QEVWebEngineView::prepareEngine();
+        QEventLoop idle;
+        QTimer::singleShot(kIdleAfterPreparationMs, &idle, &QEventLoop::quit);
+        idle.exec();
+        state.counters["preparation_stall_ms"] = probe.longestMs();
+    }
     if (!timeEachPage(state))
         return;
     const auto [client, helpers] = processPeaks();
@@ -137,12 +215,13 @@ void BM_FirstPageInThisProcess(benchmark::State& state)
 }
 BENCHMARK(BM_FirstPageInThisProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// One fresh process of this program for one first page; its time and memory, or nothing.
-std::optional<QJsonObject> firstPageInNewProcess()
+// One fresh process of this program for one first page; its figures, or nothing.
+std::optional<QJsonObject> firstPageInNewProcess(bool prepared)
 {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
+    env.insert(QString::fromLatin1(kChildVariable),
+               prepared ? QStringLiteral("prepared") : QStringLiteral("1"));
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--benchmark_filter=^BM_FirstPageInThisProcess/"),
@@ -158,12 +237,17 @@ std::optional<QJsonObject> firstPageInNewProcess()
     return runs.first().toObject();
 }
 
+// Argument 0: the engine starts with the first page; 1: it was started while the window was idle.
 void BM_FirstPageInNewProcess(benchmark::State& state)
 {
+    const bool prepared = state.range(0) != 0;
     double client = 0;
     double helpers = 0;
+    double stall = 0;
+    double preparationStall = 0;
+    double cpu = 0;
     for (auto _ : state) {
-        const std::optional<QJsonObject> run = firstPageInNewProcess();
+        const std::optional<QJsonObject> run = firstPageInNewProcess(prepared);
         if (!run) {
             state.SkipWithError("a fresh process did not open the page");
             return;
@@ -171,16 +255,26 @@ void BM_FirstPageInNewProcess(benchmark::State& state)
         state.SetIterationTime(run->value(QStringLiteral("real_time")).toDouble() / 1000.0);
         client = std::max(client, run->value(QStringLiteral("client_peak_MiB")).toDouble());
         helpers = std::max(helpers, run->value(QStringLiteral("helpers_peak_MiB")).toDouble());
+        stall = std::max(stall, run->value(QStringLiteral("longest_stall_ms")).toDouble());
+        preparationStall = std::max(
+            preparationStall, run->value(QStringLiteral("preparation_stall_ms")).toDouble());
+        cpu += run->value(QStringLiteral("main_cpu_ms")).toDouble();
     }
+    state.SetLabel(prepared ? "engine started on the idle window" : "engine starts with the page");
     state.counters["client_peak_MiB"] = client;
     state.counters["helpers_peak_MiB"] = helpers;
     state.counters["total_peak_MiB"] = client + helpers;
+    state.counters["longest_stall_ms"] = stall;
+    state.counters["main_cpu_ms"] =
+        cpu / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    if (prepared)
+        state.counters["preparation_stall_ms"] = preparationStall;
 }
 
 // Later pages: the engine runs already.
 void BM_LaterPage(benchmark::State& state)
 {
-    if (openPageUntilComplete() < 0) {
+    if (openPageUntilComplete().ms < 0) {
         state.SkipWithError("the page did not finish loading");
         return;
     }
@@ -192,6 +286,8 @@ const bool registered = [] {
     if (qEnvironmentVariableIsSet(kChildVariable))
         return false;
     benchmark::RegisterBenchmark("BM_FirstPageInNewProcess", BM_FirstPageInNewProcess)
+        ->Arg(0)
+        ->Arg(1)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(5);
