@@ -1,5 +1,6 @@
 // The store's hot paths at the size of a large school (2,000 conversations, 50,000 messages with
-// about 300,000 delivery states, 5,000 contacts, 5,000 board topics).
+// about 300,000 delivery states, 5,000 contacts, 5,000 board topics), and older pages of a
+// conversation of 80,000 messages.
 #include "support/LargeSchoolFixture.h"
 
 #include "store/QEVSQLiteDatabase.h"
@@ -71,7 +72,7 @@ void BM_LoadConversationsWithNewestMessages(benchmark::State& state)
         const QEVSQLiteResult topics = store().queryAllTopic();
         for (int i = 0; i < topics.size(); ++i) {
             const qint64 id = topics.int64(i, QStringLiteral("topic_id"));
-            const auto page = store().queryMessageWithTopicIdAndStates(id, 0);
+            const auto page = store().queryMessagePageWithTopicIdAndStates(id, 0);
             messages += int(page.size());
             if (topics.int64(i, QStringLiteral("topic_receiver_type")) >= 200)
                 benchmark::DoNotOptimize(store().queryReceiverWithTopicId(id));
@@ -380,5 +381,83 @@ void BM_Clear5000MessageConversation(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Clear5000MessageConversation)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+//! A conversation of 80,000 messages and the local ids of its messages, newest first (made once,
+//! after the benchmarks above have read the school as it is).
+struct LongConversation {
+    qint64 topicId = 0;
+    QList<qint64> newestFirst;
+};
+
+const LongConversation& longConversation()
+{
+    static const LongConversation made = [] {
+        LongConversation c;
+        LargeSchoolFixture scratch = school();
+        qint64 clock = 1'660'000'000'000LL;
+        QEVSQLiteHandler::Transaction t(store());
+        c.topicId = falen::test::addLargeSchoolConversation(
+            store(), scratch, 2, LargeSchoolFixture::kFirstContactId + 3, false, 80000, 4, clock);
+        if (c.topicId == 0 || !t.commit())
+            return LongConversation();
+        store().db()->select("select message_id from message_table where message_topic_id = ? "
+                             "order by message_recive_time desc, message_originate_id desc, "
+                             "message_id desc",
+                             [&](const QEVSQLiteDatabase::Row& r) { c.newestFirst << r.int64(0); },
+                             c.topicId);
+        return c;
+    }();
+    return made;
+}
+
+// A page of ten with its delivery states, `depth` messages back from the newest of an 80,000-
+// message conversation, as the chat reads an older page: depth 0 is the newest page, the
+// reference of the others.
+void BM_MessagePageAtDepth(benchmark::State& state)
+{
+    const LongConversation& c = longConversation();
+    const qsizetype depth = state.range(0);
+    if (c.newestFirst.size() <= depth) {
+        state.SkipWithError("conversation not made");
+        return;
+    }
+    const qint64 olderThan = depth == 0 ? 0 : c.newestFirst.at(depth - 1);
+    for (auto _ : state) {
+        const auto page = store().queryMessagePageWithTopicIdAndStates(c.topicId, olderThan);
+        if (page.isEmpty())
+            state.SkipWithError("no page");
+        benchmark::DoNotOptimize(page.size());
+    }
+}
+BENCHMARK(BM_MessagePageAtDepth)
+    ->Arg(0)
+    ->Arg(5000)
+    ->Arg(40000)
+    ->Arg(79990)
+    ->Unit(benchmark::kMicrosecond);
+
+// The same pages counted from the newest ("limit depth, 10"), as they were read before: every
+// newer row is walked past. For comparison only.
+void BM_MessagePageAtDepthByCount(benchmark::State& state)
+{
+    const LongConversation& c = longConversation();
+    const qint64 depth = state.range(0);
+    for (auto _ : state) {
+        int rows = 0;
+        store().db()->select("select * from message_table where message_topic_id = ? "
+                             "order by message_recive_time desc, message_originate_id desc, "
+                             "message_id desc limit ?, 10",
+                             [&](const QEVSQLiteDatabase::Row&) { ++rows; }, c.topicId, depth);
+        if (rows == 0)
+            state.SkipWithError("no page");
+        benchmark::DoNotOptimize(rows);
+    }
+}
+BENCHMARK(BM_MessagePageAtDepthByCount)
+    ->Arg(0)
+    ->Arg(5000)
+    ->Arg(40000)
+    ->Arg(79990)
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

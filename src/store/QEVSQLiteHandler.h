@@ -354,13 +354,17 @@ public:
     bool insertMessagesWithMessages(const QList<QEVMessagePtr>& messages);
     //! Row id of the last insert on the user database; 0 when that insert failed.
     qint64 queryLastInsertRowID() const;
-    //! Ten messages at most, newest first, after skipping `offset`.
-    QList<QEVMessagePtr> queryMessageWithTopicId(qint64 topicId, qint32 offset);
+    //! Ten messages at most, newest first in the conversation's order (time, server id, local
+    //! id): the newest page when `olderThanMsgId` is 0, else the ten right before the stored
+    //! message of that local id (none when it is not stored). A page deep in a long conversation
+    //! costs what the newest does.
+    QList<QEVMessagePtr> queryMessagePageWithTopicId(qint64 topicId, qint64 olderThanMsgId);
     //! The conversation's newest message alone (none when it has none), without receivers.
     QList<QEVMessagePtr> queryNewestMessageWithTopicId(qint64 topicId);
     //! The same page with each message's receivers read from the delivery states (two
     //! statements for the whole page).
-    QList<QEVMessagePtr> queryMessageWithTopicIdAndStates(qint64 topicId, qint32 offset);
+    QList<QEVMessagePtr> queryMessagePageWithTopicIdAndStates(qint64 topicId,
+                                                              qint64 olderThanMsgId);
     QList<QEVMessagePtr> queryMessageWithTopicId(qint64 topicId);
     //! The message of a local id (at most one).
     QList<QEVMessagePtr> queryMessageWithMsgId(qint64 msgId);

@@ -75,9 +75,19 @@ QString tipsContent(const QEVMessage& m)
 } // namespace
 
 // A conversation's messages newest first: by time, then by the server's id, then by the local
-// id (QEVMessage::isBefore in reverse). idx_message_topic_order holds the rows in this order.
+// id (QEVMessage::isBefore in reverse). idx_message_topic_order holds the rows in this order, so
+// a page is read from where it starts, however deep that is.
 #define NEWEST_FIRST                                                                              \
     " order by message_recive_time desc, message_originate_id desc, message_id desc"
+// The newest page of a conversation (bound: the conversation).
+#define NEWEST_PAGE "message_topic_id = ?" NEWEST_FIRST " limit 10"
+// The page right before a stored message (bound: the conversation, the message's local id).
+// Compared by position, not by count: rows added or removed newer than the message move
+// nothing, and the read starts at the message instead of walking every newer row.
+#define OLDER_PAGE                                                                                \
+    "message_topic_id = ? and (message_recive_time, message_originate_id, message_id) < "        \
+    "(select message_recive_time, message_originate_id, message_id from message_table "          \
+    "where message_id = ?)" NEWEST_FIRST " limit 10"
 
 // ---- Conversations
 
@@ -266,24 +276,26 @@ QList<QEVMessagePtr> QEVSQLiteHandler::readMessages(const char* sql, qint64 a, q
     return out;
 }
 
-QList<QEVMessagePtr> QEVSQLiteHandler::queryMessageWithTopicId(qint64 topicId, qint32 offset)
+QList<QEVMessagePtr> QEVSQLiteHandler::queryMessagePageWithTopicId(qint64 topicId,
+                                                                qint64 olderThanMsgId)
 {
-    return readMessages("select * from message_table where message_topic_id = ?" NEWEST_FIRST
-                        " limit ? , 10",
-                        topicId, offset, 2);
+    if (olderThanMsgId == 0)
+        return readMessages("select * from message_table where " NEWEST_PAGE, topicId, 0, 1);
+    return readMessages("select * from message_table where " OLDER_PAGE, topicId, olderThanMsgId,
+                        2);
 }
 
 QList<QEVMessagePtr> QEVSQLiteHandler::queryNewestMessageWithTopicId(qint64 topicId)
 {
-    return readMessages("select * from message_table where message_topic_id = ? "
-                        "order by message_recive_time desc limit 1",
+    return readMessages("select * from message_table where message_topic_id = ?" NEWEST_FIRST
+                        " limit 1",
                         topicId, 0, 1);
 }
 
-QList<QEVMessagePtr> QEVSQLiteHandler::queryMessageWithTopicIdAndStates(qint64 topicId,
-                                                                        qint32 offset)
+QList<QEVMessagePtr> QEVSQLiteHandler::queryMessagePageWithTopicIdAndStates(qint64 topicId,
+                                                                         qint64 olderThanMsgId)
 {
-    QList<QEVMessagePtr> out = queryMessageWithTopicId(topicId, offset);
+    QList<QEVMessagePtr> out = queryMessagePageWithTopicId(topicId, olderThanMsgId);
     if (out.isEmpty())
         return out;
     QHash<qint64, QEVMessage*> byId;
@@ -291,21 +303,25 @@ QList<QEVMessagePtr> QEVSQLiteHandler::queryMessageWithTopicIdAndStates(qint64 t
     for (const QEVMessagePtr& m : out)
         byId.insert(m->msgId, m.get());
     int id = -1, terminate = -1, user = -1, state = -1;
-    m_db->select("select message_id, message_terminate_id, message_receiver_user_id, "
-                 "message_state from message_state_table where message_id in "
-                 "(select message_id from message_table where message_topic_id = ?" NEWEST_FIRST
-                 " limit ? , 10)",
-                 [&](const Row& r) {
-                     if (id < 0) {
-                         id = 0;
-                         terminate = 1;
-                         user = 2;
-                         state = 3;
-                     }
-                     if (QEVMessage* m = byId.value(r.int64(id)))
-                         m->mReceivers.append(receiverFromRow(r, id, terminate, user, state));
-                 },
-                 topicId, offset);
+    const auto collect = [&](const Row& r) {
+        if (id < 0) {
+            id = 0;
+            terminate = 1;
+            user = 2;
+            state = 3;
+        }
+        if (QEVMessage* m = byId.value(r.int64(id)))
+            m->mReceivers.append(receiverFromRow(r, id, terminate, user, state));
+    };
+#define STATES_OF(page)                                                                           \
+    "select message_id, message_terminate_id, message_receiver_user_id, message_state from "     \
+    "message_state_table where message_id in (select message_id from message_table where " page \
+    ")"
+    if (olderThanMsgId == 0)
+        m_db->select(STATES_OF(NEWEST_PAGE), collect, topicId);
+    else
+        m_db->select(STATES_OF(OLDER_PAGE), collect, topicId, olderThanMsgId);
+#undef STATES_OF
     return out;
 }
 

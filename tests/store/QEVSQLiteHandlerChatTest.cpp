@@ -4,6 +4,9 @@
 #include "entity/QEVChatTypes.h"
 #include "entity/QEVTopicMulti.h"
 
+#include <algorithm>
+#include <tuple>
+
 namespace {
 
 QEVMessagePtr message(qint64 topicId, qint64 seconds, QList<qint64> receivers = {})
@@ -74,11 +77,13 @@ TEST_F(StoreTest, MessagesPageByTenNewestFirstWithTheirStates)
     EXPECT_GT(all[0]->msgId, 0);
     EXPECT_EQ(all[0]->mReceivers[1].msgId, all[0]->msgId);
 
-    const auto first = store().queryMessageWithTopicIdAndStates(1, 0);
+    const auto first = store().queryMessagePageWithTopicIdAndStates(1, 0);
     EXPECT_EQ(times(first), (QList<qint64>{25, 24, 23, 22, 21, 20, 19, 18, 17, 16}));
-    EXPECT_EQ(times(store().queryMessageWithTopicId(1, 10)).first(), 15);
-    EXPECT_EQ(times(store().queryMessageWithTopicId(1, 20)), (QList<qint64>{5, 4, 3, 2, 1}));
-    EXPECT_TRUE(store().queryMessageWithTopicId(1, 30).isEmpty());
+    const auto second = store().queryMessagePageWithTopicIdAndStates(1, first.last()->msgId);
+    EXPECT_EQ(times(second), (QList<qint64>{15, 14, 13, 12, 11, 10, 9, 8, 7, 6}));
+    const auto third = store().queryMessagePageWithTopicId(1, second.last()->msgId);
+    EXPECT_EQ(times(third), (QList<qint64>{5, 4, 3, 2, 1}));
+    EXPECT_TRUE(store().queryMessagePageWithTopicId(1, third.last()->msgId).isEmpty());
 
     const QEVMessage& m = *first[0];
     EXPECT_EQ(m.mContent, QStringLiteral("m25"));
@@ -89,8 +94,8 @@ TEST_F(StoreTest, MessagesPageByTenNewestFirstWithTheirStates)
     ASSERT_EQ(m.mReceivers.size(), 2);
     EXPECT_EQ(m.mReceivers[0].receiverId, 125);
     EXPECT_EQ(m.mReceivers[1].receiverId, 225);
-    // The page's states are the same rows the single-message reader gives.
-    for (const auto& paged : first) {
+    // The pages' states are the same rows the single-message reader gives.
+    for (const auto& paged : first + second) {
         const auto single = store().queryMessageStateWithMsgId(paged->msgId);
         ASSERT_EQ(single.size(), paged->mReceivers.size());
         for (int i = 0; i < single.size(); ++i)
@@ -113,8 +118,12 @@ TEST_F(StoreTest, MessagesOfOneSecondPageInTheServersOrder)
     const qint64 firstUnsent = page[14]->msgId;
 
     QList<qint64> order;
-    for (const int offset : {0, 10}) {
-        for (const QEVMessagePtr& m : store().queryMessageWithTopicIdAndStates(1, offset)) {
+    qint64 cursor = 0;
+    for (int pageNumber = 0; pageNumber < 2; ++pageNumber) {
+        const QList<QEVMessagePtr> page = store().queryMessagePageWithTopicIdAndStates(1, cursor);
+        ASSERT_FALSE(page.isEmpty());
+        cursor = page.last()->msgId;
+        for (const QEVMessagePtr& m : page) {
             order << (m->mOriginateMessageID() != 0 ? m->mOriginateMessageID()
                                                      : -(m->msgId - firstUnsent + 1));
             EXPECT_EQ(m->mReceivers.size(), m->mOriginateMessageID() != 0 ? 1 : 0);
@@ -122,6 +131,52 @@ TEST_F(StoreTest, MessagesOfOneSecondPageInTheServersOrder)
     }
     // Server ids as they read, newest first; -2 and -1 are the two unsent, the later first.
     EXPECT_EQ(order, (QList<qint64>{14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, -2, -1}));
+}
+
+// Pages go on from a message, in the conversation's order (time, then the server's id, then
+// the local id), whatever changed among the newer rows meanwhile.
+TEST_F(StoreTest, OlderPagesGoOnFromAMessageInConversationOrder)
+{
+    // {second, server id}: several share a second; server id 0 is an own unsent message.
+    const QList<std::pair<qint64, qint64>> rows = {
+        {7, 70}, {5, 52}, {5, 0}, {9, 90}, {5, 51}, {3, 30}, {5, 53}, {5, 0}, {3, 31}, {1, 10},
+        {8, 80}, {5, 55}, {2, 20}, {5, 54}, {6, 60}, {4, 40}, {5, 56}, {3, 0}, {9, 91}, {5, 57},
+        {0, 1},  {5, 58}, {6, 61}};
+    QList<QEVMessagePtr> all;
+    for (const auto& [second, serverId] : rows) {
+        all << message(1, second);
+        all.last()->setMOriginateMessageID(serverId);
+    }
+    all << message(2, 4) << message(2, 100);
+    ASSERT_TRUE(store().insertMessagesWithMessages(all));
+    QList<QEVMessagePtr> expected = all.mid(0, rows.size());
+    std::sort(expected.begin(), expected.end(), [](const QEVMessagePtr& a, const QEVMessagePtr& b) {
+        return std::tuple(a->mRecvTime, a->mOriginateMessageID(), a->msgId)
+               > std::tuple(b->mRecvTime, b->mOriginateMessageID(), b->msgId);
+    });
+    const auto ids = [](const QList<QEVMessagePtr>& list) {
+        QList<qint64> out;
+        for (const auto& m : list)
+            out << m->msgId;
+        return out;
+    };
+
+    QList<QEVMessagePtr> paged = store().queryMessagePageWithTopicId(1, 0);
+    ASSERT_EQ(paged.size(), 10);
+    // A newer message and a deleted newer one move nothing of what comes before the cursor.
+    QList<QEVMessagePtr> newer = {message(1, 50)};
+    ASSERT_TRUE(store().insertMessagesWithMessages(newer));
+    ASSERT_TRUE(store().deleteMessageWithMsgId(paged.first()->msgId));
+    for (QList<QEVMessagePtr> page; !(page = store().queryMessagePageWithTopicId(
+                                          1, paged.last()->msgId)).isEmpty();) {
+        EXPECT_LE(page.size(), 10);
+        paged += page;
+    }
+    EXPECT_EQ(ids(paged), ids(expected));
+
+    // A cursor that is no stored message gives nothing, not the newest page again.
+    EXPECT_TRUE(store().queryMessagePageWithTopicId(1, paged.first()->msgId).isEmpty());
+    EXPECT_TRUE(store().queryMessagePageWithTopicId(1, 999999).isEmpty());
 }
 
 // What the conversation list reads first: pinned conversations, then by their newest message

@@ -36,8 +36,9 @@ TEST_F(StoreTest, HotStatementsUseIndexesOnTheBigTables)
     const QEVSQLiteResult topics = store().queryAllTopic();
     for (int i = 0; i < topics.size(); ++i) {
         const qint64 id = topics.int64(i, QStringLiteral("topic_id"));
-        store().queryMessageWithTopicIdAndStates(id, 0);
-        store().queryMessageWithTopicId(id, 10);
+        const QList<QEVMessagePtr> newest = store().queryMessagePageWithTopicIdAndStates(id, 0);
+        if (!newest.isEmpty())
+            store().queryMessagePageWithTopicIdAndStates(id, newest.last()->msgId);
         store().queryReceiverWithTopicId(id);
     }
     // A first synchronisation files each cloud session's page under its conversation.

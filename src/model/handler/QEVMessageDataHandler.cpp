@@ -383,9 +383,10 @@ const QEVMessageDataHandler& QEVMessageDataHandler::complete() const {
     return *this;
 }
 
-QList<QEVMessagePtr> QEVMessageDataHandler::readMessages(const QEVTopicPtr& topic, int offset) {
+QList<QEVMessagePtr> QEVMessageDataHandler::readMessages(const QEVTopicPtr& topic,
+                                                         qint64 olderThanMsgId) {
     QList<QEVMessagePtr> messages =
-        store().queryMessageWithTopicIdAndStates(topic->mTopicId, offset);
+        store().queryMessagePageWithTopicIdAndStates(topic->mTopicId, olderThanMsgId);
     auto* contacts = QEVContactDataHandler::handler();
     for (QEVMessagePtr& message : messages) {
         // A message still waiting for its acknowledgement stays the one object that was sent.
@@ -430,7 +431,15 @@ void QEVMessageDataHandler::loadNewestPage(const QEVTopicPtr& topic) {
 qint64 QEVMessageDataHandler::loadMoreMsg(const QEVTopicPtr& topic) {
     if (!topic)
         return 0;
-    const QList<QEVMessagePtr> messages = readMessages(topic, int(topic->mMsgs.size()));
+    // The page goes on from the oldest loaded message that is stored: an own message whose
+    // write failed has no place in the store.
+    const auto oldest =
+        std::find_if(topic->mMsgs.crbegin(), topic->mMsgs.crend(),
+                     [](const QEVMessagePtr& message) { return message->msgId > 0; });
+    if (oldest == topic->mMsgs.crend() && !topic->mMsgs.isEmpty())
+        return 0;
+    const QList<QEVMessagePtr> messages =
+        readMessages(topic, oldest == topic->mMsgs.crend() ? 0 : (*oldest)->msgId);
     for (const QEVMessagePtr& message : messages) {
         topic->addMsg(message, false);
         m_messageCahe.insert(message->msgId, message);

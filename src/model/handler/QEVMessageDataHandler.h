@@ -109,7 +109,8 @@ public:
     void loadTopicMsgs(const QEVTopicPtr& topic);
     void loadReceiversAndUpdateTitleWithTopic(const QEVTopicPtr& topic);
     void loadMessageState(const QEVMessagePtr& message);
-    //! Appends the next ten older stored messages; returns how many were found.
+    //! Appends the ten stored messages before the oldest loaded one; returns how many were
+    //! found.
     qint64 loadMoreMsg(const QEVTopicPtr& topic);
 
     // ---- Lookups
@@ -230,7 +231,9 @@ private:
 
     void postMessageUpdate(const QEVTopicPtr& topic);
     void endBatch();
-    QList<QEVMessagePtr> readMessages(const QEVTopicPtr& topic, int offset);
+    //! The conversation's page before the stored message `olderThanMsgId` (0: the newest page),
+    //! receivers the address book knows.
+    QList<QEVMessagePtr> readMessages(const QEVTopicPtr& topic, qint64 olderThanMsgId);
     void addTopicToIndex(const QEVTopicPtr& topic);
     void rebuildTopicIndex();
     void removeTopicFromMemory(const QEVTopicPtr& topic);
