@@ -114,6 +114,18 @@ protected:
         return m_delegate.get();
     }
 
+    //! Lets the reads a signed-in start puts off until the shell is on screen (the address book,
+    //! then the conversations again for its names) run, as they have a moment after start-up.
+    //! False when the address book was never read.
+    static bool settleStartUpReads()
+    {
+        if (!QTest::qWaitFor([] { return !QEVContactDataHandler::handler()->isReadPutOff(); }))
+            return false;
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+        return true;
+    }
+
     //! Stores a signed-in parent with auto-login as the last account, as a finished sign-in
     //! leaves it, and closes the store again.
     static void storeSignedInParent(qint64 userId)

@@ -1037,7 +1037,9 @@ TEST_F(AppEndToEndTest, PullingDownInTextModeLoadsTheTenNextOlderMessages)
     const int shown = int(chat->messageItems().size());
     ASSERT_GE(shown, 1);
     ASSERT_LE(shown + 10, kSent);
-    const QEVMessagePtr oldest = chat->messageItems().constFirst().message;
+    // By its id: the address book read after the shell showed reloads the conversations, and
+    // with them the message objects.
+    const qint64 oldest = chat->messageItems().constFirst().message->msgId;
 
     QEVTableView* table = chat->table();
     table->setContentOffset(QPointF(0, 0));
@@ -1045,5 +1047,5 @@ TEST_F(AppEndToEndTest, PullingDownInTextModeLoadsTheTenNextOlderMessages)
     finger.drag(finger.pointOf(table, QPoint(table->width() / 2, 40)),
                 finger.pointOf(table, QPoint(table->width() / 2, 240)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return chat->messageItems().size() == shown + 10; }, 10000));
-    EXPECT_EQ(chat->messageItems().at(10).message, oldest);
+    EXPECT_EQ(chat->messageItems().at(10).message->msgId, oldest);
 }

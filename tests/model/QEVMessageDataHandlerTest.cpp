@@ -264,9 +264,10 @@ TEST_F(QEVMessageDataHandlerTest, MessagesOfOneSecondKeepTheServersOrder) {
     QEVTopicPtr topic = chats()->getTopicWithContactId(10, TopicReceiverType::Contact);
     ASSERT_TRUE(topic);
     EXPECT_EQ(serverIds(topic->mMsgs), (QList<qint64>{5, 4, 3, 2, 1}));
+    // Reloaded, the list holds only the newest message until the chat is opened.
     chats()->loadTopics();
     topic = chats()->getTopicWithContactId(10, TopicReceiverType::Contact);
-    EXPECT_EQ(serverIds(topic->mMsgs), (QList<qint64>{5, 4, 3, 2, 1}));
+    EXPECT_EQ(serverIds(topic->mMsgs), (QList<qint64>{5}));
     chats()->setTopic(topic);
     chats()->fetchRefreshMessages();
     EXPECT_EQ(serverIds(chats()->messageArray()), (QList<qint64>{1, 2, 3, 4, 5}));

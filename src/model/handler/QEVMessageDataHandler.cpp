@@ -405,7 +405,7 @@ void QEVMessageDataHandler::loadNewestMessage(const QEVTopicPtr& topic) {
     for (QEVMessagePtr message : store().queryNewestMessageWithTopicId(topic->mTopicId)) {
         if (const QEVMessagePtr pending = m_pendingSends.value(message->msgId))
             message = pending;
-        topic->addMsg(message, false, false);
+        topic->addMsg(message, false);
         m_messageCahe.insert(message->msgId, message);
     }
 }
@@ -640,6 +640,9 @@ qint64 QEVMessageDataHandler::saveTopic(const QEVTopicPtr& topic) {
         return -1;
     if (!topic->mCreateTime.isValid())
         topic->mCreateTime = QEVClock::now();
+    // The conversations left out are read before this one is stored, or it would be read among
+    // them as a second object of its own.
+    completeTopics();
     QEVSQLiteHandler::Transaction transaction(store());
     const std::optional<qint64> id = store().insertTopicWithTopic(*topic);
     if (!id) {
@@ -654,7 +657,6 @@ qint64 QEVMessageDataHandler::saveTopic(const QEVTopicPtr& topic) {
         qCWarning(lcFalen) << "conversation not stored";
         return -1;
     }
-    completeTopics();
     topic->mTopicId = *id;
     m_topicCache.insert(topic->mTopicId, topic);
     // A new conversation's messages in memory are all it has in the store.

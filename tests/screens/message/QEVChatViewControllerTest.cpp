@@ -122,6 +122,7 @@ protected:
         launch();
         ASSERT_TRUE(QTest::qWaitFor(
             [this] { return m_peer && QEVMessageHandler::handler()->isConnected(); }));
+        ASSERT_TRUE(settleStartUpReads());
         auto* shell = qobject_cast<QEVMainViewController*>(m_delegate->rootViewController());
         m_stack = qobject_cast<QEVNavigationViewController*>(shell->viewControllers().value(0));
         ASSERT_TRUE(m_stack);
