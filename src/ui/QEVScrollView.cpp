@@ -207,6 +207,9 @@ bool QEVScrollView::handleMouse(QWidget* receiver, QMouseEvent* event)
         return m_drag == Drag::Ignored;
     }
     case QEvent::MouseButtonRelease: {
+        // Taken while the finger was down (the table reloaded under it): the finger is up.
+        if (QWidget::mouseGrabber() == this)
+            releaseMouse();
         const Drag drag = m_drag;
         m_drag = Drag::None;
         QEVTouchArbiter::release(this);

@@ -237,6 +237,12 @@ void QEVTableView::reloadData()
     }
     m_reloading = true;
     m_needsReload = false;
+    // A finger is down on a row: the cell it pressed is hidden or deleted below, and Qt sends
+    // the release to the widget that took the press, so the table takes the mouse itself to
+    // see the tap end (an answer arriving under the finger must not swallow the tap). The
+    // release gives it back (QEVScrollView::handleMouse).
+    if (m_pressedRow.isValid() && !QWidget::mouseGrabber())
+        grabMouse();
     closeSwipe();
     const QList<QEVTableViewCell*> cells = m_cells.values();
     m_cells.clear();

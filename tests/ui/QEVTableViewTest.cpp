@@ -31,14 +31,17 @@ public:
     QList<QEVIndexPath> selected;
     QList<QEVIndexPath> deleted;
     bool editable = true;
+    //! Cells made fresh for every reload, as settings rows are, instead of reused.
+    bool reuse = true;
 
     int numberOfSectionsInTableView(QEVTableView*) override { return int(counts.size()); }
     int numberOfRowsInSection(QEVTableView*, int section) override { return counts.value(section); }
     QEVTableViewCell* cellForRowAtIndexPath(QEVTableView* table, const QEVIndexPath& path) override
     {
-        QEVTableViewCell* cell = table->dequeueReusableCellWithIdentifier(kCellId);
+        QEVTableViewCell* cell = reuse ? table->dequeueReusableCellWithIdentifier(kCellId) : nullptr;
         if (!cell) {
-            cell = new QEVTableViewCell(QEVTableViewCell::Style::Default, kCellId);
+            cell = new QEVTableViewCell(QEVTableViewCell::Style::Default,
+                                        reuse ? kCellId : QString());
             ++made;
         }
         cell->textLabel()->setText(QStringLiteral("第%1行").arg(path.row));
@@ -146,6 +149,43 @@ TEST_F(TableTest, DraggingScrollsAndATapSelects)
     // A drag past the top rubber-bands and settles back.
     drag(table.get(), QPoint(100, 10), QPoint(100, 400));
     EXPECT_DOUBLE_EQ(table->contentOffset().y(), 0);
+}
+
+// The table reloads under a finger that is down (an answer arrived meanwhile): the tap still
+// selects the row it was made on, as the same row lies under the finger after the reload.
+TEST_F(TableTest, ATapSurvivesAReloadWhileTheFingerIsDown)
+{
+    for (const bool reuse : {true, false}) {
+        Rows rows({20});
+        rows.reuse = reuse;
+        show(rows);
+        falen::test::WindowPointer finger(table.get());
+        const QPoint point = finger.pointOf(table->cellForRowAtIndexPath({0, 3}), QPoint(100, 20));
+        finger.press(point);
+        table->reloadData();
+        flushDeletes();
+        finger.release(point);
+        EXPECT_EQ(rows.selected, QList<QEVIndexPath>({{0, 3}})) << reuse;
+
+        // Not when the reload moved another row under it.
+        rows.selected.clear();
+        finger.press(point);
+        rows.counts = {2};
+        table->reloadData();
+        flushDeletes();
+        finger.release(point);
+        EXPECT_TRUE(rows.selected.isEmpty()) << reuse;
+        // The finger is up: the table holds the mouse no longer, also after a drag.
+        EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+        finger.press(point);
+        table->reloadData();
+        finger.moveTo(point + QPoint(0, -60));
+        finger.release(point + QPoint(0, -60));
+        EXPECT_TRUE(rows.selected.isEmpty()) << reuse;
+        EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+        table.reset();
+        flushDeletes();
+    }
 }
 
 TEST_F(TableTest, SwipeLeftShowsDeleteOnlyOnEditableRows)
