@@ -10,10 +10,13 @@
 
 namespace {
 
-// Patterns in ICU syntax, exactly as the server-side and other clients use them.
+// Patterns in ICU syntax. A web link is the whole address: a host name (labels may hold
+// hyphens), an IPv4 address or a bracketed IPv6 address, then an optional port, then the path,
+// query and fragment. Characters outside ASCII (Chinese punctuation after a link) end it.
 constexpr char16_t kPhonePattern[] = u"^[1][3-8]+\\d{9}";
 constexpr char16_t kHttpPattern[] =
-    u"http(s)?://([a-zA-Z|\\d]+\\.)+[a-zA-Z|\\d]+(/[a-zA-Z|\\d|\\-|\\+|_./?%&=]*)?";
+    u"http(s)?://(\\[[0-9a-fA-F:.]+\\]|([a-zA-Z|\\d\\-]+\\.)+[a-zA-Z|\\d\\-]+)(:\\d{1,5})?"
+    u"([/?#][a-zA-Z|\\d|\\-|\\+|_./?%&=#~:@]*)?";
 constexpr char16_t kNumberPattern[] = u"\\d{1,11}";
 constexpr char16_t kNamePattern[] = u"[\\w\\u4e00-\\u9fa5]+$";
 

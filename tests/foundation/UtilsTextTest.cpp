@@ -53,6 +53,27 @@ TEST(UtilsTextTest, FindsLinksAndLeadingNumbers)
                            QStringLiteral("https://b.org/p_q-r.html")}));
     EXPECT_TRUE(Utils::regexHttpFromText(QStringLiteral("no links here, www.a.com")).isEmpty());
 
+    // A link is the whole address: port, path, query and fragment; text after it is not.
+    const struct {
+        const char* text;
+        const char* link;
+    } whole[] = {
+        {"打开 http://127.0.0.1:37843/chat/a.jpg 看", "http://127.0.0.1:37843/chat/a.jpg"},
+        {"http://school-portal.example.cn:8080", "http://school-portal.example.cn:8080"},
+        {"https://[::1]:8443/x?y=1", "https://[::1]:8443/x?y=1"},
+        {"http://[2001:db8::7]/", "http://[2001:db8::7]/"},
+        {"http://a.cn?id=3&k=v", "http://a.cn?id=3&k=v"},
+        {"http://a.cn/p/~me/#part-2", "http://a.cn/p/~me/#part-2"},
+        {"见http://a.cn:81/q?x=1。", "http://a.cn:81/q?x=1"},
+        {"http://a.cn/x，明天", "http://a.cn/x"},
+        {"（http://a.cn:9/）", "http://a.cn:9/"},
+    };
+    for (const auto& c : whole) {
+        EXPECT_EQ(Utils::regexHttpFromText(QString::fromUtf8(c.text)),
+                  QStringList{QString::fromUtf8(c.link)})
+            << c.text;
+    }
+
     EXPECT_EQ(Utils::regexPhoneNumberFromText(QStringLiteral("13800000000 是我的电话")),
               QStringList{QStringLiteral("13800000000")});
     EXPECT_TRUE(Utils::regexPhoneNumberFromText(QStringLiteral("我的电话 13800000000")).isEmpty());
@@ -109,13 +130,11 @@ TEST(UtilsTextTest, TopicTextMarkup)
         // A query is part of the link.
         {QStringLiteral("http://a.cn/p?x=1&y=%E4=2 好"),
          url("http://a.cn/p?x=1&y=%E4=2") + QStringLiteral(" 好")},
-        // "#" and ":" end the address; "-" ends the host, and in the first label it means no
-        // link at all.
-        {QStringLiteral("http://a.cn/p#top"), url("http://a.cn/p") + QStringLiteral("#top")},
-        {QStringLiteral("http://a.cn:8080/x"), url("http://a.cn") + QStringLiteral(":8080/x")},
-        {QStringLiteral("http://www.my-school.cn/x"),
-         url("http://www.my") + QStringLiteral("-school.cn/x")},
-        {QStringLiteral("http://my-school.cn/x"), QStringLiteral("http://my-school.cn/x")},
+        // The port, a fragment and hyphens in the host are part of the address.
+        {QStringLiteral("http://a.cn/p#top"), url("http://a.cn/p#top")},
+        {QStringLiteral("http://a.cn:8080/x"), url("http://a.cn:8080/x")},
+        {QStringLiteral("http://www.my-school.cn/x"), url("http://www.my-school.cn/x")},
+        {QStringLiteral("http://my-school.cn/x"), url("http://my-school.cn/x")},
         // The same address twice is two links; a number and an address together.
         {QStringLiteral("http://a.cn 和 http://a.cn"),
          url("http://a.cn") + QStringLiteral(" 和 ") + url("http://a.cn")},
