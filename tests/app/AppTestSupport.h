@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../ui/UiTestSupport.h"
+#include "support/WindowPointer.h"
 
 #include "app/QEVAppDelegate.h"
 #include "connection/QEVMessageHandler.h"
@@ -166,7 +167,7 @@ protected:
             return false;
         QTest::keyClicks(screen->mobileTextField(), phone);
         QTest::keyClicks(screen->passwordTextField(), password);
-        screen->loginButton()->click();
+        WindowPointer(screen->loginButton()).tap(screen->loginButton());
         return QTest::qWaitFor([&] { return m_delegate->isMainPageRoot(); }, timeoutMs);
     }
 

@@ -121,7 +121,7 @@ protected:
         screen->passwordTextField()->clear();
         QTest::keyClicks(screen->mobileTextField(), m_account.phone);
         QTest::keyClicks(screen->passwordTextField(), password);
-        screen->loginButton()->click();
+        tap(screen->loginButton());
     }
 
     //! Signs the demo parent in on the sign-in screen and waits for the main shell.
@@ -184,7 +184,7 @@ TEST_F(AppEndToEndTest, AWrongPasswordShowsTheServersTextThenTheResetPage)
     EXPECT_EQ(QEVSetting::sharedSetting()->phoneNumber(), m_account.phone);
     EXPECT_EQ(QEVSetting::sharedSetting()->city(), QStringLiteral("奥维亚市"));
 
-    alert->buttonAt(0)->click();
+    tap(alert->buttonAt(0));
     flushDeletes();
     EXPECT_NE(qobject_cast<QEVNavigationViewController*>(signInScreen()->presentedViewController()),
               nullptr);
@@ -271,7 +271,7 @@ TEST_F(AppEndToEndTest, AGuestPanelShowsTheRefusalThenTheResetPageOnItsTab)
     QEVAlertLoginView* panel = me->alertView();
     QTest::keyClicks(panel->mobileTextField(), m_account.phone);
     QTest::keyClicks(panel->passwordTextField(), QStringLiteral("wrong"));
-    panel->loginButton()->click();
+    tap(panel->loginButton());
     ASSERT_TRUE(QTest::qWaitFor([] { return !QEVAlertView::visibleAlerts().isEmpty(); }, 10000));
     QEVAlertView* alert = QEVAlertView::visibleAlerts().constLast();
     EXPECT_EQ(alert->message(), QStringLiteral("密码错误，请找回密码后再登录"));
@@ -279,7 +279,7 @@ TEST_F(AppEndToEndTest, AGuestPanelShowsTheRefusalThenTheResetPageOnItsTab)
     EXPECT_EQ(QEVSetting::sharedSetting()->phoneNumber(), m_account.phone);
     EXPECT_EQ(QEVSetting::sharedSetting()->password(), QStringLiteral("wrong"));
 
-    alert->buttonAt(0)->click();
+    tap(alert->buttonAt(0));
     flushDeletes();
     EXPECT_NE(qobject_cast<QEVWebViewController*>(nav->topViewController()), nullptr);
     EXPECT_EQ(panel->passwordTextField()->text(), QString());
@@ -388,7 +388,7 @@ TEST_F(AppEndToEndTest, ASignInCutAtActivationShowsTheFailureAndCanBeTriedAgain)
     QCoreApplication::processEvents();
     EXPECT_TRUE(window()->grab().toImage().save(screenshotDirectory()
                                                 + QStringLiteral("/app-sign-in-cut.png")));
-    alert->buttonAt(0)->click();
+    tap(alert->buttonAt(0));
     flushDeletes();
 
     signIn(m_account.password);
@@ -598,10 +598,10 @@ TEST_F(AppEndToEndTest, AFriendRequestIsAcceptedFiledDeletedAndStaysGone)
     book->table()->scrollToRowAtIndexPath({z, 0}, QEVTableViewScrollPosition::Middle, false);
     QEVTableViewCell* row = book->table()->cellForRowAtIndexPath({z, 0});
     ASSERT_NE(row, nullptr);
-    falen::test::drag(row, QPoint(300, 27), QPoint(150, 27));
+    drag(row, QPoint(300, 27), QPoint(150, 27));
     tap(row->deleteButton());
     ASSERT_EQ(QEVAlertView::visibleAlerts().size(), 1);
-    QEVAlertView::visibleAlerts().constFirst()->buttonAt(1)->click();
+    tap(QEVAlertView::visibleAlerts().constFirst()->buttonAt(1));
     flushDeletes();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return sectionIds(book, QStringLiteral("Z")).isEmpty(); }, 10000));
@@ -610,7 +610,7 @@ TEST_F(AppEndToEndTest, AFriendRequestIsAcceptedFiledDeletedAndStaysGone)
     tap(nav->navigationBar()->rightWidget());
     tap(book->popViewController()->table()->cellForRowAtIndexPath({0, 0}), QPoint(70, 22));
     ASSERT_EQ(QEVAlertView::visibleAlerts().size(), 1);
-    QEVAlertView::visibleAlerts().constFirst()->buttonAt(1)->click();
+    tap(QEVAlertView::visibleAlerts().constFirst()->buttonAt(1));
     flushDeletes();
     ASSERT_NE(QEVProgressHUD::lastIn(book), nullptr);
     ASSERT_TRUE(waitForReply(0x1212));
@@ -676,7 +676,7 @@ TEST_F(AppEndToEndTest, ARemarkNameChangedOnTheProfileIsKeptAfterRefreshing)
     tap(nav->navigationBar()->rightWidget());
     tap(book->popViewController()->table()->cellForRowAtIndexPath({0, 0}), QPoint(70, 22));
     ASSERT_EQ(QEVAlertView::visibleAlerts().size(), 1);
-    QEVAlertView::visibleAlerts().constFirst()->buttonAt(1)->click();
+    tap(QEVAlertView::visibleAlerts().constFirst()->buttonAt(1));
     flushDeletes();
     ASSERT_TRUE(waitForReply(0x1212));
     EXPECT_EQ(QEVContactDataHandler::handler()->getContact(kClassmateParent)->alias, renamed);
@@ -705,7 +705,8 @@ QEVMessagePacket classTip(qint64 clientId, qint8 type, const QString& text)
 template <typename Screen>
 Screen* openTips(QEVMessageViewController* list, int item, bool answered = true)
 {
-    QTest::mouseClick(list->shortcutBarView()->items().at(item)->button(), Qt::LeftButton);
+    QWidget* shortcut = list->shortcutBarView()->items().at(item)->button();
+    falen::test::WindowPointer(shortcut).tap(shortcut);
     auto* screen = qobject_cast<Screen*>(list->navigationController()->topViewController());
     if (!screen)
         return nullptr;

@@ -229,7 +229,8 @@ protected:
     {
         const int index = int(sheet->buttonTitles().indexOf(title));
         ASSERT_GE(index, 0) << qPrintable(title);
-        sheet->buttonAt(index)->click();
+        QWidget* button = sheet->buttonAt(index);
+        WindowPointer(button).tap(button);
         flushDeletes();
     }
     //! Types into the comment bar and presses its send key.
@@ -421,7 +422,7 @@ TEST_F(BoardFeedEndToEndTest, LikeCommentAnswerAndDeleteThroughTheRows)
     ASSERT_FALSE(QEVAlertView::visibleAlerts().isEmpty());
     EXPECT_EQ(QEVAlertView::visibleAlerts().last()->message(),
               QStringLiteral("评论内容不能超过250个字"));
-    QEVAlertView::visibleAlerts().last()->buttonAt(0)->click();
+    tap(QEVAlertView::visibleAlerts().last()->buttonAt(0));
     flushDeletes();
     EXPECT_EQ(field->text(), tooLong);
     field->setText(QString());
@@ -630,7 +631,7 @@ TEST_F(BoardFeedEndToEndTest, ARefusedCoverPutsBackThePreviousOne)
             return keep != nullptr;
         },
         kWaitMs));
-    keep->click();
+    tap(keep);
 
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return shownNote(window()) == QStringLiteral("封面图片太大"); }, kWaitMs));
@@ -659,7 +660,7 @@ TEST_F(BoardFeedEndToEndTest, APostWithPicturesReachesAnotherParentAndOfflineItS
                    : nullptr;
     };
     const auto addShot = [&](QEVPostTopicViewController* post, const QColor& color) {
-        post->addButton()->click();
+        tap(post->addButton());
         QEVActionSheet* sheet = shownSheet();
         ASSERT_NE(sheet, nullptr);
         choose(sheet, QStringLiteral("拍照"));

@@ -261,7 +261,7 @@ TEST_F(PersonalPageEndToEndTest, ANameOpensThePageACommentThereIsHeardAndReadInT
     Q_EMIT list->navigationRightItem()->triggered();
     QEVActionSheet* sheet = QEVActionSheet::visibleSheets().value(0);
     ASSERT_NE(sheet, nullptr);
-    sheet->buttonAt(sheet->destructiveButtonIndex())->click();
+    tap(sheet->buttonAt(sheet->destructiveButtonIndex()));
     flushDeletes();
     EXPECT_EQ(list->table()->numberOfRowsInSection(0), 0);
     EXPECT_EQ(notices->unReadCommentNoticeCount(), 0);

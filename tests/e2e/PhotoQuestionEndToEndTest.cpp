@@ -264,7 +264,10 @@ TEST_F(PhotoQuestionEndToEndTest, FromTheStudyTabThroughTheCameraToTheAnswerAndT
     EXPECT_EQ(history, 3);
 
     // A tap opens the stored answer without a partner request.
-    list->didSelectRowAtIndexPath(table, {0, 0});
+    table->scrollToRowAtIndexPath({0, 0}, QEVTableViewScrollPosition::Top, false);
+    QCoreApplication::processEvents();
+    ASSERT_NE(table->cellForRowAtIndexPath({0, 0}), nullptr);
+    tap(table->cellForRowAtIndexPath({0, 0}));
     settle();
     auto* stored = qobject_cast<QEVMENLIOAnswerDetailViewController*>(topOf(entry));
     ASSERT_NE(stored, nullptr);

@@ -24,6 +24,7 @@
 #include "ui/QEVSwitch.h"
 #include "ui/QEVTableView.h"
 #include "ui/QEVTableViewCell.h"
+#include "ui/QEVWebEngineView.h"
 #include "ui/QEVWebView.h"
 
 #include <QDir>
@@ -34,6 +35,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
+#include <QWebEngineView>
 
 using falen::test::EndToEndTest;
 using falen::test::flushDeletes;
@@ -346,7 +348,16 @@ TEST_F(SettingsEndToEndTest, ThePasswordPageCarriesTheTokenAndItsEndSignsOut)
     // The service read the token it was given.
     EXPECT_EQ(evaluate(QStringLiteral("document.getElementById('who').innerText")).toString(),
               QStringLiteral("家长 3001 您好"));
-    evaluate(QStringLiteral("document.getElementById('done').click(); true"));
+    // The page's own button, as a finger taps it.
+    const QVariantList centre =
+        evaluate(QStringLiteral("(function(){var r=document.getElementById('done')"
+                                ".getBoundingClientRect();return [r.left+r.width/2,"
+                                "r.top+r.height/2];})()"))
+            .toList();
+    ASSERT_EQ(centre.size(), 2);
+    auto* engine = qobject_cast<QEVWebEngineView*>(page->webView());
+    ASSERT_NE(engine, nullptr);
+    tap(engine->engineView()->focusProxy(), QPoint(centre[0].toInt(), centre[1].toInt()));
     ASSERT_TRUE(QTest::qWaitFor([this] { return signInScreen() != nullptr; }, 30000));
     EXPECT_FALSE(QEVSetting::sharedSetting()->isAutoLogin());
 }

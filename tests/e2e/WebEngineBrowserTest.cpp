@@ -97,6 +97,9 @@ protected:
                                                 QPoint(centre[0].toInt(), centre[1].toInt()));
     }
 
+    //! A finger's tap through the window on the middle of `widget`.
+    static void tap(QWidget* widget) { falen::test::WindowPointer(widget).tap(widget); }
+
     falen::test::DevServer server;
     falen::test::ManualAnimations manual;
     QEVRecordingPlatform platform;
@@ -127,7 +130,7 @@ TEST_F(WebEngineBrowserTest, APageWithShareDataLoadsWholeAndShowsTheMenu)
     EXPECT_TRUE(window->grab().save(screenshotDirectory() + QStringLiteral("/web-page-menu.png")));
 
     // "微信好友" hands the page's link to WeChat.
-    sheet->itemButton(0)->click();
+    tap(sheet->itemButton(0));
     ASSERT_EQ(platform.weChat->sent.size(), 1u);
     const auto& request = std::get<QEVWeChatSendMessageRequest>(platform.weChat->sent[0]);
     EXPECT_EQ(request.message.title, QStringLiteral("春季亲子运动会报名"));
@@ -154,14 +157,14 @@ TEST_F(WebEngineBrowserTest, LinksGoOnBackAndCloseAndAnUnknownSchemeGoesNowhere)
     QTest::qWait(300);
     EXPECT_TRUE(window->grab().save(screenshotDirectory() + QStringLiteral("/web-page-history.png")));
 
-    web->backButton()->click();
+    tap(web->backButton());
     ASSERT_TRUE(QTest::qWaitFor(
         [web] { return web->title() == QStringLiteral("春季亲子运动会"); }, kWaitMs));
     EXPECT_EQ(nav->topViewController(), web);
 
     tap(web, QStringLiteral("next"));
     ASSERT_TRUE(QTest::qWaitFor([web] { return !web->closeButton()->isHidden(); }, kWaitMs));
-    web->closeButton()->click();
+    tap(web->closeButton());
     EXPECT_EQ(nav->topViewController(), root);
 }
 
