@@ -653,7 +653,7 @@ TEST_F(BoardFeedEndToEndTest, APostWithPicturesReachesAnotherParentAndOfflineItS
     ASSERT_NE(feed, nullptr);
 
     const auto openPost = [&]() -> QEVPostTopicViewController* {
-        Q_EMIT feed->navigationRightItem()->triggered();
+        tapBarButton(feed);
         QCoreApplication::processEvents();
         auto* nav = qobject_cast<QEVNavigationViewController*>(feed->presentedViewController());
         return nav ? qobject_cast<QEVPostTopicViewController*>(nav->topViewController())
@@ -681,7 +681,7 @@ TEST_F(BoardFeedEndToEndTest, APostWithPicturesReachesAnotherParentAndOfflineItS
         addShot(post, color);
     ASSERT_EQ(post->images()->size(), 3);
     saveScreenshot(QStringLiteral("board-feed-post.png"));
-    Q_EMIT post->navigationRightItem()->triggered();
+    tapBarButton(post);
 
     // The feed waits, then shows the topic with its three pictures at the top.
     EXPECT_EQ(shownNote(feed), QStringLiteral("加载中..."));
@@ -746,7 +746,7 @@ TEST_F(BoardFeedEndToEndTest, APostWithPicturesReachesAnotherParentAndOfflineItS
     ASSERT_NE(post, nullptr);
     typeText(post->contentTextView(), QStringLiteral("断网时写的"));
     addShot(post, Qt::yellow);
-    Q_EMIT post->navigationRightItem()->triggered();
+    tapBarButton(post);
     QCoreApplication::processEvents();
     EXPECT_EQ(shownNote(window()), QStringLiteral("没有连接网络"));
     auto* nav = qobject_cast<QEVNavigationViewController*>(feed->presentedViewController());
@@ -785,14 +785,14 @@ TEST_F(BoardFeedEndToEndTest, TheWaitAfterAPostEndsOnARefusalABannedWordOrATimeo
         ASSERT_TRUE(signIn(kDemo));
         QEVTopicListViewController* feed = openFeed();
         ASSERT_NE(feed, nullptr);
-        Q_EMIT feed->navigationRightItem()->triggered();
+        tapBarButton(feed);
         QCoreApplication::processEvents();
         auto* nav = qobject_cast<QEVNavigationViewController*>(feed->presentedViewController());
         ASSERT_NE(nav, nullptr);
         auto* post = qobject_cast<QEVPostTopicViewController*>(nav->topViewController());
         ASSERT_NE(post, nullptr);
         typeText(post->contentTextView(), c.text);
-        Q_EMIT post->navigationRightItem()->triggered();
+        tapBarButton(post);
         EXPECT_EQ(shownNote(feed), QStringLiteral("加载中..."));
         if (c.silent) {
             // Nothing comes back: the wait ends when a reply is overdue.

@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTextEdit>
 
 using falen::devserver::test::RawClient;
 using falen::test::EndToEndTest;
@@ -197,9 +198,9 @@ TEST_F(ChatDetailsEndToEndTest, RenamedSavedAsAGroupAndAMessageReachesItsMembers
     ASSERT_TRUE(QTest::qWaitFor([] { return !QEVAlertView::visibleAlerts().isEmpty(); }));
     EXPECT_EQ(QEVAlertView::visibleAlerts().constLast()->message(),
               QStringLiteral("对话已保存至通讯录"));
-    for (QEVAlertView* alert : QEVAlertView::visibleAlerts())
-        alert->dismissWithClickedButtonIndex(0);
+    tap(QEVAlertView::visibleAlerts().constLast()->buttonAt(0));
     flushDeletes();
+    EXPECT_TRUE(QEVAlertView::visibleAlerts().isEmpty());
 
     // A message to the group reaches the other parent, in the group's session.
     // Signed in before the message goes out, so the service finds the member online.
@@ -210,7 +211,7 @@ TEST_F(ChatDetailsEndToEndTest, RenamedSavedAsAGroupAndAMessageReachesItsMembers
     ASSERT_EQ(nav->topViewController(), chat);
     QEVGrowingTextView* input = chat->inputBarView()->textView();
     input->setText(QStringLiteral("周六上午十点图书馆门口集合"));
-    Q_EMIT input->returnKeyPressed();
+    QTest::keyClick(input->internalTextView(), Qt::Key_Return);
     const auto pushed = nextChatPush(*other);
     ASSERT_TRUE(pushed);
     EXPECT_EQ(pushed->first, SessionType::Group);

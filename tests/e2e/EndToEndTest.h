@@ -3,6 +3,7 @@
 #include "app/AppTestSupport.h"
 #include "support/TestSupport.h"
 #include "support/WindowPointer.h"
+#include "ui/QEVNavigationBar.h"
 #include "ui/QEVNavigationViewController.h"
 #include "ui/QEVTabBar.h"
 #include "ui/QEVTabBarController.h"
@@ -81,6 +82,16 @@ protected:
         finger.tap(finger.pointOf(widget, at));
         m_timeline->advance(400);
         QCoreApplication::processEvents();
+    }
+    //! A finger on the right (`right`) or left button of the navigation bar over `screen`.
+    void tapBarButton(QEVViewController* screen, bool right = true)
+    {
+        ASSERT_NE(screen->navigationController(), nullptr);
+        QEVNavigationBar* bar = screen->navigationController()->navigationBar();
+        QWidget* button = right ? bar->rightWidget() : bar->leftWidget();
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isVisible());
+        tap(button);
     }
     //! A finger held still on `widget` (its middle unless `at` says where) past a long press's
     //! minimum, then lifted.

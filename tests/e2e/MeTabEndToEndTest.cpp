@@ -95,7 +95,7 @@ protected:
             return nullptr;
         editor->contentTextView()->clear();
         falen::test::typeText(editor->contentTextView(), text);
-        Q_EMIT editor->navigationRightItem()->triggered();
+        tapBarButton(editor);
         return editor;
     }
 
@@ -112,7 +112,8 @@ TEST_F(MeTabEndToEndTest, EachRowPushesItsScreenWithOneEventAndEachChoiceAsksAga
     const int counts = replies(0x1260);
     tapMeTab();
     tapMeTab();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return replies(0x1238) == profiles + 2; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return replies(0x1238) == profiles + 2; }, kWaitMs))
+        << profiles << " " << replies(0x1238);
     ASSERT_TRUE(QTest::qWaitFor([&] { return replies(0x1260) == counts + 2; }, kWaitMs));
 
     const struct {

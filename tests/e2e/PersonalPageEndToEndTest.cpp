@@ -211,7 +211,7 @@ TEST_F(PersonalPageEndToEndTest, ANameOpensThePageACommentThereIsHeardAndReadInT
     EXPECT_EQ(own->title(), QStringLiteral("我的空间"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !own->topicModel()->isOperating(); }, kWaitMs));
     ASSERT_NE(own->navigationRightItem(), nullptr);
-    Q_EMIT own->navigationRightItem()->triggered();
+    tapBarButton(own);
     QCoreApplication::processEvents();
     auto* list = top<QEVTopicMsgListViewController>();
     ASSERT_NE(list, nullptr);
@@ -258,7 +258,7 @@ TEST_F(PersonalPageEndToEndTest, ANameOpensThePageACommentThereIsHeardAndReadInT
 
     // "清空所有消息" empties the list and the counter.
     ASSERT_NE(list->navigationRightItem(), nullptr);
-    Q_EMIT list->navigationRightItem()->triggered();
+    tapBarButton(list);
     QEVActionSheet* sheet = QEVActionSheet::visibleSheets().value(0);
     ASSERT_NE(sheet, nullptr);
     tap(sheet->buttonAt(sheet->destructiveButtonIndex()));

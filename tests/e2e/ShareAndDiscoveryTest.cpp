@@ -160,7 +160,7 @@ protected:
         nav->pushViewController(page, false);
         if (!QTest::qWaitFor([page] { return page->navigationRightItem() != nullptr; }, kWaitMs))
             return nullptr;
-        Q_EMIT page->navigationRightItem()->triggered();
+        tapBarButton(page);
         QEVWebActionSheet* sheet = window()->findChild<QEVWebActionSheet*>();
         if (!sheet || !sheet->itemButton(QEVShareWebViewController::ShareToForum))
             return nullptr;
@@ -346,7 +346,7 @@ TEST_F(ShareAndDiscoveryTest, DiscoveryPortalForAGuest)
     EXPECT_EQ(textOf(find->webView(), find, QStringLiteral("who")), QStringLiteral("访客您好"));
     EXPECT_FALSE(find->webView()->currentURL().toString().contains(QStringLiteral("/sid/")));
     ASSERT_NE(find->navigationLeftItem(), nullptr);
-    Q_EMIT find->navigationLeftItem()->triggered();
+    tapBarButton(find, false);
     flushDeletes();
     EXPECT_NE(qobject_cast<QEVLoginViewController*>(m_delegate->rootViewController()), nullptr);
 }
