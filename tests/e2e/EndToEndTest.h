@@ -83,7 +83,8 @@ protected:
         m_timeline->advance(400);
         QCoreApplication::processEvents();
     }
-    //! A finger on the right (`right`) or left button of the navigation bar over `screen`.
+    //! A finger on the right (`right`) or left button of the navigation bar over `screen`; what
+    //! the button starts is not waited for, so a test sees the wait it shows.
     void tapBarButton(QEVViewController* screen, bool right = true)
     {
         ASSERT_NE(screen->navigationController(), nullptr);
@@ -91,7 +92,7 @@ protected:
         QWidget* button = right ? bar->rightWidget() : bar->leftWidget();
         ASSERT_NE(button, nullptr);
         ASSERT_TRUE(button->isVisible());
-        tap(button);
+        WindowPointer(button).tap(button);
     }
     //! A finger held still on `widget` (its middle unless `at` says where) past a long press's
     //! minimum, then lifted.
