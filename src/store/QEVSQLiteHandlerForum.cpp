@@ -152,6 +152,10 @@ bool QEVSQLiteHandler::insertIntoTopicWithTopic(const QEVForumTopic& topic)
     }
     if (!insertLikesWithArray(topic.likes))
         return false;
+    // The record carries the topic's whole set of pictures: rows of addresses it no longer has
+    // (the service moved, a picture was replaced) would otherwise be read with the new ones.
+    if (!deleteImagesWithTopicId(topic.aId))
+        return false;
     for (qsizetype i = 0; i < topic.imgUrl.size(); ++i) {
         if (!insertIntoImgURLWith(topic.imgUrl.at(i), topic.thumbUrl.value(i), topic.aId))
             return false;

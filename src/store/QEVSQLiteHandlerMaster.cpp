@@ -48,6 +48,9 @@ bool QEVSQLiteHandler::insertMasterMessage(const char* sql, const QEVMasterMessa
     if (!m_db->run(sql, m.messageId, m.type, m.author, m.authorName, m.authorURL, m.content,
                    m.time))
         return false;
+    // The notice's whole set of pictures replaces the one stored before.
+    if (!m_db->run("delete from master_image where messageId = ?", m.messageId))
+        return false;
     for (qsizetype i = 0; i < m.imgUrl.size(); ++i) {
         if (!m_db->run("replace into master_image(messageId, thumbUrl, imgUrl) values(?,?,?)",
                        m.messageId, m.thumbUrl.value(i), m.imgUrl.at(i)))

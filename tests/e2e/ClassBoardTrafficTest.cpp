@@ -18,7 +18,9 @@
 #include "protocol/forum/QEVForumPublishTopicProtocol.h"
 #include "store/QEVSQLiteHandler.h"
 
+#include <QDir>
 #include <QSignalSpy>
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
 using falen::devserver::test::RawClient;
@@ -158,6 +160,45 @@ TEST(ClassBoardTrafficTest, TheTeachersWritingReachesTheParentsBoard) {
     EXPECT_EQ(feed->topicArray().size(), 2);
     EXPECT_EQ(notices->unReadTopicNoticeCount(), 0);
     EXPECT_EQ(notices->unReadCommentNoticeCount(), 1);
+}
+
+// A topic whose four pictures the service moved to other addresses keeps four pictures, the new
+// ones, when a refresh stores it again.
+TEST(ClassBoardTrafficTest, ATopicStoredAgainKeepsItsOwnPictures) {
+    DevServer server;
+    ASSERT_TRUE(server.isRunning()) << qPrintable(server.output());
+    ClientCore core(server);
+    ASSERT_TRUE(core.signIn(kPhone, kPassword));
+    auto writer = teacher(server);
+    ASSERT_TRUE(writer);
+    QEVForumPublishTopicProtocol four;
+    four.forumId = kBoard;
+    four.text = QStringLiteral("春游照片");
+    for (char i = '1'; i <= '4'; ++i) {
+        four.imageSuffixs << QStringLiteral("jpg");
+        four.image << QByteArray("picture ") + i;
+    }
+    ASSERT_TRUE(ask(*writer, 0x4105, four, 0x4106, false));
+    auto feed = QEVTopicModel::withForumId(kBoard);
+    ASSERT_TRUE(refresh(*feed));
+    const auto stored = storedTopicOf(2001);
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->imgUrl.size(), 4);
+
+    {
+        SQLite::Database state(
+            QDir(server.dataDirectory()).filePath(QStringLiteral("devserver.sqlite")).toStdString(),
+            SQLite::OPEN_READWRITE);
+        state.exec("UPDATE board_pictures SET thumb = '/moved' || thumb, "
+                   "full_url = '/moved' || full_url");
+    }
+    ASSERT_TRUE(refresh(*feed));
+    const auto again = store().queryTopicWithId(stored->aId);
+    ASSERT_TRUE(again);
+    ASSERT_EQ(again->imgUrl.size(), 4);
+    ASSERT_EQ(again->thumbUrl.size(), 4);
+    for (const QString& address : again->imgUrl + again->thumbUrl)
+        EXPECT_TRUE(address.contains(QLatin1String("/moved/"))) << qPrintable(address);
 }
 
 // With every reply slowed down, a second comment sent before the first reply is stored once under

@@ -113,6 +113,68 @@ TEST_F(StoreTest, TopicRoundTripsWithPicturesCommentsAndLikes)
     EXPECT_TRUE(store().queryImagesWithTopicId(100).isEmpty());
 }
 
+// Storing a topic or a notice again replaces its set of pictures: the rows are keyed by address,
+// so a second set under other addresses would otherwise be read after the first.
+TEST_F(StoreTest, StoringAgainReplacesThePictureSet)
+{
+    const auto urls = [](std::initializer_list<const char*> names, const char* prefix) {
+        QStringList out;
+        for (const char* n : names)
+            out << QString::fromLatin1(prefix) + QString::fromLatin1(n);
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::initializer_list<const char*> first;
+        std::initializer_list<const char*> second;
+    };
+    const Case cases[] = {
+        {"moved to other addresses", {"a", "b", "c", "d"}, {"e", "f", "g", "h"}},
+        {"one picture replaced", {"a", "b", "c", "d"}, {"a", "b", "x", "d"}},
+        {"fewer pictures", {"a", "b", "c", "d"}, {"c"}},
+        {"same pictures reordered", {"a", "b", "c"}, {"c", "a", "b"}},
+        {"pictures removed", {"a", "b"}, {}},
+        {"pictures added", {}, {"a", "b"}},
+    };
+    qint64 id = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++id;
+        // A topic, and a received and a sent notice of their own ids.
+        QEVForumTopic t = topic(id, 1);
+        QEVMasterMessage received;
+        received.messageId = id + 100;
+        received.time = at(id);
+        QEVMasterMessage sent = received;
+        sent.messageId = id + 200;
+        for (const auto* set : {&c.first, &c.second}) {
+            t.imgUrl = urls(*set, "big-");
+            t.thumbUrl = urls(*set, "small-");
+            received.imgUrl = sent.imgUrl = t.imgUrl;
+            received.thumbUrl = sent.thumbUrl = t.thumbUrl;
+            ASSERT_TRUE(store().insertIntoTopicWithTopic(t));
+            ASSERT_TRUE(store().insertIntoReceivedMasterMessageWithMessage(received));
+            ASSERT_TRUE(store().insertIntoMasterMessageWithMessages(
+                {std::make_shared<QEVMasterMessage>(sent)}));
+        }
+        const QStringList big = urls(c.second, "big-");
+        const QStringList small = urls(c.second, "small-");
+        const auto back = store().queryTopicWithId(id);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->imgUrl, big);
+        EXPECT_EQ(back->thumbUrl, small);
+        const auto notices = store().queryReceivedMasterMessagesWithMiniId(id + 101, 1);
+        ASSERT_EQ(notices.size(), 1);
+        EXPECT_EQ(notices[0]->imgUrl, big);
+        EXPECT_EQ(notices[0]->thumbUrl, small);
+        const auto mine = store().queryMasterMessagesWithMiniId(id + 201, 1);
+        ASSERT_EQ(mine.size(), 1);
+        EXPECT_EQ(mine[0]->imgUrl, big);
+    }
+    // The earlier cases' topics kept their own last sets.
+    EXPECT_EQ(store().queryImagesWithTopicId(11), urls({"e", "f", "g", "h"}, "big-"));
+}
+
 TEST_F(StoreTest, TopicPagesGoNewestFirstByBoardAndByAuthor)
 {
     for (qint64 id = 1; id <= 25; ++id)
