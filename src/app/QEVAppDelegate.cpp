@@ -2,6 +2,7 @@
 #include "app/QEVClientURLOpener.h"
 
 #include "connection/QEVMessageHandler.h"
+#include "connection/QEVSyncStepWatch.h"
 #include "foundation/FalenConfig.h"
 #include "foundation/QEVEnvironment.h"
 #include "foundation/QEVHeartBeatService.h"
@@ -441,15 +442,30 @@ void QEVAppDelegate::loadWhatTheShellLeftOut()
     QTimer::singleShot(kWebEngineIdleDelayMs, this, [] { QEVWebView::prepareEngine(); });
 }
 
+QEVSyncUserDataViewController* QEVAppDelegate::syncPage()
+{
+    auto* sync = qobject_cast<QEVSyncUserDataViewController*>(rootViewController());
+    if (!sync) {
+        sync = new QEVSyncUserDataViewController();
+        connect(sync, &QEVSyncUserDataViewController::retryRequested, this,
+                [] { QEVSyncStepWatch::retry(); });
+        setRoot(sync);
+    }
+    return sync;
+}
+
 void QEVAppDelegate::loadSycContactPage(float progress)
 {
     // Late reports after the shell is shown are ignored.
     if (rootIs<QEVMainViewController>())
         return;
-    auto* sync = qobject_cast<QEVSyncUserDataViewController*>(rootViewController());
-    if (!sync) {
-        sync = new QEVSyncUserDataViewController();
-        setRoot(sync);
-    }
-    sync->updateProgress(progress);
+    syncPage()->updateProgress(progress);
+}
+
+void QEVAppDelegate::showSyncFailure(const QString& reason)
+{
+    // The main shell already shows what is stored; the next sign-in runs the step again.
+    if (rootIs<QEVMainViewController>())
+        return;
+    syncPage()->showFailure(reason);
 }

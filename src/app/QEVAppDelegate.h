@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class QEVSyncUserDataViewController;
 class QEVViewController;
 class QEVWindow;
 
@@ -45,6 +46,7 @@ public:
     void loadLoginPage() override;
     void loadMainPage() override;
     void loadSycContactPage(float progress) override;
+    void showSyncFailure(const QString& reason) override;
     void loadVisitorMainPage() override;
     void registerForRemoteNotification() override;
     bool isMainPageRoot() const override;
@@ -74,6 +76,8 @@ private:
     void observeConnectionMessages();
     void showUpgradeOffer(const QVariant& object);
     void showAccountAlert(const QString& message);
+    //! The progress screen as the root, made the root when it is not.
+    QEVSyncUserDataViewController* syncPage();
     template <typename Screen>
     bool rootIs() const;
     void setRoot(QEVViewController* root);

@@ -2,6 +2,7 @@
 
 #include "connection/QEVConnectionAccount.h"
 #include "connection/QEVSettingConnectionAccount.h"
+#include "connection/QEVSyncStepWatch.h"
 #include "foundation/FalenConfig.h"
 #include "foundation/QEVHeartBeatService.h"
 #include "foundation/QEVLog.h"
@@ -135,6 +136,8 @@ void QEVMessageHandler::connectToServer()
 void QEVMessageHandler::disconnect()
 {
     stopTryTimer();
+    // Nobody waits for the chain of a closed session.
+    QEVSyncStepWatch::stop();
     m_isSigningIn = false;
     if (m_asyncSocket->state() == QAbstractSocket::ConnectedState
         && m_asyncSocket->bytesToWrite() > 0)

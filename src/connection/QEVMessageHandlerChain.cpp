@@ -4,6 +4,7 @@
 #include "connection/QEVMessageHandler.h"
 
 #include "connection/QEVConnectionAccount.h"
+#include "connection/QEVSyncStepWatch.h"
 #include "entity/QEVForum.h"
 #include "foundation/QEVAppRouter.h"
 #include "foundation/QEVEnvironment.h"
@@ -190,13 +191,16 @@ void QEVMessageHandler::startLoadContact(const QEVUserLoginProtocol& reply)
     m_bSynContactSign = reply.bSynContactSign != 0;
     m_bSynSign = reply.bSynSign != 0;
     if (!m_bSynContactSign && contacts->isAvailable()) {
-        if (!m_bSynSign)
+        if (!m_bSynSign) {
             startSyncCloudMessage();
-        else
+        } else {
+            QEVSyncStepWatch::arm();
             getContactFamily(1, 0);
+        }
         return;
     }
     QEVAppRouter::router().loadSycContactPage(0.0f);
+    QEVSyncStepWatch::arm();
     getContactFamily(2, 0);
 }
 
@@ -205,6 +209,7 @@ void QEVMessageHandler::startSyncCloudMessage()
     QEVSyncSessionManager* sessions = QEVSyncSessionManager::instance();
     sessions->loadSessions();
     if (sessions->sessions().isEmpty()) {
+        QEVSyncStepWatch::arm();
         syncMessageSession();
         return;
     }
@@ -244,6 +249,7 @@ void QEVMessageHandler::syncCloudMessage()
             m_pendingPages.append(page);
             sendRequest(0x2112, codec);
         }
+        QEVSyncStepWatch::arm();
         return;
     }
     manager->saveSyncProgress(std::nullopt);
@@ -253,6 +259,7 @@ void QEVMessageHandler::syncCloudMessage()
 
 void QEVMessageHandler::startPullForumList()
 {
+    QEVSyncStepWatch::arm();
     requestForumList();
 }
 
@@ -278,6 +285,7 @@ void QEVMessageHandler::processRequestForumList(QEVMessagePacket& packet)
 
 void QEVMessageHandler::startLoadMainPage()
 {
+    QEVSyncStepWatch::stop();
     QEVAppRouter::router().loadMainPage();
     pullMsg();
     QEVNoticeDataHandler::handler()->reloadData();

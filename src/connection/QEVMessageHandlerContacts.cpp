@@ -2,6 +2,7 @@
 // changes, search, friend requests, custom groups, removals and remark names.
 #include "connection/QEVMessageHandler.h"
 
+#include "connection/QEVSyncStepWatch.h"
 #include "entity/QEVChatTypes.h"
 #include "entity/QEVContactGroupCustom.h"
 #include "entity/QEVTopicGroup.h"
@@ -20,6 +21,8 @@
 #include "protocol/contacts/QEVMasterContactProtocol.h"
 #include "protocol/contacts/QEVUserVnetProtocol.h"
 #include "store/QEVSQLiteHandler.h"
+
+#include <utility>
 
 namespace {
 
@@ -70,9 +73,14 @@ void QEVMessageHandler::getMasterContactWithGrouptype(qint8 groupType)
 
 void QEVMessageHandler::processContactFamily(QEVMessagePacket& packet)
 {
-    if (packet.readShort() != 0) {
-        // During the post-login chain the chain ends here.
+    QString text;
+    if (!readResult(packet, &text)) {
         post(QEVDidManualSynContactFaildNotification);
+        if (std::exchange(m_isManualSynContact, false))
+            return;
+        // During the post-login chain the chain ends here; the progress screen offers to try
+        // again, and the next sign-in asks for the download again.
+        QEVSyncStepWatch::fail(text.isEmpty() ? QStringLiteral("通讯录下载失败") : text);
         return;
     }
     QEVContactParentProtocol reply;

@@ -3,6 +3,7 @@
 // smaller message commands.
 #include "connection/QEVMessageHandler.h"
 
+#include "connection/QEVSyncStepWatch.h"
 #include "entity/QEVChatTypes.h"
 #include "entity/QEVMessage.h"
 #include "entity/QEVTopic.h"
@@ -503,6 +504,8 @@ void QEVMessageHandler::chainPageAnswered(const PendingPage& page,
                                           std::shared_ptr<QEVSyncCloudMessageProtocol> reply)
 {
     m_chainAnswers.append({page, std::move(reply)});
+    // Each page that comes gives the rest of the group the whole bound again.
+    QEVSyncStepWatch::arm();
     // The progress screen moves one step per session whose page came.
     const qsizetype sessions = QEVSyncSessionManager::instance()->sessions().size();
     if (sessions > 0)

@@ -25,6 +25,10 @@ constexpr Default kDefaults[] = {
     {"server/logoutFlushMs", "1000", false},
     // Wait before a new connection attempt after the connection was lost.
     {"server/reconnectDelayMs", "1000", false},
+    // How long a step of the synchronisation after a sign-in (the address book, the cloud
+    // conversations, the class boards) waits for its reply before the progress screen says it
+    // failed and offers to try again.
+    {"server/syncStepTimeoutMs", "30000", false},
     // How long a sent message waits for the server's acceptance before it shows as not sent.
     {"chat/deliveryTimeoutMs", "60000", false},
     // The 16-character key of the connection's frames, also the key that signs HTTP requests.

@@ -1,5 +1,7 @@
 #pragma once
 
+class QString;
+
 //! The application delegate's window-root operations, as the core reaches them without widgets:
 //! the connection's post-login chain and the settings record's sign-out call these. The delegate
 //! installs itself at launch; until then (and in headless tests) the calls do nothing.
@@ -20,6 +22,10 @@ public:
     //! The synchronisation progress screen shows progress (0 to 1); ignored while the main shell
     //! is the root.
     virtual void loadSycContactPage(float progress) = 0;
+    //! The progress screen says that the synchronisation stopped, with the reason (the server's
+    //! text or what happened to the connection), and offers to try again; ignored while the
+    //! main shell is the root.
+    virtual void showSyncFailure(const QString& reason) = 0;
     //! The guest tab shell becomes the root.
     virtual void loadVisitorMainPage() = 0;
     //! Registers for remote notifications; the token reaches the settings record and the server.

@@ -224,6 +224,7 @@ TEST_F(DevChatCommandsTest, OfflineMessagesArePulledTenAtATimeUntilAcknowledged)
 TEST_F(DevChatCommandsTest, FaultsRefuseAndDrop)
 {
     ASSERT_TRUE(service.faults().parseRefusal(QStringLiteral("0x2101:0x2102:3:含有敏感词")));
+    service.faults().refuseTimes = 1;
     ASSERT_TRUE(service.faults().parseDrop(QStringLiteral("2:0x2107")));
     EXPECT_FALSE(DevFaults().parseDrop(QStringLiteral("zero")));
     EXPECT_FALSE(DevFaults().parseRefusal(QStringLiteral("0x2101:0x2102:0:ok")));
@@ -235,6 +236,9 @@ TEST_F(DevChatCommandsTest, FaultsRefuseAndDrop)
     EXPECT_EQ(refused->readShort(), 0x2102);
     EXPECT_EQ(refused->readShort(), 3);
     EXPECT_EQ(refused->readUTF8String(), QStringLiteral("含有敏感词"));
+    // Refused once only: the same send again is accepted.
+    client->send(textRequest(2, 3002, QStringLiteral("你好")));
+    EXPECT_TRUE(expect(*client, 0x2102));
 
     QEVMessagePacket pull = RawClient::request(0x2107);
     pull.appendByte(10);

@@ -257,6 +257,58 @@ TEST_F(AppEndToEndTest, SignInSynchronisesThenRestartsSignedInAndSignsOut)
     EXPECT_FALSE(QEVMessageHandler::handler()->isConnected());
 }
 
+// A step of the synchronisation after the sign-in that the service refuses, or does not answer
+// within the bound, ends the progress screen with the reason and "重试"; the retry signs in again
+// and the synchronisation completes.
+TEST_F(AppEndToEndTest, AStoppedSynchronisationShowsWhyAndCompletesWhenTriedAgain)
+{
+    const struct {
+        const char* name;
+        QStringList faults;
+        const char* reason;
+        bool unanswered;
+    } cases[] = {
+        {"refused address book",
+         {"--refuse", "0x1211:0x1212:1:通讯录暂时无法下载", "--refuse-times", "1"},
+         "通讯录暂时无法下载", false},
+        {"unanswered board list", {"--unanswered", "0x4101", "--unanswered-times", "1"},
+         "网络请求超时", true},
+    };
+    constexpr int kBoundMs = 5000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(startServer(falen::test::demoFixturePath(), c.faults));
+        launch();
+        FalenConfig::instance().set(QStringLiteral("server/syncStepTimeoutMs"),
+                                    QString::number(kBoundMs));
+        signIn(m_account.password);
+        if (c.unanswered) {
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return m_server->log().contains(QLatin1String("left unanswered")); }, 20000));
+            m_timeline->advance(kBoundMs);
+        }
+        QEVSyncUserDataViewController* sync = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                sync = qobject_cast<QEVSyncUserDataViewController*>(
+                    m_delegate->rootViewController());
+                return sync && sync->isShowingFailure();
+            },
+            20000));
+        EXPECT_EQ(sync->failureLabel()->text(), QString::fromUtf8(c.reason));
+        EXPECT_TRUE(sync->retryButton()->isVisible());
+        EXPECT_FALSE(sync->progressLable()->isVisible());
+        saveScreenshot(QStringLiteral("sync-stopped-%1.png").arg(c.unanswered));
+
+        tap(sync->retryButton());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_delegate->isMainPageRoot(); }, 20000));
+        EXPECT_FALSE(QEVContactDataHandler::handler()->contacts().isEmpty());
+        // The next case signs in on the sign-in screen again.
+        QEVSetting::sharedSetting()->logout();
+        flushDeletes();
+    }
+}
+
 TEST_F(AppEndToEndTest, AGuestPanelShowsTheRefusalThenTheResetPageOnItsTab)
 {
     launch();

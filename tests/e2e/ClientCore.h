@@ -25,6 +25,7 @@ public:
             onMainPage();
     }
     void loadSycContactPage(float progress) override { progress_ << progress; }
+    void showSyncFailure(const QString&) override {}
     void loadVisitorMainPage() override {}
     void registerForRemoteNotification() override {}
     bool isMainPageRoot() const override { return mainPages > 0; }

@@ -79,6 +79,25 @@ bool DevFaults::parseRefusal(const QString& text)
     return true;
 }
 
+std::optional<DevFaults::Refusal> DevFaults::takeRefusal(qint16 command)
+{
+    const auto refusal = refusals.constFind(command);
+    if (refusal == refusals.cend()
+        || (refuseTimes > 0 && refusedSoFar.value(command) >= refuseTimes))
+        return std::nullopt;
+    ++refusedSoFar[command];
+    return *refusal;
+}
+
+bool DevFaults::takeUnanswered(qint16 command)
+{
+    if (!unanswered.contains(command)
+        || (unansweredTimes > 0 && unansweredSoFar.value(command) >= unansweredTimes))
+        return false;
+    ++unansweredSoFar[command];
+    return true;
+}
+
 bool DevFaults::parseUnanswered(const QString& text)
 {
     const std::optional<qint16> request = command(text);

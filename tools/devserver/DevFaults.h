@@ -57,6 +57,18 @@ struct DevFaults {
     QHash<qint16, Refusal> refusals;
     //! Requests read and left unanswered, as by a service that lost them.
     QSet<qint16> unanswered;
+    //! How many requests of each command are refused, or left unanswered, before the service
+    //! handles that command again (0: every one).
+    int refuseTimes = 0;
+    int unansweredTimes = 0;
+    //! Requests of each command refused or left unanswered so far.
+    QHash<qint16, int> refusedSoFar;
+    QHash<qint16, int> unansweredSoFar;
+
+    //! The refusal a request of `command` gets now, counted; none when it is to be handled.
+    std::optional<Refusal> takeRefusal(qint16 command);
+    //! Whether a request of `command` is left unanswered now, counted.
+    bool takeUnanswered(qint16 command);
 
     //! "N" or "N:0xCMD" for --drop-after-frames.
     bool parseDrop(const QString& text);

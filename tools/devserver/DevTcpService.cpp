@@ -126,11 +126,11 @@ void DevSession::dispatch(QEVMessagePacket& request)
         return;
     }
     DevFaults& faults = m_service.faults();
-    if (const auto refusal = faults.refusals.constFind(command); refusal != faults.refusals.cend()) {
+    if (const std::optional<DevFaults::Refusal> refusal = faults.takeRefusal(command)) {
         send(failure(refusal->replyCommand, refusal->result, refusal->text));
         return;
     }
-    if (faults.unanswered.contains(command)) {
+    if (faults.takeUnanswered(command)) {
         qCInfo(lcFalen) << "request" << hexCode(command) << "left unanswered";
         return;
     }

@@ -100,6 +100,14 @@ int main(int argc, char* argv[])
     parser.addOption({QStringLiteral("unanswered"),
                       QStringLiteral("read a request and never answer it: 0xREQ (repeatable)"),
                       QStringLiteral("command")});
+    parser.addOption({QStringLiteral("refuse-times"),
+                      QStringLiteral("how many requests of each --refuse command are refused "
+                                     "before it is handled again (0: all)"),
+                      QStringLiteral("count"), QStringLiteral("0")});
+    parser.addOption({QStringLiteral("unanswered-times"),
+                      QStringLiteral("how many requests of each --unanswered command go "
+                                     "unanswered before it is answered again (0: all)"),
+                      QStringLiteral("count"), QStringLiteral("0")});
     parser.addOption({QStringLiteral("refuse-shares"),
                       QStringLiteral("answer every share to class boards with status 0")});
     parser.process(app);
@@ -164,6 +172,8 @@ int main(int argc, char* argv[])
         if (!faults.parseUnanswered(command))
             return fail(QStringLiteral("--unanswered needs 0xREQ"), 2);
     }
+    faults.refuseTimes = std::max(0, parser.value(QStringLiteral("refuse-times")).toInt());
+    faults.unansweredTimes = std::max(0, parser.value(QStringLiteral("unanswered-times")).toInt());
     const quint16 tcpPort = tcp.listen(quint16(port));
     if (tcpPort == 0)
         return fail(QStringLiteral("listen failed: %1").arg(tcp.errorString()), 1);

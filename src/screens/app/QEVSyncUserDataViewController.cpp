@@ -5,6 +5,7 @@
 #include "ui/QEVImages.h"
 
 #include <QLabel>
+#include <QPushButton>
 
 namespace {
 constexpr qreal kImageWidth = 143.5;
@@ -47,12 +48,62 @@ QLabel* QEVSyncUserDataViewController::progressLable()
     return m_progressLable;
 }
 
+QLabel* QEVSyncUserDataViewController::failureLabel()
+{
+    if (!m_failureLabel) {
+        m_failureLabel = new QLabel(this);
+        m_failureLabel->setFont(QEVAppStyle::systemFont(16));
+        m_failureLabel->setAlignment(Qt::AlignCenter);
+        m_failureLabel->setWordWrap(true);
+        m_failureLabel->setStyleSheet(QStringLiteral("color: #555555; background: transparent;"));
+        m_failureLabel->hide();
+    }
+    return m_failureLabel;
+}
+
+QPushButton* QEVSyncUserDataViewController::retryButton()
+{
+    if (!m_retryButton) {
+        m_retryButton = new QPushButton(QStringLiteral("重试"), this);
+        m_retryButton->setFont(QEVAppStyle::boldSystemFont(16));
+        m_retryButton->setStyleSheet(
+            QStringLiteral("QPushButton { color: white; border: none; background: %1; }")
+                .arg(QEVAppStyle::buttonColor().name()));
+        m_retryButton->hide();
+        connect(m_retryButton, &QPushButton::clicked, this, [this] {
+            setFailureShown(false);
+            Q_EMIT retryRequested();
+        });
+    }
+    return m_retryButton;
+}
+
+void QEVSyncUserDataViewController::setFailureShown(bool shown)
+{
+    progressLable()->setVisible(!shown);
+    failureLabel()->setVisible(shown);
+    retryButton()->setVisible(shown);
+}
+
+bool QEVSyncUserDataViewController::isShowingFailure() const
+{
+    return m_retryButton && !m_retryButton->isHidden();
+}
+
+void QEVSyncUserDataViewController::showFailure(const QString& reason)
+{
+    failureLabel()->setText(reason);
+    setFailureShown(true);
+}
+
 void QEVSyncUserDataViewController::viewDidLoad()
 {
     QEVViewController::viewDidLoad();
     // The background (247, 247, 247) is the base screen's; it also fills the status bar strip.
     fullScreenImageView();
     progressLable();
+    failureLabel();
+    retryButton();
     layoutViews();
 }
 
@@ -71,9 +122,12 @@ void QEVSyncUserDataViewController::layoutViews()
                        kImageHeight);
     m_imageView->setGeometry(image.toRect());
     m_progressLable->setGeometry(0, qRound(image.bottom() + 10), int(w), 50);
+    m_failureLabel->setGeometry(20, qRound(image.bottom() + 10), int(w) - 40, 50);
+    m_retryButton->setGeometry(qRound(w / 2 - 60), qRound(image.bottom() + 70), 120, 40);
 }
 
 void QEVSyncUserDataViewController::updateProgress(float progress)
 {
     progressLable()->setText(progressText(progress));
+    setFailureShown(false);
 }

@@ -131,6 +131,7 @@ public:
     void loadLoginPage() override { ++loginPages; }
     void loadMainPage() override {}
     void loadSycContactPage(float) override {}
+    void showSyncFailure(const QString&) override {}
     void loadVisitorMainPage() override {}
     void registerForRemoteNotification() override {}
     bool isMainPageRoot() const override { return false; }

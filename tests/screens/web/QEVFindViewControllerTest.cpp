@@ -20,6 +20,7 @@ public:
     void loadLoginPage() override { ++signIn; }
     void loadMainPage() override { }
     void loadSycContactPage(float) override { }
+    void showSyncFailure(const QString&) override { }
     void loadVisitorMainPage() override { }
     void registerForRemoteNotification() override { }
     bool isMainPageRoot() const override { return false; }
