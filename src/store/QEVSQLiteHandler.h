@@ -112,7 +112,8 @@ public:
     bool insertIntoForumWithForums(const QList<std::shared_ptr<QEVForum>>& forums);
     bool updateForum(qint64 forumId, const QString& backgroundImage);
 
-    //! Stores the topic with its comments, likes and pictures; earlier rows not in it stay.
+    //! Stores the topic with its comments, likes and pictures; its pictures replace the ones
+    //! stored before, while earlier comments and likes not in it stay.
     bool insertIntoTopicWithTopic(const QEVForumTopic& topic);
     std::shared_ptr<QEVForumTopic> queryTopicWithId(qint64 topicId);
     QList<std::shared_ptr<QEVForumTopic>> queryTopicsWithForumId(qint64 forumId, int limit);
@@ -169,7 +170,8 @@ public:
     bool clearAllCommentNotices();
     bool deleteCommentNoticeWithTopicId(qint64 topicId);
 
-    // ---- Administrator notices (sent by the user, and received)
+    // ---- Administrator notices (sent by the user, and received); storing a notice again
+    // replaces its pictures.
 
     bool insertIntoMasterMessageWithMessages(const QList<std::shared_ptr<QEVMasterMessage>>& list);
     bool insertIntoReceivedMasterMessageWithMessages(
