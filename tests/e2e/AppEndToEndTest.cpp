@@ -316,7 +316,7 @@ TEST_F(AppEndToEndTest, AGuestPanelShowsTheRefusalThenTheResetPageOnItsTab)
     flushDeletes();
     auto* guest = qobject_cast<QEVTabBarController*>(m_delegate->rootViewController());
     ASSERT_NE(guest, nullptr);
-    guest->setSelectedIndex(4);
+    tapTab(4);
     auto* nav = qobject_cast<QEVNavigationViewController*>(guest->viewControllers().value(4));
     auto* me = qobject_cast<QEVVisitorMessageViewController*>(nav->viewControllers().value(0));
     ASSERT_NE(me, nullptr);
@@ -560,9 +560,8 @@ TEST_F(AppEndToEndTest, TheConversationListShowsNewMessagesAndAdministratorNotic
     EXPECT_TRUE(row->redPointView()->isVisibleTo(row));
 
     // Back on the list it asks for the newest page; the answer clears the point.
-    auto* shell = qobject_cast<QEVMainViewController*>(m_delegate->rootViewController());
-    shell->setSelectedIndex(4);
-    shell->setSelectedIndex(0);
+    tapTab(4);
+    tapTab(0);
     ASSERT_TRUE(waitForReply(0x6106));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !list->builder()->hasWork(); }));
     QCoreApplication::processEvents();

@@ -108,11 +108,14 @@ protected:
         const QList<QEVAlertView*> alerts = QEVAlertView::visibleAlerts();
         return alerts.size() == 1 ? alerts.first() : nullptr;
     }
+    //! Each shown alert closed with a finger on its first button, the topmost first.
     static void closeAlerts()
     {
-        for (QEVAlertView* alert : QEVAlertView::visibleAlerts())
-            alert->dismissWithClickedButtonIndex(0);
-        falen::test::flushDeletes();
+        for (auto left = QEVAlertView::visibleAlerts().size(); left > 0; --left) {
+            QWidget* button = QEVAlertView::visibleAlerts().constLast()->buttonAt(0);
+            falen::test::WindowPointer(button).tap(button);
+            falen::test::flushDeletes();
+        }
     }
     //! The button of the only sheet on screen with this title.
     static QPushButton* sheetButton(const QString& title)

@@ -112,7 +112,7 @@ protected:
     //! The class-circle tab, shown; with one board its first screen is the board's feed.
     QEVTopicListViewController* openFeed()
     {
-        m_shell->setSelectedIndex(1);
+        tapTab(1);
         settle();
         auto* nav = qobject_cast<QEVNavigationViewController*>(m_shell->viewControllers().value(1));
         return nav ? qobject_cast<QEVTopicListViewController*>(nav->viewControllers().value(0))
@@ -150,7 +150,7 @@ protected:
     //! "我的收藏", opened from its row on the "我" tab.
     QEVFavoriteViewController* openFavourites()
     {
-        m_shell->setSelectedIndex(4);
+        tapTab(4);
         settle();
         m_meStack = qobject_cast<QEVNavigationViewController*>(m_shell->viewControllers().value(4));
         if (!m_meStack)

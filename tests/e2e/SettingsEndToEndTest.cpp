@@ -77,7 +77,7 @@ protected:
         auto* shell = qobject_cast<QEVMainViewController*>(m_delegate->rootViewController());
         if (!shell)
             return nullptr;
-        shell->setSelectedIndex(4);
+        tapTab(4);
         m_stack = qobject_cast<QEVNavigationViewController*>(shell->viewControllers().value(4));
         auto* me = m_stack ? qobject_cast<QEVMeViewController*>(m_stack->topViewController())
                            : nullptr;

@@ -9,6 +9,7 @@
 #include "screens/web/QEVWebViewController.h"
 #include "support/TestSupport.h"
 #include "support/WindowPointer.h"
+#include "ui/QEVNavigationBar.h"
 #include "ui/QEVNavigationViewController.h"
 #include "ui/QEVScriptedWebView.h"
 #include "ui/QEVWebActionSheet.h"
@@ -122,7 +123,7 @@ TEST_F(WebEngineBrowserTest, APageWithShareDataLoadsWholeAndShowsTheMenu)
               QStringLiteral("家长 3001 您好"));
     EXPECT_TRUE(QTest::qWaitFor([web] { return web->loadingBarView()->alpha() == 0.0; }, kWaitMs));
 
-    web->tapMore();
+    tap(nav->navigationBar()->rightWidget());
     QEVWebActionSheet* sheet = window->findChild<QEVWebActionSheet*>();
     ASSERT_NE(sheet, nullptr);
     EXPECT_NE(sheet->itemButton(0), nullptr);
