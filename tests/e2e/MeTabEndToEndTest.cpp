@@ -49,12 +49,16 @@ protected:
             extraArgs));
         launch();
         ASSERT_NE(signInScreen(), nullptr);
-        ASSERT_TRUE(signInOnLoginScreen(demoPhone(), demoPassword(), kWaitMs));
         QObject::connect(QEVMessageHandler::handler(), &QEVMessageHandler::packetProcessed, &m_context,
                 [this](qint16 command) { m_replies << command; });
+        ASSERT_TRUE(signInOnLoginScreen(demoPhone(), demoPassword(), kWaitMs));
         tapMeTab();
         ASSERT_NE(me(), nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return replies(0x1238) > 0; }, kWaitMs));
+        // The profile asked for by the main shell and again by the tab, and the tab's topic
+        // count, all answered: later counts start from here.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return replies(0x1238) == 2 && replies(0x1260) == 1; }, kWaitMs))
+            << replies(0x1238) << " " << replies(0x1260);
     }
 
     QEVNavigationViewController* stack() const { return stackOf(kMeTab); }
