@@ -661,7 +661,7 @@ TEST_F(AppEndToEndTest, AFriendRequestIsAcceptedFiledDeletedAndStaysGone)
     tap(nav->navigationBar()->rightWidget());
     tap(book->popViewController()->table()->cellForRowAtIndexPath({0, 0}), QPoint(70, 22));
     ASSERT_EQ(QEVAlertView::visibleAlerts().size(), 1);
-    tap(QEVAlertView::visibleAlerts().constFirst()->buttonAt(1));
+    tapWithoutWaiting(QEVAlertView::visibleAlerts().constFirst()->buttonAt(1));
     flushDeletes();
     ASSERT_NE(QEVProgressHUD::lastIn(book), nullptr);
     ASSERT_TRUE(waitForReply(0x1212));
@@ -727,7 +727,7 @@ TEST_F(AppEndToEndTest, ARemarkNameChangedOnTheProfileIsKeptAfterRefreshing)
     tap(nav->navigationBar()->rightWidget());
     tap(book->popViewController()->table()->cellForRowAtIndexPath({0, 0}), QPoint(70, 22));
     ASSERT_EQ(QEVAlertView::visibleAlerts().size(), 1);
-    tap(QEVAlertView::visibleAlerts().constFirst()->buttonAt(1));
+    tapWithoutWaiting(QEVAlertView::visibleAlerts().constFirst()->buttonAt(1));
     flushDeletes();
     ASSERT_TRUE(waitForReply(0x1212));
     EXPECT_EQ(QEVContactDataHandler::handler()->getContact(kClassmateParent)->alias, renamed);

@@ -83,8 +83,11 @@ protected:
         m_timeline->advance(400);
         QCoreApplication::processEvents();
     }
-    //! A finger on the right (`right`) or left button of the navigation bar over `screen`; what
-    //! the button starts is not waited for, so a test sees the wait it shows.
+    //! A finger's tap through the window on the middle of `widget`, with no time run on after
+    //! it: a test still sees the wait the tap starts.
+    static void tapWithoutWaiting(QWidget* widget) { WindowPointer(widget).tap(widget); }
+    //! A finger on the right (`right`) or left button of the navigation bar over `screen`, with
+    //! no time run on after it.
     void tapBarButton(QEVViewController* screen, bool right = true)
     {
         ASSERT_NE(screen->navigationController(), nullptr);
@@ -92,7 +95,7 @@ protected:
         QWidget* button = right ? bar->rightWidget() : bar->leftWidget();
         ASSERT_NE(button, nullptr);
         ASSERT_TRUE(button->isVisible());
-        WindowPointer(button).tap(button);
+        tapWithoutWaiting(button);
     }
     //! A finger held still on `widget` (its middle unless `at` says where) past a long press's
     //! minimum, then lifted.
