@@ -3,6 +3,7 @@
 // length check, a file card, the full text of a long topic, a post with pictures that another
 // parent of the class hears of and reads, a post without a connection, and a refused cover.
 #include "EndToEndTest.h"
+#include "FeedRows.h"
 
 #include "devserver/DevRawClient.h"
 #include "entity/QEVComment.h"
@@ -66,6 +67,7 @@
 using falen::devserver::test::RawClient;
 using falen::devserver::test::ask;
 using falen::test::EndToEndTest;
+using falen::test::feedRowOf;
 using falen::test::WindowPointer;
 using falen::test::flushDeletes;
 using falen::test::shownNote;
@@ -194,20 +196,6 @@ protected:
                                                         const QString& text)
     {
         return topicWhere(feed, [&](const QEVForumTopic& t) { return t.content() == text; });
-    }
-    //! The row of the topic, scrolled into view.
-    static QEVTopicListCell* rowOf(QEVTopicListViewController* feed, qint64 topicId)
-    {
-        QEVTopicListDataSource* rows = feed->dataSource();
-        for (int row = 0; row < rows->count(); ++row) {
-            if (rows->topicAt(row)->aId != topicId)
-                continue;
-            feed->table()->scrollToRowAtIndexPath({0, row}, QEVTableViewScrollPosition::Top,
-                                                  false);
-            QCoreApplication::processEvents();
-            return qobject_cast<QEVTopicListCell*>(feed->table()->cellForRowAtIndexPath({0, row}));
-        }
-        return nullptr;
     }
     //! A finger on the right end of a comment row, away from the names.
     bool tapComment(QEVTopicListCell* cell, const QString& text)
@@ -372,7 +360,7 @@ TEST_F(BoardFeedEndToEndTest, LikeCommentAnswerAndDeleteThroughTheRows)
 
     // Like through the popup; the like shows once the server agreed, and the popup then offers
     // to take it back.
-    QEVTopicListCell* cell = rowOf(feed, topicId);
+    QEVTopicListCell* cell = feedRowOf(feed, topicId);
     ASSERT_NE(cell, nullptr);
     tap(cell->commentButton());
     QEVTopicCommentLikeView* popup = feed->actions()->commentLikeView();
@@ -387,7 +375,7 @@ TEST_F(BoardFeedEndToEndTest, LikeCommentAnswerAndDeleteThroughTheRows)
                                     [](const auto& l) { return l->author == kMe; });
         },
         kWaitMs));
-    cell = rowOf(feed, topicId);
+    cell = feedRowOf(feed, topicId);
     tap(cell->commentButton());
     EXPECT_TRUE(popup->isShowing());
     EXPECT_EQ(popup->likeButton()->text(), QStringLiteral("取消"));
@@ -399,7 +387,7 @@ TEST_F(BoardFeedEndToEndTest, LikeCommentAnswerAndDeleteThroughTheRows)
     ASSERT_TRUE(waitForComment(feed, topicId, QStringLiteral("我也去")));
 
     // A member answers another's comment directly.
-    cell = rowOf(feed, topicId);
+    cell = feedRowOf(feed, topicId);
     ASSERT_TRUE(tapComment(cell, comment.text));
     EXPECT_EQ(shownSheet(), nullptr);
     QEVGrowingTextView* field = feed->actions()->inputBarView()->textView();
@@ -414,7 +402,7 @@ TEST_F(BoardFeedEndToEndTest, LikeCommentAnswerAndDeleteThroughTheRows)
     EXPECT_EQ((*answer)->author, kMe);
 
     // 251 characters are refused with nothing sent; 250 go.
-    cell = rowOf(feed, topicId);
+    cell = feedRowOf(feed, topicId);
     tap(cell->commentButton());
     tap(popup->commentButton());
     const QString tooLong(251, QChar(u'长'));
@@ -432,7 +420,7 @@ TEST_F(BoardFeedEndToEndTest, LikeCommentAnswerAndDeleteThroughTheRows)
     EXPECT_FALSE(hasComment(*topicWithText(feed, post.text), tooLong));
 
     // One's own comment: "删除评论" → "确认".
-    cell = rowOf(feed, topicId);
+    cell = feedRowOf(feed, topicId);
     ASSERT_TRUE(tapComment(cell, QStringLiteral("我也去")));
     QEVActionSheet* sheet = shownSheet();
     ASSERT_NE(sheet, nullptr);
@@ -444,7 +432,7 @@ TEST_F(BoardFeedEndToEndTest, LikeCommentAnswerAndDeleteThroughTheRows)
     // The file card opens the browser with the user token.
     const auto card = topicWhere(feed, [](const QEVForumTopic& t) { return t.type == 7; });
     ASSERT_NE(card, nullptr);
-    cell = rowOf(feed, card->aId);
+    cell = feedRowOf(feed, card->aId);
     ASSERT_NE(cell, nullptr);
     ASSERT_NE(cell->shareView(), nullptr);
     tap(cell->shareView());
@@ -457,7 +445,7 @@ TEST_F(BoardFeedEndToEndTest, LikeCommentAnswerAndDeleteThroughTheRows)
     // A tap on the clipped 13-line text opens "全文", whose "复制" copies the raw text.
     const auto longTopic = topicWithText(feed, kLongText);
     ASSERT_NE(longTopic, nullptr);
-    cell = rowOf(feed, longTopic->aId);
+    cell = feedRowOf(feed, longTopic->aId);
     ASSERT_NE(cell, nullptr);
     tap(cell->contentLabel(), QPoint(cell->contentLabel()->width() - 4, 4));
     auto* fullText =
@@ -510,7 +498,7 @@ TEST_F(BoardFeedEndToEndTest, PicturesTheAvatarAndTheTextAnswerTheFingerWhereItL
     ASSERT_EQ(topic->imgUrl.size(), 3);
 
     // The second picture opens the browser on it; a swipe brings the third.
-    QEVTopicListCell* cell = rowOf(feed, topic->aId);
+    QEVTopicListCell* cell = feedRowOf(feed, topic->aId);
     ASSERT_NE(cell, nullptr);
     ASSERT_NE(cell->girdImageView(), nullptr);
     tap(cell->girdImageView()->pictureViews().at(1));
@@ -536,7 +524,7 @@ TEST_F(BoardFeedEndToEndTest, PicturesTheAvatarAndTheTextAnswerTheFingerWhereItL
     EXPECT_TRUE(!shown || !shown->isVisible());
 
     // A slow drag from the text: the feed scrolls, and no menu comes however long it takes.
-    cell = rowOf(feed, topic->aId);
+    cell = feedRowOf(feed, topic->aId);
     ASSERT_NE(cell, nullptr);
     QEVContentLabel* text = cell->contentLabel();
     ASSERT_NE(text, nullptr);
@@ -556,7 +544,7 @@ TEST_F(BoardFeedEndToEndTest, PicturesTheAvatarAndTheTextAnswerTheFingerWhereItL
     EXPECT_FALSE(text->isHighlighted());
 
     // The avatar opens the author's page.
-    cell = rowOf(feed, topic->aId);
+    cell = feedRowOf(feed, topic->aId);
     ASSERT_NE(cell, nullptr);
     tap(cell->avatarImageView());
     auto* page = qobject_cast<QEVUserPageViewController*>(classStack()->topViewController());
@@ -574,7 +562,7 @@ TEST_F(BoardFeedEndToEndTest, AManagerAnswersThroughTheSheetAndDeletesAnothersCo
     auto& [other, feed, topicId, post, comment] = scene;
 
     // "回复评论" answers the comment with what is typed.
-    ASSERT_TRUE(tapComment(rowOf(feed, topicId), comment.text));
+    ASSERT_TRUE(tapComment(feedRowOf(feed, topicId), comment.text));
     QEVActionSheet* sheet = shownSheet();
     ASSERT_NE(sheet, nullptr);
     EXPECT_TRUE(sheet->title().isEmpty());
@@ -587,7 +575,7 @@ TEST_F(BoardFeedEndToEndTest, AManagerAnswersThroughTheSheetAndDeletesAnothersCo
     ASSERT_TRUE(waitForComment(feed, topicId, QStringLiteral("周五前交")));
 
     // "删除评论" removes the parent's comment, on the service too.
-    ASSERT_TRUE(tapComment(rowOf(feed, topicId), comment.text));
+    ASSERT_TRUE(tapComment(feedRowOf(feed, topicId), comment.text));
     sheet = shownSheet();
     ASSERT_NE(sheet, nullptr);
     choose(sheet, QStringLiteral("删除评论"));
@@ -729,7 +717,7 @@ TEST_F(BoardFeedEndToEndTest, APostWithPicturesReachesAnotherParentAndOfflineItS
     EXPECT_FALSE(feed->actions()->commentLikeView()->isShowing());
 
     // One's own topic goes after "确认删除".
-    QEVTopicListCell* cell = rowOf(feed, topicId);
+    QEVTopicListCell* cell = feedRowOf(feed, topicId);
     ASSERT_NE(cell, nullptr);
     ASSERT_TRUE(cell->deleteButton()->isVisible());
     tap(cell->deleteButton());

@@ -3,6 +3,7 @@
 // conversation with eleven people, its participants and the delivery of the message sent to all
 // of them; the public account's news; and a teacher's message that asks for a quick reply.
 #include "EndToEndTest.h"
+#include "FeedRows.h"
 
 #include "devserver/DevRawClient.h"
 #include "entity/QEVChatTypes.h"
@@ -44,6 +45,7 @@
 #include <functional>
 
 using falen::test::EndToEndTest;
+using falen::test::feedRowOf;
 using falen::test::flushDeletes;
 using falen::test::ManualAnimations;
 using falen::test::WindowPointer;
@@ -168,23 +170,10 @@ protected:
         }
         return nullptr;
     }
-    static QEVTopicListCell* rowOf(QEVTopicListViewController* feed, qint64 topicId)
-    {
-        QEVTopicListDataSource* rows = feed->dataSource();
-        for (int row = 0; row < rows->count(); ++row) {
-            if (rows->topicAt(row)->aId != topicId)
-                continue;
-            feed->table()->scrollToRowAtIndexPath({0, row}, QEVTableViewScrollPosition::Top,
-                                                  false);
-            QCoreApplication::processEvents();
-            return qobject_cast<QEVTopicListCell*>(feed->table()->cellForRowAtIndexPath({0, row}));
-        }
-        return nullptr;
-    }
     //! The names of the likes line under the topic's row ("" without likes).
     static QString likesLine(QEVTopicListViewController* feed, qint64 topicId)
     {
-        QEVTopicListCell* cell = rowOf(feed, topicId);
+        QEVTopicListCell* cell = feedRowOf(feed, topicId);
         if (!cell || !cell->commentView() || !cell->commentView()->likesLabel())
             return {};
         return cell->commentView()->likesLabel()->shownText();
@@ -201,7 +190,7 @@ TEST_F(DemoSchoolEndToEndTest, TheClassCircleShowsPicturesAndALikeKeepsItsNameAf
     // The pictures come from the service itself.
     const qint64 newestWithPictures =
         topicWithText(feed, QStringLiteral("亲子阅读打卡第7天，今天读的是《小猪唏哩呼噜》。"))->aId;
-    QEVTopicListCell* pictured = rowOf(feed, newestWithPictures);
+    QEVTopicListCell* pictured = feedRowOf(feed, newestWithPictures);
     ASSERT_TRUE(pictured && pictured->girdImageView());
     const QImage placeholder = QEVImages::named(QStringLiteral("Thumb_Placeholder")).toImage();
     ASSERT_TRUE(QTest::qWaitFor(
@@ -221,7 +210,7 @@ TEST_F(DemoSchoolEndToEndTest, TheClassCircleShowsPicturesAndALikeKeepsItsNameAf
         feed, QStringLiteral("今天学校的午餐很丰盛，子轩说特别喜欢吃番茄炒蛋。"));
     ASSERT_NE(lunch, nullptr);
     const qint64 lunchId = lunch->aId;
-    QEVTopicListCell* cell = rowOf(feed, lunchId);
+    QEVTopicListCell* cell = feedRowOf(feed, lunchId);
     ASSERT_NE(cell, nullptr);
     touch(cell->commentButton());
     QEVTopicCommentLikeView* popup = feed->actions()->commentLikeView();
