@@ -142,12 +142,17 @@ protected:
     QEVChatViewController* openTodaysChatWith(QEVMessageViewController* list, qint64 person);
 
     //! Waits until the running client has handled a reply or push of this command.
-    bool waitForReply(qint16 command)
+    //! Runs `action` (the taps that lead to the request), then waits for the client to handle
+    //! the reply `command`. Replies are heard from before the action: a quick one may be
+    //! handled while the taps still run.
+    bool waitForReply(qint16 command, const std::function<void()>& action = {})
     {
         QList<qint16> replies;
         QObject context;
         QObject::connect(QEVMessageHandler::handler(), &QEVMessageHandler::packetProcessed,
                          &context, [&](qint16 handled) { replies << handled; });
+        if (action)
+            action();
         return QTest::qWaitFor([&] { return replies.contains(command); }, 10000);
     }
 
@@ -560,9 +565,10 @@ TEST_F(AppEndToEndTest, TheConversationListShowsNewMessagesAndAdministratorNotic
     EXPECT_TRUE(row->redPointView()->isVisibleTo(row));
 
     // Back on the list it asks for the newest page; the answer clears the point.
-    tapTab(4);
-    tapTab(0);
-    ASSERT_TRUE(waitForReply(0x6106));
+    ASSERT_TRUE(waitForReply(0x6106, [&] {
+        tapTab(4);
+        tapTab(0);
+    }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !list->builder()->hasWork(); }));
     QCoreApplication::processEvents();
     EXPECT_FALSE(list->isShowRedPoint());
@@ -661,10 +667,18 @@ TEST_F(AppEndToEndTest, AFriendRequestIsAcceptedFiledDeletedAndStaysGone)
     tap(nav->navigationBar()->rightWidget());
     tap(book->popViewController()->table()->cellForRowAtIndexPath({0, 0}), QPoint(70, 22));
     ASSERT_EQ(QEVAlertView::visibleAlerts().size(), 1);
-    tapWithoutWaiting(QEVAlertView::visibleAlerts().constFirst()->buttonAt(1));
-    flushDeletes();
-    ASSERT_NE(QEVProgressHUD::lastIn(book), nullptr);
-    ASSERT_TRUE(waitForReply(0x1212));
+    bool waitShown = false;
+    bool answeredFirst = false;
+    ASSERT_TRUE(waitForReply(0x1212, [&] {
+        QObject context;
+        QObject::connect(QEVMessageHandler::handler(), &QEVMessageHandler::packetProcessed,
+                         &context, [&](qint16 handled) { answeredFirst |= handled == 0x1212; });
+        tapWithoutWaiting(QEVAlertView::visibleAlerts().constFirst()->buttonAt(1));
+        flushDeletes();
+        waitShown = QEVProgressHUD::lastIn(book) != nullptr;
+    }));
+    // The wait shows until the download's answer, which the local service may give at once.
+    EXPECT_TRUE(waitShown || answeredFirst);
     EXPECT_EQ(QEVProgressHUD::lastIn(book), nullptr);
     EXPECT_TRUE(sectionIds(book, QStringLiteral("Z")).isEmpty());
     EXPECT_EQ(sectionIds(book, QStringLiteral("同班家长")), QList<qint64>{3002});
@@ -727,9 +741,10 @@ TEST_F(AppEndToEndTest, ARemarkNameChangedOnTheProfileIsKeptAfterRefreshing)
     tap(nav->navigationBar()->rightWidget());
     tap(book->popViewController()->table()->cellForRowAtIndexPath({0, 0}), QPoint(70, 22));
     ASSERT_EQ(QEVAlertView::visibleAlerts().size(), 1);
-    tapWithoutWaiting(QEVAlertView::visibleAlerts().constFirst()->buttonAt(1));
-    flushDeletes();
-    ASSERT_TRUE(waitForReply(0x1212));
+    ASSERT_TRUE(waitForReply(0x1212, [&] {
+        tapWithoutWaiting(QEVAlertView::visibleAlerts().constFirst()->buttonAt(1));
+        flushDeletes();
+    }));
     EXPECT_EQ(QEVContactDataHandler::handler()->getContact(kClassmateParent)->alias, renamed);
 }
 
