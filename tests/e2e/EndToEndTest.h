@@ -8,11 +8,7 @@
 #include "ui/QEVTabBar.h"
 #include "ui/QEVTabBarController.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QStringList>
 
 #include <memory>
@@ -35,32 +31,17 @@ protected:
     void startServer(const QString& fixturePath = demoFixturePath(),
                      const QStringList& extraArgs = {})
     {
-        const QString fixture = m_keepAdvert ? fixturePath : withoutAdvert(fixturePath);
+        const QString fixture =
+            m_keepAdvert ? fixturePath
+                         : fixtureWithAdvertOff(m_root.path(),
+                                                QStringLiteral("no-advert-")
+                                                    + QFileInfo(fixturePath).fileName(),
+                                                fixturePath);
         ASSERT_FALSE(fixture.isEmpty()) << qPrintable(fixturePath);
         m_server = std::make_unique<DevServer>(
             QStringList{QStringLiteral("--fixture"), fixture} + extraArgs);
         ASSERT_TRUE(m_server->isRunning()) << qPrintable(m_server->output());
         m_server->configureClient();
-    }
-
-    //! A copy of the fixture at `path` whose advert is switched off, beside the test's documents.
-    QString withoutAdvert(const QString& path) const
-    {
-        QFile source(path);
-        if (!source.open(QIODevice::ReadOnly))
-            return {};
-        QJsonObject fixture = QJsonDocument::fromJson(source.readAll()).object();
-        QJsonObject http = fixture.value(QStringLiteral("http")).toObject();
-        QJsonObject ad = http.value(QStringLiteral("ad")).toObject();
-        ad.insert(QStringLiteral("isOpen"), 0);
-        http.insert(QStringLiteral("ad"), ad);
-        fixture.insert(QStringLiteral("http"), http);
-        const QString copy = QDir(m_root.path()).filePath(
-            QStringLiteral("no-advert-") + QFileInfo(path).fileName());
-        QFile out(copy);
-        if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(fixture).toJson()) < 0)
-            return {};
-        return copy;
     }
 
     //! The main shell, once signed in.

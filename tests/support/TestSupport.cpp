@@ -28,33 +28,56 @@ QString schoolFixturePath()
     return QStringLiteral(FALEN_SOURCE_DIR "/tests/support/school.json");
 }
 
-QString fixtureWithoutAdvert(const QString& folder, const QString& name,
-                             const std::function<void(QJsonObject&)>& edit, const QString& base)
+namespace {
+
+// The fixture at `base` with what `edit` changes, written as `name` into `folder`; its path, or
+// empty when the fixture cannot be read or the copy cannot be written.
+QString editedFixture(const QString& folder, const QString& name, const QString& base,
+                      const std::function<void(QJsonObject&)>& edit)
 {
     QFile source(base);
     if (!source.open(QIODevice::ReadOnly))
         return {};
     QJsonObject fixture = QJsonDocument::fromJson(source.readAll()).object();
-    QJsonArray topics = fixture.value(QStringLiteral("boardTopics")).toArray();
-    for (QJsonValueRef topic : topics) {
-        QJsonObject withoutLater = topic.toObject();
-        withoutLater.remove(QStringLiteral("laterComment"));
-        topic = withoutLater;
-    }
-    fixture.insert(QStringLiteral("boardTopics"), topics);
-    if (edit)
-        edit(fixture);
+    edit(fixture);
+    const QString path = folder + QLatin1Char('/') + name;
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(fixture).toJson()) < 0)
+        return {};
+    return path;
+}
+
+void switchAdvertOff(QJsonObject& fixture)
+{
     QJsonObject http = fixture.value(QStringLiteral("http")).toObject();
     QJsonObject ad = http.value(QStringLiteral("ad")).toObject();
     ad.insert(QStringLiteral("isOpen"), 0);
     http.insert(QStringLiteral("ad"), ad);
     fixture.insert(QStringLiteral("http"), http);
-    const QString path = folder + QLatin1Char('/') + name;
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return {};
-    out.write(QJsonDocument(fixture).toJson());
-    return path;
+}
+
+} // namespace
+
+QString fixtureWithoutAdvert(const QString& folder, const QString& name,
+                             const std::function<void(QJsonObject&)>& edit, const QString& base)
+{
+    return editedFixture(folder, name, base, [&](QJsonObject& fixture) {
+        QJsonArray topics = fixture.value(QStringLiteral("boardTopics")).toArray();
+        for (QJsonValueRef topic : topics) {
+            QJsonObject withoutLater = topic.toObject();
+            withoutLater.remove(QStringLiteral("laterComment"));
+            topic = withoutLater;
+        }
+        fixture.insert(QStringLiteral("boardTopics"), topics);
+        if (edit)
+            edit(fixture);
+        switchAdvertOff(fixture);
+    });
+}
+
+QString fixtureWithAdvertOff(const QString& folder, const QString& name, const QString& base)
+{
+    return editedFixture(folder, name, base, switchAdvertOff);
 }
 
 DevServer::DevServer(const QStringList& extraArgs)

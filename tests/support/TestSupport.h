@@ -65,6 +65,9 @@ QString schoolFixturePath();
 QString fixtureWithoutAdvert(const QString& folder, const QString& name,
                              const std::function<void(QJsonObject&)>& edit = {},
                              const QString& base = demoFixturePath());
+//! The fixture at `base` with only its start-up advert switched off, written as `name` into
+//! `folder`; its path, or empty when it cannot be read or written.
+QString fixtureWithAdvertOff(const QString& folder, const QString& name, const QString& base);
 
 //! Random bytes in wire fields for packet bodies: small counts and lengths now and then, which
 //! walk a reader furthest into its loops, among raw bytes and large numbers.
