@@ -8,6 +8,7 @@
 #include "foundation/QEVLog.h"
 #include "foundation/QEVNotificationCenter.h"
 #include "foundation/QEVTimer.h"
+#include "network/QEVData.h"
 #include "network/QEVNetworkMonitor.h"
 
 #include <QGuiApplication>
@@ -123,8 +124,13 @@ void QEVMessageHandler::connectToServer()
 {
     closeSocket();
     resetReceiveBuffer();
+    // What the old connection asked for is forgotten now, not when the new one comes up:
+    // requests written while it connects wait on it and keep their places.
+    resetConnectionState();
     m_isDelegate = true;
     m_isSigningIn = !account().isAutoLogin();
+    // An auto-login connection signs in first; until then requests that need the session wait.
+    m_awaitsSignIn = account().isAutoLogin();
     const FalenConfig& config = FalenConfig::instance();
     const QString host = config.string(QStringLiteral("server/tcpHost"));
     const quint16 port = quint16(config.integer(QStringLiteral("server/tcpPort")));
@@ -158,6 +164,8 @@ void QEVMessageHandler::resetConnectionState()
     m_chainAnswers.clear();
     m_chainPagesAsked = 0;
     m_pulledMessages.clear();
+    m_awaitsSignIn = false;
+    m_heldPackets.clear();
     failWaitingRequests();
     m_waitingSends.clear();
 }
@@ -227,10 +235,42 @@ bool QEVMessageHandler::sendPacket(QEVMessagePacket packet)
         qCDebug(lcFalen) << "no connection; packet dropped";
         return false;
     }
+    if (m_awaitsSignIn && needsSignIn(QEVData::readShort(packet.data(), 0))) {
+        // The server refuses it before the sign-in: it goes out right after the login reply.
+        m_heldPackets.append(std::move(packet));
+        return true;
+    }
+    writePacket(packet);
+    return true;
+}
+
+void QEVMessageHandler::writePacket(const QEVMessagePacket& packet)
+{
     m_asyncSocket->write(packet.encrypt());
     if (!m_writeTimer->isActive())
         m_writeTimer->start(kWriteTimeoutMs);
-    return true;
+}
+
+bool QEVMessageHandler::needsSignIn(qint16 command)
+{
+    switch (quint16(command)) {
+    case 0x0105: // heartbeat
+    case 0x1101: // login
+    case 0x1103: // logout
+    case 0x1201: // activation
+    case 0x1249: // client version check
+        return false;
+    default:
+        return true;
+    }
+}
+
+void QEVMessageHandler::signedIn()
+{
+    m_awaitsSignIn = false;
+    const QList<QEVMessagePacket> held = std::exchange(m_heldPackets, {});
+    for (const QEVMessagePacket& packet : held)
+        writePacket(packet);
 }
 
 void QEVMessageHandler::socketBytesWritten()
@@ -248,7 +288,6 @@ void QEVMessageHandler::socketDidConnect()
         return;
     m_connectTimer->stop();
     stopTryTimer();
-    resetConnectionState();
     postConnectStatusChange();
     clientVersionCheck();
     if (account().isAutoLogin())

@@ -80,8 +80,13 @@ public:
     //! The socket is connected and the network is reachable.
     bool isConnected() const;
     //! Encrypts the packet into a frame and writes it; without network shows "没有连接网络" and
-    //! drops it. True when it was written to a connection.
+    //! drops it. While the connection signs in, a request that needs the session waits and is
+    //! written right after a successful login reply (dropped with the connection otherwise).
+    //! True when it was written to a connection or waits on it.
     bool sendPacket(QEVMessagePacket packet);
+    //! Whether the server answers a request only on a signed-in session: all but the handshake
+    //! (version check, activation, login), the heartbeat and the sign-out.
+    static bool needsSignIn(qint16 command);
 
     //! Reads the command code of a decrypted packet and runs its reply handler. Unknown codes
     //! and packets too short for what their handler reads are logged and dropped.
@@ -343,6 +348,9 @@ private:
     //! Makes this connection the one the class-board models send through.
     static void installForumConnection();
     // The post-login chain.
+    //! The login succeeded: the requests that waited for it are written, in their order.
+    void signedIn();
+    void writePacket(const QEVMessagePacket& packet);
     void startLoadSetting(const QEVUserLoginProtocol& reply);
     void startLoadContact(const QEVUserLoginProtocol& reply);
     void startSyncCloudMessage();
@@ -400,6 +408,10 @@ private:
     //! A sign-in without auto-login is under way on this connection: from connecting until the
     //! login reply or a refusal. A connection that ends meanwhile is reported as a failed sign-in.
     bool m_isSigningIn = false;
+    //! A login is expected or under way on this connection (from the start of an auto-login
+    //! connection, or from a login sent, until its reply): requests that need the session wait.
+    bool m_awaitsSignIn = false;
+    QList<QEVMessagePacket> m_heldPackets;
     //! Raised at every new connection and every close: frames cut before it are not dispatched
     //! after a handler restarted or closed the connection.
     quint64 m_connectionGeneration = 0;

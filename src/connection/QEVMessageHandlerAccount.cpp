@@ -57,6 +57,7 @@ void QEVMessageHandler::login()
     codec.clientVersion = clientVersionText();
     codec.phoneModel = QSysInfo::currentCpuArchitecture();
     codec.systemVersion = QSysInfo::productType() + QLatin1Char(' ') + QSysInfo::productVersion();
+    m_awaitsSignIn = true;
     sendRequest(0x1101, codec);
 }
 

@@ -165,6 +165,7 @@ void QEVMessageHandler::processLogin(QEVMessagePacket& packet)
     account().setIsAutoLogin(true);
     QEVUserLoginProtocol reply;
     reply.clientUnpackImpl(packet);
+    signedIn();
     startLoadSetting(reply);
     startLoadContact(reply);
     QEVAppMsgDataHandler::handler()->pullAppMsgCount();

@@ -127,6 +127,17 @@ protected:
         return true;
     }
 
+    //! Waits until the connection of a client just launched has handled its login reply, as a
+    //! parent finds the client signed in before touching anything. Call it right after launch().
+    static bool waitForLoginReply()
+    {
+        QList<qint16> handled;
+        QObject context;
+        QObject::connect(QEVMessageHandler::handler(), &QEVMessageHandler::packetProcessed,
+                         &context, [&handled](qint16 command) { handled << command; });
+        return QTest::qWaitFor([&handled] { return handled.contains(0x1102); });
+    }
+
     //! Stores a signed-in parent with auto-login as the last account, as a finished sign-in
     //! leaves it, and closes the store again.
     static void storeSignedInParent(qint64 userId)

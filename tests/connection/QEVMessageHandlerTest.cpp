@@ -51,6 +51,24 @@ QByteArray failure(qint16 result, const QString& text)
     return body.data();
 }
 
+// An accepted login: the user, no address-book changes, nothing to synchronise.
+QByteArray loginAccepted(qint64 userId)
+{
+    QEVMessagePacket body;
+    body.appendShort(0);
+    body.appendLong(userId);
+    body.appendInt(0); // exp
+    body.appendInt(0); // level
+    body.appendByte(0); // address-book changes
+    body.appendByte(0); // hidden
+    body.appendUTF8String(QString()); // last device
+    body.appendLong(0); // last login time
+    body.appendByte(1); // same device
+    body.appendInt(2); // relation
+    body.appendByte(0); // first synchronisation
+    return body.data();
+}
+
 // The server end of the loopback: accepts connections, decodes the client's frames, and sends
 // bytes back on the newest connection.
 class LoopbackServer : public QObject {
@@ -358,6 +376,44 @@ TEST_F(QEVMessageHandlerTest, ASignInCutBeforeTheLoginReplyIsReported)
     EXPECT_FALSE(handler()->isReconnectPendingForTesting());
 }
 
+// Requests written while the connection comes up and signs in wait for the login's answer: an
+// accepted login lets them out in their order before anything else; a refused one drops them.
+// The handshake and the heartbeat never wait.
+TEST_F(QEVMessageHandlerTest, RequestsThatNeedTheSessionWaitForTheLogin)
+{
+    QEVMessageHandler* c = handler();
+    c->connectToServer();
+    QEVUserInfoGetProtocol profile;
+    profile.userID = 1001;
+    EXPECT_NE(c->getUserInfo(profile), 0u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x1101) == 1; }));
+    c->getMasterNoticeMessageList(QEVNoticeMessageListProtocol());
+    c->sendPacket(QEVMessagePacket::packetFromCommand(0x0105));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x0105) == 1; }));
+    EXPECT_EQ(server.commands, (QList<qint16>{0x1249, 0x1101, 0x0105}));
+
+    server.send(replyFrame(0x1102, loginAccepted(1001)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x6105) == 1; }));
+    EXPECT_EQ(server.commands.mid(0, 5), (QList<qint16>{0x1249, 0x1101, 0x0105, 0x1237, 0x6105}));
+    // Signed in: nothing waits any more.
+    const qsizetype before = server.commands.size();
+    c->getMasterNoticeMessageList(QEVNoticeMessageListProtocol());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x6105) == 2; }));
+    EXPECT_GT(server.commands.size(), before);
+
+    // A new connection signs in again; this time the login is refused.
+    account->setIsAutoLogin(true);
+    ASSERT_TRUE(connectAndHandshake());
+    EXPECT_NE(c->getUserInfo(profile), 0u);
+    EXPECT_TRUE(c->hasWaitingRequests());
+    server.send(replyFrame(0x1102, failure(1, QStringLiteral("用户名或密码错误"))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c->isConnected(); }));
+    QTest::qWait(100);
+    EXPECT_EQ(server.count(0x1237), 1);
+    // Its requester hears that no answer will come.
+    EXPECT_FALSE(c->hasWaitingRequests());
+}
+
 TEST_F(QEVMessageHandlerTest, DisconnectIsQuietAndFinal)
 {
     QEVManualTimeline timeline;
@@ -438,6 +494,9 @@ TEST_F(QEVMessageHandlerTest, WritingOutOnDisconnectIsBounded)
 TEST_F(QEVMessageHandlerTest, FilledCodecsGoOutUnderTheirCommands)
 {
     ASSERT_TRUE(connectAndHandshake());
+    server.send(replyFrame(0x1102, loginAccepted(1001)));
+    QSignalSpy handled(handler(), &QEVMessageHandler::packetProcessed);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !handled.isEmpty(); }));
     server.commands.clear();
     QEVMessageHandler* c = handler();
     c->privacySetting(QEVUserPrivacyProtocol());
@@ -462,8 +521,17 @@ TEST_F(QEVMessageHandlerTest, FilledCodecsGoOutUnderTheirCommands)
     const QList<qint16> expected = {0x1235, 0x1237, 0x1261, 0x210D, 0x1129, 0x4115, 0x4103,
                                     0x4121, 0x4105, 0x4107, 0x4113, 0x4111, 0x4117, 0x4125,
                                     0x4129, 0x6105, 0x6109, 0x6103, 0x1277};
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.commands.size() >= expected.size(); }));
-    EXPECT_EQ(server.commands, expected);
+    // The sign-in's own requests may come in between.
+    QList<qint16> sent;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        sent.clear();
+        for (qint16 command : server.commands) {
+            if (expected.contains(command))
+                sent << command;
+        }
+        return sent.size() >= expected.size();
+    }));
+    EXPECT_EQ(sent, expected);
 }
 
 TEST_F(QEVMessageHandlerTest, AnAdministratorNoticeSendIsAnnouncedByItsResult)

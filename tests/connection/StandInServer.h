@@ -31,6 +31,9 @@ public:
                 connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
             }
         });
+        // As the real server: a login is accepted, with nothing to download or synchronise, so
+        // the requests that wait for it go out. A test may answer it otherwise.
+        on(0x1101, [this](QEVMessagePacket& request) { send(loginAccepted(request.readLong())); });
     }
     quint16 port() const { return m_server.serverPort(); }
     void on(qint16 command, Responder responder) { m_responders.insert(command, responder); }
@@ -42,6 +45,23 @@ public:
     int count(qint16 command) const { return int(m_commands.count(command)); }
     //! The requests of one command, each with its cursor after the head.
     QList<QEVMessagePacket> requests(qint16 command) const { return m_requests.value(command); }
+
+    //! An accepted login of the user: no address-book changes, nothing to synchronise.
+    static QEVMessagePacket loginAccepted(qint64 userId)
+    {
+        QEVMessagePacket packet = reply(0x1102);
+        packet.appendLong(userId);
+        packet.appendInt(0); // exp
+        packet.appendInt(0); // level
+        packet.appendByte(0); // address-book changes
+        packet.appendByte(0); // hidden
+        packet.appendUTF8String(QString()); // last device
+        packet.appendLong(0); // last login time
+        packet.appendByte(1); // same device
+        packet.appendInt(2); // relation
+        packet.appendByte(0); // first synchronisation
+        return packet;
+    }
 
     //! A reply or push packet: the command and the result code.
     static QEVMessagePacket reply(qint16 command, qint16 result = 0)

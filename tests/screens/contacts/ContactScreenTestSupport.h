@@ -79,7 +79,7 @@ protected:
         storeBook(people);
         QEVSQLiteHandler::resetForTesting();
         launch();
-        ASSERT_TRUE(QTest::qWaitFor([]() { return QEVMessageHandler::handler()->isConnected(); }));
+        ASSERT_TRUE(waitForLoginReply());
         auto* shell = qobject_cast<QEVMainViewController*>(m_delegate->rootViewController());
         ASSERT_NE(shell, nullptr);
         m_nav = qobject_cast<QEVNavigationViewController*>(shell->viewControllers().value(0));

@@ -80,7 +80,7 @@ protected:
         }
         QEVSQLiteHandler::resetForTesting();
         launch();
-        ASSERT_TRUE(QTest::qWaitFor([] { return QEVMessageHandler::handler()->isConnected(); }));
+        ASSERT_TRUE(waitForLoginReply());
         ASSERT_TRUE(settleStartUpReads());
         auto* shell = qobject_cast<QEVMainViewController*>(m_delegate->rootViewController());
         m_stack = qobject_cast<QEVNavigationViewController*>(shell->viewControllers().value(0));

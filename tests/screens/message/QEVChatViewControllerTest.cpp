@@ -1,6 +1,7 @@
 // The chat screen as the signed-in client shows it: the real handlers and store, and the real
 // connection to a bare stand-in of the message server that records what the client asks.
 #include "../../app/AppTestSupport.h"
+#include "connection/StandInServer.h"
 
 #include "entity/QEVChatTypes.h"
 #include "entity/QEVFavorite.h"
@@ -85,6 +86,9 @@ protected:
                         packet->readDouble();
                         request.body = *packet;
                         m_requests << request;
+                        if (request.command == 0x1101)
+                            m_peer->write(falen::test::StandInServer::loginAccepted(
+                                packet->readLong()).encrypt());
                     }
                 }
             });
@@ -120,8 +124,7 @@ protected:
         ASSERT_TRUE(QEVSQLiteHandler::handler().insertContactWithContact(parent));
         QEVSQLiteHandler::resetForTesting();
         launch();
-        ASSERT_TRUE(QTest::qWaitFor(
-            [this] { return m_peer && QEVMessageHandler::handler()->isConnected(); }));
+        ASSERT_TRUE(waitForLoginReply());
         ASSERT_TRUE(settleStartUpReads());
         auto* shell = qobject_cast<QEVMainViewController*>(m_delegate->rootViewController());
         m_stack = qobject_cast<QEVNavigationViewController*>(shell->viewControllers().value(0));

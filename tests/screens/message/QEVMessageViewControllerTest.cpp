@@ -1,6 +1,7 @@
 // The conversation list as the signed-in client shows it, with the real handlers and a real TCP
 // connection to a bare stand-in of the message server that pushes what the tests need.
 #include "../../app/AppTestSupport.h"
+#include "connection/StandInServer.h"
 
 #include "devserver/commands/DevWire.h"
 #include "entity/QEVChatTypes.h"
@@ -57,8 +58,14 @@ protected:
             QObject::connect(m_peer, &QTcpSocket::readyRead, m_peer, [this]() {
                 m_reader.append(m_peer->readAll());
                 while (const auto frame = m_reader.nextFrame()) {
-                    if (auto packet = QEVMessagePacket::decryptFromData(*frame))
+                    if (auto packet = QEVMessagePacket::decryptFromData(*frame)) {
                         m_requests << packet->readShort();
+                        if (m_requests.last() == 0x1101) {
+                            packet->readDouble();
+                            m_peer->write(falen::test::StandInServer::loginAccepted(
+                                packet->readLong()).encrypt());
+                        }
+                    }
                 }
             });
         });
@@ -87,8 +94,7 @@ protected:
         }
         QEVSQLiteHandler::resetForTesting();
         launch();
-        EXPECT_TRUE(QTest::qWaitFor(
-            [this]() { return m_peer && QEVMessageHandler::handler()->isConnected(); }));
+        EXPECT_TRUE(waitForLoginReply());
         m_shell = qobject_cast<QEVMainViewController*>(m_delegate->rootViewController());
         auto* nav = qobject_cast<QEVNavigationViewController*>(m_shell->viewControllers().value(0));
         m_list = qobject_cast<QEVMessageViewController*>(nav->viewControllers().value(0));

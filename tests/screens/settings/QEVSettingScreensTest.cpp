@@ -3,6 +3,7 @@
 // text size, the reminder sound and period (sent once however the screen is left), the privacy
 // switches, the name editor, the teaching information and "关于".
 #include "app/AppTestSupport.h"
+#include "connection/StandInServer.h"
 
 #include "entity/QEVTeachInfo.h"
 #include "model/QEVWebToken.h"
@@ -72,6 +73,9 @@ protected:
                         const qint16 command = packet->readShort();
                         packet->readDouble();
                         m_requests.append({command, *packet});
+                        if (command == 0x1101)
+                            m_peer->write(falen::test::StandInServer::loginAccepted(
+                                packet->readLong()).encrypt());
                     }
                 }
             });
@@ -89,8 +93,7 @@ protected:
         QEVUserDefaults::standardUserDefaults().setObject(QEVAppDelegate::runningVersion(),
                                                           QEVUserDefaults::kVersionKey);
         launch();
-        ASSERT_TRUE(QTest::qWaitFor(
-            [this] { return m_peer && QEVMessageHandler::handler()->isConnected(); }));
+        ASSERT_TRUE(waitForLoginReply());
         auto* shell = qobject_cast<QEVMainViewController*>(m_delegate->rootViewController());
         ASSERT_TRUE(shell);
         shell->setSelectedIndex(4);
