@@ -21,6 +21,7 @@
 #include "screens/contacts/QEVContactTitleRedNotifyCell.h"
 #include "screens/contacts/QEVContactsViewController.h"
 #include "screens/contacts/QEVMessagePopViewController.h"
+#include "screens/master/QEVMasterMessageListViewController.h"
 #include "screens/forum/QEVTopicListViewController.h"
 #include "screens/master/QEVMasterReceivedMsgCell.h"
 #include "screens/media/ImagePickerTestSupport.h"
@@ -49,10 +50,12 @@
 #include "ui/QEVGrowingTextView.h"
 #include "ui/QEVImageView.h"
 #include "ui/QEVInputBarView.h"
+#include "ui/QEVMessageLable.h"
 #include "ui/QEVNavigationBar.h"
 #include "ui/QEVNavigationViewController.h"
 #include "ui/QEVProgressHUD.h"
 #include "ui/QEVRedPointView.h"
+#include "ui/QEVScriptedWebView.h"
 #include "ui/QEVSettingTextFieldCell.h"
 #include "ui/QEVTabBar.h"
 #include "ui/QEVTableView.h"
@@ -596,6 +599,98 @@ QList<qint64> sectionIds(QEVContactsViewController* book, const QString& name)
 }
 
 } // namespace
+
+// A start signed in from the last run asks for what needs the session only once its login is
+// answered: the notice row and the list it opens hold the service's four notices, the profile is
+// the service's, and the service saw no request of this client before the sign-in.
+TEST_F(AppEndToEndTest, AnAutoLoginStartAsksForNoticesAndProfileOnlyAfterItsLogin)
+{
+    storeSignedInParent(kParent);
+    QEVUserDefaults::standardUserDefaults().setObject(QEVAppDelegate::runningVersion(),
+                                                      QEVUserDefaults::kVersionKey);
+    launch();
+    ASSERT_TRUE(m_delegate->isMainPageRoot());
+    QEVMessageViewController* list = conversationList(m_delegate.get());
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QEVMasterReceivedMsgCell* row = noticeRow(list);
+            return row && row->messageLabel()->text().startsWith(QStringLiteral("王芳"));
+        },
+        10000));
+    const QEVSetting* setting = QEVSetting::sharedSetting();
+    // The stored record had another name and no avatar.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return setting->avatarURL().endsWith(QStringLiteral("/pictures/avatar-3001.jpg")); },
+        10000))
+        << qPrintable(setting->avatarURL());
+    EXPECT_EQ(setting->userName(), QStringLiteral("李明"));
+
+    tap(noticeRow(list), QPoint(100, 30));
+    flushDeletes();
+    auto* notices = qobject_cast<QEVMasterMessageListViewController*>(
+        list->navigationController()->topViewController());
+    ASSERT_NE(notices, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return notices->table()->numberOfRowsInSection(0) == 4; }, 10000));
+
+    const QString log = m_server->log();
+    EXPECT_TRUE(log.contains(QStringLiteral("signed in"))) << qPrintable(log);
+    EXPECT_FALSE(log.contains(QStringLiteral("before the sign-in"))) << qPrintable(log);
+}
+
+// A teacher's message carries an address with a port, a query and a fragment, followed by
+// Chinese punctuation: the tapped link opens that whole address in the client's browser.
+TEST_F(AppEndToEndTest, ALinkWithAPortOpensItsPageInTheClientsBrowser)
+{
+    // The page loads in the real engine.
+    QEVWebView::setFactory({});
+    const auto scripted = qScopeGuard([] {
+        QEVWebView::setFactory([](QWidget* parent) { return new QEVScriptedWebView(parent); });
+    });
+    launch();
+    ASSERT_TRUE(signInToMainShell());
+    ASSERT_TRUE(settleStartUpReads());
+    const QString address =
+        QStringLiteral("http://127.0.0.1:%1/web/plain?from=chat#top").arg(m_server->httpPort());
+    falen::devserver::test::RawClient teacher(m_server->tcpPort());
+    teacher.send(falen::devserver::test::loginRequest(kTeacher, QStringLiteral("teacher2001"),
+                                                      QStringLiteral("DEV-2001")));
+    teacher.send(falen::devserver::test::textRequest(
+        1, kParent, QStringLiteral("学校简介在这里：%1。请查看").arg(address)));
+    QEVChatViewController* chat =
+        openTodaysChatWith(conversationList(m_delegate.get()), kTeacher);
+    ASSERT_NE(chat, nullptr);
+
+    QEVMessageLable* label = nullptr;
+    std::optional<QPoint> onLink;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const int last = int(chat->messageItems().size()) - 1;
+        QEVChatMessageView* row = last >= 0 ? chat->rowViewAt(last) : nullptr;
+        label = row ? row->contentLabel() : nullptr;
+        if (!label || !label->isVisible())
+            return false;
+        for (int y = 2; y < label->height() && !onLink; y += 3) {
+            for (int x = 2; x < label->width() && !onLink; x += 3) {
+                if (label->linkAt(QPointF(x, y)) == QStringLiteral("URL:") + address)
+                    onLink = QPoint(x, y);
+            }
+        }
+        return onLink.has_value();
+    }, 10000));
+    tap(label, *onLink);
+    flushDeletes();
+    auto* page = qobject_cast<QEVWebViewController*>(chat->navigationController()->topViewController());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->request().url, QUrl(address));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            falen::test::ManualAnimations::runPending();
+            return page->title() == QStringLiteral("学校简介");
+        },
+        20000))
+        << qPrintable(page->title());
+}
 
 // A parent of another class asks the signed-in parent to be a friend. The request shows in the
 // address book with its badge, is accepted on the friend-request screen, the new friend is
