@@ -292,9 +292,9 @@ TEST_F(FavouritesEndToEndTest, DeletingOfflineOrRefusedKeepsEverything)
     EXPECT_EQ(QEVSQLiteHandler::handler().queryFavoriteWithFavoriteID(0, 20).size(), 2);
     QEVNetworkMonitor::setReachableForTesting(true);
 
-    // The service refuses: its text shows and the list comes back whole.
+    // The service refuses: its text shows and the list comes back whole. (The row leaves at
+    // once, but a quick refusal may have brought it back before the taps are over.)
     confirmDeletion();
-    EXPECT_EQ(list->model()->favorites().size(), 1);
     ASSERT_TRUE(noteShows(list, QStringLiteral("收藏删除失败")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->favorites().size() == 2; }, 10000));
     EXPECT_EQ(list->table()->numberOfRowsInSection(0), 2);
