@@ -1,21 +1,37 @@
 #include "foundation/QEVEnvironment.h"
 #include "foundation/Utils.h"
 
+#include <QHash>
 #include <QTime>
 
+#include <unicode/locid.h>
 #include <unicode/parsepos.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/unistr.h>
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 namespace {
 
 // Date patterns are Unicode date-format patterns ("yyyy-MM-dd HH:mm:ss", "EEEE"), so ICU reads
-// them, in the default locale and time zone.
-std::unique_ptr<icu::SimpleDateFormat> formatter(const QString& format)
+// them, in the default locale and time zone. Making a formatter reads the locale's calendar and
+// number data, which costs far more than a format: each thread keeps the few patterns the client
+// uses, made again when the default locale changes. Formatting and parsing work on a copy of the
+// formatter's calendar, so one call leaves nothing behind for the next.
+const icu::SimpleDateFormat* formatter(const QString& format)
 {
+    struct Made {
+        std::string locale;
+        std::shared_ptr<const icu::SimpleDateFormat> formatter;
+    };
+    constexpr qsizetype kKept = 32; // well above the patterns the client has
+    thread_local QHash<QString, Made> made;
+    const std::string locale = icu::Locale::getDefault().getName();
+    if (const auto found = made.constFind(format);
+        found != made.constEnd() && found->locale == locale)
+        return found->formatter.get();
     UErrorCode status = U_ZERO_ERROR;
     auto result = std::make_unique<icu::SimpleDateFormat>(
         icu::UnicodeString(reinterpret_cast<const UChar*>(format.utf16()),
@@ -24,7 +40,12 @@ std::unique_ptr<icu::SimpleDateFormat> formatter(const QString& format)
     if (U_FAILURE(status))
         return nullptr;
     result->setLenient(false);
-    return result;
+    if (made.size() >= kKept && !made.contains(format))
+        made.clear();
+    Made& entry = made[format];
+    entry.locale = locale;
+    entry.formatter = std::move(result);
+    return entry.formatter.get();
 }
 
 constexpr double kSecondsPerYear = 31536000.0;
@@ -42,7 +63,7 @@ QString Utils::stringFromDate(const QDateTime& date, const QString& format)
 {
     if (!date.isValid())
         return QString(QLatin1String(""));
-    const auto f = formatter(format);
+    const icu::SimpleDateFormat* f = formatter(format);
     if (!f)
         return QString(QLatin1String(""));
     icu::UnicodeString out;
@@ -54,7 +75,7 @@ std::optional<QDateTime> Utils::dateFromString(const QString& text, const QStrin
 {
     if (text.isEmpty())
         return std::nullopt;
-    const auto f = formatter(format);
+    const icu::SimpleDateFormat* f = formatter(format);
     if (!f)
         return std::nullopt;
     const icu::UnicodeString input(reinterpret_cast<const UChar*>(text.utf16()),

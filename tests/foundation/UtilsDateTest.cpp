@@ -2,6 +2,9 @@
 
 #include <QTimeZone>
 #include <gtest/gtest.h>
+#include <unicode/locid.h>
+
+#include <optional>
 
 namespace {
 
@@ -75,6 +78,49 @@ TEST(UtilsDateTest, FormatsAndParsesPatterns)
               std::nullopt);
     EXPECT_EQ(Utils::dateFromString(QStringLiteral("yesterday"), QStringLiteral("yyyy-MM-dd")),
               std::nullopt);
+}
+
+TEST(UtilsDateTest, APatternUsedAgainFollowsTheDefaultLocaleAndKeepsNothingFromEarlierCalls)
+{
+    // One pattern through failed and good parses and formats, under two default locales in turn:
+    // each answer is the one a first use of the pattern would give.
+    const icu::Locale before = icu::Locale::getDefault();
+    const QDateTime date(QDate(2026, 3, 4), QTime(5, 6, 7));
+    const QString full = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+    const QString weekday = QStringLiteral("EEEE");
+    struct Step {
+        const char* locale;
+        const char* parse; // nullptr: format `date` with the pattern instead
+        const QString* pattern;
+        std::optional<QDateTime> parsed;
+        const char* formatted;
+    };
+    const Step steps[] = {
+        {"en_US", nullptr, &weekday, {}, "Wednesday"},
+        {"en_US", "2026-02-30 05:06:07", &full, std::nullopt, nullptr},
+        {"en_US", "2026-03-04 05:06", &full, std::nullopt, nullptr},
+        {"en_US", nullptr, &full, {}, "2026-03-04 05:06:07"},
+        {"en_US", "2026-03-04 05:06:07", &full, date, nullptr},
+        {"zh_CN", nullptr, &weekday, {}, "星期三"},
+        {"zh_CN", "2026-03-04 05:06:07x", &full, std::nullopt, nullptr},
+        {"zh_CN", "2026-03-04 05:06:07", &full, date, nullptr},
+        {"en_US", nullptr, &weekday, {}, "Wednesday"},
+    };
+    for (const Step& step : steps) {
+        UErrorCode status = U_ZERO_ERROR;
+        icu::Locale::setDefault(icu::Locale(step.locale), status);
+        if (step.parse) {
+            EXPECT_EQ(Utils::dateFromString(QString::fromUtf8(step.parse), *step.pattern),
+                      step.parsed)
+                << step.locale << " " << step.parse;
+        } else {
+            EXPECT_EQ(Utils::stringFromDate(date, *step.pattern),
+                      QString::fromUtf8(step.formatted))
+                << step.locale << " " << step.formatted;
+        }
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(before, status);
 }
 
 TEST(UtilsDateTest, MillisecondsAndDayDistance)
