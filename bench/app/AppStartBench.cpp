@@ -1,6 +1,7 @@
 // Start-up of the client with a large school in the store: from process start to the main shell
 // on screen (the signed-in user has auto-login), at the school's size and at 4 and 16 times it,
-// beside a bare Qt window started the same way; and the launch sequence alone inside one
+// beside a bare Qt window started the same way (and the same window with a line of Chinese text,
+// for the toolkit's own font and text start-up); and the launch sequence alone inside one
 // process.
 #include "app/QEVAppDelegate.h"
 #include "connection/QEVMessageHandler.h"
@@ -99,6 +100,12 @@ QString bareWindowPath()
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bench_bare_window"));
 }
 
+QString bareTextWindowPath()
+{
+    return QDir(QCoreApplication::applicationDirPath())
+        .filePath(QStringLiteral("bench_bare_text_window"));
+}
+
 struct StartFigures {
     double ms = -1;
     double peakMiB = 0;
@@ -148,7 +155,8 @@ StartFigures startUntilShown(const QString& program, const QStringList& argument
 
 // The client with the school (times the argument) until its main shell is on screen. Each
 // iteration first starts the reference, a bare Qt window of the client's size started the same
-// way, so both meet the same load of the machine; the counters give its mean and the ratio.
+// way, so both meet the same load of the machine; the counters give its mean and the ratio. The
+// bare window with a line of Chinese text is started too, for its mean alone.
 void BM_ProcessStartToMainShell(benchmark::State& state)
 {
     const SignedInSchool& s = school(int(state.range(0)));
@@ -156,23 +164,27 @@ void BM_ProcessStartToMainShell(benchmark::State& state)
                                    QStringLiteral("--documents"), s.root};
     double client = 0;
     double bare = 0;
+    double bareText = 0;
     double peak = 0;
     double barePeak = 0;
     for (auto _ : state) {
         const StartFigures reference = startUntilShown(bareWindowPath(), {}, "window shown");
+        const StartFigures text = startUntilShown(bareTextWindowPath(), {}, "window shown");
         const StartFigures f = startUntilShown(clientPath(), arguments, "main shell shown");
-        if (f.ms < 0 || reference.ms < 0) {
+        if (f.ms < 0 || reference.ms < 0 || text.ms < 0) {
             state.SkipWithError("a process did not show its window");
             return;
         }
         state.SetIterationTime(f.ms / 1000.0);
         client += f.ms;
         bare += reference.ms;
+        bareText += text.ms;
         peak = std::max(peak, f.peakMiB);
         barePeak = std::max(barePeak, reference.peakMiB);
     }
     const double n = double(std::max<benchmark::IterationCount>(1, state.iterations()));
     state.counters["bare_window_ms"] = bare / n;
+    state.counters["bare_text_window_ms"] = bareText / n;
     state.counters["ratio"] = bare > 0 ? client / bare : 0;
     state.counters["peak_MiB"] = peak;
     state.counters["bare_peak_MiB"] = barePeak;
