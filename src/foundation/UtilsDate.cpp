@@ -111,6 +111,8 @@ double Utils::dayIntervalSinceToday(const QDateTime& date, const QDateTime& now)
 
 QString Utils::timeLabelText(const QDateTime& date, const QDateTime& now)
 {
+    // Digits and fixed words only, which Qt formats as ICU would, without the locale data ICU
+    // reads for its first formatters: a list of conversations sets many labels at once.
     const double elapsed = secondsBetween(date, now);
     const double a = std::fabs(elapsed);
     QString pattern;
@@ -121,15 +123,17 @@ QString Utils::timeLabelText(const QDateTime& date, const QDateTime& now)
     } else if (const double d = std::round(a / kSecondsPerDay); d >= 3) {
         pattern = QStringLiteral("MM-dd HH:mm");
     } else if (d == 2) {
-        pattern = QStringLiteral("前天 HH:mm");
+        pattern = QStringLiteral("'前天 'HH:mm");
     } else if (d == 1) {
-        pattern = QStringLiteral("昨天 HH:mm");
+        pattern = QStringLiteral("'昨天 'HH:mm");
     } else if (std::round(a / kSecondsPerHour) >= 5) {
         pattern = QStringLiteral("HH:mm");
     } else {
         return *relativeTimeText(date, now);
     }
-    return stringFromDate(date, pattern);
+    if (!date.isValid())
+        return QString(QLatin1String(""));
+    return date.toLocalTime().toString(pattern);
 }
 
 std::optional<QString> Utils::relativeTimeText(const QDateTime& date, const QDateTime& now)
