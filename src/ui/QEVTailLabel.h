@@ -14,7 +14,14 @@ public:
 
     //! The text as drawn in the label's current width.
     QString shownText() const;
+    //! Draws a copy of the text in color, offset (in points) under it; an invalid color draws
+    //! none.
+    void setTextShadow(const QColor& color, const QPointF& offset);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor m_shadowColor;
+    QPointF m_shadowOffset;
 };

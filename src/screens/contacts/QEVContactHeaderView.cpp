@@ -7,8 +7,6 @@
 #include "ui/QEVTailLabel.h"
 #include "ui/QEVWindow.h"
 
-#include <QGraphicsDropShadowEffect>
-
 QEVContactHeaderView::QEVContactHeaderView(const QString& reuseIdentifier, QWidget* parent)
     : QEVTableViewHeaderFooterView(reuseIdentifier, parent)
     , m_background(new QEVImageView(this))
@@ -17,12 +15,13 @@ QEVContactHeaderView::QEVContactHeaderView(const QString& reuseIdentifier, QWidg
     m_background->setContentMode(QEVImageView::ContentMode::ScaleToFill);
     m_background->setImage(QEVImages::named(QStringLiteral("TableViewSectionTitleBg")));
     // Engraved look: a white copy of the text half a point down and right.
-    auto* shadow = new QGraphicsDropShadowEffect(m_titleLabel);
-    shadow->setBlurRadius(0);
-    shadow->setColor(Qt::white);
-    shadow->setOffset(0.5, 0.5);
-    m_titleLabel->setGraphicsEffect(shadow);
+    m_titleLabel->setTextShadow(Qt::white, QPointF(0.5, 0.5));
     resizeEvent(nullptr);
+}
+
+QLabel* QEVContactHeaderView::titleLabel() const
+{
+    return m_titleLabel;
 }
 
 void QEVContactHeaderView::registerIn(QEVTableView* table)

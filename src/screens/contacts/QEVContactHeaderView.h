@@ -4,6 +4,7 @@
 
 class QEVImageView;
 class QEVTableView;
+class QEVTailLabel;
 
 //! The section header of the contact lists and the conversation list: a bold title on a light
 //! strip, 23 points high.
@@ -21,7 +22,7 @@ public:
     static QEVContactHeaderView* dequeue(QEVTableView* table, const QString& title);
 
     void setTitle(const QString& title);
-    QLabel* titleLabel() const { return m_titleLabel; }
+    QLabel* titleLabel() const;
     //! A reused header starts without a title.
     void prepareForReuse() override;
 
@@ -31,5 +32,5 @@ protected:
 
 private:
     QEVImageView* m_background;
-    QLabel* m_titleLabel;
+    QEVTailLabel* m_titleLabel;
 };

@@ -7,6 +7,7 @@
 class QEVButton;
 class QEVImageView;
 class QEVTableView;
+class QEVTailLabel;
 
 //! A section header with the person icon, a title and a check button of three states: 1 none
 //! chosen, 2 some chosen (drawn as 1), 3 all chosen; 0 until the host sets one. A tap on the
@@ -38,7 +39,7 @@ public:
     }
 
     QEVButton* checkedButton() const { return m_checkedButton; }
-    QLabel* titleLabel() const { return m_titleLabel; }
+    QLabel* titleLabel() const;
     QEVImageView* avatarView() const { return m_avatarView; }
     //! Only the title empties: state and callbacks stay until the host sets them again.
     void prepareForReuse() override;
@@ -54,7 +55,7 @@ private:
 
     QEVButton* m_background;
     QEVImageView* m_avatarView;
-    QLabel* m_titleLabel;
+    QEVTailLabel* m_titleLabel;
     QEVButton* m_checkedButton;
     quint64 m_headerViewState = 0;
     std::function<void()> m_tapBlock;

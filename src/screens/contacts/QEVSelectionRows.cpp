@@ -14,8 +14,6 @@
 #include "ui/QEVTailLabel.h"
 #include "ui/QEVWindow.h"
 
-#include <QGraphicsDropShadowEffect>
-
 namespace {
 
 constexpr int kCheckSide = 22;
@@ -147,15 +145,16 @@ QEVMasterContactHeaderView::QEVMasterContactHeaderView(const QString& reuseIdent
     // Icon and title lie over the background button: their taps are the header's.
     m_avatarView->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* shadow = new QGraphicsDropShadowEffect(m_titleLabel);
-    shadow->setBlurRadius(0);
-    shadow->setColor(Qt::white);
-    shadow->setOffset(0.5, 0.5);
-    m_titleLabel->setGraphicsEffect(shadow);
+    m_titleLabel->setTextShadow(Qt::white, QPointF(0.5, 0.5));
     m_checkedButton->setBackgroundImage(markImage(false));
     connect(m_checkedButton, &QEVButton::clicked, this,
             &QEVMasterContactHeaderView::checkedButtonPress);
     layoutFrames();
+}
+
+QLabel* QEVMasterContactHeaderView::titleLabel() const
+{
+    return m_titleLabel;
 }
 
 void QEVMasterContactHeaderView::registerIn(QEVTableView* table)
