@@ -112,13 +112,17 @@ void QEVNavigationViewController::attach(QEVViewController* vc)
 {
     vc->setParentViewController(this);
     vc->setParent(this);
+    // A screen of the stack is a whole page that paints all of its area itself. Marked opaque,
+    // a screen sliding in or out is moved by copying what is already drawn, and only the strip
+    // it uncovers is painted, instead of it and the screen below it on every frame.
+    vc->setAttribute(Qt::WA_OpaquePaintEvent);
     vc->hide();
     connect(vc, &QEVViewController::titleChanged, this, [this, vc]() {
-        if (vc == topViewController())
+        if (vc == topViewController() && !m_loadingPushed)
             updateBar();
     });
     connect(vc, &QEVViewController::navigationItemsChanged, this, [this, vc]() {
-        if (vc == topViewController())
+        if (vc == topViewController() && !m_loadingPushed)
             updateBar();
     });
     m_bar->raise();
@@ -248,7 +252,11 @@ void QEVNavigationViewController::pushViewController(QEVViewController* vc, bool
     QPointer<QEVViewController> old = topViewController();
     m_stack.append(vc);
     attach(vc);
+    // A screen sets its title and bar items as it loads; the bar takes them once, below, instead
+    // of building its buttons again for each.
+    m_loadingPushed = true;
     vc->loadViewIfNeeded();
+    m_loadingPushed = false;
     Q_EMIT stackChanged(); // a tab bar may hide before the screen is laid out
     layoutScreen(vc);
     updateBar();

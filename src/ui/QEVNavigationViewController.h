@@ -78,6 +78,8 @@ private:
     QList<QImage> m_screenShotsList;
     int m_bottomInset = 0;
     bool m_barHidden = false;
+    //! A pushed screen is loading: its title and items reach the bar once the push sets it.
+    bool m_loadingPushed = false;
     int m_barGeneration = 0;
 
     // Swipe back.
