@@ -235,7 +235,7 @@ bool QEVMessageHandler::sendPacket(QEVMessagePacket packet)
         qCDebug(lcFalen) << "no connection; packet dropped";
         return false;
     }
-    if (m_awaitsSignIn && needsSignIn(QEVData::readShort(packet.data(), 0))) {
+    if (m_awaitsSignIn && QEVMessagePacket::requestNeedsSignIn(QEVData::readShort(packet.data(), 0))) {
         // The server refuses it before the sign-in: it goes out right after the login reply.
         m_heldPackets.append(std::move(packet));
         return true;
@@ -249,20 +249,6 @@ void QEVMessageHandler::writePacket(const QEVMessagePacket& packet)
     m_asyncSocket->write(packet.encrypt());
     if (!m_writeTimer->isActive())
         m_writeTimer->start(kWriteTimeoutMs);
-}
-
-bool QEVMessageHandler::needsSignIn(qint16 command)
-{
-    switch (quint16(command)) {
-    case 0x0105: // heartbeat
-    case 0x1101: // login
-    case 0x1103: // logout
-    case 0x1201: // activation
-    case 0x1249: // client version check
-        return false;
-    default:
-        return true;
-    }
 }
 
 void QEVMessageHandler::signedIn()

@@ -84,9 +84,6 @@ public:
     //! written right after a successful login reply (dropped with the connection otherwise).
     //! True when it was written to a connection or waits on it.
     bool sendPacket(QEVMessagePacket packet);
-    //! Whether the server answers a request only on a signed-in session: all but the handshake
-    //! (version check, activation, login), the heartbeat and the sign-out.
-    static bool needsSignIn(qint16 command);
 
     //! Reads the command code of a decrypted packet and runs its reply handler. Unknown codes
     //! and packets too short for what their handler reads are logged and dropped.

@@ -61,6 +61,20 @@ QEVMessagePacket::QEVMessagePacket(const QByteArray& data)
 {
 }
 
+bool QEVMessagePacket::requestNeedsSignIn(qint16 command)
+{
+    switch (quint16(command)) {
+    case 0x0105: // heartbeat
+    case 0x1101: // login
+    case 0x1103: // logout
+    case 0x1201: // activation
+    case 0x1249: // client version check
+        return false;
+    default:
+        return true;
+    }
+}
+
 void QEVMessagePacket::setPacketVersion(double version)
 {
     PacketVersion& stored = packetVersionStorage();

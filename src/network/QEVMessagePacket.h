@@ -27,6 +27,10 @@ public:
     QEVMessagePacket() = default;
     explicit QEVMessagePacket(const QByteArray& data);
 
+    //! Whether the server answers a request only on a signed-in session: all but the handshake
+    //! (version check, activation, login), the heartbeat and the sign-out.
+    static bool requestNeedsSignIn(qint16 command);
+
     //! Sets the process-wide packet version on the first call; later calls change nothing.
     static void setPacketVersion(double version);
     static double packetVersion();

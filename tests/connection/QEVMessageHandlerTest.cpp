@@ -1,4 +1,5 @@
 #include "connection/QEVMessageHandler.h"
+#include "connection/StandInServer.h"
 #include "connection/QEVConnectionAccount.h"
 #include "foundation/FalenConfig.h"
 #include "foundation/QEVHeartBeatService.h"
@@ -48,24 +49,6 @@ QByteArray failure(qint16 result, const QString& text)
     QEVMessagePacket body;
     body.appendShort(result);
     body.appendUTF8String(text);
-    return body.data();
-}
-
-// An accepted login: the user, no address-book changes, nothing to synchronise.
-QByteArray loginAccepted(qint64 userId)
-{
-    QEVMessagePacket body;
-    body.appendShort(0);
-    body.appendLong(userId);
-    body.appendInt(0); // exp
-    body.appendInt(0); // level
-    body.appendByte(0); // address-book changes
-    body.appendByte(0); // hidden
-    body.appendUTF8String(QString()); // last device
-    body.appendLong(0); // last login time
-    body.appendByte(1); // same device
-    body.appendInt(2); // relation
-    body.appendByte(0); // first synchronisation
     return body.data();
 }
 
@@ -392,7 +375,7 @@ TEST_F(QEVMessageHandlerTest, RequestsThatNeedTheSessionWaitForTheLogin)
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x0105) == 1; }));
     EXPECT_EQ(server.commands, (QList<qint16>{0x1249, 0x1101, 0x0105}));
 
-    server.send(replyFrame(0x1102, loginAccepted(1001)));
+    server.send(falen::test::StandInServer::loginAccepted(1001).encrypt());
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x6105) == 1; }));
     EXPECT_EQ(server.commands.mid(0, 5), (QList<qint16>{0x1249, 0x1101, 0x0105, 0x1237, 0x6105}));
     // Signed in: nothing waits any more.
@@ -494,7 +477,7 @@ TEST_F(QEVMessageHandlerTest, WritingOutOnDisconnectIsBounded)
 TEST_F(QEVMessageHandlerTest, FilledCodecsGoOutUnderTheirCommands)
 {
     ASSERT_TRUE(connectAndHandshake());
-    server.send(replyFrame(0x1102, loginAccepted(1001)));
+    server.send(falen::test::StandInServer::loginAccepted(1001).encrypt());
     QSignalSpy handled(handler(), &QEVMessageHandler::packetProcessed);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !handled.isEmpty(); }));
     server.commands.clear();

@@ -159,18 +159,9 @@ void DevSession::dispatch(QEVMessagePacket& request)
 
 void DevSession::handle(qint16 command, QEVMessagePacket& request)
 {
-    switch (quint16(command)) {
-    case 0x0105: // heartbeat
-    case 0x1101: // login
-    case 0x1103: // logout
-    case 0x1201: // activation
-    case 0x1249: // client version check
-        break;
-    default:
-        // Handlers refuse what needs a signed-in user; the log says which client asked too early.
-        if (m_userId <= 0)
-            qCInfo(lcFalen) << "request" << hexCode(command) << "before the sign-in";
-    }
+    // Handlers refuse what needs a signed-in user; the log says which client asked too early.
+    if (m_userId <= 0 && QEVMessagePacket::requestNeedsSignIn(command))
+        qCInfo(lcFalen) << "request" << hexCode(command) << "before the sign-in";
     const DevCommandTable::Handler* handler = m_service.commands().find(command);
     if (!handler) {
         qCInfo(lcFalen) << "no handler for request" << hexCode(command);
