@@ -235,7 +235,8 @@ bool QEVMessageHandler::sendPacket(QEVMessagePacket packet)
         qCDebug(lcFalen) << "no connection; packet dropped";
         return false;
     }
-    if (m_awaitsSignIn && QEVMessagePacket::requestNeedsSignIn(QEVData::readShort(packet.data(), 0))) {
+    if (m_awaitsSignIn
+        && QEVMessagePacket::requestNeedsSignIn(QEVData::readShort(packet.data(), 0))) {
         // The server refuses it before the sign-in: it goes out right after the login reply.
         m_heldPackets.append(std::move(packet));
         return true;

@@ -680,7 +680,8 @@ TEST_F(AppEndToEndTest, ALinkWithAPortOpensItsPageInTheClientsBrowser)
     }, 10000));
     tap(label, *onLink);
     flushDeletes();
-    auto* page = qobject_cast<QEVWebViewController*>(chat->navigationController()->topViewController());
+    auto* page =
+        qobject_cast<QEVWebViewController*>(chat->navigationController()->topViewController());
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->request().url, QUrl(address));
     EXPECT_TRUE(QTest::qWaitFor(
