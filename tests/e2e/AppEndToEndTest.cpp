@@ -1,6 +1,7 @@
 // The client's start screens against the local service: sign-in over HTTP with the demo parent,
 // the service's refusal text, and the connection that the accepted sign-in opens.
 #include "EndToEndTest.h"
+#include "MessageLinks.h"
 
 #include "devserver/DevRawClient.h"
 #include "entity/QEVChatTypes.h"
@@ -670,12 +671,8 @@ TEST_F(AppEndToEndTest, ALinkWithAPortOpensItsPageInTheClientsBrowser)
         label = row ? row->contentLabel() : nullptr;
         if (!label || !label->isVisible())
             return false;
-        for (int y = 2; y < label->height() && !onLink; y += 3) {
-            for (int x = 2; x < label->width() && !onLink; x += 3) {
-                if (label->linkAt(QPointF(x, y)) == QStringLiteral("URL:") + address)
-                    onLink = QPoint(x, y);
-            }
-        }
+        onLink = falen::test::linkPointIn(
+            label, [&](const QString& link) { return link == QStringLiteral("URL:") + address; });
         return onLink.has_value();
     }, 10000));
     tap(label, *onLink);

@@ -5,6 +5,7 @@
 // avatar, calls, the companion app's download page, hold-to-talk and a sign-in that cannot
 // reach the service.
 #include "EndToEndTest.h"
+#include "MessageLinks.h"
 #include "screens/media/ImagePickerTestSupport.h"
 
 #include "foundation/platform/QEVPhotoLibrary.h"
@@ -141,13 +142,8 @@ protected:
 //! The point of a visible message label that is a telephone link, if any.
 std::optional<QPoint> telephoneLinkIn(const QEVMessageLable* label)
 {
-    for (int y = 2; y < label->height(); y += 3) {
-        for (int x = 2; x < label->width(); x += 3) {
-            if (label->linkAt(QPointF(x, y)).startsWith(QLatin1String("TEL:")))
-                return QPoint(x, y);
-        }
-    }
-    return std::nullopt;
+    return falen::test::linkPointIn(
+        label, [](const QString& link) { return link.startsWith(QLatin1String("TEL:")); });
 }
 
 } // namespace

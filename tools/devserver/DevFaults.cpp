@@ -13,6 +13,15 @@ std::optional<qint16> command(const QString& text)
     return qint16(value);
 }
 
+// Counts one more fault of the request unless it already had `times` of them (0: no bound).
+bool takeTurn(QHash<qint16, int>& soFar, int times, qint16 request)
+{
+    if (times > 0 && soFar.value(request) >= times)
+        return false;
+    ++soFar[request];
+    return true;
+}
+
 } // namespace
 
 bool DevFaults::parseCuts(const QString& text)
@@ -82,20 +91,14 @@ bool DevFaults::parseRefusal(const QString& text)
 std::optional<DevFaults::Refusal> DevFaults::takeRefusal(qint16 command)
 {
     const auto refusal = refusals.constFind(command);
-    if (refusal == refusals.cend()
-        || (refuseTimes > 0 && refusedSoFar.value(command) >= refuseTimes))
+    if (refusal == refusals.cend() || !takeTurn(refusedSoFar, refuseTimes, command))
         return std::nullopt;
-    ++refusedSoFar[command];
     return *refusal;
 }
 
 bool DevFaults::takeUnanswered(qint16 command)
 {
-    if (!unanswered.contains(command)
-        || (unansweredTimes > 0 && unansweredSoFar.value(command) >= unansweredTimes))
-        return false;
-    ++unansweredSoFar[command];
-    return true;
+    return unanswered.contains(command) && takeTurn(unansweredSoFar, unansweredTimes, command);
 }
 
 bool DevFaults::parseUnanswered(const QString& text)
