@@ -9,8 +9,9 @@
 #include <QHash>
 #include <QKeyEvent>
 #include <QLoggingCategory>
-#include <QOpenGLContext>
 #include <QPointer>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QVBoxLayout>
 #include <QWebEngineCookieStore>
 #include <QWebEngineHistory>
@@ -23,57 +24,11 @@
 
 #include <atomic>
 
-#include <unistd.h>
-
 // Pages' console messages: off unless debugging turns them on
 // (QT_LOGGING_RULES="falen.web.console.debug=true").
 Q_LOGGING_CATEGORY(lcWebConsole, "falen.web.console", QtWarningMsg)
 
-// Qt GUI's context that every new OpenGL context shares with (exported, not in its public
-// headers). The web engine needs one before it starts.
-QT_BEGIN_NAMESPACE
-Q_GUI_EXPORT QOpenGLContext* qt_gl_global_share_context();
-Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
-QT_END_NAMESPACE
-
 namespace {
-
-// The engine's library makes the shared context while the application object is built (a
-// software one on most desktops: about 0.2 s of CPU and 50 MiB before the first window), unless
-// a shared context is set already. This stand-in, never created, keeps it from doing so and is
-// taken away again before the application object is done.
-std::unique_ptr<QOpenGLContext>& placeholderContext()
-{
-    static std::unique_ptr<QOpenGLContext> placeholder;
-    return placeholder;
-}
-
-void removePlaceholderContext()
-{
-    if (placeholderContext() && qt_gl_global_share_context() == placeholderContext().get())
-        qt_gl_set_global_share_context(nullptr);
-    placeholderContext().reset();
-}
-
-// Made by prepareEngine when nobody else made one; gone with the application object.
-std::unique_ptr<QOpenGLContext>& engineContext()
-{
-    static std::unique_ptr<QOpenGLContext> context;
-    return context;
-}
-
-void deleteEngineContext()
-{
-    if (engineContext() && qt_gl_global_share_context() == engineContext().get())
-        qt_gl_set_global_share_context(nullptr);
-    engineContext().reset();
-}
-
-bool& enginePrepared()
-{
-    static bool prepared = false;
-    return prepared;
-}
 
 QEVWebNavigationType navigationType(QWebEnginePage::NavigationType type)
 {
@@ -174,7 +129,6 @@ private:
 
 // The profile pages are made with: the folder the provider names, kept while pages use it.
 struct Profiles {
-    std::function<QString()> folderProvider;
     QString folder;
     std::shared_ptr<QWebEngineProfile> current;
     //! Profiles still used by pages, by folder: a folder is never opened twice at once.
@@ -209,7 +163,7 @@ std::shared_ptr<QWebEngineProfile> makeProfile(const QString& folder)
 std::shared_ptr<QWebEngineProfile> profileForNewPage()
 {
     Profiles& p = profiles();
-    const QString folder = p.folderProvider ? p.folderProvider() : QString();
+    const QString folder = QEVWebEngineView::profileFolder();
     if (!p.current || folder != p.folder) {
         p.current = folder.isEmpty() ? nullptr : p.inUse.value(folder).lock();
         if (!p.current) {
@@ -238,7 +192,46 @@ bool isUserInput(const QEvent* event)
     }
 }
 
+void endProfileSession()
+{
+    Profiles& p = profiles();
+    if (!p.current)
+        return;
+    QWebEngineProfile* profile = p.current.get();
+    if (profile->isOffTheRecord()) {
+        profile->cookieStore()->deleteAllCookies();
+        profile->clearHttpCache();
+    } else {
+        profile->cookieStore()->deleteSessionCookies();
+    }
+    profile->clearAllVisitedLinks();
+    p.current.reset();
+    p.folder.clear();
+}
+
 } // namespace
+
+// The library's entry points, which QEVWebEngineModule looks up by name when it loads it.
+
+extern "C" Q_DECL_EXPORT QEVWebView* falenWebEngineCreateView(QWidget* parent)
+{
+    return new QEVWebEngineView(parent);
+}
+
+extern "C" Q_DECL_EXPORT void falenWebEngineStart()
+{
+    // What the library does by itself when it is loaded before the application object: Qt
+    // Quick, under the engine's views, draws with OpenGL unless told to use Vulkan.
+    const QSGRendererInterface::GraphicsApi api = QQuickWindow::graphicsApi();
+    if (api != QSGRendererInterface::OpenGLRhi && api != QSGRendererInterface::VulkanRhi)
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGLRhi);
+    QWebEngineProfile::defaultProfile();
+}
+
+extern "C" Q_DECL_EXPORT void falenWebEngineEndProfileSession()
+{
+    endProfileSession();
+}
 
 QEVWebEngineView::QEVWebEngineView(QWidget* parent)
     : QEVWebView(parent)
@@ -310,71 +303,6 @@ QEVWebEngineView::~QEVWebEngineView()
     blockSignals(true);
 }
 
-void QEVWebEngineView::prepareProcess()
-{
-    if (!QCoreApplication::instance() && !placeholderContext()) {
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, false);
-        placeholderContext() = std::make_unique<QOpenGLContext>();
-        qt_gl_set_global_share_context(placeholderContext().get());
-        // Runs while the application object is built, after the engine library's own routine.
-        qAddPreRoutine(removePlaceholderContext);
-    }
-    if (geteuid() != 0)
-        return;
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    if (flags.contains("--no-sandbox"))
-        return;
-    flags = flags.isEmpty() ? QByteArrayLiteral("--no-sandbox") : flags + " --no-sandbox";
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
-}
-
-void QEVWebEngineView::setProfileFolderProvider(std::function<QString()> provider)
-{
-    profiles().folderProvider = std::move(provider);
-}
-
-void QEVWebEngineView::endProfileSession()
-{
-    Profiles& p = profiles();
-    if (!p.current)
-        return;
-    QWebEngineProfile* profile = p.current.get();
-    if (profile->isOffTheRecord()) {
-        profile->cookieStore()->deleteAllCookies();
-        profile->clearHttpCache();
-    } else {
-        profile->cookieStore()->deleteSessionCookies();
-    }
-    profile->clearAllVisitedLinks();
-    p.current.reset();
-    p.folder.clear();
-}
-
-QString QEVWebEngineView::consoleLogLine(const QString& source, int line,
-                                         const QString& message)
-{
-    QString text = QEVUserToken::redacted(source) + QLatin1Char(':') + QString::number(line)
-                   + QStringLiteral(": ") + QEVUserToken::redacted(message);
-    for (QChar& c : text) {
-        switch (c.category()) {
-        case QChar::Other_Control:
-        case QChar::Other_Format:
-        case QChar::Separator_Line:
-        case QChar::Separator_Paragraph:
-            c = QLatin1Char(' ');
-            break;
-        default:
-            break;
-        }
-    }
-    if (text.size() <= kConsoleLineLength)
-        return text;
-    qsizetype cut = kConsoleLineLength - 1;
-    if (text.at(cut - 1).isHighSurrogate())
-        --cut;
-    return text.left(cut) + QChar(0x2026);
-}
-
 bool QEVWebEngineView::takeUserActivation()
 {
     const bool active = !m_userActivation.hasExpired();
@@ -397,29 +325,6 @@ bool QEVWebEngineView::eventFilter(QObject* watched, QEvent* event)
         m_userActivation.setRemainingTime(kUserActivationMs);
     }
     return QEVWebView::eventFilter(watched, event);
-}
-
-bool QEVWebEngineView::isEnginePrepared()
-{
-    return enginePrepared();
-}
-
-void QEVWebEngineView::prepareEngine()
-{
-    if (std::exchange(enginePrepared(), true))
-        return;
-    removePlaceholderContext();
-    // As the application object would have made it at start: shared by the engine's contexts.
-    // Where no OpenGL context can be made, the engine draws in software.
-    if (!qt_gl_global_share_context()) {
-        engineContext() = std::make_unique<QOpenGLContext>();
-        engineContext()->setFormat(QSurfaceFormat::defaultFormat());
-        engineContext()->create();
-        qt_gl_set_global_share_context(engineContext().get());
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-        qAddPostRoutine(deleteEngineContext);
-    }
-    QWebEngineProfile::defaultProfile();
 }
 
 void QEVWebEngineView::loadRequest(const QUrl& url)

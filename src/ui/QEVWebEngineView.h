@@ -15,7 +15,9 @@ class QWebEngineView;
 //! The web page view on Qt WebEngine. Pages have no context menu and no windows of their own: a
 //! link the user opens in a new window is offered to this view as a tapped link. Only what the
 //! user's own press, tap or key in the page starts counts as a tapped link; a script's navigation
-//! is the page's own, and its pop-ups are dropped.
+//! is the page's own, and its pop-ups are dropped. The view lives in a library of its own
+//! (QEVWebEngineModule); its static functions belong to the client and work before that library
+//! is loaded.
 class QEVWebEngineView : public QEVWebView {
     Q_OBJECT
 public:
@@ -35,6 +37,8 @@ public:
     //! Names the folder that keeps the cookies, storage and cache of the pages made from now on;
     //! asked at every new page. An empty name keeps them in memory only.
     static void setProfileFolderProvider(std::function<QString()> provider);
+    //! The folder the provider names now; empty when it keeps pages in memory or there is none.
+    static QString profileFolder();
     //! At sign-out: the profile in use forgets what it holds in memory (session cookies, visited
     //! links; everything, when it keeps nothing on disk), goes with its last page, and the next
     //! page starts from the folder named then.

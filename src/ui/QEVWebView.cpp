@@ -2,6 +2,7 @@
 
 #include "foundation/QEVLog.h"
 #include "foundation/QEVUserToken.h"
+#include "ui/QEVWebEngineModule.h"
 #include "ui/QEVWebEngineView.h"
 
 namespace {
@@ -61,7 +62,7 @@ QEVWebView* QEVWebView::create(QWidget* parent)
 {
     if (factory())
         return factory()(parent);
-    return new QEVWebEngineView(parent);
+    return QEVWebEngineModule::createView(parent);
 }
 
 void QEVWebView::setFactory(Factory f)

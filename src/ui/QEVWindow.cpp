@@ -1,5 +1,6 @@
 #include "ui/QEVWindow.h"
 
+#include "foundation/QEVLog.h"
 #include "foundation/QEVUserDefaults.h"
 #include "ui/QEVViewController.h"
 
@@ -59,8 +60,12 @@ void QEVWindow::prepareForWebPages()
     // start. Without working OpenGL that would leave the whole window blank, so it is only laid
     // in where the process's shared context exists already.
     const QOpenGLContext* shared = QOpenGLContext::globalShareContext();
-    if (windowHandle() || !shared || !shared->isValid())
+    if (!shared || !shared->isValid())
         return;
+    if (windowHandle()) {
+        qCWarning(lcFalen) << "the window was made before it was prepared for web pages";
+        return;
+    }
     auto* surface = new QOpenGLWidget(this);
     surface->setGeometry(0, 0, 1, 1);
     surface->hide();

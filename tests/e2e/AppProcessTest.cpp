@@ -1,9 +1,13 @@
 // The client program itself: `falen URL` while a client of the same documents folder runs hands
-// the URL to that client and ends.
+// the URL to that client and ends; the web engine, which the program does not load at start, is
+// loaded and started once the signed-in shell is idle.
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -52,4 +56,53 @@ TEST(AppProcessTest, AURLOnTheCommandLineReachesTheRunningClient)
 
     running.kill();
     running.waitForFinished(5000);
+}
+
+TEST(AppProcessTest, TheSignedInClientLoadsAndStartsTheWebEngineOnceItsShellIsIdle)
+{
+    falen::test::DevServer server;
+    ASSERT_TRUE(server.isRunning());
+    QFile fixture(falen::test::schoolFixturePath());
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QJsonObject demo = QJsonDocument::fromJson(fixture.readAll())
+                                 .object()
+                                 .value(QStringLiteral("demoAccount"))
+                                 .toObject();
+    QTemporaryDir documents;
+    const QString config = documents.filePath(QStringLiteral("client.ini"));
+    QFile ini(config);
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("[server]\ntcpHost=127.0.0.1\ntcpPort=%1\nhttpBase=http://127.0.0.1:%2\n"
+                             "[demo]\nphone=%3\npassword=%4\n")
+                  .arg(server.tcpPort())
+                  .arg(server.httpPort())
+                  .arg(demo.value(QStringLiteral("phone")).toString(),
+                       demo.value(QStringLiteral("password")).toString())
+                  .toUtf8());
+    ini.close();
+
+    QProcess client;
+    startClient(client, {QStringLiteral("--config"), config, QStringLiteral("--documents"),
+                         documents.filePath(QStringLiteral("client"))});
+    QByteArray output;
+    const auto saw = [&](const char* text) {
+        return QTest::qWaitFor(
+            [&] {
+                output += client.readAll();
+                return output.contains(text) || client.state() == QProcess::NotRunning;
+            },
+            30000)
+               && output.contains(text);
+    };
+    ASSERT_TRUE(saw("main shell shown")) << output.constData();
+    EXPECT_FALSE(output.contains("web engine library loaded")) << output.constData();
+    // The program exports what the library calls back into; a library it could not load would
+    // have stopped it.
+    ASSERT_TRUE(saw("web engine library loaded")) << output.constData();
+    QTest::qWait(500);
+    output += client.readAll();
+    EXPECT_EQ(client.state(), QProcess::Running) << output.constData();
+
+    client.kill();
+    client.waitForFinished(5000);
 }

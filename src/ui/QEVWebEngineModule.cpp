@@ -1,0 +1,223 @@
+#include "ui/QEVWebEngineModule.h"
+
+#include "foundation/QEVLog.h"
+#include "foundation/QEVUserToken.h"
+#include "ui/QEVWebEngineView.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
+#include <QOpenGLContext>
+#include <QSurfaceFormat>
+
+#include <unistd.h>
+
+#include <utility>
+
+// Qt GUI's context that every new OpenGL context shares with (exported, not in its public
+// headers). The web engine needs one before it starts.
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT QOpenGLContext* qt_gl_global_share_context();
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+QT_END_NAMESPACE
+
+namespace {
+
+// What the library offers (defined in QEVWebEngineView.cpp).
+using CreateView = QEVWebView* (*)(QWidget*);
+using Call = void (*)();
+
+struct Entries {
+    CreateView createView = nullptr;
+    Call startEngine = nullptr;
+    Call endProfileSession = nullptr;
+};
+
+Entries& entries()
+{
+    static Entries e;
+    return e;
+}
+
+// Beside the program first (a client installed with its library), then where the build put it.
+QStringList libraryCandidates()
+{
+    QStringList out;
+    if (QCoreApplication::instance())
+        out << QDir(QCoreApplication::applicationDirPath())
+                   .filePath(QStringLiteral("libfalen_webengine.so"));
+    out << QStringLiteral(FALEN_WEBENGINE_LIBRARY);
+    out.removeDuplicates();
+    return out;
+}
+
+// Made by prepareEngine when nobody else made one; gone with the application object.
+std::unique_ptr<QOpenGLContext>& engineContext()
+{
+    static std::unique_ptr<QOpenGLContext> context;
+    return context;
+}
+
+void deleteEngineContext()
+{
+    if (engineContext() && qt_gl_global_share_context() == engineContext().get())
+        qt_gl_set_global_share_context(nullptr);
+    engineContext().reset();
+}
+
+bool& enginePrepared()
+{
+    static bool prepared = false;
+    return prepared;
+}
+
+std::function<QString()>& folderProvider()
+{
+    static std::function<QString()> provider;
+    return provider;
+}
+
+} // namespace
+
+bool QEVWebEngineModule::load(QString* error)
+{
+    if (isLoaded())
+        return true;
+    QStringList reasons;
+    for (const QString& path : libraryCandidates()) {
+        if (!QFileInfo::exists(path))
+            continue;
+        // Never unloaded: its views, profiles and the engine live until the process ends.
+        QLibrary library(path);
+        if (!library.load()) {
+            reasons << library.errorString();
+            continue;
+        }
+        Entries found;
+        found.createView = reinterpret_cast<CreateView>(library.resolve("falenWebEngineCreateView"));
+        found.startEngine = reinterpret_cast<Call>(library.resolve("falenWebEngineStart"));
+        found.endProfileSession =
+            reinterpret_cast<Call>(library.resolve("falenWebEngineEndProfileSession"));
+        if (found.createView && found.startEngine && found.endProfileSession) {
+            entries() = found;
+            qCInfo(lcFalen) << "web engine library loaded";
+            return true;
+        }
+        reasons << QStringLiteral("%1 lacks the view's entry points").arg(path);
+    }
+    if (reasons.isEmpty())
+        reasons << QStringLiteral("libfalen_webengine.so not found");
+    if (error)
+        *error = reasons.join(QStringLiteral("; "));
+    return false;
+}
+
+bool QEVWebEngineModule::isLoaded()
+{
+    return entries().createView != nullptr;
+}
+
+QEVWebView* QEVWebEngineModule::createView(QWidget* parent)
+{
+    // The engine's shared context comes before its library, which would otherwise warn that it
+    // has none.
+    QEVWebEngineView::prepareEngine();
+    return entries().createView(parent);
+}
+
+void QEVWebEngineModule::startEngine()
+{
+    QString error;
+    if (!load(&error))
+        qFatal("the web engine library cannot be loaded: %s", qPrintable(error));
+    entries().startEngine();
+}
+
+void QEVWebEngineModule::endProfileSession()
+{
+    if (isLoaded())
+        entries().endProfileSession();
+}
+
+// The parts of the engine's view the client uses before its library is loaded, or without it.
+
+void QEVWebEngineView::prepareProcess()
+{
+    // The application object makes the context that the engine's contexts share, as the
+    // engine's library would if it were loaded with the client: the window can then compose web
+    // pages from its first showing (QEVWindow::prepareForWebPages) instead of being made again,
+    // blank, when the first page appears.
+    if (!QCoreApplication::instance())
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (geteuid() != 0)
+        return;
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (flags.contains("--no-sandbox"))
+        return;
+    flags = flags.isEmpty() ? QByteArrayLiteral("--no-sandbox") : flags + " --no-sandbox";
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+}
+
+bool QEVWebEngineView::isEnginePrepared()
+{
+    return enginePrepared();
+}
+
+void QEVWebEngineView::prepareEngine()
+{
+    if (std::exchange(enginePrepared(), true))
+        return;
+    // A program that did not ask its application object for the shared context (prepareProcess)
+    // gets it here, before the library is loaded, which then finds it. Where no OpenGL context
+    // can be made, the engine draws in software.
+    if (!qt_gl_global_share_context()) {
+        engineContext() = std::make_unique<QOpenGLContext>();
+        engineContext()->setFormat(QSurfaceFormat::defaultFormat());
+        engineContext()->create();
+        qt_gl_set_global_share_context(engineContext().get());
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        qAddPostRoutine(deleteEngineContext);
+    }
+    QEVWebEngineModule::startEngine();
+}
+
+void QEVWebEngineView::setProfileFolderProvider(std::function<QString()> provider)
+{
+    folderProvider() = std::move(provider);
+}
+
+QString QEVWebEngineView::profileFolder()
+{
+    return folderProvider() ? folderProvider()() : QString();
+}
+
+void QEVWebEngineView::endProfileSession()
+{
+    QEVWebEngineModule::endProfileSession();
+}
+
+QString QEVWebEngineView::consoleLogLine(const QString& source, int line,
+                                         const QString& message)
+{
+    QString text = QEVUserToken::redacted(source) + QLatin1Char(':') + QString::number(line)
+                   + QStringLiteral(": ") + QEVUserToken::redacted(message);
+    for (QChar& c : text) {
+        switch (c.category()) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            c = QLatin1Char(' ');
+            break;
+        default:
+            break;
+        }
+    }
+    if (text.size() <= kConsoleLineLength)
+        return text;
+    qsizetype cut = kConsoleLineLength - 1;
+    if (text.at(cut - 1).isHighSurrogate())
+        --cut;
+    return text.left(cut) + QChar(0x2026);
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+class QEVWebView;
+class QWidget;
+
+//! The web engine's view as a library of its own (libfalen_webengine.so), loaded with the first
+//! web page or the idle shell's start of the engine rather than with the client: the engine's
+//! libraries are most of what a start would otherwise load and relocate, for a window that shows
+//! no page yet. A program that links the library itself (the tests) finds it loaded already.
+class QEVWebEngineModule {
+public:
+    QEVWebEngineModule() = delete;
+
+    //! Loads the library once; false (with the loader's reason) when it cannot.
+    static bool load(QString* error = nullptr);
+    static bool isLoaded();
+    //! A new view on the engine; the library is loaded first. A client without its library
+    //! cannot show web pages at all, so it stops with the reason.
+    static QEVWebView* createView(QWidget* parent);
+    //! The engine's default profile, which starts the engine (the library is loaded first).
+    static void startEngine();
+    //! The profile in use forgets its session; nothing when the library was never loaded, since
+    //! then no page ever had a profile.
+    static void endProfileSession();
+};
