@@ -137,12 +137,12 @@ bool QEVAppDelegate::didFinishLaunching(const QUrl& launchURL)
         cache->clear();
     // 3. Before any database is opened, so a wipe never happens under an open one.
     markCurrentVersion();
-    // 4.-7. Analytics, the 5 s scheduler, the voice recorder with its thread and the network
-    // monitor.
+    // 4.-7. Analytics, the 5 s scheduler and the network monitor. The voice recorder, whose
+    // permission check asks the sound system for its microphones, comes once the shell is on
+    // screen (loadWhatTheShellLeftOut), or with the first recording.
     QEVPlatform::analytics()->startWithAppKey(
         FalenConfig::instance().string(QStringLiteral("analytics/appKey")));
     QEVHeartBeatService::service()->startHearBeat();
-    FLAudioRecorder::shareRecorder();
     observeApplicationState();
     QEVNetworkMonitor::startNotifier();
     // 8. The settings record opens the last signed-in user's database.
@@ -439,6 +439,7 @@ void QEVAppDelegate::loadWhatTheShellLeftOut()
     // Each in its own turn of the event loop, so the window answers in between.
     QTimer::singleShot(0, this, [] { QEVContactDataHandler::handler()->loadPutOffContact(); });
     QTimer::singleShot(0, this, [] { QEVMessageDataHandler::handler()->completeTopics(); });
+    QTimer::singleShot(0, this, [] { FLAudioRecorder::shareRecorder(); });
     // The web engine starts when nothing else waits, not with the first page someone opens.
     QTimer::singleShot(kWebEngineIdleDelayMs, this, [] { QEVWebView::prepareEngine(); });
 }
