@@ -46,11 +46,11 @@
 #include "ui/QEVWebView.h"
 #include "ui/QEVWindow.h"
 #include "ui/UtilsUI.h"
-#include "ui/platform/QEVAudioSinkOutput.h"
-#include "ui/platform/QEVAudioSourceCapture.h"
-#include "ui/platform/QEVMultimediaCamera.h"
+#include "ui/platform/QEVMultimediaModule.h"
 #include "ui/platform/QEVSoundEffectSounds.h"
+#include "voice/FLAudioCapture.h"
 #include "voice/FLAudioDevices.h"
+#include "voice/FLAudioOutput.h"
 #include "voice/FLAudioRecorder.h"
 
 #include <QAbstractNetworkCache>
@@ -181,15 +181,16 @@ bool QEVAppDelegate::didFinishLaunching(const QUrl& launchURL)
 
 void QEVAppDelegate::installPlatformServices()
 {
+    // Sound, microphone and webcam come from the multimedia library, loaded with the first of
+    // them (QEVMultimediaModule).
     QEVPlatform::setSystemSounds(std::make_shared<QEVSoundEffectSounds>());
-    // A webcam where the machine lists one; otherwise no camera. Made when first used: looking
-    // for one loads the media backend.
-    QEVPlatform::setCameraFactory([] { return QEVMultimediaCamera::createClientCamera(); });
+    // A webcam where the machine lists one; otherwise no camera. Made when first used.
+    QEVPlatform::setCameraFactory([] { return QEVMultimediaModule::createClientCamera(); });
     // Recording is denied, for that reason, where the machine has no microphone.
-    QEVPlatform::setAudioSession(QEVAudioSession::createDefault(&QEVAudioSourceCapture::hasInputDevice));
+    QEVPlatform::setAudioSession(QEVAudioSession::createDefault(&QEVMultimediaModule::hasInputDevice));
     QEVPlatform::setURLOpener(std::make_shared<QEVClientURLOpener>(QEVURLOpener::createDefault()));
-    FLAudioDevices::setCaptureFactory([] { return std::make_unique<QEVAudioSourceCapture>(); });
-    FLAudioDevices::setOutputFactory([] { return std::make_unique<QEVAudioSinkOutput>(); });
+    FLAudioDevices::setCaptureFactory([] { return QEVMultimediaModule::createCapture(); });
+    FLAudioDevices::setOutputFactory([] { return QEVMultimediaModule::createOutput(); });
 }
 
 void QEVAppDelegate::observeApplicationState()

@@ -2,12 +2,10 @@
 
 #include "foundation/QEVLog.h"
 #include "foundation/QEVUserToken.h"
+#include "ui/QEVLibraryModule.h"
 #include "ui/QEVWebEngineView.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QLibrary>
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
 
@@ -38,18 +36,6 @@ Entries& entries()
 {
     static Entries e;
     return e;
-}
-
-// Beside the program first (a client installed with its library), then where the build put it.
-QStringList libraryCandidates()
-{
-    QStringList out;
-    if (QCoreApplication::instance())
-        out << QDir(QCoreApplication::applicationDirPath())
-                   .filePath(QStringLiteral("libfalen_webengine.so"));
-    out << QStringLiteral(FALEN_WEBENGINE_LIBRARY);
-    out.removeDuplicates();
-    return out;
 }
 
 // Made by prepareEngine when nobody else made one; gone with the application object.
@@ -84,33 +70,18 @@ bool QEVWebEngineModule::load(QString* error)
 {
     if (isLoaded())
         return true;
-    QStringList reasons;
-    for (const QString& path : libraryCandidates()) {
-        if (!QFileInfo::exists(path))
-            continue;
-        // Never unloaded: its views, profiles and the engine live until the process ends.
-        QLibrary library(path);
-        if (!library.load()) {
-            reasons << library.errorString();
-            continue;
-        }
-        Entries found;
-        found.createView = reinterpret_cast<CreateView>(library.resolve("falenWebEngineCreateView"));
-        found.startEngine = reinterpret_cast<Call>(library.resolve("falenWebEngineStart"));
-        found.endProfileSession =
-            reinterpret_cast<Call>(library.resolve("falenWebEngineEndProfileSession"));
-        if (found.createView && found.startEngine && found.endProfileSession) {
-            entries() = found;
-            qCInfo(lcFalen) << "web engine library loaded";
-            return true;
-        }
-        reasons << QStringLiteral("%1 lacks the view's entry points").arg(path);
-    }
-    if (reasons.isEmpty())
-        reasons << QStringLiteral("libfalen_webengine.so not found");
-    if (error)
-        *error = reasons.join(QStringLiteral("; "));
-    return false;
+    Entries found;
+    if (!QEVLibraryModule::load(QStringLiteral("libfalen_webengine.so"),
+                                QStringLiteral(FALEN_WEBENGINE_LIBRARY),
+                                {{"falenWebEngineCreateView", QEVLibraryModule::slot(found.createView)},
+                                 {"falenWebEngineStart", QEVLibraryModule::slot(found.startEngine)},
+                                 {"falenWebEngineEndProfileSession",
+                                  QEVLibraryModule::slot(found.endProfileSession)}},
+                                error))
+        return false;
+    entries() = found;
+    qCInfo(lcFalen) << "web engine library loaded";
+    return true;
 }
 
 bool QEVWebEngineModule::isLoaded()

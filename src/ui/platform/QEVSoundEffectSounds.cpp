@@ -1,9 +1,7 @@
 #include "ui/platform/QEVSoundEffectSounds.h"
 
 #include "foundation/QEVLog.h"
-
-#include <QSoundEffect>
-#include <QUrl>
+#include "ui/platform/QEVMultimediaModule.h"
 
 // The sounds are compiled into a static library, whose resources must be registered by hand.
 static void registerBundledSounds()
@@ -34,15 +32,13 @@ void QEVSoundEffectSounds::playAlertSound(int index)
         qCInfo(lcFalen) << "sounds: no alert sound" << index;
         return;
     }
-    std::unique_ptr<QSoundEffect>& effect = m_effects[size_t(index)];
-    if (!effect) {
-        effect = std::make_unique<QSoundEffect>();
-        effect->setSource(QUrl(soundSource(index)));
+    if (!m_playerAsked) {
+        m_playerAsked = true;
+        m_player = QEVMultimediaModule::createAlertPlayer();
     }
-    if (effect->status() == QSoundEffect::Error) {
+    if (!m_player) {
         qCInfo(lcFalen) << "sounds: alert sound" << index << "cannot play here";
         return;
     }
-    // A sound still loading starts once it is ready.
-    effect->play();
+    m_player->playAlertSound(index);
 }

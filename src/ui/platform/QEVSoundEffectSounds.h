@@ -4,21 +4,21 @@
 
 #include <QString>
 
-#include <array>
 #include <memory>
 
-class QSoundEffect;
-
-//! Plays the bundled alert sounds (":/sounds/alert<index>.wav") through Qt Multimedia. Without an
-//! audio device a sound fails to load and plays nothing.
+//! The bundled alert sounds (":/sounds/alert<index>.wav"), played through Qt Multimedia, whose
+//! library the client loads with the first sound (QEVMultimediaModule). Without an audio device,
+//! or without that library, a sound plays nothing.
 class QEVSoundEffectSounds final : public QEVSystemSounds {
 public:
     QEVSoundEffectSounds();
     ~QEVSoundEffectSounds() override;
+
     void playAlertSound(int index) override;
 
     static QString soundSource(int index);
 
 private:
-    std::array<std::unique_ptr<QSoundEffect>, kAlertSoundCount> m_effects;
+    std::unique_ptr<QEVSystemSounds> m_player;
+    bool m_playerAsked = false;
 };

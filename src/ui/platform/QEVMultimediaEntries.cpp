@@ -1,0 +1,34 @@
+// The multimedia library's entry points, which QEVMultimediaModule looks up by name when it
+// loads the library.
+#include "foundation/platform/QEVCamera.h"
+#include "ui/platform/QEVAudioSinkOutput.h"
+#include "ui/platform/QEVAudioSourceCapture.h"
+#include "ui/platform/QEVMultimediaCamera.h"
+#include "ui/platform/QEVSoundEffectPlayer.h"
+
+#include <QtGlobal>
+
+extern "C" Q_DECL_EXPORT QEVSystemSounds* falenMultimediaCreateAlertPlayer()
+{
+    return new QEVSoundEffectPlayer();
+}
+
+extern "C" Q_DECL_EXPORT bool falenMultimediaHasInputDevice()
+{
+    return QEVAudioSourceCapture::hasInputDevice();
+}
+
+extern "C" Q_DECL_EXPORT FLAudioCapture* falenMultimediaCreateCapture()
+{
+    return new QEVAudioSourceCapture();
+}
+
+extern "C" Q_DECL_EXPORT FLAudioOutput* falenMultimediaCreateOutput()
+{
+    return new QEVAudioSinkOutput();
+}
+
+extern "C" Q_DECL_EXPORT void falenMultimediaCreateClientCamera(std::shared_ptr<QEVCamera>* out)
+{
+    *out = QEVMultimediaCamera::createClientCamera();
+}
