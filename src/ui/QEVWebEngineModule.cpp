@@ -6,11 +6,15 @@
 #include "ui/QEVWebEngineView.h"
 
 #include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
 
 #include <unistd.h>
 
+#include <atomic>
+#include <mutex>
 #include <utility>
 
 // Qt GUI's context that every new OpenGL context shares with (exported, not in its public
@@ -36,6 +40,13 @@ Entries& entries()
 {
     static Entries e;
     return e;
+}
+
+// Set once entries() holds the library's entry points.
+std::atomic<bool>& loaded()
+{
+    static std::atomic<bool> flag{false};
+    return flag;
 }
 
 // Made by prepareEngine when nobody else made one; gone with the application object.
@@ -68,6 +79,9 @@ std::function<QString()>& folderProvider()
 
 bool QEVWebEngineModule::load(QString* error)
 {
+    // The main thread and a background load may ask at once; the second waits for the first.
+    static std::mutex loading;
+    const std::lock_guard<std::mutex> lock(loading);
     if (isLoaded())
         return true;
     Entries found;
@@ -80,13 +94,26 @@ bool QEVWebEngineModule::load(QString* error)
                                 error))
         return false;
     entries() = found;
+    loaded().store(true, std::memory_order_release);
     qCInfo(lcFalen) << "web engine library loaded";
     return true;
 }
 
 bool QEVWebEngineModule::isLoaded()
 {
-    return entries().createView != nullptr;
+    return loaded().load(std::memory_order_acquire);
+}
+
+void QEVWebEngineModule::loadInBackground(QObject* context, std::function<void()> then)
+{
+    QPointer<QObject> guard(context);
+    QThreadPool::globalInstance()->start([guard, then = std::move(then)]() mutable {
+        QString error;
+        if (!load(&error))
+            qCWarning(lcFalen) << "the web engine library cannot be loaded:" << error;
+        if (guard)
+            QMetaObject::invokeMethod(guard.data(), std::move(then), Qt::QueuedConnection);
+    });
 }
 
 QEVWebView* QEVWebEngineModule::createView(QWidget* parent)

@@ -2,7 +2,10 @@
 
 #include <QString>
 
+#include <functional>
+
 class QEVWebView;
+class QObject;
 class QWidget;
 
 //! The web engine's view as a library of its own (libfalen_webengine.so), loaded with the first
@@ -16,6 +19,9 @@ public:
     //! Loads the library once; false (with the loader's reason) when it cannot.
     static bool load(QString* error = nullptr);
     static bool isLoaded();
+    //! Loads the library on a worker thread, so that the main thread does not wait while it is
+    //! read and relocated, then calls `then` on `context`'s thread unless `context` is gone.
+    static void loadInBackground(QObject* context, std::function<void()> then);
     //! A new view on the engine; the library is loaded first. A client without its library
     //! cannot show web pages at all, so it stops with the reason.
     static QEVWebView* createView(QWidget* parent);

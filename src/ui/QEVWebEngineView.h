@@ -25,10 +25,11 @@ public:
     ~QEVWebEngineView() override;
 
     //! Before the application object exists: Chromium's sandbox off when the process runs as
-    //! root (where it cannot start), and the engine's shared OpenGL context left to
-    //! prepareEngine, so a run that opens no web page never makes one.
+    //! root (where it cannot start), and the application object asked to make the OpenGL
+    //! context that the engine's contexts share, so that the window can compose web pages from
+    //! its first showing.
     static void prepareProcess();
-    //! Starts the web engine if it has not started: its shared OpenGL context, then its
+    //! Starts the web engine if it has not started: its library (QEVWebEngineModule), then its
     //! default profile. The first web view does it by itself; the shell does it when idle, so
     //! that the first page does not wait for it. Main thread, application object alive.
     static void prepareEngine();

@@ -5,6 +5,8 @@
 #include "ui/QEVWebEngineModule.h"
 #include "ui/QEVWebEngineView.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 QEVWebView::Factory& factory()
@@ -72,6 +74,10 @@ void QEVWebView::setFactory(Factory f)
 
 void QEVWebView::prepareEngine()
 {
-    if (!factory())
-        QEVWebEngineView::prepareEngine();
+    if (factory() || QEVWebEngineView::isEnginePrepared())
+        return;
+    QEVWebEngineModule::loadInBackground(QCoreApplication::instance(), [] {
+        if (!factory())
+            QEVWebEngineView::prepareEngine();
+    });
 }

@@ -74,7 +74,8 @@ public:
     //! scripted view.
     static void setFactory(Factory factory);
     //! Starts the engine of the views create() makes ahead of the first page, if it has not
-    //! started (nothing while a factory is installed).
+    //! started (nothing while a factory is installed): its library is loaded on a worker thread,
+    //! then the engine starts on the main thread.
     static void prepareEngine();
 
 Q_SIGNALS:
