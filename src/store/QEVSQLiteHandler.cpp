@@ -64,7 +64,8 @@ constexpr const char* kUserSchema[] = {
     "create table if not exists topic_table (topic_id integer PRIMARY KEY AUTOINCREMENT, "
     "topic_name text, "
     "topic_receiver_id integer, topic_receiver_type integer, topic_create_time datetime, "
-    "topic_is_top integer default 0, topic_unread_count integer default 0)",
+    "topic_is_top integer default 0, topic_unread_count integer default 0, "
+    "topic_last_message_time datetime)",
     "create table if not exists topic_receiver_table (topic_id integer, "
     "topic_receiver_uid integer)",
     "create table if not exists favorite_table (favorite_id integer PRIMARY KEY, "
@@ -134,8 +135,14 @@ constexpr const char* kUserSchema[] = {
     "thumb_image_url text, abstract text, timestamp real)",
 };
 
-// Indexes of the hot queries. Plain (not unique) so that files holding duplicate rows from
-// earlier versions still open; created on every open so an older file gains them.
+// Sets topic_last_message_time of the conversations with the listed ids from their messages.
+#define LAST_MESSAGE_TIME_OF(ids)                                                                 \
+    "update topic_table set topic_last_message_time = (select max(message_recive_time) from "    \
+    "message_table where message_topic_id = topic_table.topic_id) where topic_id in (" ids ");"
+
+// Indexes of the hot queries, and the triggers that keep stored summaries right. Plain indexes
+// (not unique) so that files holding duplicate rows from earlier versions still open; created on
+// every open so an older file gains them.
 constexpr const char* kUserIndexes[] = {
     // A conversation's rows in their order (the row id closes every index); it takes the place
     // of the index on conversation and time alone that earlier versions made.
@@ -148,6 +155,29 @@ constexpr const char* kUserIndexes[] = {
     "(message_id)",
     "create index if not exists idx_message_state_terminate on message_state_table "
     "(message_terminate_id)",
+    // The conversation list's order (pinned first, then by the newest message, or the creation
+    // time when there is none, newest first; the id breaks ties): its first rows are read
+    // without looking at the others.
+    "create index if not exists idx_topic_list_order on topic_table (topic_is_top desc, "
+    "coalesce(topic_last_message_time, topic_create_time) desc)",
+    // topic_last_message_time is the time of the conversation's newest message: the file keeps
+    // it so, whichever version of the client (or anything else) writes the messages. A new
+    // message can only move it forward, so storing one looks at no other message.
+    "create trigger if not exists trg_last_message_time_insert after insert on message_table "
+    "begin update topic_table set topic_last_message_time = new.message_recive_time "
+    "where topic_id = new.message_topic_id and (topic_last_message_time is null or "
+    "topic_last_message_time < new.message_recive_time); end",
+    "create trigger if not exists trg_last_message_time_update after update of "
+    "message_recive_time, message_topic_id on message_table "
+    "begin " LAST_MESSAGE_TIME_OF("old.message_topic_id, new.message_topic_id") " end",
+    "create trigger if not exists trg_last_message_time_delete after delete on message_table "
+    "begin " LAST_MESSAGE_TIME_OF("old.message_topic_id") " end",
+    // Messages stored under an id before its conversation was.
+    "create trigger if not exists trg_last_message_time_topic after insert on topic_table "
+    "begin " LAST_MESSAGE_TIME_OF("new.topic_id") " end",
+    // The unread total sums only the conversations with unread messages.
+    "create index if not exists idx_topic_unread on topic_table (topic_receiver_type, "
+    "topic_unread_count) where topic_unread_count != 0",
     "create index if not exists idx_topic_receiver_topic on topic_receiver_table (topic_id)",
     "create index if not exists idx_topic_receiver_uid on topic_receiver_table "
     "(topic_receiver_uid)",
@@ -186,6 +216,25 @@ constexpr const char* kUserIndexes[] = {
     "create index if not exists idx_master_contact_class on master_contact_table (class_id)",
     "create index if not exists idx_image_search_time on MENLIO_search_image_table (timestamp)",
 };
+
+#undef LAST_MESSAGE_TIME_OF
+
+// Files written before conversations kept the time of their newest message gain the column,
+// filled from the messages they hold.
+bool addLastMessageTimes(QEVSQLiteDatabase& db)
+{
+    bool present = false;
+    if (!db.select("select 1 from pragma_table_info('topic_table') "
+                   "where name = 'topic_last_message_time'",
+                   [&](const QEVSQLiteDatabase::Row&) { present = true; }))
+        return false;
+    if (present)
+        return true;
+    return db.execute("alter table topic_table add column topic_last_message_time datetime")
+           && db.execute("update topic_table set topic_last_message_time = (select "
+                         "max(message_recive_time) from message_table where "
+                         "message_topic_id = topic_table.topic_id)");
+}
 
 std::unique_ptr<QEVSQLiteHandler>& storage()
 {
@@ -346,6 +395,8 @@ bool QEVSQLiteHandler::createTables()
         if (!m_db->execute(sql))
             return false;
     }
+    if (!addLastMessageTimes(*m_db))
+        return false;
     return t.commit();
 }
 

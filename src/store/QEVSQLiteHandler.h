@@ -286,6 +286,17 @@ public:
     QEVSQLiteResult queryGroupMembersWithGroupId(qint64 groupId);
     QEVSQLiteResult queryClassWithClassId(qint64 classId);
     QEVSQLiteResult queryClassMembersWithClassId(qint64 classId);
+    //! The rows of contact_table and of the three info tables (as the queries of one contact
+    //! give them) of every member of one custom group or one class, in storage order: a group's
+    //! members in four statements.
+    struct MemberContactRows {
+        QEVSQLiteResult contacts;
+        QEVSQLiteResult teacherInfo;
+        QEVSQLiteResult parentInfo;
+        QEVSQLiteResult publicInfo;
+    };
+    MemberContactRows queryMemberContactsWithGroupId(qint64 groupId);
+    MemberContactRows queryMemberContactsWithClassId(qint64 classId);
     //! Every row of teacher_info_table, parent_info_table and pubaccount_info_table, in storage
     //! order: a whole address book's extra information in three statements.
     QEVSQLiteResult queryAllTeacherInfo();
@@ -321,7 +332,8 @@ public:
     // ---- Conversations and their receivers
 
     //! Rows of topic_table: topic_id, topic_name, topic_receiver_id, topic_receiver_type,
-    //! topic_create_time, topic_is_top, topic_unread_count.
+    //! topic_create_time, topic_is_top, topic_unread_count, topic_last_message_time (the time
+    //! of the newest message, null when there is none).
     QEVSQLiteResult queryAllTopic();
     //! The rows of the first `limit` conversations in the conversation list's order: pinned
     //! first, then by the time of their newest message (their creation time when they have

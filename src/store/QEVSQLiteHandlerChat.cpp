@@ -98,13 +98,12 @@ QEVSQLiteResult QEVSQLiteHandler::queryAllTopic()
 
 QEVSQLiteResult QEVSQLiteHandler::queryTopicsInListOrder(int limit)
 {
-    // The newest message's time comes from the conversation's end of the time index.
-    return QEVSQLiteResult::read(
-        m_db.get(),
-        "select * from topic_table order by topic_is_top desc, "
-        "coalesce((select max(message_recive_time) from message_table "
-        "where message_topic_id = topic_table.topic_id), topic_create_time) desc limit ?",
-        limit);
+    // Read from the start of idx_topic_list_order: the order by is its own.
+    return QEVSQLiteResult::read(m_db.get(),
+                                 "select * from topic_table order by topic_is_top desc, "
+                                 "coalesce(topic_last_message_time, topic_create_time) desc, "
+                                 "topic_id limit ?",
+                                 limit);
 }
 
 qint64 QEVSQLiteHandler::queryTopicUnreadTotal()
@@ -112,7 +111,7 @@ qint64 QEVSQLiteHandler::queryTopicUnreadTotal()
     qint64 total = 0;
     if (m_db)
         m_db->select("select coalesce(sum(topic_unread_count), 0) from topic_table "
-                     "where topic_receiver_type in (?, ?, ?, ?, ?)",
+                     "where topic_unread_count != 0 and topic_receiver_type in (?, ?, ?, ?, ?)",
                      [&](const Row& r) { total = r.int64(0); },
                      TopicReceiverType::ClassGroup, TopicReceiverType::CustomGroup,
                      TopicReceiverType::Contact, TopicReceiverType::MultiContact,

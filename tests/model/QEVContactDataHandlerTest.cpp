@@ -114,9 +114,11 @@ TEST_F(QEVContactDataHandlerTest, PutOffReadAnswersSingleLookupsAndIsAnnouncedOn
     storeContact(1, QStringLiteral("王老师"));
     storeContact(2, QStringLiteral("李老师"));
     storeContact(3, QStringLiteral("赵老师"));
+    storeContact(4, QStringLiteral("类型3"), qint8(3));
     QEVSQLiteHandler& store = QEVSQLiteHandler::handler();
+    ASSERT_TRUE(store.insertTeacherInfoWithHonorInfo(QStringLiteral("优秀教师"), {}, true, 2));
     ASSERT_TRUE(store.insertClassWithClassId(700, QStringLiteral("一班")));
-    for (const qint64 member : {1, 2, 9})
+    for (const qint64 member : {1, 2, 9, 4})
         ASSERT_TRUE(store.insertClassMemberWithClassId(700, member));
     QEVContactDataHandler::resetForTesting();
     int& updates = countPosts(QEVNotifyContactUpdate);
@@ -130,8 +132,14 @@ TEST_F(QEVContactDataHandlerTest, PutOffReadAnswersSingleLookupsAndIsAnnouncedOn
     const QEVContactGroupPtr group = book()->getClass(700);
     ASSERT_TRUE(group);
     EXPECT_EQ(group->groupName, QStringLiteral("一班"));
+    // The members the book knows, with their extra information.
     ASSERT_EQ(group->users.size(), 2);
     EXPECT_EQ(group->users.first(), one);
+    const auto* teacher = dynamic_cast<const QEVContactTeacher*>(group->users[1].get());
+    ASSERT_TRUE(teacher);
+    EXPECT_EQ(teacher->honor, QStringLiteral("优秀教师"));
+    EXPECT_EQ(book()->getContact(2), group->users[1]);
+    EXPECT_EQ(book()->getClass(700), group);
     EXPECT_EQ(book()->rebuildCount(), 0u);
     EXPECT_TRUE(book()->isReadPutOff());
 

@@ -5,6 +5,7 @@
 #include "entity/QEVTopicMulti.h"
 
 #include <algorithm>
+#include <functional>
 #include <tuple>
 
 namespace {
@@ -222,6 +223,80 @@ TEST_F(StoreTest, ConversationsComeInTheListsOrder)
     EXPECT_EQ(store().queryTopicUnreadTotal(), 7);
     EXPECT_EQ(times(store().queryNewestMessageWithTopicId(names.key("old with a new message"))),
               QList<qint64>{900});
+}
+
+// The list reads the time of each conversation's newest message from the conversation's row:
+// it follows every write of messages, and a file written before the row held it gains it.
+TEST_F(StoreTest, ConversationsKeepTheTimeOfTheirNewestMessage)
+{
+    QEVTopic first(7, TopicReceiverType::Contact);
+    first.mCreateTime = QDateTime::fromSecsSinceEpoch(100);
+    QEVTopic second(8, TopicReceiverType::Contact);
+    second.mCreateTime = QDateTime::fromSecsSinceEpoch(200);
+    const qint64 a = *store().insertTopicWithTopic(first);
+    const qint64 b = *store().insertTopicWithTopic(second);
+    // Seconds of the stored time of a and b (-1: none), and the list's order.
+    const auto stored = [&] {
+        QHash<qint64, qint64> seconds;
+        const QEVSQLiteResult all = store().queryAllTopic();
+        for (int i = 0; i < all.size(); ++i) {
+            const QDateTime t = all.date(i, QStringLiteral("topic_last_message_time"));
+            seconds.insert(all.int64(i, QStringLiteral("topic_id")),
+                           t.isValid() ? t.toMSecsSinceEpoch() / 1000 : -1);
+        }
+        QList<qint64> out = {seconds.value(a, -2), seconds.value(b, -2)};
+        const QEVSQLiteResult rows = store().queryTopicsInListOrder(10);
+        for (int i = 0; i < rows.size(); ++i)
+            out << (rows.int64(i, QStringLiteral("topic_id")) == a ? 0 : 1);
+        return out;
+    };
+    QHash<qint64, qint64> ids; // a message's time in seconds -> its id
+    const auto add = [&](qint64 topic, qint64 seconds) {
+        const QEVMessagePtr m = message(topic, seconds);
+        ASSERT_TRUE(store().insertMessagesWithMessages({m}));
+        ids.insert(seconds, m->msgId);
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        QList<qint64> expected; // a's time, b's time, then the list: 0 for a, 1 for b
+    };
+    const Step steps[] = {
+        {"no messages", [] {}, {-1, -1, 1, 0}},
+        {"a new message", [&] { add(a, 300); }, {300, -1, 0, 1}},
+        {"an older one", [&] { add(a, 250); }, {300, -1, 0, 1}},
+        {"a message in the other", [&] { add(b, 400); }, {300, 400, 1, 0}},
+        {"its last message deleted",
+         [&] { ASSERT_TRUE(store().deleteMessageWithMsgId(ids.value(400))); },
+         {300, -1, 0, 1}},
+        {"the newest moved back",
+         [&] {
+             ASSERT_TRUE(store().updateMessageWithMsgId(ids.value(300), 9, QStringLiteral("x"),
+                                                        QDateTime::fromSecsSinceEpoch(150)));
+         },
+         {250, -1, 0, 1}},
+        {"every message deleted", [&] { ASSERT_TRUE(store().deleteMessagesWithTopicId(a)); },
+         {-1, -1, 1, 0}},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        EXPECT_EQ(stored(), step.expected) << step.name;
+    }
+
+    // A file of an earlier version: no such column, and messages written without it.
+    ASSERT_TRUE(store().db()->execute(
+        "drop trigger trg_last_message_time_insert; drop trigger trg_last_message_time_update; "
+        "drop trigger trg_last_message_time_delete; drop trigger trg_last_message_time_topic; "
+        "drop index idx_topic_list_order; "
+        "alter table topic_table drop column topic_last_message_time"));
+    add(a, 500);
+    add(b, 450);
+    add(b, 600);
+    store().releaseUserDB();
+    ASSERT_TRUE(store().setUserDBWithUserId(kUser));
+    EXPECT_EQ(stored(), (QList<qint64>{500, 600, 1, 0}));
+    add(a, 700);
+    EXPECT_EQ(stored(), (QList<qint64>{700, 600, 0, 1}));
 }
 
 TEST_F(StoreTest, TextsRoundTripWhateverTheyHold)

@@ -196,17 +196,29 @@ QEVContactUserPtr QEVContactDataHandler::readOneContact(qint64 userId) {
     return contact;
 }
 
-template <typename Entry, typename Cache>
-typename Cache::mapped_type QEVContactDataHandler::readOneGroup(qint64 id,
-                                                                const QEVSQLiteResult& rows,
+template <typename Entry, typename Cache, typename MemberContacts>
+typename Cache::mapped_type QEVContactDataHandler::readOneGroup(const QEVSQLiteResult& rows,
                                                                 const QEVSQLiteResult& members,
-                                                                const QString& table,
-                                                                Cache& cache) {
-    if (const auto read = cache.value(id))
-        return read;
+                                                                const QString& table, Cache& cache,
+                                                                const MemberContacts& contacts) {
+    // As readOneContact has it for each member, with the rows of all of them read at once.
+    QHash<qint64, int> lastRow;
+    for (int row = 0; row < contacts.contacts.size(); ++row)
+        lastRow.insert(contacts.contacts.int64(row, QStringLiteral("contact_id")), row);
+    const InfoRows teacherInfo(contacts.teacherInfo);
+    const InfoRows parentInfo(contacts.parentInfo);
+    const InfoRows publicInfo(contacts.publicInfo);
     const QString memberColumn = table + QStringLiteral("_member_id");
-    for (int row = 0; row < members.size(); ++row)
-        readOneContact(members.int64(row, memberColumn));
+    for (int row = 0; row < members.size(); ++row) {
+        const qint64 userId = members.int64(row, memberColumn);
+        const int at = lastRow.value(userId, -1);
+        if (at < 0 || m_contactCache.contains(userId))
+            continue;
+        if (const QEVContactUserPtr contact = contactFromRow(contacts.contacts, at)) {
+            applyInfo(*contact, teacherInfo, parentInfo, publicInfo);
+            m_contactCache.insert(userId, contact);
+        }
+    }
     return loadMemberLists<Entry>(rows, members, table, cache, fillGroup<Entry>).value(0);
 }
 
@@ -395,22 +407,28 @@ QEVContactUserPtr QEVContactDataHandler::getContactByRelaID(qint64 relationId) c
 
 QEVContactGroupCustomPtr QEVContactDataHandler::getGroup(qint64 groupId) const {
     if (isReadPutOff()) {
+        // Read once: a list row asks for its members each time it is drawn.
+        if (const auto read = m_groupCache.value(groupId))
+            return read;
         auto* self = const_cast<QEVContactDataHandler*>(this);
         return self->readOneGroup<QEVContactGroupCustom>(
-            groupId, store().queryGroupWithGroupId(groupId),
+            store().queryGroupWithGroupId(groupId),
             store().queryGroupMembersWithGroupId(groupId), QStringLiteral("group"),
-            self->m_groupCache);
+            self->m_groupCache, store().queryMemberContactsWithGroupId(groupId));
     }
     return fresh().m_groupCache.value(groupId);
 }
 
 QEVContactGroupPtr QEVContactDataHandler::getClass(qint64 classId) const {
     if (isReadPutOff()) {
+        // Read once: a list row asks for its members each time it is drawn.
+        if (const auto read = m_classCache.value(classId))
+            return read;
         auto* self = const_cast<QEVContactDataHandler*>(this);
         return self->readOneGroup<QEVContactGroupClass>(
-            classId, store().queryClassWithClassId(classId),
+            store().queryClassWithClassId(classId),
             store().queryClassMembersWithClassId(classId), QStringLiteral("class"),
-            self->m_classCache);
+            self->m_classCache, store().queryMemberContactsWithClassId(classId));
     }
     return fresh().m_classCache.value(classId);
 }

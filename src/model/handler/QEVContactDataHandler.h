@@ -133,13 +133,14 @@ private:
     //! Rebuilds every list and cache from the store; the newly accepted friends found are
     //! left in m_toGreet.
     void rebuildFromStore();
-    //! While the whole read is put off: one contact, or one group with its members, read alone
-    //! and kept until the whole read.
+    //! While the whole read is put off: one contact, or one group not in the cache yet with its
+    //! members (`contacts`: their rows of the contact and info tables), read alone and kept
+    //! until the whole read.
     QEVContactUserPtr readOneContact(qint64 userId);
-    template <typename Entry, typename Cache>
-    typename Cache::mapped_type readOneGroup(qint64 id, const QEVSQLiteResult& rows,
+    template <typename Entry, typename Cache, typename MemberContacts>
+    typename Cache::mapped_type readOneGroup(const QEVSQLiteResult& rows,
                                              const QEVSQLiteResult& members, const QString& table,
-                                             Cache& cache);
+                                             Cache& cache, const MemberContacts& contacts);
     void performScheduledReload();
     void greetPending();
     void storeApplyContactsCount(qint64 count);
