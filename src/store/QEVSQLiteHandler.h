@@ -447,6 +447,9 @@ public:
     bool deleteFavoriteWithFavoriteID(qint64 favoriteId);
 
 private:
+    //! The rows of contact_table and of the three info tables of the members that `members`, a
+    //! sub-query bound to one id, names.
+    MemberContactRows queryMemberContacts(const char* members, qint64 id);
     //! Writes every item in one transaction; false (and nothing written) when one write failed.
     template <typename List, typename Write>
     bool writeAll(const List& items, Write&& write)

@@ -353,34 +353,29 @@ QEVSQLiteResult QEVSQLiteHandler::queryClassMembersWithClassId(qint64 classId)
                                  classId);
 }
 
-// The rows of `table` whose contact is one of the members a sub-query names (bound: its id).
-#define MEMBER_ROWS(table, members)                                                               \
-    "select * from " table " where contact_id in (" members ") order by rowid"
-#define GROUP_MEMBERS "select group_member_id from group_member_table where group_id = ?"
-#define CLASS_MEMBERS "select class_member_id from class_member_table where class_id = ?"
+QEVSQLiteHandler::MemberContactRows QEVSQLiteHandler::queryMemberContacts(const char* members,
+                                                                         qint64 id)
+{
+    const auto rows = [&](const char* table) {
+        const std::string sql = std::string("select * from ") + table
+                                + " where contact_id in (" + members + ") order by rowid";
+        return QEVSQLiteResult::read(m_db.get(), sql.c_str(), id);
+    };
+    return {rows("contact_table"), rows("teacher_info_table"), rows("parent_info_table"),
+            rows("pubaccount_info_table")};
+}
 
 QEVSQLiteHandler::MemberContactRows QEVSQLiteHandler::queryMemberContactsWithGroupId(qint64 groupId)
 {
-    QEVSQLiteDatabase* db = m_db.get();
-    return {QEVSQLiteResult::read(db, MEMBER_ROWS("contact_table", GROUP_MEMBERS), groupId),
-            QEVSQLiteResult::read(db, MEMBER_ROWS("teacher_info_table", GROUP_MEMBERS), groupId),
-            QEVSQLiteResult::read(db, MEMBER_ROWS("parent_info_table", GROUP_MEMBERS), groupId),
-            QEVSQLiteResult::read(db, MEMBER_ROWS("pubaccount_info_table", GROUP_MEMBERS),
-                                  groupId)};
+    return queryMemberContacts("select group_member_id from group_member_table where group_id = ?",
+                               groupId);
 }
 
 QEVSQLiteHandler::MemberContactRows QEVSQLiteHandler::queryMemberContactsWithClassId(qint64 classId)
 {
-    QEVSQLiteDatabase* db = m_db.get();
-    return {QEVSQLiteResult::read(db, MEMBER_ROWS("contact_table", CLASS_MEMBERS), classId),
-            QEVSQLiteResult::read(db, MEMBER_ROWS("teacher_info_table", CLASS_MEMBERS), classId),
-            QEVSQLiteResult::read(db, MEMBER_ROWS("parent_info_table", CLASS_MEMBERS), classId),
-            QEVSQLiteResult::read(db, MEMBER_ROWS("pubaccount_info_table", CLASS_MEMBERS),
-                                  classId)};
+    return queryMemberContacts("select class_member_id from class_member_table where class_id = ?",
+                               classId);
 }
-#undef CLASS_MEMBERS
-#undef GROUP_MEMBERS
-#undef MEMBER_ROWS
 
 QEVSQLiteResult QEVSQLiteHandler::queryAllTeacherInfo()
 {

@@ -92,21 +92,8 @@ using falen::test::screenshotDirectory;
 
 namespace {
 
-struct DemoAccount {
-    QString phone;
-    QString password;
-};
-
-DemoAccount demoAccount()
-{
-    QFile file(falen::test::demoFixturePath());
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QJsonObject demo =
-        QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("demoAccount")).toObject();
-    return {demo.value(QStringLiteral("phone")).toString(),
-            demo.value(QStringLiteral("password")).toString()};
-}
+using falen::test::DemoAccount;
+using falen::test::demoAccount;
 
 class AppEndToEndTest : public EndToEndTest {
 protected:

@@ -6,8 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -62,12 +60,8 @@ TEST(AppProcessTest, TheSignedInClientLoadsAndStartsTheWebEngineOnceItsShellIsId
 {
     falen::test::DevServer server;
     ASSERT_TRUE(server.isRunning());
-    QFile fixture(falen::test::schoolFixturePath());
-    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
-    const QJsonObject demo = QJsonDocument::fromJson(fixture.readAll())
-                                 .object()
-                                 .value(QStringLiteral("demoAccount"))
-                                 .toObject();
+    const falen::test::DemoAccount demo = falen::test::demoAccount(falen::test::schoolFixturePath());
+    ASSERT_FALSE(demo.phone.isEmpty());
     QTemporaryDir documents;
     const QString config = documents.filePath(QStringLiteral("client.ini"));
     QFile ini(config);
@@ -76,8 +70,7 @@ TEST(AppProcessTest, TheSignedInClientLoadsAndStartsTheWebEngineOnceItsShellIsId
                              "[demo]\nphone=%3\npassword=%4\n")
                   .arg(server.tcpPort())
                   .arg(server.httpPort())
-                  .arg(demo.value(QStringLiteral("phone")).toString(),
-                       demo.value(QStringLiteral("password")).toString())
+                  .arg(demo.phone, demo.password)
                   .toUtf8());
     ini.close();
 

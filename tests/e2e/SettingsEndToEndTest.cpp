@@ -51,14 +51,9 @@ protected:
     {
         EndToEndTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(startServer());
-        QFile file(falen::test::demoFixturePath());
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QJsonObject demo = QJsonDocument::fromJson(file.readAll())
-                                     .object()
-                                     .value(QStringLiteral("demoAccount"))
-                                     .toObject();
-        m_phone = demo.value(QStringLiteral("phone")).toString();
-        m_password = demo.value(QStringLiteral("password")).toString();
+        const falen::test::DemoAccount demo = falen::test::demoAccount();
+        m_phone = demo.phone;
+        m_password = demo.password;
         ASSERT_FALSE(m_phone.isEmpty());
     }
     //! Signs the demo parent in on the sign-in screen and waits for the main shell.

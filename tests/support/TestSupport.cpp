@@ -28,6 +28,17 @@ QString schoolFixturePath()
     return QStringLiteral(FALEN_SOURCE_DIR "/tests/support/school.json");
 }
 
+DemoAccount demoAccount(const QString& fixture)
+{
+    QFile file(fixture);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QJsonObject demo =
+        QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("demoAccount")).toObject();
+    return {demo.value(QStringLiteral("phone")).toString(),
+            demo.value(QStringLiteral("password")).toString()};
+}
+
 namespace {
 
 // The fixture at `base` with what `edit` changes, written as `name` into `folder`; its path, or

@@ -57,6 +57,13 @@ QString demoFixturePath();
 //! A small school (two classes, two teachers, three parents, a few messages and notices) for tests
 //! that count what the service holds; DevServer starts on it unless told otherwise.
 QString schoolFixturePath();
+//! The phone number and password of the fixture's demo account ("demoAccount"); empty when the
+//! fixture cannot be read.
+struct DemoAccount {
+    QString phone;
+    QString password;
+};
+DemoAccount demoAccount(const QString& fixture = demoFixturePath());
 
 //! The fixture at `base` (the demo school unless said) without its start-up advert and the comments
 //! it posts later, so nothing comes over the screens, and with what `edit` changes, written as
