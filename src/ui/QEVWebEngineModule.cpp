@@ -6,10 +6,10 @@
 #include "ui/QEVWebEngineView.h"
 
 #include <QCoreApplication>
-#include <QPointer>
-#include <QThreadPool>
 #include <QOpenGLContext>
+#include <QPointer>
 #include <QSurfaceFormat>
+#include <QThreadPool>
 
 #include <unistd.h>
 
@@ -118,8 +118,7 @@ void QEVWebEngineModule::loadInBackground(QObject* context, std::function<void()
 
 QEVWebView* QEVWebEngineModule::createView(QWidget* parent)
 {
-    // The engine's shared context comes before its library, which would otherwise warn that it
-    // has none.
+    // The engine starts, its library loaded, before its first view.
     QEVWebEngineView::prepareEngine();
     return entries().createView(parent);
 }
