@@ -32,10 +32,9 @@ void QEVSoundEffectSounds::playAlertSound(int index)
         qCInfo(lcFalen) << "sounds: no alert sound" << index;
         return;
     }
-    if (!m_playerAsked) {
-        m_playerAsked = true;
+    // Asking again where the library is missing costs nothing: its loading is tried once.
+    if (!m_player)
         m_player = QEVMultimediaModule::createAlertPlayer();
-    }
     if (!m_player) {
         qCInfo(lcFalen) << "sounds: alert sound" << index << "cannot play here";
         return;

@@ -20,5 +20,4 @@ public:
 
 private:
     std::unique_ptr<QEVSystemSounds> m_player;
-    bool m_playerAsked = false;
 };
