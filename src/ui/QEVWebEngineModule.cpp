@@ -3,6 +3,7 @@
 #include "foundation/QEVLog.h"
 #include "foundation/QEVUserToken.h"
 #include "ui/QEVLibraryModule.h"
+#include "ui/QEVUnavailableWebView.h"
 #include "ui/QEVWebEngineView.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 // Qt GUI's context that every new OpenGL context shares with (exported, not in its public
@@ -75,6 +77,13 @@ std::function<QString()>& folderProvider()
     return provider;
 }
 
+// Why the library could not be loaded, once it was tried and failed: it is not tried again.
+std::optional<QString>& loadFailure()
+{
+    static std::optional<QString> failure;
+    return failure;
+}
+
 } // namespace
 
 bool QEVWebEngineModule::load(QString* error)
@@ -84,15 +93,26 @@ bool QEVWebEngineModule::load(QString* error)
     const std::lock_guard<std::mutex> lock(loading);
     if (isLoaded())
         return true;
+    if (loadFailure()) {
+        if (error)
+            *error = *loadFailure();
+        return false;
+    }
     Entries found;
+    QString reason;
     if (!QEVLibraryModule::load(QStringLiteral("libfalen_webengine.so"),
                                 QStringLiteral(FALEN_WEBENGINE_LIBRARY),
                                 {{"falenWebEngineCreateView", QEVLibraryModule::slot(found.createView)},
                                  {"falenWebEngineStart", QEVLibraryModule::slot(found.startEngine)},
                                  {"falenWebEngineEndProfileSession",
                                   QEVLibraryModule::slot(found.endProfileSession)}},
-                                error))
+                                &reason)) {
+        qCWarning(lcFalen) << "the web engine library cannot be loaded; pages say so:" << reason;
+        loadFailure() = reason;
+        if (error)
+            *error = reason;
         return false;
+    }
     entries() = found;
     loaded().store(true, std::memory_order_release);
     qCInfo(lcFalen) << "web engine library loaded";
@@ -108,9 +128,7 @@ void QEVWebEngineModule::loadInBackground(QObject* context, std::function<void()
 {
     QPointer<QObject> guard(context);
     QThreadPool::globalInstance()->start([guard, then = std::move(then)]() mutable {
-        QString error;
-        if (!load(&error))
-            qCWarning(lcFalen) << "the web engine library cannot be loaded:" << error;
+        load();
         if (guard)
             QMetaObject::invokeMethod(guard.data(), std::move(then), Qt::QueuedConnection);
     });
@@ -120,15 +138,15 @@ QEVWebView* QEVWebEngineModule::createView(QWidget* parent)
 {
     // The engine starts, its library loaded, before its first view.
     QEVWebEngineView::prepareEngine();
+    if (!isLoaded())
+        return new QEVUnavailableWebView(parent);
     return entries().createView(parent);
 }
 
 void QEVWebEngineModule::startEngine()
 {
-    QString error;
-    if (!load(&error))
-        qFatal("the web engine library cannot be loaded: %s", qPrintable(error));
-    entries().startEngine();
+    if (load())
+        entries().startEngine();
 }
 
 void QEVWebEngineModule::endProfileSession()

@@ -16,16 +16,18 @@ class QEVWebEngineModule {
 public:
     QEVWebEngineModule() = delete;
 
-    //! Loads the library once; false (with the loader's reason) when it cannot.
+    //! Loads the library; false (with the loader's reason) when it cannot. A load that failed
+    //! is not tried again: its reason is logged once and given to every later caller.
     static bool load(QString* error = nullptr);
     static bool isLoaded();
     //! Loads the library on a worker thread, so that the main thread does not wait while it is
     //! read and relocated, then calls `then` on `context`'s thread unless `context` is gone.
     static void loadInBackground(QObject* context, std::function<void()> then);
-    //! A new view on the engine; the library is loaded first. A client without its library
-    //! cannot show web pages at all, so it stops with the reason.
+    //! A new view on the engine; the library is loaded first. Without its library, a view that
+    //! says the device cannot show web pages, and fails every load with that reason.
     static QEVWebView* createView(QWidget* parent);
-    //! The engine's default profile, which starts the engine (the library is loaded first).
+    //! The engine's default profile, which starts the engine (the library is loaded first);
+    //! nothing without the library.
     static void startEngine();
     //! The profile in use forgets its session; nothing when the library was never loaded, since
     //! then no page ever had a profile.
