@@ -10,6 +10,7 @@
 #include "screens/web/QEVWebViewController.h"
 #include "ui/QEVNavigationViewController.h"
 #include "ui/QEVWebEngineView.h"
+#include "ui/QEVWebView.h"
 #include "ui/QEVWindow.h"
 
 #include <QCoreApplication>
@@ -201,7 +202,13 @@ void BM_FirstPageInThisProcess(benchmark::State& state)
         host();
         QCoreApplication::processEvents();
         StallProbe probe;
-        QEVWebEngineView::prepareEngine();
+        // As the idle shell starts it: the library is loaded on a worker thread, then the engine
+        // starts on this one.
+        QEVWebView::prepareEngine();
+        QElapsedTimer waited;
+        waited.start();
+        while (!QEVWebEngineView::isEnginePrepared() && waited.elapsed() < kTimeoutMs)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QEventLoop idle;
         QTimer::singleShot(kIdleAfterPreparationMs, &idle, &QEventLoop::quit);
         idle.exec();

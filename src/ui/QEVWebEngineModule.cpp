@@ -194,6 +194,11 @@ void QEVWebEngineView::prepareEngine()
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         qAddPostRoutine(deleteEngineContext);
     }
+    // The start waits on this thread until the engine's first helper process, the one its
+    // renderers are forked from, has loaded the engine's libraries and answers: a few hundred
+    // milliseconds that the engine's interface offers no way to spend elsewhere. Only without
+    // the sandbox could that helper be left out, and then each page's renderer is forked from
+    // this large process instead, which costs the window more on every page than this once.
     QEVWebEngineModule::startEngine();
 }
 
