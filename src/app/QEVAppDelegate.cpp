@@ -168,9 +168,6 @@ bool QEVAppDelegate::didFinishLaunching(const QUrl& launchURL)
     // The study tab's photo-question link opens the photo-question screens.
     QEVStudyViewController::setPhotoAnswerFactory(
         [] { return new QEVMENLIOPhotoAnswerViewController(); });
-    // Before the first screen is set: the shell's wait for its first showing makes the window.
-    if (m_windowForWebPages)
-        m_window->prepareForWebPages();
     // 12.-14.
     loadPages();
     registerAppToWX();

@@ -28,9 +28,6 @@ public:
     //! desktop's URL handlers (web pages they cannot open show in the client's browser), in place
     //! of the headless core's stand-ins. main() calls it before launching; tests keep their fakes.
     static void installPlatformServices();
-    //! Makes the window able to show web pages from its first showing (QEVWindow::
-    //! prepareForWebPages); main() asks for it, tests only where they look at it.
-    void setWindowPreparedForWebPages(bool prepared) { m_windowForWebPages = prepared; }
     //! The launch sequence; `launchURL` is the URL the client was opened with (may be empty).
     bool didFinishLaunching(const QUrl& launchURL = {});
     //! A URL opened by another app: the companion-service client sees it first, then WeChat,
@@ -83,5 +80,4 @@ private:
     void setRoot(QEVViewController* root);
 
     std::unique_ptr<QEVWindow> m_window;
-    bool m_windowForWebPages = false;
 };

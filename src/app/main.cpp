@@ -98,7 +98,6 @@ int main(int argc, char* argv[])
 
     QEVAppDelegate::installPlatformServices();
     QEVAppDelegate delegate;
-    delegate.setWindowPreparedForWebPages(true);
     QEVURLHandoff handoff;
     if (!handoff.listen([&delegate](const QUrl& url) { delegate.openURL(url); }))
         qCWarning(lcFalen) << "another client of this documents folder is running";

@@ -159,18 +159,14 @@ void QEVWebEngineModule::endProfileSession()
 
 void QEVWebEngineView::prepareProcess()
 {
-    // The application object makes the context that the engine's contexts share, as the
-    // engine's library would if it were loaded with the client: the window can then compose web
-    // pages from its first showing (QEVWindow::prepareForWebPages) instead of being made again,
-    // blank, when the first page appears.
-    if (!QCoreApplication::instance())
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    if (geteuid() != 0)
-        return;
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    if (flags.contains("--no-sandbox"))
-        return;
-    flags = flags.isEmpty() ? QByteArrayLiteral("--no-sandbox") : flags + " --no-sandbox";
+    const auto add = [&flags](const QByteArray& flag) {
+        if (!flags.contains(flag))
+            flags = flags.isEmpty() ? flag : flags + ' ' + flag;
+    };
+    add(QByteArrayLiteral("--disable-gpu"));
+    if (geteuid() == 0)
+        add(QByteArrayLiteral("--no-sandbox"));
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
 }
 
@@ -183,13 +179,12 @@ void QEVWebEngineView::prepareEngine()
 {
     if (std::exchange(enginePrepared(), true))
         return;
-    // A program that did not ask its application object for the shared context (prepareProcess)
-    // gets it here, before the library is loaded, which then finds it. Where no OpenGL context
-    // can be made, the engine draws in software.
+    // The engine reads the format of the process's shared OpenGL context as it starts and
+    // cannot start without one. Its pages are drawn in software, so it gets a context that is
+    // never made: making one would start OpenGL, for nothing.
     if (!qt_gl_global_share_context()) {
         engineContext() = std::make_unique<QOpenGLContext>();
         engineContext()->setFormat(QSurfaceFormat::defaultFormat());
-        engineContext()->create();
         qt_gl_set_global_share_context(engineContext().get());
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         qAddPostRoutine(deleteEngineContext);

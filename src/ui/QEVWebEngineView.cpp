@@ -220,11 +220,9 @@ extern "C" Q_DECL_EXPORT QEVWebView* falenWebEngineCreateView(QWidget* parent)
 
 extern "C" Q_DECL_EXPORT void falenWebEngineStart()
 {
-    // What the library does by itself when it is loaded before the application object: Qt
-    // Quick, under the engine's views, draws with OpenGL unless told to use Vulkan.
-    const QSGRendererInterface::GraphicsApi api = QQuickWindow::graphicsApi();
-    if (api != QSGRendererInterface::OpenGLRhi && api != QSGRendererInterface::VulkanRhi)
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGLRhi);
+    // Qt Quick, under the engine's views, draws in software (QEVWebEngineView::prepareEngine).
+    // The engine says it was started from a plugin, without OpenGL: so it was, on purpose.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QWebEngineProfile::defaultProfile();
 }
 

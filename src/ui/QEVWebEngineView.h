@@ -25,13 +25,16 @@ public:
     ~QEVWebEngineView() override;
 
     //! Before the application object exists: Chromium's sandbox off when the process runs as
-    //! root (where it cannot start), and the application object asked to make the OpenGL
-    //! context that the engine's contexts share, so that the window can compose web pages from
-    //! its first showing.
+    //! root (where it cannot start), and pages drawn in software (no GPU process), as the views
+    //! show them (see prepareEngine).
     static void prepareProcess();
     //! Starts the web engine if it has not started: its library (QEVWebEngineModule), then its
     //! default profile. The first web view does it by itself; the shell does it when idle, so
-    //! that the first page does not wait for it. Main thread, application object alive.
+    //! that the first page does not wait for it. Main thread, application object alive. The
+    //! views draw their pages in software, like the rest of the window: nothing in the client
+    //! starts OpenGL, whose software drivers alone would double the start's time and memory
+    //! on a desktop without a graphics card, and the window is never made again (blank for a
+    //! moment) to compose a page.
     static void prepareEngine();
     static bool isEnginePrepared();
 

@@ -5,8 +5,6 @@
 #include "ui/QEVViewController.h"
 
 #include <QGuiApplication>
-#include <QOpenGLContext>
-#include <QOpenGLWidget>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
@@ -50,25 +48,6 @@ QEVWindow* QEVWindow::keyWindow()
 void QEVWindow::makeKey()
 {
     keyWindowRef() = this;
-}
-
-void QEVWindow::prepareForWebPages()
-{
-    // A web page is drawn into a texture that the window composes with its other contents. A
-    // window made without that ability is destroyed and made again when the first page appears;
-    // a hidden surface of that kind, there before the window is made, makes it able from the
-    // start. Without working OpenGL that would leave the whole window blank, so it is only laid
-    // in where the process's shared context exists already.
-    const QOpenGLContext* shared = QOpenGLContext::globalShareContext();
-    if (!shared || !shared->isValid())
-        return;
-    if (windowHandle()) {
-        qCWarning(lcFalen) << "the window was made before it was prepared for web pages";
-        return;
-    }
-    auto* surface = new QOpenGLWidget(this);
-    surface->setGeometry(0, 0, 1, 1);
-    surface->hide();
 }
 
 void QEVWindow::makeKeyAndVisible()

@@ -38,10 +38,6 @@ public:
     static QEVWindow* keyWindow();
     void makeKey();
     void makeKeyAndVisible();
-    //! Before the window is first shown: makes it able to show web pages from the start, so the
-    //! first page does not make Qt re-create it (a black flash). Only where OpenGL already works
-    //! in this process; elsewhere, and once the window is made, nothing changes.
-    void prepareForWebPages();
 
     //! Replaces the root screen; the window owns it, the old one is released.
     void setRootViewController(QEVViewController* root);
