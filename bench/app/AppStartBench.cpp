@@ -131,7 +131,11 @@ StartFigures startUntilShown(const QString& program, const QStringList& argument
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // Offscreen unless FALEN_BENCH_PLATFORM names another (xcb, with DISPLAY set: what a desktop
+    // without a graphics card shows).
+    const QString platform = qEnvironmentVariable("FALEN_BENCH_PLATFORM");
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"),
+               platform.isEmpty() ? QStringLiteral("offscreen") : platform);
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::MergedChannels);
     QElapsedTimer timer;
