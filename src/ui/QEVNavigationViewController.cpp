@@ -10,10 +10,14 @@
 #include "ui/QEVWindow.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
+#include <QWindow>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 constexpr int kTransitionMsec = 300;
@@ -76,6 +80,84 @@ protected:
 private:
     float m_alpha = 0.5f;
 };
+
+//! A picture of a screen sliding in, painted once, laid over the screen while it moves: each frame
+//! copies the strip the slide uncovers instead of painting every row, bubble and label that strip
+//! crosses. Taps go through it to the screen, which slides with it.
+class QEVNavigationViewController::SlidePictureView : public QWidget {
+public:
+    SlidePictureView(QWidget* screen, const QPixmap& picture)
+        : QWidget(screen)
+        , m_picture(picture)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setGeometry(screen->rect());
+    }
+
+    //! The screen as it paints itself now, over the background it would have.
+    static QPixmap pictureOf(QWidget* screen)
+    {
+        const qreal scale = screen->devicePixelRatioF();
+        QPixmap picture(QSizeF(QSizeF(screen->size()) * scale).toSize());
+        picture.setDevicePixelRatio(scale);
+        picture.fill(QEVAppStyle::backgroundColor());
+        screen->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        return picture;
+    }
+
+    //! Takes the picture away, showing the screen under it.
+    static void drop(QPointer<SlidePictureView>& view)
+    {
+        if (!view)
+            return;
+        view->hide();
+        view->deleteLater();
+        view = nullptr;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.drawPixmap(0, 0, m_picture);
+    }
+
+private:
+    QPixmap m_picture;
+};
+
+namespace {
+//! What a window on screen shows, copied from the pixels it has already painted, its pending
+//! updates painted first: the same picture as rendering every widget of it again, for a fraction
+//! of the work. Null where those pixels are not at hand (a window not shown, or a platform whose
+//! backing store may hand out another buffer than the one shown).
+QImage shownPicture(QWidget* target)
+{
+    static const bool keepsShownBuffer = QGuiApplication::platformName() == QLatin1String("xcb")
+        || QGuiApplication::platformName() == QLatin1String("offscreen");
+    if (!keepsShownBuffer || !target->isWindow() || !target->isVisible())
+        return {};
+    const QWindow* handle = target->windowHandle();
+    if (!handle || !handle->isExposed())
+        return {};
+    // Widgets shown since the last frame mark their areas, and every area marked is painted.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+    QCoreApplication::sendPostedEvents(target, QEvent::UpdateRequest);
+    QBackingStore* store = target->backingStore();
+    QPaintDevice* device = store ? store->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image)
+        return {};
+    const auto& pixels = *static_cast<const QImage*>(device);
+    const qreal scale = target->devicePixelRatioF();
+    const QRect area(QPoint(0, 0), (QSizeF(target->size()) * scale).toSize());
+    if (!pixels.rect().contains(area))
+        return {};
+    QImage picture = pixels.copy(area);
+    picture.setDevicePixelRatio(scale);
+    return picture;
+}
+} // namespace
 
 QEVNavigationViewController::QEVNavigationViewController(QEVViewController* root, QWidget* parent)
     : QEVViewController(parent)
@@ -241,7 +323,8 @@ QImage QEVNavigationViewController::capture() const
     QWidget* target = QEVWindow::keyWindow();
     if (!target)
         target = window();
-    return target->grab().toImage();
+    const QImage shown = shownPicture(target);
+    return shown.isNull() ? target->grab().toImage() : shown;
 }
 
 void QEVNavigationViewController::pushViewController(QEVViewController* vc, bool animated)
@@ -266,17 +349,39 @@ void QEVNavigationViewController::pushViewController(QEVViewController* vc, bool
             old->beginAppearanceTransition(false, animated);
         vc->beginAppearanceTransition(true, animated);
     }
+    const int w = width();
+    // Animated, the screen comes in from the right edge: shown there, it is not painted where it
+    // would stand before the slide has begun.
+    if (animated)
+        vc->move(w, vc->y());
     vc->show();
     vc->raise();
     m_bar->raise();
     QPointer<QEVViewController> incoming = vc;
-    const int w = width();
+    struct Slide {
+        QPointer<SlidePictureView> picture;
+        bool pictureTaken = false;
+    };
+    auto slide = std::make_shared<Slide>();
     QEVAnimator::animate(this, animated ? kTransitionMsec : 0,
-        [incoming, w](qreal t) {
-            if (incoming)
-                incoming->move(int(w * (1 - t)), incoming->y());
+        [incoming, w, slide](qreal t) {
+            if (!incoming)
+                return;
+            const int x = int(w * (1 - t));
+            // The picture is taken as the screen first comes into sight, once what showing it
+            // set going has run; a screen resized during the slide shows itself again.
+            if (!slide->pictureTaken && x < w && t < 1 && incoming->isVisible()) {
+                slide->pictureTaken = true;
+                slide->picture =
+                    new SlidePictureView(incoming, SlidePictureView::pictureOf(incoming));
+                slide->picture->show();
+            }
+            if (slide->picture && slide->picture->size() != incoming->size())
+                SlidePictureView::drop(slide->picture);
+            incoming->move(x, incoming->y());
         },
-        [old, incoming, appeared]() {
+        [old, incoming, appeared, slide]() {
+            SlidePictureView::drop(slide->picture);
             if (old && old != incoming)
                 old->hide();
             if (appeared) {

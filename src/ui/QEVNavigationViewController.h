@@ -94,6 +94,7 @@ private:
     QPointer<QWidget> m_backgroundView;
     class ScreenShotView;
     class MaskView;
+    class SlidePictureView;
     QPointer<ScreenShotView> m_lastScreenShotView;
     QPointer<MaskView> m_blackMask;
     const QEvent* m_lastEvent = nullptr;

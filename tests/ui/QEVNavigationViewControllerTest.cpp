@@ -1,12 +1,16 @@
 #include "UiTestSupport.h"
 
 #include "support/WindowPointer.h"
+#include "ui/QEVAppStyle.h"
 #include "ui/QEVBarButtonItem.h"
 #include "ui/QEVNavigationBar.h"
 #include "ui/QEVNavigationViewController.h"
 #include "ui/QEVWindow.h"
 
 #include <QAbstractButton>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QPointer>
 #include <gtest/gtest.h>
 
@@ -211,4 +215,132 @@ TEST_F(NavigationTest, ASwipeAfterAResizeShowsTheScreenBelowAtTheNewSize)
     EXPECT_EQ(picture.size(), QSize(700, 880));
     EXPECT_EQ(picture.pixelColor(305, 64 + 205), QColor(200, 30, 30));
     finger.release(QPoint(60, 400));
+}
+
+namespace {
+// A screen whose every column has its own colour, with a square and a wide button on it: a
+// picture of it shifted by a point, or one that stays as it was, shows in its pixels.
+class StripedScreen : public QEVViewController {
+public:
+    static QColor columnColour(int x) { return QColor(x * 255 / 374, 90, 255 - x * 255 / 374); }
+
+    StripedScreen()
+        : square(new QWidget(this))
+        , button(new QPushButton(QStringLiteral("打开"), this))
+    {
+        square->setAutoFillBackground(true);
+        setSquareColour(QColor(20, 160, 40));
+        square->setGeometry(150, 100, 40, 40);
+        button->setGeometry(40, 300, 300, 120);
+    }
+    void setSquareColour(const QColor& colour)
+    {
+        QPalette palette = square->palette();
+        palette.setColor(QPalette::Window, colour);
+        square->setPalette(palette);
+    }
+    QWidget* square;
+    QPushButton* button;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        for (int x = 0; x < width(); ++x) {
+            painter.setPen(columnColour(x));
+            painter.drawLine(x, 0, x, height());
+        }
+    }
+};
+
+// The stack with real animations, as the client runs it.
+class AnimatedPushTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window = std::make_unique<QEVWindow>();
+        root = new RecordingScreen(QStringLiteral("校园"));
+        nav = new QEVNavigationViewController(root);
+        window->setRootViewController(nav);
+        window->makeKeyAndVisible();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        flushDeletes();
+    }
+    //! Pushes a striped screen and waits until it is on its way in.
+    StripedScreen* pushUnderWay()
+    {
+        auto* screen = new StripedScreen();
+        nav->pushViewController(screen, true);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return screen->x() < 300; }));
+        return screen;
+    }
+    bool pushEnded(QEVViewController* screen) const
+    {
+        return screen->x() == 0 && !root->isVisible();
+    }
+    std::unique_ptr<QEVWindow> window;
+    QPointer<RecordingScreen> root;
+    QPointer<QEVNavigationViewController> nav;
+};
+} // namespace
+
+// While it slides in, the screen shows as it paints, at the place it has reached, beside the
+// screen it covers; at the end it shows as it is then, a change made on the way included.
+TEST_F(AnimatedPushTest, TheSlidingScreenShowsWhereItIsAndAsItIsAtTheEnd)
+{
+    QPointer<StripedScreen> incoming = pushUnderWay();
+    const int x = incoming->x();
+    ASSERT_GT(x, 0) << "the push ended before a frame of it was seen";
+    const int top = incoming->y();
+    const QImage midway = window->grab().toImage();
+    for (int column : {0, 1, 57, 200, 374}) {
+        if (x + column < 375) {
+            EXPECT_EQ(midway.pixelColor(x + column, top + 20), StripedScreen::columnColour(column))
+                << "column " << column << " with the screen at " << x;
+        }
+    }
+    if (x + 160 < 375) {
+        EXPECT_EQ(midway.pixelColor(x + 160, top + 110), QColor(20, 160, 40));
+    }
+    EXPECT_EQ(midway.pixelColor(x - 1, top + 20), QEVAppStyle::backgroundColor());
+
+    // Something new on the screen while it is still moving.
+    incoming->setSquareColour(QColor(200, 30, 30));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pushEnded(incoming); }));
+    QTest::qWait(50);
+    const QImage after = window->grab().toImage();
+    EXPECT_EQ(after.pixelColor(160, top + 110), QColor(200, 30, 30));
+    for (int column : {0, 57, 200, 374})
+        EXPECT_EQ(after.pixelColor(column, top + 20), StripedScreen::columnColour(column));
+}
+
+// Taps during the slide reach what they land on: the incoming screen where it has come, the
+// screen it covers beside it.
+TEST_F(AnimatedPushTest, TapsDuringTheSlideReachWhatTheyLandOn)
+{
+    auto* rootButton = new QPushButton(QStringLiteral("返回"), root);
+    rootButton->setGeometry(0, 300, 30, 120);
+    rootButton->show();
+    QSignalSpy rootTaps(rootButton, &QAbstractButton::clicked);
+
+    QPointer<StripedScreen> incoming = pushUnderWay();
+    QSignalSpy incomingTaps(incoming->button, &QAbstractButton::clicked);
+    falen::test::WindowPointer finger(window.get());
+    ASSERT_GT(incoming->x(), 30) << "the push ended before a frame of it was seen";
+    finger.tap(QPoint(10, incoming->y() + 360));
+    EXPECT_EQ(rootTaps.size(), 1);
+
+    ASSERT_FALSE(pushEnded(incoming));
+    // A little inside the button's left end: the screen still moves left under the finger.
+    finger.tap(finger.pointOf(incoming->button, QPoint(20, 60)));
+    EXPECT_EQ(incomingTaps.size(), 1);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pushEnded(incoming); }));
+    finger.tap(incoming->button);
+    EXPECT_EQ(incomingTaps.size(), 2);
+    EXPECT_EQ(rootTaps.size(), 1);
 }
