@@ -13,7 +13,6 @@
 #include <QBackingStore>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPixmap>
 #include <QWindow>
 
 #include <cmath>
@@ -86,7 +85,7 @@ private:
 //! crosses. Taps go through it to the screen, which slides with it.
 class QEVNavigationViewController::SlidePictureView : public QWidget {
 public:
-    SlidePictureView(QWidget* screen, const QPixmap& picture)
+    SlidePictureView(QWidget* screen, const QImage& picture)
         : QWidget(screen)
         , m_picture(picture)
     {
@@ -96,14 +95,19 @@ public:
     }
 
     //! The screen as it paints itself now, over the background it would have.
-    static QPixmap pictureOf(QWidget* screen)
+    static QImage pictureOf(QWidget* screen)
     {
+        // The last slide's picture, once nothing shows it any more, is painted over: a new one
+        // of a whole window's size costs its memory's first touch on every push.
+        static QImage kept;
         const qreal scale = screen->devicePixelRatioF();
-        QPixmap picture(QSizeF(QSizeF(screen->size()) * scale).toSize());
-        picture.setDevicePixelRatio(scale);
-        picture.fill(QEVAppStyle::backgroundColor());
-        screen->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
-        return picture;
+        const QSize size = QSizeF(QSizeF(screen->size()) * scale).toSize();
+        if (kept.size() != size || !kept.isDetached())
+            kept = QImage(size, QImage::Format_RGB32);
+        kept.setDevicePixelRatio(scale);
+        kept.fill(QEVAppStyle::backgroundColor());
+        screen->render(&kept, QPoint(), QRegion(), QWidget::DrawChildren);
+        return kept;
     }
 
     //! Takes the picture away, showing the screen under it.
@@ -120,11 +124,11 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.drawPixmap(0, 0, m_picture);
+        painter.drawImage(0, 0, m_picture);
     }
 
 private:
-    QPixmap m_picture;
+    QImage m_picture;
 };
 
 namespace {
