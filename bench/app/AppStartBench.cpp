@@ -109,7 +109,19 @@ QString bareTextWindowPath()
 struct StartFigures {
     double ms = -1;
     double peakMiB = 0;
+    //! The longest stretch the main thread did not turn its event loop in the first
+    //! kStallWatchMs after `shown` (-1 when not watched or not reported).
+    double stallMs = -1;
+    //! The same leaving out the web engine's start: the stall the client reports first after
+    //! it logged that the engine's library is loaded (the engine then starts on the main
+    //! thread, whatever else the client does).
+    double stallBesidesWebEngineMs = -1;
 };
+
+//! How long the client watches its main thread after the shell shows.
+constexpr int kStallWatchMs = 4000;
+const QByteArray kStallLine = "longest main-thread stall ";
+const QByteArray kWebEngineLoadedLine = "web engine library loaded";
 
 //! The process's peak resident memory (VmHWM) in MiB, read while it still runs.
 double peakOf(qint64 pid)
@@ -124,10 +136,51 @@ double peakOf(qint64 pid)
     return 0;
 }
 
+//! The stall the client logged in `output`, -1 when it has not yet.
+double stallIn(const QByteArray& output)
+{
+    const qsizetype at = output.indexOf(kStallLine);
+    if (at < 0)
+        return -1;
+    const qsizetype from = at + kStallLine.size();
+    const qsizetype end = output.indexOf(" ms", from);
+    if (end < 0)
+        return -1;
+    bool ok = false;
+    const double ms = output.mid(from, end - from).toDouble(&ok);
+    return ok ? ms : -1;
+}
+
+//! The longest of the stalls the client logged one by one in `output` (those of 50 ms and more),
+//! but for the first one after the web engine's library was loaded; 0 when there is none.
+double stallBesidesWebEngineIn(const QByteArray& output)
+{
+    double longest = 0;
+    bool engineLoaded = false;
+    bool engineStallSeen = false;
+    for (const QByteArray& line : output.split('\n')) {
+        if (line.contains(kWebEngineLoadedLine)) {
+            engineLoaded = true;
+            continue;
+        }
+        const qsizetype at = line.indexOf("main-thread stall ");
+        if (at < 0 || line.contains(kStallLine))
+            continue;
+        if (engineLoaded && !engineStallSeen) {
+            engineStallSeen = true;
+            continue;
+        }
+        const qsizetype from = at + qsizetype(sizeof("main-thread stall ")) - 1;
+        longest = std::max(longest, line.mid(from, line.indexOf(" ms", from) - from).toDouble());
+    }
+    return longest;
+}
+
 // One process until it prints `shown`: its run time in milliseconds (-1 when it did not) and
-// its peak memory by then.
+// its peak memory by then. With `watchStalls` the process is asked to watch its main thread
+// after that and is kept running until it reports the longest stall.
 StartFigures startUntilShown(const QString& program, const QStringList& arguments,
-                             const QByteArray& shown)
+                             const QByteArray& shown, bool watchStalls = false)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -136,6 +189,8 @@ StartFigures startUntilShown(const QString& program, const QStringList& argument
     const QString platform = qEnvironmentVariable("FALEN_BENCH_PLATFORM");
     env.insert(QStringLiteral("QT_QPA_PLATFORM"),
                platform.isEmpty() ? QStringLiteral("offscreen") : platform);
+    if (watchStalls)
+        env.insert(QStringLiteral("FALEN_STALL_WATCH_MS"), QString::number(kStallWatchMs));
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::MergedChannels);
     QElapsedTimer timer;
@@ -152,12 +207,26 @@ StartFigures startUntilShown(const QString& program, const QStringList& argument
             break;
         }
     }
+    if (watchStalls && out.ms >= 0) {
+        QElapsedTimer watch;
+        watch.start();
+        while (watch.elapsed() < kStallWatchMs + 20000 && process.state() != QProcess::NotRunning
+               && out.stallMs < 0) {
+            process.waitForReadyRead(100);
+            output += process.readAll();
+            out.stallMs = stallIn(output);
+        }
+        out.stallBesidesWebEngineMs = stallBesidesWebEngineIn(output);
+    }
     process.kill();
     process.waitForFinished(5000);
     return out;
 }
 
-// The client with the school (times the argument) until its main shell is on screen. Each
+// The client with the school (times the argument) until its main shell is on screen, and then
+// the longest stretch its main thread was busy without turning the event loop in the seconds
+// after (the stall counters: the mean and the worst of the iterations; also without the web
+// engine's start, which the client begins a moment after the shell shows). Each
 // iteration first starts the reference, a bare Qt window of the client's size started the same
 // way, so both meet the same load of the machine; the counters give its mean and the ratio. The
 // bare window with a line of Chinese text is started too, for its mean alone.
@@ -171,14 +240,28 @@ void BM_ProcessStartToMainShell(benchmark::State& state)
     double bareText = 0;
     double peak = 0;
     double barePeak = 0;
+    double stall = 0;
+    double worstStall = 0;
+    double stallBesidesWebEngine = 0;
+    double worstStallBesidesWebEngine = 0;
     for (auto _ : state) {
         const StartFigures reference = startUntilShown(bareWindowPath(), {}, "window shown");
         const StartFigures text = startUntilShown(bareTextWindowPath(), {}, "window shown");
-        const StartFigures f = startUntilShown(clientPath(), arguments, "main shell shown");
+        const StartFigures f =
+            startUntilShown(clientPath(), arguments, "main shell shown", true);
         if (f.ms < 0 || reference.ms < 0 || text.ms < 0) {
             state.SkipWithError("a process did not show its window");
             return;
         }
+        if (f.stallMs < 0) {
+            state.SkipWithError("the client did not report its main-thread stalls");
+            return;
+        }
+        stall += f.stallMs;
+        worstStall = std::max(worstStall, f.stallMs);
+        stallBesidesWebEngine += f.stallBesidesWebEngineMs;
+        worstStallBesidesWebEngine =
+            std::max(worstStallBesidesWebEngine, f.stallBesidesWebEngineMs);
         state.SetIterationTime(f.ms / 1000.0);
         client += f.ms;
         bare += reference.ms;
@@ -192,6 +275,10 @@ void BM_ProcessStartToMainShell(benchmark::State& state)
     state.counters["ratio"] = bare > 0 ? client / bare : 0;
     state.counters["peak_MiB"] = peak;
     state.counters["bare_peak_MiB"] = barePeak;
+    state.counters["stall_after_shown_ms"] = stall / n;
+    state.counters["worst_stall_after_shown_ms"] = worstStall;
+    state.counters["stall_besides_web_engine_ms"] = stallBesidesWebEngine / n;
+    state.counters["worst_stall_besides_web_engine_ms"] = worstStallBesidesWebEngine;
 }
 BENCHMARK(BM_ProcessStartToMainShell)
     ->Arg(1)

@@ -55,6 +55,7 @@
 
 #include <QAbstractNetworkCache>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QNetworkAccessManager>
@@ -64,6 +65,7 @@
 #include <QWindow>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -93,6 +95,44 @@ protected:
 private:
     std::function<void()> m_done;
 };
+
+// For benchmarks: with FALEN_STALL_WATCH_MS set, watches the main thread for that many
+// milliseconds from now with a short timer. Every time the timer fires at least
+// kReportedStallMs late (the event loop did not turn meanwhile) it logs how late, in order with
+// the other log lines; at the end it logs the longest.
+void watchMainThreadStalls(QObject* context)
+{
+    bool ok = false;
+    const int span = qEnvironmentVariableIntValue("FALEN_STALL_WATCH_MS", &ok);
+    if (!ok || span <= 0)
+        return;
+    constexpr qint64 kTickUs = 5000;
+    constexpr qint64 kReportedStallUs = 50000;
+    auto* tick = new QTimer(context);
+    tick->setTimerType(Qt::PreciseTimer);
+    tick->setInterval(int(kTickUs / 1000));
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    auto last = std::make_shared<qint64>(0);
+    auto longest = std::make_shared<qint64>(0);
+    const auto ms = [](qint64 us) { return QString::number(double(us) / 1000.0, 'f', 1); };
+    QObject::connect(tick, &QTimer::timeout, tick, [=] {
+        const qint64 now = clock->nsecsElapsed() / 1000;
+        const qint64 late = now - *last - kTickUs;
+        *last = now;
+        *longest = std::max(*longest, late);
+        if (late >= kReportedStallUs)
+            qCInfo(lcFalen).noquote()
+                << QStringLiteral("main-thread stall %1 ms, ended at %2 ms").arg(ms(late), ms(now));
+        if (now >= qint64(span) * 1000) {
+            tick->stop();
+            tick->deleteLater();
+            qCInfo(lcFalen).noquote()
+                << QStringLiteral("longest main-thread stall %1 ms").arg(ms(*longest));
+        }
+    });
+    tick->start();
+}
 
 void whenOnScreen(QWidget* window, std::function<void()> done)
 {
@@ -416,8 +456,10 @@ void QEVAppDelegate::loadMainPage()
     QPointer<QEVAppDelegate> self = this;
     whenOnScreen(m_window.get(), [self] {
         qCInfo(lcFalen) << "main shell shown";
-        if (self)
+        if (self) {
+            watchMainThreadStalls(self);
             self->loadWhatTheShellLeftOut();
+        }
     });
     QEVSetting::sharedSetting()->getUserInfo();
     QEVAdViewController* ad = QEVAdViewController::sharedInstance();
