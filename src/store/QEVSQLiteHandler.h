@@ -21,6 +21,20 @@
 #include <optional>
 
 class QEVSQLiteDatabase;
+
+//! Every row the address book is built from, as the store's whole-table queries give them.
+struct QEVContactBookRows {
+    QEVSQLiteResult contacts;
+    QEVSQLiteResult teacherInfo;
+    QEVSQLiteResult parentInfo;
+    QEVSQLiteResult publicInfo;
+    QEVSQLiteResult groups;
+    QEVSQLiteResult groupMembers;
+    QEVSQLiteResult classes;
+    QEVSQLiteResult classMembers;
+    QEVSQLiteResult schools;
+    QEVSQLiteResult schoolMembers;
+};
 struct QEVContactTeacherProtocolClass;
 struct QEVContactTeacherProtocolGroup;
 struct QEVContactTeacherProtocolParent;
@@ -306,6 +320,11 @@ public:
     QEVSQLiteResult queryAllSchools();
     //! Rows of school_member_table (school_id, school_member_id), in storage order.
     QEVSQLiteResult queryAllSchoolMembers();
+    //! Every row of the address book in one snapshot of the open user database.
+    QEVContactBookRows queryContactBook();
+    //! The same from `db`, a connection of the caller's own to a user database (the store's
+    //! connection belongs to the main thread; another thread opens its own).
+    static QEVContactBookRows queryContactBook(QEVSQLiteDatabase* db);
 
     bool updateContactWithAlias(const QString& alias, qint64 contactId);
     bool updateContactWithFriendState(qint32 friendState, qint64 contactId);

@@ -250,11 +250,32 @@ QStringList QEVSQLiteHandler::splitClassInfos(const QString& text)
     return pieces;
 }
 
+namespace {
+
+// The whole tables the address book is built from.
+constexpr const char* kAllContactsSql = "select * from contact_table order by rowid";
+constexpr const char* kAllTeacherInfoSql = "select * from teacher_info_table order by rowid";
+constexpr const char* kAllParentInfoSql = "select * from parent_info_table order by rowid";
+constexpr const char* kAllPublicInfoSql = "select * from pubaccount_info_table order by rowid";
+constexpr const char* kAllGroupsSql = "select group_id, group_name from group_table order by rowid";
+constexpr const char* kAllGroupMembersSql =
+    "select group_id, group_member_id from group_member_table order by rowid";
+constexpr const char* kAllClassesSql =
+    "select class_id, class_name from class_table order by rowid";
+constexpr const char* kAllClassMembersSql =
+    "select class_id, class_member_id from class_member_table order by rowid";
+constexpr const char* kAllSchoolsSql =
+    "select school_id, school_name from school_table order by rowid";
+constexpr const char* kAllSchoolMembersSql =
+    "select school_id, school_member_id from school_member_table order by rowid";
+
+} // namespace
+
 // ---- Readers
 
 QEVSQLiteResult QEVSQLiteHandler::queryAllContact()
 {
-    return QEVSQLiteResult::read(m_db.get(), "select * from contact_table order by rowid");
+    return QEVSQLiteResult::read(m_db.get(), kAllContactsSql);
 }
 
 QEVSQLiteResult QEVSQLiteHandler::queryContactWithContactId(qint64 contactId)
@@ -302,26 +323,22 @@ QEVSQLiteResult QEVSQLiteHandler::queryGroupMemberWithUserId(qint64 userId)
 
 QEVSQLiteResult QEVSQLiteHandler::queryAllGroups()
 {
-    return QEVSQLiteResult::read(m_db.get(),
-                                 "select group_id, group_name from group_table order by rowid");
+    return QEVSQLiteResult::read(m_db.get(), kAllGroupsSql);
 }
 
 QEVSQLiteResult QEVSQLiteHandler::queryAllGroupMembers()
 {
-    return QEVSQLiteResult::read(
-        m_db.get(), "select group_id, group_member_id from group_member_table order by rowid");
+    return QEVSQLiteResult::read(m_db.get(), kAllGroupMembersSql);
 }
 
 QEVSQLiteResult QEVSQLiteHandler::queryAllClasses()
 {
-    return QEVSQLiteResult::read(m_db.get(),
-                                 "select class_id, class_name from class_table order by rowid");
+    return QEVSQLiteResult::read(m_db.get(), kAllClassesSql);
 }
 
 QEVSQLiteResult QEVSQLiteHandler::queryAllClassMembers()
 {
-    return QEVSQLiteResult::read(
-        m_db.get(), "select class_id, class_member_id from class_member_table order by rowid");
+    return QEVSQLiteResult::read(m_db.get(), kAllClassMembersSql);
 }
 
 QEVSQLiteResult QEVSQLiteHandler::queryGroupWithGroupId(qint64 groupId)
@@ -379,29 +396,55 @@ QEVSQLiteHandler::MemberContactRows QEVSQLiteHandler::queryMemberContactsWithCla
 
 QEVSQLiteResult QEVSQLiteHandler::queryAllTeacherInfo()
 {
-    return QEVSQLiteResult::read(m_db.get(), "select * from teacher_info_table order by rowid");
+    return QEVSQLiteResult::read(m_db.get(), kAllTeacherInfoSql);
 }
 
 QEVSQLiteResult QEVSQLiteHandler::queryAllParentInfo()
 {
-    return QEVSQLiteResult::read(m_db.get(), "select * from parent_info_table order by rowid");
+    return QEVSQLiteResult::read(m_db.get(), kAllParentInfoSql);
 }
 
 QEVSQLiteResult QEVSQLiteHandler::queryAllPublicAccountInfo()
 {
-    return QEVSQLiteResult::read(m_db.get(), "select * from pubaccount_info_table order by rowid");
+    return QEVSQLiteResult::read(m_db.get(), kAllPublicInfoSql);
 }
 
 QEVSQLiteResult QEVSQLiteHandler::queryAllSchools()
 {
-    return QEVSQLiteResult::read(m_db.get(),
-                                 "select school_id, school_name from school_table order by rowid");
+    return QEVSQLiteResult::read(m_db.get(), kAllSchoolsSql);
 }
 
 QEVSQLiteResult QEVSQLiteHandler::queryAllSchoolMembers()
 {
-    return QEVSQLiteResult::read(
-        m_db.get(), "select school_id, school_member_id from school_member_table order by rowid");
+    return QEVSQLiteResult::read(m_db.get(), kAllSchoolMembersSql);
+}
+
+QEVContactBookRows QEVSQLiteHandler::queryContactBook()
+{
+    return queryContactBook(m_db.get());
+}
+
+QEVContactBookRows QEVSQLiteHandler::queryContactBook(QEVSQLiteDatabase* db)
+{
+    QEVContactBookRows out;
+    if (!db)
+        return out;
+    // One read transaction: the contacts, their extra information and the members agree.
+    db->begin();
+    const auto all = [db](const char* sql) { return QEVSQLiteResult::read(db, sql); };
+    out.contacts = all(kAllContactsSql);
+    out.teacherInfo = all(kAllTeacherInfoSql);
+    out.parentInfo = all(kAllParentInfoSql);
+    out.publicInfo = all(kAllPublicInfoSql);
+    out.groups = all(kAllGroupsSql);
+    out.groupMembers = all(kAllGroupMembersSql);
+    out.classes = all(kAllClassesSql);
+    out.classMembers = all(kAllClassMembersSql);
+    out.schools = all(kAllSchoolsSql);
+    out.schoolMembers =
+        all(kAllSchoolMembersSql);
+    db->end(true);
+    return out;
 }
 
 // ---- Single statements

@@ -10,6 +10,7 @@
 #include "store/QEVSQLiteHandler.h"
 
 #include <QCoreApplication>
+#include <QTest>
 
 using falen::test::CoreDataFixture;
 
@@ -147,13 +148,63 @@ TEST_F(QEVContactDataHandlerTest, PutOffReadAnswersSingleLookupsAndIsAnnouncedOn
     EXPECT_FALSE(book()->isReadPutOff());
     EXPECT_EQ(book()->rebuildCount(), 1u);
     EXPECT_EQ(updates, 0);
-    book()->loadPutOffContact();
+    book()->loadPutOffContact(); // read by the reader already: only announced
     EXPECT_EQ(updates, 1);
     book()->loadPutOffContact();
     book()->loadContactOnFirstUse(); // read already: nothing put off
     EXPECT_FALSE(book()->isReadPutOff());
+    QTest::qWait(20);
     EXPECT_EQ(updates, 1);
-    EXPECT_EQ(book()->rebuildCount(), 2u);
+    EXPECT_EQ(book()->rebuildCount(), 1u);
+}
+
+// The put-off read runs on a thread of its own; what changes in the store meanwhile is in the
+// book the main thread takes over, however the change and the read interleave, and the book is
+// announced once more (a pushed change announces itself too).
+TEST_F(QEVContactDataHandlerTest, BookReadInTheBackgroundKeepsWhatChangedMeanwhile) {
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        QList<qint64> friends;
+        int announcements;
+    };
+    const QList<Case> cases = {
+        {"nothing", [] {}, {1, 2, 3}, 1},
+        {"a contact removed", [] { book()->removeContactWithContactId(2); }, {1, 3}, 1},
+        {"a pushed friend",
+         [] {
+             book()->saveContactToDBParent(download({}, {parentRecord(4)}), true);
+             book()->reloadContactLater();
+         },
+         {1, 2, 3, 4},
+         2},
+        {"a reader needing the whole book", [] { book()->contacts(); }, {1, 2, 3}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QEVSQLiteHandler::handler().db()->execute("delete from contact_table");
+        for (const qint64 id : {1, 2, 3})
+            storeContact(id, QStringLiteral("老师%1").arg(id));
+        QEVContactDataHandler::resetForTesting();
+        int& updates = countPosts(QEVNotifyContactUpdate);
+        updates = 0;
+        book()->loadContactOnFirstUse();
+        book()->loadPutOffContact();
+        c.change();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return updates == c.announcements; }));
+        const quint64 rebuilt = book()->rebuildCount();
+        // Taken over: nothing more is read or announced.
+        book()->loadPutOffContact();
+        QTest::qWait(50);
+        EXPECT_EQ(updates, c.announcements);
+        EXPECT_EQ(book()->rebuildCount(), rebuilt);
+        EXPECT_FALSE(book()->isReadPutOff());
+        QList<qint64> friends;
+        for (const QEVContactUserPtr& contact : book()->contacts())
+            friends.append(contact->contactID);
+        std::sort(friends.begin(), friends.end());
+        EXPECT_EQ(friends, c.friends);
+    }
 }
 
 TEST_F(QEVContactDataHandlerTest, BurstOfPushesRebuildsOnceAndReadersNeverSeeItStale) {

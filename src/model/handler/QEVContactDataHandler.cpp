@@ -10,9 +10,11 @@
 #include "foundation/QEVLog.h"
 #include "foundation/QEVNotificationCenter.h"
 #include "model/handler/QEVMessageDataHandler.h"
+#include "store/QEVSQLiteDatabase.h"
 #include "store/QEVSQLiteHandler.h"
 
 #include <QSet>
+#include <QThread>
 
 namespace {
 
@@ -75,6 +77,22 @@ void fillGroup(Group& group, qint64 id, const QString& name) {
 
 } // namespace
 
+struct QEVContactDataHandler::Book {
+    QList<QEVContactGroupPtr> classes;
+    QList<QEVContactGroupCustomPtr> groups;
+    QList<QEVContactSchoolPtr> schools;
+    QList<QEVContactUserPtr> contacts;
+    QList<QEVContactUserPtr> publicAccounts;
+    QList<QEVContactUserPtr> applyContacts;
+    QHash<qint64, QEVContactUserPtr> contactCache;
+    QHash<qint64, QEVContactUserPtr> contactCacheWithRelayId;
+    QHash<qint64, QEVContactGroupCustomPtr> groupCache;
+    QHash<qint64, QEVContactGroupPtr> classCache;
+    QHash<qint64, QEVContactSchoolPtr> schoolCache;
+    //! Newly accepted friends, greeted once the book is installed.
+    QList<QEVContactUserPtr> toGreet;
+};
+
 QEVContactDataHandler::QEVContactDataHandler() {
     // Through the shared instance, so a group always asks the address book of the moment.
     QEVTopicGroup::setMemberLookup([](qint64 groupId, qint16 groupType) {
@@ -87,7 +105,15 @@ QEVContactDataHandler::QEVContactDataHandler() {
     });
 }
 
-QEVContactDataHandler::~QEVContactDataHandler() = default;
+QEVContactDataHandler::~QEVContactDataHandler() {
+    // After the thread has stopped nothing can post to this handler any more; a book already
+    // posted is dropped with it.
+    if (m_readThread) {
+        m_readThread->quit();
+        m_readThread->wait();
+    }
+    m_reader.reset();
+}
 
 QEVContactDataHandler* QEVContactDataHandler::handler() {
     return QEVSharedInstance<QEVContactDataHandler>::get(
@@ -126,8 +152,81 @@ void QEVContactDataHandler::loadContactOnFirstUse() {
 }
 
 void QEVContactDataHandler::loadPutOffContact() {
-    if (m_readPutOff)
+    if (!m_readPutOff || m_readingInBackground)
+        return;
+    if (!m_stale) {
+        // A reader needed the whole book meanwhile: it is up to date. Read again, it would
+        // also set the request count back that a screen may have cleared since.
+        announcePutOffRead();
+        return;
+    }
+    if (const QEVSQLiteDatabase* db = store().db())
+        readBookInBackground(db->path());
+    else
         reloadContact();
+}
+
+void QEVContactDataHandler::readBookInBackground(const QString& path) {
+    if (!m_readThread) {
+        m_readThread = std::make_unique<QThread>();
+        m_readThread->setObjectName(QStringLiteral("contact.book.read"));
+        m_reader = std::make_unique<QObject>();
+        m_reader->moveToThread(m_readThread.get());
+        m_readThread->start();
+    }
+    m_readingInBackground = true;
+    const quint64 generation = m_generation;
+    QMetaObject::invokeMethod(
+        m_reader.get(),
+        [this, path, generation] {
+            auto book = std::make_shared<Book>();
+            bool read = false;
+            if (const auto db = QEVSQLiteDatabase::open(path)) {
+                *book = buildBook(QEVSQLiteHandler::queryContactBook(db.get()));
+                read = true;
+            }
+            QMetaObject::invokeMethod(
+                this,
+                [this, book, generation, read] {
+                    takeBookReadInBackground(std::move(*book), generation, read);
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void QEVContactDataHandler::takeBookReadInBackground(Book&& book, quint64 generation, bool read) {
+    m_readingInBackground = false;
+    if (!m_readPutOff)
+        return; // signed out, or read in full and announced meanwhile
+    if (!read) {
+        reloadContact();
+        return;
+    }
+    if (generation != m_generation && m_stale) {
+        // The store changed while the rows were read: they are read again.
+        if (const QEVSQLiteDatabase* db = store().db())
+            readBookInBackground(db->path());
+        else
+            reloadContact();
+        return;
+    }
+    // Otherwise a book rebuilt meanwhile is up to date and only announced.
+    if (generation == m_generation) {
+        m_stale = false;
+        ++m_rebuildCount;
+        ++m_generation;
+        installBook(std::move(book));
+    }
+    announcePutOffRead();
+}
+
+void QEVContactDataHandler::announcePutOffRead() {
+    m_readPutOff = false;
+    // Everything a pending deferred reload would do is done now.
+    m_reloadScheduled = false;
+    greetPending();
+    QEVNotificationCenter::defaultCenter()->post(QEVNotifyContactUpdate);
 }
 
 void QEVContactDataHandler::reloadContact() {
@@ -143,6 +242,7 @@ void QEVContactDataHandler::reloadContactLater() {
     // A burst of pushed changes (several frames of one socket read, or pushes in quick
     // succession) costs one rebuild instead of one per change.
     m_stale = true;
+    ++m_generation;
     if (!m_reloadScheduled) {
         m_reloadScheduled = true;
         QMetaObject::invokeMethod(this, &QEVContactDataHandler::performScheduledReload,
@@ -219,58 +319,82 @@ typename Cache::mapped_type QEVContactDataHandler::readOneGroup(const QEVSQLiteR
             m_contactCache.insert(userId, contact);
         }
     }
-    return loadMemberLists<Entry>(rows, members, table, cache, fillGroup<Entry>).value(0);
+    return loadMemberLists<Entry>(rows, members, table, cache, m_contactCache, fillGroup<Entry>)
+        .value(0);
 }
 
 void QEVContactDataHandler::rebuildFromStore() {
     m_stale = false;
     ++m_rebuildCount;
-    QEVSQLiteHandler::Transaction snapshot(store());
-    const QEVSQLiteResult rows = store().queryAllContact();
+    ++m_generation;
+    installBook(buildBook(store().queryContactBook()));
+}
+
+QEVContactDataHandler::Book QEVContactDataHandler::buildBook(const QEVContactBookRows& all) {
+    Book book;
+    const QEVSQLiteResult& rows = all.contacts;
     // The extra information of every contact, read whole (the last row of a user wins).
-    const InfoRows teacherInfo(store().queryAllTeacherInfo());
-    const InfoRows parentInfo(store().queryAllParentInfo());
-    const InfoRows publicInfo(store().queryAllPublicAccountInfo());
-    QList<QEVContactUserPtr> friends;
-    QList<QEVContactUserPtr> requests;
-    QList<QEVContactUserPtr> publicAccounts;
-    QList<QEVContactUserPtr> toGreet;
-    m_contactCache.clear();
-    m_contactCacheWithRelayId.clear();
-    m_groupCache.clear();
-    m_classCache.clear();
-    m_schoolCache.clear();
-    m_contactCache.reserve(rows.size());
-    m_contactCacheWithRelayId.reserve(rows.size());
+    const InfoRows teacherInfo(all.teacherInfo);
+    const InfoRows parentInfo(all.parentInfo);
+    const InfoRows publicInfo(all.publicInfo);
+    book.contactCache.reserve(rows.size());
+    book.contactCacheWithRelayId.reserve(rows.size());
 
     for (int row = 0; row < rows.size(); ++row) {
         const QEVContactUserPtr contact = contactFromRow(rows, row);
         if (!contact)
             continue;
-        m_contactCache.insert(contact->contactID, contact);
-        m_contactCacheWithRelayId.insert(contact->contactRelaID, contact);
+        book.contactCache.insert(contact->contactID, contact);
+        book.contactCacheWithRelayId.insert(contact->contactRelaID, contact);
         applyInfo(*contact, teacherInfo, parentInfo, publicInfo);
         const auto account = std::dynamic_pointer_cast<QEVContactPublic>(contact);
 
         if (account) {
-            publicAccounts.append(contact);
+            book.publicAccounts.append(contact);
         } else if (contact->contactFriendState != FriendState::Requested &&
                    contact->contactFriendState != FriendState::Added) {
-            friends.append(contact);
+            book.contacts.append(contact);
             if (contact->contactFriendState == FriendState::NewlyAccepted && !contact->isPreset)
-                toGreet.append(contact);
+                book.toGreet.append(contact);
         } else {
-            requests.append(contact);
+            book.applyContacts.append(contact);
         }
     }
 
-    m_contacts = std::move(friends);
-    m_publicAccounts = std::move(publicAccounts);
-    m_applyContacts = std::move(requests);
-    loadGroupsFromStore();
-    snapshot.commit();
+    // Custom groups, class groups and schools are rebuilt from their tables with their members,
+    // so the group conversations expand to the people of the group after every load and
+    // restart.
+    book.groups = loadMemberLists<QEVContactGroupCustom>(
+        all.groups, all.groupMembers, QStringLiteral("group"), book.groupCache, book.contactCache,
+        fillGroup<QEVContactGroupCustom>);
+    const QList<std::shared_ptr<QEVContactGroupClass>> classes =
+        loadMemberLists<QEVContactGroupClass>(all.classes, all.classMembers,
+                                              QStringLiteral("class"), book.classCache,
+                                              book.contactCache, fillGroup<QEVContactGroupClass>);
+    book.classes = QList<QEVContactGroupPtr>(classes.cbegin(), classes.cend());
+    book.schools = loadMemberLists<QEVContactSchool>(
+        all.schools, all.schoolMembers, QStringLiteral("school"), book.schoolCache,
+        book.contactCache, [](QEVContactSchool& school, qint64 id, const QString& name) {
+            school.schoolId = id;
+            school.schoolName = name;
+        });
+    return book;
+}
+
+void QEVContactDataHandler::installBook(Book&& book) {
+    m_contactCache = std::move(book.contactCache);
+    m_contactCacheWithRelayId = std::move(book.contactCacheWithRelayId);
+    m_groupCache = std::move(book.groupCache);
+    m_classCache = std::move(book.classCache);
+    m_schoolCache = std::move(book.schoolCache);
+    m_contacts = std::move(book.contacts);
+    m_publicAccounts = std::move(book.publicAccounts);
+    m_applyContacts = std::move(book.applyContacts);
+    m_groups = std::move(book.groups);
+    m_classes = std::move(book.classes);
+    m_schools = std::move(book.schools);
     // Greeting needs the caches filled: the greeting's conversation is found by the contact.
-    m_toGreet = std::move(toGreet);
+    m_toGreet = std::move(book.toGreet);
     storeApplyContactsCount(m_applyContacts.size());
 }
 
@@ -309,32 +433,10 @@ QEVContactUserPtr QEVContactDataHandler::contactFromRow(const QEVSQLiteResult& r
     return contact;
 }
 
-void QEVContactDataHandler::loadGroupsFromStore() {
-    // Custom groups, class groups and schools are rebuilt from their tables with their members,
-    // so the group conversations expand to the people of the group after every load and
-    // restart.
-    m_groups = loadMemberLists<QEVContactGroupCustom>(
-        store().queryAllGroups(), store().queryAllGroupMembers(), QStringLiteral("group"),
-        m_groupCache, fillGroup<QEVContactGroupCustom>);
-    const QList<std::shared_ptr<QEVContactGroupClass>> classes =
-        loadMemberLists<QEVContactGroupClass>(store().queryAllClasses(),
-                                              store().queryAllClassMembers(),
-                                              QStringLiteral("class"), m_classCache,
-                                              fillGroup<QEVContactGroupClass>);
-    m_classes = QList<QEVContactGroupPtr>(classes.cbegin(), classes.cend());
-    m_schools = loadMemberLists<QEVContactSchool>(
-        store().queryAllSchools(), store().queryAllSchoolMembers(), QStringLiteral("school"),
-        m_schoolCache, [](QEVContactSchool& school, qint64 id, const QString& name) {
-            school.schoolId = id;
-            school.schoolName = name;
-        });
-}
-
 template <typename Entry, typename Cache, typename Fill>
-QList<std::shared_ptr<Entry>>
-QEVContactDataHandler::loadMemberLists(const QEVSQLiteResult& rows,
-                                       const QEVSQLiteResult& memberRows, const QString& table,
-                                       Cache& cache, Fill fill) {
+QList<std::shared_ptr<Entry>> QEVContactDataHandler::loadMemberLists(
+    const QEVSQLiteResult& rows, const QEVSQLiteResult& memberRows, const QString& table,
+    Cache& cache, const QHash<qint64, QEVContactUserPtr>& contacts, Fill fill) {
     const QString idColumn = table + QStringLiteral("_id");
     const QString nameColumn = table + QStringLiteral("_name");
     const QString memberColumn = table + QStringLiteral("_member_id");
@@ -352,7 +454,7 @@ QEVContactDataHandler::loadMemberLists(const QEVSQLiteResult& rows,
     }
     for (int row = 0; row < memberRows.size(); ++row) {
         const auto entry = byId.value(memberRows.int64(row, idColumn));
-        const auto member = m_contactCache.value(memberRows.int64(row, memberColumn));
+        const auto member = contacts.value(memberRows.int64(row, memberColumn));
         if (entry && member && !entry->users.contains(member))
             entry->users.append(member);
     }
@@ -380,6 +482,7 @@ void QEVContactDataHandler::greetNewlyAcceptedFriend(const QEVContactUserPtr& co
     if (message->msgId == 0)
         return;
     contact->contactFriendState = FriendState::Friend;
+    ++m_generation;
     store().updateContactWithFriendState(FriendState::Friend, contact->contactID);
 }
 
@@ -456,6 +559,7 @@ QList<qint64> QEVContactDataHandler::getRelaIdsWithContactIds(const QList<qint64
 void QEVContactDataHandler::addGroupWithGroupId(qint64 groupId, const QString& groupName,
                                                 const QList<qint64>& contactIds) {
     rebuildIfStale();
+    ++m_generation;
     if (m_groupCache.contains(groupId))
         return;
     auto group = std::make_shared<QEVContactGroupCustom>();
@@ -476,6 +580,7 @@ void QEVContactDataHandler::deleteGroup(const QEVContactGroupCustomPtr& group) {
         return;
     // The entry may come from before a rebuild: the one held now is dropped by its id.
     const QEVContactGroupCustomPtr held = getGroup(group->groupId);
+    ++m_generation;
     m_groups.removeAll(held ? held : group);
     m_groupCache.remove(group->groupId);
     store().deleteGroupWithGroupId(group->groupId);
@@ -487,6 +592,7 @@ void QEVContactDataHandler::modifyContactWithRelaId(qint64 relationId, const QSt
     if (!contact)
         return;
     contact->alias = alias;
+    ++m_generation;
     store().updateContactWithAlias(alias, contact->contactID);
 }
 
@@ -499,6 +605,7 @@ void QEVContactDataHandler::removeContact(const QEVContactUserPtr& contact) {
 }
 
 void QEVContactDataHandler::removeHeldContact(const QEVContactUserPtr& contact) {
+    ++m_generation;
     m_contacts.removeAll(contact);
     m_contactCache.remove(contact->contactID);
     m_contactCacheWithRelayId.remove(contact->contactRelaID);
@@ -531,6 +638,7 @@ void QEVContactDataHandler::clearCheckedAll() {
 
 void QEVContactDataHandler::clearFriendApply() {
     rebuildIfStale();
+    ++m_generation;
     for (const QEVContactUserPtr& contact : std::as_const(m_applyContacts)) {
         if (contact->contactFriendState == FriendState::Requested)
             store().deleteContactWithContactId(contact->contactID);
@@ -554,6 +662,7 @@ void QEVContactDataHandler::logout() {
     m_stale = false;
     m_readPutOff = false;
     m_reloadScheduled = false;
+    ++m_generation;
     m_toGreet.clear();
     m_groupCache.clear();
     m_classCache.clear();

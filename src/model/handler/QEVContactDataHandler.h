@@ -18,6 +18,8 @@
 class QEVContactParentProtocol;
 class QEVSQLiteResult;
 class QEVContactTeacherProtocol;
+class QThread;
+struct QEVContactBookRows;
 
 //! The address book of the signed-in user in memory: friends, friend requests with their badge
 //! count, public accounts and groups, with caches by user id, relation id and group id. It stores
@@ -60,8 +62,11 @@ public:
     //! runs: start-up shows the shell before it reads the whole address book. Nothing when it
     //! is read.
     void loadContactOnFirstUse();
-    //! Reads (again, if a reader needed it meanwhile) and announces the address book that
-    //! loadContactOnFirstUse put off; nothing otherwise.
+    //! Reads and announces the address book that loadContactOnFirstUse put off (only
+    //! announces it when a reader needed it meanwhile); nothing otherwise. The rows are read
+    //! and the book is built on a thread of its own with its own connection to the store; the
+    //! main thread only takes the finished book over. Until then single lookups go on as while
+    //! put off, and a reader that needs a whole list reads the book at once.
     void loadPutOffContact();
     //! The first read is put off and nobody has needed the address book yet.
     bool isReadPutOff() const { return m_readPutOff && m_stale; }
@@ -124,7 +129,20 @@ Q_SIGNALS:
     void applyContactsCountChanged(qint64 count);
 
 private:
+    //! Every list and cache of a whole address book, built from the store's rows.
+    struct Book;
+
     QEVContactDataHandler();
+    //! The address book of the rows; touches nothing of the handler (any thread).
+    static Book buildBook(const QEVContactBookRows& rows);
+    void installBook(Book&& book);
+    //! Reads and builds the book on the reading thread from the user database at `path`.
+    void readBookInBackground(const QString& path);
+    //! Takes over the book the reading thread built from the store as it was at `generation`,
+    //! unless something changed since; reads it here when the thread could not (`read` false).
+    void takeBookReadInBackground(Book&& book, quint64 generation, bool read);
+    //! The put-off read is done: greets and announces.
+    void announcePutOffRead();
     //! This handler with the lists and caches rebuilt if a stored change made them stale. The
     //! caches are derived from the store, so rebuilding them does not change what the handler
     //! holds; hence callable from const readers.
@@ -158,11 +176,12 @@ private:
     template <typename Download> void replaceWith(const Download& download, bool withPubInfo);
     void greetNewlyAcceptedFriend(const QEVContactUserPtr& contact);
     void removeDroppedContact(qint64 userId);
-    void loadGroupsFromStore();
+    //! The entries of a group table with their members out of `contacts`, added to `cache`.
     template <typename Entry, typename Cache, typename Fill>
-    QList<std::shared_ptr<Entry>> loadMemberLists(const QEVSQLiteResult& rows,
-                                                  const QEVSQLiteResult& memberRows,
-                                                  const QString& table, Cache& cache, Fill fill);
+    static QList<std::shared_ptr<Entry>>
+    loadMemberLists(const QEVSQLiteResult& rows, const QEVSQLiteResult& memberRows,
+                    const QString& table, Cache& cache,
+                    const QHash<qint64, QEVContactUserPtr>& contacts, Fill fill);
 
     QList<QEVContactGroupPtr> m_classes;
     QList<QEVContactGroupCustomPtr> m_groups;
@@ -186,6 +205,13 @@ private:
     //! A rebuild (or the greeting after one) waits for the next event-loop turn.
     bool m_reloadScheduled = false;
     quint64 m_rebuildCount = 0;
+    //! Counts the changes of the store's address book and of the book in memory: a book read
+    //! in the background is taken over only when nothing changed since the read began.
+    quint64 m_generation = 0;
+    //! The background read runs (its result is not taken yet).
+    bool m_readingInBackground = false;
+    std::unique_ptr<QThread> m_readThread;
+    std::unique_ptr<QObject> m_reader;
 };
 
 template <typename Ptr>

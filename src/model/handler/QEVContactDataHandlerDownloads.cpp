@@ -133,6 +133,7 @@ void QEVContactDataHandler::replaceWith(const Download& download, bool withPubIn
 QList<qint64>
 QEVContactDataHandler::saveContactToDBTeacher(const QEVContactTeacherProtocol& download,
                                               bool isPush) {
+    ++m_generation;
     // Removals work on the held entries: a stale book is rebuilt before anything is written.
     if (removesContacts(download))
         rebuildIfStale();
@@ -149,6 +150,7 @@ QEVContactDataHandler::saveContactToDBTeacher(const QEVContactTeacherProtocol& d
 
 QList<qint64> QEVContactDataHandler::saveContactToDBParent(const QEVContactParentProtocol& download,
                                                            bool isPush) {
+    ++m_generation;
     if (removesContacts(download))
         rebuildIfStale();
     return saveChanges(download, isPush, true);
@@ -156,6 +158,7 @@ QList<qint64> QEVContactDataHandler::saveContactToDBParent(const QEVContactParen
 
 void QEVContactDataHandler::saveContactToDBTeacherWithServerContactData(
     const QEVContactTeacherProtocol& download) {
+    ++m_generation;
     if (!isComplete(download)) {
         // A cut or failed download would read as "the server dropped everyone".
         qCWarning(lcFalen) << "incomplete contact download: nothing replaced";
@@ -180,6 +183,7 @@ void QEVContactDataHandler::saveContactToDBTeacherWithServerContactData(
 
 void QEVContactDataHandler::saveContactToDBParentWithServerContactData(
     const QEVContactParentProtocol& download) {
+    ++m_generation;
     if (!isComplete(download)) {
         qCWarning(lcFalen) << "incomplete contact download: nothing replaced";
         return;
