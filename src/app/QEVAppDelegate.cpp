@@ -478,7 +478,7 @@ void QEVAppDelegate::loadWhatTheShellLeftOut()
 {
     // Each in its own turn of the event loop, so the window answers in between.
     QTimer::singleShot(0, this, [] { QEVContactDataHandler::handler()->loadPutOffContact(); });
-    QTimer::singleShot(0, this, [] { QEVMessageDataHandler::handler()->completeTopics(); });
+    QTimer::singleShot(0, this, [] { QEVMessageDataHandler::handler()->completeTopicsInSlices(); });
     QTimer::singleShot(0, this, [] { FLAudioRecorder::shareRecorder(); });
     // The web engine starts when nothing else waits, not with the first page someone opens.
     QTimer::singleShot(kWebEngineIdleDelayMs, this, [] { QEVWebView::prepareEngine(); });

@@ -358,6 +358,11 @@ public:
     //! first, then by the time of their newest message (their creation time when they have
     //! none), newest first.
     QEVSQLiteResult queryTopicsInListOrder(int limit);
+    //! The rows of the first `limit` conversations with an id above `afterId`, by id.
+    QEVSQLiteResult queryTopicsAfterId(qint64 afterId, int limit);
+    //! topic_id and topic_name of the conversations whose title the address book gives: those
+    //! stored without a name, and those of the multi-receiver kinds.
+    QEVSQLiteResult queryTopicTitlesFromAddressBook();
     //! The unread messages of every conversation of a kind the list shows.
     qint64 queryTopicUnreadTotal();
     //! The row of the first conversation with this receiver and type (none when not stored).

@@ -106,6 +106,22 @@ QEVSQLiteResult QEVSQLiteHandler::queryTopicsInListOrder(int limit)
                                  limit);
 }
 
+QEVSQLiteResult QEVSQLiteHandler::queryTopicsAfterId(qint64 afterId, int limit)
+{
+    return QEVSQLiteResult::read(m_db.get(),
+                                 "select * from topic_table where topic_id > ? order by topic_id "
+                                 "limit ?",
+                                 afterId, limit);
+}
+
+QEVSQLiteResult QEVSQLiteHandler::queryTopicTitlesFromAddressBook()
+{
+    return QEVSQLiteResult::read(m_db.get(),
+                                 "select topic_id, topic_name from topic_table where topic_name "
+                                 "is null or topic_name = '' or topic_receiver_type in (?, ?)",
+                                 TopicReceiverType::MultiContact, TopicReceiverType::MultiGroup);
+}
+
 qint64 QEVSQLiteHandler::queryTopicUnreadTotal()
 {
     qint64 total = 0;

@@ -8,8 +8,10 @@
 #include "screens/app/QEVMainViewController.h"
 #include "screens/app/QEVSyncUserDataViewController.h"
 #include "screens/app/QEVVisitorMainViewController.h"
+#include "screens/message/QEVMessageViewController.h"
 #include "screens/photoanswer/QEVMENLIOPhotoAnswerViewController.h"
 #include "screens/web/QEVStudyViewController.h"
+#include "support/LargeSchoolFixture.h"
 #include "ui/QEVBarButtonItem.h"
 #include "ui/QEVNavigationViewController.h"
 #include "ui/QEVProgressHUD.h"
@@ -84,6 +86,102 @@ TEST_F(AppTest, SameVersionWithAutoLoginConnectsAndShowsTheMainShell)
     EXPECT_NE(rootAs<QEVMainViewController>(delegate), nullptr);
     EXPECT_NE(QEVMessageHandler::handler()->socketStateForTesting(),
               QAbstractSocket::UnconnectedState);
+}
+
+namespace {
+
+QEVMessageViewController* conversationList(QEVAppDelegate* delegate)
+{
+    auto* shell = rootAs<QEVMainViewController>(delegate);
+    auto* nav = shell ? qobject_cast<QEVNavigationViewController*>(shell->viewControllers().value(0))
+                      : nullptr;
+    return nav ? qobject_cast<QEVMessageViewController*>(nav->viewControllers().value(0)) : nullptr;
+}
+
+//! The conversations the list shows, top to bottom.
+QList<qint64> listedTopicIds(const QEVMessageViewController& list)
+{
+    QList<qint64> ids;
+    for (const QEVConversationSection& section : list.sections()) {
+        for (const QEVConversationRow& row : section.rows) {
+            if (row.kind == QEVConversationRow::Kind::Conversation && row.topic)
+                ids.append(row.topic->mTopicId);
+        }
+    }
+    return ids;
+}
+
+//! Per conversation by id: title, unread count and newest message.
+QStringList describedTopics(const QList<QEVTopicPtr>& topics)
+{
+    QList<QEVTopicPtr> byId = topics;
+    std::sort(byId.begin(), byId.end(), [](const QEVTopicPtr& a, const QEVTopicPtr& b) {
+        return a->mTopicId < b->mTopicId;
+    });
+    QStringList out;
+    for (const QEVTopicPtr& topic : std::as_const(byId))
+        out.append(QStringLiteral("%1 %2 %3 %4")
+                       .arg(topic->mTopicId)
+                       .arg(topic->mTopicTilte)
+                       .arg(topic->unReadMsg())
+                       .arg(topic->mMsgs.isEmpty() ? 0 : topic->mMsgs.first()->msgId));
+    return out;
+}
+
+QList<qint64> friendIds()
+{
+    QList<qint64> ids;
+    for (const QEVContactUserPtr& contact : QEVContactDataHandler::handler()->contacts())
+        ids.append(contact->contactID);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+} // namespace
+
+// A signed-in start shows the shell with the first screenful of conversations; the rest of the
+// conversations and the whole address book follow once it shows, below the rows shown first,
+// and end as a whole read has them.
+TEST_F(AppTest, TheShellFillsInTheConversationsAndTheAddressBookAfterItShows)
+{
+    using falen::test::LargeSchoolFixture;
+    storeSignedInParent(LargeSchoolFixture::kOwnUserId);
+    ASSERT_TRUE(QEVSQLiteHandler::handler().setUserDBWithUserId(LargeSchoolFixture::kOwnUserId));
+    falen::test::LargeSchoolSize size = falen::test::LargeSchoolSize::small();
+    // More than a slice of conversations after the first screenful.
+    size.conversations = QEVMessageDataHandler::kTopicSlice + 60;
+    size.contacts = 300;
+    const LargeSchoolFixture school =
+        falen::test::generateLargeSchool(QEVSQLiteHandler::handler(), size);
+    QEVSQLiteHandler::resetForTesting();
+    QEVUserDefaults::standardUserDefaults().setObject(QEVAppDelegate::runningVersion(),
+                                                      QEVUserDefaults::kVersionKey);
+
+    QEVAppDelegate* delegate = launch();
+    QEVMessageDataHandler* chats = QEVMessageDataHandler::handler();
+    QList<qint64> shownFirst;
+    for (const QEVTopicPtr& topic : chats->loadedTopics())
+        shownFirst.append(topic->mTopicId);
+    ASSERT_LT(shownFirst.size(), school.topicIds.size());
+    QEVMessageViewController* list = conversationList(delegate);
+    ASSERT_NE(list, nullptr);
+
+    ASSERT_TRUE(settleStartUpReads());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return listedTopicIds(*list).size() == school.topicIds.size(); }));
+    EXPECT_EQ(listedTopicIds(*list).mid(0, shownFirst.size()), shownFirst);
+    const QStringList listed = describedTopics(chats->loadedTopics());
+    const qint64 unread = chats->unReadMessageCount();
+    const QList<qint64> friends = friendIds();
+    EXPECT_FALSE(friends.isEmpty());
+
+    QEVMessageDataHandler::resetForTesting();
+    QEVMessageDataHandler::handler()->loadTopics();
+    EXPECT_EQ(listed, describedTopics(QEVMessageDataHandler::handler()->loadedTopics()));
+    EXPECT_EQ(unread, QEVMessageDataHandler::handler()->unReadMessageCount());
+    QEVContactDataHandler::resetForTesting();
+    QEVContactDataHandler::handler()->loadContact();
+    EXPECT_EQ(friends, friendIds());
 }
 
 TEST_F(AppTest, AnUpgradeForgetsThePreviousUser)

@@ -18,6 +18,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QTest>
+
+#include <functional>
 
 using falen::test::CoreDataFixture;
 
@@ -608,6 +611,160 @@ TEST_F(QEVMessageDataHandlerTest, ConversationsShownFirstThenTheRest) {
     EXPECT_EQ(updates, 1);
     chats()->completeTopics();
     EXPECT_EQ(updates, 1);
+}
+
+namespace {
+
+//! What the conversation list shows of a conversation.
+struct ListedTopic {
+    qint64 topicId = 0;
+    QString title;
+    qint32 unread = 0;
+    qint64 newestMsgId = 0;
+    bool operator==(const ListedTopic&) const = default;
+};
+
+void PrintTo(const ListedTopic& t, std::ostream* os) {
+    *os << t.topicId << " " << t.title.toStdString() << " " << t.unread << " " << t.newestMsgId;
+}
+
+//! By conversation id.
+QList<ListedTopic> listed(const QList<QEVTopicPtr>& topics) {
+    QList<ListedTopic> out;
+    for (const QEVTopicPtr& topic : topics)
+        out.append({topic->mTopicId, topic->mTopicTilte, topic->unReadMsg(),
+                    topic->mMsgs.isEmpty() ? 0 : topic->mMsgs.first()->msgId});
+    std::sort(out.begin(), out.end(),
+              [](const ListedTopic& a, const ListedTopic& b) { return a.topicId < b.topicId; });
+    return out;
+}
+
+} // namespace
+
+// After the first screenful the other conversations are read a slice per turn of the event
+// loop, and end as a whole read has them, also when one changes between two slices.
+TEST_F(QEVMessageDataHandlerTest, ConversationsLeftOutAreReadInSlices) {
+    constexpr int kSlice = 3;
+    struct Case {
+        const char* name;
+        int conversations;
+        //! Run once, after the first slice is announced.
+        std::function<void()> betweenSlices;
+    };
+    const QList<Case> cases = {
+        {"none left out", 1, {}},
+        {"one left out", 2, {}},
+        {"exactly a slice stored", kSlice, {}},
+        {"several slices", 3 * kSlice + 1, {}},
+        {"one not read yet renamed", 3 * kSlice + 1,
+         [] {
+             const qint64 firstId = listed(chats()->loadedTopics()).first().topicId;
+             store().updateTopicWithName(QStringLiteral("改名"), firstId + kSlice);
+         }},
+        {"one read already gets a message", 3 * kSlice + 1,
+         [] {
+             const QEVTopicPtr topic = chats()->loadedTopics().first();
+             const QEVMessagePtr message = textMessage(QStringLiteral("新"));
+             message->mTopicId = topic->mTopicId;
+             chats()->addMessage(message, topic, false);
+         }},
+        {"one read already deleted", 3 * kSlice + 1,
+         [] { chats()->deleteTopic(chats()->loadedTopics().last()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store().db()->execute("delete from message_table; delete from topic_table;");
+        QEVMessageDataHandler::resetForTesting();
+        QEVManualTimeline timeline;
+        for (qint64 contact = 10; contact < 10 + c.conversations; ++contact) {
+            storeContact(contact, QStringLiteral("老师%1").arg(contact));
+            reloadContacts();
+            timeline.advance(60'000);
+            chats()->processReceiverMessages(
+                {receivedMessage(contact, contact, QStringLiteral("来自%1").arg(contact))});
+        }
+        QEVMessageDataHandler::resetForTesting();
+        chats()->loadTopicsShownFirst(1);
+        const QEVTopicPtr shownFirst = chats()->loadedTopics().first();
+        QList<qsizetype> announcedSizes;
+        bool changed = false;
+        QObject context;
+        QEVNotificationCenter::defaultCenter()->observe(
+            QEVNotifyMessageUpdate, &context, [&](const QVariant&) {
+                announcedSizes.append(chats()->loadedTopics().size());
+                if (!changed && c.betweenSlices) {
+                    changed = true;
+                    c.betweenSlices();
+                }
+            });
+        chats()->completeTopicsInSlices(kSlice);
+        EXPECT_EQ(chats()->loadedTopics().size(), 1); // nothing before the event loop turns
+        // Done when every stored conversation is read.
+        ASSERT_TRUE(QTest::qWaitFor([] {
+            int stored = 0;
+            store().db()->select("select count(*) from topic_table",
+                                 [&](const QEVSQLiteDatabase::Row& row) { stored = row.int32(0); });
+            return chats()->loadedTopics().size() == stored;
+        }));
+        QTest::qWait(20);
+        if (!c.betweenSlices) {
+            // No slice read more than its share.
+            qsizetype before = 1;
+            for (const qsizetype size : std::as_const(announcedSizes)) {
+                EXPECT_LE(size - before, kSlice);
+                before = size;
+            }
+            EXPECT_EQ(announcedSizes.isEmpty(), c.conversations == 1);
+        }
+        EXPECT_EQ(chats()->getTopicWithTopicId(shownFirst->mTopicId), shownFirst);
+        const QList<ListedTopic> sliced = listed(chats()->loadedTopics());
+        const qint64 unread = chats()->unReadMessageCount();
+        QEVMessageDataHandler::resetForTesting();
+        chats()->loadTopics();
+        EXPECT_EQ(sliced, listed(chats()->loadedTopics()));
+        EXPECT_EQ(unread, chats()->unReadMessageCount());
+    }
+}
+
+// A change of the address book renames the conversations named after a contact, without
+// reading the conversations again or the ones not read yet.
+TEST_F(QEVMessageDataHandlerTest, AddressBookChangeRenamesConversationsWithoutReadingThem) {
+    storeContact(10, QStringLiteral("王老师"), 1, 1, QStringLiteral("a"));
+    storeContact(11, QStringLiteral("李老师"), 1, 1, QStringLiteral("b"));
+    storeContact(12, QStringLiteral("赵老师"), 1, 1, QStringLiteral("c"));
+    reloadContacts();
+    QEVManualTimeline timeline;
+    chats()->processReceiverMessages({receivedMessage(1, 12, QStringLiteral("一"))});
+    timeline.advance(60'000);
+    auto multi = std::make_shared<QEVTopicMulti>(0, QList<qint64>{10, 11});
+    multi->mTopicTilte = QStringLiteral("多人");
+    ASSERT_NE(chats()->saveTopic(multi), -1);
+    const QEVMessagePtr sent = textMessage(QStringLiteral("二"));
+    sent->mTopicId = multi->mTopicId;
+    chats()->addMessage(sent, multi, false);
+    timeline.advance(60'000);
+    chats()->processReceiverMessages({receivedMessage(3, 10, QStringLiteral("三"))});
+    const qint64 unnamedId =
+        chats()->getTopicWithContactId(10, TopicReceiverType::Contact)->mTopicId;
+    ASSERT_TRUE(store().updateTopicWithName(QString(), unnamedId));
+    QEVMessageDataHandler::resetForTesting();
+    chats()->loadTopicsShownFirst(2); // the conversation with 12 waits
+    const QList<QEVTopicPtr> shown = chats()->loadedTopics();
+    ASSERT_EQ(shown.size(), 2);
+    ASSERT_EQ(shown[0]->mTopicId, unnamedId);
+    ASSERT_EQ(shown[1]->mReceiverType, TopicReceiverType::MultiContact);
+    ASSERT_EQ(shown[1]->mMsgs.size(), 1);
+    const QEVMessagePtr newest = shown[1]->mMsgs.first();
+
+    ASSERT_TRUE(store().updateContactWithAlias(QStringLiteral("王主任"), 10));
+    QEVContactDataHandler::handler()->reloadContact();
+    QTest::qWait(20);
+
+    EXPECT_EQ(chats()->loadedTopics(), shown); // the same conversations, none read more
+    EXPECT_EQ(shown[1]->mMsgs.first(), newest);
+    EXPECT_EQ(shown[0]->mTopicTilte, QStringLiteral("王主任"));
+    EXPECT_TRUE(shown[1]->mTopicTilte.startsWith(QStringLiteral("王主任")))
+        << shown[1]->mTopicTilte.toStdString();
 }
 
 TEST_F(QEVMessageDataHandlerTest, GroupConversationIsChosenByMembersNotByCount) {

@@ -326,6 +326,7 @@ void QEVMessageDataHandler::loadTopicRows(int head) {
     }
     // The badge counts the conversations not loaded yet too.
     m_topicsPending = head > 0 && rows.size() >= head;
+    m_sliceAfterId = 0;
     if (m_topicsPending)
         unread = store().queryTopicUnreadTotal();
     snapshot.commit();
@@ -360,19 +361,60 @@ void QEVMessageDataHandler::completeTopics() {
         // The loaded ones stay the objects screens and messages hold.
         if (m_topicCache.contains(rows.int64(row, QStringLiteral("topic_id"))))
             continue;
-        const QEVTopicPtr topic = readTopic(rows, row);
-        if (!topic)
-            continue;
-        m_topics.append(topic);
-        if (topic->isTop)
-            m_topTopics.append(topic);
-        m_topicCache.insert(topic->mTopicId, topic);
-        addTopicToIndex(topic);
-        added = true;
+        if (const QEVTopicPtr topic = readTopic(rows, row)) {
+            appendLoadedTopic(topic);
+            added = true;
+        }
     }
     snapshot.commit();
     if (added)
         postMessageUpdate(nullptr);
+}
+
+void QEVMessageDataHandler::appendLoadedTopic(const QEVTopicPtr& topic) {
+    m_topics.append(topic);
+    if (topic->isTop)
+        m_topTopics.append(topic);
+    m_topicCache.insert(topic->mTopicId, topic);
+    addTopicToIndex(topic);
+}
+
+void QEVMessageDataHandler::completeTopicsInSlices(int sliceSize) {
+    if (!m_topicsPending || m_sliceQueued)
+        return;
+    m_sliceQueued = true;
+    QMetaObject::invokeMethod(
+        this, [this, sliceSize] { completeNextSlice(std::max(1, sliceSize)); },
+        Qt::QueuedConnection);
+}
+
+void QEVMessageDataHandler::completeNextSlice(int sliceSize) {
+    m_sliceQueued = false;
+    if (!m_topicsPending)
+        return; // read in full, reloaded or signed out meanwhile
+    bool added = false;
+    // By id rather than by the list's order: a conversation that changes meanwhile moves in
+    // the list, never past the next slice. The rest all come after the first screenful in the
+    // list, so the rows on screen stay where they are.
+    QEVSQLiteHandler::Transaction snapshot(store());
+    const QEVSQLiteResult rows = store().queryTopicsAfterId(m_sliceAfterId, sliceSize);
+    for (int row = 0; row < rows.size(); ++row) {
+        const qint64 topicId = rows.int64(row, QStringLiteral("topic_id"));
+        m_sliceAfterId = topicId;
+        // The loaded ones stay the objects screens and messages hold.
+        if (m_topicCache.contains(topicId))
+            continue;
+        if (const QEVTopicPtr topic = readTopic(rows, row)) {
+            appendLoadedTopic(topic);
+            added = true;
+        }
+    }
+    snapshot.commit();
+    if (rows.size() < sliceSize)
+        m_topicsPending = false;
+    if (added)
+        postMessageUpdate(nullptr);
+    completeTopicsInSlices(sliceSize);
 }
 
 const QEVMessageDataHandler& QEVMessageDataHandler::complete() const {
@@ -948,6 +990,7 @@ QDateTime QEVMessageDataHandler::loadLastMessageTime() {
 
 void QEVMessageDataHandler::logout() {
     m_topicsPending = false;
+    m_sliceAfterId = 0;
     m_pagedTopics.clear();
     m_topics.clear();
     m_topTopics.clear();
@@ -970,7 +1013,6 @@ void QEVMessageDataHandler::logout() {
 // ---- Address-book reactions
 
 void QEVMessageDataHandler::updateTopicWithNotication(const QVariant& object) {
-    completeTopics();
     if (const auto alias = aliasChangeOf(object);
         alias && m_topic && m_topic->mReceiverType == TopicReceiverType::Contact) {
         const qint64 topicId = getTopicIdFromDBWithContactRelaId(alias->first);
@@ -996,10 +1038,33 @@ void QEVMessageDataHandler::scheduleReload() {
 }
 
 void QEVMessageDataHandler::performScheduledReload() {
-    if (!m_reloadScheduled)
+    if (!std::exchange(m_reloadScheduled, false))
         return;
-    loadTopics();
+    refreshFromAddressBook();
     postMessageUpdate(nullptr);
+}
+
+void QEVMessageDataHandler::refreshFromAddressBook() {
+    // The rows of the titles the address book gives: as loading has them, from the stored
+    // name or else the contact or group, and for the multi-receiver kinds their receivers.
+    const QEVSQLiteResult rows = store().queryTopicTitlesFromAddressBook();
+    QHash<qint64, QString> storedTitles;
+    storedTitles.reserve(rows.size());
+    for (int row = 0; row < rows.size(); ++row)
+        storedTitles.insert(rows.int64(row, QStringLiteral("topic_id")),
+                            rows.text(row, QStringLiteral("topic_name")));
+    for (const QEVTopicPtr& topic : std::as_const(m_topics)) {
+        const auto stored = storedTitles.constFind(topic->mTopicId);
+        if (stored == storedTitles.constEnd())
+            continue;
+        topic->mTopicTilte = stored->isEmpty() ? fallbackTitle(*topic) : *stored;
+        loadReceiversAndUpdateTitleWithTopic(topic);
+    }
+    // A loaded page lists the receivers the book knew: read again when it is shown, the open
+    // one now.
+    m_pagedTopics.clear();
+    loadNewestPage(m_topic);
+    QEVNotificationCenter::defaultCenter()->post(QEVChatMessageRefreshNotify);
 }
 
 // ---- Sending

@@ -103,6 +103,12 @@ public:
     //! Loads the conversations loadTopicsShownFirst left out, keeping those loaded, and
     //! announces them. Nothing when none were left out.
     void completeTopics();
+    //! The same a slice of `sliceSize` stored conversations per turn of the event loop, each
+    //! slice announced, so the window answers in between; a reader that needs them all before
+    //! the last slice reads the rest at once.
+    void completeTopicsInSlices(int sliceSize = kTopicSlice);
+    //! Conversations read per turn of the event loop by completeTopicsInSlices().
+    static constexpr int kTopicSlice = 200;
     //! The conversation's newest page with the delivery states, unless it was read already.
     void loadNewestPage(const QEVTopicPtr& topic);
     //! Reads the conversation's newest page with the delivery states.
@@ -228,6 +234,13 @@ private:
     void contactDelete();
     void scheduleReload();
     void performScheduledReload();
+    //! After a change of the address book: what the conversations take from it (titles named
+    //! after a contact or group, the receivers of the multi-receiver kinds and the delivery
+    //! states of loaded pages) taken again, without reading the conversations again.
+    void refreshFromAddressBook();
+    void completeNextSlice(int sliceSize);
+    //! Adds a conversation read from the store after the first screenful.
+    void appendLoadedTopic(const QEVTopicPtr& topic);
 
     void postMessageUpdate(const QEVTopicPtr& topic);
     void endBatch();
@@ -263,6 +276,11 @@ private:
     QSet<qint64> m_pagedTopics;
     //! loadTopicsShownFirst left conversations for completeTopics().
     bool m_topicsPending = false;
+    //! The id of the last conversation completeTopicsInSlices() read; the next slice starts
+    //! after it.
+    qint64 m_sliceAfterId = 0;
+    //! A slice waits for its turn of the event loop.
+    bool m_sliceQueued = false;
     bool m_reloadScheduled = false;
     int m_batchDepth = 0;
     bool m_batchChanged = false;
