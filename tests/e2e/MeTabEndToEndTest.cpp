@@ -213,8 +213,9 @@ TEST_F(MeTabEndToEndTest, AMottoIsSavedOnlyOnceTheServiceTakesIt)
     ASSERT_NE(profile, nullptr);
     QEVModifySignViewController* editor = editMotto(profile, QStringLiteral("每天进步一点点"));
     ASSERT_NE(editor, nullptr);
-    saveScreenshot(QStringLiteral("me-motto-editor.png"));
+    // Before anything lets the service's answer in (the screenshot runs the event loop).
     EXPECT_EQ(QEVSetting::sharedSetting()->signature(), QStringLiteral("天天向上"));
+    saveScreenshot(QStringLiteral("me-motto-editor.png"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return top<QEVUserChildViewController>() != nullptr; },
                                 kWaitMs));
     EXPECT_EQ(QEVSetting::sharedSetting()->signature(), QStringLiteral("每天进步一点点"));

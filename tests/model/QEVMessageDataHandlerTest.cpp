@@ -76,6 +76,18 @@ protected:
         chats()->setTopic(topic);
         return topic;
     }
+    //! Conversations with teachers 10, 11, ... (`count` of them), each with one received message a
+    //! minute after the one before; then the handler forgets them, as a new start would.
+    void storeConversations(QEVManualTimeline& timeline, qint64 count) {
+        for (qint64 contact = 10; contact < 10 + count; ++contact) {
+            storeContact(contact, QStringLiteral("老师%1").arg(contact));
+            reloadContacts();
+            timeline.advance(60'000);
+            chats()->processReceiverMessages(
+                {receivedMessage(contact, contact, QStringLiteral("来自%1").arg(contact))});
+        }
+        QEVMessageDataHandler::resetForTesting();
+    }
 };
 
 } // namespace
@@ -581,14 +593,7 @@ TEST_F(QEVMessageDataHandlerTest, StoredConversationIsFoundBeforeTheListIsLoaded
 // and the conversations already loaded stay the objects screens hold.
 TEST_F(QEVMessageDataHandlerTest, ConversationsShownFirstThenTheRest) {
     QEVManualTimeline timeline;
-    for (qint64 contact = 10; contact < 15; ++contact) {
-        storeContact(contact, QStringLiteral("老师%1").arg(contact));
-        reloadContacts();
-        timeline.advance(60'000);
-        chats()->processReceiverMessages(
-            {receivedMessage(contact, contact, QStringLiteral("来自%1").arg(contact))});
-    }
-    QEVMessageDataHandler::resetForTesting();
+    storeConversations(timeline, 5);
     int& updates = countPosts(QEVNotifyMessageUpdate);
 
     chats()->loadTopicsShownFirst(2);
@@ -676,14 +681,7 @@ TEST_F(QEVMessageDataHandlerTest, ConversationsLeftOutAreReadInSlices) {
         store().db()->execute("delete from message_table; delete from topic_table;");
         QEVMessageDataHandler::resetForTesting();
         QEVManualTimeline timeline;
-        for (qint64 contact = 10; contact < 10 + c.conversations; ++contact) {
-            storeContact(contact, QStringLiteral("老师%1").arg(contact));
-            reloadContacts();
-            timeline.advance(60'000);
-            chats()->processReceiverMessages(
-                {receivedMessage(contact, contact, QStringLiteral("来自%1").arg(contact))});
-        }
-        QEVMessageDataHandler::resetForTesting();
+        storeConversations(timeline, c.conversations);
         chats()->loadTopicsShownFirst(1);
         const QEVTopicPtr shownFirst = chats()->loadedTopics().first();
         QList<qsizetype> announcedSizes;

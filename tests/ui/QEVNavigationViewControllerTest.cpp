@@ -40,7 +40,8 @@ protected:
     void viewDidDisappear(bool) override { events << QStringLiteral("didDisappear"); }
 };
 
-class NavigationTest : public ::testing::Test {
+//! A window whose root is a stack over one recording screen.
+class StackInWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -55,6 +56,13 @@ protected:
         window.reset();
         flushDeletes();
     }
+    std::unique_ptr<QEVWindow> window;
+    QPointer<RecordingScreen> root;
+    QPointer<QEVNavigationViewController> nav;
+};
+
+class NavigationTest : public StackInWindowTest {
+protected:
     RecordingScreen* push(const QString& title)
     {
         auto* screen = new RecordingScreen(title);
@@ -67,9 +75,6 @@ protected:
         QTest::mouseMove(screen, QPoint(windowX - nav->x(), 300));
     }
     ManualAnimations manual;
-    std::unique_ptr<QEVWindow> window;
-    QPointer<RecordingScreen> root;
-    QPointer<QEVNavigationViewController> nav;
 };
 } // namespace
 
@@ -254,21 +259,12 @@ protected:
 };
 
 // The stack with real animations, as the client runs it.
-class AnimatedPushTest : public ::testing::Test {
+class AnimatedPushTest : public StackInWindowTest {
 protected:
     void SetUp() override
     {
-        window = std::make_unique<QEVWindow>();
-        root = new RecordingScreen(QStringLiteral("校园"));
-        nav = new QEVNavigationViewController(root);
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
+        StackInWindowTest::SetUp();
         QCoreApplication::processEvents();
-    }
-    void TearDown() override
-    {
-        window.reset();
-        flushDeletes();
     }
     //! Pushes a striped screen and waits until it is on its way in.
     StripedScreen* pushUnderWay()
@@ -282,9 +278,6 @@ protected:
     {
         return screen->x() == 0 && !root->isVisible();
     }
-    std::unique_ptr<QEVWindow> window;
-    QPointer<RecordingScreen> root;
-    QPointer<QEVNavigationViewController> nav;
 };
 } // namespace
 
