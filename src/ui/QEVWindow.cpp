@@ -1,6 +1,5 @@
 #include "ui/QEVWindow.h"
 
-#include "foundation/QEVLog.h"
 #include "foundation/QEVUserDefaults.h"
 #include "ui/QEVViewController.h"
 
