@@ -254,8 +254,32 @@ void QEVNavigationViewController::setBottomInset(int inset)
     if (m_bottomInset == inset)
         return;
     m_bottomInset = inset;
-    for (QEVViewController* vc : viewControllers())
-        layoutScreen(vc);
+    // Only the top screen shows: a covered one is laid out as it comes back (a pop, a resize).
+    // Laid out now, the screen a push is covering would be painted again under the slide.
+    if (QEVViewController* top = topViewController())
+        layoutScreen(top);
+}
+
+void QEVNavigationViewController::showSlideBackdrop(const QImage& window)
+{
+    // The picture is of the key window; another window's pixels would be out of place here.
+    QWidget* target = QEVWindow::keyWindow();
+    if (!target)
+        target = this->window();
+    if (window.isNull() || !target->isAncestorOf(this))
+        return;
+    m_slideBackdrop = window;
+    m_slideBackdropOrigin = mapTo(target, QPoint(0, 0));
+}
+
+void QEVNavigationViewController::paintEvent(QPaintEvent* event)
+{
+    if (m_slideBackdrop.isNull()) {
+        QEVViewController::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    painter.drawImage(-m_slideBackdropOrigin, m_slideBackdrop);
 }
 
 void QEVNavigationViewController::layoutScreen(QEVViewController* vc)
@@ -356,8 +380,12 @@ void QEVNavigationViewController::pushViewController(QEVViewController* vc, bool
     const int w = width();
     // Animated, the screen comes in from the right edge: shown there, it is not painted where it
     // would stand before the slide has begun.
-    if (animated)
+    const int generation = ++m_slideGeneration;
+    m_slideBackdrop = QImage();
+    if (animated) {
         vc->move(w, vc->y());
+        showSlideBackdrop(m_screenShotsList.last());
+    }
     vc->show();
     vc->raise();
     m_bar->raise();
@@ -384,8 +412,11 @@ void QEVNavigationViewController::pushViewController(QEVViewController* vc, bool
                 SlidePictureView::drop(slide->picture);
             incoming->move(x, incoming->y());
         },
-        [old, incoming, appeared, slide]() {
+        [self = QPointer<QEVNavigationViewController>(this), generation, old, incoming,
+            appeared, slide]() {
             SlidePictureView::drop(slide->picture);
+            if (self && self->m_slideGeneration == generation)
+                self->m_slideBackdrop = QImage();
             if (old && old != incoming)
                 old->hide();
             if (appeared) {

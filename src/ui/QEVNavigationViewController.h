@@ -60,9 +60,13 @@ protected:
     QList<QEVViewController*> childrenForAppearance() const override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void layoutScreen(QEVViewController* vc);
+    //! While a screen slides in, what its stack uncovers (the strip a tab bar hidden by the push
+    //! leaves under the covered screen) shows the window as it was when the push began.
+    void showSlideBackdrop(const QImage& window);
     void relayoutScreensKeepingX();
     void updateBar();
     void attach(QEVViewController* vc);
@@ -81,6 +85,9 @@ private:
     //! A pushed screen is loading: its title and items reach the bar once the push sets it.
     bool m_loadingPushed = false;
     int m_barGeneration = 0;
+    int m_slideGeneration = 0;
+    QImage m_slideBackdrop;
+    QPoint m_slideBackdropOrigin;
 
     // Swipe back.
     QPointF m_startTouch;

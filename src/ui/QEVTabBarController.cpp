@@ -148,8 +148,10 @@ void QEVTabBarController::layoutChildren()
         if (!vc)
             continue;
         // The bar stays above its own screens only: overlays laid over the controller (the
-        // start-up advert) keep their place above it.
-        vc->stackUnder(m_tabBar);
+        // start-up advert) keep their place above it. Restacking paints the whole screen again,
+        // so it is done only when the order is wrong.
+        if (children().indexOf(vc.data()) > children().indexOf(m_tabBar))
+            vc->stackUnder(m_tabBar);
         // Stacks span the whole window (the swipe-back picture covers it) and keep the bar's
         // height free below their screens; other screens end above the bar.
         if (auto* stack = qobject_cast<QEVNavigationViewController*>(vc.data())) {

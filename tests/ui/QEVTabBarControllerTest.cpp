@@ -1,13 +1,16 @@
 #include "UiTestSupport.h"
 
+#include "ui/QEVAnimator.h"
 #include "ui/QEVNavigationViewController.h"
 #include "ui/QEVRedPointView.h"
+#include "ui/QEVTabBar.h"
 #include "ui/QEVTabBarController.h"
 #include "ui/QEVWindow.h"
 #include "ui/UtilsUI.h"
 
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using falen::test::flushDeletes;
@@ -101,4 +104,61 @@ TEST_F(TabsTest, PushedScreenCanHideTheTabBar)
     EXPECT_EQ(chat->geometry(), QRect(0, 64, 375, 667 - 64));
     nav->popViewController(true);
     EXPECT_TRUE(tabs->tabBar()->isVisible());
+}
+
+namespace {
+//! Counts the times it is painted, a picture taken of it aside.
+class CountedScreen : public QEVViewController {
+public:
+    int paints = 0;
+    bool counting = true;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        paints += counting ? 1 : 0;
+        QEVViewController::paintEvent(event);
+    }
+};
+} // namespace
+
+// A push that hides the tab bar slides its screen over the bar's place: the covered screen keeps
+// its size and is not painted again, and the bar shows under it until the slide ends. Popped, the
+// screen ends above the bar again.
+TEST_F(TabsTest, APushHidingTheTabBarLeavesTheCoveredScreenAsItIs)
+{
+    QEVAnimator::setManualForTesting(false);
+    auto* screen = new CountedScreen;
+    auto* nav = new QEVNavigationViewController(screen);
+    tabs->setViewControllers({nav});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->paints > 0; }));
+    QTest::qWait(50); // the paints that showing the window set going
+    const QRect laidOut(0, 64, 375, 667 - 64 - 49);
+    ASSERT_EQ(screen->geometry(), laidOut);
+    screen->counting = false;
+    const QImage before = window->grab().toImage();
+    screen->counting = true;
+    const int paints = screen->paints;
+
+    auto* chat = new QEVViewController;
+    chat->setHidesBottomBarWhenPushed(true);
+    nav->pushViewController(chat, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chat->x() < 200; }));
+    EXPECT_FALSE(tabs->tabBar()->isVisible());
+    EXPECT_EQ(screen->geometry(), laidOut);
+    screen->counting = false;
+    const QImage midway = window->grab().toImage();
+    screen->counting = true;
+    const int barY = 667 - QEVTabBar::kHeight / 2;
+    ASSERT_GT(chat->x(), 40) << "the push ended before a frame of it was seen";
+    for (int x : {5, 20, 37})
+        EXPECT_EQ(midway.pixelColor(x, barY), before.pixelColor(x, barY)) << "x " << x;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chat->x() == 0 && !screen->isVisible(); }));
+    EXPECT_EQ(screen->paints, paints);
+    EXPECT_EQ(chat->geometry(), QRect(0, 64, 375, 667 - 64));
+
+    nav->popViewController(false);
+    EXPECT_TRUE(tabs->tabBar()->isVisible());
+    EXPECT_EQ(screen->geometry(), laidOut);
+    QEVAnimator::setManualForTesting(true);
 }
