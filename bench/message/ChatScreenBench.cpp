@@ -1,6 +1,7 @@
 // The chat on the large school's class conversation of 5,000 messages: opening it with its
 // newest page, on a bare stack and, as the client does, from the conversation list of the main
-// shell with the push animated (its main thread's CPU time is held against the first); and, with
+// shell with the push animated (its main thread's CPU time is held against the first, timed
+// beside it in the same iterations); and, with
 // all 5,000 loaded, one received message and one older page each laid out and shown, and the window resized under
 // the open chat.
 #include "entity/QEVChatTypes.h"
@@ -25,6 +26,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -133,11 +135,22 @@ void runEventLoopFor(int msec)
     loop.exec();
 }
 
+//! CPU time of this thread, in milliseconds.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 // The chat pushed, animated, over the conversation list of the main shell, until the push has
-// ended: compare its CPU time (the main thread's) with BM_ChatOpensOnItsFirstPage.
+// ended: its CPU time (the main thread's) is held against the opening of BM_ChatOpensOnItsFirstPage,
+// which each iteration also times on a bare stack beside it ("bareMs", "ratio"), so that both
+// figures come from the same moments of a machine whose speed drifts.
 void BM_ChatOpensFromTheShell(benchmark::State& state)
 {
     const QEVTopicPtr topic = bigConversation();
+    Stack bare;
     auto window = std::make_unique<QEVWindow>();
     auto* shell = new QEVMainViewController();
     window->setRootViewController(shell);
@@ -149,19 +162,30 @@ void BM_ChatOpensFromTheShell(benchmark::State& state)
         return;
     }
     constexpr int kPushEndsMsec = 450;
+    double shellMs = 0;
+    double bareMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QEVMessageDataHandler::handler()->loadTopicMsgs(topic);
+        const double bareStart = threadCpuMs();
+        bare.open(topic);
+        bareMs += threadCpuMs() - bareStart;
+        bare.close();
+        QEVMessageDataHandler::handler()->loadTopicMsgs(topic);
         state.ResumeTiming();
+        const double start = threadCpuMs();
         QEVMessageDataHandler::handler()->setTopic(topic);
         list->pushViewController(new QEVChatViewController(), true);
         runEventLoopFor(kPushEndsMsec);
+        shellMs += threadCpuMs() - start;
         state.PauseTiming();
         list->popToRootViewController(false);
         runEventLoopFor(50);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
+    state.counters["bareMs"] = bareMs / double(state.iterations());
+    state.counters["ratio"] = bareMs > 0 ? shellMs / bareMs : 0;
 }
 BENCHMARK(BM_ChatOpensFromTheShell)->Unit(benchmark::kMillisecond)->Iterations(20);
 
