@@ -1,5 +1,6 @@
 #include "ui/QEVImages.h"
 
+#include <QImageReader>
 #include <QPixmapCache>
 
 // The pictures are compiled into the static UI library, whose resource initialiser the linker
@@ -23,8 +24,14 @@ QPixmap QEVImages::named(const QString& name)
     const QString path = QStringLiteral(":/images/%1.png").arg(base);
     QPixmap pixmap;
     if (!QPixmapCache::find(path, &pixmap)) {
-        if (!pixmap.load(path))
+        // Every bundled picture is a PNG, which the toolkit reads itself: told so, the reader
+        // does not first load each image-format plugin to ask whether it would read one.
+        QImageReader reader(path, "png");
+        reader.setAutoDetectImageFormat(false);
+        const QImage image = reader.read();
+        if (image.isNull())
             return {};
+        pixmap = QPixmap::fromImage(image);
         QPixmapCache::insert(path, pixmap);
     }
     return pixmap;
