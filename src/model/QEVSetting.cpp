@@ -103,6 +103,21 @@ std::optional<QString> QEVSetting::decryptPassword(const QString& column)
     return Utils::AES256DecryptWithCiphertext(column, key, key);
 }
 
+QString QEVSetting::password() const
+{
+    if (m_passwordColumn) {
+        m_password = decryptPassword(*m_passwordColumn).value_or(QString());
+        m_passwordColumn.reset();
+    }
+    return m_password;
+}
+
+void QEVSetting::setPassword(const QString& value)
+{
+    m_passwordColumn.reset();
+    m_password = value;
+}
+
 // ---- Persistence
 
 void QEVSetting::readFromDB()
@@ -122,7 +137,9 @@ void QEVSetting::readTableUser()
     if (r.isEmpty())
         return;
     m_phoneNumber = r.text(0, QStringLiteral("phoneNumber"));
-    m_password = decryptPassword(r.text(0, QStringLiteral("password"))).value_or(QString());
+    // The cipher needs the crypto library started, which the first screen can do without.
+    m_password.clear();
+    m_passwordColumn = r.text(0, QStringLiteral("password"));
     m_userId = r.int64(0, QStringLiteral("userId"));
     setUserName(r.text(0, QStringLiteral("userName")));
     setSex(r.int8(0, QStringLiteral("sex")));
@@ -173,8 +190,9 @@ bool QEVSetting::saveToDB()
         return false;
     // A password that cannot be encrypted is not written at all: neither in the clear nor as
     // NULL over the cipher text stored before. An absent password is written as NULL.
-    const std::optional<QString> password = encryptPassword(m_password);
-    const bool skipPassword = !password && !m_password.isNull();
+    const QString plainPassword = this->password();
+    const std::optional<QString> password = encryptPassword(plainPassword);
+    const bool skipPassword = !password && !plainPassword.isNull();
     if (skipPassword)
         qCWarning(lcFalen) << "settings: the password could not be encrypted and is not saved";
     const std::pair<const char*, QVariant> user[] = {

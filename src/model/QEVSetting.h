@@ -191,8 +191,18 @@ Q_SIGNALS:
     // Identity and profile.
     QEV_SETTING_FIELD(qint64, userId, setUserId)
     QEV_SETTING_FIELD(QString, phoneNumber, setPhoneNumber)
-    //! Plain in memory; encrypted in the database.
-    QEV_SETTING_FIELD(QString, password, setPassword)
+public:
+    //! Plain in memory; encrypted in the database. A stored password is decrypted when first
+    //! asked for, not with the record's read at start-up.
+    QString password() const;
+    void setPassword(const QString& value);
+
+private:
+    mutable QString m_password;
+    //! The stored cipher text while it has not been decrypted.
+    mutable std::optional<QString> m_passwordColumn;
+
+public:
     QEV_SETTING_FIELD(qint8, role, setRole)
     QEV_SETTING_FIELD(qint8, isSchoolMaster, setIsSchoolMaster)
     QEV_SETTING_FIELD(QString, province, setProvince)

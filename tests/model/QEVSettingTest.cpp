@@ -112,6 +112,26 @@ TEST_F(QEVSettingTest, PasswordThatDoesNotDecryptIsAbsent)
     EXPECT_TRUE(s->password().isNull());
 }
 
+// The stored password is decrypted when first asked for: a save or a new password before that
+// must not lose or revive the stored one.
+TEST_F(QEVSettingTest, PasswordNotYetAskedForAfterARestart)
+{
+    QEVSetting* s = QEVSetting::sharedSetting();
+    s->activeNotify(parent(8, {}));
+    s->setPassword(QStringLiteral("pw"));
+    s->loginSucess();
+
+    s = restart();
+    EXPECT_TRUE(s->saveToDB());
+    EXPECT_EQ(restart()->password(), QStringLiteral("pw"));
+
+    s = restart();
+    s->setPassword(QStringLiteral("new"));
+    EXPECT_EQ(s->password(), QStringLiteral("new"));
+    EXPECT_TRUE(s->saveToDB());
+    EXPECT_EQ(restart()->password(), QStringLiteral("new"));
+}
+
 TEST_F(QEVSettingTest, PasswordThatCannotBeEncryptedKeepsTheStoredOne)
 {
     QEVSetting* s = QEVSetting::sharedSetting();
