@@ -1,14 +1,16 @@
 #include "foundation/FalenConfig.h"
 #include "foundation/QEVBase64.h"
+#include "foundation/QEVLog.h"
 #include "foundation/QEVUserDefaults.h"
 #include "foundation/Utils.h"
 
 #include <QCryptographicHash>
+#include <QLibrary>
+#include <QMessageAuthenticationCode>
 #include <QStringDecoder>
 #include <QUuid>
 
 #include <openssl/evp.h>
-#include <openssl/hmac.h>
 
 #include <memory>
 
@@ -49,8 +51,49 @@ bool formKey(std::array<quint8, 16>& out, const QString& text)
     return hexDigitCount(text) == 32 && Utils::getPtr(out, text);
 }
 
+// The crypto library's cipher, loaded with the first use: the program does not link the library,
+// whose loading and relocation a start would otherwise pay for before its first screen.
+struct CipherLibrary {
+    EVP_CIPHER_CTX* (*contextNew)() = nullptr;
+    void (*contextFree)(EVP_CIPHER_CTX*) = nullptr;
+    const EVP_CIPHER* (*aes128Cbc)() = nullptr;
+    int (*init)(EVP_CIPHER_CTX*, const EVP_CIPHER*, ENGINE*, const unsigned char*,
+                const unsigned char*, int) = nullptr;
+    int (*update)(EVP_CIPHER_CTX*, unsigned char*, int*, const unsigned char*, int) = nullptr;
+    int (*final)(EVP_CIPHER_CTX*, unsigned char*, int*) = nullptr;
+
+    bool isLoaded() const { return final != nullptr; }
+};
+
+template <typename Function>
+bool resolve(QLibrary& library, const char* name, Function*& out)
+{
+    out = reinterpret_cast<Function*>(library.resolve(name));
+    return out != nullptr;
+}
+
+// Loaded once, by whichever thread asks first; nothing is set unless every function is found.
+const CipherLibrary& cipherLibrary()
+{
+    static const CipherLibrary loaded = [] {
+        QLibrary library(QStringLiteral(FALEN_CRYPTO_LIBRARY));
+        CipherLibrary l;
+        if (library.load() && resolve(library, "EVP_CIPHER_CTX_new", l.contextNew)
+            && resolve(library, "EVP_CIPHER_CTX_free", l.contextFree)
+            && resolve(library, "EVP_aes_128_cbc", l.aes128Cbc)
+            && resolve(library, "EVP_CipherInit_ex", l.init)
+            && resolve(library, "EVP_CipherUpdate", l.update)
+            && resolve(library, "EVP_CipherFinal_ex", l.final))
+            return l;
+        qCWarning(lcFalen) << "no cipher: the crypto library cannot be loaded:"
+                           << library.errorString();
+        return CipherLibrary();
+    }();
+    return loaded;
+}
+
 struct CipherContextFree {
-    void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
+    void operator()(EVP_CIPHER_CTX* ctx) const { cipherLibrary().contextFree(ctx); }
 };
 
 std::optional<QByteArray> aes128Cbc(bool encrypt, const QByteArray& input, const QString& ivText,
@@ -119,15 +162,8 @@ QString Utils::stringWithQPHEncrypt(const QString& text)
 {
     // The key is the constant's first 16 bytes (it is 16 characters long).
     const QByteArray key = FalenConfig::instance().bytes(kSigningKeyName).left(16);
-    const QByteArray data = utf8UpToNul(text);
-    unsigned char mac[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (!HMAC(EVP_sha1(), key.constData(), static_cast<int>(key.size()),
-              reinterpret_cast<const unsigned char*>(data.constData()), size_t(data.size()), mac,
-              &length))
-        return {};
-    return QEVBase64::stringByEncodingData(
-        QByteArray(reinterpret_cast<const char*>(mac), static_cast<int>(length)));
+    return QEVBase64::stringByEncodingData(QMessageAuthenticationCode::hash(
+        utf8UpToNul(text), key, QCryptographicHash::Sha1));
 }
 
 QString Utils::signForGetAppUnreadParaString(const QString& parameters)
@@ -164,24 +200,25 @@ std::optional<QString> Utils::webSafeAES256DecryptWithCipherText(const QString& 
 std::optional<QByteArray> Utils::AES128CBC(bool encrypt, const QByteArray& input,
                                            const QByteArray& key, const QByteArray& iv)
 {
-    if (key.size() != 16 || iv.size() != 16)
+    const CipherLibrary& cipher = cipherLibrary();
+    if (key.size() != 16 || iv.size() != 16 || !cipher.isLoaded())
         return std::nullopt;
-    std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree> ctx(EVP_CIPHER_CTX_new());
+    std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree> ctx(cipher.contextNew());
     if (!ctx
-        || EVP_CipherInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr,
-                             reinterpret_cast<const unsigned char*>(key.constData()),
-                             reinterpret_cast<const unsigned char*>(iv.constData()), encrypt ? 1 : 0)
+        || cipher.init(ctx.get(), cipher.aes128Cbc(), nullptr,
+                       reinterpret_cast<const unsigned char*>(key.constData()),
+                       reinterpret_cast<const unsigned char*>(iv.constData()), encrypt ? 1 : 0)
             != 1)
         return std::nullopt;
     QByteArray out(input.size() + 16, Qt::Uninitialized);
     int written = 0;
     int last = 0;
     auto* dest = reinterpret_cast<unsigned char*>(out.data());
-    if (EVP_CipherUpdate(ctx.get(), dest, &written,
-                         reinterpret_cast<const unsigned char*>(input.constData()),
-                         static_cast<int>(input.size()))
+    if (cipher.update(ctx.get(), dest, &written,
+                      reinterpret_cast<const unsigned char*>(input.constData()),
+                      static_cast<int>(input.size()))
             != 1
-        || EVP_CipherFinal_ex(ctx.get(), dest + written, &last) != 1)
+        || cipher.final(ctx.get(), dest + written, &last) != 1)
         return std::nullopt;
     out.truncate(written + last);
     return out;
