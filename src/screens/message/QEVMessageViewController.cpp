@@ -190,7 +190,7 @@ void QEVMessageViewController::resizeEvent(QResizeEvent* event)
 QWidget* QEVMessageViewController::netErrorView()
 {
     if (!m_netErrorView) {
-        auto* bar = new QEVLayoutView(this);
+        auto* bar = new QEVLayoutView(tableHeaderContainer());
         auto* background = new QEVImageView(bar);
         background->setContentMode(QEVImageView::ContentMode::ScaleToFill);
         background->setImage(QEVImages::named(QStringLiteral("Errorbar_bg.png")));
@@ -250,15 +250,17 @@ QWidget* QEVMessageViewController::tableHeaderContainer()
         // A plain widget clips its children, so the folded error bar shows nothing. The table
         // gives the header its width; both bars span it.
         auto* header = new QEVLayoutView(this);
-        netErrorView()->setParent(header);
+        m_headerView = header;
         shortcutBarView()->setParent(header);
+        // The error bar is made the first time the network is missing.
         header->setLayoutSubviews([this](const QSize& size) {
-            const int errorHeight = netErrorView()->isHidden() ? 0 : kNetErrorBarHeight;
-            netErrorView()->setGeometry(0, 0, size.width(), errorHeight);
+            const int errorHeight =
+                m_netErrorView && !m_netErrorView->isHidden() ? kNetErrorBarHeight : 0;
+            if (m_netErrorView)
+                m_netErrorView->setGeometry(0, 0, size.width(), errorHeight);
             shortcutBarView()->setGeometry(0, errorHeight, size.width(),
                                            QEVShortcutBarView::kHeight);
         });
-        m_headerView = header;
     }
     return m_headerView;
 }
@@ -267,7 +269,8 @@ void QEVMessageViewController::installTableHeader()
 {
     auto* header = static_cast<QEVLayoutView*>(tableHeaderContainer());
     const int errorHeight = QEVNetworkMonitor::isReachable() ? 0 : kNetErrorBarHeight;
-    netErrorView()->setVisible(errorHeight > 0);
+    if (errorHeight > 0 || m_netErrorView)
+        netErrorView()->setVisible(errorHeight > 0);
     shortcutBarView()->show();
     header->resize(width(), QEVShortcutBarView::kHeight + errorHeight);
     header->layoutSubviews();
