@@ -378,10 +378,10 @@ void QEVNavigationViewController::pushViewController(QEVViewController* vc, bool
         vc->beginAppearanceTransition(true, animated);
     }
     const int w = width();
-    // Animated, the screen comes in from the right edge: shown there, it is not painted where it
-    // would stand before the slide has begun.
     const int generation = ++m_slideGeneration;
     m_slideBackdrop = QImage();
+    // Animated, the screen comes in from the right edge: shown there, it is not painted where it
+    // would stand before the slide has begun.
     if (animated) {
         vc->move(w, vc->y());
         showSlideBackdrop(m_screenShotsList.last());
@@ -412,11 +412,10 @@ void QEVNavigationViewController::pushViewController(QEVViewController* vc, bool
                 SlidePictureView::drop(slide->picture);
             incoming->move(x, incoming->y());
         },
-        [self = QPointer<QEVNavigationViewController>(this), generation, old, incoming,
-            appeared, slide]() {
+        [this, generation, old, incoming, appeared, slide]() {
             SlidePictureView::drop(slide->picture);
-            if (self && self->m_slideGeneration == generation)
-                self->m_slideBackdrop = QImage();
+            if (m_slideGeneration == generation)
+                m_slideBackdrop = QImage();
             if (old && old != incoming)
                 old->hide();
             if (appeared) {
