@@ -9,12 +9,12 @@
 #include "foundation/QEVEnvironment.h"
 #include "foundation/QEVLog.h"
 #include "foundation/QEVNotificationCenter.h"
+#include "foundation/QEVWorkerThread.h"
 #include "model/handler/QEVMessageDataHandler.h"
 #include "store/QEVSQLiteDatabase.h"
 #include "store/QEVSQLiteHandler.h"
 
 #include <QSet>
-#include <QThread>
 
 namespace {
 
@@ -108,10 +108,6 @@ QEVContactDataHandler::QEVContactDataHandler() {
 QEVContactDataHandler::~QEVContactDataHandler() {
     // After the thread has stopped nothing can post to this handler any more; a book already
     // posted is dropped with it.
-    if (m_readThread) {
-        m_readThread->quit();
-        m_readThread->wait();
-    }
     m_reader.reset();
 }
 
@@ -167,32 +163,24 @@ void QEVContactDataHandler::loadPutOffContact() {
 }
 
 void QEVContactDataHandler::readBookInBackground(const QString& path) {
-    if (!m_readThread) {
-        m_readThread = std::make_unique<QThread>();
-        m_readThread->setObjectName(QStringLiteral("contact.book.read"));
-        m_reader = std::make_unique<QObject>();
-        m_reader->moveToThread(m_readThread.get());
-        m_readThread->start();
-    }
+    if (!m_reader)
+        m_reader = std::make_unique<QEVWorkerThread>(QStringLiteral("contact.book.read"));
     m_readingInBackground = true;
     const quint64 generation = m_generation;
-    QMetaObject::invokeMethod(
-        m_reader.get(),
-        [this, path, generation] {
-            auto book = std::make_shared<Book>();
-            bool read = false;
-            if (const auto db = QEVSQLiteDatabase::open(path)) {
-                *book = buildBook(QEVSQLiteHandler::queryContactBook(db.get()));
-                read = true;
-            }
-            QMetaObject::invokeMethod(
-                this,
-                [this, book, generation, read] {
-                    takeBookReadInBackground(std::move(*book), generation, read);
-                },
-                Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
+    m_reader->post([this, path, generation] {
+        auto book = std::make_shared<Book>();
+        bool read = false;
+        if (const auto db = QEVSQLiteDatabase::open(path)) {
+            *book = buildBook(QEVSQLiteHandler::queryContactBook(db.get()));
+            read = true;
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, book, generation, read] {
+                takeBookReadInBackground(std::move(*book), generation, read);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void QEVContactDataHandler::takeBookReadInBackground(Book&& book, quint64 generation, bool read) {

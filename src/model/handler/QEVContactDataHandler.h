@@ -18,7 +18,7 @@
 class QEVContactParentProtocol;
 class QEVSQLiteResult;
 class QEVContactTeacherProtocol;
-class QThread;
+class QEVWorkerThread;
 struct QEVContactBookRows;
 
 //! The address book of the signed-in user in memory: friends, friend requests with their badge
@@ -210,8 +210,7 @@ private:
     quint64 m_generation = 0;
     //! The background read runs (its result is not taken yet).
     bool m_readingInBackground = false;
-    std::unique_ptr<QThread> m_readThread;
-    std::unique_ptr<QObject> m_reader;
+    std::unique_ptr<QEVWorkerThread> m_reader;
 };
 
 template <typename Ptr>

@@ -2,16 +2,17 @@
 
 #include "entity/QEVTopic.h"
 #include "foundation/QEVEnvironment.h"
+#include "foundation/QEVWorkerThread.h"
 #include "model/QEVSetting.h"
 #include "model/handler/QEVContactDataHandler.h"
 #include "model/handler/QEVMessageDataHandler.h"
 
-#include <QThread>
 #include <QTimer>
 
 QEVConversationListBuilder::QEVConversationListBuilder(InputSource source, QObject* parent)
     : QObject(parent)
     , m_source(std::move(source))
+    , m_worker(std::make_unique<QEVWorkerThread>(QStringLiteral("message.list.queue")))
     , m_due(std::make_unique<QTimer>())
 {
     // Wall-clock time on purpose: the spacing protects the main thread, whatever the app's clock.
@@ -23,10 +24,6 @@ QEVConversationListBuilder::~QEVConversationListBuilder()
 {
     // After the thread has stopped nothing can post to this object any more; a result already
     // posted is discarded with it.
-    if (m_thread) {
-        m_thread->quit();
-        m_thread->wait();
-    }
     m_worker.reset();
 }
 
@@ -50,13 +47,6 @@ void QEVConversationListBuilder::startWhenDue()
 
 void QEVConversationListBuilder::start()
 {
-    if (!m_thread) {
-        m_thread = std::make_unique<QThread>();
-        m_thread->setObjectName(QStringLiteral("message.list.queue"));
-        m_worker = std::make_unique<QObject>();
-        m_worker->moveToThread(m_thread.get());
-        m_thread->start();
-    }
     m_due->stop();
     Input input = m_source ? m_source() : Input();
     m_runningTopics = std::move(input.topics);
@@ -67,16 +57,13 @@ void QEVConversationListBuilder::start()
     // Only the job holds its snapshot, so the measuring state made on the building thread is
     // dropped there too.
     auto snapshot = std::make_shared<QEVConversationSnapshot>(std::move(input.snapshot));
-    QMetaObject::invokeMethod(
-        m_worker.get(),
-        [this, snapshot = std::move(snapshot)]() mutable {
-            QEVConversationSections built = buildConversationSections(*snapshot);
-            snapshot.reset();
-            QMetaObject::invokeMethod(
-                this, [this, built = std::move(built)]() mutable { finished(std::move(built)); },
-                Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
+    m_worker->post([this, snapshot = std::move(snapshot)]() mutable {
+        QEVConversationSections built = buildConversationSections(*snapshot);
+        snapshot.reset();
+        QMetaObject::invokeMethod(
+            this, [this, built = std::move(built)]() mutable { finished(std::move(built)); },
+            Qt::QueuedConnection);
+    });
 }
 
 void QEVConversationListBuilder::finished(QEVConversationSections built)

@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-class QThread;
+class QEVWorkerThread;
 class QTimer;
 
 //! Runs the conversation list's builds one at a time on its own thread ("message.list.queue")
@@ -61,8 +61,7 @@ private:
     void finished(QEVConversationSections built);
 
     InputSource m_source;
-    std::unique_ptr<QThread> m_thread;
-    std::unique_ptr<QObject> m_worker;
+    std::unique_ptr<QEVWorkerThread> m_worker;
     std::unique_ptr<QTimer> m_due;
     QElapsedTimer m_sinceStart;
     //! The conversations of the running build, never handed to the building thread.
