@@ -77,21 +77,6 @@ void fillGroup(Group& group, qint64 id, const QString& name) {
 
 } // namespace
 
-struct QEVContactDataHandler::Book {
-    QList<QEVContactGroupPtr> classes;
-    QList<QEVContactGroupCustomPtr> groups;
-    QList<QEVContactSchoolPtr> schools;
-    QList<QEVContactUserPtr> contacts;
-    QList<QEVContactUserPtr> publicAccounts;
-    QList<QEVContactUserPtr> applyContacts;
-    QHash<qint64, QEVContactUserPtr> contactCache;
-    QHash<qint64, QEVContactUserPtr> contactCacheWithRelayId;
-    QHash<qint64, QEVContactGroupCustomPtr> groupCache;
-    QHash<qint64, QEVContactGroupPtr> classCache;
-    QHash<qint64, QEVContactSchoolPtr> schoolCache;
-    //! Newly accepted friends, greeted once the book is installed.
-    QList<QEVContactUserPtr> toGreet;
-};
 
 QEVContactDataHandler::QEVContactDataHandler() {
     // Through the shared instance, so a group always asks the address book of the moment.
@@ -141,7 +126,7 @@ void QEVContactDataHandler::loadContact() {
 }
 
 void QEVContactDataHandler::loadContactOnFirstUse() {
-    if (m_stale || !m_contacts.isEmpty())
+    if (m_stale || !m_book.contacts.isEmpty())
         return;
     m_readPutOff = true;
     m_stale = true;
@@ -262,13 +247,13 @@ void QEVContactDataHandler::rebuildIfStale() {
 void QEVContactDataHandler::greetPending() {
     // Greeting writes conversations and posts message updates, so it never runs inside a
     // reader's rebuild; it waits for the deferred turn or the full reload.
-    const QList<QEVContactUserPtr> toGreet = std::exchange(m_toGreet, {});
+    const QList<QEVContactUserPtr> toGreet = std::exchange(m_book.toGreet, {});
     for (const QEVContactUserPtr& contact : toGreet)
         greetNewlyAcceptedFriend(contact);
 }
 
 QEVContactUserPtr QEVContactDataHandler::readOneContact(qint64 userId) {
-    if (const QEVContactUserPtr read = m_contactCache.value(userId))
+    if (const QEVContactUserPtr read = m_book.contactCache.value(userId))
         return read;
     const QEVSQLiteResult rows = store().queryContactWithContactId(userId);
     if (rows.isEmpty())
@@ -280,7 +265,7 @@ QEVContactUserPtr QEVContactDataHandler::readOneContact(qint64 userId) {
     applyInfo(*contact, InfoRows(store().queryTeacherInfoWithContactId(userId)),
               InfoRows(store().queryParentInfoWithContactId(userId)),
               InfoRows(store().queryPublicAccountInfoWithContactId(userId)));
-    m_contactCache.insert(userId, contact);
+    m_book.contactCache.insert(userId, contact);
     return contact;
 }
 
@@ -300,14 +285,14 @@ typename Cache::mapped_type QEVContactDataHandler::readOneGroup(const QEVSQLiteR
     for (int row = 0; row < members.size(); ++row) {
         const qint64 userId = members.int64(row, memberColumn);
         const int at = lastRow.value(userId, -1);
-        if (at < 0 || m_contactCache.contains(userId))
+        if (at < 0 || m_book.contactCache.contains(userId))
             continue;
         if (const QEVContactUserPtr contact = contactFromRow(contacts.contacts, at)) {
             applyInfo(*contact, teacherInfo, parentInfo, publicInfo);
-            m_contactCache.insert(userId, contact);
+            m_book.contactCache.insert(userId, contact);
         }
     }
-    return loadMemberLists<Entry>(rows, members, table, cache, m_contactCache, fillGroup<Entry>)
+    return loadMemberLists<Entry>(rows, members, table, cache, m_book.contactCache, fillGroup<Entry>)
         .value(0);
 }
 
@@ -370,20 +355,10 @@ QEVContactDataHandler::Book QEVContactDataHandler::buildBook(const QEVContactBoo
 }
 
 void QEVContactDataHandler::installBook(Book&& book) {
-    m_contactCache = std::move(book.contactCache);
-    m_contactCacheWithRelayId = std::move(book.contactCacheWithRelayId);
-    m_groupCache = std::move(book.groupCache);
-    m_classCache = std::move(book.classCache);
-    m_schoolCache = std::move(book.schoolCache);
-    m_contacts = std::move(book.contacts);
-    m_publicAccounts = std::move(book.publicAccounts);
-    m_applyContacts = std::move(book.applyContacts);
-    m_groups = std::move(book.groups);
-    m_classes = std::move(book.classes);
-    m_schools = std::move(book.schools);
-    // Greeting needs the caches filled: the greeting's conversation is found by the contact.
-    m_toGreet = std::move(book.toGreet);
-    storeApplyContactsCount(m_applyContacts.size());
+    // The friends to greet come with the caches they need: the greeting's conversation is found
+    // by the contact.
+    m_book = std::move(book);
+    storeApplyContactsCount(m_book.applyContacts.size());
 }
 
 QEVContactUserPtr QEVContactDataHandler::contactFromRow(const QEVSQLiteResult& rows, int row) {
@@ -489,39 +464,39 @@ QEVContactUserPtr QEVContactDataHandler::getContact(qint64 userId) const {
     // rows); the handler is never a const object.
     if (isReadPutOff())
         return const_cast<QEVContactDataHandler*>(this)->readOneContact(userId);
-    return fresh().m_contactCache.value(userId);
+    return fresh().m_book.contactCache.value(userId);
 }
 
 QEVContactUserPtr QEVContactDataHandler::getContactByRelaID(qint64 relationId) const {
-    return fresh().m_contactCacheWithRelayId.value(relationId);
+    return fresh().m_book.contactCacheWithRelayId.value(relationId);
 }
 
 QEVContactGroupCustomPtr QEVContactDataHandler::getGroup(qint64 groupId) const {
     if (isReadPutOff()) {
         // Read once: a list row asks for its members each time it is drawn.
-        if (const auto read = m_groupCache.value(groupId))
+        if (const auto read = m_book.groupCache.value(groupId))
             return read;
         auto* self = const_cast<QEVContactDataHandler*>(this);
         return self->readOneGroup<QEVContactGroupCustom>(
             store().queryGroupWithGroupId(groupId),
             store().queryGroupMembersWithGroupId(groupId), QStringLiteral("group"),
-            self->m_groupCache, store().queryMemberContactsWithGroupId(groupId));
+            self->m_book.groupCache, store().queryMemberContactsWithGroupId(groupId));
     }
-    return fresh().m_groupCache.value(groupId);
+    return fresh().m_book.groupCache.value(groupId);
 }
 
 QEVContactGroupPtr QEVContactDataHandler::getClass(qint64 classId) const {
     if (isReadPutOff()) {
         // Read once: a list row asks for its members each time it is drawn.
-        if (const auto read = m_classCache.value(classId))
+        if (const auto read = m_book.classCache.value(classId))
             return read;
         auto* self = const_cast<QEVContactDataHandler*>(this);
         return self->readOneGroup<QEVContactGroupClass>(
             store().queryClassWithClassId(classId),
             store().queryClassMembersWithClassId(classId), QStringLiteral("class"),
-            self->m_classCache, store().queryMemberContactsWithClassId(classId));
+            self->m_book.classCache, store().queryMemberContactsWithClassId(classId));
     }
-    return fresh().m_classCache.value(classId);
+    return fresh().m_book.classCache.value(classId);
 }
 
 QEVContactGroupPtr QEVContactDataHandler::getGroup(qint64 groupId, qint16 type) const {
@@ -548,13 +523,13 @@ void QEVContactDataHandler::addGroupWithGroupId(qint64 groupId, const QString& g
                                                 const QList<qint64>& contactIds) {
     rebuildIfStale();
     ++m_generation;
-    if (m_groupCache.contains(groupId))
+    if (m_book.groupCache.contains(groupId))
         return;
     auto group = std::make_shared<QEVContactGroupCustom>();
     group->groupId = groupId;
     group->groupName = groupName;
-    m_groupCache.insert(groupId, group);
-    m_groups.append(group);
+    m_book.groupCache.insert(groupId, group);
+    m_book.groups.append(group);
     store().insertGroupWithGroupId(groupId, groupName);
     for (const qint64 userId : contactIds) {
         if (const QEVContactUserPtr contact = getContact(userId))
@@ -569,8 +544,8 @@ void QEVContactDataHandler::deleteGroup(const QEVContactGroupCustomPtr& group) {
     // The entry may come from before a rebuild: the one held now is dropped by its id.
     const QEVContactGroupCustomPtr held = getGroup(group->groupId);
     ++m_generation;
-    m_groups.removeAll(held ? held : group);
-    m_groupCache.remove(group->groupId);
+    m_book.groups.removeAll(held ? held : group);
+    m_book.groupCache.remove(group->groupId);
     store().deleteGroupWithGroupId(group->groupId);
     store().deleteGroupMemberwithGroupId(group->groupId);
 }
@@ -594,9 +569,9 @@ void QEVContactDataHandler::removeContact(const QEVContactUserPtr& contact) {
 
 void QEVContactDataHandler::removeHeldContact(const QEVContactUserPtr& contact) {
     ++m_generation;
-    m_contacts.removeAll(contact);
-    m_contactCache.remove(contact->contactID);
-    m_contactCacheWithRelayId.remove(contact->contactRelaID);
+    m_book.contacts.removeAll(contact);
+    m_book.contactCache.remove(contact->contactID);
+    m_book.contactCacheWithRelayId.remove(contact->contactRelaID);
     const QEVSQLiteResult memberships = store().queryGroupMemberWithUserId(contact->contactID);
     for (int row = 0; row < memberships.size(); ++row) {
         if (const auto group = getGroup(memberships.int64(row, QStringLiteral("group_id"))))
@@ -616,22 +591,22 @@ void QEVContactDataHandler::removeContactWithRelaId(qint64 relationId) {
 
 void QEVContactDataHandler::clearCheckedAll() {
     rebuildIfStale();
-    for (const QEVContactUserPtr& contact : std::as_const(m_contacts))
+    for (const QEVContactUserPtr& contact : std::as_const(m_book.contacts))
         contact->checked = false;
-    for (const QEVContactGroupPtr& group : std::as_const(m_classes))
+    for (const QEVContactGroupPtr& group : std::as_const(m_book.classes))
         group->checked = false;
-    for (const QEVContactGroupCustomPtr& group : std::as_const(m_groups))
+    for (const QEVContactGroupCustomPtr& group : std::as_const(m_book.groups))
         group->checked = false;
 }
 
 void QEVContactDataHandler::clearFriendApply() {
     rebuildIfStale();
     ++m_generation;
-    for (const QEVContactUserPtr& contact : std::as_const(m_applyContacts)) {
+    for (const QEVContactUserPtr& contact : std::as_const(m_book.applyContacts)) {
         if (contact->contactFriendState == FriendState::Requested)
             store().deleteContactWithContactId(contact->contactID);
     }
-    m_applyContacts.clear();
+    m_book.applyContacts.clear();
     setApplyContactsCount(0);
     QEVNotificationCenter::defaultCenter()->post(QEVNotifyClearApplyFriends);
 }
@@ -651,18 +626,7 @@ void QEVContactDataHandler::logout() {
     m_readPutOff = false;
     m_reloadScheduled = false;
     ++m_generation;
-    m_toGreet.clear();
-    m_groupCache.clear();
-    m_classCache.clear();
-    m_schoolCache.clear();
-    m_contactCacheWithRelayId.clear();
-    m_contactCache.clear();
-    m_classes.clear();
-    m_schools.clear();
-    m_groups.clear();
-    m_contacts.clear();
-    m_publicAccounts.clear();
-    m_applyContacts.clear();
+    m_book = Book();
     m_currentContact.reset();
     storeApplyContactsCount(0);
 }

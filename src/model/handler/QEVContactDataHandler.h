@@ -38,14 +38,14 @@ public:
 
     // ---- Lists (shared entries)
     // Every reader rebuilds a stale address book first (see reloadContactLater()).
-    QList<QEVContactGroupPtr> classes() const { return fresh().m_classes; }
-    QList<QEVContactGroupCustomPtr> groups() const { return fresh().m_groups; }
-    QList<QEVContactSchoolPtr> schools() const { return fresh().m_schools; }
+    QList<QEVContactGroupPtr> classes() const { return fresh().m_book.classes; }
+    QList<QEVContactGroupCustomPtr> groups() const { return fresh().m_book.groups; }
+    QList<QEVContactSchoolPtr> schools() const { return fresh().m_book.schools; }
     //! Friends: teachers and parents in neither the requested nor the added state.
-    QList<QEVContactUserPtr> contacts() const { return fresh().m_contacts; }
-    QList<QEVContactUserPtr> publicAccounts() const { return fresh().m_publicAccounts; }
+    QList<QEVContactUserPtr> contacts() const { return fresh().m_book.contacts; }
+    QList<QEVContactUserPtr> publicAccounts() const { return fresh().m_book.publicAccounts; }
     //! Friend requests: teachers and parents in the requested or the added state.
-    QList<QEVContactUserPtr> applyContacts() const { return fresh().m_applyContacts; }
+    QList<QEVContactUserPtr> applyContacts() const { return fresh().m_book.applyContacts; }
     //! While the first read is put off (loadContactOnFirstUse) the count read so far, without
     //! reading the address book: the read announces the new count.
     qint64 applyContactsCount() const {
@@ -70,7 +70,7 @@ public:
     void loadPutOffContact();
     //! The first read is put off and nobody has needed the address book yet.
     bool isReadPutOff() const { return m_readPutOff && m_stale; }
-    bool isAvailable() const { return !fresh().m_contacts.isEmpty(); }
+    bool isAvailable() const { return !fresh().m_book.contacts.isEmpty(); }
     //! Rebuilds every list and cache from the store and posts QEVNotifyContactUpdate.
     void reloadContact();
     //! After a pushed change is stored: marks the address book stale, posts
@@ -130,7 +130,21 @@ Q_SIGNALS:
 
 private:
     //! Every list and cache of a whole address book, built from the store's rows.
-    struct Book;
+    struct Book {
+        QList<QEVContactGroupPtr> classes;
+        QList<QEVContactGroupCustomPtr> groups;
+        QList<QEVContactSchoolPtr> schools;
+        QList<QEVContactUserPtr> contacts;
+        QList<QEVContactUserPtr> publicAccounts;
+        QList<QEVContactUserPtr> applyContacts;
+        QHash<qint64, QEVContactUserPtr> contactCache;
+        QHash<qint64, QEVContactUserPtr> contactCacheWithRelayId;
+        QHash<qint64, QEVContactGroupCustomPtr> groupCache;
+        QHash<qint64, QEVContactGroupPtr> classCache;
+        QHash<qint64, QEVContactSchoolPtr> schoolCache;
+        //! Newly accepted friends of the last rebuild, greeted outside the readers.
+        QList<QEVContactUserPtr> toGreet;
+    };
 
     QEVContactDataHandler();
     //! The address book of the rows; touches nothing of the handler (any thread).
@@ -149,7 +163,7 @@ private:
     const QEVContactDataHandler& fresh() const;
     void rebuildIfStale();
     //! Rebuilds every list and cache from the store; the newly accepted friends found are
-    //! left in m_toGreet.
+    //! left in m_book.toGreet.
     void rebuildFromStore();
     //! While the whole read is put off: one contact, or one group not in the cache yet with its
     //! members (`contacts`: their rows of the contact and info tables), read alone and kept
@@ -183,21 +197,9 @@ private:
                     const QString& table, Cache& cache,
                     const QHash<qint64, QEVContactUserPtr>& contacts, Fill fill);
 
-    QList<QEVContactGroupPtr> m_classes;
-    QList<QEVContactGroupCustomPtr> m_groups;
-    QList<QEVContactSchoolPtr> m_schools;
-    QList<QEVContactUserPtr> m_contacts;
-    QList<QEVContactUserPtr> m_publicAccounts;
-    QList<QEVContactUserPtr> m_applyContacts;
+    Book m_book;
     qint64 m_applyContactsCount = 0;
     QEVContactBasePtr m_currentContact;
-    QHash<qint64, QEVContactUserPtr> m_contactCache;
-    QHash<qint64, QEVContactUserPtr> m_contactCacheWithRelayId;
-    QHash<qint64, QEVContactGroupCustomPtr> m_groupCache;
-    QHash<qint64, QEVContactGroupPtr> m_classCache;
-    QHash<qint64, QEVContactSchoolPtr> m_schoolCache;
-    //! Newly accepted friends of the last rebuild, greeted outside the readers.
-    QList<QEVContactUserPtr> m_toGreet;
     //! The store changed since the last rebuild.
     bool m_stale = false;
     //! loadContactOnFirstUse put the first read off, and loadPutOffContact has not run yet.

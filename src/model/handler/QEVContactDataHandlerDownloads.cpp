@@ -118,12 +118,12 @@ void QEVContactDataHandler::replaceWith(const Download& download, bool withPubIn
     storePeople(download, false, withPubInfo, acknowledged, listed);
     // Whoever the last load held and the server no longer lists goes, with the conversations.
     QList<qint64> dropped;
-    for (auto it = m_contactCache.keyBegin(); it != m_contactCache.keyEnd(); ++it) {
+    for (auto it = m_book.contactCache.keyBegin(); it != m_book.contactCache.keyEnd(); ++it) {
         if (!listed.contains(*it))
             dropped.append(*it);
     }
     for (const qint64 userId : std::as_const(dropped)) {
-        if (m_contactCache.contains(userId))
+        if (m_book.contactCache.contains(userId))
             removeDroppedContact(userId);
     }
     if (!transaction.commit())
