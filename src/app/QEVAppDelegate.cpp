@@ -177,14 +177,14 @@ bool QEVAppDelegate::didFinishLaunching(const QUrl& launchURL)
         cache->clear();
     // 3. Before any database is opened, so a wipe never happens under an open one.
     markCurrentVersion();
-    // 4.-7. Analytics, the 5 s scheduler and the network monitor. The voice recorder, whose
-    // permission check asks the sound system for its microphones, comes once the shell is on
-    // screen (loadWhatTheShellLeftOut), or with the first recording.
+    // 4.-7. Analytics and the 5 s scheduler; the network monitor's notifier starts once the
+    // first screen is on screen (below), the kernel answering until then. The voice recorder,
+    // whose permission check asks the sound system for its microphones, comes once the shell is
+    // on screen (loadWhatTheShellLeftOut), or with the first recording.
     QEVPlatform::analytics()->startWithAppKey(
         FalenConfig::instance().string(QStringLiteral("analytics/appKey")));
     QEVHeartBeatService::service()->startHearBeat();
     observeApplicationState();
-    QEVNetworkMonitor::startNotifier();
     // 8. The settings record opens the last signed-in user's database.
     QEVSetting::sharedSetting();
     installSettingHooks();
@@ -212,6 +212,10 @@ bool QEVAppDelegate::didFinishLaunching(const QUrl& launchURL)
     loadPages();
     registerAppToWX();
     m_window->makeKeyAndVisible();
+    // In a later turn than what else waits for the first screen: the watcher installed last
+    // hears of the exposure first.
+    whenOnScreen(m_window.get(),
+                 [] { QTimer::singleShot(0, [] { QEVNetworkMonitor::startNotifier(); }); });
     signInConfiguredAccount();
     return true;
 }

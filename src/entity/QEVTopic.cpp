@@ -53,19 +53,29 @@ QList<qint64> QEVTopic::getContactIds() const {
 }
 
 namespace {
-QEVTopicGroup::MemberLookup& memberLookup() {
-    static QEVTopicGroup::MemberLookup lookup;
-    return lookup;
+struct MemberLookups {
+    QEVTopicGroup::MemberLookup members;
+    QEVTopicGroup::MemberCount count;
+};
+
+MemberLookups& memberLookups() {
+    static MemberLookups lookups;
+    return lookups;
 }
 } // namespace
 
 QList<qint64> QEVTopicGroup::getContactIds() const {
-    const MemberLookup& lookup = memberLookup();
+    const MemberLookup& lookup = memberLookups().members;
     return lookup ? lookup(mReceiverId, mReceiverType) : QList<qint64>();
 }
 
-void QEVTopicGroup::setMemberLookup(MemberLookup lookup) {
-    memberLookup() = std::move(lookup);
+qsizetype QEVTopicGroup::memberCount() const {
+    const MemberCount& count = memberLookups().count;
+    return count ? count(mReceiverId, mReceiverType) : getContactIds().size();
+}
+
+void QEVTopicGroup::setMemberLookup(MemberLookup lookup, MemberCount count) {
+    memberLookups() = {std::move(lookup), std::move(count)};
 }
 
 QEVTopicMulti::QEVTopicMulti(qint64 receiverId, QList<qint64> receivers)

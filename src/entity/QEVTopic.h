@@ -45,6 +45,8 @@ public:
     bool reorderMsg(const QEVMessagePtr& message);
     //! The ids a message in this conversation reaches.
     virtual QList<qint64> getContactIds() const;
+    //! How many ids getContactIds gives; a list row shows it.
+    virtual qsizetype memberCount() const { return getContactIds().size(); }
     //! The receivers of the multi-receiver kinds; nullptr for the others.
     virtual QList<qint64>* receiverList() { return nullptr; }
     const QList<qint64>* receiverList() const {

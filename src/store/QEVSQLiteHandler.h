@@ -311,6 +311,10 @@ public:
     };
     MemberContactRows queryMemberContactsWithGroupId(qint64 groupId);
     MemberContactRows queryMemberContactsWithClassId(qint64 classId);
+    //! How many members those rows make of one custom group or one class: its distinct members
+    //! whose last contact row is of a known kind; 0 without the group's or class's row.
+    qint64 countMembersWithGroupId(qint64 groupId);
+    qint64 countMembersWithClassId(qint64 classId);
     //! Every row of teacher_info_table, parent_info_table and pubaccount_info_table, in storage
     //! order: a whole address book's extra information in three statements.
     QEVSQLiteResult queryAllTeacherInfo();
@@ -474,6 +478,7 @@ private:
     //! The rows of contact_table and of the three info tables of the members that `members`, a
     //! sub-query bound to one id, names.
     MemberContactRows queryMemberContacts(const char* members, qint64 id);
+    qint64 countMembers(const char* owner, const char* members, qint64 id);
     //! Writes every item in one transaction; false (and nothing written) when one write failed.
     template <typename List, typename Write>
     bool writeAll(const List& items, Write&& write)

@@ -1,6 +1,7 @@
 // Address-book tables and the administrator's recipient tree.
 #include "store/QEVSQLiteHandler.h"
 
+#include "entity/QEVContactUser.h"
 #include "entity/QEVMasterContactClass.h"
 #include "entity/QEVMasterContactUser.h"
 #include "store/QEVSQLiteDatabase.h"
@@ -392,6 +393,37 @@ QEVSQLiteHandler::MemberContactRows QEVSQLiteHandler::queryMemberContactsWithCla
 {
     return queryMemberContacts("select class_member_id from class_member_table where class_id = ?",
                                classId);
+}
+
+qint64 QEVSQLiteHandler::countMembers(const char* owner, const char* members, qint64 id)
+{
+    qint64 count = 0;
+    if (!m_db)
+        return count;
+    // A member's last contact row decides its kind, as when the rows are read whole.
+    const std::string sql =
+        std::string("select count(*) from (select contact_type, max(rowid) from contact_table "
+                    "where contact_id in (")
+        + members + ") group by contact_id) where contact_type in (?2, ?3, ?4) and exists ("
+        + owner + ")";
+    m_db->select(sql.c_str(), [&](const QEVSQLiteDatabase::Row& r) { count = r.int64(0); }, id,
+                 qint64(ContactType::Teacher), qint64(ContactType::Parent),
+                 qint64(ContactType::PublicAccount));
+    return count;
+}
+
+qint64 QEVSQLiteHandler::countMembersWithGroupId(qint64 groupId)
+{
+    return countMembers("select 1 from group_table where group_id = ?1",
+                        "select group_member_id from group_member_table where group_id = ?1",
+                        groupId);
+}
+
+qint64 QEVSQLiteHandler::countMembersWithClassId(qint64 classId)
+{
+    return countMembers("select 1 from class_table where class_id = ?1",
+                        "select class_member_id from class_member_table where class_id = ?1",
+                        classId);
 }
 
 QEVSQLiteResult QEVSQLiteHandler::queryAllTeacherInfo()

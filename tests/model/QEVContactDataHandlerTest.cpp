@@ -158,6 +158,49 @@ TEST_F(QEVContactDataHandlerTest, PutOffReadAnswersSingleLookupsAndIsAnnouncedOn
     EXPECT_EQ(book()->rebuildCount(), 1u);
 }
 
+// Until the book is read, a conversation row counts a group's members in the store; the count
+// is the one the members read whole give: known kinds only, each member once, nothing without
+// the group's own row.
+TEST_F(QEVContactDataHandlerTest, PutOffMemberCountsMatchTheMembersReadWhole) {
+    storeContact(1, QStringLiteral("王老师"));
+    storeContact(2, QStringLiteral("李家长"), ContactType::Parent);
+    storeContact(3, QStringLiteral("公众号"), ContactType::PublicAccount);
+    storeContact(4, QStringLiteral("类型3"), qint8(3));
+    QEVSQLiteHandler& store = QEVSQLiteHandler::handler();
+    ASSERT_TRUE(store.insertClassWithClassId(700, QStringLiteral("一班")));
+    for (const qint64 member : {1, 2, 9, 4, 3, 1})
+        ASSERT_TRUE(store.insertClassMemberWithClassId(700, member));
+    ASSERT_TRUE(store.insertClassMemberWithClassId(701, 1)); // members without a class row
+    ASSERT_TRUE(store.insertGroupWithGroupId(800, QStringLiteral("家长群")));
+    ASSERT_TRUE(store.insertGroupMemberWithGroupId(800, {2, 4, 8}));
+    ASSERT_TRUE(store.insertGroupWithGroupId(801, QStringLiteral("空群")));
+    struct Case {
+        qint64 id;
+        qint16 type;
+    };
+    const Case cases[] = {{700, TopicReceiverType::ClassGroup},
+                          {701, TopicReceiverType::ClassGroup},
+                          {702, TopicReceiverType::ClassGroup},
+                          {800, TopicReceiverType::CustomGroup},
+                          {801, TopicReceiverType::CustomGroup}};
+    QEVContactDataHandler::resetForTesting();
+    book()->loadContactOnFirstUse();
+    QList<qsizetype> counted;
+    for (const Case& c : cases)
+        counted.append(book()->memberCount(c.id, c.type));
+    EXPECT_EQ(counted, QList<qsizetype>({3, 0, 0, 1, 0}));
+    ASSERT_TRUE(book()->isReadPutOff());
+    for (qsizetype i = 0; i < std::size(cases); ++i) {
+        const QEVContactGroupPtr group = book()->getGroup(cases[i].id, cases[i].type);
+        EXPECT_EQ(group ? group->users.size() : 0, counted[i]) << cases[i].id << " read alone";
+        EXPECT_EQ(book()->memberCount(cases[i].id, cases[i].type), counted[i]) << cases[i].id;
+    }
+    book()->contacts(); // the whole book
+    ASSERT_FALSE(book()->isReadPutOff());
+    for (qsizetype i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(book()->memberCount(cases[i].id, cases[i].type), counted[i]) << cases[i].id;
+}
+
 // The put-off read runs on a thread of its own; what changes in the store meanwhile is in the
 // book the main thread takes over, however the change and the read interleave, and the book is
 // announced once more (a pushed change announces itself too).

@@ -80,14 +80,16 @@ void fillGroup(Group& group, qint64 id, const QString& name) {
 
 QEVContactDataHandler::QEVContactDataHandler() {
     // Through the shared instance, so a group always asks the address book of the moment.
-    QEVTopicGroup::setMemberLookup([](qint64 groupId, qint16 groupType) {
-        QList<qint64> ids;
-        if (const QEVContactGroupPtr group = handler()->getGroup(groupId, groupType)) {
-            for (const QEVContactUserPtr& member : std::as_const(group->users))
-                ids.append(member->contactID);
-        }
-        return ids;
-    });
+    QEVTopicGroup::setMemberLookup(
+        [](qint64 groupId, qint16 groupType) {
+            QList<qint64> ids;
+            if (const QEVContactGroupPtr group = handler()->getGroup(groupId, groupType)) {
+                for (const QEVContactUserPtr& member : std::as_const(group->users))
+                    ids.append(member->contactID);
+            }
+            return ids;
+        },
+        [](qint64 groupId, qint16 groupType) { return handler()->memberCount(groupId, groupType); });
 }
 
 QEVContactDataHandler::~QEVContactDataHandler() {
@@ -505,6 +507,18 @@ QEVContactGroupPtr QEVContactDataHandler::getGroup(qint64 groupId, qint16 type) 
     if (type == TopicReceiverType::ClassGroup)
         return getClass(groupId);
     return nullptr;
+}
+
+qsizetype QEVContactDataHandler::memberCount(qint64 groupId, qint16 type) const {
+    if (isReadPutOff()) {
+        // A list row shows the count only: the members are read when the group is opened.
+        if (type == TopicReceiverType::CustomGroup && !m_book.groupCache.contains(groupId))
+            return store().countMembersWithGroupId(groupId);
+        if (type == TopicReceiverType::ClassGroup && !m_book.classCache.contains(groupId))
+            return store().countMembersWithClassId(groupId);
+    }
+    const QEVContactGroupPtr group = getGroup(groupId, type);
+    return group ? group->users.size() : 0;
 }
 
 QList<qint64> QEVContactDataHandler::getRelaIdsWithContactIds(const QList<qint64>& userIds) const {

@@ -96,6 +96,9 @@ public:
     QEVContactGroupPtr getClass(qint64 classId) const;
     //! The custom group (type 1) or class group (type 0); nothing for other types.
     QEVContactGroupPtr getGroup(qint64 groupId, qint16 type) const;
+    //! How many members that group has; counted in the store while the address book's read is
+    //! put off and the group was not read yet.
+    qsizetype memberCount(qint64 groupId, qint16 type) const;
     bool isExistedContact(qint64 userId) const { return getContact(userId) != nullptr; }
     //! The relation ids of the users, 0 for a user the address book does not hold.
     QList<qint64> getRelaIdsWithContactIds(const QList<qint64>& userIds) const;

@@ -144,7 +144,7 @@ void QEVTopicCell::updateCellWithTopic(const std::shared_ptr<QEVTopic>& topic,
     if (!topic)
         return;
     const qsizetype members =
-        topic->mReceiverType == TopicReceiverType::Contact ? 1 : topic->getContactIds().size();
+        topic->mReceiverType == TopicReceiverType::Contact ? 1 : topic->memberCount();
     m_nameLabel->setText(titleText(topic->mReceiverType, shownTitle, titleIncomplete, members));
 
     const bool isGroup = std::dynamic_pointer_cast<QEVTopicMulti>(topic)
