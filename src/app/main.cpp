@@ -15,6 +15,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <thread>
+
+#include <fontconfig/fontconfig.h>
 
 namespace {
 
@@ -69,6 +72,16 @@ int installDesktopEntry(int argc, char* argv[])
     return 0;
 }
 
+// Reads the system's font configuration (its rules and caches: some ten milliseconds) on a
+// thread of its own while the store opens and the first screen is made, so the first text the
+// screen lays out finds it read. The configuration is the process's one; the toolkit takes it
+// as it is. Begun once the toolkit has started: beside its start the two only slow each other
+// down.
+std::jthread readFontConfigurationAside()
+{
+    return std::jthread([] { FcInit(); });
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -79,6 +92,7 @@ int main(int argc, char* argv[])
     QEVLog::install();
     QEVWebEngineView::prepareProcess();
     QApplication app(argc, argv);
+    const std::jthread fonts = readFontConfigurationAside();
     QApplication::setApplicationName(QStringLiteral("falen"));
     QApplication::setApplicationVersion(QStringLiteral(FALEN_VERSION));
 
