@@ -216,6 +216,7 @@ bool QEVAppDelegate::didFinishLaunching(const QUrl& launchURL)
     // hears of the exposure first.
     whenOnScreen(m_window.get(),
                  [] { QTimer::singleShot(0, [] { QEVNetworkMonitor::startNotifier(); }); });
+    QTimer::singleShot(kNetworkNotifierLatestMs, this, [] { QEVNetworkMonitor::startNotifier(); });
     signInConfiguredAccount();
     return true;
 }

@@ -56,6 +56,9 @@ public:
 private:
     //! After the main shell shows: how long the web engine waits before it starts.
     static constexpr int kWebEngineIdleDelayMs = 1500;
+    //! The network monitor's notifier starts when the first screen is on screen, and this long
+    //! after the launch at the latest: a window that opens on another desktop is not shown yet.
+    static constexpr int kNetworkNotifierLatestMs = 3000;
 
     void loadPages();
     //! Once the main shell is on screen: the address book and the conversations it did not
