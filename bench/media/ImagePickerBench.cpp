@@ -1,6 +1,7 @@
 // The image picker at the sizes of a full phone library: listing 20 albums of 500 photos cold and
 // from the cache, the first screen of a grid of 1,000 camera photos (4,000 × 3,000), a fling
 // through that grid, and confirming nine of those photos.
+#include "BenchClock.h"
 #include "foundation/FalenConfig.h"
 #include "screens/media/QEVImagePickerAlbumsController.h"
 #include "screens/media/QEVImagePickerManager.h"
@@ -91,13 +92,6 @@ struct Library {
         // The originals are hidden files the library does not list; the root has no album.
     }
 };
-
-qint64 threadCpuNs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
 
 bool waitUntil(const std::function<bool()>& ready, int msec = 60000)
 {
@@ -304,14 +298,14 @@ void BM_GridFling(benchmark::State& state)
         for (qreal y = view->maxOffsetY(); y > 0; y -= 400) {
             QElapsedTimer frame;
             frame.start();
-            const qint64 cpuStart = threadCpuNs();
+            const qint64 cpuStart = falen::bench::threadCpuNs();
             view->setContentOffset(QPointF(0, qMax<qreal>(0, y - 400)));
             // The frame: the scroll's events, the delivered thumbnails and the repaint of what
             // moved, as the window system would ask for it.
             QCoreApplication::processEvents();
             fixture.window.repaint();
             longestFrameNs = qMax(longestFrameNs, frame.nsecsElapsed());
-            longestFrameCpuNs = qMax(longestFrameCpuNs, threadCpuNs() - cpuStart);
+            longestFrameCpuNs = qMax(longestFrameCpuNs, falen::bench::threadCpuNs() - cpuStart);
             stale += fixture.staleCells();
             QThread::msleep(qMax<qint64>(0, 16 - frame.elapsed()));
         }

@@ -1,6 +1,7 @@
 // The photo browser paging one by one through 50 camera-sized pictures (4000 × 3000 JPEG) that
 // the local service serves over HTTP: page views alive, decode times and threads, the longest
 // stall of the main thread, the memory cache against its limit. And one memory-cache hit.
+#include "BenchClock.h"
 #include "foundation/Utils.h"
 #include "screens/media/QEVPhoto.h"
 #include "screens/media/QEVPhotoBrowserController.h"
@@ -27,7 +28,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <ctime>
 #include <functional>
 #include <memory>
 
@@ -92,7 +92,7 @@ public:
         m_timer.setInterval(1);
         QObject::connect(&m_timer, &QTimer::timeout, [this]() {
             const qint64 now = m_clock.nsecsElapsed();
-            const qint64 cpu = threadCpuNsec();
+            const qint64 cpu = falen::bench::threadCpuNs();
             m_longestGapNsec = std::max(m_longestGapNsec, now - m_last);
             m_longestWorkNsec = std::max(m_longestWorkNsec, cpu - m_lastCpu);
             m_last = now;
@@ -103,7 +103,7 @@ public:
     {
         m_clock.start();
         m_last = 0;
-        m_lastCpu = threadCpuNsec();
+        m_lastCpu = falen::bench::threadCpuNs();
         m_timer.start();
     }
     void stop() { m_timer.stop(); }
@@ -111,12 +111,6 @@ public:
     double longestWorkMsec() const { return double(m_longestWorkNsec) / 1e6; }
 
 private:
-    static qint64 threadCpuNsec()
-    {
-        timespec now{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-    }
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;

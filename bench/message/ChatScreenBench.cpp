@@ -4,6 +4,7 @@
 // beside it in the same iterations); and, with
 // all 5,000 loaded, one received message and one older page each laid out and shown, and the window resized under
 // the open chat.
+#include "BenchClock.h"
 #include "entity/QEVChatTypes.h"
 #include "entity/QEVMessage.h"
 #include "entity/QEVTopic.h"
@@ -26,7 +27,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <ctime>
 #include <memory>
 
 namespace {
@@ -135,14 +135,6 @@ void runEventLoopFor(int msec)
     loop.exec();
 }
 
-//! CPU time of this thread, in milliseconds.
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
 // The chat pushed, animated, over the conversation list of the main shell, until the push has
 // ended: its CPU time (the main thread's) is held against the opening of BM_ChatOpensOnItsFirstPage,
 // which each iteration also times on a bare stack beside it ("bareMs", "ratio"), so that both
@@ -167,17 +159,17 @@ void BM_ChatOpensFromTheShell(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         QEVMessageDataHandler::handler()->loadTopicMsgs(topic);
-        const double bareStart = threadCpuMs();
+        const double bareStart = falen::bench::threadCpuMs();
         bare.open(topic);
-        bareMs += threadCpuMs() - bareStart;
+        bareMs += falen::bench::threadCpuMs() - bareStart;
         bare.close();
         QEVMessageDataHandler::handler()->loadTopicMsgs(topic);
         state.ResumeTiming();
-        const double start = threadCpuMs();
+        const double start = falen::bench::threadCpuMs();
         QEVMessageDataHandler::handler()->setTopic(topic);
         list->pushViewController(new QEVChatViewController(), true);
         runEventLoopFor(kPushEndsMsec);
-        shellMs += threadCpuMs() - start;
+        shellMs += falen::bench::threadCpuMs() - start;
         state.PauseTiming();
         list->popToRootViewController(false);
         runEventLoopFor(50);

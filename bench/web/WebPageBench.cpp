@@ -5,6 +5,7 @@
 // Each page reports the longest time the window did not answer (the longest gap between turns of
 // its event loop) and the main thread's CPU time; the fresh processes also report the peak memory
 // of the client and of the engine's helper processes.
+#include "BenchClock.h"
 #include "BenchMemory.h"
 #include "devserver/http/DevHttpService.h"
 #include "screens/web/QEVWebViewController.h"
@@ -25,7 +26,6 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
-#include <ctime>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,13 +42,6 @@ constexpr int kTimeoutMs = 30000;
 constexpr char kChildVariable[] = "FALEN_WEB_BENCH_CHILD";
 // How long the idle window waits after the engine started before the first page opens.
 constexpr int kIdleAfterPreparationMs = 1000;
-
-double threadCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
 
 //! The longest time the main thread's event loop did not turn while it ran: a 5 ms timer
 //! notes each gap between its ticks.
@@ -117,7 +110,7 @@ PageFigures openPageUntilComplete()
 {
     PageHost& h = host();
     PageFigures out;
-    const double cpuBefore = threadCpuMs();
+    const double cpuBefore = falen::bench::threadCpuMs();
     StallProbe probe;
     QElapsedTimer timer;
     timer.start();
@@ -135,7 +128,7 @@ PageFigures openPageUntilComplete()
     if (web->loadProgress().loadingProgress >= 1.0f)
         out.ms = double(timer.nsecsElapsed()) / 1e6;
     out.longestStallMs = probe.longestMs();
-    out.mainCpuMs = threadCpuMs() - cpuBefore;
+    out.mainCpuMs = falen::bench::threadCpuMs() - cpuBefore;
     h.nav->popViewController(false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return out;
