@@ -383,16 +383,20 @@ QEVSQLiteHandler::MemberContactRows QEVSQLiteHandler::queryMemberContacts(const 
             rows("pubaccount_info_table")};
 }
 
+// The member ids of one custom group and of one class: sub-queries bound to its id.
+constexpr char kGroupMemberIds[] =
+    "select group_member_id from group_member_table where group_id = ?1";
+constexpr char kClassMemberIds[] =
+    "select class_member_id from class_member_table where class_id = ?1";
+
 QEVSQLiteHandler::MemberContactRows QEVSQLiteHandler::queryMemberContactsWithGroupId(qint64 groupId)
 {
-    return queryMemberContacts("select group_member_id from group_member_table where group_id = ?",
-                               groupId);
+    return queryMemberContacts(kGroupMemberIds, groupId);
 }
 
 QEVSQLiteHandler::MemberContactRows QEVSQLiteHandler::queryMemberContactsWithClassId(qint64 classId)
 {
-    return queryMemberContacts("select class_member_id from class_member_table where class_id = ?",
-                               classId);
+    return queryMemberContacts(kClassMemberIds, classId);
 }
 
 qint64 QEVSQLiteHandler::countMembers(const char* owner, const char* members, qint64 id)
@@ -414,16 +418,12 @@ qint64 QEVSQLiteHandler::countMembers(const char* owner, const char* members, qi
 
 qint64 QEVSQLiteHandler::countMembersWithGroupId(qint64 groupId)
 {
-    return countMembers("select 1 from group_table where group_id = ?1",
-                        "select group_member_id from group_member_table where group_id = ?1",
-                        groupId);
+    return countMembers("select 1 from group_table where group_id = ?1", kGroupMemberIds, groupId);
 }
 
 qint64 QEVSQLiteHandler::countMembersWithClassId(qint64 classId)
 {
-    return countMembers("select 1 from class_table where class_id = ?1",
-                        "select class_member_id from class_member_table where class_id = ?1",
-                        classId);
+    return countMembers("select 1 from class_table where class_id = ?1", kClassMemberIds, classId);
 }
 
 QEVSQLiteResult QEVSQLiteHandler::queryAllTeacherInfo()
