@@ -105,8 +105,10 @@ bool QEVURLHandoff::listen(Handler handler)
     if (probe.waitForConnected(500) && isOwnPeer(probe, "a listener"))
         return false;
     m_server = std::make_unique<QLocalServer>();
-    // Only this user may hand URLs to the client.
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    // Only this user may hand URLs to the client: the socket lies in a folder only this user
+    // may enter (socketDirectory), and each peer's user is checked (receive). The socket's own
+    // access rights add nothing to that, and setting them costs a temporary folder made and
+    // removed on every launch.
     if (!m_server->listen(name)) {
         // A socket left behind by a client that crashed, or another user's: take it over.
         QLocalServer::removeServer(name);
