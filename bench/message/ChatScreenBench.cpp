@@ -1,9 +1,8 @@
 // The chat on the large school's class conversation of 5,000 messages: opening it with its
 // newest page, on a bare stack and, as the client does, from the conversation list of the main
 // shell with the push animated (its main thread's CPU time is held against the first, timed
-// beside it in the same iterations); and, with
-// all 5,000 loaded, one received message and one older page each laid out and shown, and the window resized under
-// the open chat.
+// beside it in the same iterations); and, with all 5,000 loaded, one received message and one
+// older page each laid out and shown, and the window resized under the open chat.
 #include "BenchClock.h"
 #include "entity/QEVChatTypes.h"
 #include "entity/QEVMessage.h"
