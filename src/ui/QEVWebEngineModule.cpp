@@ -168,6 +168,14 @@ void QEVWebEngineView::prepareProcess()
     if (geteuid() == 0)
         add(QByteArrayLiteral("--no-sandbox"));
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    // As the engine starts it asks the toolkit whether OpenGL may be used from several threads.
+    // On X11 the toolkit finds out by loading the system's OpenGL driver (on a desktop without
+    // a graphics card, Mesa's software one with LLVM) and making a trial context: some 140 ms
+    // of the engine's start on the main thread and tens of megabytes, for a context nobody
+    // uses. With OpenGL off in the engine the answer only chooses whether its software
+    // compositor gets a thread of its own, which it gets when the trial is skipped.
+    if (!qEnvironmentVariableIsSet("QT_OPENGL_NO_SANITY_CHECK"))
+        qputenv("QT_OPENGL_NO_SANITY_CHECK", "1");
 }
 
 bool QEVWebEngineView::isEnginePrepared()

@@ -25,8 +25,8 @@ public:
     ~QEVWebEngineView() override;
 
     //! Before the application object exists: Chromium's sandbox off when the process runs as
-    //! root (where it cannot start), and pages drawn in software (no GPU process), as the views
-    //! show them (see prepareEngine).
+    //! root (where it cannot start), pages drawn in software (no GPU process), as the views
+    //! show them (see prepareEngine), and no trial OpenGL context made for the engine's start.
     static void prepareProcess();
     //! Starts the web engine if it has not started: its library (QEVWebEngineModule), then its
     //! default profile. The first web view does it by itself; the shell does it when idle, so
