@@ -1,5 +1,6 @@
-// The one main of every benchmark program: offscreen platform, the web engine's process settings
-// and a temporary documents root.
+// The one main of every benchmark program: offscreen platform (or the one FALEN_BENCH_PLATFORM
+// names: xcb, with DISPLAY set, is what a desktop without a graphics card shows), the web
+// engine's process settings and a temporary documents root.
 #include "foundation/QEVEnvironment.h"
 #include "ui/QEVWebEngineView.h"
 
@@ -9,7 +10,8 @@
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QByteArray platform = qgetenv("FALEN_BENCH_PLATFORM");
+    qputenv("QT_QPA_PLATFORM", platform.isEmpty() ? QByteArray("offscreen") : platform);
     // As the client starts.
     QEVEnvironment::useSystemTimeZoneForProcess();
     QEVWebEngineView::prepareProcess();

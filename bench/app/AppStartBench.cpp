@@ -184,11 +184,6 @@ StartFigures startUntilShown(const QString& program, const QStringList& argument
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    // Offscreen unless FALEN_BENCH_PLATFORM names another (xcb, with DISPLAY set: what a desktop
-    // without a graphics card shows).
-    const QString platform = qEnvironmentVariable("FALEN_BENCH_PLATFORM");
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"),
-               platform.isEmpty() ? QStringLiteral("offscreen") : platform);
     if (watchStalls)
         env.insert(QStringLiteral("FALEN_STALL_WATCH_MS"), QString::number(kStallWatchMs));
     process.setProcessEnvironment(env);
