@@ -1,21 +1,30 @@
 // The voice library's hot paths: a minute of recording encoded to AMR, a minute of AMR decoded
 // for playback (each beside a plain loop over the codec, the floor they are measured against),
-// and many bubbles asking for the same voices at once.
+// the release of the hold-to-talk button until the voice file is written, and many bubbles
+// asking for the same voices at once.
 #include "voice/FLAudioConvert.h"
+#include "voice/FLAudioDevices.h"
 #include "voice/FLAudioManager.h"
+#include "voice/FLAudioRecorder.h"
 #include "voice/FLCafWriter.h"
+#include "voice/FLFileAudioCapture.h"
+#include "voice/FLManualRecorderClock.h"
 #include "voice/VoiceHttpServer.h"
 
 #include <opencore-amrnb/interf_dec.h>
 #include <opencore-amrnb/interf_enc.h>
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -90,6 +99,93 @@ static void BM_DecodeMinutePlainCodecLoop(benchmark::State& state)
     }
 }
 BENCHMARK(BM_DecodeMinutePlainCodecLoop)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+struct Releases : FLAudioRecorderDelegate {
+    void didStartRecord() override { started = true; }
+    void didRecordFinishedWithFilePath(const QString&, qint64 length) override
+    {
+        finished = length;
+    }
+    void didRecordFailedWithError(qint64 code) override
+    {
+        if (code != RecordFailureReachedMax)
+            failed = true;
+    }
+    bool started = false;
+    qint64 finished = 0;
+    bool failed = false;
+};
+
+bool spinUntil(const std::function<bool()>& done)
+{
+    const QDeadlineTimer deadline(30000);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    return done();
+}
+
+} // namespace
+
+// A hold of 3 s or 60 s on a microphone whose sound server hands its samples out a second at a
+// time, 0.9 s after the last of them was heard: after the release, the recorder waits for the
+// hold's last block, and then closes the recording and writes the voice file. Reported (as the
+// time): from the arrival of that block to the voice file written and announced, which is what
+// the release costs beyond the drained audio; the recorder looks for the block every 10 ms, which
+// adds at most that much on a real microphone. The recorder's clock is a hand-driven one, so the
+// hold itself takes no time.
+static void BM_ReleaseToVoiceFile(benchmark::State& state)
+{
+    const int heldMs = int(state.range(0)) * 1000;
+    QTemporaryDir folder;
+    const QString heard = folder.filePath(QStringLiteral("heard.pcm"));
+    {
+        QFile file(heard);
+        if (!file.open(QIODevice::WriteOnly)) {
+            state.SkipWithError("no microphone file");
+            return;
+        }
+        file.write(minuteOfCaf().mid(FLCafWriter::kAudioOffset));
+    }
+    const QByteArray previousTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(folder.path()));
+    auto clock = std::make_shared<FLManualRecorderClock>();
+    FLAudioDevices::setCaptureFactory([heard, clock] {
+        return std::make_unique<FLFileAudioCapture>(heard, clock,
+                                                    FLFileAudioCapture::Delivery{900, 1000});
+    });
+    FLAudioRecorder::resetForTesting(clock);
+    FLAudioRecorder* recorder = FLAudioRecorder::shareRecorder();
+    Releases releases;
+    recorder->setDelegate(&releases);
+    for (auto _ : state) {
+        releases = Releases();
+        recorder->startRecord();
+        if (!spinUntil([&] { return releases.started; })) {
+            state.SkipWithError("the recording did not start");
+            break;
+        }
+        clock->advance(heldMs);
+        recorder->stopRecord();
+        recorder->waitForTasksForTesting();
+        // Up to the moment the hold's last block arrives.
+        clock->advance(899);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        clock->advance(10);
+        if (!spinUntil([&] { return releases.finished > 0 || releases.failed; })
+            || releases.finished != heldMs / 1000) {
+            state.SkipWithError("the voice was not written with the hold's length");
+            break;
+        }
+        state.SetIterationTime(double(elapsed.nsecsElapsed()) / 1e9);
+    }
+    FLAudioRecorder::resetForTesting();
+    FLAudioDevices::setCaptureFactory({});
+    qputenv("TMPDIR", previousTemp);
+}
+BENCHMARK(BM_ReleaseToVoiceFile)->Arg(3)->Arg(60)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 namespace {
 

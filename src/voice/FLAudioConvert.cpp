@@ -24,6 +24,15 @@ struct EncoderExit {
     void operator()(void* state) const { Encoder_Interface_exit(state); }
 };
 
+// One 12.2 kbit/s frame of 160 samples, appended to `amr`.
+void encodeFrame(void* encoder, const qint16* samples, QByteArray& amr)
+{
+    uchar frame[FLAudioConvert::kMaxAmrFrameSize];
+    const int written = Encoder_Interface_Encode(encoder, MR122, samples, frame, 0);
+    if (written > 0)
+        amr.append(reinterpret_cast<const char*>(frame), written);
+}
+
 void putLE32(uchar* at, quint32 value)
 {
     qToLittleEndian(value, at);
@@ -174,14 +183,46 @@ QByteArray EncodePCMToAMR(const uchar* pcm, qsizetype length, int channels, int 
     if (!encoder)
         return amr;
     qint16 samples[FLAudioConvert::kSamplesPerFrame];
-    uchar frame[FLAudioConvert::kMaxAmrFrameSize];
     for (qsizetype pos = 0; length - pos >= frameBytes;) {
         pos += ReadPCMFrameData(samples, pcm + pos, channels, bitsPerSample);
-        const int written = Encoder_Interface_Encode(encoder.get(), MR122, samples, frame, 0);
-        if (written > 0)
-            amr.append(reinterpret_cast<const char*>(frame), written);
+        encodeFrame(encoder.get(), samples, amr);
     }
     return amr;
+}
+
+struct FLAmrStreamEncoder::Encoder {
+    std::unique_ptr<void, EncoderExit> state{Encoder_Interface_init(0)};
+};
+
+FLAmrStreamEncoder::FLAmrStreamEncoder()
+    : m_encoder(std::make_unique<Encoder>())
+    , m_amr(FLAudioConvert::kAmrMagic, FLAudioConvert::kAmrMagicSize)
+{
+}
+
+FLAmrStreamEncoder::~FLAmrStreamEncoder() = default;
+
+void FLAmrStreamEncoder::append(const char* pcm, qsizetype bytes)
+{
+    if (!m_encoder->state || bytes <= 0)
+        return;
+    qint16 samples[FLAudioConvert::kSamplesPerFrame];
+    qsizetype pos = 0;
+    if (!m_partial.isEmpty()) {
+        const qsizetype taken = qMin(bytes, FLAudioConvert::kPcmFrameBytes - m_partial.size());
+        m_partial.append(pcm, taken);
+        pos = taken;
+        if (m_partial.size() < FLAudioConvert::kPcmFrameBytes)
+            return;
+        std::memcpy(samples, m_partial.constData(), FLAudioConvert::kPcmFrameBytes);
+        encodeFrame(m_encoder->state.get(), samples, m_amr);
+        m_partial.clear();
+    }
+    for (; bytes - pos >= FLAudioConvert::kPcmFrameBytes; pos += FLAudioConvert::kPcmFrameBytes) {
+        std::memcpy(samples, pcm + pos, FLAudioConvert::kPcmFrameBytes);
+        encodeFrame(m_encoder->state.get(), samples, m_amr);
+    }
+    m_partial.append(pcm + pos, bytes - pos);
 }
 
 qsizetype SkipCaffHead(const uchar* bytes, qsizetype length)

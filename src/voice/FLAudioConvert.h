@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <memory>
+
 //! Bit rates of the AMR-NB frame types 0 to 7 (bit/s); types 8 to 15 carry no speech here.
 inline constexpr qint32 FLAmrEncodeMode[8] = {4750, 5150, 5900, 6700, 7400, 7950, 10200, 12200};
 
@@ -31,6 +33,28 @@ public:
     static constexpr int kPcmFrameBytes = 320;
     //! The longest AMR frame (type 7), header byte included.
     static constexpr int kMaxAmrFrameSize = 32;
+};
+
+//! Encodes 8 kHz mono 16-bit PCM into an AMR storage file as it arrives, a frame for every
+//! whole 20 ms, as amrDataFromWaveData does with all of it at once: a recording is encoded while
+//! it is made, and its file is ready when it ends.
+class FLAmrStreamEncoder {
+public:
+    FLAmrStreamEncoder();
+    ~FLAmrStreamEncoder();
+    FLAmrStreamEncoder(const FLAmrStreamEncoder&) = delete;
+    FLAmrStreamEncoder& operator=(const FLAmrStreamEncoder&) = delete;
+
+    //! The next piece of the stream; pieces may split a sample or a frame anywhere.
+    void append(const char* pcm, qsizetype bytes);
+    //! "#!AMR\n" and the frames of the whole 20 ms given so far (a shorter rest waits).
+    const QByteArray& amr() const { return m_amr; }
+
+private:
+    struct Encoder;
+    std::unique_ptr<Encoder> m_encoder;
+    QByteArray m_partial;
+    QByteArray m_amr;
 };
 
 // The readers and writers under the conversion. Every reader stays inside the length it is

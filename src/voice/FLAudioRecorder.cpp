@@ -27,6 +27,11 @@ constexpr qint64 kMaxVoiceLength = 60;
 constexpr qint64 kMinVoiceLength = 1;
 constexpr int kMetersIntervalMs = 100;
 constexpr int kLengthIntervalMs = 500;
+// After the release, how often the microphone is asked for the samples it still holds, and how
+// long they are waited for: a sound server hands them out late, in blocks of up to a second.
+constexpr int kDrainIntervalMs = 10;
+constexpr int kDrainLimitMs = 3000;
+constexpr qint64 kPcmBytesPerMs = 2 * FLAudioConvert::kSampleRate / 1000;
 
 using Shared = FLSharedInstance<FLAudioRecorder>;
 
@@ -73,6 +78,7 @@ public:
             report(m_generation, RecordFailureStartOrEncodeFailed);
             return;
         }
+        m_startMSecs = m_clock->elapsedMSecs();
         m_recordTimer = m_clock->startTimer(this, int(kMaxVoiceLength * 1000), false,
                                             [this] { queueStopTask(); });
         if (task.meters)
@@ -84,15 +90,23 @@ public:
         notify(m_generation, [](FLAudioRecorderDelegate* d) { d->didStartRecord(); });
     }
 
+    //! The recording covers the hold: what the microphone heard until now is waited for (it
+    //! arrives late), later sound is left out, and then the file is closed.
     void doStopRecordTask()
     {
-        invalitateTimers();
-        if (!m_recorder)
+        if (!m_recorder || m_drainTimer)
             return;
-        m_voiceLength = FLVoiceSeconds(m_recorder->currentTime());
-        if (m_voiceLength < kMinVoiceLength)
-            report(m_generation, RecordFailureTooShort);
-        didFinishRecording(m_recorder->stop());
+        invalitateTimers();
+        const qint64 now = m_clock->elapsedMSecs();
+        m_recorder->endAt((now - m_startMSecs) * kPcmBytesPerMs);
+        m_drainDeadline = now + kDrainLimitMs;
+        if (!drainStep())
+            m_drainTimer = m_clock->startTimer(this, kDrainIntervalMs, true, [this] {
+                if (drainStep()) {
+                    m_clock->stopTimer(m_drainTimer);
+                    m_drainTimer = 0;
+                }
+            });
     }
 
     void doCancelRecordTask(quint64 generation)
@@ -103,20 +117,15 @@ public:
         notify(generation, [](FLAudioRecorderDelegate* d) { d->didCancelRecord(); });
     }
 
-    void doStartEncodeTask(const QString& cafPath, qint64 voiceLength, quint64 generation)
+    //! `amr` is the recording's voice, encoded while it was recorded into the file at `cafPath`.
+    void doStartEncodeTask(const QString& cafPath, const QByteArray& amr, qint64 voiceLength,
+                           quint64 generation)
     {
         if (cafPath.isEmpty() || !QFile::exists(cafPath)) {
             report(generation, RecordFailureNoRecording);
             return;
         }
-        QByteArray wave;
-        {
-            QFile file(cafPath);
-            if (file.open(QIODevice::ReadOnly))
-                wave = file.readAll();
-        }
         QFile::remove(cafPath);
-        const QByteArray amr = FLAudioConvert::amrDataFromWaveData(wave);
         // A voice without a single frame is no voice: never hand the delegate an empty file.
         const QString path = amr.size() > FLAudioConvert::kAmrMagicSize
             ? FLVoiceFiles::writeNewFile(amr, m_clock->secondsSince1970(), "amr")
@@ -154,7 +163,7 @@ public:
 
     void invalitateTimers()
     {
-        for (int* timer : {&m_recordTimer, &m_metersTimer, &m_lengthTimer}) {
+        for (int* timer : {&m_recordTimer, &m_metersTimer, &m_lengthTimer, &m_drainTimer}) {
             if (*timer)
                 m_clock->stopTimer(*timer);
             *timer = 0;
@@ -169,6 +178,22 @@ public:
     }
 
 private:
+    //! Takes what the microphone delivered since the release; once it reaches the release, or
+    //! the wait is over, ends the recording and says so. True when it has ended.
+    bool drainStep()
+    {
+        if (!m_recorder)
+            return true;
+        if (!m_recorder->drain() && m_clock->elapsedMSecs() < m_drainDeadline)
+            return false;
+        // The length is that of the sound written, which the too-short rule judges.
+        m_voiceLength = FLVoiceSeconds(m_recorder->currentTime());
+        if (m_voiceLength < kMinVoiceLength)
+            report(m_generation, RecordFailureTooShort);
+        didFinishRecording(m_recorder->stop());
+        return true;
+    }
+
     void queueStopTask()
     {
         QMetaObject::invokeMethod(this, [this] { doStopRecordTask(); }, Qt::QueuedConnection);
@@ -188,6 +213,7 @@ private:
     void didFinishRecording(bool successful)
     {
         const QString cafPath = m_cafFilePath;
+        const QByteArray amr = m_recorder->amrData();
         m_recorder.reset();
         m_cafFilePath.clear();
         if (successful && m_voiceLength < kMinVoiceLength) {
@@ -206,7 +232,10 @@ private:
         const qint64 length = m_voiceLength;
         const quint64 generation = m_generation;
         QMetaObject::invokeMethod(
-            this, [this, cafPath, length, generation] { doStartEncodeTask(cafPath, length, generation); },
+            this,
+            [this, cafPath, amr, length, generation] {
+                doStartEncodeTask(cafPath, amr, length, generation);
+            },
             Qt::QueuedConnection);
     }
 
@@ -240,10 +269,16 @@ private:
     //! Tells a late device error of an earlier recording from one of the current.
     quint64 m_serial = 0;
     qint64 m_voiceLength = 0;
+    //! The recorder's clock when the microphone started, and when a release stops waiting for
+    //! its last samples.
+    qint64 m_startMSecs = 0;
+    qint64 m_drainDeadline = 0;
     float m_lowPassResults = 0;
     int m_recordTimer = 0;
     int m_metersTimer = 0;
     int m_lengthTimer = 0;
+    //! Runs from the release until the recording has all its samples.
+    int m_drainTimer = 0;
 };
 
 FLAudioRecorderDelegate::~FLAudioRecorderDelegate()

@@ -6,7 +6,15 @@
 #include <QFile>
 
 FLFileAudioCapture::FLFileAudioCapture(const QString& path, std::shared_ptr<FLRecorderClock> clock)
-    : m_path(path), m_clock(std::move(clock))
+    : FLFileAudioCapture(path, std::move(clock), Delivery())
+{
+}
+
+FLFileAudioCapture::FLFileAudioCapture(const QString& path, std::shared_ptr<FLRecorderClock> clock,
+                                       Delivery delivery)
+    : m_path(path)
+    , m_clock(std::move(clock))
+    , m_delivery(delivery)
 {
 }
 
@@ -36,8 +44,10 @@ void FLFileAudioCapture::pull()
 {
     if (!m_running)
         return;
-    const qint64 due = (m_clock->elapsedMSecs() - m_startMSecs) * 2 * FLAudioConvert::kSampleRate
-        / 1000;
+    qint64 readyMs = m_clock->elapsedMSecs() - m_startMSecs - m_delivery.latencyMs;
+    if (m_delivery.blockMs > 0)
+        readyMs -= readyMs % m_delivery.blockMs;
+    const qint64 due = qMax<qint64>(0, readyMs) * 2 * FLAudioConvert::kSampleRate / 1000;
     while (m_delivered < due) {
         const qint64 wanted = due - m_delivered;
         if (m_pcm.isEmpty()) {

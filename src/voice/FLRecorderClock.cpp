@@ -39,7 +39,11 @@ public:
             QMutexLocker locker(&m_lock);
             timer = m_timers.take(id);
         }
-        delete timer.data();
+        // A tick may stop its own timer: it goes once the tick has returned.
+        if (timer) {
+            timer->stop();
+            timer->deleteLater();
+        }
     }
 
 private:

@@ -21,7 +21,8 @@ public:
     //! Starts a timer whose ticks run on `context`'s thread; call from that thread. Returns its
     //! id (never 0).
     virtual int startTimer(QObject* context, int msec, bool repeating, Tick tick) = 0;
-    //! Stops a timer; an unknown or 0 id is ignored. Call from the timer's thread.
+    //! Stops a timer; an unknown or 0 id is ignored. Call from the timer's thread, its own tick
+    //! included.
     virtual void stopTimer(int id) = 0;
 
     //! The system's clocks and Qt timers.

@@ -16,9 +16,9 @@
 #include "ui/QEVNavigationViewController.h"
 #include "ui/QEVProgressHUD.h"
 #include "ui/UtilsUI.h"
-#include "ui/platform/QEVAudioSinkOutput.h"
-#include "ui/platform/QEVAudioSourceCapture.h"
 #include "ui/platform/QEVMultimediaCamera.h"
+#include "ui/platform/QEVPulseSinkOutput.h"
+#include "ui/platform/QEVPulseSourceCapture.h"
 #include "ui/platform/QEVSoundEffectSounds.h"
 #include "voice/FLAudioCapture.h"
 #include "voice/FLAudioDevices.h"
@@ -346,12 +346,12 @@ TEST_F(AppTest, LeavingTheForegroundCancelsAnyRecording)
     EXPECT_EQ(listener.cancels, 2);
 }
 
-TEST_F(AppTest, TheClientSoundsAndRecordsThroughQtMultimedia)
+TEST_F(AppTest, TheClientSoundsAndRecordsThroughTheMultimediaLibrary)
 {
     QEVAppDelegate::installPlatformServices();
     EXPECT_NE(dynamic_cast<QEVSoundEffectSounds*>(QEVPlatform::systemSounds().get()), nullptr);
-    EXPECT_NE(dynamic_cast<QEVAudioSourceCapture*>(FLAudioDevices::createCapture().get()), nullptr);
-    EXPECT_NE(dynamic_cast<QEVAudioSinkOutput*>(FLAudioDevices::createOutput().get()), nullptr);
+    EXPECT_NE(dynamic_cast<QEVPulseSourceCapture*>(FLAudioDevices::createCapture().get()), nullptr);
+    EXPECT_NE(dynamic_cast<QEVPulseSinkOutput*>(FLAudioDevices::createOutput().get()), nullptr);
     EXPECT_EQ(QEVPlatform::camera()->isCameraAvailable(), QEVMultimediaCamera::hasVideoInput());
     QEVPlatform::setCamera(nullptr);
     FLAudioDevices::setCaptureFactory({});

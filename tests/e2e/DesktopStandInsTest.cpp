@@ -30,8 +30,8 @@
 #include "ui/QEVTableView.h"
 #include "ui/QEVTableViewCell.h"
 #include "ui/QEVWebEngineView.h"
-#include "ui/platform/QEVAudioSourceCapture.h"
 #include "ui/platform/QEVMultimediaCamera.h"
+#include "ui/platform/QEVPulseSourceCapture.h"
 #include "voice/FLAudioDevices.h"
 
 #include <QDir>
@@ -169,7 +169,7 @@ TEST_F(DesktopStandInsTest, ASignInThatCannotReachTheServiceSaysWhyInChinese)
 
 TEST_F(DesktopStandInsTest, WithoutCameraMicrophoneOrDiallerEachActionSaysWhy)
 {
-    if (QEVMultimediaCamera::hasVideoInput() || QEVAudioSourceCapture::hasInputDevice())
+    if (QEVMultimediaCamera::hasVideoInput() || QEVPulseSourceCapture::hasInputDevice())
         GTEST_SKIP() << "this machine has a webcam or a microphone";
     ASSERT_TRUE(signIn());
 

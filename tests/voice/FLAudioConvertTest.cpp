@@ -212,3 +212,20 @@ TEST(FLAudioConvertTest, ToneSurvivesTheRoundTrip)
     };
     EXPECT_NEAR(rms(decoded) / rms(pcm), 1.0, 0.25);
 }
+
+// A recording encoded while it is made, in pieces that split samples and frames anywhere, is the
+// file the conversion of the whole would give; the rest short of a frame waits for more.
+TEST(FLAudioConvertTest, EncodingAsTheSamplesArriveGivesTheWholeFile)
+{
+    const QByteArray pcm = tone(8000 + 100);
+    FLAmrStreamEncoder encoder;
+    EXPECT_EQ(encoder.amr(), kMagic);
+    qsizetype at = 0;
+    for (const qsizetype piece : {1, 7, 319, 321, 640, 5000}) {
+        encoder.append(pcm.constData() + at, piece);
+        at += piece;
+    }
+    encoder.append(pcm.constData() + at, pcm.size() - at);
+    EXPECT_EQ(encoder.amr(), FLAudioConvert::amrDataFromWaveData(pcm));
+    EXPECT_EQ(encoder.amr().size(), kMagic.size() + 50 * 32);
+}

@@ -3,6 +3,7 @@
 #include "foundation/QEVEnvironment.h"
 #include "foundation/platform/QEVPlatform.h"
 #include "foundation/platform/QEVRecordingPlatform.h"
+#include "support/VoiceSamples.h"
 #include "voice/FLAudioDevices.h"
 #include "voice/FLFileAudioCapture.h"
 #include "voice/FLManualRecorderClock.h"
@@ -106,11 +107,12 @@ protected:
         QEVEnvironment::setDocumentsRoot(m_previousRoot);
     }
 
-    void installMicrophone()
+    void installMicrophone(const QString& source = {}, FLFileAudioCapture::Delivery delivery = {})
     {
-        FLAudioDevices::setCaptureFactory([source = m_source, clock = m_clock] {
-            return std::make_unique<FLFileAudioCapture>(source, clock);
-        });
+        FLAudioDevices::setCaptureFactory(
+            [source = source.isEmpty() ? m_source : source, clock = m_clock, delivery] {
+                return std::make_unique<FLFileAudioCapture>(source, clock, delivery);
+            });
     }
 
     static FLAudioRecorder* recorder() { return FLAudioRecorder::shareRecorder(); }
@@ -187,6 +189,62 @@ TEST_F(FLAudioRecorderTest, HeldLengthsEndInAFileOrAFailure)
     }
     EXPECT_EQ(voiceFiles().size(), 3);
     EXPECT_FALSE(m_events.offMainThread);
+}
+
+// A sound server hands the microphone's samples out late and in blocks: a second at a time, the
+// first 1.9 s after the press. The release waits for what was heard until then (at most 3 s),
+// so the voice is as long as the hold and ends with its last sound.
+TEST_F(FLAudioRecorderTest, ARecordingWaitsForTheSamplesTheMicrophoneStillHolds)
+{
+    struct Case {
+        qint64 heldMs;
+        FLFileAudioCapture::Delivery delivery;
+        QString last;
+        double seconds;
+    };
+    const Case cases[] = {
+        {3000, {900, 1000}, QStringLiteral("finished:3"), 3.0},
+        {1080, {900, 1000}, QStringLiteral("finished:1"), 1.08},
+        // Samples 4 s late: the wait ends 3 s after the release, with what came.
+        {5000, {4000, 100}, QStringLiteral("finished:4"), 4.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.heldMs);
+        const QString heard = m_documents.filePath(QStringLiteral("heard-%1.pcm").arg(c.heldMs));
+        QFile file(heard);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(falen::test::softToneEndingInMarker(int(c.heldMs)));
+        file.close();
+        installMicrophone(heard, c.delivery);
+        m_events.events.clear();
+        start();
+        m_clock->advance(c.heldMs);
+        recorder()->stopRecord();
+        recorder()->waitForTasksForTesting();
+        EXPECT_EQ(m_events.events, QStringList{QStringLiteral("start")});
+        m_clock->advance(4000);
+        ASSERT_TRUE(m_events.waitFor(c.last));
+        EXPECT_EQ(m_events.events, (QStringList{QStringLiteral("start"), c.last}));
+        const QByteArray voice = falen::test::decodedVoice(m_events.path);
+        EXPECT_NEAR(falen::test::voiceSeconds(voice), c.seconds, 0.03);
+        if (c.seconds == c.heldMs / 1000.0) {
+            // The marker of the hold's last tenth of a second is there.
+            EXPECT_GT(falen::test::loudness(voice, c.seconds - 0.07, c.seconds - 0.01), 5000);
+            EXPECT_LT(falen::test::loudness(voice, c.seconds - 0.5, c.seconds - 0.2), 2000);
+        }
+        EXPECT_EQ(m_clock->activeTimerCount(), 0);
+    }
+
+    // A cancel while the last samples are awaited drops the recording.
+    m_events.events.clear();
+    start();
+    m_clock->advance(2000);
+    recorder()->stopRecord();
+    recorder()->cancelRecord();
+    ASSERT_TRUE(m_events.waitFor(QStringLiteral("cancel")));
+    m_clock->advance(4000);
+    EXPECT_TRUE(quiet(2));
+    EXPECT_EQ(temporaryFiles(), QStringList());
 }
 
 TEST_F(FLAudioRecorderTest, TicksReportLevelAndLengthWhileRecording)

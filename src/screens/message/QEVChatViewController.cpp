@@ -1348,16 +1348,34 @@ void QEVChatViewController::startRecording()
     inputBarView()->voiceInputButton()->setText(kReleaseToListen);
 }
 
-void QEVChatViewController::showDeniedAlert()
+namespace {
+
+const QString kNoMicrophone = QStringLiteral("这台设备没有可用的麦克风");
+
+void showCannotRecordAlert(const QString& message)
 {
-    // A machine without a microphone is denied by its devices, not by the user's choice.
-    const QString message = QEVPlatform::audioSession()->hasRecordInput()
-        ? QStringLiteral("请在“设置-隐私-麦克风”选项中允许%1访问你的麦克风")
-              .arg(QGuiApplication::applicationDisplayName())
-        : QStringLiteral("这台设备没有可用的麦克风");
     auto* alert = new QEVAlertView(QStringLiteral("无法录音"), message, QString(),
                                    {QStringLiteral("确定")});
     alert->show();
+}
+
+} // namespace
+
+void QEVChatViewController::showDeniedAlert()
+{
+    // A machine without a microphone is denied by its devices, not by the user's choice.
+    showCannotRecordAlert(QEVPlatform::audioSession()->hasRecordInput()
+                              ? QStringLiteral("请在“设置-隐私-麦克风”选项中允许%1访问你的麦克风")
+                                    .arg(QGuiApplication::applicationDisplayName())
+                              : kNoMicrophone);
+}
+
+void QEVChatViewController::showRecordFailedAlert()
+{
+    // The microphone may have gone with the sound server since the press.
+    showCannotRecordAlert(QEVPlatform::audioSession()->hasRecordInput()
+                              ? QStringLiteral("录音没有成功，请稍后再试")
+                              : kNoMicrophone);
 }
 
 void QEVChatViewController::buttonEventDown()
@@ -1434,12 +1452,14 @@ void QEVChatViewController::didRecordFailedWithError(qint64 code)
         voiceStatusView()->setState(VoiceStatusViewState::ReachedMax);
         return;
     }
-    if (code == RecordFailureTooShort)
-        UtilsUI::showFailedWithMessage(QStringLiteral("录音时间太短"));
     // Any other failure leaves no recording to offer: the overlay goes rather than stay at
-    // "正在录音" with no way out.
+    // "正在录音" with no way out, and the user learns why nothing was kept.
     voiceStatusView()->setState(VoiceStatusViewState::Hidden);
     inputBarView()->voiceInputButton()->setText(kHoldToRecord);
+    if (code == RecordFailureTooShort)
+        UtilsUI::showFailedWithMessage(QStringLiteral("录音时间太短"));
+    else
+        showRecordFailedAlert();
 }
 
 void QEVChatViewController::didRecordingWithMeters(float level)

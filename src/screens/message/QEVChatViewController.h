@@ -194,6 +194,8 @@ private:
     void textViewReturn();
     void startRecording();
     void showDeniedAlert();
+    //! "无法录音" for a recording that did not start or was lost on the way.
+    void showRecordFailedAlert();
     //! Moves the input area and the table, then scrolls; animated unless msec is 0.
     void moveInput(qreal inputTop, qreal tableHeight, qreal contentOffsetY, int msec,
                    bool offsetAfter);

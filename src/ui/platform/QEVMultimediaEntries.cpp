@@ -1,9 +1,9 @@
 // The multimedia library's entry points, which QEVMultimediaModule looks up by name when it
 // loads the library.
 #include "foundation/platform/QEVCamera.h"
-#include "ui/platform/QEVAudioSinkOutput.h"
-#include "ui/platform/QEVAudioSourceCapture.h"
 #include "ui/platform/QEVMultimediaCamera.h"
+#include "ui/platform/QEVPulseSinkOutput.h"
+#include "ui/platform/QEVPulseSourceCapture.h"
 #include "ui/platform/QEVSoundEffectPlayer.h"
 
 #include <QtGlobal>
@@ -15,17 +15,17 @@ extern "C" Q_DECL_EXPORT QEVSystemSounds* falenMultimediaCreateAlertPlayer()
 
 extern "C" Q_DECL_EXPORT bool falenMultimediaHasInputDevice()
 {
-    return QEVAudioSourceCapture::hasInputDevice();
+    return QEVPulseSourceCapture::hasInputDevice();
 }
 
 extern "C" Q_DECL_EXPORT FLAudioCapture* falenMultimediaCreateCapture()
 {
-    return new QEVAudioSourceCapture();
+    return new QEVPulseSourceCapture();
 }
 
 extern "C" Q_DECL_EXPORT FLAudioOutput* falenMultimediaCreateOutput()
 {
-    return new QEVAudioSinkOutput();
+    return new QEVPulseSinkOutput();
 }
 
 extern "C" Q_DECL_EXPORT void falenMultimediaCreateClientCamera(std::shared_ptr<QEVCamera>* out)

@@ -7,16 +7,17 @@ class FLAudioOutput;
 class QEVCamera;
 class QEVSystemSounds;
 
-//! The client's sound, microphone and webcam through Qt Multimedia, which lives in a library of
-//! its own (libfalen_multimedia.so): the client loads it with the first sound, recording, voice
-//! or camera rather than at start. Safe from any thread. Where the library cannot be loaded, the
-//! machine is treated as one without those devices, and the reason is logged once.
+//! The client's sound, microphone and webcam (through Qt Multimedia and the desktop's sound
+//! server), which live in a library of their own (libfalen_multimedia.so): the client loads it with
+//! the first sound, recording, voice or camera rather than at start. Safe from any thread. Where
+//! the library cannot be loaded, the machine is treated as one without those devices, and the
+//! reason is logged once.
 namespace QEVMultimediaModule {
 
 bool isLoaded();
 //! A player of the bundled alert sounds; null without the library.
 std::unique_ptr<QEVSystemSounds> createAlertPlayer();
-//! Whether the machine lists any audio input.
+//! Whether the sound server has a microphone now.
 bool hasInputDevice();
 //! The microphone; null without the library.
 std::unique_ptr<FLAudioCapture> createCapture();

@@ -8,6 +8,7 @@
 #include "entity/QEVTopic.h"
 #include "foundation/Utils.h"
 #include "foundation/platform/QEVKeyboardEvents.h"
+#include "foundation/platform/QEVPlatform.h"
 #include "network/QEVFrameReader.h"
 #include "screens/app/QEVMainViewController.h"
 #include "screens/forum/QEVShowContentViewController.h"
@@ -23,13 +24,14 @@
 #include "screens/message/QEVChatMessageView.h"
 #include "screens/message/QEVChatViewController.h"
 #include "screens/message/QEVVoiceStatusView.h"
+#include "support/VoiceSamples.h"
 #include "support/WindowPointer.h"
 #include "ui/QEVButton.h"
-#include "ui/QEVImageView.h"
 #include "ui/QEVGrowingTextView.h"
+#include "ui/QEVImageView.h"
 #include "ui/QEVInputBarView.h"
-#include "ui/QEVMessageLable.h"
 #include "ui/QEVMenuController.h"
+#include "ui/QEVMessageLable.h"
 #include "ui/QEVNavigationViewController.h"
 #include "ui/QEVProgressHUD.h"
 #include "ui/QEVRefreshControl.h"
@@ -789,6 +791,110 @@ TEST_F(HoldToTalkTest, TheFirstPressBeforeTheAnswerRecordsNothing)
     FLAudioRecorder::shareRecorder()->setDelegate(chat);
     chat->buttonEventDown();
     EXPECT_EQ(alertTitles(), QStringList{QStringLiteral("无法录音")});
+}
+
+// Held through the window while the microphone's samples come late and a second at a time, as
+// a sound server hands them out: the counter shows what has been written, and the voice kept is
+// the whole hold, its last sound included, with the length the panel shows and the message
+// carries. 1.08 s is long enough.
+TEST_F(HoldToTalkTest, AHoldKeepsEveryWordTheMicrophoneHeard)
+{
+    QEVChatViewController* chat = openVoiceChat();
+    QEVButton* button = chat->inputBarView()->voiceInputButton();
+    falen::test::WindowPointer finger(chat);
+    struct Case {
+        int heldMs;
+        QString counter;
+        qint64 seconds;
+    };
+    const Case cases[] = {{3000, QStringLiteral("正在录音:2秒"), 3},
+                          {1080, QStringLiteral("正在录音:0秒"), 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.heldMs);
+        const QString heard = m_root.filePath(QStringLiteral("heard-%1.pcm").arg(c.heldMs));
+        QFile file(heard);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(falen::test::softToneEndingInMarker(c.heldMs));
+        file.close();
+        FLAudioDevices::setCaptureFactory([heard, clock = m_clock] {
+            return std::make_unique<FLFileAudioCapture>(heard, clock,
+                                                        FLFileAudioCapture::Delivery{900, 1000});
+        });
+        const qsizetype rows = chat->messageItems().size();
+
+        finger.press(finger.pointOf(button));
+        ASSERT_TRUE(waitOverlay(chat, VoiceStatusViewState::Recording));
+        m_clock->advance(c.heldMs);
+        QLabel* time = chat->voiceStatusView()->timeLabel();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return time->text() == c.counter; }, 5000))
+            << time->text().toStdString();
+        finger.release(finger.pointOf(button));
+        FLAudioRecorder::shareRecorder()->waitForTasksForTesting();
+        m_clock->advance(2000);
+        ASSERT_TRUE(waitOverlay(chat, VoiceStatusViewState::Recorded));
+        EXPECT_EQ(time->text(), QStringLiteral("录音时长:%1秒").arg(c.seconds));
+        const QByteArray voice =
+            falen::test::decodedVoice(Utils::cachePathForMedia(chat->voiceFileName()));
+        const double seconds = c.heldMs / 1000.0;
+        EXPECT_NEAR(falen::test::voiceSeconds(voice), seconds, 0.1);
+        EXPECT_GT(falen::test::loudness(voice, seconds - 0.07, seconds - 0.01), 5000);
+
+        finger.tap(chat->voiceStatusView()->sendButton());
+        settle();
+        EXPECT_EQ(overlay(chat), VoiceStatusViewState::Hidden);
+        ASSERT_EQ(chat->messageItems().size(), rows + 1);
+        EXPECT_EQ(chat->messageItems().last().message->length, c.seconds);
+    }
+}
+
+// A microphone that cannot start says so; one plugged in while the client runs records at the
+// next press.
+TEST_F(HoldToTalkTest, APressSaysWhyNothingRecordsAndUsesAMicrophoneAddedLater)
+{
+    bool plugged = false;
+    QEVPlatform::setAudioSession(QEVAudioSession::createDefault([&] { return plugged; }));
+    // A microphone that does not open.
+    FLAudioDevices::setCaptureFactory([clock = m_clock] {
+        return std::make_unique<FLFileAudioCapture>(QStringLiteral("/nonexistent/microphone"),
+                                                    clock);
+    });
+    FLAudioRecorder::resetForTesting(m_clock);
+    QEVChatViewController* chat = openVoiceChat();
+    QEVButton* button = chat->inputBarView()->voiceInputButton();
+    falen::test::WindowPointer finger(chat);
+    const auto alertMessages = [] {
+        QStringList messages;
+        for (QEVAlertView* alert : QEVAlertView::visibleAlerts())
+            messages << alert->title() + QLatin1Char('|') + alert->message();
+        return messages;
+    };
+
+    finger.press(finger.pointOf(button));
+    EXPECT_EQ(alertMessages(), QStringList{QStringLiteral("无法录音|这台设备没有可用的麦克风")});
+    finger.release(finger.pointOf(button));
+    closeAlerts();
+
+    // Listed at the press, but it does not start.
+    plugged = true;
+    finger.press(finger.pointOf(button));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alertMessages().isEmpty(); }, 5000));
+    EXPECT_EQ(alertMessages(), QStringList{QStringLiteral("无法录音|录音没有成功，请稍后再试")});
+    EXPECT_EQ(overlay(chat), VoiceStatusViewState::Hidden);
+    EXPECT_EQ(button->text(), QStringLiteral("按住 录音"));
+    finger.release(finger.pointOf(button));
+    closeAlerts();
+
+    FLAudioDevices::setCaptureFactory([source = m_source, clock = m_clock] {
+        return std::make_unique<FLFileAudioCapture>(source, clock);
+    });
+    finger.press(finger.pointOf(button));
+    ASSERT_TRUE(waitOverlay(chat, VoiceStatusViewState::Recording));
+    m_clock->advance(1500);
+    finger.release(finger.pointOf(button));
+    ASSERT_TRUE(waitOverlay(chat, VoiceStatusViewState::Recorded));
+    EXPECT_EQ(chat->voiceLength(), 2);
+    EXPECT_TRUE(alertMessages().isEmpty());
+    QEVPlatform::setAudioSession(m_platform->audioSession);
 }
 
 namespace {

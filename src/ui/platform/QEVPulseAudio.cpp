@@ -1,0 +1,185 @@
+#include "ui/platform/QEVPulseAudio.h"
+
+#include "foundation/QEVLog.h"
+
+#include <QMutex>
+
+#include <pulse/context.h>
+#include <pulse/error.h>
+#include <pulse/introspect.h>
+#include <pulse/rtclock.h>
+#include <pulse/thread-mainloop.h>
+
+#include <vector>
+
+namespace {
+
+// What the server says of its inputs, gathered by the notices of one question.
+struct Inputs {
+    QEVPulseAudio* audio = nullptr;
+    bool done = false;
+    QByteArray defaultName;
+    std::vector<QByteArray> microphones;
+};
+
+void wakeOnChange(pa_context*, void* audio)
+{
+    static_cast<QEVPulseAudio*>(audio)->wake();
+}
+
+} // namespace
+
+// Whoever makes a new connection does so alone; the others wait for it.
+struct QEVPulseAudio::Guard {
+    QMutex connecting;
+};
+
+QEVPulseAudio::Lock::Lock(QEVPulseAudio& audio)
+    : m_audio(audio)
+{
+    pa_threaded_mainloop_lock(m_audio.m_loop);
+}
+
+QEVPulseAudio::Lock::~Lock()
+{
+    pa_threaded_mainloop_unlock(m_audio.m_loop);
+}
+
+QEVPulseAudio& QEVPulseAudio::shared()
+{
+    static QEVPulseAudio audio;
+    return audio;
+}
+
+QEVPulseAudio::QEVPulseAudio()
+    : m_guard(std::make_unique<Guard>())
+{
+    m_loop = pa_threaded_mainloop_new();
+    pa_threaded_mainloop_set_name(m_loop, "falen-sound");
+    pa_threaded_mainloop_start(m_loop);
+}
+
+QEVPulseAudio::~QEVPulseAudio()
+{
+    {
+        Lock lock(*this);
+        dropContext();
+    }
+    pa_threaded_mainloop_stop(m_loop);
+    pa_threaded_mainloop_free(m_loop);
+}
+
+void QEVPulseAudio::dropContext()
+{
+    if (!m_context)
+        return;
+    pa_context_set_state_callback(m_context, nullptr, nullptr);
+    pa_context_disconnect(m_context);
+    pa_context_unref(m_context);
+    m_context = nullptr;
+}
+
+bool QEVPulseAudio::connect()
+{
+    QMutexLocker connecting(&m_guard->connecting);
+    Lock lock(*this);
+    if (m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY)
+        return true;
+    // A connection that failed stays failed: the server went (or never was); ask it anew.
+    dropContext();
+    m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), "Falen");
+    if (!m_context)
+        return false;
+    pa_context_set_state_callback(m_context, &wakeOnChange, this);
+    // Never start a server of our own: the desktop's is the one the user hears.
+    if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        dropContext();
+        return false;
+    }
+    const bool settled = waitFor([this] {
+        return !PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context))
+               || pa_context_get_state(m_context) == PA_CONTEXT_READY;
+    });
+    if (settled && pa_context_get_state(m_context) == PA_CONTEXT_READY)
+        return true;
+    qCInfo(lcFalen) << "sound: no sound server"
+                    << (settled ? pa_strerror(pa_context_errno(m_context)) : "answers");
+    dropContext();
+    return false;
+}
+
+QByteArray QEVPulseAudio::microphone()
+{
+    if (!connect())
+        return {};
+    Lock lock(*this);
+    Inputs inputs{this};
+    const auto serverInfo = [](pa_context*, const pa_server_info* info, void* data) {
+        auto* in = static_cast<Inputs*>(data);
+        if (info && info->default_source_name)
+            in->defaultName = info->default_source_name;
+        in->done = true;
+        in->audio->wake();
+    };
+    if (!finish(pa_context_get_server_info(m_context, serverInfo, &inputs)) || !inputs.done)
+        return {};
+    inputs.done = false;
+    const auto sourceInfo = [](pa_context*, const pa_source_info* info, int last, void* data) {
+        auto* in = static_cast<Inputs*>(data);
+        if (last != 0) {
+            in->done = true;
+            in->audio->wake();
+            return;
+        }
+        // A monitor hears what an output plays: it is no microphone.
+        if (info && info->monitor_of_sink == PA_INVALID_INDEX && info->name)
+            in->microphones.emplace_back(info->name);
+    };
+    if (!finish(pa_context_get_source_info_list(m_context, sourceInfo, &inputs)) || !inputs.done)
+        return {};
+    for (const QByteArray& name : inputs.microphones) {
+        if (name == inputs.defaultName)
+            return name;
+    }
+    return inputs.microphones.empty() ? QByteArray() : inputs.microphones.front();
+}
+
+bool QEVPulseAudio::waitFor(const std::function<bool()>& done, int msec)
+{
+    struct Deadline {
+        QEVPulseAudio* audio;
+        bool passed = false;
+    } deadline{this};
+    const auto onTime = [](pa_mainloop_api*, pa_time_event*, const timeval*, void* data) {
+        auto* d = static_cast<Deadline*>(data);
+        d->passed = true;
+        d->audio->wake();
+    };
+    pa_time_event* timer =
+        m_context ? pa_context_rttime_new(m_context, pa_rtclock_now() + pa_usec_t(msec) * 1000,
+                                          onTime, &deadline)
+                  : nullptr;
+    if (!timer)
+        return done();
+    while (!done() && !deadline.passed)
+        pa_threaded_mainloop_wait(m_loop);
+    pa_threaded_mainloop_get_api(m_loop)->time_free(timer);
+    return done();
+}
+
+bool QEVPulseAudio::finish(pa_operation* operation)
+{
+    if (!operation)
+        return false;
+    const bool ended =
+        waitFor([operation] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; });
+    if (!ended)
+        pa_operation_cancel(operation);
+    pa_operation_unref(operation);
+    return ended;
+}
+
+void QEVPulseAudio::wake()
+{
+    pa_threaded_mainloop_signal(m_loop, 0);
+}

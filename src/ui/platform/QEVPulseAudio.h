@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <functional>
+#include <memory>
+
+struct pa_context;
+struct pa_operation;
+struct pa_threaded_mainloop;
+
+//! The connection to the desktop's sound server (PulseAudio, or PipeWire speaking its protocol)
+//! that the microphone and the loudspeaker share. It is made when first needed and made anew
+//! once the server has gone, and the devices are asked for each time they are needed, so a
+//! server or a device that comes or goes while the client runs is seen at the next recording or
+//! voice. Safe from any thread; the server's notices run on a thread of its own.
+class QEVPulseAudio {
+public:
+    //! How long a call waits for the server before it gives up.
+    static constexpr int kReplyTimeoutMs = 2000;
+
+    //! Holds the server thread's lock: every call into the connection or a stream is made with
+    //! it, and the notices run with it.
+    class Lock {
+    public:
+        explicit Lock(QEVPulseAudio& audio);
+        ~Lock();
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+
+    private:
+        QEVPulseAudio& m_audio;
+    };
+
+    static QEVPulseAudio& shared();
+    ~QEVPulseAudio();
+
+    //! Whether the connection is up, connecting first when it is not (or no longer) up.
+    bool connect();
+    //! The input to record from: the default one when it is a microphone, else the first
+    //! microphone (what an output plays, its monitor, is none); empty without one or without a
+    //! server.
+    QByteArray microphone();
+
+    //! With the lock held: the connection (null before the first connect) and its loop.
+    pa_context* context() const { return m_context; }
+    pa_threaded_mainloop* loop() const { return m_loop; }
+    //! With the lock held: waits until `done` says so, the notices running meanwhile, for at most
+    //! `msec`; whether it is done. Notices that change what `done` reads must call wake().
+    bool waitFor(const std::function<bool()>& done, int msec = kReplyTimeoutMs);
+    //! With the lock held: waits for an operation of the server (and releases it); false when
+    //! it did not end in time.
+    bool finish(pa_operation* operation);
+    //! From a notice: lets waitFor look again.
+    void wake();
+
+private:
+    QEVPulseAudio();
+    void dropContext();
+
+    struct Guard;
+    std::unique_ptr<Guard> m_guard;
+    pa_threaded_mainloop* m_loop = nullptr;
+    pa_context* m_context = nullptr;
+};

@@ -1,0 +1,158 @@
+#include "ui/platform/QEVPulseSinkOutput.h"
+
+#include "foundation/QEVLog.h"
+#include "ui/platform/QEVPulseAudio.h"
+#include "voice/FLAudioConvert.h"
+
+#include <QObject>
+
+#include <pulse/stream.h>
+
+struct QEVPulseSinkOutput::Private {
+    QEVPulseSinkOutput* owner = nullptr;
+    pa_stream* stream = nullptr;
+    //! Lives on the main thread: the server's notices are handed to it there.
+    std::unique_ptr<QObject> receiver;
+    QByteArray pcm;
+    // Read and written on the server's thread, its lock held.
+    qsizetype written = 0;
+    bool draining = false;
+    bool ended = false;
+
+    void end()
+    {
+        if (ended || !receiver)
+            return;
+        ended = true;
+        QMetaObject::invokeMethod(
+            receiver.get(), [this] { owner->notifyFinished(); }, Qt::QueuedConnection);
+    }
+
+    // On the server's thread, its lock held.
+    static void onState(pa_stream* stream, void* data)
+    {
+        auto* d = static_cast<Private*>(data);
+        QEVPulseAudio::shared().wake();
+        const pa_stream_state_t state = pa_stream_get_state(stream);
+        if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED)
+            d->end();
+    }
+    static void onWritable(pa_stream* stream, size_t bytes, void* data)
+    {
+        auto* d = static_cast<Private*>(data);
+        const qsizetype piece = qMin(qsizetype(bytes), d->pcm.size() - d->written);
+        if (piece > 0) {
+            pa_stream_write(stream, d->pcm.constData() + d->written, size_t(piece), nullptr, 0,
+                            PA_SEEK_RELATIVE);
+            d->written += piece;
+        }
+        // All given: the end of playback is when the server has sounded the last of it.
+        if (d->written == d->pcm.size() && !d->draining) {
+            d->draining = true;
+            pa_operation* drain = pa_stream_drain(stream, &Private::onDrained, d);
+            if (drain)
+                pa_operation_unref(drain);
+        }
+    }
+    static void onDrained(pa_stream*, int, void* data) { static_cast<Private*>(data)->end(); }
+
+    //! Ends the stream; no notice of it runs afterwards.
+    void release()
+    {
+        if (stream) {
+            QEVPulseAudio::Lock lock(QEVPulseAudio::shared());
+            pa_stream_set_state_callback(stream, nullptr, nullptr);
+            pa_stream_set_write_callback(stream, nullptr, nullptr);
+            if (pa_stream_get_state(stream) == PA_STREAM_READY)
+                pa_stream_disconnect(stream);
+            pa_stream_unref(stream);
+            stream = nullptr;
+        }
+        receiver.reset();
+        pcm.clear();
+        written = 0;
+        draining = false;
+        ended = false;
+    }
+};
+
+QEVPulseSinkOutput::QEVPulseSinkOutput()
+    : d(std::make_unique<Private>())
+{
+    d->owner = this;
+}
+
+QEVPulseSinkOutput::~QEVPulseSinkOutput()
+{
+    d->release();
+}
+
+bool QEVPulseSinkOutput::play(const QByteArray& wav)
+{
+    stop();
+    const QByteArray pcm = FLAudioConvert::pcmOfWavImage(wav);
+    QEVPulseAudio& audio = QEVPulseAudio::shared();
+    if (pcm.isEmpty() || !audio.connect())
+        return false;
+    d->pcm = pcm;
+    d->receiver = std::make_unique<QObject>();
+    bool ready = false;
+    {
+        QEVPulseAudio::Lock lock(audio);
+        const pa_sample_spec voice{PA_SAMPLE_S16LE, FLAudioConvert::kSampleRate, 1};
+        if (audio.context())
+            d->stream = pa_stream_new(audio.context(), "voice message", &voice, nullptr);
+        if (d->stream) {
+            pa_stream_set_state_callback(d->stream, &Private::onState, d.get());
+            pa_stream_set_write_callback(d->stream, &Private::onWritable, d.get());
+            // A short lead: the voice sounds at once, and what is heard is known to the tick.
+            pa_buffer_attr attributes;
+            attributes.maxlength = quint32(-1);
+            attributes.tlength = quint32(pa_usec_to_bytes(kAheadMs * 1000, &voice));
+            attributes.prebuf = quint32(-1);
+            attributes.minreq = quint32(-1);
+            attributes.fragsize = quint32(-1);
+            const auto flags =
+                pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING
+                                  | PA_STREAM_AUTO_TIMING_UPDATE);
+            if (pa_stream_connect_playback(d->stream, nullptr, &attributes, flags, nullptr, nullptr)
+                == 0) {
+                ready = audio.waitFor([this] {
+                    const pa_stream_state_t state = pa_stream_get_state(d->stream);
+                    return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
+                }) && pa_stream_get_state(d->stream) == PA_STREAM_READY;
+            }
+        }
+    }
+    if (!ready) {
+        qCInfo(lcFalen) << "voice: the loudspeaker did not start";
+        d->release();
+    }
+    return ready;
+}
+
+void QEVPulseSinkOutput::stop()
+{
+    d->release();
+}
+
+bool QEVPulseSinkOutput::isPlaying() const
+{
+    if (!d->stream)
+        return false;
+    QEVPulseAudio::Lock lock(QEVPulseAudio::shared());
+    return !d->ended && pa_stream_get_state(d->stream) == PA_STREAM_READY;
+}
+
+double QEVPulseSinkOutput::currentTime() const
+{
+    if (!d->stream)
+        return 0.0;
+    QEVPulseAudio::Lock lock(QEVPulseAudio::shared());
+    pa_usec_t heard = 0;
+    if (pa_stream_get_state(d->stream) != PA_STREAM_READY
+        || pa_stream_get_time(d->stream, &heard) < 0)
+        return 0.0;
+    const double length = double(d->pcm.size()) / (2.0 * FLAudioConvert::kSampleRate);
+    return qMin(double(heard) / 1e6, length);
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "voice/FLAudioCapture.h"
+
+#include <memory>
+
+//! The microphone through the desktop's sound server: the server's microphone at the time of
+//! open(), read at 8 kHz mono 16-bit in pieces of a few tens of milliseconds. Created and used
+//! on the recorder's thread, whose loop hears when samples are ready.
+class QEVPulseSourceCapture final : public FLAudioCapture {
+public:
+    //! Samples are handed out in pieces of this length, at most.
+    static constexpr int kPieceMs = 20;
+
+    QEVPulseSourceCapture();
+    ~QEVPulseSourceCapture() override;
+
+    //! Whether the sound server has a microphone now.
+    static bool hasInputDevice();
+
+    bool open() override;
+    bool start(Sink sink, std::function<void()> failed) override;
+    void pull() override;
+    void stop() override;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
