@@ -1,6 +1,7 @@
 #include "ui/platform/QEVPulseAudio.h"
 
 #include "foundation/QEVLog.h"
+#include "voice/FLAudioConvert.h"
 
 #include <QMutex>
 
@@ -8,6 +9,7 @@
 #include <pulse/error.h>
 #include <pulse/introspect.h>
 #include <pulse/rtclock.h>
+#include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
 
 #include <vector>
@@ -182,4 +184,33 @@ bool QEVPulseAudio::finish(pa_operation* operation)
 void QEVPulseAudio::wake()
 {
     pa_threaded_mainloop_signal(m_loop, 0);
+}
+
+pa_stream* QEVPulseAudio::newVoiceStream()
+{
+    const pa_sample_spec voice{PA_SAMPLE_S16LE, FLAudioConvert::kSampleRate, 1};
+    return m_context ? pa_stream_new(m_context, "voice message", &voice, nullptr) : nullptr;
+}
+
+bool QEVPulseAudio::waitUntilReady(pa_stream* stream)
+{
+    waitFor([stream] {
+        const pa_stream_state_t state = pa_stream_get_state(stream);
+        return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
+    });
+    return pa_stream_get_state(stream) == PA_STREAM_READY;
+}
+
+void QEVPulseAudio::release(pa_stream*& stream)
+{
+    if (!stream)
+        return;
+    Lock lock(*this);
+    pa_stream_set_state_callback(stream, nullptr, nullptr);
+    pa_stream_set_read_callback(stream, nullptr, nullptr);
+    pa_stream_set_write_callback(stream, nullptr, nullptr);
+    if (pa_stream_get_state(stream) == PA_STREAM_READY)
+        pa_stream_disconnect(stream);
+    pa_stream_unref(stream);
+    stream = nullptr;
 }

@@ -7,6 +7,7 @@
 
 struct pa_context;
 struct pa_operation;
+struct pa_stream;
 struct pa_threaded_mainloop;
 
 //! The connection to the desktop's sound server (PulseAudio, or PipeWire speaking its protocol)
@@ -53,6 +54,15 @@ public:
     bool finish(pa_operation* operation);
     //! From a notice: lets waitFor look again.
     void wake();
+
+    //! With the lock held: a new stream of voice (8 kHz mono 16-bit) on the connection; null
+    //! without one. Its state notices must call wake().
+    pa_stream* newVoiceStream();
+    //! With the lock held: waits until a stream being connected is ready; false when it failed
+    //! or the server did not answer in time.
+    bool waitUntilReady(pa_stream* stream);
+    //! Takes the lock, silences the stream's notices, ends it and lets it go; null afterwards.
+    void release(pa_stream*& stream);
 
 private:
     QEVPulseAudio();

@@ -59,15 +59,7 @@ struct QEVPulseSinkOutput::Private {
     //! Ends the stream; no notice of it runs afterwards.
     void release()
     {
-        if (stream) {
-            QEVPulseAudio::Lock lock(QEVPulseAudio::shared());
-            pa_stream_set_state_callback(stream, nullptr, nullptr);
-            pa_stream_set_write_callback(stream, nullptr, nullptr);
-            if (pa_stream_get_state(stream) == PA_STREAM_READY)
-                pa_stream_disconnect(stream);
-            pa_stream_unref(stream);
-            stream = nullptr;
-        }
+        QEVPulseAudio::shared().release(stream);
         receiver.reset();
         pcm.clear();
         written = 0;
@@ -99,29 +91,24 @@ bool QEVPulseSinkOutput::play(const QByteArray& wav)
     bool ready = false;
     {
         QEVPulseAudio::Lock lock(audio);
-        const pa_sample_spec voice{PA_SAMPLE_S16LE, FLAudioConvert::kSampleRate, 1};
-        if (audio.context())
-            d->stream = pa_stream_new(audio.context(), "voice message", &voice, nullptr);
+        d->stream = audio.newVoiceStream();
         if (d->stream) {
             pa_stream_set_state_callback(d->stream, &Private::onState, d.get());
             pa_stream_set_write_callback(d->stream, &Private::onWritable, d.get());
             // A short lead: the voice sounds at once, and what is heard is known to the tick.
             pa_buffer_attr attributes;
             attributes.maxlength = quint32(-1);
-            attributes.tlength = quint32(pa_usec_to_bytes(kAheadMs * 1000, &voice));
+            attributes.tlength = quint32(kAheadMs * 2 * FLAudioConvert::kSampleRate / 1000);
             attributes.prebuf = quint32(-1);
             attributes.minreq = quint32(-1);
             attributes.fragsize = quint32(-1);
             const auto flags =
                 pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING
                                   | PA_STREAM_AUTO_TIMING_UPDATE);
-            if (pa_stream_connect_playback(d->stream, nullptr, &attributes, flags, nullptr, nullptr)
-                == 0) {
-                ready = audio.waitFor([this] {
-                    const pa_stream_state_t state = pa_stream_get_state(d->stream);
-                    return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
-                }) && pa_stream_get_state(d->stream) == PA_STREAM_READY;
-            }
+            ready =
+                pa_stream_connect_playback(d->stream, nullptr, &attributes, flags, nullptr, nullptr)
+                    == 0
+                && audio.waitUntilReady(d->stream);
         }
     }
     if (!ready) {

@@ -54,15 +54,7 @@ struct QEVPulseSourceCapture::Private {
     //! Ends the stream; no notice of it runs afterwards.
     void release()
     {
-        if (stream) {
-            QEVPulseAudio::Lock lock(QEVPulseAudio::shared());
-            pa_stream_set_state_callback(stream, nullptr, nullptr);
-            pa_stream_set_read_callback(stream, nullptr, nullptr);
-            if (pa_stream_get_state(stream) == PA_STREAM_READY)
-                pa_stream_disconnect(stream);
-            pa_stream_unref(stream);
-            stream = nullptr;
-        }
+        QEVPulseAudio::shared().release(stream);
         // Notices already handed over go with it.
         receiver.reset();
     }
@@ -101,9 +93,7 @@ bool QEVPulseSourceCapture::start(Sink sink, std::function<void()> failed)
     bool ready = false;
     {
         QEVPulseAudio::Lock lock(audio);
-        const pa_sample_spec voice{PA_SAMPLE_S16LE, FLAudioConvert::kSampleRate, 1};
-        if (audio.context())
-            d->stream = pa_stream_new(audio.context(), "voice message", &voice, nullptr);
+        d->stream = audio.newVoiceStream();
         if (d->stream) {
             pa_stream_set_state_callback(d->stream, &Private::onState, d.get());
             pa_stream_set_read_callback(d->stream, &Private::onReadable, d.get());
@@ -113,15 +103,11 @@ bool QEVPulseSourceCapture::start(Sink sink, std::function<void()> failed)
             attributes.tlength = quint32(-1);
             attributes.prebuf = quint32(-1);
             attributes.minreq = quint32(-1);
-            attributes.fragsize = quint32(pa_usec_to_bytes(kPieceMs * 1000, &voice));
-            if (pa_stream_connect_record(d->stream, d->device.constData(), &attributes,
-                                         PA_STREAM_ADJUST_LATENCY)
-                == 0) {
-                ready = audio.waitFor([this] {
-                    const pa_stream_state_t state = pa_stream_get_state(d->stream);
-                    return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
-                }) && pa_stream_get_state(d->stream) == PA_STREAM_READY;
-            }
+            attributes.fragsize = quint32(kPieceMs * 2 * FLAudioConvert::kSampleRate / 1000);
+            ready = pa_stream_connect_record(d->stream, d->device.constData(), &attributes,
+                                             PA_STREAM_ADJUST_LATENCY)
+                        == 0
+                    && audio.waitUntilReady(d->stream);
         }
     }
     if (!ready) {
