@@ -41,12 +41,13 @@ public:
         if (!script.open(QIODevice::WriteOnly))
             return false;
         script.write(
-            QStringLiteral("load-module module-native-protocol-unix auth-anonymous=1 socket=%1\n"
-                           "load-module module-null-sink sink_name=room\n"
+            // The socket comes last, so that once it shows the devices are there.
+            QStringLiteral("load-module module-null-sink sink_name=room\n"
                            "load-module module-remap-source master=room.monitor "
                            "source_name=microphone\n"
                            "set-default-sink room\n"
-                           "set-default-source microphone\n")
+                           "set-default-source microphone\n"
+                           "load-module module-native-protocol-unix auth-anonymous=1 socket=%1\n")
                 .arg(socket())
                 .toUtf8());
         script.close();
