@@ -10,6 +10,7 @@
 #include "store/QEVSQLiteHandler.h"
 
 #include <QGuiApplication>
+#include <QScopedValueRollback>
 
 #include <memory>
 
@@ -30,6 +31,17 @@ QString passwordKey()
 QString texts(const QStringList& list)
 {
     return list.join(QLatin1Char(','));
+}
+
+// A field's value as its column takes it: the byte-wide fields are integer columns.
+QVariant columnValue(qint8 value)
+{
+    return int(value);
+}
+
+template <typename T> QVariant columnValue(const T& value)
+{
+    return QVariant::fromValue(value);
 }
 
 } // namespace
@@ -136,6 +148,7 @@ void QEVSetting::readTableUser()
     const QEVSQLiteResult r = store.queryUser();
     if (r.isEmpty())
         return;
+    const QScopedValueRollback reading(m_readingStore, true);
     m_phoneNumber = r.text(0, QStringLiteral("phoneNumber"));
     // The cipher needs the crypto library started, which the first screen can do without.
     m_password.clear();
@@ -161,6 +174,8 @@ void QEVSetting::readTableUser()
     m_appAdIsOpen = r.boolean(0, QStringLiteral("appAdIsOpen"));
     m_appAdFrequence = r.int64(0, QStringLiteral("appAdFrequence"));
     m_vNet = r.boolean(0, QStringLiteral("vNet"));
+    // Kept so that the name others see of the account is whole before the next login reply.
+    m_relation = r.int8(0, QStringLiteral("relation"));
 }
 
 void QEVSetting::readTableSetting()
@@ -168,6 +183,7 @@ void QEVSetting::readTableSetting()
     const QEVSQLiteResult r = QEVSQLiteHandler::handler().querySetting();
     if (r.isEmpty())
         return;
+    const QScopedValueRollback reading(m_readingStore, true);
     m_notifyTime = r.int64(0, QStringLiteral("notifyTime"));
     setNotifySoundId(r.int64(0, QStringLiteral("notifySoundId")));
     setFontSizeType(r.int64(0, QStringLiteral("fontSizeType")));
@@ -218,6 +234,7 @@ bool QEVSetting::saveToDB()
         {"appAdIsOpen", m_appAdIsOpen},
         {"appAdFrequence", m_appAdFrequence},
         {"vNet", m_vNet},
+        {"relation", int(m_relation)},
     };
     const std::pair<const char*, QVariant> setting[] = {
         {"isFilterConfirmMsg", m_isFilterConfirmMsg},
@@ -342,6 +359,11 @@ void QEVSetting::getUserPageTopicCount()
         m_hooks.getUserTopicCount(m_userId);
 }
 
+QString QEVSetting::shownName() const
+{
+    return m_role == 1 ? m_userName : m_userName + Utils::stringWithRelation(m_relation);
+}
+
 // ---- Replies
 
 void QEVSetting::activeNotify(const ActivationData& reply)
@@ -353,23 +375,23 @@ void QEVSetting::activeNotify(const ActivationData& reply)
         store.insertSettingWithUserId(m_userId);
     }
     setUserName(reply.userName);
-    m_exp = reply.exp;
-    m_level = reply.level;
+    setExp(reply.exp);
+    setLevel(reply.level);
     setSex(reply.sex);
     setSignature(reply.signature);
     setAvatarURL(reply.avatarURL);
     QDateTime birthday = QDateTime::fromString(reply.birthday, QStringLiteral("yyyy-MM-dd"));
     setBirthday(birthday.isValid() ? birthday : QDateTime());
-    m_role = reply.role;
-    m_isAutoLogin = true;
-    m_province = reply.province;
-    m_isSchoolMaster = reply.isSchoolMaster;
+    setRole(reply.role);
+    setIsAutoLogin(true);
+    setProvince(reply.province);
+    setIsSchoolMaster(reply.isSchoolMaster);
     if (m_role == 2) {
         setChildName(reply.childName);
         setChildSex(reply.childSex);
-        m_childClassInfo = texts(reply.classTexts);
+        setChildClassInfo(texts(reply.classTexts));
     } else if (m_role == 1) {
-        m_teachInfos = reply.teachInfos;
+        setTeachInfos(reply.teachInfos);
     }
 }
 
@@ -382,20 +404,18 @@ void QEVSetting::getUserInfoNotify(const ProfileData& reply)
         return;
     if (!reply.user || reply.user->userId != m_userId)
         return;
-    m_bTeacherPhoneShow = reply.bTeacherPhoneShow;
-    m_bSearchPhoneCheck = reply.bSearchPhoneCheck;
-    m_bAddFriendCheck = reply.bAddFriendCheck;
-    if (reply.user)
-        setAvatarURL(reply.user->avatarURL);
+    setBTeacherPhoneShow(reply.bTeacherPhoneShow);
+    setBSearchPhoneCheck(reply.bSearchPhoneCheck);
+    setBAddFriendCheck(reply.bAddFriendCheck);
+    setAvatarURL(reply.user->avatarURL);
     if (m_role == 2) {
-        if (reply.user)
-            setUserName(reply.user->userName);
-        m_childClassInfo = texts(reply.classTexts);
+        setUserName(reply.user->userName);
+        setChildClassInfo(texts(reply.classTexts));
         QEVSQLiteHandler::handler().insertParentInfos(reply.parentClasses);
     } else if (m_role == 1) {
-        m_teachInfos = reply.teachInfos;
+        setTeachInfos(reply.teachInfos);
     }
-    m_vNet = reply.vNet;
+    setVNet(reply.vNet);
 }
 
 void QEVSetting::getTopicCountNotify(const TopicCountData& reply)
@@ -404,26 +424,91 @@ void QEVSetting::getTopicCountNotify(const TopicCountData& reply)
         setTopicCount(reply.topicCount);
 }
 
-// ---- Observed fields: setters tell observers only about a change.
+// ---- Setters: observers hear only of a change, and a stored field's column is written with it.
 
-#define QEV_OBSERVED_SETTER(Type, name, Setter)                                                   \
+void QEVSetting::storeColumn(Table table, const char* column, const QVariant& value)
+{
+    QEVSQLiteHandler& store = QEVSQLiteHandler::handler();
+    if (m_readingStore || !store.db())
+        return;
+    const QString key = QString::fromLatin1(column);
+    const bool written = table == Table::User ? store.updateUserValue(value, key)
+                                              : store.updateSettingValue(value, key);
+    if (!written)
+        qCWarning(lcFalen) << "settings: could not store" << key;
+}
+
+#define QEV_OBSERVED_SETTER(Type, name, Setter, table)                                             \
     void QEVSetting::Setter(Type value)                                                            \
     {                                                                                              \
         if (m_##name == value)                                                                     \
             return;                                                                                \
         m_##name = value;                                                                          \
+        storeColumn(table, #name, columnValue(m_##name));                                          \
         Q_EMIT name##Changed();                                                                    \
     }
 
-QEV_OBSERVED_SETTER(const QString&, avatarURL, setAvatarURL)
-QEV_OBSERVED_SETTER(qint32, topicCount, setTopicCount)
-QEV_OBSERVED_SETTER(const QString&, userName, setUserName)
-QEV_OBSERVED_SETTER(qint8, sex, setSex)
-QEV_OBSERVED_SETTER(const QString&, signature, setSignature)
-QEV_OBSERVED_SETTER(const QDateTime&, birthday, setBirthday)
-QEV_OBSERVED_SETTER(const QString&, childName, setChildName)
-QEV_OBSERVED_SETTER(qint8, childSex, setChildSex)
-QEV_OBSERVED_SETTER(qint64, fontSizeType, setFontSizeType)
-QEV_OBSERVED_SETTER(qint64, notifySoundId, setNotifySoundId)
+QEV_OBSERVED_SETTER(const QString&, avatarURL, setAvatarURL, Table::User)
+QEV_OBSERVED_SETTER(const QString&, userName, setUserName, Table::User)
+QEV_OBSERVED_SETTER(qint8, sex, setSex, Table::User)
+QEV_OBSERVED_SETTER(const QString&, signature, setSignature, Table::User)
+QEV_OBSERVED_SETTER(const QDateTime&, birthday, setBirthday, Table::User)
+QEV_OBSERVED_SETTER(const QString&, childName, setChildName, Table::User)
+QEV_OBSERVED_SETTER(qint8, childSex, setChildSex, Table::User)
+QEV_OBSERVED_SETTER(qint64, fontSizeType, setFontSizeType, Table::Setting)
+QEV_OBSERVED_SETTER(qint64, notifySoundId, setNotifySoundId, Table::Setting)
 
 #undef QEV_OBSERVED_SETTER
+
+void QEVSetting::setTopicCount(qint32 value)
+{
+    if (m_topicCount == value)
+        return;
+    m_topicCount = value;
+    Q_EMIT topicCountChanged();
+}
+
+#define QEV_STORED_SETTER(Type, name, Setter, table)                                               \
+    void QEVSetting::Setter(const Type& value)                                                     \
+    {                                                                                              \
+        if (m_##name == value)                                                                     \
+            return;                                                                                \
+        m_##name = value;                                                                          \
+        storeColumn(table, #name, columnValue(m_##name));                                          \
+    }
+
+QEV_STORED_SETTER(QString, phoneNumber, setPhoneNumber, Table::User)
+QEV_STORED_SETTER(qint8, role, setRole, Table::User)
+QEV_STORED_SETTER(qint8, isSchoolMaster, setIsSchoolMaster, Table::User)
+QEV_STORED_SETTER(QString, province, setProvince, Table::User)
+QEV_STORED_SETTER(qint32, exp, setExp, Table::User)
+QEV_STORED_SETTER(qint32, level, setLevel, Table::User)
+QEV_STORED_SETTER(bool, vNet, setVNet, Table::User)
+QEV_STORED_SETTER(qint8, relation, setRelation, Table::User)
+QEV_STORED_SETTER(QString, childClassInfo, setChildClassInfo, Table::User)
+QEV_STORED_SETTER(bool, isAutoLogin, setIsAutoLogin, Table::User)
+QEV_STORED_SETTER(QDateTime, loginDate, setLoginDate, Table::User)
+QEV_STORED_SETTER(QString, splashURL, setSplashURL, Table::User)
+QEV_STORED_SETTER(QDateTime, expireTime, setExpireTime, Table::User)
+QEV_STORED_SETTER(bool, appAdIsOpen, setAppAdIsOpen, Table::User)
+QEV_STORED_SETTER(qint64, appAdFrequence, setAppAdFrequence, Table::User)
+QEV_STORED_SETTER(bool, isHiden, setIsHiden, Table::Setting)
+QEV_STORED_SETTER(qint64, notifyTime, setNotifyTime, Table::Setting)
+QEV_STORED_SETTER(bool, isFilterConfirmMsg, setIsFilterConfirmMsg, Table::Setting)
+QEV_STORED_SETTER(bool, isSpeakerMode, setIsSpeakerMode, Table::Setting)
+QEV_STORED_SETTER(qint8, bAddFriendCheck, setBAddFriendCheck, Table::Setting)
+QEV_STORED_SETTER(qint8, bSearchPhoneCheck, setBSearchPhoneCheck, Table::Setting)
+QEV_STORED_SETTER(qint8, bTeacherPhoneShow, setBTeacherPhoneShow, Table::Setting)
+QEV_STORED_SETTER(bool, isSyncFavorite, setIsSyncFavorite, Table::Setting)
+
+#undef QEV_STORED_SETTER
+
+void QEVSetting::setTeachInfos(const QList<QEVTeachInfo>& value)
+{
+    if (m_teachInfos == value)
+        return;
+    m_teachInfos = value;
+    if (!m_readingStore && QEVSQLiteHandler::handler().db()
+        && !QEVSQLiteHandler::handler().insertTeacherInfos(m_teachInfos))
+        qCWarning(lcFalen) << "settings: could not store the teaching records";
+}

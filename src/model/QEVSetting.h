@@ -15,7 +15,7 @@
 #include <optional>
 
 // Plain fields: a getter and a setter under the field's name, nobody observes them.
-#define QEV_SETTING_FIELD(Type, name, Setter)                                                     \
+#define QEV_SETTING_FIELD(Type, name, Setter)                                                      \
 public:                                                                                            \
     Type name() const { return m_##name; }                                                         \
     void Setter(const Type& value) { m_##name = value; }                                           \
@@ -23,9 +23,20 @@ public:                                                                         
 private:                                                                                           \
     Type m_##name{};
 
+// Stored fields: the setter writes the field's column as soon as the value changes.
+#define QEV_STORED_FIELD(Type, name, Setter)                                                       \
+public:                                                                                            \
+    Type name() const { return m_##name; }                                                         \
+    void Setter(const Type& value);                                                                \
+                                                                                                   \
+private:                                                                                           \
+    Type m_##name{};
+
 //! The signed-in user's account and preferences, one instance for the process. Persisted in the
 //! `user`, `setting`, `teachInfo` and `parentInfo` tables of the user's database; the fields
-//! that screens follow are properties with change signals.
+//! that screens follow are properties with change signals. A stored field is written to the
+//! open user database by its setter as soon as it changes, so a choice is kept from the moment
+//! it is made and a later read of the store (each sign-in reads the preferences again) finds it.
 class QEVSetting : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString avatarURL READ avatarURL WRITE setAvatarURL NOTIFY avatarURLChanged)
@@ -150,6 +161,11 @@ public:
     void getUserInfo();
     void getUserPageTopicCount();
 
+    //! The signed-in user as other people see her: a teacher by her name, a parent by her name
+    //! followed by her relation to the child ("李明妈妈"), as the service names her in the
+    //! address book and on the class boards. What she writes herself carries this name.
+    QString shownName() const;
+
     void activeNotify(const ActivationData& reply);
     void getUserInfoNotify(const ProfileData& reply);
     void getTopicCountNotify(const TopicCountData& reply);
@@ -190,7 +206,7 @@ Q_SIGNALS:
 
     // Identity and profile.
     QEV_SETTING_FIELD(qint64, userId, setUserId)
-    QEV_SETTING_FIELD(QString, phoneNumber, setPhoneNumber)
+    QEV_STORED_FIELD(QString, phoneNumber, setPhoneNumber)
 public:
     //! Plain in memory; encrypted in the database. A stored password is decrypted when first
     //! asked for, not with the record's read at start-up.
@@ -203,32 +219,32 @@ private:
     mutable std::optional<QString> m_passwordColumn;
 
 public:
-    QEV_SETTING_FIELD(qint8, role, setRole)
-    QEV_SETTING_FIELD(qint8, isSchoolMaster, setIsSchoolMaster)
-    QEV_SETTING_FIELD(QString, province, setProvince)
+    QEV_STORED_FIELD(qint8, role, setRole)
+    QEV_STORED_FIELD(qint8, isSchoolMaster, setIsSchoolMaster)
+    QEV_STORED_FIELD(QString, province, setProvince)
     QEV_SETTING_FIELD(QString, city, setCity)
-    QEV_SETTING_FIELD(qint32, exp, setExp)
-    QEV_SETTING_FIELD(qint32, level, setLevel)
-    QEV_SETTING_FIELD(bool, vNet, setVNet)
-    QEV_SETTING_FIELD(bool, isHiden, setIsHiden)
-    QEV_SETTING_FIELD(qint8, relation, setRelation)
+    QEV_STORED_FIELD(qint32, exp, setExp)
+    QEV_STORED_FIELD(qint32, level, setLevel)
+    QEV_STORED_FIELD(bool, vNet, setVNet)
+    QEV_STORED_FIELD(bool, isHiden, setIsHiden)
+    QEV_STORED_FIELD(qint8, relation, setRelation)
     // Child and teaching data.
-    QEV_SETTING_FIELD(QString, childClassInfo, setChildClassInfo)
-    QEV_SETTING_FIELD(QList<QEVTeachInfo>, teachInfos, setTeachInfos)
+    QEV_STORED_FIELD(QString, childClassInfo, setChildClassInfo)
+    QEV_STORED_FIELD(QList<QEVTeachInfo>, teachInfos, setTeachInfos)
     // Sign-in state.
-    QEV_SETTING_FIELD(bool, isAutoLogin, setIsAutoLogin)
-    QEV_SETTING_FIELD(QDateTime, loginDate, setLoginDate)
+    QEV_STORED_FIELD(bool, isAutoLogin, setIsAutoLogin)
+    QEV_STORED_FIELD(QDateTime, loginDate, setLoginDate)
     QEV_SETTING_FIELD(QByteArray, deviceToken, setDeviceToken)
     QEV_SETTING_FIELD(QString, appURL, setAppURL)
     QEV_SETTING_FIELD(QString, pxURL, setPxURL)
     QEV_SETTING_FIELD(bool, isManualRefreshClassCirecle, setIsManualRefreshClassCirecle)
     // Preferences.
-    QEV_SETTING_FIELD(qint64, notifyTime, setNotifyTime)
-    QEV_SETTING_FIELD(bool, isFilterConfirmMsg, setIsFilterConfirmMsg)
-    QEV_SETTING_FIELD(bool, isSpeakerMode, setIsSpeakerMode)
-    QEV_SETTING_FIELD(qint8, bAddFriendCheck, setBAddFriendCheck)
-    QEV_SETTING_FIELD(qint8, bSearchPhoneCheck, setBSearchPhoneCheck)
-    QEV_SETTING_FIELD(qint8, bTeacherPhoneShow, setBTeacherPhoneShow)
+    QEV_STORED_FIELD(qint64, notifyTime, setNotifyTime)
+    QEV_STORED_FIELD(bool, isFilterConfirmMsg, setIsFilterConfirmMsg)
+    QEV_STORED_FIELD(bool, isSpeakerMode, setIsSpeakerMode)
+    QEV_STORED_FIELD(qint8, bAddFriendCheck, setBAddFriendCheck)
+    QEV_STORED_FIELD(qint8, bSearchPhoneCheck, setBSearchPhoneCheck)
+    QEV_STORED_FIELD(qint8, bTeacherPhoneShow, setBTeacherPhoneShow)
     // Guest sign-in draft (not stored).
     QEV_SETTING_FIELD(QString, visitorPhone, setVisitorPhone)
     QEV_SETTING_FIELD(QString, visitorPassword, setVisitorPassword)
@@ -240,11 +256,11 @@ public:
     QEV_SETTING_FIELD(QString, draftHomeWorkText, setDraftHomeWorkText)
     QEV_SETTING_FIELD(bool, isNoticeText, setIsNoticeText)
     // Stored placeholders nothing gives a value.
-    QEV_SETTING_FIELD(QString, splashURL, setSplashURL)
-    QEV_SETTING_FIELD(QDateTime, expireTime, setExpireTime)
-    QEV_SETTING_FIELD(bool, appAdIsOpen, setAppAdIsOpen)
-    QEV_SETTING_FIELD(qint64, appAdFrequence, setAppAdFrequence)
-    QEV_SETTING_FIELD(bool, isSyncFavorite, setIsSyncFavorite)
+    QEV_STORED_FIELD(QString, splashURL, setSplashURL)
+    QEV_STORED_FIELD(QDateTime, expireTime, setExpireTime)
+    QEV_STORED_FIELD(bool, appAdIsOpen, setAppAdIsOpen)
+    QEV_STORED_FIELD(qint64, appAdFrequence, setAppAdFrequence)
+    QEV_STORED_FIELD(bool, isSyncFavorite, setIsSyncFavorite)
 
 public:
     //! The password column's cipher text; nothing when there is no password or no key.
@@ -253,8 +269,12 @@ public:
     static std::optional<QString> decryptPassword(const QString& column);
 
 private:
+    enum class Table { User, Setting };
+
     explicit QEVSetting(QObject* parent = nullptr);
     void registerObservers();
+    //! Writes one column of the open user database, unless the record is being read from it.
+    void storeColumn(Table table, const char* column, const QVariant& value);
 
     QString m_avatarURL;
     qint32 m_topicCount = 0;
@@ -269,9 +289,12 @@ private:
     Hooks m_hooks;
     //! The own profile request waiting for its reply.
     quint64 m_profileTicket = 0;
+    //! Set while the record reads itself from the store: what it reads is there already.
+    bool m_readingStore = false;
 };
 
 #undef QEV_SETTING_FIELD
+#undef QEV_STORED_FIELD
 
 Q_DECLARE_METATYPE(QEVSetting::ActivationData)
 Q_DECLARE_METATYPE(QEVSetting::ProfileData)

@@ -1,13 +1,19 @@
 // The settings branch of the running client against the local service: the software reset and
 // sign-out with their confirmations, the reminder period reaching the service once however its
-// screen is left, and the bundled introduction page loading on the real browser engine offline.
+// screen is left, the text size and the earpiece kept through a reconnection and a restart, and
+// the bundled introduction page loading on the real browser engine offline.
 #include "EndToEndTest.h"
 
 #include "foundation/Utils.h"
 
 #include "screens/app/QEVLoginViewController.h"
 #include "screens/app/QEVMainViewController.h"
+#include "screens/message/QEVChatMessageView.h"
+#include "screens/message/QEVChatViewController.h"
+#include "screens/message/QEVMessageViewController.h"
+#include "screens/message/QEVTopicCell.h"
 #include "screens/settings/QEVAboutViewController.h"
+#include "screens/settings/QEVFontSizeViewController.h"
 #include "screens/settings/QEVGeneralViewController.h"
 #include "screens/settings/QEVMeViewController.h"
 #include "screens/settings/QEVMsgNotifyTimeIntevalViewController.h"
@@ -16,10 +22,13 @@
 #include "screens/web/QEVWebViewController.h"
 #include "support/TestSupport.h"
 #include "ui/QEVActionSheet.h"
+#include "ui/QEVAppStyle.h"
 #include "ui/QEVButton.h"
+#include "ui/QEVMessageLable.h"
 #include "ui/QEVNavigationBar.h"
 #include "ui/QEVNavigationViewController.h"
 #include "ui/QEVScriptedWebView.h"
+#include "ui/QEVSettingTitleContentSelectCell.h"
 #include "ui/QEVSettingTitleSwitchCell.h"
 #include "ui/QEVSwitch.h"
 #include "ui/QEVTableView.h"
@@ -104,6 +113,71 @@ protected:
         settle();
     }
     QEVViewController* top() const { return m_stack ? m_stack->topViewController() : nullptr; }
+    //! Every tab's stack back at its root.
+    void backToRoots()
+    {
+        for (int tab = 0; tab < 5; ++tab) {
+            while (stackOf(tab)->viewControllers().size() > 1)
+                stackOf(tab)->popViewController(false);
+        }
+        settle();
+    }
+    //! "我" → "设置", then the row of the settings screen.
+    void openSettingsRow(int section, int row)
+    {
+        backToRoots();
+        QEVSettingViewController* settings = openSettings();
+        ASSERT_NE(settings, nullptr);
+        tapRow(settings, section, row);
+    }
+    //! A chat with the class teacher, opened from "校园": its text in the large size.
+    void expectLargeChatText()
+    {
+        backToRoots();
+        tapTab(0);
+        settle();
+        auto* list = qobject_cast<QEVMessageViewController*>(stackOf(0)->topViewController());
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->table()->numberOfSections() > 0; }));
+        QEVTableView* table = list->table();
+        QEVTableViewCell* teacher = nullptr;
+        for (int section = 0; !teacher && section < table->numberOfSections(); ++section) {
+            for (int row = 0; !teacher && row < table->numberOfRowsInSection(section); ++row) {
+                table->scrollToRowAtIndexPath({section, row}, QEVTableViewScrollPosition::None,
+                                              false);
+                auto* cell =
+                    qobject_cast<QEVTopicCell*>(table->cellForRowAtIndexPath({section, row}));
+                if (cell && cell->topic() && cell->topic()->mReceiverId == 2001
+                    && cell->topic()->mReceiverType == 100)
+                    teacher = cell;
+            }
+        }
+        ASSERT_NE(teacher, nullptr);
+        m_stack = stackOf(0);
+        tap(teacher, QPoint(100, teacher->height() / 2));
+        m_animations->runPending();
+        settle();
+        auto* chat = qobject_cast<QEVChatViewController*>(top());
+        ASSERT_NE(chat, nullptr);
+        const QFont large = QEVAppStyle::systemFont(18);
+        const QFontMetrics largeMetrics(large);
+        int texts = 0;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            texts = 0;
+            for (QEVChatMessageView* row : chat->findChildren<QEVChatMessageView*>()) {
+                QEVMessageLable* text = row->isVisible() ? row->contentLabel() : nullptr;
+                if (!text || !text->isVisible() || text->text().isEmpty())
+                    continue;
+                ++texts;
+                // Measured as drawn: the font's line and the label as tall as its lines.
+                EXPECT_EQ(QFontMetrics(text->font()).height(), largeMetrics.height());
+                EXPECT_GE(text->height(), largeMetrics.height());
+            }
+            return texts > 0;
+        }));
+        m_stack = stackOf(4);
+        backToRoots();
+    }
     void tapBack()
     {
         QWidget* back = m_stack->navigationBar()->leftWidget();
@@ -280,6 +354,82 @@ TEST_F(SettingsEndToEndTest, ThePeriodReachesTheServiceOnceHoweverItsScreenIsLef
     EXPECT_EQ(noticeTimeRequests(), both);
 }
 
+TEST_F(SettingsEndToEndTest, TextSizeAndEarpieceStayChosenThroughAReconnectionAndARestart)
+{
+    // The service cuts the connection at its fourth profile request. The main shell sends the
+    // first, each choice of the "我" tab one more: the tab is chosen twice on the way to the
+    // choices and to the first look at them, so the cut comes with the third choice.
+    m_server.reset();
+    ASSERT_NO_FATAL_FAILURE(startServer(falen::test::demoFixturePath(),
+                                        {QStringLiteral("--drop-after-frames"),
+                                         QStringLiteral("4:0x1237"), QStringLiteral("--drop-times"),
+                                         QStringLiteral("1")}));
+    launch();
+    QList<qint16> replies;
+    QObject context;
+    const auto countReplies = [&] {
+        QObject::connect(QEVMessageHandler::handler(), &QEVMessageHandler::packetProcessed,
+                         &context, [&replies](qint16 command) { replies << command; });
+    };
+    countReplies();
+    ASSERT_TRUE(signIn());
+    QEVSettingViewController* settings = openSettings();
+    ASSERT_NE(settings, nullptr);
+    tapRow(settings, 1, 0);
+    auto* general = qobject_cast<QEVGeneralViewController*>(top());
+    ASSERT_NE(general, nullptr);
+    tapRow(general, 0, 1);
+    auto* sizes = qobject_cast<QEVFontSizeViewController*>(top());
+    ASSERT_NE(sizes, nullptr);
+    tapRow(sizes, 0, 2);
+    tapBack();
+    ASSERT_EQ(top(), general);
+    auto* earpiece =
+        qobject_cast<QEVSettingTitleSwitchCell*>(general->table()->cellForRowAtIndexPath({0, 0}));
+    ASSERT_NE(earpiece, nullptr);
+    tap(earpiece->aSwitch());
+    settle();
+
+    // What the general screen and a chat show, after each way the client signs in again.
+    const auto expectKept = [&](const char* when) {
+        SCOPED_TRACE(when);
+        ASSERT_NO_FATAL_FAILURE(openSettingsRow(1, 0));
+        auto* shown = qobject_cast<QEVGeneralViewController*>(top());
+        ASSERT_NE(shown, nullptr);
+        auto* size = qobject_cast<QEVSettingTitleContentSelectCell*>(
+            shown->table()->cellForRowAtIndexPath({0, 1}));
+        auto* onEarpiece = qobject_cast<QEVSettingTitleSwitchCell*>(
+            shown->table()->cellForRowAtIndexPath({0, 0}));
+        ASSERT_TRUE(size && onEarpiece);
+        EXPECT_EQ(size->contentLabel()->text(), QStringLiteral("大字体"));
+        EXPECT_TRUE(onEarpiece->aSwitch()->isChecked());
+        ASSERT_NO_FATAL_FAILURE(expectLargeChatText());
+    };
+    ASSERT_NO_FATAL_FAILURE(expectKept("before"));
+
+    // Choosing "我" again: the service cuts the line, the client signs in again a second later.
+    backToRoots();
+    tapTab(4);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            m_timeline->advance(500);
+            return replies.count(0x1102) == 2;
+        },
+        20000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return QEVMessageHandler::handler()->isConnected(); }));
+    settle();
+    ASSERT_NO_FATAL_FAILURE(expectKept("after the connection signed in again"));
+
+    // A new start over the same files signs in by itself.
+    replies.clear();
+    launch();
+    countReplies();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return replies.count(0x1102) == 1; }, 20000));
+    ASSERT_TRUE(m_delegate->isMainPageRoot());
+    ASSERT_TRUE(settleStartUpReads());
+    ASSERT_NO_FATAL_FAILURE(expectKept("after a restart"));
+}
+
 TEST_F(SettingsEndToEndTest, TheIntroductionPageLoadsFromTheClientWithTheNetworkOff)
 {
     launch();
@@ -342,7 +492,7 @@ TEST_F(SettingsEndToEndTest, ThePasswordPageCarriesTheTokenAndItsEndSignsOut)
     };
     // The service read the token it was given.
     EXPECT_EQ(evaluate(QStringLiteral("document.getElementById('who').innerText")).toString(),
-              QStringLiteral("家长 3001 您好"));
+              QStringLiteral("李明妈妈您好"));
     // The page's own button, as a finger taps it.
     const QVariantList centre =
         evaluate(QStringLiteral("(function(){var r=document.getElementById('done')"

@@ -160,6 +160,49 @@ TEST_F(QEVSettingTest, PasswordThatCannotBeEncryptedKeepsTheStoredOne)
     EXPECT_TRUE(stored().isNull());
 }
 
+TEST_F(QEVSettingTest, ChoicesAreStoredWhenMadeAndNoLaterReadTakesThemBack)
+{
+    QEVSetting* s = QEVSetting::sharedSetting();
+    s->activeNotify(parent(8, {}));
+    s->loginSucess();
+    // What the parent picks on the settings screens and what the connection sets after a login.
+    s->setFontSizeType(2);
+    s->setIsSpeakerMode(false);
+    s->setNotifySoundId(3);
+    s->setNotifyTime(QEVSetting::kNotifyDaytime);
+    s->setIsFilterConfirmMsg(true);
+    s->setIsHiden(true);
+    s->setBAddFriendCheck(1);
+    s->setBSearchPhoneCheck(1);
+    s->setBTeacherPhoneShow(1);
+    s->setRelation(2);
+    s->setSignature(QStringLiteral("每天进步一点点"));
+    s->setChildClassInfo(QStringLiteral("一年级(1)班"));
+    const auto expectKept = [](const QEVSetting* r) {
+        EXPECT_EQ(r->fontSizeType(), 2);
+        EXPECT_FALSE(r->isSpeakerMode());
+        EXPECT_EQ(r->notifySoundId(), 3);
+        EXPECT_EQ(r->notifyTime(), QEVSetting::kNotifyDaytime);
+        EXPECT_TRUE(r->isFilterConfirmMsg());
+        EXPECT_TRUE(r->isHiden());
+        EXPECT_EQ(r->bAddFriendCheck(), 1);
+        EXPECT_EQ(r->bSearchPhoneCheck(), 1);
+        EXPECT_EQ(r->bTeacherPhoneShow(), 1);
+        EXPECT_EQ(r->relation(), 2);
+        EXPECT_EQ(r->signature(), QStringLiteral("每天进步一点点"));
+        EXPECT_EQ(r->childClassInfo(), QStringLiteral("一年级(1)班"));
+    };
+    {
+        SCOPED_TRACE("the next login reads the preferences again");
+        s->loginSucess();
+        expectKept(s);
+    }
+    {
+        SCOPED_TRACE("a restart that never saved on leaving");
+        expectKept(restart());
+    }
+}
+
 TEST_F(QEVSettingTest, ReadingPreferencesRoutesVoiceByTheSpeakerSwitch)
 {
     QEVSetting* s = QEVSetting::sharedSetting();
