@@ -32,7 +32,10 @@ protected:
         QEVSQLiteHandler::resetForTesting();
         QEVSetting::resetForTesting();
         QEVSetting::sharedSetting()->setUserId(kUser);
-        QEVSetting::sharedSetting()->setUserName(QStringLiteral("李明妈妈"));
+        // The mother the service names "李明", shown as the class sees her ("李明妈妈").
+        QEVSetting::sharedSetting()->setUserName(QStringLiteral("李明"));
+        QEVSetting::sharedSetting()->setRole(2);
+        QEVSetting::sharedSetting()->setRelation(2);
         ASSERT_TRUE(QEVSQLiteHandler::handler().setUserDBWithUserId(kUser));
         QEVNetworkMonitor::setReachableForTesting(true);
     }

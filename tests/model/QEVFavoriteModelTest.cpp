@@ -220,7 +220,11 @@ namespace {
 
 TEST_F(QEVFavoriteModelTest, ASavedItemNamesItsAuthorAndItsAnswer)
 {
-    QEVSetting::sharedSetting()->setUserName(QStringLiteral("李明爸爸"));
+    // The parent's own item carries her name as others see it.
+    QEVSetting* setting = QEVSetting::sharedSetting();
+    setting->setUserName(QStringLiteral("李明"));
+    setting->setRole(2);
+    setting->setRelation(1);
     storeContact(2001, QStringLiteral("王芳老师"));
     reloadContacts();
     EXPECT_EQ(QEVFavoriteModel::authorNameForFavorite(m_userId, QStringLiteral("话题作者")),

@@ -114,7 +114,7 @@ QString QEVFavoriteModel::authorNameForFavorite(qint64 authorId, const QString& 
 {
     const QEVSetting* setting = QEVSetting::sharedSetting();
     if (authorId == setting->userId())
-        return setting->userName();
+        return setting->shownName();
     if (const auto contact = QEVContactDataHandler::handler()->getContact(authorId))
         return contact->contactName;
     return itemName;

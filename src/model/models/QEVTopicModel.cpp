@@ -584,10 +584,7 @@ std::shared_ptr<QEVLike> QEVTopicModel::likeOfSignedInUser(qint64 topicId)
     like->topicId = topicId;
     like->author = setting->userId();
     like->time = QEVClock::now();
-    // A parent signs with the child's relation ("李明妈妈"), a teacher with the name alone.
-    like->authorName = setting->role() == 1
-        ? setting->userName()
-        : setting->userName() + Utils::stringWithRelation(setting->relation());
+    like->authorName = setting->shownName();
     return like;
 }
 

@@ -358,10 +358,10 @@ bool QEVTopicActionsController::sendComment()
     std::shared_ptr<QEVComment> comment;
     const QEVTopicModel::CurrentObject& target = m_model->currentObj();
     if (const auto* topic = std::get_if<std::shared_ptr<QEVForumTopic>>(&target); topic && *topic)
-        comment = newComment(**topic, *text, setting->userId(), setting->userName());
+        comment = newComment(**topic, *text, setting->userId(), setting->shownName());
     else if (const auto* answered = std::get_if<std::shared_ptr<QEVComment>>(&target);
              answered && *answered)
-        comment = answerComment(**answered, *text, setting->userId(), setting->userName());
+        comment = answerComment(**answered, *text, setting->userId(), setting->shownName());
     if (comment)
         m_model->replyCommentWithComment(comment);
     return true;

@@ -267,7 +267,9 @@ void QEVUserPageViewController::profileArrived()
     const std::optional<QEVUserInfo>& info = m_topicModel->userInfo();
     if (!info || !m_header)
         return;
-    m_userNameLabel->setText(info->userName);
+    // The own page names the user as everyone else's page of her does.
+    m_userNameLabel->setText(m_isLoginUser ? QEVSetting::sharedSetting()->shownName()
+                                           : info->userName);
     m_shownCover = info->homepageBackgroundURL;
     m_acceptedCover = QPixmap();
     QEVImageLoader::shared()->setImage(m_headBgImageView, QUrl(m_shownCover),

@@ -244,7 +244,7 @@ void QEVMENLIOAnswerDetailViewController::layoutContent() {
 
 void QEVMENLIOAnswerDetailViewController::updateUI() {
     const QEVSetting* setting = QEVSetting::sharedSetting();
-    nameLabel()->setText(setting->userName());
+    nameLabel()->setText(setting->shownName());
     const QPixmap avatarPlaceholder = QEVImages::named(QStringLiteral("Avatar_default_medium"));
     QEVImageLoader::shared()->setImage(avatarImageView(),
                                        Utils::smallAvatarURLFromURLString(setting->avatarURL()),

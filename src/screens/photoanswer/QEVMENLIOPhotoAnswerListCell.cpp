@@ -103,7 +103,7 @@ void QEVMENLIOPhotoAnswerListCell::updateWithMENLIOModel(
     m_record = record;
     m_index = index;
     const QEVSetting* setting = QEVSetting::sharedSetting();
-    m_name = setting->userName();
+    m_name = setting->shownName();
     m_text = photoAnswerRowText(*record);
     // Two requests at once: the avatar's stands for the row, the thumbnail's for its canvas.
     m_canvas->loadPicture(QUrl(setting->avatarURL()), &m_avatar, this);

@@ -71,7 +71,10 @@ protected:
         QEVMenuController::resetForTesting();
         ASSERT_TRUE(QEVSQLiteHandler::handler().setUserDBWithUserId(kOwnId));
         QEVSetting::sharedSetting()->setUserId(kOwnId);
-        QEVSetting::sharedSetting()->setUserName(QStringLiteral("李明爸爸"));
+        // A father whom the service names "李明" and the class "李明爸爸".
+        QEVSetting::sharedSetting()->setUserName(QStringLiteral("李明"));
+        QEVSetting::sharedSetting()->setRole(2);
+        QEVSetting::sharedSetting()->setRelation(1);
         host = new QEVViewController(window.get());
         host->setGeometry(0, 0, QEVWindow::kWidth, 600);
         host->show();
@@ -181,7 +184,7 @@ TEST_F(TopicFavoriteMenuTest, PicturesAndCardsAreSavedByTheirKind)
     EXPECT_EQ(FavoriteContent::read(menu->favorite().content).url,
               QStringLiteral("http://127.0.0.1:9/big1.jpg"));
     EXPECT_EQ(FavoriteContent::read(menu->favorite().content).text, QStringLiteral("图片"));
-    // The user's own topic carries the user's own name.
+    // The user's own topic carries the user's own name, as the class sees it.
     EXPECT_EQ(menu->favorite().authorName, QStringLiteral("李明爸爸"));
     EXPECT_EQ(menu->currentTopic(), pictures);
     delete grid;
