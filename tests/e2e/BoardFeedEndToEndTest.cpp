@@ -705,7 +705,7 @@ TEST_F(BoardFeedEndToEndTest, APostWithPicturesReachesAnotherParentAndOfflineItS
     comment.text = QStringLiteral("拍得真好");
     ASSERT_TRUE(ask(*other, 0x4107, comment, 0x4108, true));
     ASSERT_TRUE(QTest::qWaitFor([&] { return feed->noticeView()->unReadCount() == 1; }, kWaitMs));
-    EXPECT_EQ(feed->table()->tableHeaderView()->height(), 225);
+    EXPECT_EQ(feed->table()->tableHeaderView()->height(), 235);
     ASSERT_TRUE(waitForComment(feed, topicId, comment.text));
     feed->table()->setContentOffset(QPointF(0, 0));
     QCoreApplication::processEvents();

@@ -1,8 +1,9 @@
 // The running client at the window sizes a desktop user gives it: 375 × 667 (where it opens),
 // 320 × 480 (the smallest) and 700 × 880, each main screen resized while it is open. At every
-// size no view reaches past the window's right edge, no one-line text is cut and the user's own
-// chat bubbles end at the right margin; what spans the window at 375 spans it at 700. Each size
-// of each screen is saved among the test screenshots, to be looked at.
+// size no view reaches past the window's right edge, no text is cut (one line wider than its
+// label, or wrapped lines taller than it), a settings row's line starts where its content does
+// and the user's own chat bubbles end at the right margin; what spans the window at 375 spans
+// it at 700. Each size of each screen is saved among the test screenshots, to be looked at.
 #include "EndToEndTest.h"
 
 #include "devserver/DevRawClient.h"
@@ -27,10 +28,12 @@
 #include "support/WindowPointer.h"
 #include "ui/QEVAlertView.h"
 #include "ui/QEVButton.h"
+#include "ui/QEVImageView.h"
 #include "ui/QEVNavigationBar.h"
 #include "ui/QEVNoticeView.h"
 #include "ui/QEVPagingScrollView.h"
 #include "ui/QEVScriptedWebView.h"
+#include "ui/QEVSettingCell.h"
 #include "ui/QEVTableView.h"
 #include "ui/QEVTableViewCell.h"
 #include "ui/QEVTailLabel.h"
@@ -116,6 +119,19 @@ QStringList layoutFaults(QWidget* window)
             && label->fontMetrics().horizontalAdvance(label->text())
                 > label->contentsRect().width() + 1)
             faults << QStringLiteral("cut \"%1\": ").arg(label->text()) + describe(widget, window);
+        // Wrapped lines that need more height than the label has lose their lower half.
+        if (label && !qobject_cast<const QEVTailLabel*>(label) && label->wordWrap()
+            && !label->text().isEmpty() && label->textFormat() != Qt::RichText
+            && label->heightForWidth(label->width()) > label->height() + 1)
+            faults << QStringLiteral("lines cut \"%1\": ").arg(label->text())
+                          + describe(widget, window);
+        const auto* setting = qobject_cast<const QEVSettingCell*>(widget);
+        if (setting && setting->separatorInset() >= 0
+            && setting->separatorInset() != int(std::lround(setting->margin())))
+            faults << QStringLiteral("line at %1, content at %2: ")
+                          .arg(setting->separatorInset())
+                          .arg(setting->margin())
+                          + describe(widget, window);
         const auto* row = qobject_cast<QEVChatMessageView*>(widget);
         if (row && MessageViewStyle::isOwn(row->style())) {
             const QRect bubble = frameIn(const_cast<QEVChatMessageView*>(row)->bgBubbleButton(),
@@ -431,6 +447,21 @@ TEST_F(WindowSizesEndToEndTest, MainScreensFollowTheWindowSize)
     ASSERT_NE(notices, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return notices->table()->numberOfRowsInSection(0) > 0; },
                                 kWaitMs));
+    settle();
+    // The neighbour commented on a topic with pictures: the row shows its first picture at the
+    // right end, inside the window, at every size.
+    auto* notice =
+        qobject_cast<QEVTopicMsgListCell*>(notices->table()->cellForRowAtIndexPath({0, 0}));
+    ASSERT_NE(notice, nullptr);
+    for (const QSize& size : {kFirst, kLarge}) {
+        window()->resize(size);
+        settle();
+        const QRect preview = frameIn(notice->topicImageView(), window());
+        EXPECT_TRUE(notice->topicImageView()->isVisibleTo(window()));
+        EXPECT_EQ(preview.left(), size.width() - 70) << size.width();
+        EXPECT_EQ(preview.size(), QSize(60, 60));
+    }
+    walkSizes(QStringLiteral("board-notices"));
     ASSERT_TRUE(tapRow(notices->table(), [](QEVTableViewCell*) { return true; }));
     auto* detail =
         qobject_cast<QEVTopicMsgDetailViewController*>(stackOf(1)->topViewController());

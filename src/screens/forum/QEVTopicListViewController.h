@@ -38,11 +38,13 @@ class QEVTopicListViewController : public QEVTableViewController {
     Q_OBJECT
 public:
     static constexpr int kCoverHeight = 190;
-    //! The header with the notice bar under the cover.
-    static constexpr int kHeaderHeightWithNotices = 225;
     static constexpr int kNoticeBarTop = 195;
     static constexpr int kNoticeBarWidth = 130;
     static constexpr int kNoticeBarHeight = 35;
+    //! The header with the notice bar under the cover: the whole bar, and below it the gap
+    //! that lies above it.
+    static constexpr int kHeaderHeightWithNotices =
+        kNoticeBarTop + kNoticeBarHeight + (kNoticeBarTop - kCoverHeight);
     static constexpr int kCoverBadgeSide = 30;
 
     static int headerHeight(qint64 unreadCommentNotices);

@@ -206,6 +206,13 @@ QEVTableView* QEVTopicMsgListViewController::table()
     return m_table;
 }
 
+void QEVTopicMsgListViewController::resizeEvent(QResizeEvent* event)
+{
+    QEVTableViewController::resizeEvent(event);
+    if (m_table)
+        m_table->setGeometry(rect());
+}
+
 void QEVTopicMsgListViewController::viewDidLoad()
 {
     QEVTableViewController::viewDidLoad();

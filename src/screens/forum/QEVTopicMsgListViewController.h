@@ -84,6 +84,8 @@ public:
 
 protected:
     void viewDidLoad() override;
+    //! The table spans the screen at every size, and the rows with it.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void connectModel();

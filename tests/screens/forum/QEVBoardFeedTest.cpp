@@ -179,7 +179,9 @@ TEST_F(BoardFeedTest, HeaderGrowsWithCommentNoticesOnlyWhileTheFeedIsOnTop)
     QEVNoticeDataHandler* notices = QEVNoticeDataHandler::handler();
     ASSERT_TRUE(notices->insertCommentNoticeToDBWithNotice(commentNotice(1, kBoard)));
     EXPECT_EQ(bar->unReadCount(), 1);
-    EXPECT_EQ(feed->table()->tableHeaderView()->height(), 225);
+    // The whole bar lies in the header, with the gap above it below it too.
+    EXPECT_EQ(feed->table()->tableHeaderView()->height(), 235);
+    EXPECT_TRUE(feed->table()->tableHeaderView()->rect().contains(bar->geometry()));
     EXPECT_TRUE(bar->isVisibleTo(feed));
     EXPECT_EQ(bar->label()->text(), QStringLiteral("1条新消息"));
 
