@@ -10,22 +10,21 @@ class QLabel;
 class QEVSettingCell : public QEVTableViewCell {
     Q_OBJECT
 public:
-    //! Side margin for a screen (or, for the multi-line select row, an initial row) of `width`.
+    //! Side margin for a screen of `width`.
     static qreal sideMargin(qreal width) { return 0.045 * width; }
-    //! The screen's margin at its present width, unless the row was given one of its own.
+    //! The screen's margin at its present width: every row of the family starts its content
+    //! there, and its separator line with it.
     qreal margin() const;
+    int contentInset() const override;
 
 protected:
     QEVSettingCell(bool arrow, const QString& reuseIdentifier, QWidget* parent);
+    //! Also moves a shown separator line to the margin, which follows the screen's width.
+    void layoutSubviews() override;
     //! Bold 15-pt black title, clear background, one line.
     QLabel* makeTitleLabel();
     //! 15-pt grey value, right-aligned, one line cut at the tail (or wrapping when `multiLine`).
     QLabel* makeContentLabel(bool multiLine = false);
-    void setMargin(qreal margin) { m_margin = margin; }
-
-private:
-    //! Negative: the screen's.
-    qreal m_margin = -1;
 };
 
 //! Heights of the two multi-line rows: the taller label's wrapped height, 14.5 pt above and below

@@ -72,7 +72,17 @@ QEVSettingCell::QEVSettingCell(bool arrow, const QString& reuseIdentifier, QWidg
 }
 
 qreal QEVSettingCell::margin() const {
-    return m_margin >= 0 ? m_margin : sideMargin(screenWidth());
+    return sideMargin(screenWidth());
+}
+
+int QEVSettingCell::contentInset() const {
+    return int(std::lround(margin()));
+}
+
+void QEVSettingCell::layoutSubviews() {
+    QEVTableViewCell::layoutSubviews();
+    if (separatorInset() >= 0 && separatorInset() != contentInset())
+        setSeparatorInset(contentInset());
 }
 
 QLabel* QEVSettingCell::makeTitleLabel() {
@@ -306,8 +316,6 @@ QEVSettingTitleContentMultiSelectCell::QEVSettingTitleContentMultiSelectCell(
     : QEVSettingCell(true, reuseIdentifier, parent)
     , m_titleLabel(makeTitleLabel())
     , m_contentLabel(makeContentLabel(true)) {
-    // Its margin follows the row's own width at creation, not the screen's.
-    setMargin(sideMargin(contentView()->width()));
     m_titleLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_contentLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
     layoutSubviews();

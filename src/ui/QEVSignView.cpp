@@ -6,6 +6,18 @@
 #include <QLabel>
 #include <QPainter>
 
+#include <algorithm>
+
+namespace {
+
+// A line of the tag is at most a third of the screen's width, whatever that is now.
+int lineWidth()
+{
+    return QEVWindow::screenSize().width() / 3;
+}
+
+} // namespace
+
 QEVSignView::QEVSignView(QWidget* parent)
     : QWidget(parent)
 {
@@ -19,12 +31,22 @@ QEVSignView::QEVSignView(QWidget* parent)
     m_label->setAttribute(Qt::WA_TranslucentBackground);
     m_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_label->setWordWrap(true);
-    m_label->setMaximumWidth(QEVWindow::screenSize().width() / 3);
+}
+
+QString QEVSignView::shownText() const
+{
+    // At most two lines, cut at the tail.
+    const QFontMetrics metrics(m_label->font());
+    const int width = lineWidth();
+    if (metrics.horizontalAdvance(m_text) <= 2 * width)
+        return m_text;
+    return metrics.elidedText(m_text, Qt::ElideRight, 2 * width - metrics.averageCharWidth());
 }
 
 void QEVSignView::resizeEvent(QResizeEvent*)
 {
     // The label sits 3 pt in from every edge of the rounded background.
+    m_label->setText(shownText());
     m_label->setGeometry(rect().adjusted(kInset, kInset, -kInset, -kInset));
 }
 
@@ -44,15 +66,8 @@ QEVSignView* QEVSignView::autoLayoutSignView(QWidget* parent)
 
 void QEVSignView::setText(const QString& text)
 {
-    // At most two lines of a third of the screen's width, cut at the tail.
-    m_label->setMaximumWidth(QEVWindow::screenSize().width() / 3);
-    const QFontMetrics metrics(m_label->font());
-    const int lineWidth = m_label->maximumWidth();
-    QString shown = text;
-    if (metrics.horizontalAdvance(text) > 2 * lineWidth)
-        shown = metrics.elidedText(text, Qt::ElideRight, 2 * lineWidth - metrics.averageCharWidth());
     m_text = text;
-    m_label->setText(shown);
+    m_label->setText(shownText());
     setVisible(!text.isEmpty());
     updateGeometry();
     Q_EMIT textChanged(text);
@@ -60,10 +75,13 @@ void QEVSignView::setText(const QString& text)
 
 QSize QEVSignView::sizeHint() const
 {
-    // A word-wrapping label would offer a narrower, taller shape than one line needs.
+    // As wide as the longest of its wrapped lines, as tall as they are.
     const QFontMetrics metrics(m_label->font());
-    const int width = std::min(metrics.horizontalAdvance(m_label->text()), m_label->maximumWidth());
-    const int height = std::max(m_label->heightForWidth(width), metrics.height());
+    const QRect lines = metrics.boundingRect(QRect(0, 0, lineWidth(), 1 << 20),
+                                             Qt::AlignLeft | Qt::TextWordWrap, shownText());
+    // A point to spare, so that the label breaks its lines where the measure did.
+    const int width = std::min(lines.width() + 1, lineWidth());
+    const int height = std::max(lines.height(), metrics.height());
     return QSize(width + 2 * kInset, height + 2 * kInset);
 }
 

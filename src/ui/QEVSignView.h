@@ -17,7 +17,8 @@ public:
     void setText(const QString& text);
     QString text() const;
     QLabel* label() const { return m_label; }
-    //! As wide as the text on one line, up to the wrapping width, 3 points round the text.
+    //! As wide as its longest line and as tall as its lines (at most two of a third of the
+    //! screen's width), 3 points round the text.
     QSize sizeHint() const override;
 
 Q_SIGNALS:
@@ -30,6 +31,8 @@ protected:
 
 private:
     static constexpr int kInset = 3;
+    //! The text as the tag shows it at the screen's present width.
+    QString shownText() const;
     QLabel* m_label = nullptr;
     QString m_text;
 };

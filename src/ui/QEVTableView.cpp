@@ -123,7 +123,8 @@ void QEVTableView::setSeparatorStyle(QEVTableViewSeparatorStyle style)
 {
     m_separatorStyle = style;
     for (QEVTableViewCell* cell : std::as_const(m_cells))
-        cell->setSeparatorInset(style == QEVTableViewSeparatorStyle::None ? -1 : 15);
+        cell->setSeparatorInset(style == QEVTableViewSeparatorStyle::None ? -1
+                                                                          : cell->contentInset());
 }
 
 void QEVTableView::setBackgroundColor(const QColor& color)
@@ -687,8 +688,9 @@ void QEVTableView::layoutVisibleContent()
                 cell->setParent(this);
             connect(cell, &QEVTableViewCell::deleteTapped, this,
                 &QEVTableView::onCellDeleteTapped, Qt::UniqueConnection);
-            cell->setSeparatorInset(
-                m_separatorStyle == QEVTableViewSeparatorStyle::None ? -1 : 15);
+            cell->setSeparatorInset(m_separatorStyle == QEVTableViewSeparatorStyle::None
+                                        ? -1
+                                        : cell->contentInset());
             cell->setSelected(path == m_selected);
             cell->setGeometry(0, qRound(span.y - offsetY), w, qRound(span.height));
             cell->lower();

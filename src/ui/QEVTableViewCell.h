@@ -36,6 +36,9 @@ public:
     //! Left inset of the line under the row; a negative value hides the line.
     void setSeparatorInset(int left);
     int separatorInset() const { return m_separatorInset; }
+    //! The inset a table with separators gives the row's line: 15, or where a row that places
+    //! its content itself starts it, so that line and content stay in step at every width.
+    virtual int contentInset() const { return 15; }
 
     virtual void prepareForReuse();
 

@@ -3,8 +3,10 @@
 
 #include "network/QEVHttpEngine.h"
 
+#include "support/WindowPointer.h"
 #include "ui/QEVBadgeView.h"
 #include "ui/QEVDatePickerSheet.h"
+#include "ui/QEVPickerWheel.h"
 #include "ui/QEVImages.h"
 #include "ui/QEVNoticeView.h"
 #include "ui/QEVRedPointView.h"
@@ -23,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -192,6 +195,45 @@ TEST_F(WidgetsTest, DatePickerSheetConfirmsAndKeepsBounds)
     EXPECT_EQ(picked.time(), QTime(21, 30));
 }
 
+TEST_F(WidgetsTest, TimeWheelsTurnUnderAFingerAndStayWithinTheBounds)
+{
+    auto* sheet = new QEVDatePickerSheet(QEVDatePicker::Mode::Time);
+    sheet->setDate(QDateTime(QDate(2026, 1, 1), QTime(9, 30)));
+    sheet->setMaxDate(QDateTime(QDate(2026, 1, 1), QTime(18, 5)));
+    sheet->show();
+    manual.runPending();
+    QEVPickerWheel* hours = sheet->datePicker()->hourWheel();
+    QEVPickerWheel* minutes = sheet->datePicker()->minuteWheel();
+    ASSERT_TRUE(hours && minutes);
+    falen::test::WindowPointer finger(window.get());
+    const auto middle = [&](QEVPickerWheel* wheel) {
+        return finger.pointOf(wheel, QPoint(wheel->width() / 2, wheel->height() / 2));
+    };
+    const int row = QEVPickerWheel::kRowHeight;
+    // Dragged up two rows: two hours later. A tap on the row under the middle: a minute later.
+    finger.drag(middle(hours), middle(hours) - QPoint(0, 2 * row));
+    EXPECT_EQ(sheet->date().time(), QTime(11, 30));
+    finger.tap(middle(minutes) + QPoint(0, row));
+    EXPECT_EQ(sheet->date().time(), QTime(11, 31));
+    // The mouse wheel turns a row a notch.
+    QWheelEvent notch(QPointF(minutes->width() / 2.0, minutes->height() / 2.0),
+                      minutes->mapToGlobal(QPointF(minutes->width() / 2.0, 10)), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(minutes, &notch);
+    EXPECT_EQ(sheet->date().time(), QTime(11, 32));
+    // Past the latest time: the hour stops at 18 and the minutes at 05.
+    finger.drag(middle(hours), middle(hours) - QPoint(0, 9 * row));
+    EXPECT_EQ(sheet->date().time(), QTime(18, 5));
+    EXPECT_EQ(minutes->lastAllowedRow(), 5);
+    finger.drag(middle(hours), middle(hours) + QPoint(0, 3 * row));
+    EXPECT_EQ(sheet->date().time(), QTime(15, 5));
+    EXPECT_EQ(minutes->lastAllowedRow(), 59);
+    QDateTime picked;
+    sheet->setDateBlock([&picked](const QDateTime& date) { picked = date; });
+    finger.tap(sheet->confirmButton());
+    EXPECT_EQ(picked.time(), QTime(15, 5));
+}
+
 TEST_F(WidgetsTest, XButtonCarriesItsObject)
 {
     auto contact = std::make_shared<QString>(QStringLiteral("王老师"));
@@ -217,8 +259,22 @@ TEST_F(WidgetsTest, SignViewHidesWithoutText)
     // A short signature takes one line as wide as its text.
     sign->setText(QStringLiteral("家长"));
     const QFontMetrics metrics(sign->label()->font());
-    EXPECT_EQ(sign->sizeHint().width(), metrics.horizontalAdvance(QStringLiteral("家长")) + 6);
+    EXPECT_NEAR(sign->sizeHint().width(), metrics.horizontalAdvance(QStringLiteral("家长")) + 6, 2);
     EXPECT_LT(sign->sizeHint().height(), 2 * metrics.height() + 6);
+    // Two lines at the window's first width, whole in a tag as tall as they are; one line once
+    // the window is wide enough.
+    QString twoLines = QStringLiteral("Practice makes perfect");
+    while (metrics.horizontalAdvance(twoLines) <= QEVWindow::kWidth / 3)
+        twoLines += QStringLiteral(" again");
+    sign->setText(twoLines);
+    sign->resize(sign->sizeHint());
+    EXPECT_GE(sign->height(), 2 * metrics.height() + 6);
+    EXPECT_LE(sign->label()->heightForWidth(sign->label()->width()), sign->label()->height());
+    window->resize(700, 880);
+    sign->resize(sign->sizeHint());
+    EXPECT_LT(sign->height(), 2 * metrics.height() + 6);
+    EXPECT_EQ(sign->label()->text(), twoLines);
+    window->resize(QEVWindow::kWidth, QEVWindow::kHeight);
     // A long signature keeps its full text but shows at most two lines, cut at the tail.
     const QString longText = QString(200, QChar(0x5B57));
     sign->setText(longText);

@@ -2,11 +2,13 @@
 #include "ui/QEVAppStyle.h"
 #include "ui/QEVImageView.h"
 #include "ui/QEVSettingTitleAvatarSelectCell.h"
+#include "ui/QEVSettingTitleContentCell.h"
 #include "ui/QEVSettingTitleContentMultiCell.h"
 #include "ui/QEVSettingTitleContentMultiSelectCell.h"
 #include "ui/QEVSettingTitleContentVNetCell.h"
 #include "ui/QEVSettingTitleSwitchCell.h"
 #include "ui/QEVSwitch.h"
+#include "ui/QEVWindow.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -89,4 +91,20 @@ TEST(QEVSettingCellsTest, SwitchSitsAtTheTrailingMargin) {
     // Centres of an odd and an even height differ by a rounding point.
     EXPECT_NEAR(s.center().y(), cell.titleLabel()->geometry().center().y(), 1);
     EXPECT_TRUE(cell.aSwitch()->isCheckable());
+}
+
+TEST(QEVSettingCellsTest, EveryTitleStartsAtTheMarginAndTheLineWithIt) {
+    // The multi-line select row is created narrower than it is shown, as a table makes it.
+    QEVSettingTitleContentCell plain;
+    QEVSettingTitleContentMultiSelectCell multi;
+    const qreal m = QEVSettingCell::sideMargin(QEVWindow::screenSize().width());
+    for (QEVSettingCell* cell : {static_cast<QEVSettingCell*>(&plain),
+                                 static_cast<QEVSettingCell*>(&multi)}) {
+        cell->setSeparatorInset(15);
+        cell->resize(QEVWindow::screenSize().width(), 80);
+        cell->show();
+        EXPECT_EQ(cell->separatorInset(), int(std::lround(m)));
+    }
+    EXPECT_EQ(plain.titleLabel()->x(), int(std::lround(m)));
+    EXPECT_EQ(multi.titleLabel()->x(), plain.titleLabel()->x());
 }

@@ -37,20 +37,26 @@ void myFavorite(QPainter& p, const QColor&)
     p.drawPolygon(star);
 }
 
-void coin(QPainter& p, const QColor& face)
-{
-    p.setPen(pen(QColor(214, 140, 20), 1.5));
-    p.setBrush(face);
-    p.drawEllipse(QRectF(6, 6, 18, 18));
-    p.setPen(pen(Qt::white, 2));
-    p.drawLine(QPointF(15, 10), QPointF(15, 20));
-    p.drawLine(QPointF(12, 12.5), QPointF(18, 12.5));
-}
-
 void myScores(QPainter& p, const QColor&)
 {
     roundBadge(p, QColor(244, 96, 86));
-    coin(p, QColor(255, 196, 60));
+    const QColor face(255, 200, 64);
+    const QColor rim(214, 140, 20);
+    // A short pile of coins seen from the side, and one standing coin leaning on it.
+    p.setPen(pen(rim, 1));
+    p.setBrush(face);
+    for (int i = 0; i < 3; ++i) {
+        const qreal top = 19.5 - i * 3.2;
+        p.drawRoundedRect(QRectF(4.5, top, 13, 4.2), 2, 2);
+    }
+    p.drawEllipse(QRectF(4.5, 11.2, 13, 4.2));
+    p.setPen(pen(rim, 1.2));
+    p.drawEllipse(QRectF(12, 7.5, 14, 14));
+    p.setBrush(Qt::NoBrush);
+    p.setPen(pen(rim, 1));
+    p.drawEllipse(QRectF(15, 10.5, 8, 8));
+    p.setPen(pen(QColor(255, 240, 190), 1.2));
+    p.drawArc(QRectF(14, 9.5, 10, 10), 100 * 16, 70 * 16);
 }
 
 void mySetting(QPainter& p, const QColor&)

@@ -5,7 +5,7 @@
 
 namespace {
 
-// A soft sky over a desk edge.
+// A soft sky with two clouds.
 void photoAnswerBackground(QPainter& p, const QColor&)
 {
     QLinearGradient sky(0, 0, 0, 667);
@@ -16,8 +16,6 @@ void photoAnswerBackground(QPainter& p, const QColor&)
     p.setBrush(QColor(255, 255, 255, 150));
     p.drawEllipse(QRectF(-60, 60, 220, 120));
     p.drawEllipse(QRectF(220, 130, 200, 100));
-    p.setBrush(QColor(190, 222, 250, 120));
-    p.drawRoundedRect(QRectF(40, 470, 295, 60), 12, 12);
 }
 
 // A white camera on a blue disc.

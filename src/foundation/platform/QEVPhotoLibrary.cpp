@@ -45,17 +45,19 @@ public:
         const QString root = rootPath();
         if (!QFileInfo(root).isDir())
             return result;
-        auto add = [&result](const QString& folder) {
-            QEVPhotoAlbum album{QFileInfo(folder).fileName(), folder, picturesIn(folder)};
+        auto add = [&result](const QString& title, const QString& folder) {
+            QEVPhotoAlbum album{title, folder, picturesIn(folder)};
             if (!album.imagePaths.isEmpty())
                 result << album;
         };
-        add(QFileInfo(root).absoluteFilePath());
+        // The pictures folder is the library's own album, under its name in the client's
+        // language whatever the folder is called on disk; the folders in it keep their names.
+        add(QStringLiteral("图片"), QFileInfo(root).absoluteFilePath());
         // Folders only, not links: an album never leads outside the pictures folder.
         const QFileInfoList folders = QDir(root).entryInfoList(
             QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Readable, QDir::Name);
         for (const QFileInfo& folder : folders)
-            add(folder.absoluteFilePath());
+            add(folder.fileName(), folder.absoluteFilePath());
         return result;
     }
     QString rootPath() const override

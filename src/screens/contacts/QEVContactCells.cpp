@@ -19,6 +19,8 @@ namespace {
 constexpr int kAvatarSide = 35;
 constexpr int kAvatarLeft = 10;
 constexpr int kNameLeft = kAvatarLeft + kAvatarSide + 10;
+// A one-line signature tag; two lines make it taller.
+constexpr int kSignHeight = 24;
 
 QEVImageView* makeAvatar(QWidget* parent)
 {
@@ -103,8 +105,12 @@ void QEVContactTitleSignCell::layoutSubviews()
     const int nameWidth = QEVWindow::screenSize().width() / 3;
     m_nameLabel->setGeometry(x, 0, nameWidth, h);
     m_vNetImageView->setGeometry(x + nameWidth + 10, (h - 24) / 2, 24, 24);
-    const int signWidth = std::min(m_signView->sizeHint().width(), contentView()->width());
-    m_signView->setGeometry(contentView()->width() - 10 - signWidth, h / 2 - 12, signWidth, 24);
+    // The tag is as tall as its lines, 24 for one and taller for two, centred on the name.
+    const QSize sign = m_signView->sizeHint();
+    const int signWidth = std::min(sign.width(), contentView()->width());
+    const int signHeight = std::min(std::max(sign.height(), kSignHeight), h);
+    m_signView->setGeometry(contentView()->width() - 10 - signWidth, (h - signHeight) / 2,
+                            signWidth, signHeight);
 }
 
 QEVContactTitleRedNotifyCell::QEVContactTitleRedNotifyCell(const QString& reuseIdentifier,

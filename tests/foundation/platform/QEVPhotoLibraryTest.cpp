@@ -65,7 +65,8 @@ TEST_F(QEVPhotoLibraryTest, AlbumsAreTheFolderAndItsPictureFolders)
     QStringList titles;
     for (const QEVPhotoAlbum& album : albums)
         titles << album.title;
-    EXPECT_EQ(titles, (QStringList{QStringLiteral("Pictures"), QStringLiteral("Screenshots"),
+    // The folder itself under the library's name of it ("图片"), the folders in it as named.
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("图片"), QStringLiteral("Screenshots"),
                                    QStringLiteral("班级活动")}));
     ASSERT_EQ(albums[0].imagePaths.size(), 2);
     EXPECT_TRUE(albums[0].imagePaths[0].endsWith(QStringLiteral("/old.png")));

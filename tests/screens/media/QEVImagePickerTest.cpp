@@ -165,7 +165,7 @@ TEST_F(QEVImagePickerManagerTest, AlbumsAreTheRootThenFoldersWithPicturesOldestF
     ASSERT_TRUE(loadAlbums());
     const QList<QEVImagePickerAlbum> albums = manager->albums();
     ASSERT_EQ(albums.size(), 3);
-    EXPECT_EQ(albums.at(0).title, QFileInfo(root.path()).fileName());
+    EXPECT_EQ(albums.at(0).title, QStringLiteral("图片"));
     EXPECT_EQ(albums.at(0).assets, QStringList({older, newer}));
     EXPECT_EQ(albums.at(1).title, QStringLiteral("a"));
     EXPECT_EQ(albums.at(1).assets, QStringList({a1, a2}));
