@@ -327,7 +327,7 @@ TEST_F(ShareAndDiscoveryTest, ARefusedShareKeepsTheComment)
     ASSERT_TRUE(QTest::qWaitFor([&] { return shownNote(composer) == QStringLiteral("分享失败"); },
                                 kWaitMs));
     EXPECT_EQ(composer->textView()->toPlainText(), QStringLiteral("报名了"));
-    EXPECT_EQ(composer->selectedLabel()->text(), QStringLiteral("一年级(2"));
+    EXPECT_EQ(composer->selectedLabel()->text(), QStringLiteral("一年级(2)班"));
     EXPECT_FALSE(m_server->stateValue("SELECT forum_ids FROM shares WHERE user_id = ?", 3001));
 }
 

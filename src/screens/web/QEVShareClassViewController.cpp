@@ -5,6 +5,7 @@
 #include "ui/QEVAppStyle.h"
 #include "ui/QEVImages.h"
 #include "ui/QEVTableView.h"
+#include "ui/QEVTailLabel.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -85,7 +86,8 @@ QEVShareClassCell::QEVShareClassCell(const QString& reuseIdentifier, QWidget* pa
         "QPushButton { border: none; background: transparent; }"
         "QPushButton:pressed { background: rgb(217,217,217); }"));
     connect(m_selectButton, &QPushButton::clicked, this, &QEVShareClassCell::selectedCell);
-    m_nameLabel = new QLabel(contentView());
+    // A class name too long for its row ends in "…".
+    m_nameLabel = new QEVTailLabel(contentView());
     m_nameLabel->setFont(QEVAppStyle::boldSystemFont(15));
     setTextColor(m_nameLabel, Qt::black);
     m_nameLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -139,18 +141,11 @@ QEVShareClassViewController::QEVShareClassViewController(QWidget* parent)
     setTitle(QStringLiteral("选择班级"));
 }
 
-QString QEVShareClassViewController::shortName(const QString& forumName)
-{
-    if (forumName.size() < 2)
-        return forumName;
-    return forumName.left(forumName.size() - 2);
-}
-
 QString QEVShareClassViewController::summaryText(const ForumList& ticked, bool allSelected)
 {
     if (ticked.isEmpty())
         return QString();
-    const QString name = shortName(ticked.first()->forumName);
+    const QString& name = ticked.first()->forumName;
     if (ticked.size() == 1)
         return allSelected ? QStringLiteral("%1全部一个班级").arg(name) : name;
     return QStringLiteral("%1...等%2个班级").arg(name).arg(ticked.size());
@@ -194,7 +189,7 @@ void QEVShareClassViewController::resizeEvent(QResizeEvent* event)
 QLabel* QEVShareClassViewController::selectedLabel()
 {
     if (!m_selectedLabel) {
-        m_selectedLabel = new QLabel(this);
+        m_selectedLabel = new QEVTailLabel(this);
         m_selectedLabel->setFont(QEVAppStyle::boldSystemFont(15));
         setTextColor(m_selectedLabel, kBlue);
         m_selectedLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -247,7 +242,7 @@ QEVTableViewCell* QEVShareClassViewController::cellForRowAtIndexPath(
         cell->setIsChecked(m_isAllSelected);
     } else {
         const auto& forum = m_forumClasses.at(row - 1);
-        cell->nameLabel()->setText(shortName(forum->forumName));
+        cell->nameLabel()->setText(forum->forumName);
         cell->setIsChecked(forum->isChecked);
     }
     QPointer<QEVShareClassViewController> self = this;

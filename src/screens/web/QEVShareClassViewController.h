@@ -58,11 +58,8 @@ public:
 
     explicit QEVShareClassViewController(QWidget* parent = nullptr);
 
-    //! A board's name as rows and summaries show it: without its last two characters (the
-    //! board's "班级圈" ending); a name shorter than that stays whole.
-    static QString shortName(const QString& forumName);
-    //! The summary of the ticked boards: empty for none, the short name for one ("%1全部一个班级"
-    //! when it is every board), else "%1...等%2个班级".
+    //! The summary of the ticked boards: empty for none, the first board's whole name (its
+    //! class's name) for one ("%1全部一个班级" when it is every board), else "%1...等%2个班级".
     static QString summaryText(const ForumList& ticked, bool allSelected);
 
     const ForumList& forumClasses() const { return m_forumClasses; }

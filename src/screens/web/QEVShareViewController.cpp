@@ -9,6 +9,7 @@
 #include "ui/QEVAppStyle.h"
 #include "ui/QEVImages.h"
 #include "ui/QEVTableView.h"
+#include "ui/QEVTailLabel.h"
 #include "ui/QEVTableViewCell.h"
 
 #include <QJsonDocument>
@@ -173,7 +174,7 @@ QString QEVShareViewController::summaryText(const QList<std::shared_ptr<QEVForum
 {
     if (forums.isEmpty())
         return QString();
-    const QString name = QEVShareClassViewController::shortName(forums.first()->forumName);
+    const QString& name = forums.first()->forumName;
     if (forums.size() == 1)
         return name;
     return QStringLiteral("%1等%2个班级").arg(name).arg(forums.size());
@@ -242,8 +243,8 @@ QWidget* QEVShareViewController::selectClassView()
 QLabel* QEVShareViewController::selectedLabel()
 {
     if (!m_selectedLabel) {
-        m_selectedLabel = makeLabel(this, QEVAppStyle::boldSystemFont(15), kBlue);
-        m_selectedLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_selectedLabel = new QEVTailLabel(this, QEVAppStyle::boldSystemFont(15), kBlue,
+                                           Qt::AlignRight | Qt::AlignVCenter);
     }
     return m_selectedLabel;
 }

@@ -23,7 +23,7 @@ public:
     QEVShareViewController(const QString& urlString, const QString& title,
                            const QString& shareType, QWidget* parent = nullptr);
 
-    //! The summary of a choice of boards: the first board's short name, with the number of
+    //! The summary of a choice of boards: the first board's whole name, with the number of
     //! boards when there are several; empty for none.
     static QString summaryText(const QList<std::shared_ptr<QEVForum>>& forums);
 

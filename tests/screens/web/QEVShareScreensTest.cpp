@@ -79,7 +79,7 @@ protected:
 
 } // namespace
 
-TEST_F(ShareScreensTest, ShortNamesAndSummaries)
+TEST_F(ShareScreensTest, SummariesNameTheWholeClass)
 {
     struct Case {
         QStringList ticked;
@@ -89,17 +89,15 @@ TEST_F(ShareScreensTest, ShortNamesAndSummaries)
     };
     const Case cases[] = {
         {{}, false, QString(), QString()},
-        {{QStringLiteral("一年级1班圈子")}, false, QStringLiteral("一年级1班"),
-         QStringLiteral("一年级1班")},
-        {{QStringLiteral("一年级1班圈子")}, true, QStringLiteral("一年级1班全部一个班级"),
-         QStringLiteral("一年级1班")},
-        {{QStringLiteral("一年级1班圈子"), QStringLiteral("二年级3班圈子"), QStringLiteral("三班圈子")},
-         true, QStringLiteral("一年级1班...等3个班级"), QStringLiteral("一年级1班等3个班级")},
-        // Names too short to lose two characters stay whole.
+        {{QStringLiteral("一年级(1)班")}, false, QStringLiteral("一年级(1)班"),
+         QStringLiteral("一年级(1)班")},
+        {{QStringLiteral("一年级(1)班")}, true, QStringLiteral("一年级(1)班全部一个班级"),
+         QStringLiteral("一年级(1)班")},
+        {{QStringLiteral("一年级(1)班"), QStringLiteral("二年级(3)班"), QStringLiteral("三班")},
+         true, QStringLiteral("一年级(1)班...等3个班级"), QStringLiteral("一年级(1)班等3个班级")},
         {{QStringLiteral("A"), QStringLiteral("B")}, false, QStringLiteral("A...等2个班级"),
          QStringLiteral("A等2个班级")},
         {{QString()}, false, QString(), QString()},
-        {{QStringLiteral("圈子")}, false, QString(), QString()},
     };
     for (const Case& c : cases) {
         ForumList ticked;
@@ -115,7 +113,7 @@ TEST_F(ShareScreensTest, ShortNamesAndSummaries)
 TEST_F(ShareScreensTest, PickerTicksAllOneByOneAndHandsBackTheChoice)
 {
     const ForumList boards = giveBoards(
-        {QStringLiteral("一年级1班圈子"), QStringLiteral("一年级2班圈子"), QStringLiteral("二年级1班圈子")});
+        {QStringLiteral("一年级(1)班"), QStringLiteral("一年级(2)班"), QStringLiteral("二年级(1)班")});
     // Ticks of an earlier visit are gone when the picker opens.
     boards[1]->isChecked = true;
     auto* picker = push(new QEVShareClassViewController());
@@ -129,25 +127,25 @@ TEST_F(ShareScreensTest, PickerTicksAllOneByOneAndHandsBackTheChoice)
     EXPECT_FALSE(boards[1]->isChecked);
     ASSERT_EQ(picker->table()->visibleCells().size(), 4);
     EXPECT_EQ(rowOf(picker, 0)->nameLabel()->text(), QStringLiteral("全部"));
-    EXPECT_EQ(rowOf(picker, 3)->nameLabel()->text(), QStringLiteral("二年级1班"));
+    EXPECT_EQ(rowOf(picker, 3)->nameLabel()->text(), QStringLiteral("二年级(1)班"));
 
     tapRow(picker, 0);
     EXPECT_TRUE(picker->isAllSelected());
     for (int row = 0; row < 4; ++row)
         EXPECT_TRUE(rowOf(picker, row)->isChecked()) << row;
-    EXPECT_EQ(picker->selectedLabel()->text(), QStringLiteral("一年级1班...等3个班级"));
+    EXPECT_EQ(picker->selectedLabel()->text(), QStringLiteral("一年级(1)班...等3个班级"));
     saveScreenshot(window.get(), QStringLiteral("share-class-picker.png"));
 
     // One board off: "全部" follows at the reload; all on again one by one ticks it.
     tapRow(picker, 2);
     EXPECT_FALSE(rowOf(picker, 0)->isChecked());
-    EXPECT_EQ(picker->selectedLabel()->text(), QStringLiteral("一年级1班...等2个班级"));
+    EXPECT_EQ(picker->selectedLabel()->text(), QStringLiteral("一年级(1)班...等2个班级"));
     tapRow(picker, 2);
     EXPECT_TRUE(rowOf(picker, 0)->isChecked());
     tapRow(picker, 0);
     tapRow(picker, 3);
     tapRow(picker, 1);
-    EXPECT_EQ(picker->selectedLabel()->text(), QStringLiteral("一年级1班...等2个班级"));
+    EXPECT_EQ(picker->selectedLabel()->text(), QStringLiteral("一年级(1)班...等2个班级"));
 
     QTest::mouseClick(picker->confirmButton(), Qt::LeftButton);
     flushDeletes();
@@ -160,11 +158,11 @@ TEST_F(ShareScreensTest, PickerTicksAllOneByOneAndHandsBackTheChoice)
 
 TEST_F(ShareScreensTest, PickerWithOneOrNoBoard)
 {
-    giveBoards({QStringLiteral("一年级1班圈子")});
+    giveBoards({QStringLiteral("一年级(1)班")});
     auto* picker = push(new QEVShareClassViewController());
     tapRow(picker, 1);
     EXPECT_TRUE(rowOf(picker, 0)->isChecked());
-    EXPECT_EQ(picker->selectedLabel()->text(), QStringLiteral("一年级1班全部一个班级"));
+    EXPECT_EQ(picker->selectedLabel()->text(), QStringLiteral("一年级(1)班全部一个班级"));
     nav->popViewController(false);
     flushDeletes();
 
@@ -184,16 +182,16 @@ TEST_F(ShareScreensTest, PickerWithOneOrNoBoard)
 TEST_F(ShareScreensTest, ComposerSummaryIdsAndHints)
 {
     const ForumList boards = giveBoards(
-        {QStringLiteral("一年级1班圈子"), QStringLiteral("一年级2班圈子"), QStringLiteral("二年级1班圈子")});
+        {QStringLiteral("一年级(1)班"), QStringLiteral("一年级(2)班"), QStringLiteral("二年级(1)班")});
     auto* composer = push(new QEVShareViewController(QStringLiteral("http://portal.falen.test/n/1"),
                                                      QStringLiteral("春季运动会"),
                                                      QStringLiteral("pubShare")));
     EXPECT_EQ(composer->placeHolderLabel()->text(), QStringLiteral("说点什么"));
     composer->updateSelectedLabel({boards[0]});
-    EXPECT_EQ(composer->selectedLabel()->text(), QStringLiteral("一年级1班"));
+    EXPECT_EQ(composer->selectedLabel()->text(), QStringLiteral("一年级(1)班"));
     EXPECT_EQ(composer->sharedForumIds(), QStringLiteral("101"));
     composer->updateSelectedLabel(boards);
-    EXPECT_EQ(composer->selectedLabel()->text(), QStringLiteral("一年级1班等3个班级"));
+    EXPECT_EQ(composer->selectedLabel()->text(), QStringLiteral("一年级(1)班等3个班级"));
     EXPECT_EQ(composer->sharedForumIds(), QStringLiteral("101,102,103"));
 
     QTest::keyClicks(composer->textView(), QStringLiteral("a"));
@@ -221,7 +219,7 @@ TEST_F(ShareScreensTest, AnswersThatAreNoSuccessKeepTheComment)
 {
     LocalHttpServer server;
     server.setBody(QStringLiteral("/flapi/forum/addpubshare.do"), QByteArrayLiteral("<html>busy"));
-    const ForumList boards = giveBoards({QStringLiteral("一年级1班圈子")});
+    const ForumList boards = giveBoards({QStringLiteral("一年级(1)班")});
     struct Case {
         QString httpBase;
         const char* why;
@@ -243,7 +241,7 @@ TEST_F(ShareScreensTest, AnswersThatAreNoSuccessKeepTheComment)
                                     10000))
             << c.why;
         EXPECT_EQ(composer->textView()->toPlainText(), QStringLiteral("报名了")) << c.why;
-        EXPECT_EQ(composer->selectedLabel()->text(), QStringLiteral("一年级1班")) << c.why;
+        EXPECT_EQ(composer->selectedLabel()->text(), QStringLiteral("一年级(1)班")) << c.why;
         nav->popViewController(false);
         flushDeletes();
     }
@@ -251,7 +249,7 @@ TEST_F(ShareScreensTest, AnswersThatAreNoSuccessKeepTheComment)
 
 TEST_F(ShareScreensTest, SharePageKinds)
 {
-    giveBoards({QStringLiteral("一年级1班圈子")});
+    giveBoards({QStringLiteral("一年级(1)班")});
     struct Case {
         bool appShare;
         QVariant shareInfo;
