@@ -37,7 +37,6 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTest>
 #include <QTextEdit>
@@ -52,12 +51,6 @@ constexpr int kWaitMs = 30000;
 constexpr int kStudyTab = 2;
 constexpr int kMeTab = 4;
 constexpr qint64 kTeacher = 2001;
-
-bool hasLatinLetters(const QString& text)
-{
-    static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
-    return text.contains(latin);
-}
 
 class DesktopStandInsTest : public EndToEndTest {
 protected:
@@ -320,9 +313,13 @@ TEST_F(DesktopStandInsTest, TheCompanionDownloadPageOpensInTheClientsBrowser)
     // The partner app is not installed and the desktop has no browser: the client shows it.
     auto* page = topOf<QEVWebViewController>(stack);
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->request().url, QUrl(QStringLiteral("https://apps.example.invalid/learn")));
+    EXPECT_EQ(page->request().url,
+              QUrl(QStringLiteral("http://127.0.0.1:%1/apps/download/1001")
+                       .arg(m_server->httpPort())));
     EXPECT_TRUE(page->hidesBottomBarWhenPushed());
-    QTest::qWait(1000);
-    EXPECT_FALSE(hasLatinLetters(page->title())) << page->title().toStdString();
+    // The service's download page, under its own title.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [page] { return page->title() == QStringLiteral("下载同步练习"); }, kWaitMs))
+        << page->title().toStdString();
     saveScreenshot(QStringLiteral("desktop-download-page.png"));
 }

@@ -231,6 +231,10 @@ TEST_F(PhotoQuestionEndToEndTest, FromTheStudyTabThroughTheCameraToTheAnswerAndT
                 .contains(QStringLiteral("解答"));
         },
         kWaitMs));
+    // Set in the client's font, not the engine's serif default.
+    EXPECT_TRUE(inspect(page, QStringLiteral("getComputedStyle(document.body).fontFamily"))
+                    .toString()
+                    .contains(QStringLiteral("WenQuanYi Micro Hei")));
     screenshot(QStringLiteral("photoanswer-e2e-answer.png"));
 
     // Back to the entry screen, then the history: the new question on top of the fixture's.

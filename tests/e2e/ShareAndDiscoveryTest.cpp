@@ -204,8 +204,8 @@ TEST_F(ShareAndDiscoveryTest, APageSharedToTwoOfThreeBoards)
     QEVShareViewController* composer = openComposer(QStringLiteral("  一起来参加吧 "));
     ASSERT_NE(composer, nullptr);
     chooseBoards(composer, {1, 3});
-    EXPECT_EQ(m_pickerSummary, QStringLiteral("一年级(1...等2个班级"));
-    EXPECT_EQ(composer->selectedLabel()->text(), QStringLiteral("一年级(1等2个班级"));
+    EXPECT_EQ(m_pickerSummary, QStringLiteral("一年级(1)班...等2个班级"));
+    EXPECT_EQ(composer->selectedLabel()->text(), QStringLiteral("一年级(1)班等2个班级"));
 
     tap(composer->sendButton());
     ASSERT_TRUE(QTest::qWaitFor([&] { return shownNote(composer) == QStringLiteral("分享成功"); },
@@ -359,7 +359,7 @@ TEST_F(ShareAndDiscoveryTest, DiscoveryPortalForAParentAndAPaidItem)
     QEVNavigationViewController* nav = stackOf(kFindTab);
     auto* find = qobject_cast<QEVFindViewController*>(nav->topViewController());
     ASSERT_NE(find, nullptr);
-    EXPECT_EQ(textOf(find->webView(), find, QStringLiteral("who")), QStringLiteral("家长 3001 您好"));
+    EXPECT_EQ(textOf(find->webView(), find, QStringLiteral("who")), QStringLiteral("李明妈妈您好"));
     const QUrl portal = find->webView()->currentURL();
     EXPECT_TRUE(portal.toString().contains(QStringLiteral("/app/sid/"))) << portal.toString().toStdString();
     EXPECT_EQ(find->navigationLeftItem(), nullptr);
@@ -404,18 +404,19 @@ TEST_F(ShareAndDiscoveryTest, LearningPortalForAParentAndItsPartnerLink)
     QEVNavigationViewController* nav = stackOf(kStudyTab);
     auto* study = qobject_cast<QEVStudyViewController*>(nav->topViewController());
     ASSERT_NE(study, nullptr);
-    EXPECT_EQ(textOf(study->webView(), study, QStringLiteral("who")), QStringLiteral("家长 3001 您好"));
+    EXPECT_EQ(textOf(study->webView(), study, QStringLiteral("who")), QStringLiteral("李明妈妈您好"));
     const QUrl portal = study->webView()->currentURL();
     EXPECT_TRUE(portal.toString().contains(QStringLiteral("/px/sid/"))) << portal.toString().toStdString();
     QTest::qWait(300);
     EXPECT_TRUE(window()->grab().save(screenshotDirectory() + QStringLiteral("/study-tab.png")));
 
     // The portal's partner app is authorised by the service; its id is no app on this device, so
-    // its download page opens instead.
+    // its download page, which the service serves, opens instead.
     tap(study->webView(), study, QStringLiteral("app"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_platform->urlOpener->opened.isEmpty(); }, kWaitMs));
     EXPECT_EQ(m_platform->urlOpener->opened,
-              QList<QUrl>{QUrl(QStringLiteral("https://apps.example.invalid/learn"))});
+              QList<QUrl>{QUrl(QStringLiteral("http://127.0.0.1:%1/apps/download/1001")
+                                   .arg(m_server->httpPort()))});
     EXPECT_EQ(nav->viewControllers().size(), 1);
     EXPECT_EQ(study->webView()->currentURL(), portal);
 }

@@ -120,7 +120,7 @@ TEST_F(WebEngineBrowserTest, APageWithShareDataLoadsWholeAndShowsTheMenu)
     EXPECT_EQ(web->shareURLString(), page(QStringLiteral("share")));
     // The service read the token it was given.
     EXPECT_EQ(evaluate(web, QStringLiteral("document.getElementById('who').innerText")).toString(),
-              QStringLiteral("家长 3001 您好"));
+              QStringLiteral("李明妈妈您好"));
     EXPECT_TRUE(QTest::qWaitFor([web] { return web->loadingBarView()->alpha() == 0.0; }, kWaitMs));
 
     tap(nav->navigationBar()->rightWidget());

@@ -212,6 +212,11 @@ int main(int argc, char* argv[])
         postSharedTopic(tcp, share);
     });
     http.setRefuseShares(parser.isSet(QStringLiteral("refuse-shares")));
+    // The pages greet a signed-in user as other people see her.
+    http.setNames([&store](qint64 userId) {
+        const std::optional<DevUser> user = store.userById(userId);
+        return user ? user->shownName() : QString();
+    });
     if (http.listen(quint16(httpPort)) == 0)
         return fail(QStringLiteral("HTTP API could not listen"), 1);
     std::printf("http %d\n", http.port());

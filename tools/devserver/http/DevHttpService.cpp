@@ -161,7 +161,8 @@ DevHttpService::Options DevHttpService::optionsFromFixture(const QJsonObject& fi
         const QJsonObject a = value.toObject();
         options.apps.append({a.value(QStringLiteral("appId")).toString(),
                              a.value(QStringLiteral("appKey")).toString(),
-                             a.value(QStringLiteral("ipaUrl")).toString()});
+                             a.value(QStringLiteral("ipaUrl")).toString(),
+                             a.value(QStringLiteral("name")).toString()});
     }
     const QJsonObject ad = http.value(QStringLiteral("ad")).toObject();
     options.adOpen = ad.value(QStringLiteral("isOpen")).toInt(1) != 0;
@@ -191,17 +192,23 @@ DevHttpService::DevHttpService(Options options, QObject* parent)
     const auto advertPage = [] {
         return QHttpServerResponse(
             QByteArrayLiteral("text/html; charset=utf-8"),
-            QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
-                           "<title>Falen</title></head><body><h1>Falen</h1></body></html>")
-                .toUtf8());
+            DevWebPages::html(QStringLiteral("Falen家长版"), QString(),
+                              QStringLiteral("<h1>Falen家长版</h1>"
+                                             "<p>通知、作业、班级圈，家校沟通一个不落。</p>"
+                                             "<p>每天登录领金币，金币可在金币商城兑换礼品。</p>")));
     };
     m_server->route(QString::fromLatin1(kAdvertPagePath), Method::Get,
                     [advertPage](const QHttpServerRequest&) { return advertPage(); });
     // The client opens the advert with the user's token after it.
     m_server->route(QString::fromLatin1(kAdvertPagePath) + QStringLiteral("/sid/<arg>"),
                     Method::Get, [advertPage](const QString&) { return advertPage(); });
-    DevWebPages::addRoutes(*m_server);
-    DevPortalPages::addRoutes(*m_server);
+    m_server->route(QString::fromLatin1(kDownloadPath) + QStringLiteral("<arg>"), Method::Get,
+                    [this](const QString& appId) { return downloadPage(appId); });
+    const DevWebPages::Names names = [this](qint64 userId) {
+        return m_names ? m_names(userId) : QString();
+    };
+    DevWebPages::addRoutes(*m_server, names);
+    DevPortalPages::addRoutes(*m_server, names);
     m_server->route(QString::fromLatin1(kPicturesPath) + QStringLiteral("slow/<arg>"), Method::Get,
                     [this](const QString& name, const QHttpServerRequest&,
                            QHttpServerResponder&& responder) {
@@ -354,6 +361,23 @@ QJsonObject DevHttpService::advert(const QHttpServerRequest& request)
             {QStringLiteral("imageUrl"), ownAddress(m_options.adImageUrl)}};
 }
 
+QHttpServerResponse DevHttpService::downloadPage(const QString& appId) const
+{
+    for (const App& app : m_options.apps) {
+        if (app.appId != appId)
+            continue;
+        const QString name = app.name.isEmpty() ? QStringLiteral("应用") : app.name.toHtmlEscaped();
+        return QHttpServerResponse(
+            QByteArrayLiteral("text/html; charset=utf-8"),
+            DevWebPages::html(QStringLiteral("下载%1").arg(name), QString(),
+                              QStringLiteral("<h1>%1</h1><p id=\"install\">本机还没有安装"
+                                             "“%1”。请在应用商店搜索“%1”安装，装好后回到"
+                                             "学习页再点一次即可打开。</p>")
+                                  .arg(name)));
+    }
+    return QHttpServerResponse(QHttpServerResponder::StatusCode::NotFound);
+}
+
 QString DevHttpService::ownAddress(const QString& address) const
 {
     // A path alone (the fixture cannot know the port) is served here, on this port.
@@ -404,7 +428,7 @@ QJsonObject DevHttpService::webApp(const QHttpServerRequest& request, bool detai
             continue;
         QJsonObject ok = reply(0, QString());
         if (detail)
-            ok.insert(QStringLiteral("ipaUrl"), app.ipaUrl);
+            ok.insert(QStringLiteral("ipaUrl"), ownAddress(app.ipaUrl));
         return ok;
     }
     return reply(1, QStringLiteral("应用未授权"));

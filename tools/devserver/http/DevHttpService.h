@@ -29,6 +29,8 @@ public:
     static constexpr char kAdvertPicturePath[] = "/ad/image.png";
     //! The page the advert opens, served here too.
     static constexpr char kAdvertPagePath[] = "/ad/page";
+    //! The download pages of the companion apps: "/apps/download/APPID".
+    static constexpr char kDownloadPath[] = "/apps/download/";
     //! Pictures of the pictures folder, else of the demo school's own pictures (drawn by
     //! tools/demopictures): "/pictures/NAME", or sent in kSlowPieces pieces kSlowPieceMsec apart
     //! from "/pictures/slow/NAME"; a name in neither is 404.
@@ -50,7 +52,10 @@ public:
     struct App {
         QString appId;
         QString appKey;
+        //! The app's download page; a path alone is one of this service's download pages.
         QString ipaUrl;
+        //! What the download page calls the app.
+        QString name;
     };
     struct Options {
         QList<Account> accounts;
@@ -97,6 +102,8 @@ public:
     const QStringList& webAppCalls() const { return m_webAppCalls; }
     //! Answers every share with status 0, keeping nothing, as a service that refuses them.
     void setRefuseShares(bool refuse) { m_refuseShares = refuse; }
+    //! Where the pages find the name others see of a user they greet.
+    void setNames(std::function<QString(qint64 userId)> names) { m_names = std::move(names); }
 
 private:
     void media(const QString& name, QHttpServerResponder&& responder) const;
@@ -109,6 +116,8 @@ private:
     QJsonObject points(const QHttpServerRequest& request);
     void picture(const QString& name, bool slow, QHttpServerResponder&& responder) const;
     std::optional<QByteArray> pictureBytes(const QString& name) const;
+    //! The download page of a companion app of the fixture; 404 for an unknown app.
+    QHttpServerResponse downloadPage(const QString& appId) const;
     //! An address given as a path alone, made absolute on this service's own port.
     QString ownAddress(const QString& address) const;
 
@@ -125,6 +134,7 @@ private:
     bool m_refuseShares = false;
     QStringList m_webAppCalls;
     std::function<std::optional<QByteArray>(const QString& name)> m_media;
+    std::function<QString(qint64 userId)> m_names;
 };
 
 } // namespace falen::devserver

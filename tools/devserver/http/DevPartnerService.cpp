@@ -264,6 +264,18 @@ QJsonObject DevPartnerService::history(const QHttpServerRequest& request)
     return {{QStringLiteral("status"), 0}, {QStringLiteral("result"), records}};
 }
 
+QString DevPartnerService::answerPage(const QString& imageName)
+{
+    // Set in the client's own font, so the answer reads like the screen around it.
+    return QStringLiteral(
+               "<html><head><meta charset=\"utf-8\"><style>body{margin:0;padding:4px 8px;"
+               "font-family:'WenQuanYi Micro Hei',sans-serif;font-size:15px;line-height:1.6;"
+               "color:#242424}p{margin:0 0 8px}.id{color:#999;font-size:12px}</style></head>"
+               "<body><p>【知识点】两位数乘法</p><p>解答：先用个位上的数去乘，再用十位上的数去乘，"
+               "最后把两次乘得的积相加。</p><p class=\"id\">题目 %1</p></body></html>")
+        .arg(imageName.toHtmlEscaped());
+}
+
 QJsonObject DevPartnerService::record(const Question& question, bool figuredOut) const
 {
     const QString base = QStringLiteral("http://127.0.0.1:%1/images/%2").arg(m_port).arg(
@@ -271,9 +283,7 @@ QJsonObject DevPartnerService::record(const Question& question, bool figuredOut)
     return {{QStringLiteral("image_search_id"), question.imageSearchId},
             {QStringLiteral("is_figured_out"), figuredOut ? 1 : 0},
             {QStringLiteral("answer_html_content"),
-             figuredOut ? QStringLiteral("<html><body><p>解答：%1</p></body></html>")
-                              .arg(question.imageName.toHtmlEscaped())
-                        : QString()},
+             figuredOut ? answerPage(question.imageName) : QString()},
             {QStringLiteral("cost_time"), 120},
             {QStringLiteral("subject"), QStringLiteral("数学")},
             {QStringLiteral("grade"), QStringLiteral("三年级")},

@@ -52,7 +52,7 @@ QString companionPayload()
 
 } // namespace
 
-QByteArray DevPortalPages::discoveryPage(const QString& token)
+QByteArray DevPortalPages::discoveryPage(const QString& token, const DevWebPages::Names& names)
 {
     return html(QStringLiteral("发现"),
                 QStringLiteral("<h1>精彩活动</h1><p id=\"who\">%1</p>"
@@ -60,12 +60,12 @@ QByteArray DevPortalPages::discoveryPage(const QString& token)
                                "<a id=\"sport\" href=\"/web/news-sport\">阳光体育 一起运动</a>"
                                "<a id=\"pay\" class=\"pay\" href=\"%2?item=1\">"
                                "购买绘本套装（¥39.00）</a>")
-                    .arg(DevWebPages::greeting(token), QLatin1String(kOrderCheckPath)),
+                    .arg(DevWebPages::greeting(token, names), QLatin1String(kOrderCheckPath)),
                 DevWebPages::shareScript(QStringLiteral("精彩活动"),
                                          QLatin1String(kDefaultDiscoveryPath)));
 }
 
-QByteArray DevPortalPages::studyPage(const QString& token)
+QByteArray DevPortalPages::studyPage(const QString& token, const DevWebPages::Names& names)
 {
     return html(QStringLiteral("学习"),
                 QStringLiteral("<h1>学习资源</h1><p id=\"who\">%1</p>"
@@ -74,7 +74,7 @@ QByteArray DevPortalPages::studyPage(const QString& token)
                                "<a id=\"app\" href=\"/apps/open/qph_open_app?%2\">同步练习</a>"
                                "<a id=\"photo\" href=\"/apps/take_photo_to_get_answer\">"
                                "拍照搜题</a>")
-                    .arg(DevWebPages::greeting(token), companionPayload()),
+                    .arg(DevWebPages::greeting(token, names), companionPayload()),
                 DevWebPages::shareScript(QStringLiteral("学习资源"), QLatin1String(kStudyPath)));
 }
 
@@ -96,19 +96,21 @@ QByteArray DevPortalPages::returnPage(const QString& prepayId, const QString& st
                          prepayId.toHtmlEscaped()));
 }
 
-void DevPortalPages::addRoutes(QHttpServer& server)
+void DevPortalPages::addRoutes(QHttpServer& server, const DevWebPages::Names& names)
 {
     using Method = QHttpServerRequest::Method;
     for (const char* path : {kDiscoveryPath, kDefaultDiscoveryPath}) {
         const QString base = QString::fromLatin1(path);
         server.route(base, Method::Get, [] { return htmlResponse(discoveryPage(QString())); });
         server.route(base + QStringLiteral("/sid/<arg>"), Method::Get,
-                     [](const QString& token) { return htmlResponse(discoveryPage(token)); });
+                     [names](const QString& token) {
+                         return htmlResponse(discoveryPage(token, names));
+                     });
     }
     const QString study = QString::fromLatin1(kStudyPath);
     server.route(study, Method::Get, [] { return htmlResponse(studyPage(QString())); });
     server.route(study + QStringLiteral("/sid/<arg>"), Method::Get,
-                 [](const QString& token) { return htmlResponse(studyPage(token)); });
+                 [names](const QString& token) { return htmlResponse(studyPage(token, names)); });
     // Pages for the signed-in user only: the points shop's rules and history, and the password
     // change, whose confirmation leads to the address on which the client signs in again.
     static const struct {
@@ -128,10 +130,11 @@ void DevPortalPages::addRoutes(QHttpServer& server)
         const QString title = QString::fromUtf8(page.title);
         const QString body = QString::fromUtf8(page.body);
         server.route(QString::fromLatin1(page.path) + QStringLiteral("/sid/<arg>"), Method::Get,
-                     [title, body](const QString& token) {
-                         return htmlResponse(html(title, QStringLiteral("<p id=\"who\">%1</p>")
-                                                                 .arg(DevWebPages::greeting(token))
-                                                             + body));
+                     [title, body, names](const QString& token) {
+                         return htmlResponse(
+                             html(title, QStringLiteral("<p id=\"who\">%1</p>")
+                                                 .arg(DevWebPages::greeting(token, names))
+                                             + body));
                      });
     }
     server.route(QString::fromLatin1(kOrderCheckPath), Method::Get,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "devserver/http/DevWebPages.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -22,14 +24,14 @@ public:
     //! The prepay id of the order check page's pay link.
     static constexpr char kPrepayId[] = "wx20261214falen0001";
 
-    //! Adds the routes; `origin` gives this service's "http://host:port" at request time.
-    static void addRoutes(QHttpServer& server);
+    //! Adds the routes; `names` names the users the pages greet.
+    static void addRoutes(QHttpServer& server, const DevWebPages::Names& names);
     //! The discovery portal: two article links and a paid item; `token` may be empty. The portals
     //! and the articles they link to may be shared (DevWebPages::shareScript).
-    static QByteArray discoveryPage(const QString& token);
+    static QByteArray discoveryPage(const QString& token, const DevWebPages::Names& names = {});
     //! The study portal: two article links, a companion-app link for the fixture's first app and
     //! the photo-question link.
-    static QByteArray studyPage(const QString& token);
+    static QByteArray studyPage(const QString& token, const DevWebPages::Names& names = {});
     //! The order check page; its pay link leads to the in-app pay request on `origin`.
     static QByteArray orderCheckPage(const QString& origin);
     //! The page a payment returns to, saying the order's status.

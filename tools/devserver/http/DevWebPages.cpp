@@ -19,7 +19,7 @@ constexpr char kStyle[] =
 
 } // namespace
 
-QString DevWebPages::greeting(const QString& token)
+QString DevWebPages::greeting(const QString& token, const Names& names)
 {
     if (token.isEmpty())
         return QStringLiteral("访客您好");
@@ -27,7 +27,9 @@ QString DevWebPages::greeting(const QString& token)
         token, FalenConfig::instance().string(QStringLiteral("crypto/tokenKey")));
     if (!user)
         return QStringLiteral("无法识别的用户");
-    return QStringLiteral("家长 %1 您好").arg(user->value(QStringLiteral("uid")).toInteger());
+    const QString name =
+        names ? names(user->value(QStringLiteral("uid")).toInteger()) : QString();
+    return (name.isEmpty() ? QStringLiteral("家长") : name) + QStringLiteral("您好");
 }
 
 QByteArray DevWebPages::html(const QString& title, const QString& head, const QString& body)
@@ -49,9 +51,12 @@ QString DevWebPages::shareScript(const QString& title, const QString& path)
         .arg(title, path);
 }
 
-QByteArray DevWebPages::page(const QString& name, const QString& token)
+QByteArray DevWebPages::page(const QString& name, const QString& token, const Names& names)
 {
-    const QString who = QStringLiteral("<p id=\"who\">%1</p>").arg(greeting(token));
+    // An article read without a token is public: it greets nobody.
+    const QString who = token.isEmpty()
+        ? QString()
+        : QStringLiteral("<p id=\"who\">%1</p>").arg(greeting(token, names));
     const QString path = QLatin1String(kPathPrefix) + name;
     if (name == QLatin1String("share")) {
         // A page that offers itself for sharing, with a link further and one no browser may open.
@@ -95,10 +100,10 @@ QByteArray DevWebPages::page(const QString& name, const QString& token)
     return {};
 }
 
-void DevWebPages::addRoutes(QHttpServer& server)
+void DevWebPages::addRoutes(QHttpServer& server, const Names& names)
 {
-    auto respond = [](const QString& name, const QString& token) {
-        const QByteArray body = page(name, token);
+    auto respond = [names](const QString& name, const QString& token) {
+        const QByteArray body = page(name, token, names);
         if (body.isEmpty())
             return QHttpServerResponse(QHttpServerResponse::StatusCode::NotFound);
         return QHttpServerResponse(QByteArrayLiteral("text/html; charset=utf-8"), body);
