@@ -45,6 +45,7 @@
 #include <functional>
 
 using falen::test::EndToEndTest;
+using falen::test::feedTopicWithText;
 using falen::test::feedRowOf;
 using falen::test::flushDeletes;
 using falen::test::ManualAnimations;
@@ -161,15 +162,6 @@ protected:
                             kWaitMs);
         return feed;
     }
-    static std::shared_ptr<QEVForumTopic> topicWithText(QEVTopicListViewController* feed,
-                                                        const QString& text)
-    {
-        for (const auto& topic : feed->topicModel()->topicArray()) {
-            if (topic && topic->content() == text)
-                return topic;
-        }
-        return nullptr;
-    }
     //! The names of the likes line under the topic's row ("" without likes).
     static QString likesLine(QEVTopicListViewController* feed, qint64 topicId)
     {
@@ -189,7 +181,7 @@ TEST_F(DemoSchoolEndToEndTest, TheClassCircleShowsPicturesAndALikeKeepsItsNameAf
 
     // The pictures come from the service itself.
     const qint64 newestWithPictures =
-        topicWithText(feed, QStringLiteral("亲子阅读打卡第7天，今天读的是《小猪唏哩呼噜》。"))->aId;
+        feedTopicWithText(feed, QStringLiteral("亲子阅读打卡第7天，今天读的是《小猪唏哩呼噜》。"))->aId;
     QEVTopicListCell* pictured = feedRowOf(feed, newestWithPictures);
     ASSERT_TRUE(pictured && pictured->girdImageView());
     const QImage placeholder = QEVImages::named(QStringLiteral("Thumb_Placeholder")).toImage();
@@ -206,7 +198,7 @@ TEST_F(DemoSchoolEndToEndTest, TheClassCircleShowsPicturesAndALikeKeepsItsNameAf
 
     // The demo parent likes a neighbour's topic: the name is the child's and the relation, as
     // the client writes it at once and as the service gives it back.
-    const auto lunch = topicWithText(
+    const auto lunch = feedTopicWithText(
         feed, QStringLiteral("今天学校的午餐很丰盛，子轩说特别喜欢吃番茄炒蛋。"));
     ASSERT_NE(lunch, nullptr);
     const qint64 lunchId = lunch->aId;
@@ -244,7 +236,7 @@ TEST_F(DemoSchoolEndToEndTest, TheClassCircleShowsPicturesAndALikeKeepsItsNameAf
     ASSERT_TRUE(served && served->size() == 1 && served->first()->likes.size() == 1);
     EXPECT_EQ(served->first()->likes.first()->authorName, QStringLiteral("李明妈妈"));
     // Likes of other parents read the same way.
-    const auto art = topicWithText(
+    const auto art = feedTopicWithText(
         feed, QStringLiteral("今天的美术课上，孩子们画出了心中的春天，每一幅都很有想象力！"));
     ASSERT_NE(art, nullptr);
     EXPECT_TRUE(likesLine(feed, art->aId).startsWith(QStringLiteral("李明妈妈，张华爸爸，王小雨妈妈")))

@@ -40,6 +40,7 @@
 
 using falen::devserver::test::RawClient;
 using falen::test::EndToEndTest;
+using falen::test::feedTopicWithText;
 using falen::test::feedRowOf;
 using falen::test::flushDeletes;
 
@@ -93,17 +94,8 @@ protected:
         settle();
         auto* feed = qobject_cast<QEVTopicListViewController*>(stackOf(1)->topViewController());
         if (feed)
-            QTest::qWaitFor([&] { return topicWithText(feed, kOwnTopic) != nullptr; }, kWaitMs);
+            QTest::qWaitFor([&] { return feedTopicWithText(feed, kOwnTopic) != nullptr; }, kWaitMs);
         return feed;
-    }
-    static std::shared_ptr<QEVForumTopic> topicWithText(QEVTopicListViewController* feed,
-                                                        const QString& text)
-    {
-        for (const auto& topic : feed->topicModel()->topicArray()) {
-            if (topic && topic->content() == text)
-                return topic;
-        }
-        return nullptr;
     }
     //! The names the row of her topic shows: the likes line, and each comment row as it reads.
     static QStringList shownLines(QEVTopicListViewController* feed, qint64 topicId)
@@ -165,7 +157,7 @@ TEST_F(OwnNameEndToEndTest, WhatSheWritesLikesSavesAndHerPageCallHerAsOthersSeeH
 {
     QEVTopicListViewController* feed = openFeed();
     ASSERT_NE(feed, nullptr);
-    const qint64 topicId = topicWithText(feed, kOwnTopic)->aId;
+    const qint64 topicId = feedTopicWithText(feed, kOwnTopic)->aId;
 
     // A like and a comment through the row's popup and the comment bar.
     QEVTopicListCell* row = feedRowOf(feed, topicId);
@@ -174,7 +166,7 @@ TEST_F(OwnNameEndToEndTest, WhatSheWritesLikesSavesAndHerPageCallHerAsOthersSeeH
     QEVTopicCommentLikeView* popup = feed->actions()->commentLikeView();
     ASSERT_TRUE(popup->isShowing());
     tap(popup->likeButton());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !topicWithText(feed, kOwnTopic)->likes.isEmpty(); },
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !feedTopicWithText(feed, kOwnTopic)->likes.isEmpty(); },
                                 kWaitMs));
     row = feedRowOf(feed, topicId);
     tap(row->commentButton());
@@ -183,7 +175,7 @@ TEST_F(OwnNameEndToEndTest, WhatSheWritesLikesSavesAndHerPageCallHerAsOthersSeeH
     falen::test::typeText(field->internalTextView(), kComment);
     QTest::keyClick(field->internalTextView(), Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !topicWithText(feed, kOwnTopic)->comments().isEmpty(); }, kWaitMs));
+        [&] { return !feedTopicWithText(feed, kOwnTopic)->comments().isEmpty(); }, kWaitMs));
     settle();
     const QStringList wanted{kSeenAs, kSeenAs + QStringLiteral(":") + kComment};
     EXPECT_EQ(shownLines(feed, topicId), wanted) << "just written";
