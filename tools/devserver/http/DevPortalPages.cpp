@@ -119,11 +119,11 @@ void DevPortalPages::addRoutes(QHttpServer& server, const DevWebPages::Names& na
         const char* body;
     } shopPages[] = {
         {"/apps/exchangeshop/Client/rule", "金币规则",
-         "<h1>金币规则</h1><p>每天登录得 1 金币，发表班级圈话题得 2 金币。</p>"},
+         "<p>每天登录得 1 金币，发表班级圈话题得 2 金币。</p>"},
         {"/apps/exchangeshop/Client/pointlog", "金币明细",
-         "<h1>金币明细</h1><p>今天 登录 +1</p><p>昨天 发表话题 +2</p>"},
+         "<p>今天 登录 +1</p><p>昨天 发表话题 +2</p>"},
         {"/InfoClient/pwdIndex", "修改密码",
-         "<h1>修改密码</h1><p>原密码 <input type=\"password\"></p>"
+         "<p>原密码 <input type=\"password\"></p>"
          "<p>新密码 <input type=\"password\"></p>"
          "<a id=\"done\" href=\"/InfoClient/modpwd_success_to_login\">确定</a>"}};
     for (const auto& page : shopPages) {
@@ -131,9 +131,10 @@ void DevPortalPages::addRoutes(QHttpServer& server, const DevWebPages::Names& na
         const QString body = QString::fromUtf8(page.body);
         server.route(QString::fromLatin1(page.path) + QStringLiteral("/sid/<arg>"), Method::Get,
                      [title, body, names](const QString& token) {
+                         // The title, then whom the page greets, as on the portals.
                          return htmlResponse(
-                             html(title, QStringLiteral("<p id=\"who\">%1</p>")
-                                                 .arg(DevWebPages::greeting(token, names))
+                             html(title, QStringLiteral("<h1>%1</h1><p id=\"who\">%2</p>")
+                                                 .arg(title, DevWebPages::greeting(token, names))
                                              + body));
                      });
     }

@@ -29,7 +29,7 @@ QString DevWebPages::greeting(const QString& token, const Names& names)
         return QStringLiteral("无法识别的用户");
     const QString name =
         names ? names(user->value(QStringLiteral("uid")).toInteger()) : QString();
-    return (name.isEmpty() ? QStringLiteral("家长") : name) + QStringLiteral("您好");
+    return (name.isEmpty() ? QStringLiteral("家长") : name.toHtmlEscaped()) + QStringLiteral("您好");
 }
 
 QByteArray DevWebPages::html(const QString& title, const QString& head, const QString& body)
