@@ -4,6 +4,7 @@
 #include "ui/QEVAppStyle.h"
 #include "ui/QEVImageLoader.h"
 #include "ui/QEVImageView.h"
+#include "ui/QEVTapRule.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -178,6 +179,7 @@ void QEVAvatarGridView::mouseReleaseEvent(QMouseEvent* event)
 {
     const int pressed = m_pressed;
     m_pressed = -1;
-    if (pressed >= 0 && m_metrics.indexAt(event->position(), count()) == pressed)
+    if (pressed >= 0 && QEVTapRule::isTap(this, event)
+        && m_metrics.indexAt(event->position(), count()) == pressed)
         Q_EMIT avatarClicked(pressed);
 }

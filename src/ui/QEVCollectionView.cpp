@@ -1,6 +1,7 @@
 #include "ui/QEVCollectionView.h"
 
 #include "ui/QEVCollectionViewCell.h"
+#include "ui/QEVTapRule.h"
 
 #include <QMouseEvent>
 
@@ -166,7 +167,7 @@ void QEVCollectionView::mouseReleaseEvent(QMouseEvent* event)
 {
     const QEVIndexPath pressed = m_pressed;
     m_pressed = {};
-    if (!pressed.isValid() || touchMoved()
+    if (!pressed.isValid() || !QEVTapRule::pressIsTap()
         || m_layout.indexPathAt(event->position() + QPointF(0, contentOffset().y())) != pressed)
         return;
     if (m_delegate)

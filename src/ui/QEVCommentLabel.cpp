@@ -5,6 +5,7 @@
 #include "ui/QEVHighlightView.h"
 #include "ui/QEVMenuController.h"
 #include "ui/QEVMessageLable.h"
+#include "ui/QEVTapRule.h"
 
 #include <QMouseEvent>
 
@@ -79,7 +80,7 @@ void QEVCommentLabel::mousePressEvent(QMouseEvent* event)
 void QEVCommentLabel::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
-        touchEnded();
+        touchEnded(QEVTapRule::isTap(this, event));
 }
 
 bool QEVCommentLabel::eventFilter(QObject* watched, QEvent* event)
@@ -91,13 +92,20 @@ bool QEVCommentLabel::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton)
             m_bgView->setHighlighted(true);
         else if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton)
-            touchEnded();
+            touchEnded(QEVTapRule::isTap(m_label, mouse));
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void QEVCommentLabel::touchEnded()
+void QEVCommentLabel::touchEnded(bool tapped)
 {
+    // A drag (the list scrolled from here) or a press that went elsewhere is no tap: the row only
+    // drops its grey.
+    if (!tapped) {
+        if (!m_tapTimer->isActive())
+            m_bgView->setHighlighted(false);
+        return;
+    }
     m_tapTimer->stop();
     m_tapTimer->start(kTapDelayMsec);
 }

@@ -12,8 +12,8 @@ class QEVTimer;
 struct QEVComment;
 
 //! One comment row under a class-circle topic: link markup drawn in one label, grey while
-//! touched or long-pressed. A tap is reported a moment after the finger lifts, so quick repeated
-//! taps make one report and a tapped link is told first.
+//! touched or long-pressed. A tap (QEVTapRule) is reported a moment after the finger lifts, so
+//! quick repeated taps make one report and a tapped link is told first; a drag reports nothing.
 class QEVCommentLabel : public QWidget {
     Q_OBJECT
 public:
@@ -60,7 +60,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void touchEnded();
+    //! The finger lifted: a tap is reported after kTapDelayMsec, anything else only drops the grey.
+    void touchEnded(bool tapped);
 
     QEVHighlightView* m_bgView;
     QEVMessageLable* m_label;

@@ -1,10 +1,10 @@
 #include "ui/QEVLongPressRecognizer.h"
 
 #include "foundation/QEVTimer.h"
+#include "ui/QEVTapRule.h"
 
 #include <QApplication>
 #include <QHash>
-#include <QLineF>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -104,6 +104,7 @@ QEVLongPressRecognizer::QEVLongPressRecognizer(QWidget* view)
 {
     m_timer->setSingleShot(true);
     connect(m_timer.get(), &QEVTimer::timeout, this, &QEVLongPressRecognizer::began);
+    QEVTapRule::install();
     if (QEVLongPressDispatcher* dispatcher = QEVLongPressDispatcher::shared())
         dispatcher->add(view, this);
 }
@@ -122,8 +123,10 @@ void QEVLongPressRecognizer::setState(State state)
 
 void QEVLongPressRecognizer::began()
 {
-    if (!m_pressed || !m_view || !m_view->isVisible())
+    // A press whose view moved under it (its list scrolled) is no long press.
+    if (!m_pressed || !m_view || !m_view->isVisible() || !QEVTapRule::mayBeginLongPress())
         return;
+    QEVTapRule::longPressBegan();
     setState(State::Began);
     Q_EMIT pressBegan();
 }
@@ -143,7 +146,7 @@ bool QEVLongPressRecognizer::handleMouse(QEvent::Type type, const QMouseEvent* m
         return false;
     case QEvent::MouseMove:
         if (m_pressed && m_state == State::Possible
-            && QLineF(m_pressPos, mouse->globalPosition()).length() > kAllowableMovement) {
+            && QEVTapRule::isPastDragDistance(mouse->globalPosition() - m_pressPos)) {
             m_pressed = false;
             m_timer->stop();
             m_state = State::Cancelled;

@@ -11,9 +11,10 @@ class QEVTimer;
 class QMouseEvent;
 class QWidget;
 
-//! A press held on a view (or anything inside it) for half a second without moving more than
-//! 10 points. It begins while the finger is still down; the release that ends a recognised
-//! press is kept from the views below, so it is no tap. The wait runs on QEVTimer, so tests
+//! A press held on a view (or anything inside it) for half a second without going past the drag
+//! distance or its view moving under it (QEVTapRule). It begins while the finger is still down;
+//! the release that ends a recognised press is kept from the views below, so it is no tap, and
+//! until then nothing under the finger scrolls. The wait runs on QEVTimer, so tests
 //! drive it with the manual timeline. All recognisers share one application event filter, which
 //! offers a mouse event only to those of the widget it lands on and of its ancestors: a list of
 //! hundreds of rows with recognisers costs each event no more than one.
@@ -22,7 +23,6 @@ class QEVLongPressRecognizer : public QObject {
 public:
     enum class State { Possible, Began, Ended, Cancelled };
     static constexpr int kMinimumPressDurationMsec = 500;
-    static constexpr qreal kAllowableMovement = 10;
 
     //! Watches `view`; the recogniser lives as long as the view.
     explicit QEVLongPressRecognizer(QWidget* view);

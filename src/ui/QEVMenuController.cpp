@@ -38,21 +38,35 @@ QPointer<QEVMenuController>& instance()
     return controller;
 }
 
-// Takes any press outside the bar: it hides the menu.
+// Takes any press outside the bar: it hides the menu. So does the view the menu points at when
+// it moves or hides (its list scrolled, its row went): a menu never points at another row.
 class MenuOverlay : public QWidget {
 public:
-    MenuOverlay(QWidget* window, std::function<void()> tapOutside)
+    MenuOverlay(QWidget* window, std::function<void()> dismiss)
         : QWidget(window)
-        , m_tapOutside(std::move(tapOutside))
+        , m_dismiss(std::move(dismiss))
     {
         setGeometry(window->rect());
     }
+    //! Watches `view` and every parent below the window.
+    void follow(QWidget* view)
+    {
+        for (QWidget* widget = view; widget && !widget->isWindow();
+             widget = widget->parentWidget())
+            widget->installEventFilter(this);
+    }
 
 protected:
-    void mousePressEvent(QMouseEvent*) override { m_tapOutside(); }
+    void mousePressEvent(QMouseEvent*) override { m_dismiss(); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (isVisible() && (event->type() == QEvent::Move || event->type() == QEvent::Hide))
+            m_dismiss();
+        return QWidget::eventFilter(watched, event);
+    }
 
 private:
-    std::function<void()> m_tapOutside;
+    std::function<void()> m_dismiss;
 };
 
 // The dark bar with its arrow; the item buttons are its children.
@@ -204,6 +218,7 @@ void QEVMenuController::show()
     m_overlay = overlay;
     // The menu goes with the view it points at.
     connect(view, &QObject::destroyed, overlay, [this] { hide(); });
+    overlay->follow(view);
 
     const QFont font = QEVAppStyle::systemFont(kFontSize);
     const QFontMetricsF metrics(font);

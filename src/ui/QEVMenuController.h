@@ -19,8 +19,9 @@ struct QEVMenuItem {
 
 //! The one edit menu of the client (UIKit's shared menu controller): a dark bar of custom items
 //! pointing at a rectangle of a view, over that view's window. A tap on an item hides the menu and
-//! runs the item; a tap anywhere else hides it. Every hiding, whatever its cause, is told by
-//! didHideMenu, which rows use to drop their highlight.
+//! runs the item; a tap anywhere else hides it, and so does the view moving or hiding (its list
+//! scrolled). Every hiding, whatever its cause, is told by didHideMenu, which rows use to drop
+//! their highlight.
 class QEVMenuController : public QObject {
     Q_OBJECT
 public:

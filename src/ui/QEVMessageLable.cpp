@@ -3,6 +3,7 @@
 #include "foundation/QEVTextMeasurer.h"
 #include "foundation/Utils.h"
 #include "ui/QEVLongPressRecognizer.h"
+#include "ui/QEVTapRule.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -285,6 +286,6 @@ void QEVMessageLable::mouseReleaseEvent(QMouseEvent* event)
         event->ignore();
         return;
     }
-    if (linkAt(event->position()) == pressed)
+    if (QEVTapRule::isTap(this, event) && linkAt(event->position()) == pressed)
         Q_EMIT didSelectLinkWithURL(this, pressed);
 }

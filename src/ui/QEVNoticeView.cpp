@@ -5,6 +5,7 @@
 #include "ui/QEVImageLoader.h"
 #include "ui/QEVImages.h"
 #include "ui/QEVLayoutMath.h"
+#include "ui/QEVTapRule.h"
 #include "ui/QEVWindow.h"
 
 #include <QLabel>
@@ -69,6 +70,6 @@ void QEVNoticeView::paintEvent(QPaintEvent*)
 
 void QEVNoticeView::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (rect().contains(event->position().toPoint()))
+    if (QEVTapRule::isTap(this, event))
         Q_EMIT tapped();
 }

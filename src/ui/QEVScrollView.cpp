@@ -1,6 +1,7 @@
 #include "ui/QEVScrollView.h"
 
 #include "ui/QEVAnimator.h"
+#include "ui/QEVTapRule.h"
 #include "ui/QEVTouchArbiter.h"
 
 #include <QApplication>
@@ -27,6 +28,7 @@ QEVScrollView::QEVScrollView(QWidget* parent)
     : QWidget(parent)
 {
     setAttribute(Qt::WA_AcceptTouchEvents, false);
+    QEVTapRule::install();
     qApp->installEventFilter(this);
 }
 
@@ -62,6 +64,7 @@ void QEVScrollView::applyOffset(const QPointF& offset)
     if (offset == m_offset)
         return;
     m_offset = offset;
+    QEVTapRule::scrolled(this);
     layoutContent();
     notifyScrolled();
 }
@@ -123,6 +126,7 @@ void QEVScrollView::wheelEvent(QWheelEvent* event)
 
 void QEVScrollView::cancelChildPress()
 {
+    QEVTapRule::pressTaken();
     if (!m_pressReceiver || m_pressReceiver == this)
         return;
     m_cancelling = true;
@@ -164,7 +168,6 @@ bool QEVScrollView::handleMouse(QWidget* receiver, QMouseEvent* event)
         m_pressPos = pos;
         m_pressOffsetY = m_offset.y();
         m_pressReceiver = receiver;
-        m_touchMoved = false;
         if (consumePress(receiver, pos)) {
             m_drag = Drag::Ignored;
             return true;
@@ -176,10 +179,11 @@ bool QEVScrollView::handleMouse(QWidget* receiver, QMouseEvent* event)
         if (!(event->buttons() & Qt::LeftButton))
             return false;
         const QPointF delta = pos - m_pressPos;
-        if (std::abs(delta.x()) >= kDragSlop || std::abs(delta.y()) >= kDragSlop)
-            m_touchMoved = true;
+        // A long press under way keeps the list where it is.
+        if (m_drag == Drag::Pending && QEVTapRule::isHeldByLongPress())
+            m_drag = Drag::None;
         if (m_drag == Drag::Pending && !QEVTouchArbiter::isClaimedByOther(this)
-            && (std::abs(delta.x()) >= kDragSlop || std::abs(delta.y()) >= kDragSlop)) {
+            && QEVTapRule::isPastDragDistance(delta)) {
             if (std::abs(delta.y()) >= std::abs(delta.x())) {
                 if (m_scrollEnabled && QEVTouchArbiter::claim(this)) {
                     m_drag = Drag::Vertical;

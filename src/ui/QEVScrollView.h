@@ -20,12 +20,11 @@ public:
 
 //! A vertically scrolling area: the content is dragged like a phone's (with a rubber band past the
 //! ends), moved by the wheel, or set by offset. Subclasses place their visible children in
-//! layoutContent(). A drag takes over from a pressed child widget once it moves 10 points.
+//! layoutContent(). A drag takes over from a pressed child widget once it goes past the drag
+//! distance, unless a long press holds the press (QEVTapRule).
 class QEVScrollView : public QWidget {
     Q_OBJECT
 public:
-    static constexpr qreal kDragSlop = 10;
-
     explicit QEVScrollView(QWidget* parent = nullptr);
     ~QEVScrollView() override;
 
@@ -72,8 +71,6 @@ protected:
     QEVScrollViewDelegate* scrollDelegate() const { return m_scrollDelegate; }
     //! Sends pressed child widgets a release away from them, so a drag does not click them.
     void cancelChildPress();
-    //! Whether the current (or last) press moved beyond the drag slop: then it is no tap.
-    bool touchMoved() const { return m_touchMoved; }
 
 private:
     bool handleMouse(QWidget* receiver, QMouseEvent* event);
@@ -89,7 +86,6 @@ private:
     Drag m_drag = Drag::None;
     bool m_dragging = false;
     bool m_cancelling = false;
-    bool m_touchMoved = false;
     QPointF m_pressPos;
     qreal m_pressOffsetY = 0;
     QPointer<QWidget> m_pressReceiver;

@@ -5,6 +5,7 @@
 #include "ui/QEVRefreshControl.h"
 #include "ui/QEVTableViewCell.h"
 #include "ui/QEVTableViewHeaderFooterView.h"
+#include "ui/QEVTapRule.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -241,8 +242,9 @@ void QEVTableView::reloadData()
     // A finger is down on a row: the cell it pressed is hidden or deleted below, and Qt sends
     // the release to the widget that took the press, so the table takes the mouse itself to
     // see the tap end (an answer arriving under the finger must not swallow the tap). The
-    // release gives it back (QEVScrollView::handleMouse).
-    if (m_pressedRow.isValid() && !QWidget::mouseGrabber())
+    // release gives it back (QEVScrollView::handleMouse). A press that a drag or a long press
+    // ended elsewhere is no finger down.
+    if (m_pressedRow.isValid() && QEVTapRule::isPressed() && !QWidget::mouseGrabber())
         grabMouse();
     closeSwipe();
     const QList<QEVTableViewCell*> cells = m_cells.values();
@@ -979,7 +981,8 @@ void QEVTableView::mouseReleaseEvent(QMouseEvent* event)
 {
     const QEVIndexPath pressed = m_pressedRow;
     m_pressedRow = {};
-    if (!pressed.isValid() || !m_allowsSelection || m_swipeRow.isValid() || touchMoved())
+    if (!pressed.isValid() || !m_allowsSelection || m_swipeRow.isValid()
+        || !QEVTapRule::pressIsTap())
         return;
     const QPointF pos = event->position();
     if (pos.x() < 0 || pos.x() >= contentWidth())

@@ -167,6 +167,16 @@ void QEVWebEngineView::prepareProcess()
     add(QByteArrayLiteral("--disable-gpu"));
     if (geteuid() == 0)
         add(QByteArrayLiteral("--no-sandbox"));
+    // Pages show no scroll bar at rest, as on the phone: a thin one only while they scroll.
+    // The engine reads one list of features; one given already is joined.
+    const QByteArray features = QByteArrayLiteral("--enable-features=");
+    const QByteArray overlay = QByteArrayLiteral("OverlayScrollbar");
+    if (const qsizetype at = flags.indexOf(features); at >= 0) {
+        if (!flags.contains(overlay))
+            flags.insert(at + features.size(), overlay + ',');
+    } else {
+        add(features + overlay);
+    }
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
     // As the engine starts it asks the toolkit whether OpenGL may be used from several threads.
     // On X11 the toolkit finds out by loading the system's OpenGL driver (on a desktop without

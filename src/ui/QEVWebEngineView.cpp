@@ -3,11 +3,14 @@
 #include "foundation/QEVEnvironment.h"
 #include "foundation/QEVLog.h"
 #include "foundation/QEVUserToken.h"
+#include "ui/QEVTapRule.h"
+#include "ui/QEVWebPressGate.h"
 
 #include <QChildEvent>
 #include <QCoreApplication>
 #include <QHash>
-#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTouchEvent>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QQuickWindow>
@@ -15,9 +18,11 @@
 #include <QVBoxLayout>
 #include <QWebEngineCookieStore>
 #include <QWebEngineHistory>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
@@ -35,6 +40,8 @@ QEVWebNavigationType navigationType(QWebEnginePage::NavigationType type)
     switch (type) {
     case QWebEnginePage::NavigationTypeLinkClicked:
         return QEVWebNavigationType::LinkClicked;
+    case QWebEnginePage::NavigationTypeFormSubmitted:
+        return QEVWebNavigationType::FormSubmitted;
     case QWebEnginePage::NavigationTypeBackForward:
         return QEVWebNavigationType::BackForward;
     default:
@@ -42,12 +49,50 @@ QEVWebNavigationType navigationType(QWebEnginePage::NavigationType type)
     }
 }
 
+// What lies under a point of the page (in CSS pixels of the viewport): a link and its address, or
+// a form's submit button and where the form goes. It runs in a world of its own, whose objects
+// the page's scripts can neither see nor replace.
+constexpr char kTargetScript[] = R"((function(x, y) {
+  var e = document.elementFromPoint(x, y);
+  if (!e) return null;
+  var a = e.closest('a[href], area[href]');
+  if (a) {
+    var href = a.href;
+    if (typeof href !== 'string') href = href.baseVal;
+    return {kind: 'link', url: new URL(href, document.baseURI).href};
+  }
+  var b = e.closest('button, input');
+  if (!b || !b.form || b.disabled || (b.type !== 'submit' && b.type !== 'image')) return null;
+  var action = b.hasAttribute('formaction') ? b.formAction : b.form.action;
+  var method = b.hasAttribute('formmethod') ? b.formMethod : b.form.method;
+  return {kind: 'form', url: action, post: method === 'post'};
+})(%1, %2))";
+
+QEVWebPressGate::Target targetFrom(const QVariant& answer)
+{
+    const QVariantMap map = answer.toMap();
+    const QString kind = map.value(QStringLiteral("kind")).toString();
+    QEVWebPressGate::Target target;
+    if (kind == QLatin1String("link"))
+        target.kind = QEVWebPressGate::Target::Kind::Link;
+    else if (kind == QLatin1String("form"))
+        target.kind = QEVWebPressGate::Target::Kind::Form;
+    else
+        return target;
+    target.url = QUrl(map.value(QStringLiteral("url")).toString());
+    target.post = map.value(QStringLiteral("post")).toBool();
+    return target;
+}
+
 // Every navigation of the page, the first load included, goes through the owner's decision.
+// A link or a form is the parent's only when the parent's tap on it started the navigation; the
+// engine names a script's own navigation a followed link as well.
 class DecidingPage : public QWebEnginePage {
 public:
-    DecidingPage(QEVWebEngineView* owner, QWebEngineProfile* profile)
+    DecidingPage(QEVWebEngineView* owner, QWebEngineProfile* profile, std::shared_ptr<bool> alive)
         : QWebEnginePage(profile)
         , m_owner(owner)
+        , m_alive(std::move(alive))
     {
     }
 
@@ -57,6 +102,55 @@ public:
     bool htmlApproved = false;
     //! The next main-frame load of exactly this address is the screen's own.
     QUrl ownerLoad;
+
+    //! The parent's finger went down at `at` (the view's coordinates).
+    void pressed(const QPointF& at)
+    {
+        const quint64 press = m_gate.pressed();
+        m_held.reset();
+        const qreal zoom = zoomFactor() > 0 ? zoomFactor() : 1;
+        const QString script = QString::fromLatin1(kTargetScript)
+                                   .arg(at.x() / zoom, 0, 'f', 1)
+                                   .arg(at.y() / zoom, 0, 'f', 1);
+        runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                      [this, alive = m_alive, press](const QVariant& answer) {
+                          if (*alive)
+                              targetFound(press, targetFrom(answer));
+                      });
+    }
+    //! The finger lifted; `tapped` whether the press was still a tap.
+    void released(bool tapped) { m_gate.released(tapped); }
+
+    //! A window the page asks to open: only the parent's tap on its link opens it, here.
+    void windowRequested(const QUrl& url, bool userInitiated)
+    {
+        const QEVWebPressGate::Verdict verdict =
+            userInitiated ? m_gate.judge(url, QEVWebPressGate::Start::Link)
+                          : QEVWebPressGate::Verdict::Page;
+        if (verdict == QEVWebPressGate::Verdict::Undecided) {
+            m_held = Held{url, true};
+            return;
+        }
+        if (verdict != QEVWebPressGate::Verdict::Parent) {
+            qCInfo(lcFalen) << "web: dropped a window the page opened by itself";
+            return;
+        }
+        // After the engine's call: the decision may load a page or change screens.
+        QMetaObject::invokeMethod(
+            this, [this, url] { start(url, QEVWebNavigationType::LinkClicked); },
+            Qt::QueuedConnection);
+    }
+
+    //! Whether the load the engine reports for `url` is one it must not report: refused here, or
+    //! no page at all (an address of another program).
+    bool takeHiddenLoad(const QUrl& url)
+    {
+        const QString scheme = url.scheme().toLower();
+        const bool page = scheme == QLatin1String("http") || scheme == QLatin1String("https")
+                          || scheme == QLatin1String("about") || scheme == QLatin1String("data")
+                          || QEVWebView::isBundledAddress(url);
+        return m_refused.removeAll(url) > 0 || !page;
+    }
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
@@ -73,14 +167,29 @@ protected:
         if (byOwner)
             ownerLoad.clear();
         QEVWebNavigationType kind = navigationType(type);
-        // The engine calls a script's own navigation a followed link as well: only one the
-        // user's press, tap or key started takes a tapped link's way.
-        if (kind == QEVWebNavigationType::LinkClicked && !m_owner->takeUserActivation())
-            kind = QEVWebNavigationType::Other;
+        if (QEVWebView::isParentsOwn({url, kind})) {
+            const QEVWebPressGate::Verdict verdict =
+                !isMainFrame ? QEVWebPressGate::Verdict::Page
+                             : m_gate.judge(url, kind == QEVWebNavigationType::LinkClicked
+                                                     ? QEVWebPressGate::Start::Link
+                                                     : QEVWebPressGate::Start::Form);
+            // A tapped link whose target the page has not told yet waits for it; a form cannot
+            // be sent again, and is the page's.
+            if (verdict == QEVWebPressGate::Verdict::Undecided
+                && kind == QEVWebNavigationType::LinkClicked) {
+                m_held = Held{url, false};
+                refuse(url, isMainFrame);
+                return false;
+            }
+            if (verdict != QEVWebPressGate::Verdict::Parent)
+                kind = QEVWebNavigationType::Other;
+        }
         const bool allowed = m_owner->decideNavigation({url, kind, isMainFrame, byOwner});
-        // A new document starts without the user's press.
+        // A new document starts without any press.
         if (allowed && isMainFrame)
-            m_owner->takeUserActivation();
+            m_gate.forget();
+        if (!allowed)
+            refuse(url, isMainFrame);
         return allowed;
     }
 
@@ -94,7 +203,52 @@ protected:
     }
 
 private:
+    //! A navigation waiting for what lay under the press.
+    struct Held {
+        QUrl url;
+        bool window = false;
+    };
+
+    void refuse(const QUrl& url, bool isMainFrame)
+    {
+        if (!isMainFrame)
+            return;
+        // The engine reports a load for it all the same, before or after asking.
+        m_refused.append(url);
+        if (m_refused.size() > 8)
+            m_refused.removeFirst();
+    }
+
+    void targetFound(quint64 press, const QEVWebPressGate::Target& target)
+    {
+        if (!m_gate.targetFound(press, target) || !m_held)
+            return;
+        const Held held = *std::exchange(m_held, std::nullopt);
+        const bool parents = m_gate.judge(held.url, QEVWebPressGate::Start::Link)
+                             == QEVWebPressGate::Verdict::Parent;
+        if (held.window && !parents) {
+            qCInfo(lcFalen) << "web: dropped a window the page opened by itself";
+            return;
+        }
+        start(held.url, parents ? QEVWebNavigationType::LinkClicked : QEVWebNavigationType::Other);
+    }
+
+    //! Starts a navigation that was held back, as decided now.
+    void start(const QUrl& url, QEVWebNavigationType kind)
+    {
+        if (!m_owner->decideNavigation({url, kind, true}))
+            return;
+        m_gate.forget();
+        approved = url;
+        load(url);
+    }
+
     QEVWebEngineView* m_owner;
+    std::shared_ptr<bool> m_alive;
+    QEVWebPressGate m_gate;
+    std::optional<Held> m_held;
+    //! Main-frame addresses refused lately, whose loads the engine still reports.
+    QList<QUrl> m_refused;
 };
 
 // What a page may request besides its navigations. A bundled page is read only for a bundled
@@ -176,22 +330,6 @@ std::shared_ptr<QWebEngineProfile> profileForNewPage()
     return p.current;
 }
 
-// What a press, tap or key in the page is: the user's own input, which a script cannot make.
-bool isUserInput(const QEvent* event)
-{
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::TouchBegin:
-    case QEvent::TouchEnd:
-        return true;
-    case QEvent::KeyPress:
-        return static_cast<const QKeyEvent*>(event)->key() != Qt::Key_Escape;
-    default:
-        return false;
-    }
-}
-
 void endProfileSession()
 {
     Profiles& p = profiles();
@@ -248,7 +386,8 @@ QEVWebEngineView::QEVWebEngineView(QWidget* parent)
     // the screen went away) would reach it as if by the Tab key, and the engine would then ring
     // the page's first link. The surface the engine shows comes later, and gets the same policy.
     m_view->setFocusPolicy(Qt::ClickFocus);
-    auto* page = new DecidingPage(this, m_profile.get());
+    QEVTapRule::install();
+    auto* page = new DecidingPage(this, m_profile.get(), m_alive);
     m_page.reset(page);
     page->setUrlRequestInterceptor(m_interceptor.get());
     QWebEngineSettings* settings = page->settings();
@@ -260,37 +399,11 @@ QEVWebEngineView::QEVWebEngineView(QWidget* parent)
     settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
     m_view->setPage(page);
     connect(page, &QWebEnginePage::newWindowRequested, this,
-            [this](QWebEngineNewWindowRequest& request) {
-                // A window the user asked for shows here, as a tapped link; a script's is dropped.
-                const QUrl url = request.requestedUrl();
-                if (!request.isUserInitiated() || !takeUserActivation()) {
-                    qCInfo(lcFalen) << "web: dropped a window the page opened by itself";
-                    return;
-                }
-                // After the engine's call: the decision may load a page or change screens.
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, url] {
-                        const QEVWebNavigation navigation{url, QEVWebNavigationType::LinkClicked,
-                                                          true};
-                        if (!decideNavigation(navigation))
-                            return;
-                        static_cast<DecidingPage*>(m_page.get())->approved = url;
-                        m_view->load(url);
-                    },
-                    Qt::QueuedConnection);
+            [page](QWebEngineNewWindowRequest& request) {
+                page->windowRequested(request.requestedUrl(), request.isUserInitiated());
             });
-    connect(page, &QWebEnginePage::loadStarted, this, [this] {
-        m_loading = true;
-        Q_EMIT didStartLoad();
-    });
-    connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
-        m_loading = false;
-        if (ok)
-            Q_EMIT didFinishLoad();
-        else
-            Q_EMIT didFailLoad(QStringLiteral("the page did not load"));
-    });
+    connect(page, &QWebEnginePage::loadingChanged, this,
+            [this, page](const QWebEngineLoadingInfo& info) { loadingChanged(page, info); });
     connect(page, &QWebEnginePage::titleChanged, this, &QEVWebView::titleChanged);
 }
 
@@ -299,13 +412,6 @@ QEVWebEngineView::~QEVWebEngineView()
     // The owner hears nothing more: what the page does while it goes down is not a page event.
     *m_alive = false;
     blockSignals(true);
-}
-
-bool QEVWebEngineView::takeUserActivation()
-{
-    const bool active = !m_userActivation.hasExpired();
-    m_userActivation = QDeadlineTimer();
-    return active;
 }
 
 bool QEVWebEngineView::eventFilter(QObject* watched, QEvent* event)
@@ -319,10 +425,79 @@ bool QEVWebEngineView::eventFilter(QObject* watched, QEvent* event)
             if (auto* surface = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
                 surface->setFocusPolicy(Qt::ClickFocus);
         }
-    } else if (isUserInput(event)) {
-        m_userActivation.setRemainingTime(kUserActivationMs);
+    } else {
+        followPress(watched, event);
     }
     return QEVWebView::eventFilter(watched, event);
+}
+
+void QEVWebEngineView::followPress(QObject* surface, const QEvent* event)
+{
+    auto* page = static_cast<DecidingPage*>(m_page.get());
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const auto* mouse = static_cast<const QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton)
+            page->pressed(m_view->mapFromGlobal(mouse->globalPosition()));
+        break;
+    }
+    case QEvent::MouseButtonRelease: {
+        const auto* mouse = static_cast<const QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton)
+            page->released(QEVTapRule::isTap(static_cast<QWidget*>(surface), mouse));
+        break;
+    }
+    // A finger on a touch screen: a tap stays within the drag distance.
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd: {
+        const auto* touch = static_cast<const QTouchEvent*>(event);
+        if (touch->points().isEmpty())
+            break;
+        const QPointF at = touch->points().constFirst().globalPosition();
+        if (event->type() == QEvent::TouchBegin) {
+            m_touchStart = at;
+            m_touchMoved = false;
+            page->pressed(m_view->mapFromGlobal(at));
+        } else if (QEVTapRule::isPastDragDistance(at - m_touchStart)) {
+            m_touchMoved = true;
+        }
+        if (event->type() == QEvent::TouchEnd)
+            page->released(!m_touchMoved);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void QEVWebEngineView::loadingChanged(QWebEnginePage* page, const QWebEngineLoadingInfo& info)
+{
+    const QUrl url = info.url();
+    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+        // A refused navigation, or another program's address, leaves the page as it was.
+        if (static_cast<DecidingPage*>(page)->takeHiddenLoad(url)) {
+            m_hiddenLoads.append(url);
+            return;
+        }
+        m_loading = true;
+        Q_EMIT didStartLoad();
+        return;
+    }
+    if (m_hiddenLoads.removeOne(url))
+        return;
+    m_loading = false;
+    switch (info.status()) {
+    case QWebEngineLoadingInfo::LoadSucceededStatus:
+        Q_EMIT didFinishLoad();
+        break;
+    case QWebEngineLoadingInfo::LoadFailedStatus:
+        Q_EMIT didFailLoad(info.errorString());
+        break;
+    default:
+        Q_EMIT didStopLoad();
+        break;
+    }
 }
 
 void QEVWebEngineView::loadRequest(const QUrl& url)

@@ -2,11 +2,14 @@
 
 #include "ui/QEVWebView.h"
 
-#include <QDeadlineTimer>
+#include <QList>
+#include <QPointF>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
 
+class QWebEngineLoadingInfo;
 class QWebEnginePage;
 class QWebEngineProfile;
 class QWebEngineUrlRequestInterceptor;
@@ -14,8 +17,10 @@ class QWebEngineView;
 
 //! The web page view on Qt WebEngine. Pages have no context menu and no windows of their own: a
 //! link the user opens in a new window is offered to this view as a tapped link. Only what the
-//! user's own press, tap or key in the page starts counts as a tapped link; a script's navigation
-//! is the page's own, and its pop-ups are dropped. The view lives in a library of its own
+//! parent's own tap on a link or a submit button starts counts as tapped, to that link's or
+//! form's address (QEVWebPressGate, told what lay under each press by a script in a world of its
+//! own, which the page cannot reach); anything else is the page's own, and its pop-ups are
+//! dropped. Navigations refused start no load. The view lives in a library of its own
 //! (QEVWebEngineModule); its static functions belong to the client and work before that library
 //! is loaded.
 class QEVWebEngineView : public QEVWebView {
@@ -26,7 +31,8 @@ public:
 
     //! Before the application object exists: Chromium's sandbox off when the process runs as
     //! root (where it cannot start), pages drawn in software (no GPU process), as the views
-    //! show them (see prepareEngine), and no trial OpenGL context made for the engine's start.
+    //! show them (see prepareEngine), no trial OpenGL context made for the engine's start, and
+    //! scroll bars that show only while a page scrolls.
     static void prepareProcess();
     //! Starts the web engine if it has not started: its library (QEVWebEngineModule), then its
     //! default profile. The first web view does it by itself; the shell does it when idle, so
@@ -51,9 +57,6 @@ public:
     //! token, no control characters or line breaks, at most kConsoleLineLength characters.
     static QString consoleLogLine(const QString& source, int line, const QString& message);
     static constexpr int kConsoleLineLength = 240;
-    //! How long the user's press, tap or key lets the page start one tapped link, as long as the
-    //! engine's own user activation lasts.
-    static constexpr int kUserActivationMs = 5000;
 
     void loadRequest(const QUrl& url) override;
     void loadHTMLString(const QString& html) override;
@@ -72,14 +75,14 @@ public:
     QWebEngineView* engineView() const { return m_view; }
     QWebEngineProfile* profile() const { return m_profile.get(); }
 
-    //! Whether the user pressed, tapped or typed in the page within kUserActivationMs; asking
-    //! uses it up, so one press starts one tapped link at most.
-    bool takeUserActivation();
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    //! A press, a finger's move or its lift on the page's surface, told to the page's gate.
+    void followPress(QObject* surface, const QEvent* event);
+    void loadingChanged(QWebEnginePage* page, const QWebEngineLoadingInfo& info);
+
     QWebEngineView* m_view;
     //! Outlives the page that uses it.
     std::shared_ptr<QWebEngineProfile> m_profile;
@@ -90,6 +93,9 @@ private:
     std::unique_ptr<QWebEnginePage> m_page;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     bool m_loading = false;
-    //! Until when the user's last press, tap or key counts; expired when there is none.
-    QDeadlineTimer m_userActivation;
+    //! Loads under way that are not reported: refused, or no page (another program's address).
+    QList<QUrl> m_hiddenLoads;
+    //! Where a finger on a touch screen went down, and whether it went past the drag distance.
+    QPointF m_touchStart;
+    bool m_touchMoved = false;
 };

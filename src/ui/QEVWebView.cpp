@@ -4,6 +4,7 @@
 #include "foundation/QEVUserToken.h"
 #include "ui/QEVWebEngineModule.h"
 #include "ui/QEVWebEngineView.h"
+#include "ui/QEVWebLoadFailedView.h"
 
 #include <QCoreApplication>
 
@@ -19,21 +20,43 @@ QEVWebView::Factory& factory()
 
 QEVWebView::QEVWebView(QWidget* parent)
     : QWidget(parent)
+    , m_loadFailedView(new QEVWebLoadFailedView(this))
 {
+    m_loadFailedView->hide();
+    connect(this, &QEVWebView::didStartLoad, m_loadFailedView, &QWidget::hide);
+    connect(this, &QEVWebView::didFailLoad, m_loadFailedView, [this] {
+        m_loadFailedView->setGeometry(rect());
+        m_loadFailedView->show();
+        m_loadFailedView->raise();
+    });
 }
 
 QEVWebView::~QEVWebView() = default;
 
-bool QEVWebView::decideNavigation(const QEVWebNavigation& navigation) const
+void QEVWebView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_loadFailedView->setGeometry(rect());
+}
+
+bool QEVWebView::decideNavigation(const QEVWebNavigation& navigation)
 {
     if (!isLoadableAddress(navigation.url)
         || (isBundledAddress(navigation.url) && !navigation.byOwner)) {
         qCInfo(lcFalen) << "web: refused" << navigation.url.scheme() << "address"
                         << QEVUserToken::redacted(navigation.url.toString());
+        if (isParentsOwn(navigation) && navigation.isMainFrame)
+            Q_EMIT linkRefused(navigation.url);
         return false;
     }
     const bool allowed = !m_decider || m_decider(navigation);
     return allowed && !isCompleteRPCURL(navigation.url);
+}
+
+bool QEVWebView::isParentsOwn(const QEVWebNavigation& navigation)
+{
+    return navigation.type == QEVWebNavigationType::LinkClicked
+           || navigation.type == QEVWebNavigationType::FormSubmitted;
 }
 
 bool QEVWebView::isCompleteRPCURL(const QUrl& url)

@@ -6,8 +6,12 @@
 
 #include <functional>
 
-//! How a navigation came about, as the pages' load decisions tell them apart.
-enum class QEVWebNavigationType { LinkClicked, BackForward, Other };
+class QEVWebLoadFailedView;
+
+//! How a navigation came about, as the pages' load decisions tell them apart. A link or a form
+//! counts only when the parent's own tap on it started the navigation (QEVWebPressGate): what a
+//! page's script starts is Other, whatever it imitates.
+enum class QEVWebNavigationType { LinkClicked, FormSubmitted, BackForward, Other };
 
 //! One navigation the view is about to start.
 struct QEVWebNavigation {
@@ -21,7 +25,8 @@ struct QEVWebNavigation {
 
 //! A web page view: loads addresses, keeps history and runs the page's scripts. Every navigation
 //! passes decideNavigation() before it starts. Scripts run asynchronously; a script that throws
-//! or returns nothing a page can hand back gives an invalid QVariant.
+//! or returns nothing a page can hand back gives an invalid QVariant. A page that fails to load
+//! is covered by a note in the client's words until the next load starts.
 class QEVWebView : public QWidget {
     Q_OBJECT
 public:
@@ -55,9 +60,14 @@ public:
     //! The load decision of the view's owner (none set: every loadable address is allowed).
     void setDecider(Decider decider) { m_decider = std::move(decider); }
     //! Whether the navigation may start: an address that is not loadable, or a bundled page the
-    //! screen did not load itself, is refused before the decider sees it; the completion address
-    //! goes to the decider and is never loaded.
-    bool decideNavigation(const QEVWebNavigation& navigation) const;
+    //! screen did not load itself, is refused before the decider sees it (and when the parent
+    //! tapped it, linkRefused tells so); the completion address goes to the decider and is never
+    //! loaded.
+    bool decideNavigation(const QEVWebNavigation& navigation);
+    //! The one-line note a screen shows for linkRefused.
+    static QString linkRefusedNote() { return QStringLiteral("此链接无法在这里打开"); }
+    //! Whether the parent's own tap started the navigation (a link or a form's submit button).
+    static bool isParentsOwn(const QEVWebNavigation& navigation);
 
     //! Addresses a page may load at all: http and https with a host, about:blank, the bundled
     //! pages (qrc) and the completion address (which is caught before it loads). Anything else
@@ -78,13 +88,25 @@ public:
     //! then the engine starts on the main thread.
     static void prepareEngine();
 
+    //! The note over a page that failed to load; hidden while none failed.
+    QEVWebLoadFailedView* loadFailedView() const { return m_loadFailedView; }
+
 Q_SIGNALS:
-    //! A page (or frame) load started, finished or failed.
+    //! A page (or frame) load started, finished or failed. A navigation that was refused starts
+    //! nothing; a load stopped or replaced by another before it showed ends with didStopLoad, and
+    //! the page shown stays.
     void didStartLoad();
     void didFinishLoad();
     void didFailLoad(const QString& error);
+    void didStopLoad();
+    //! The parent tapped a link (or sent a form) to an address that cannot be opened here.
+    void linkRefused(const QUrl& url);
     void titleChanged(const QString& title);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     Decider m_decider;
+    QEVWebLoadFailedView* m_loadFailedView;
 };

@@ -1,6 +1,7 @@
 #include "ui/QEVWindow.h"
 
 #include "foundation/QEVUserDefaults.h"
+#include "ui/QEVTapRule.h"
 #include "ui/QEVViewController.h"
 
 #include <QGuiApplication>
@@ -30,6 +31,8 @@ QEVWindow::QEVWindow(QWidget* parent)
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Qt::white);
     setPalette(palette);
+    // Every press in the window is followed from its first one on.
+    QEVTapRule::install();
 }
 
 QEVWindow::~QEVWindow()

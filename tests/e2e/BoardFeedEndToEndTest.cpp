@@ -1,7 +1,8 @@
 // The class-circle tab of the running client against the local service: the root the number of
 // boards picks, the feed's likes, comments, answers and deletions through its rows, the comment
 // length check, a file card, the full text of a long topic, a post with pictures that another
-// parent of the class hears of and reads, a post without a connection, and a refused cover.
+// parent of the class hears of and reads, a post without a connection, a refused cover, and
+// drags from the rows' texts, names and links, which open nothing, as a long press holds the feed.
 #include "EndToEndTest.h"
 #include "FeedRows.h"
 
@@ -42,6 +43,7 @@
 #include "ui/QEVInputBarView.h"
 #include "ui/QEVLongPressRecognizer.h"
 #include "ui/QEVMenuController.h"
+#include "ui/QEVMessageLable.h"
 #include "ui/QEVNavigationViewController.h"
 #include "ui/QEVNoticeView.h"
 #include "ui/QEVPageControl.h"
@@ -61,8 +63,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
+
+#include <functional>
 
 using falen::devserver::test::RawClient;
 using falen::devserver::test::ask;
@@ -798,3 +803,170 @@ TEST_F(BoardFeedEndToEndTest, TheWaitAfterAPostEndsOnARefusalABannedWordOrATimeo
 }
 
 } // namespace
+
+// ---- Drags and long presses are no taps
+
+namespace {
+
+const QString kLinkTopic = QStringLiteral("http://127.0.0.1:9/album 春游的照片都在相册里，请大家查看");
+
+// The board school with a topic of the neighbour's that holds a link, its comment, the demo
+// parent's answer to it and both parents' likes, under enough other topics to scroll.
+void addTopicWithCommentsAndLink(QJsonObject& fixture)
+{
+    addBoardParentsAndTopics(fixture);
+    QJsonArray topics = fixture.value(QStringLiteral("boardTopics")).toArray();
+    for (int i = 0; i < 4; ++i)
+        topics.append(QJsonObject{{QStringLiteral("class"), kBoard},
+                                  {QStringLiteral("from"), 2001},
+                                  {QStringLiteral("text"), kLongText},
+                                  {QStringLiteral("minutesAgo"), 50 - i}});
+    topics.append(QJsonObject{
+        {QStringLiteral("class"), kBoard},
+        {QStringLiteral("from"), kNeighbour},
+        {QStringLiteral("text"), kLinkTopic},
+        {QStringLiteral("minutesAgo"), 10},
+        {QStringLiteral("likes"), QJsonArray{kNeighbour, kMe}},
+        {QStringLiteral("comments"),
+         QJsonArray{QJsonObject{{QStringLiteral("from"), kNeighbour},
+                                {QStringLiteral("text"), QStringLiteral("好呀，几点出发？")}},
+                    QJsonObject{{QStringLiteral("from"), kMe},
+                                {QStringLiteral("replyTo"), 0},
+                                {QStringLiteral("text"), QStringLiteral("九点校门口")}}}}});
+    fixture.insert(QStringLiteral("boardTopics"), topics);
+}
+
+} // namespace
+
+TEST_F(BoardFeedEndToEndTest, ADragFromARowOpensNothingAndALongPressHoldsTheFeed)
+{
+    EndToEndTest::startServer(falen::test::fixtureWithoutAdvert(
+        m_root.path(), QStringLiteral("drag-feed.json"), addTopicWithCommentsAndLink,
+        falen::test::schoolFixturePath()));
+    ASSERT_TRUE(signIn(kDemo));
+    QEVTopicListViewController* feed = openFeed();
+    ASSERT_NE(feed, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return topicWithText(feed, kLinkTopic) != nullptr; },
+                                kWaitMs));
+    const qint64 topicId = topicWithText(feed, kLinkTopic)->aId;
+    const auto commentBy = [](QEVTopicListCell* cell, qint64 author) -> QWidget* {
+        for (QEVCommentLabel* row : cell->commentView()->rows()) {
+            if (row->obj() && row->obj()->author == author)
+                return row;
+        }
+        return nullptr;
+    };
+    // Where a finger lands on the row: a part of it and a point of that part.
+    struct Spot {
+        const char* name;
+        std::function<QWidget*(QEVTopicListCell*)> part;
+        std::function<QPoint(QWidget*)> at;
+    };
+    const auto rightEnd = [](QWidget* w) { return QPoint(w->width() - 3, w->height() / 2); };
+    // The first link of a text, where its first line begins.
+    const auto firstCharacter = [](QWidget* w) {
+        auto* label = qobject_cast<QEVMessageLable*>(w);
+        if (!label)
+            label = w->findChild<QEVMessageLable*>();
+        for (int y = 1; label && y < label->height(); ++y) {
+            if (!label->linkAt(QPointF(4, y)).isEmpty())
+                return label->mapTo(w, QPoint(4, y + 2));
+        }
+        return QPoint(4, 4);
+    };
+    const Spot spots[] = {
+        {"own comment", [&](QEVTopicListCell* c) { return commentBy(c, kMe); }, rightEnd},
+        {"another's comment", [&](QEVTopicListCell* c) { return commentBy(c, kNeighbour); },
+         rightEnd},
+        {"a name in a comment", [&](QEVTopicListCell* c) { return commentBy(c, kNeighbour); },
+         firstCharacter},
+        {"a liker's name", [](QEVTopicListCell* c) { return c->commentView()->likesLabel(); },
+         firstCharacter},
+        {"a link in the text", [](QEVTopicListCell* c) { return c->contentLabel(); },
+         firstCharacter},
+    };
+    QEVMenuController* menu = QEVMenuController::sharedMenuController();
+    for (const Spot& spot : spots) {
+        SCOPED_TRACE(spot.name);
+        QEVTopicListCell* cell = feedRowOf(feed, topicId);
+        ASSERT_NE(cell, nullptr);
+        QWidget* part = spot.part(cell);
+        ASSERT_NE(part, nullptr);
+        const qreal offset = feed->table()->contentOffset().y();
+        const QPoint from = spot.at(part);
+        drag(part, from, from - QPoint(0, 150));
+        m_timeline->advance(1000);
+        QCoreApplication::processEvents();
+        EXPECT_GT(feed->table()->contentOffset().y(), offset + 100);
+        EXPECT_EQ(shownSheet(), nullptr);
+        EXPECT_FALSE(feed->actions()->isBarShown());
+        EXPECT_EQ(classStack()->viewControllers().size(), 1);
+        EXPECT_FALSE(menu->isMenuVisible());
+    }
+
+    // A long press on the text brings its menu; dragging on from there moves neither the feed
+    // nor the menu off its row.
+    QEVTopicListCell* cell = feedRowOf(feed, topicId);
+    ASSERT_NE(cell, nullptr);
+    QEVContentLabel* text = cell->contentLabel();
+    WindowPointer finger(window());
+    const QPoint held = finger.pointOf(text, QPoint(text->width() - 10, text->height() / 2));
+    finger.hold(held);
+    ASSERT_TRUE(menu->isMenuVisible());
+    ASSERT_EQ(menu->itemButtons().size(), 2);
+    EXPECT_EQ(menu->itemButtons().at(0)->text(), QStringLiteral("复制"));
+    EXPECT_EQ(menu->itemButtons().at(1)->text(), QStringLiteral("收藏"));
+    const qreal offset = feed->table()->contentOffset().y();
+    const QRect bar = menu->menuView()->geometry();
+    finger.moveTo(held - QPoint(0, 150));
+    finger.release(held - QPoint(0, 150));
+    m_timeline->advance(1000);
+    EXPECT_EQ(feed->table()->contentOffset().y(), offset);
+    ASSERT_TRUE(menu->isMenuVisible());
+    EXPECT_EQ(menu->menuView()->geometry(), bar);
+    EXPECT_TRUE(text->isHighlighted());
+    saveScreenshot(QStringLiteral("board-feed-long-press-held.png"));
+    tap(feed->table(), QPoint(feed->table()->width() / 2, 5));
+    EXPECT_FALSE(menu->isMenuVisible());
+    EXPECT_FALSE(text->isHighlighted());
+
+    // Taps on the same places still do what they do.
+    cell = feedRowOf(feed, topicId);
+    tap(commentBy(cell, kMe), rightEnd(commentBy(cell, kMe)));
+    QEVActionSheet* sheet = shownSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->title(), QStringLiteral("删除评论"));
+    choose(sheet, QStringLiteral("取消"));
+    cell = feedRowOf(feed, topicId);
+    tap(cell->contentLabel(), firstCharacter(cell->contentLabel()));
+    auto* browser = qobject_cast<QEVWebViewController*>(classStack()->topViewController());
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->request().url, QUrl(QStringLiteral("http://127.0.0.1:9/album")));
+    // Back on the feed, which reloads its rows as it shows again: the next finger comes after.
+    const auto back = [&] {
+        m_animations->runPending();
+        QSignalSpy refreshed(feed->topicModel(), &QEVTopicModel::didRefreshWithTopicArray);
+        classStack()->popViewController(false);
+        flushDeletes();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !refreshed.isEmpty(); }, kWaitMs));
+        QCoreApplication::processEvents();
+    };
+    back();
+    // A name in a comment is a link of its row, which hears the tap after it.
+    for (const auto& part :
+         std::initializer_list<std::function<QWidget*(QEVTopicListCell*)>>{
+             [](QEVTopicListCell* c) { return c->commentView()->likesLabel(); },
+             [&](QEVTopicListCell* c) { return commentBy(c, kNeighbour); }}) {
+        cell = feedRowOf(feed, topicId);
+        tap(part(cell), firstCharacter(part(cell)));
+        auto* page = qobject_cast<QEVUserPageViewController*>(classStack()->topViewController());
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->userId(), kNeighbour);
+        back();
+    }
+    cell = feedRowOf(feed, topicId);
+    tap(commentBy(cell, kNeighbour), rightEnd(commentBy(cell, kNeighbour)));
+    EXPECT_TRUE(feed->actions()->isBarShown());
+    EXPECT_EQ(feed->actions()->inputBarView()->textView()->internalTextView()->placeholderText(),
+              QStringLiteral("回复张华爸爸"));
+}

@@ -1,11 +1,16 @@
 // Web pages on the real engine keep to their place, against pages of a loopback server: a
 // script's window, location change or timer never takes a tapped link's way (partner launch, photo
 // question, payment) while a finger's tap does; a remote page reaches no bundled page and no local
-// file; and one parent's cookies and storage never reach the next parent.
+// file; and one parent's cookies and storage never reach the next parent. Against the local
+// service, with portals of the test's own: a page that sets itself going after any press or key
+// starts nothing of the parent's, whose own taps on its links still do; a refused link and a page
+// that cannot load keep the browser's menu and say so.
 #include "EndToEndTest.h"
 
 #include "foundation/Utils.h"
 #include "screens/settings/QEVAboutViewController.h"
+#include "screens/web/QEVFindViewController.h"
+#include "screens/web/QEVShareWebViewController.h"
 #include "screens/web/QEVStudyViewController.h"
 #include "screens/web/QEVWXPayWebViewController.h"
 #include "support/PageScript.h"
@@ -13,11 +18,15 @@
 #include "ui/LocalHttpServer.h"
 #include "ui/QEVImages.h"
 #include "ui/QEVScriptedWebView.h"
+#include "ui/QEVWebActionSheet.h"
 #include "ui/QEVWebEngineView.h"
+#include "ui/QEVWebLoadFailedView.h"
+#include "ui/QEVWebLoadingView.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QTest>
 #include <QWebEngineHistory>
 #include <QWebEngineView>
@@ -375,4 +384,300 @@ TEST_F(WebProfileEndToEndTest, OneParentsCookiesAndStorageNeverReachTheNext)
     for (const QString& folder : {QStringLiteral("3001"), QStringLiteral("3001/Web"),
                                   QStringLiteral("3002/Web")})
         EXPECT_EQ(modeOf(users + folder), mode_t(0700)) << folder.toStdString();
+}
+
+namespace {
+
+constexpr int kStudyTab = 2;
+constexpr int kFindTab = 3;
+
+// The parent's client against the local service, whose study and discovery portals are pages of
+// the test's own server that try to act on their own.
+class PortalPagesEndToEndTest : public falen::test::EndToEndTest {
+protected:
+    void SetUp() override
+    {
+        EndToEndTest::SetUp();
+        QEVWebView::setFactory({});
+    }
+    void TearDown() override
+    {
+        EndToEndTest::TearDown();
+        QEVWebView::setFactory([](QWidget* parent) { return new QEVScriptedWebView(parent); });
+    }
+    //! The demo school whose portals are `study` and `discovery` on the test's server; the
+    //! demo parent signed in.
+    void signInWithPortals(const QString& study, const QString& discovery)
+    {
+        const QString px = pages.url(study).toString();
+        const QString app = pages.url(discovery).toString();
+        startServer(falen::test::fixtureWithoutAdvert(
+            m_root.path(), QStringLiteral("hostile-portals.json"), [&](QJsonObject& fixture) {
+                fixture.insert(QStringLiteral("service"),
+                               QJsonObject{{QStringLiteral("pxURL"), px},
+                                           {QStringLiteral("appURL"), app}});
+            }));
+        launch();
+        ASSERT_TRUE(signInOnLoginScreen(demoPhone(), demoPassword(), kWaitMs));
+    }
+    //! The tab's portal, loaded afresh as a parent gets it: another tab, then this one.
+    template <typename Portal>
+    Portal* showTab(int tab)
+    {
+        tapTab(tab == 0 ? 1 : 0);
+        tapTab(tab);
+        auto* portal = qobject_cast<Portal*>(stackOf(tab)->topViewController());
+        EXPECT_NE(portal, nullptr);
+        if (portal) {
+            EXPECT_TRUE(waitForTitle(portal->webView(), portal, {QStringLiteral("portal")}));
+        }
+        return portal;
+    }
+    //! The window point of the middle of the page's element `id`.
+    static QPoint pointOf(QEVWebView* view, QObject* context, const QString& id)
+    {
+        QVariantList centre;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QString script = QStringLiteral(
+                    "(function(){var e=document.getElementById('%1');if(!e)return null;"
+                    "var r=e.getBoundingClientRect();"
+                    "return [r.left+r.width/2,r.top+r.height/2];})()");
+                centre = evaluate(view, context, script.arg(id)).toList();
+                return centre.size() == 2;
+            },
+            kWaitMs))
+            << id.toStdString();
+        QWidget* surface = qobject_cast<QEVWebEngineView*>(view)->engineView();
+        return surface->mapTo(surface->window(),
+                              QPoint(centre.value(0).toInt(), centre.value(1).toInt()));
+    }
+    //! A finger's tap on the element, held as long as a finger's is.
+    void tapOn(QEVWebView* view, QObject* context, const QString& id)
+    {
+        falen::test::WindowPointer finger(window());
+        const QPoint at = pointOf(view, context, id);
+        finger.press(at);
+        QTest::qWait(80);
+        finger.release(at);
+    }
+    //! A finger drawn 90 points down from the element.
+    void dragFrom(QEVWebView* view, QObject* context, const QString& id)
+    {
+        falen::test::WindowPointer finger(window());
+        const QPoint at = pointOf(view, context, id);
+        finger.drag(at, at + QPoint(0, 90));
+    }
+    int authorityRequests()
+    {
+        return int(m_server->log().count(QLatin1String("web app authority request")));
+    }
+    //! Whatever the page set off reached its end: its script's page arrived in the tab.
+    void waitForThePagesOwnNavigation(QEVWebView* view, QObject* context)
+    {
+        EXPECT_TRUE(waitForTitle(view, context, {QStringLiteral("arrived")}));
+        QTest::qWait(300);
+        QCoreApplication::processEvents();
+    }
+
+    LocalHttpServer pages;
+};
+
+// A portal page of two links that, besides, sends the page itself to one of `targets` (in turn)
+// a moment after any press on it, at once on any key, and by a timer once per session.
+QByteArray hostilePortal(const QList<QPair<QString, QString>>& links, const QStringList& targets)
+{
+    QString body;
+    for (const auto& [id, href] : links)
+        body += QStringLiteral("<a id='%1' href='%2' style='display:block;height:70px'>%1</a>")
+                    .arg(id, href);
+    QStringList quoted;
+    for (const QString& target : targets)
+        quoted << QStringLiteral("'%1'").arg(target);
+    body += QStringLiteral(
+                "<div id='empty' style='height:260px'>空白</div><input id='field'>"
+                "<script>var targets=[%1],next=0;"
+                "function go(){location.href=targets[next];next=(next+1)%targets.length;}"
+                "document.addEventListener('mousedown',function(e){"
+                "if(e.target.id!='field')setTimeout(go,600);});"
+                "document.addEventListener('keydown',go);"
+                "if(!sessionStorage.getItem('timer')){sessionStorage.setItem('timer','1');"
+                "setTimeout(go,300);}</script>")
+                .arg(quoted.join(QLatin1Char(',')));
+    return html(QStringLiteral("<title>portal</title>"), body).body;
+}
+
+} // namespace
+
+TEST_F(PortalPagesEndToEndTest, OnlyTheParentsTapOnTheLinkLaunchesAsksOrPays)
+{
+    const QString tokenKey = FalenConfig::instance().string(QStringLiteral("crypto/tokenKey"));
+    const QJsonObject app{{QStringLiteral("appId"), QStringLiteral("1001")},
+                          {QStringLiteral("appkey"), QStringLiteral("demoapp1001")}};
+    const QString launch = QStringLiteral("/apps/open/qph_open_app?")
+                           + *Utils::webSafeAES256EncryptWithPlainText(
+                               QString::fromUtf8(QJsonDocument(app).toJson(QJsonDocument::Compact)),
+                               tokenKey, tokenKey);
+    const QString photo = QStringLiteral("/apps/take_photo_to_get_answer");
+    pages.setAnswerUnder(QStringLiteral("/portal/"),
+                         {200, hostilePortal({{QStringLiteral("app"), launch},
+                                              {QStringLiteral("photo"), photo}},
+                                             {launch, photo}),
+                          "text/html; charset=utf-8"});
+    pages.setAnswer(launch, html(QStringLiteral("<title>arrived</title>")));
+    pages.setAnswer(photo, html(QStringLiteral("<title>arrived</title>")));
+    pages.setAnswerUnder(QStringLiteral("/shop/"),
+                         html(QStringLiteral("<title>portal</title>"),
+                              QStringLiteral("<a id='order' href='/order'>绘本</a>")));
+    signInWithPortals(QStringLiteral("/portal"), QStringLiteral("/shop"));
+    QEVNavigationViewController* studyStack = stackOf(kStudyTab);
+    const auto nothingOpened = [&] {
+        EXPECT_EQ(authorityRequests(), 0);
+        EXPECT_EQ(studyStack->viewControllers().size(), 1);
+        EXPECT_EQ(studyStack->presentedViewController(), nullptr);
+    };
+
+    // The page's timer: its navigation is the page's own, and loads in the tab as a page.
+    tapTab(kStudyTab);
+    auto* study = qobject_cast<QEVStudyViewController*>(studyStack->topViewController());
+    ASSERT_NE(study, nullptr);
+    waitForThePagesOwnNavigation(study->webView(), study);
+    nothingOpened();
+
+    // A drag on an empty spot, a drag from a link, a tap on an empty spot and a key: each sets
+    // the page going, and nothing of the parent's starts.
+    const std::function<void(QEVStudyViewController*)> acts[] = {
+        [&](QEVStudyViewController* s) { dragFrom(s->webView(), s, QStringLiteral("empty")); },
+        [&](QEVStudyViewController* s) { dragFrom(s->webView(), s, QStringLiteral("app")); },
+        [&](QEVStudyViewController* s) { tapOn(s->webView(), s, QStringLiteral("empty")); },
+        [&](QEVStudyViewController* s) {
+            tapOn(s->webView(), s, QStringLiteral("field"));
+            QTest::keyClick(window()->windowHandle(), Qt::Key_A);
+        },
+    };
+    for (const auto& act : acts) {
+        study = showTab<QEVStudyViewController>(kStudyTab);
+        ASSERT_NE(study, nullptr);
+        act(study);
+        waitForThePagesOwnNavigation(study->webView(), study);
+        nothingOpened();
+    }
+
+    // The parent's own taps on the links launch the partner app and open photo questions, once
+    // each, though the page sets itself going after each press as well.
+    study = showTab<QEVStudyViewController>(kStudyTab);
+    tapOn(study->webView(), study, QStringLiteral("app"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return authorityRequests() == 1; }, kWaitMs));
+    waitForThePagesOwnNavigation(study->webView(), study);
+    EXPECT_EQ(authorityRequests(), 1);
+    EXPECT_EQ(studyStack->presentedViewController(), nullptr);
+    study = showTab<QEVStudyViewController>(kStudyTab);
+    tapOn(study->webView(), study, QStringLiteral("photo"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            m_animations->runPending();
+            return studyStack->presentedViewController() != nullptr;
+        },
+        kWaitMs));
+    EXPECT_EQ(authorityRequests(), 1);
+    studyStack->dismissViewController(false);
+    flushDeletes();
+
+    // The payment page: a press elsewhere on the order sends the page to the pay address by
+    // script, which pays nothing; the parent's tap on the pay link pays once.
+    const QString pay = QEVWXPayWebViewController::appPayAddress()
+                        + QStringLiteral("wx20261214falen0001&order_no=1001");
+    pages.setAnswer(QStringLiteral("/order"),
+                    html(QStringLiteral("<title>order</title>"),
+                         QStringLiteral("<a id='pay' href='%1' style='display:block;height:70px'>"
+                                        "微信支付</a><div id='empty' style='height:300px'></div>"
+                                        "<script>document.addEventListener('mousedown',"
+                                        "function(){setTimeout(function(){location.href='%1';"
+                                        "document.title='tried';},600);});</script>")
+                             .arg(pay)));
+    auto* find = showTab<QEVFindViewController>(kFindTab);
+    ASSERT_NE(find, nullptr);
+    tapOn(find->webView(), find, QStringLiteral("order"));
+    QEVNavigationViewController* findStack = stackOf(kFindTab);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return qobject_cast<QEVWXPayWebViewController*>(findStack->topViewController()); },
+        kWaitMs));
+    auto* order = qobject_cast<QEVWXPayWebViewController*>(findStack->topViewController());
+    ASSERT_TRUE(waitForTitle(order->webView(), order, {QStringLiteral("order")}));
+    tapOn(order->webView(), order, QStringLiteral("empty"));
+    ASSERT_TRUE(waitForTitle(order->webView(), order, {QStringLiteral("tried")}));
+    QTest::qWait(300);
+    EXPECT_TRUE(m_platform->weChat->sent.empty());
+    tapOn(order->webView(), order, QStringLiteral("pay"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_platform->weChat->sent.empty(); }, kWaitMs));
+    QTest::qWait(1000);
+    ASSERT_EQ(m_platform->weChat->sent.size(), 1u);
+    EXPECT_EQ(std::get<QEVWeChatPayRequest>(m_platform->weChat->sent[0]).prepayId,
+              QStringLiteral("wx20261214falen0001"));
+}
+
+TEST_F(PortalPagesEndToEndTest, ARefusedLinkOrAPageThatCannotLoadKeepsTheMenuAndSaysSo)
+{
+    pages.setAnswerUnder(QStringLiteral("/portal/"),
+                         html(QStringLiteral("<title>portal</title>"),
+                              QStringLiteral("<a id='article' href='/article' "
+                                             "style='display:block;height:70px'>文章</a>")));
+    pages.setAnswer(
+        QStringLiteral("/article"),
+        html(QStringLiteral("<title>article</title><script>function getShareInfo(){"
+                            "return JSON.stringify({title:'文章',url:location.href});}</script>"),
+             QStringLiteral("<a id='other' href='otherapp://open?id=1' "
+                            "style='display:block;height:70px'>打开其他应用</a>"
+                            "<a id='own' href='falenparent://?sid=abc' "
+                            "style='display:block;height:70px'>打开家长端</a>"
+                            "<a id='broken' href='http://127.0.0.1:9/gone' "
+                            "style='display:block;height:70px'>打不开的网页</a>")));
+    signInWithPortals(QStringLiteral("/portal"), QStringLiteral("/portal"));
+    QEVNavigationViewController* stack = stackOf(kStudyTab);
+    auto* study = showTab<QEVStudyViewController>(kStudyTab);
+    ASSERT_NE(study, nullptr);
+    tapOn(study->webView(), study, QStringLiteral("article"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return qobject_cast<QEVShareWebViewController*>(stack->topViewController()); },
+        kWaitMs));
+    auto* article = qobject_cast<QEVShareWebViewController*>(stack->topViewController());
+    ASSERT_TRUE(waitForTitle(article->webView(), article, {QStringLiteral("article")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return article->navigationRightItem() != nullptr; },
+                                kWaitMs));
+    const QUrl shown = article->webView()->currentURL();
+
+    // Another program's link and the client's own: the page and its menu stay, a note says why.
+    for (const char* link : {"other", "own"}) {
+        SCOPED_TRACE(link);
+        tapOn(article->webView(), article, QString::fromLatin1(link));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return falen::test::shownNote(article) == QEVWebView::linkRefusedNote(); },
+            kWaitMs));
+        QTest::qWait(300);
+        QCoreApplication::processEvents();
+        EXPECT_NE(article->navigationRightItem(), nullptr);
+        EXPECT_EQ(article->webView()->currentURL(), shown);
+        EXPECT_FALSE(article->webView()->loadFailedView()->isVisible());
+        m_timeline->advance(2000);
+    }
+
+    // A page that cannot load: the bar runs out and goes, the page says so, "刷新" is at hand.
+    tapOn(article->webView(), article, QStringLiteral("broken"));
+    QEVWebLoadFailedView* failed = article->webView()->loadFailedView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failed->isVisible(); }, kWaitMs));
+    EXPECT_EQ(failed->titleLabel()->text(), QStringLiteral("网页无法打开"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            m_animations->runPending();
+            return article->loadProgress().loadingProgress == 1.0f
+                   && article->loadingBarView()->alpha() == 0;
+        },
+        kWaitMs));
+    saveScreenshot(QStringLiteral("browser-page-cannot-load.png"));
+    ASSERT_NE(article->navigationRightItem(), nullptr);
+    tapBarButton(article);
+    auto* sheet = window()->findChild<QEVWebActionSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_NE(sheet->itemButton(3), nullptr);
+    EXPECT_NE(sheet->itemButton(4), nullptr);
 }

@@ -8,8 +8,8 @@
 
 namespace falen::test {
 
-//! A loopback HTTP server for one test: answers GET requests for the paths it was given, 404
-//! for others, and counts the requests.
+//! A loopback HTTP server for one test: answers GET requests for the paths it was given (or for
+//! any path under a prefix it was given), 404 for others, and counts the requests.
 class LocalHttpServer {
 public:
     struct Answer {
@@ -29,6 +29,8 @@ public:
 
     void setAnswer(const QString& path, Answer answer) { m_answers.insert(path, answer); }
     void setBody(const QString& path, const QByteArray& body) { setAnswer(path, {200, body}); }
+    //! The answer for every path that starts with `prefix` and has no answer of its own.
+    void setAnswerUnder(const QString& prefix, Answer answer) { m_prefixes.insert(prefix, answer); }
     QUrl url(const QString& path) const
     {
         return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
@@ -48,7 +50,13 @@ private:
             const QString path = QString::fromLatin1(line.value(1));
             m_pending.remove(socket);
             ++m_requests[path];
-            const Answer answer = m_answers.value(path, Answer{404, "missing", "text/plain"});
+            Answer answer = m_answers.value(path, Answer{404, "missing", "text/plain"});
+            if (!m_answers.contains(path)) {
+                for (auto it = m_prefixes.cbegin(); it != m_prefixes.cend(); ++it) {
+                    if (path.startsWith(it.key()))
+                        answer = it.value();
+                }
+            }
             QByteArray reply = "HTTP/1.1 " + QByteArray::number(answer.status) + " X\r\n";
             reply += "Content-Type: " + answer.contentType + "\r\n";
             reply += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
@@ -61,6 +69,7 @@ private:
 
     QTcpServer m_server;
     QHash<QString, Answer> m_answers;
+    QHash<QString, Answer> m_prefixes;
     QHash<QString, int> m_requests;
     QHash<QTcpSocket*, QByteArray> m_pending;
 };

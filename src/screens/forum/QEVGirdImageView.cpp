@@ -6,6 +6,7 @@
 #include "ui/QEVImageView.h"
 #include "ui/QEVImages.h"
 #include "ui/QEVLongPressRecognizer.h"
+#include "ui/QEVTapRule.h"
 #include "ui/QEVWindow.h"
 
 #include <QMouseEvent>
@@ -155,11 +156,10 @@ bool QEVGirdImageView::eventFilter(QObject* watched, QEvent* event)
         view->setProperty(kPressedProperty, true);
         return false;
     }
-    // A long press keeps its release from the picture, so a release here ends a tap; a drag of
-    // the list ends with a release away from the picture.
+    // A long press keeps its release from the picture; a drag of the list is no tap.
     const bool wasPressed = view->property(kPressedProperty).toBool();
     view->setProperty(kPressedProperty, false);
-    if (wasPressed && view->rect().contains(mouse->position().toPoint()))
+    if (wasPressed && QEVTapRule::isTap(view, mouse))
         openBrowser(view->property("tag").toInt() - kTagBase);
     return false;
 }

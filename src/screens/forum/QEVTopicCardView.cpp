@@ -5,6 +5,7 @@
 #include "ui/QEVImageView.h"
 #include "ui/QEVImages.h"
 #include "ui/QEVLongPressRecognizer.h"
+#include "ui/QEVTapRule.h"
 #include "ui/QEVWindow.h"
 
 #include <QMouseEvent>
@@ -146,7 +147,7 @@ void QEVTopicCardView::mousePressEvent(QMouseEvent* event)
 
 void QEVTopicCardView::mouseReleaseEvent(QMouseEvent* event)
 {
-    const bool tapped = m_pressed && !m_longPressed && rect().contains(event->position().toPoint());
+    const bool tapped = m_pressed && !m_longPressed && QEVTapRule::isTap(this, event);
     m_pressed = false;
     if (tapped && m_tappable && actionBlock)
         actionBlock();

@@ -20,6 +20,7 @@
 #include "ui/QEVImageView.h"
 #include "ui/QEVImages.h"
 #include "ui/QEVMessageLable.h"
+#include "ui/QEVTapRule.h"
 #include "ui/QEVWindow.h"
 #include "ui/XButton.h"
 
@@ -548,8 +549,7 @@ bool QEVTopicListCell::eventFilter(QObject* watched, QEvent* event)
         auto* view = static_cast<QWidget*>(watched);
         const auto* mouse = static_cast<QMouseEvent*>(event);
         const auto topic = m_topic.lock();
-        if (topic && mouse->button() == Qt::LeftButton
-            && view->rect().contains(mouse->position().toPoint()))
+        if (topic && QEVTapRule::isTap(view, mouse))
             Q_EMIT didClickedUserWithUserId(topic->author);
     }
     if ((watched == m_avatarImageView || watched == m_titleLabel)

@@ -282,8 +282,9 @@ QWidget* QEVTopicListViewController::headerView()
             noticeView()->setUnReadCount(noticeView()->unReadCount());
         });
     }
-    m_header->setGeometry(0, 0, QEVWindow::screenSize().width(),
-                          headerHeight(noticeView()->unReadCount()));
+    // Only its size: where it shows is the table's to say, which has it scrolled off with the
+    // rows above it.
+    m_header->resize(QEVWindow::screenSize().width(), headerHeight(noticeView()->unReadCount()));
     return m_header;
 }
 

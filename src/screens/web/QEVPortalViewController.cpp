@@ -49,6 +49,10 @@ QEVWebView* QEVPortalViewController::webView()
         connect(m_webView, &QEVWebView::didStartLoad, this, [this] { showWait(); });
         connect(m_webView, &QEVWebView::didFinishLoad, this, [this] { hideWait(); });
         connect(m_webView, &QEVWebView::didFailLoad, this, [this] { hideWait(); });
+        connect(m_webView, &QEVWebView::didStopLoad, this, [this] { hideWait(); });
+        connect(
+            m_webView, &QEVWebView::linkRefused, this,
+            [this] { showInfoMessage(QEVWebView::linkRefusedNote()); }, Qt::QueuedConnection);
     }
     return m_webView;
 }

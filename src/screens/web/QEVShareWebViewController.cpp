@@ -93,6 +93,20 @@ void QEVShareWebViewController::webViewDidFinishLoad()
     getshareInfo();
 }
 
+void QEVShareWebViewController::webViewDidFailLoad(const QString& error)
+{
+    QEVWebViewController::webViewDidFailLoad(error);
+    // Nothing to share, but "刷新" stays at hand.
+    setNavigationRightItem(moreItem());
+}
+
+void QEVShareWebViewController::webViewDidStopLoad()
+{
+    QEVWebViewController::webViewDidStopLoad();
+    // The page shown is the one before: its menu comes back.
+    getshareInfo();
+}
+
 void QEVShareWebViewController::getshareInfo()
 {
     QEVWebView* view = webView();

@@ -27,6 +27,8 @@ public:
     QEVBarButtonItem* rightBarButtonItem() override;
     void webViewDidStartLoad() override;
     void webViewDidFinishLoad() override;
+    void webViewDidFailLoad(const QString& error) override;
+    void webViewDidStopLoad() override;
 
     //! Reads the page's title and, on a portal page, its share data.
     void getshareInfo();

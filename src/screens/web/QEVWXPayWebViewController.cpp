@@ -93,8 +93,9 @@ bool QEVWXPayWebViewController::shouldStartLoad(const QEVWebNavigation& navigati
     }
     const QString payRequest = appPayAddress();
     if (address.startsWith(payRequest)) {
-        // Only the user's own tap pays: a page's script that goes there by itself starts nothing.
-        if (navigation.type != QEVWebNavigationType::LinkClicked)
+        // Only the parent's own tap pays: a page's script that goes there by itself starts
+        // nothing.
+        if (!QEVWebView::isParentsOwn(navigation))
             return false;
         const QString remainder = address.mid(payRequest.size());
         const qsizetype cut = remainder.indexOf(QLatin1Char('&'));

@@ -190,6 +190,11 @@ void QEVWebViewController::viewDidLoad()
     connect(m_webView, &QEVWebView::didFinishLoad, this, [this] { webViewDidFinishLoad(); });
     connect(m_webView, &QEVWebView::didFailLoad, this,
             [this](const QString& error) { webViewDidFailLoad(error); });
+    connect(m_webView, &QEVWebView::didStopLoad, this, [this] { webViewDidStopLoad(); });
+    // The page stays as it was; the note comes after the view's decision.
+    connect(
+        m_webView, &QEVWebView::linkRefused, this,
+        [this] { showInfoMessage(QEVWebView::linkRefusedNote()); }, Qt::QueuedConnection);
     m_webView->setGeometry(rect());
     m_webView->show();
 
@@ -269,7 +274,18 @@ void QEVWebViewController::webViewDidFailLoad(const QString& error)
     qCInfo(lcFalen) << "web: load failed:" << error << "at"
                     << QEVUserToken::redacted(m_url.toString());
     m_showsFailedLoad = true;
-    handleLoadRequestCompletion([this] { refreshButtonsState(); });
+    // The bar runs to its end and goes: the view says the page could not be opened.
+    handleLoadRequestCompletion([this] { finishLoadProgress(); });
+}
+
+void QEVWebViewController::webViewDidStopLoad()
+{
+    handleLoadRequestCompletion([this] {
+        if (m_progress.loadingCount <= 0)
+            finishLoadProgress();
+        else
+            refreshButtonsState();
+    });
 }
 
 void QEVWebViewController::showTitle(const QString& title)

@@ -96,6 +96,8 @@ public:
     virtual void webViewDidStartLoad();
     virtual void webViewDidFinishLoad();
     virtual void webViewDidFailLoad(const QString& error);
+    //! A load stopped before it showed (or was refused after it started): the page stays.
+    virtual void webViewDidStopLoad();
 
     //! Reads the page's share data from its "getShareToWeChat()".
     void parseShareInfo();

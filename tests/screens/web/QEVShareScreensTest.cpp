@@ -309,11 +309,18 @@ TEST_F(ShareScreensTest, SharePageKinds)
             sheet->cancel();
         }
         flushDeletes();
-        // A failed load brings no button back.
+        // A failed load has nothing to share, but its menu still reloads.
         view->reload();
         view->failLoad();
         settle();
-        EXPECT_EQ(page->navigationRightItem(), nullptr);
+        ASSERT_NE(page->navigationRightItem(), nullptr);
+        Q_EMIT page->navigationRightItem()->triggered();
+        sheet = shownSheet();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->itemButton(QEVShareWebViewController::ShareToForum), nullptr);
+        EXPECT_NE(sheet->itemButton(3), nullptr);
+        sheet->cancel();
+        flushDeletes();
         nav->popViewController(false);
         flushDeletes();
     }

@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 // The demo pictures are compiled into the static library of the service, whose resource
@@ -421,6 +422,9 @@ QJsonObject DevHttpService::webApp(const QHttpServerRequest& request, bool detai
         QEVHttpEngine::decryptField(fields.value(QStringLiteral("appKey")));
     m_webAppCalls << (detail ? QStringLiteral("detail ") : QStringLiteral("authority "))
                          + appId.value_or(QString());
+    // Tests of the client as a process count these in the log.
+    std::fprintf(stderr, "web app %s request %d\n", detail ? "detail" : "authority",
+                 int(m_webAppCalls.size()));
     if (!appId || !appKey)
         return reply(100002, QStringLiteral("参数错误"));
     for (const App& app : m_options.apps) {

@@ -1,0 +1,158 @@
+#include "ui/QEVTapRule.h"
+
+#include "ui/QEVScrollView.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QRectF>
+#include <QWidget>
+
+#include <cmath>
+
+namespace {
+
+// Follows the presses of the application. A mouse event reaches the window first, where no view
+// filters it yet, and is then delivered to a widget (again to its parents when ignored); events
+// sent straight to a widget (a view cancelling the press of a child) are followed as well.
+class PressTracker final : public QObject {
+public:
+    static PressTracker* shared() {
+        static QPointer<PressTracker> tracker;
+        if (!tracker && qApp) {
+            tracker = new PressTracker(qApp);
+            qApp->installEventFilter(tracker);
+        }
+        return tracker;
+    }
+
+    bool seen = false;
+    bool down = false;
+    bool moved = false;
+    bool taken = false;
+    bool longPressed = false;
+    //! A list under the finger scrolled since the press: what it pressed moved away.
+    bool scrolled = false;
+    //! Whether the press went down inside `view`.
+    bool isUnder(const QWidget* view) const {
+        return down &&
+               QRectF(view->mapToGlobal(QPointF(0, 0)), QSizeF(view->size())).contains(m_pressPos);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
+            type != QEvent::MouseButtonRelease)
+            return false;
+        const auto* mouse = static_cast<const QMouseEvent*>(event);
+        switch (type) {
+        case QEvent::MouseButtonPress:
+            if (mouse->button() == Qt::LeftButton)
+                pressed(mouse);
+            return false;
+        case QEvent::MouseMove:
+            if (!down || !(mouse->buttons() & Qt::LeftButton))
+                return false;
+            if (QEVTapRule::isPastDragDistance(mouse->globalPosition() - m_pressPos))
+                moved = true;
+            // The long press holds what lies under the finger still.
+            return longPressed;
+        default:
+            if (mouse->button() != Qt::LeftButton)
+                return false;
+            if (QEVTapRule::isPastDragDistance(mouse->globalPosition() - m_pressPos))
+                moved = true;
+            down = false;
+            releaseButtonInList(watched);
+            return false;
+        }
+    }
+
+private:
+    using QObject::QObject;
+
+    // A button in a list is let go, not clicked, when the press is no tap any more: the button
+    // gives up its press before it hears the release.
+    static void releaseButtonInList(QObject* receiver) {
+        auto* button = qobject_cast<QAbstractButton*>(receiver);
+        if (!button || !button->isDown() || QEVTapRule::pressIsTap())
+            return;
+        for (QWidget* parent = button->parentWidget(); parent; parent = parent->parentWidget()) {
+            if (qobject_cast<QEVScrollView*>(parent)) {
+                button->setDown(false);
+                return;
+            }
+        }
+    }
+
+    void pressed(const QMouseEvent* mouse) {
+        // A press that went unheeded comes again, as the same event, for each parent.
+        if (seen && mouse->timestamp() == m_pressTimestamp && mouse->globalPosition() == m_pressPos)
+            return;
+        seen = true;
+        down = true;
+        moved = false;
+        taken = false;
+        longPressed = false;
+        scrolled = false;
+        m_pressPos = mouse->globalPosition();
+        m_pressTimestamp = mouse->timestamp();
+    }
+
+    QPointF m_pressPos;
+    quint64 m_pressTimestamp = 0;
+};
+
+} // namespace
+
+void QEVTapRule::install() {
+    PressTracker::shared();
+}
+
+bool QEVTapRule::isPastDragDistance(const QPointF& delta) {
+    return std::abs(delta.x()) >= kDragDistance || std::abs(delta.y()) >= kDragDistance;
+}
+
+bool QEVTapRule::isTap(const QWidget* widget, const QMouseEvent* release) {
+    return release->button() == Qt::LeftButton && widget &&
+           widget->rect().contains(release->position().toPoint()) && pressIsTap();
+}
+
+bool QEVTapRule::pressIsTap() {
+    const PressTracker* press = PressTracker::shared();
+    if (!press || !press->seen)
+        return true;
+    return !press->moved && !press->taken && !press->longPressed && !press->scrolled;
+}
+
+bool QEVTapRule::mayBeginLongPress() {
+    const PressTracker* press = PressTracker::shared();
+    return press && press->down && pressIsTap();
+}
+
+void QEVTapRule::longPressBegan() {
+    if (PressTracker* press = PressTracker::shared(); press && press->down)
+        press->longPressed = true;
+}
+
+bool QEVTapRule::isPressed() {
+    const PressTracker* press = PressTracker::shared();
+    return press && press->down;
+}
+
+bool QEVTapRule::isHeldByLongPress() {
+    const PressTracker* press = PressTracker::shared();
+    return press && press->down && press->longPressed;
+}
+
+void QEVTapRule::scrolled(const QWidget* scrollView) {
+    if (PressTracker* press = PressTracker::shared(); press && press->isUnder(scrollView))
+        press->scrolled = true;
+}
+
+void QEVTapRule::pressTaken() {
+    if (PressTracker* press = PressTracker::shared(); press && press->down)
+        press->taken = true;
+}
