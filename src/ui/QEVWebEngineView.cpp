@@ -9,12 +9,12 @@
 #include <QChildEvent>
 #include <QCoreApplication>
 #include <QHash>
-#include <QMouseEvent>
-#include <QTouchEvent>
 #include <QLoggingCategory>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QTouchEvent>
 #include <QVBoxLayout>
 #include <QWebEngineCookieStore>
 #include <QWebEngineHistory>
@@ -141,16 +141,23 @@ public:
             Qt::QueuedConnection);
     }
 
-    //! Whether the load the engine reports for `url` is one it must not report: refused here, or
-    //! no page at all (an address of another program).
-    bool takeHiddenLoad(const QUrl& url)
+    //! A load the engine reports as started for `url`: whether it is one not to report, being
+    //! refused here or no page at all (an address of another program). Its end is not reported
+    //! either (hidesEnd).
+    bool hidesStart(const QUrl& url)
     {
         const QString scheme = url.scheme().toLower();
         const bool page = scheme == QLatin1String("http") || scheme == QLatin1String("https")
                           || scheme == QLatin1String("about") || scheme == QLatin1String("data")
                           || QEVWebView::isBundledAddress(url);
-        return m_refused.removeAll(url) > 0 || !page;
+        if (!m_refused.removeOne(url) && page)
+            return false;
+        m_hidden.append(url);
+        return true;
     }
+    bool hidesEnd(const QUrl& url) { return m_hidden.removeOne(url); }
+    //! Tells the view that a load it was not told of goes on as the parent's.
+    std::function<void()> revealStart;
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
@@ -233,13 +240,16 @@ private:
         start(held.url, parents ? QEVWebNavigationType::LinkClicked : QEVWebNavigationType::Other);
     }
 
-    //! Starts a navigation that was held back, as decided now.
+    //! Starts a navigation that was held back, as decided now. The engine goes on with the load
+    //! it reported for the held one, whose start the view was not told of yet.
     void start(const QUrl& url, QEVWebNavigationType kind)
     {
         if (!m_owner->decideNavigation({url, kind, true}))
             return;
         m_gate.forget();
         approved = url;
+        if (!m_refused.removeOne(url) && m_hidden.removeOne(url) && revealStart)
+            revealStart();
         load(url);
     }
 
@@ -249,6 +259,8 @@ private:
     std::optional<Held> m_held;
     //! Main-frame addresses refused lately, whose loads the engine still reports.
     QList<QUrl> m_refused;
+    //! Loads under way that the view was not told of.
+    QList<QUrl> m_hidden;
 };
 
 // What a page may request besides its navigations. A bundled page is read only for a bundled
@@ -402,6 +414,10 @@ QEVWebEngineView::QEVWebEngineView(QWidget* parent)
             [page](QWebEngineNewWindowRequest& request) {
                 page->windowRequested(request.requestedUrl(), request.isUserInitiated());
             });
+    page->revealStart = [this] {
+        m_loading = true;
+        Q_EMIT didStartLoad();
+    };
     connect(page, &QWebEnginePage::loadingChanged, this,
             [this, page](const QWebEngineLoadingInfo& info) { loadingChanged(page, info); });
     connect(page, &QWebEnginePage::titleChanged, this, &QEVWebView::titleChanged);
@@ -476,15 +492,13 @@ void QEVWebEngineView::loadingChanged(QWebEnginePage* page, const QWebEngineLoad
     const QUrl url = info.url();
     if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
         // A refused navigation, or another program's address, leaves the page as it was.
-        if (static_cast<DecidingPage*>(page)->takeHiddenLoad(url)) {
-            m_hiddenLoads.append(url);
+        if (static_cast<DecidingPage*>(page)->hidesStart(url))
             return;
-        }
         m_loading = true;
         Q_EMIT didStartLoad();
         return;
     }
-    if (m_hiddenLoads.removeOne(url))
+    if (static_cast<DecidingPage*>(page)->hidesEnd(url))
         return;
     m_loading = false;
     switch (info.status()) {

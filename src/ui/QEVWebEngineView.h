@@ -2,7 +2,6 @@
 
 #include "ui/QEVWebView.h"
 
-#include <QList>
 #include <QPointF>
 #include <QUrl>
 
@@ -93,8 +92,6 @@ private:
     std::unique_ptr<QWebEnginePage> m_page;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     bool m_loading = false;
-    //! Loads under way that are not reported: refused, or no page (another program's address).
-    QList<QUrl> m_hiddenLoads;
     //! Where a finger on a touch screen went down, and whether it went past the drag distance.
     QPointF m_touchStart;
     bool m_touchMoved = false;
