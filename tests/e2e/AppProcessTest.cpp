@@ -1,12 +1,14 @@
 // The client program itself: `falen URL` while a client of the same documents folder runs hands
 // the URL to that client and ends; the web engine, which the program does not load at start, is
-// loaded and started once the signed-in shell is idle.
+// loaded and started once the signed-in shell is idle, and finds in the program all it calls.
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -98,4 +100,35 @@ TEST(AppProcessTest, TheSignedInClientLoadsAndStartsTheWebEngineOnceItsShellIsId
 
     client.kill();
     client.waitForFinished(5000);
+}
+
+// The web engine's library calls back into the program, which exports only what its own code
+// uses: a class the library alone uses would be missing at the call, and end the program there.
+TEST(AppProcessTest, WhatTheWebEngineLibraryCallsInTheProgramIsThere)
+{
+    const QDir build = QFileInfo(clientPath()).dir();
+    const auto symbols = [](const QStringList& args) {
+        QProcess nm;
+        nm.start(QStringLiteral("nm"), QStringList{QStringLiteral("-D")} + args);
+        EXPECT_TRUE(nm.waitForFinished(30000));
+        QSet<QString> names;
+        for (const QByteArray& line : nm.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (!fields.isEmpty() && !fields.last().isEmpty())
+                names.insert(QString::fromLatin1(fields.last()));
+        }
+        return names;
+    };
+    const QSet<QString> exported =
+        symbols({QStringLiteral("--defined-only"), clientPath()});
+    ASSERT_FALSE(exported.isEmpty());
+    // The client's own names: its classes, its toolbox and its configuration.
+    static const QRegularExpression own(QStringLiteral("QEV|Utils|FalenConfig|lcFalen"));
+    QStringList missing;
+    for (const QString& name : symbols({QStringLiteral("--undefined-only"),
+                                        build.filePath(QStringLiteral("libfalen_webengine.so"))})) {
+        if (name.contains(own) && !exported.contains(name))
+            missing << name;
+    }
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(QLatin1Char('\n')).toStdString();
 }
