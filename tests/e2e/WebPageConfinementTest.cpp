@@ -64,22 +64,29 @@ bool waitForTitle(QEVWebView* view, QObject* context, const QStringList& titles)
         kWaitMs);
 }
 
+//! The window point of the middle of the page's element with this id, once the page shows it.
+QPoint elementPoint(QEVWebView* view, QObject* context, const QString& id)
+{
+    const QString script = QStringLiteral(
+        "(function(){var e=document.getElementById('%1');if(!e)return null;"
+        "var r=e.getBoundingClientRect();return [r.left+r.width/2,r.top+r.height/2];})()");
+    QVariantList centre;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            centre = evaluate(view, context, script.arg(id)).toList();
+            return centre.size() == 2;
+        },
+        kWaitMs))
+        << id.toStdString();
+    QWidget* surface = qobject_cast<QEVWebEngineView*>(view)->engineView();
+    return surface->mapTo(surface->window(),
+                          QPoint(centre.value(0).toInt(), centre.value(1).toInt()));
+}
+
 //! A finger's tap on the middle of the page's element with this id, through the window.
 void tapElement(QEVWebView* view, QObject* context, const QString& id)
 {
-    const QVariantList centre =
-        evaluate(view, context,
-                 QStringLiteral("(function(){var r=document.getElementById('%1')"
-                                ".getBoundingClientRect();return [r.left+r.width/2,"
-                                "r.top+r.height/2];})()")
-                     .arg(id))
-            .toList();
-    ASSERT_EQ(centre.size(), 2) << id.toStdString();
-    auto* engine = qobject_cast<QEVWebEngineView*>(view);
-    ASSERT_NE(engine, nullptr);
-    falen::test::WindowPointer finger(engine);
-    finger.tap(finger.pointOf(engine->engineView(),
-                              QPoint(centre[0].toInt(), centre[1].toInt())));
+    falen::test::WindowPointer(view).tap(elementPoint(view, context, id));
 }
 
 class WebPageConfinementTest : public ::testing::Test {
@@ -433,30 +440,11 @@ protected:
         }
         return portal;
     }
-    //! The window point of the middle of the page's element `id`.
-    static QPoint pointOf(QEVWebView* view, QObject* context, const QString& id)
-    {
-        QVariantList centre;
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                const QString script = QStringLiteral(
-                    "(function(){var e=document.getElementById('%1');if(!e)return null;"
-                    "var r=e.getBoundingClientRect();"
-                    "return [r.left+r.width/2,r.top+r.height/2];})()");
-                centre = evaluate(view, context, script.arg(id)).toList();
-                return centre.size() == 2;
-            },
-            kWaitMs))
-            << id.toStdString();
-        QWidget* surface = qobject_cast<QEVWebEngineView*>(view)->engineView();
-        return surface->mapTo(surface->window(),
-                              QPoint(centre.value(0).toInt(), centre.value(1).toInt()));
-    }
     //! A finger's tap on the element, held as long as a finger's is.
     void tapOn(QEVWebView* view, QObject* context, const QString& id)
     {
         falen::test::WindowPointer finger(window());
-        const QPoint at = pointOf(view, context, id);
+        const QPoint at = elementPoint(view, context, id);
         finger.press(at);
         QTest::qWait(80);
         finger.release(at);
@@ -465,7 +453,7 @@ protected:
     void dragFrom(QEVWebView* view, QObject* context, const QString& id)
     {
         falen::test::WindowPointer finger(window());
-        const QPoint at = pointOf(view, context, id);
+        const QPoint at = elementPoint(view, context, id);
         finger.drag(at, at + QPoint(0, 90));
     }
     int authorityRequests()
