@@ -1,10 +1,10 @@
 // Web pages on the real engine keep to their place, against pages of a loopback server: a
 // script's window, location change or timer never takes a tapped link's way (partner launch, photo
 // question, payment) while a finger's tap does; a remote page reaches no bundled page and no local
-// file; and one parent's cookies and storage never reach the next parent. Against the local
-// service, with portals of the test's own: a page that sets itself going after any press or key
-// starts nothing of the parent's, whose own taps on its links still do; a refused link and a page
-// that cannot load keep the browser's menu and say so.
+// file; a tall page shows no scroll bar at rest; and one parent's cookies and storage never reach
+// the next parent. Against the local service, with portals of the test's own: a page that sets
+// itself going after any press or key starts nothing of the parent's, whose own taps on its links
+// still do; a refused link and a page that cannot load keep the browser's menu and say so.
 #include "EndToEndTest.h"
 
 #include "foundation/Utils.h"
@@ -230,6 +230,35 @@ TEST_F(WebPageConfinementTest, OnlyATapStartsWhatALinkStarts)
     ASSERT_EQ(platform.weChat->sent.size(), 1u);
     EXPECT_EQ(std::get<QEVWeChatPayRequest>(platform.weChat->sent[0]).prepayId,
               QStringLiteral("wxTap"));
+}
+
+// As on the phone, a page taller than its screen shows no scroll bar while it rests.
+TEST_F(WebPageConfinementTest, ATallPageShowsNoScrollBarAtRest)
+{
+    pages.setAnswer(QStringLiteral("/tall"),
+                    html(QStringLiteral("<title>tall</title>"),
+                         QStringLiteral("<div style='height:4000px;background:#fff'>长页面</div>")));
+    auto* page = new QEVWebViewController(QEVURLRequest{pages.url(QStringLiteral("/tall"))});
+    window->setRootViewController(new QEVNavigationViewController(page));
+    window->makeKeyAndVisible();
+    ASSERT_TRUE(waitForTitle(page->webView(), page, {QStringLiteral("tall")}));
+    QWidget* surface = qobject_cast<QEVWebEngineView*>(page->webView())->engineView();
+    // The page draws itself a moment after it loaded.
+    QImage shown;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            shown = surface->grab().toImage();
+            return shown.pixelColor(shown.width() / 2, shown.height() / 2) == QColor(Qt::white);
+        },
+        kWaitMs));
+    QTest::qWait(500);
+    shown = surface->grab().toImage();
+    int marked = 0;
+    for (int x = shown.width() - 16; x < shown.width(); ++x) {
+        for (int y = 0; y < shown.height(); ++y)
+            marked += shown.pixelColor(x, y) != QColor(Qt::white);
+    }
+    EXPECT_EQ(marked, 0);
 }
 
 TEST_F(WebPageConfinementTest, ARemotePageReachesNoBundledPageNorLocalFile)
