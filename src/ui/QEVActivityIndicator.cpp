@@ -35,22 +35,32 @@ QEVActivityIndicator::QEVActivityIndicator(int size, const QColor& color, QWidge
         m_step = (m_step + 1) % 12;
         update();
     });
-    m_timer->start();
 }
 
 void QEVActivityIndicator::startAnimating()
 {
-    m_timer->start();
+    m_animating = true;
+    if (isVisible())
+        m_timer->start();
 }
 
 void QEVActivityIndicator::stopAnimating()
 {
+    m_animating = false;
     m_timer->stop();
 }
 
-bool QEVActivityIndicator::isAnimating() const
+void QEVActivityIndicator::showEvent(QShowEvent* event)
 {
-    return m_timer->isActive();
+    QWidget::showEvent(event);
+    if (m_animating)
+        m_timer->start();
+}
+
+void QEVActivityIndicator::hideEvent(QHideEvent* event)
+{
+    m_timer->stop();
+    QWidget::hideEvent(event);
 }
 
 void QEVActivityIndicator::paintEvent(QPaintEvent*)

@@ -18,16 +18,20 @@ class QEVActivityIndicator : public QWidget {
 public:
     explicit QEVActivityIndicator(int size, const QColor& color, QWidget* parent = nullptr);
     int step() const { return m_step; }
-    //! Turning is on from creation; a stopped indicator keeps no timer running.
+    //! Turning is on from creation; it turns only while the indicator is shown, and a stopped or
+    //! hidden indicator keeps no timer running.
     void startAnimating();
     void stopAnimating();
-    bool isAnimating() const;
+    bool isAnimating() const { return m_animating; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     QColor m_color;
     QTimer* m_timer;
     int m_step = 0;
+    bool m_animating = true;
 };

@@ -232,6 +232,7 @@ void QEVTableView::ensureLoaded()
 
 void QEVTableView::reloadData()
 {
+    ++m_activity.reloads;
     if (m_layingOut) {
         // Asked from a data source or delegate call inside a layout pass: run after it.
         m_needsReload = true;
@@ -330,6 +331,7 @@ void QEVTableView::remeasureRows()
 
 void QEVTableView::reloadRowsAtIndexPaths(const QList<QEVIndexPath>& indexPaths)
 {
+    ++m_activity.reloads;
     if (!canPatchRows()) {
         reloadData();
         return;
@@ -344,6 +346,24 @@ void QEVTableView::reloadRowsAtIndexPaths(const QList<QEVIndexPath>& indexPaths)
         if (QEVTableViewCell* cell = m_cells.take(path))
             enqueueCell(cell);
     }
+    layoutChanged();
+}
+
+void QEVTableView::reloadRowHeightsAtIndexPaths(const QList<QEVIndexPath>& indexPaths)
+{
+    ++m_activity.reloads;
+    if (!canPatchRows()) {
+        reloadData();
+        return;
+    }
+    const Anchor anchor = anchorOfView();
+    for (const QEVIndexPath& path : indexPaths) {
+        if (!m_layout.setRowHeight(path, rowHeightFor(path))) {
+            reloadData();
+            return;
+        }
+    }
+    restoreAnchor(anchor);
     layoutChanged();
 }
 
@@ -366,6 +386,7 @@ void QEVTableView::reloadSections(const QList<int>& sections)
 
 void QEVTableView::insertRowsAtIndexPaths(const QList<QEVIndexPath>& indexPaths)
 {
+    ++m_activity.reloads;
     if (!canPatchRows()) {
         reloadData();
         return;
@@ -647,6 +668,7 @@ void QEVTableView::layoutContent()
 {
     if (m_measuring)
         return;
+    ++m_activity.layouts;
     if (m_needsReload) {
         if (!m_reloading)
             reloadData();

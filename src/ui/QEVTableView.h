@@ -145,6 +145,9 @@ public:
     void reloadData();
     //! Asks again for the height and the cell of these rows only; the others keep theirs.
     void reloadRowsAtIndexPaths(const QList<QEVIndexPath>& indexPaths);
+    //! Asks again for the height of these rows only, keeping every cell (a row that laid itself
+    //! out anew); what the view shows at its top, or its end when it shows the end, stays.
+    void reloadRowHeightsAtIndexPaths(const QList<QEVIndexPath>& indexPaths);
     //! Moves and sizes the table; at a new width the rows on screen are asked for again. For
     //! screens whose cells are built for the width they show at: other cells stay and lay
     //! themselves out at the new width.
@@ -194,6 +197,13 @@ public:
     QWidget* sectionIndexBar() const;
     QStringList sectionIndexTitles() const { return m_indexTitles; }
     const QEVTableLayout& layoutForTesting() const { return m_layout; }
+    //! How often the table placed its rows and how often it was asked for rows again, since it
+    //! was made: a table at rest does neither.
+    struct Activity {
+        quint64 layouts = 0;
+        quint64 reloads = 0;
+    };
+    Activity activity() const { return m_activity; }
 
 protected:
     void layoutContent() override;
@@ -274,6 +284,7 @@ private:
     QStringList m_indexTitles;
     QPointer<QEVRefreshControl> m_refreshControl;
 
+    Activity m_activity;
     QEVIndexPath m_selected;
     QEVIndexPath m_pressedRow;
     QEVIndexPath m_swipeRow;

@@ -20,6 +20,16 @@ public:
     {
         m_label->setFont(QEVAppStyle::systemFont(14));
         m_label->adjustSize();
+        // It turns while a page loads, not while the footer only waits at the end of the list.
+        m_spinner->stopAnimating();
+    }
+
+    void setLoading(bool loading)
+    {
+        if (loading)
+            m_spinner->startAnimating();
+        else
+            m_spinner->stopAnimating();
     }
 
 protected:
@@ -150,10 +160,17 @@ void QEVTableViewController::refreshCompleted()
     m_isRefreshing = false;
 }
 
+void QEVTableViewController::showLoadingMore(bool loading)
+{
+    if (auto* footer = static_cast<LoadFooter*>(m_loadFooterView.data()))
+        footer->setLoading(loading);
+}
+
 void QEVTableViewController::loadMoreCompleted()
 {
     m_isLoadingMore = false;
     m_canLoadMore = false;
+    showLoadingMore(false);
     // table(): a screen may make its own table.
     if (m_loadFooterView && table()->tableFooterView() == m_loadFooterView) {
         QWidget* footer = table()->takeTableFooterView();
@@ -166,6 +183,7 @@ void QEVTableViewController::useLoadMore()
 {
     m_canLoadMore = true;
     m_isLoadingMore = false;
+    showLoadingMore(false);
     if (!table()->tableFooterView()) {
         QWidget* footer = loadFooterView();
         footer->resize(table()->width(), kLoadFooterHeight);
@@ -178,12 +196,14 @@ void QEVTableViewController::loadMore()
     if (m_isLoadingMore)
         return;
     m_isLoadingMore = true;
+    showLoadingMore(true);
     didStartLoadMore();
 }
 
 void QEVTableViewController::endLoadMore()
 {
     m_isLoadingMore = false;
+    showLoadingMore(false);
 }
 
 void QEVTableViewController::scrollViewDidScroll(QEVScrollView* scrollView)

@@ -69,6 +69,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    //! The loading footer's spinner turns while a page loads.
+    void showLoadingMore(bool loading);
+
     QPointer<QEVTableView> m_table;
     bool m_tableFollowsView = false;
     QPointer<QEVRefreshControl> m_refreshView;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../ui/UiTestSupport.h"
+#include "support/QuietCheck.h"
 #include "support/WindowPointer.h"
 
 #include "app/QEVAppDelegate.h"
@@ -57,6 +58,9 @@ protected:
 
     void TearDown() override
     {
+        // What the test leaves on screen rests before it goes, its pages arrived.
+        finishScriptedPageLoads();
+        expectScreensAtRestUnlessExempt();
         for (QEVAlertView* alert : QEVAlertView::visibleAlerts())
             alert->deleteLater();
         m_delegate.reset();

@@ -180,11 +180,11 @@ TEST_F(AdministratorNoticesEndToEndTest, APushedNoticeShowsOnTheRowAndTopsTheLis
     EXPECT_EQ(copied(list, 1), fullWidth);
     EXPECT_EQ(copied(list, 2), none);
 
-    // Back on the list, the row's point is gone.
+    // Back on the list, the row's point is gone with the answer to the list's page request.
     firstTab()->popViewController(false);
     flushDeletes();
-    ASSERT_NE(noticeRow(), nullptr);
-    EXPECT_TRUE(noticeRow()->redPointView()->isHidden());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return noticeRow() && noticeRow()->redPointView()->isHidden(); }, 5000));
 }
 
 TEST_F(AdministratorNoticesEndToEndTest, PagesOfTenThenNineAndTheStoreWhenTheServiceIsGone) {

@@ -26,6 +26,7 @@
 #include "screens/forum/QEVTopicListViewController.h"
 #include "screens/master/QEVMasterReceivedMsgCell.h"
 #include "screens/media/ImagePickerTestSupport.h"
+#include "screens/message/ChatRowTestSupport.h"
 #include "screens/media/QEVImagePickerBottomBar.h"
 #include "screens/media/QEVImagePickerManager.h"
 #include "screens/message/QEVAddInputPadView.h"
@@ -51,6 +52,7 @@
 #include "ui/QEVGrowingTextView.h"
 #include "ui/QEVImageView.h"
 #include "ui/QEVInputBarView.h"
+#include "ui/QEVMenuController.h"
 #include "ui/QEVMessageLable.h"
 #include "ui/QEVNavigationBar.h"
 #include "ui/QEVNavigationViewController.h"
@@ -192,8 +194,9 @@ TEST_F(AppEndToEndTest, AnAcceptedSignInOpensTheConnectionAndActivates)
 {
     launch();
     QList<qint16> replies;
+    QObject listening; // the connection ends with the list it fills
     QObject::connect(QEVMessageHandler::handler(), &QEVMessageHandler::packetProcessed,
-                     m_delegate.get(), [&](qint16 command) { replies << command; });
+                     &listening, [&](qint16 command) { replies << command; });
     signIn(m_account.password);
     // Without auto-login the connection checks the version, then activates the account.
     ASSERT_TRUE(QTest::qWaitFor([&] { return replies.contains(0x1202); }, 10000));
@@ -208,8 +211,9 @@ TEST_F(AppEndToEndTest, AConfiguredAccountIsSubmittedOnTheSignInScreen)
     FalenConfig::instance().set(QStringLiteral("demo/password"), m_account.password);
     launch();
     QList<qint16> replies;
+    QObject listening; // the connection ends with the list it fills
     QObject::connect(QEVMessageHandler::handler(), &QEVMessageHandler::packetProcessed,
-                     m_delegate.get(), [&](qint16 command) { replies << command; });
+                     &listening, [&](qint16 command) { replies << command; });
     ASSERT_NE(signInScreen(), nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return replies.contains(0x1202); }, 10000));
     EXPECT_EQ(QEVSetting::sharedSetting()->phoneNumber(), m_account.phone);
@@ -242,8 +246,9 @@ TEST_F(AppEndToEndTest, SignInSynchronisesThenRestartsSignedInAndSignsOut)
     launch();
     EXPECT_TRUE(m_delegate->isMainPageRoot());
     QList<qint16> replies;
+    QObject listening; // the connection ends with the list it fills
     QObject::connect(QEVMessageHandler::handler(), &QEVMessageHandler::packetProcessed,
-                     m_delegate.get(), [&](qint16 command) { replies << command; });
+                     &listening, [&](qint16 command) { replies << command; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return replies.contains(0x1102); }, 10000));
 
     QEVSetting::sharedSetting()->logout();
@@ -1145,6 +1150,9 @@ TEST_F(AppEndToEndTest, AChatWithAnotherParentCarriesTextPicturesAndVoiceBothWay
     QCoreApplication::processEvents();
     const QImage shot = m_delegate->window()->grab().toImage();
     EXPECT_TRUE(shot.save(screenshotDirectory() + QStringLiteral("/chat_end_to_end.png")));
+    // A second tap stops it, and the chat rests.
+    tap(voiceRow->bgBubbleButton());
+    EXPECT_NE(voiceRow->contentVoiceView()->state(), QEVVoiceView::Playing);
 }
 
 // A pull on the chat's table in text mode, through the window, loads the ten next older
@@ -1195,4 +1203,162 @@ TEST_F(AppEndToEndTest, PullingDownInTextModeLoadsTheTenNextOlderMessages)
                 finger.pointOf(table, QPoint(table->width() / 2, 240)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return chat->messageItems().size() == shown + 10; }, 10000));
     EXPECT_EQ(chat->messageItems().at(10).message->msgId, oldest);
+}
+
+// A chat with pictures as a parent meets it: the other parent's pictures among texts, and one
+// sent from the album. Open, it rests; a drag scrolls it and it stays there; pulls bring the
+// older pages down to the conversation's first message; a long press on a picture offers "删除"
+// and "收藏", which both work; and two lines typed with the return key one right after the other
+// both reach the service.
+TEST_F(AppEndToEndTest, AChatWithPicturesRestsScrollsPagesBackAndTakesLineAfterLine)
+{
+    constexpr qint64 kOtherParent = 3002;
+    constexpr int kSent = 24;
+    // No start-up advert over the chat.
+    ASSERT_NO_FATAL_FAILURE(startServer(
+        falen::test::fixtureWithoutAdvert(m_root.path(), QStringLiteral("no-advert.json"))));
+    const QString library = m_root.filePath(QStringLiteral("pictures"));
+    ASSERT_TRUE(QDir().mkpath(library));
+    QImage photo(320, 240, QImage::Format_RGB32);
+    photo.fill(QColor(60, 140, 90));
+    ASSERT_TRUE(photo.save(library + QStringLiteral("/park.jpg")));
+    m_platform->photoLibrary->root = library;
+    m_platform->photoLibrary->albumList = {
+        {QStringLiteral("相机胶卷"), library, {library + QStringLiteral("/park.jpg")}}};
+    QEVImagePickerManager::resetForTesting();
+    const auto cleanUp = qScopeGuard([] { QEVImagePickerManager::resetForTesting(); });
+
+    launch();
+    ASSERT_TRUE(signInToMainShell());
+    auto other = falen::devserver::test::signedInClient(m_server->tcpPort(), kOtherParent,
+                                                         QStringLiteral("parent3002"));
+    ASSERT_TRUE(other);
+    // Texts, every sixth message a picture of one of two sizes.
+    QList<QByteArray> drawings;
+    for (const QSize size : {QSize(200, 150), QSize(90, 160)}) {
+        QImage drawing(size, QImage::Format_RGB32);
+        drawing.fill(QColor(200, 80, 60));
+        const std::optional<QByteArray> webp = Utils::dataInWebPWithImage(drawing);
+        ASSERT_TRUE(webp);
+        drawings << *webp;
+    }
+    using falen::devserver::test::textRequest;
+    for (int i = 1; i <= kSent; ++i) {
+        const QString text = QStringLiteral("第%1条").arg(i);
+        other->send(i % 6 == 3 ? mediaRequest(i, kParent, 2, QStringLiteral("webp"),
+                                              drawings.at(i / 6 % 2))
+                               : textRequest(i, kParent, text));
+    }
+    QEVMessageDataHandler* chats = QEVMessageDataHandler::handler();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto topic =
+                chats->getTopicWithContactId(kOtherParent, TopicReceiverType::Contact);
+            return topic
+                && std::any_of(topic->mMsgs.cbegin(), topic->mMsgs.cend(), [](const auto& m) {
+                       return m->mContent == QStringLiteral("第24条");
+                   });
+        },
+        10000));
+
+    // The next start holds only the newest of them in memory; the rest wait in the store.
+    launch();
+    ASSERT_TRUE(m_delegate->isMainPageRoot());
+    QEVMessageViewController* list = conversationList(m_delegate.get());
+    ASSERT_NE(list, nullptr);
+    QEVChatViewController* chat = openTodaysChatWith(list, kOtherParent);
+    ASSERT_NE(chat, nullptr);
+    const int opened = int(chat->messageItems().size());
+    tap(chat->inputBarView()->rightOperButton());
+    tap(chat->otherInputPad()->buttonArray().at(0));
+    QEVImagePickerThumbController* grid = falen::test::presentedPickerGrid(chat);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(falen::test::tickPicture(grid, library + QStringLiteral("/park.jpg")));
+    tap(grid->footerView()->confirmButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chat->messageItems().size() == opened + 1; }, 20000));
+    // The newest page holds two of the other parent's pictures, and the one sent once the
+    // service has taken it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return falen::test::picturesLaidOut(chat) == 3; }, 20000));
+
+    // At rest, then a drag towards the older messages scrolls the table, which stays.
+    EXPECT_TRUE(falen::test::expectScreensAtRest());
+    QEVTableView* table = chat->table();
+    WindowPointer finger(table);
+    const qreal newest = table->contentOffset().y();
+    const QPoint middle = finger.pointOf(table);
+    finger.drag(middle, middle + QPoint(0, 150));
+    falen::test::ManualAnimations::runPending();
+    const qreal dragged = table->contentOffset().y();
+    EXPECT_LT(dragged, newest - 100);
+    QTest::qWait(300);
+    EXPECT_EQ(table->contentOffset().y(), dragged);
+
+    // Pulls at the top bring the older pages until the first message.
+    const QPoint top = finger.pointOf(table, QPoint(table->width() / 2, 30));
+    for (int pull = 0; pull < 8 && table->refreshControl(); ++pull) {
+        const qsizetype before = chat->messageItems().size();
+        for (int stroke = 0; stroke < 10 && table->contentOffset().y() > 0; ++stroke) {
+            finger.drag(top, top + QPoint(0, 400));
+            falen::test::ManualAnimations::runPending();
+        }
+        finger.drag(top, top + QPoint(0, 400));
+        falen::test::ManualAnimations::runPending();
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return chat->messageItems().size() > before || !table->refreshControl();
+        }, 10000)) << pull;
+    }
+    EXPECT_EQ(table->refreshControl(), nullptr);
+    // The fixture's greeting of the two parents comes first, then the twenty-four.
+    EXPECT_EQ(chat->messageItems().constFirst().message->mContent,
+              QStringLiteral("李明妈妈好，周六一起去图书馆吗？"));
+    QStringList texts;
+    for (const auto& item : chat->messageItems())
+        texts << item.message->mContent;
+    EXPECT_TRUE(texts.contains(QStringLiteral("第1条")));
+
+    // A long press on a picture: its menu; "收藏" saves it on the service, "删除" removes it.
+    const struct {
+        const char* item;
+        int rowsGone;
+    } steps[] = {{"收藏", 0}, {"删除", 1}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.item);
+        QEVChatMessageView* row = falen::test::shownPictureRow(chat);
+        ASSERT_NE(row, nullptr);
+        const qsizetype rows = chat->messageItems().size();
+        finger.longPress(finger.pointOf(row->bgBubbleButton()));
+        QStringList titles;
+        QEVButton* chosen = nullptr;
+        for (QEVButton* button : QEVMenuController::sharedMenuController()->itemButtons()) {
+            titles << button->text();
+            if (button->text() == QString::fromUtf8(step.item))
+                chosen = button;
+        }
+        EXPECT_EQ(titles, (QStringList{QStringLiteral("删除"), QStringLiteral("收藏")}));
+        ASSERT_NE(chosen, nullptr);
+        tap(chosen);
+        if (step.rowsGone == 0)
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return falen::test::shownNote(chat) == QStringLiteral("已收藏"); }, 10000));
+        EXPECT_EQ(chat->messageItems().size(), rows - step.rowsGone);
+    }
+
+    // Line after line with the return key: the field keeps the focus, and both reach the other
+    // parent through the service.
+    QTextEdit* field = chat->inputBarView()->textView()->internalTextView();
+    tap(field->viewport());
+    QWindow* keyboard = window()->windowHandle();
+    for (const char* line : {"ok 1", "ok 2"}) {
+        for (const char* c = line; *c; ++c)
+            QTest::keyClick(keyboard, *c);
+        QTest::keyClick(keyboard, Qt::Key_Return);
+    }
+    // The other parent's connection holds the answers to its own sends before them.
+    QStringList received;
+    for (int batch = 0; batch < 6 && received.size() < 2; ++batch) {
+        const std::optional<PushedRecord> record = nextPushedRecord(*other);
+        if (record && record->kind == 1)
+            received << record->content;
+    }
+    EXPECT_EQ(received, (QStringList{QStringLiteral("ok 1"), QStringLiteral("ok 2")}));
 }

@@ -1,6 +1,7 @@
 // The delivery state of a message to several people, as the signed-in client sees it: the
 // receivers are bare connections to the local service that acknowledge and reply like phones.
 #include "e2e/ClientCore.h"
+#include "support/QuietCheck.h"
 
 #include "connection/QEVMessageHandler.h"
 #include "devserver/DevRawClient.h"
@@ -133,4 +134,5 @@ TEST(MassStatusEndToEndTest, TwoOfThreeReceiveAndAQuickReplyShowsItsBadge)
     EXPECT_EQ(grid->items()[index].badge.toImage(),
               QEVImages::named(QStringLiteral("Reply_type_2.png")).toImage());
     EXPECT_TRUE(grid->items()[1 - index].badge.isNull());
+    falen::test::expectScreensAtRest();
 }

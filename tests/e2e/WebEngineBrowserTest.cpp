@@ -3,6 +3,7 @@
 // within the page, a link no browser may open, the menu over a loaded page, and a page that
 // cannot load.
 #include "UrlHandlerSpy.h"
+#include "support/QuietCheck.h"
 
 #include "app/AppTestSupport.h"
 #include "foundation/platform/QEVRecordingPlatform.h"
@@ -50,6 +51,7 @@ protected:
     }
     void TearDown() override
     {
+        falen::test::expectScreensAtRestUnlessExempt();
         window.reset();
         flushDeletes();
         QEVWebView::setFactory([](QWidget* parent) { return new QEVScriptedWebView(parent); });

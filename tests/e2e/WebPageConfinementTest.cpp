@@ -6,6 +6,7 @@
 // itself going after any press or key starts nothing of the parent's, whose own taps on its links
 // still do; a refused link and a page that cannot load keep the browser's menu and say so.
 #include "EndToEndTest.h"
+#include "support/QuietCheck.h"
 
 #include "foundation/Utils.h"
 #include "screens/settings/QEVAboutViewController.h"
@@ -102,6 +103,7 @@ protected:
     }
     void TearDown() override
     {
+        falen::test::expectScreensAtRestUnlessExempt();
         window.reset();
         flushDeletes();
         QEVWebView::setFactory([](QWidget* parent) { return new QEVScriptedWebView(parent); });

@@ -1,5 +1,5 @@
 // The one main of every test program: offscreen platform, a pinned CJK font and a temporary
-// documents root for the whole run.
+// documents root for the whole run; in the widget programs, the guard of the quiet check.
 #include "foundation/QEVEnvironment.h"
 #include "foundation/QEVLog.h"
 
@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #ifdef FALEN_TEST_WIDGETS
+#include "support/QuietCheck.h"
 #include "ui/QEVScriptedWebView.h"
 #include "ui/QEVWebEngineView.h"
 
 #include <QApplication>
 #include <QFont>
+#include <QStyleHints>
 using TestApplication = QApplication;
 #else
 #include <QGuiApplication>
@@ -33,6 +35,9 @@ int main(int argc, char** argv)
     QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 14));
     // Browser screens get the scripted page view; the few tests of the real engine ask for it.
     QEVWebView::setFactory([](QWidget* parent) { return new QEVScriptedWebView(parent); });
+    // A steady caret: a focused field is still at rest.
+    QGuiApplication::styleHints()->setCursorFlashTime(0);
+    falen::test::QuietCheck::installGuard();
 #endif
     QTemporaryDir documents;
     if (!documents.isValid())

@@ -1,4 +1,5 @@
 #include "UiTestSupport.h"
+#include "support/QuietCheck.h"
 
 #include "ui/QEVCollectionView.h"
 #include "ui/QEVCollectionViewCell.h"
@@ -63,4 +64,5 @@ TEST(QEVCollectionViewTest, GridKeepsCellsToTheVisibleItemsAndSelects)
     EXPECT_GT(pictures.made, before);
     EXPECT_LE(int(grid.findChildren<QEVCollectionViewCell*>().size()), 20 + 8);
     EXPECT_DOUBLE_EQ(grid.contentOffset().y(), grid.maxOffsetY());
+    falen::test::expectScreensAtRest();
 }

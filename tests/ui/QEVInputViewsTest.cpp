@@ -1,5 +1,6 @@
 // The shared edit menu, the growing text field and the input bar.
 #include "UiTestSupport.h"
+#include "support/QuietCheck.h"
 #include "support/WindowPointer.h"
 
 #include "ui/QEVButton.h"
@@ -132,6 +133,7 @@ TEST(QEVInputBarViewTest, ChatCommentAndEmptyBars)
     EXPECT_EQ(chat.entryImageView()->height(), 75);
     EXPECT_EQ(chat.textView()->parentWidget()->height(), 66);
     EXPECT_EQ(chat.leftOperButton()->geometry(), QRect(5, 8, 35, 35));
+    falen::test::expectScreensAtRest();
 }
 
 TEST_F(MenuControllerTest, TextFieldGrowsToFourLinesThenScrollsAndSendsOnReturn)

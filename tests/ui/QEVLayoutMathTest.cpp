@@ -1,4 +1,5 @@
 #include "ui/QEVAutoresizing.h"
+#include "support/QuietCheck.h"
 #include "ui/QEVGridLayout.h"
 #include "ui/QEVLayoutMath.h"
 #include "ui/QEVTableLayout.h"
@@ -234,4 +235,5 @@ TEST(QEVAutoresizingTest, FlexiblePartsShareTheChange)
     EXPECT_EQ(button->geometry(), QRect(10, 10, 300, 40));
     footer.resize(after);
     EXPECT_EQ(button->geometry(), QRect(10, 10, 680, 40));
+    falen::test::expectScreensAtRest();
 }

@@ -1,4 +1,5 @@
 #include "UiTestSupport.h"
+#include "support/QuietCheck.h"
 
 #include "foundation/QEVManualTimeline.h"
 #include "ui/QEVLongPressRecognizer.h"
@@ -54,6 +55,7 @@ TEST(QEVLongPressRecognizerTest, BeginsAfterHalfASecondAndSwallowsItsRelease)
     EXPECT_EQ(states.at(1).at(0).value<State>(), State::Ended);
     EXPECT_EQ(began.size(), 1); // once, at Began only
     EXPECT_EQ(host.releases, 0); // the held press is no tap
+    falen::test::expectScreensAtRest();
 }
 
 TEST(QEVLongPressRecognizerTest, ShortPressesMovesAndOtherViewsBeginNothing)
@@ -77,6 +79,7 @@ TEST(QEVLongPressRecognizerTest, ShortPressesMovesAndOtherViewsBeginNothing)
     timeline.advance(1000);
     QTest::mouseRelease(&host, Qt::LeftButton, {}, QPoint(20, 80));
     EXPECT_TRUE(states.isEmpty());
+    falen::test::expectScreensAtRest();
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "UiTestSupport.h"
+#include "support/QuietCheck.h"
 
 #include "support/WindowPointer.h"
 #include "ui/QEVAppStyle.h"
@@ -53,6 +54,7 @@ protected:
     }
     void TearDown() override
     {
+        falen::test::expectScreensAtRestUnlessExempt();
         window.reset();
         flushDeletes();
     }

@@ -1,4 +1,5 @@
 #include "foundation/QEVTextMeasurer.h"
+#include "support/QuietCheck.h"
 #include "ui/QEVAppStyle.h"
 #include "ui/QEVImageView.h"
 #include "ui/QEVSettingTitleAvatarSelectCell.h"
@@ -65,6 +66,7 @@ TEST(QEVSettingCellsTest, AvatarTapHandsOverTheAvatarView) {
     cell.setAvatarTapBlock([&](QEVImageView* view) { tapped = view; });
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(tapped, cell.avatarImageView());
+    falen::test::expectScreensAtRest();
 }
 
 TEST(QEVSettingCellsTest, VNetMarkShownOnceKeepsTheValueClear) {
@@ -80,6 +82,7 @@ TEST(QEVSettingCellsTest, VNetMarkShownOnceKeepsTheValueClear) {
     cell.setIsShowVNet(false);
     EXPECT_TRUE(cell.vNetImageView()->isHidden());
     EXPECT_EQ(cell.contentLabel()->geometry().right() + 1, trailing - 34);
+    falen::test::expectScreensAtRest();
 }
 
 TEST(QEVSettingCellsTest, SwitchSitsAtTheTrailingMargin) {
@@ -91,6 +94,7 @@ TEST(QEVSettingCellsTest, SwitchSitsAtTheTrailingMargin) {
     // Centres of an odd and an even height differ by a rounding point.
     EXPECT_NEAR(s.center().y(), cell.titleLabel()->geometry().center().y(), 1);
     EXPECT_TRUE(cell.aSwitch()->isCheckable());
+    falen::test::expectScreensAtRest();
 }
 
 TEST(QEVSettingCellsTest, EveryTitleStartsAtTheMarginAndTheLineWithIt) {

@@ -1,4 +1,5 @@
 #include "UiTestSupport.h"
+#include "support/QuietCheck.h"
 
 #include "ui/QEVAnimator.h"
 #include "ui/QEVNavigationViewController.h"
@@ -40,6 +41,7 @@ protected:
     }
     void TearDown() override
     {
+        falen::test::expectScreensAtRestUnlessExempt();
         window.reset();
         flushDeletes();
     }

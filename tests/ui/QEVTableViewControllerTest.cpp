@@ -1,4 +1,5 @@
 #include "UiTestSupport.h"
+#include "support/QuietCheck.h"
 
 #include "ui/QEVRefreshControl.h"
 #include "ui/QEVTableViewCell.h"
@@ -48,6 +49,7 @@ protected:
     }
     void TearDown() override
     {
+        falen::test::expectScreensAtRestUnlessExempt();
         screen.reset();
         flushDeletes();
     }

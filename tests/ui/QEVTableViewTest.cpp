@@ -1,4 +1,5 @@
 #include "UiTestSupport.h"
+#include "support/QuietCheck.h"
 #include "support/WindowPointer.h"
 
 #include "ui/QEVTableView.h"
@@ -79,6 +80,7 @@ protected:
     }
     void TearDown() override
     {
+        falen::test::expectScreensAtRestUnlessExempt();
         table.reset();
         flushDeletes();
     }

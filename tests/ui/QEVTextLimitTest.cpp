@@ -1,5 +1,6 @@
 // The ten-unit limit of remark and conversation names.
 #include "ui/QEVTextLimit.h"
+#include "support/QuietCheck.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -62,4 +63,5 @@ TEST(QEVTextLimit, TypingAndPastingIntoAField)
     // The program's own text is not cut.
     field.setText(QStringLiteral("一二三四五六七八九十壹"));
     EXPECT_EQ(field.text().size(), 11);
+    falen::test::expectScreensAtRest();
 }

@@ -1,5 +1,6 @@
 // The window as the desktop's screen: its kept frame, and what follows its size.
 #include "UiTestSupport.h"
+#include "support/QuietCheck.h"
 
 #include "ui/QEVActionSheet.h"
 #include "ui/QEVViewController.h"
@@ -61,4 +62,5 @@ TEST(QEVWindowTest, WhatCoversTheWindowFollowsItsSize)
     // The sheet's two rows and the gap above "取消" stand on the window's new bottom.
     EXPECT_EQ(sheet->buttonAt(0)->mapTo(&window, QPoint(0, 0)).y() + 2 * 44 + 6, 880);
     falen::test::flushDeletes();
+    falen::test::expectScreensAtRest();
 }

@@ -1,6 +1,7 @@
 // Renders a sample stack and table of the kit to PNG files under the build folder, so their look
 // (Chinese text in the pinned font, bars, badges, headers, index bar, sheets) can be checked by eye.
 #include "UiTestSupport.h"
+#include "support/QuietCheck.h"
 
 #include "ui/QEVActionSheet.h"
 #include "ui/QEVAppStyle.h"
@@ -184,4 +185,5 @@ TEST(UIKitScreenshotTest, SampleStackAndTable)
     app->setStyle(styleName);
     app->setPalette(palette);
     app->setFont(font);
+    falen::test::expectScreensAtRest();
 }

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "foundation/QEVTextMeasurer.h"
+#include "support/QuietCheck.h"
 #include "ui/QEVAnimator.h"
 #include "ui/QEVMessageLable.h"
 #include "ui/QEVProgressHUD.h"
+#include "ui/QEVScriptedWebView.h"
 #include "ui/QEVWindow.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
@@ -96,6 +99,21 @@ inline QPoint pointOfLink(const QEVMessageLable* label, const QString& link)
     return QPoint(-1, -1);
 }
 
+//! Every scripted page still loading in the shown windows arrives, as a real page does in the
+//! end: a screen waiting for its page spins its wait until then.
+inline void finishScriptedPageLoads()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible())
+            continue;
+        for (QEVScriptedWebView* page : window->findChildren<QEVScriptedWebView*>()) {
+            for (int guard = 0; page->isLoading() && guard < 16; ++guard)
+                page->finishLoad();
+        }
+    }
+    QCoreApplication::processEvents();
+}
+
 //! A shown key window for overlays, with animations under the test's control.
 class KeyWindowTest : public ::testing::Test {
 protected:
@@ -106,6 +124,8 @@ protected:
     }
     void TearDown() override
     {
+        // What the test leaves on screen rests before it goes.
+        expectScreensAtRestUnlessExempt();
         window.reset();
         flushDeletes();
     }

@@ -56,6 +56,7 @@ void layoutPicture(QEVFavoriteDetailLayout& layout, qreal screenWidth,
     }
     const QSizeF shown = chatPictureSize(*loaded, kQEVChatMessageViewImageMaxSize(screenWidth));
     layout.pictureLoaded = true;
+    layout.loadedPictureSize = *loaded;
     const qreal x = layout.own ? layout.avatar.x() - 4 - 8 - (shown.width() + 8) : kBubbleLeft;
     layout.bubble = QRectF(x, t, shown.width() + 16, shown.height() + 8);
     layout.pictureFrame = QRectF(QPointF(x + (layout.own ? 4 : 12), t + 4), shown);
@@ -127,7 +128,10 @@ QEVFavoriteDetailLayout layoutFavoriteDetail(const QEVFavorite& favorite,
     switch (FavoriteType(favorite.type)) {
     case FavoriteType::Image:
         layout.pictureAddress = FavoriteContent::imageAddresses(content.url).first;
-        layoutPicture(layout, environment.screenWidth, loadedPicture);
+        layoutPicture(layout, environment.screenWidth,
+                      loadedPicture || !environment.pictureAtHand
+                          ? loadedPicture
+                          : environment.pictureAtHand(layout.pictureAddress));
         break;
     case FavoriteType::Voice:
         layoutVoice(layout, environment);

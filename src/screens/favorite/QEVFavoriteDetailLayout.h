@@ -32,6 +32,8 @@ struct QEVFavoriteDetailLayout {
     //! A picture's thumbnail address, and whether the frames are those after its load.
     QString pictureAddress;
     bool pictureLoaded = false;
+    //! The loaded thumbnail's own size, (0, 0) when loading gave nothing; with pictureLoaded.
+    QSizeF loadedPictureSize;
     //! Whole seconds and a double quote.
     QString voiceLengthText;
 
@@ -59,7 +61,8 @@ inline constexpr qreal kLoadingHeight = 120;
 
 //! The detail of a favourite. `pillHeight` is the time pill's height; `loadedPicture` is the size
 //! of an Image favourite's loaded thumbnail, (0, 0) when loading gave nothing; without it the
-//! picture frames are those while loading. Voice lengths count between 0 and the recorder's
+//! environment's picture at hand counts, and without that the picture frames are those while
+//! loading. Voice lengths count between 0 and the recorder's
 //! longest voice, so a bad length cannot push the bubble off the screen.
 QEVFavoriteDetailLayout layoutFavoriteDetail(const QEVFavorite& favorite,
                                              const QEVChatMessageLayoutEnvironment& environment,

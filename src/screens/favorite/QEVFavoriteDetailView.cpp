@@ -138,6 +138,12 @@ void QEVFavoriteDetailView::applyLayout()
 
 void QEVFavoriteDetailView::loadPicture()
 {
+    const QPixmap placeholder = QEVImages::named(QStringLiteral("Thumb_Placeholder"));
+    // A thumbnail that gave nothing lately is not asked for again.
+    if (m_layout.pictureLoaded && m_layout.loadedPictureSize.isEmpty()) {
+        m_contentImageView->setImage(placeholder);
+        return;
+    }
     QPointer<QEVFavoriteDetailView> self = this;
     QEVImageLoader::Request request;
     request.completed = [self](const QPixmap& loaded) {
@@ -148,12 +154,14 @@ void QEVFavoriteDetailView::loadPicture()
                 Qt::QueuedConnection);
     };
     QEVImageLoader::shared()->setImage(m_contentImageView, QUrl(m_layout.pictureAddress),
-                                       QEVImages::named(QStringLiteral("Thumb_Placeholder")),
-                                       request);
+                                       placeholder, request);
 }
 
 void QEVFavoriteDetailView::relayoutPicture(const QSizeF& loaded)
 {
+    // Laid out for this size already (the thumbnail was at hand): nothing moves.
+    if (m_layout.pictureLoaded && m_layout.loadedPictureSize == loaded)
+        return;
     m_layout = layoutFavoriteDetail(*m_favorite, QEVChatMessageLayoutEnvironment::current(),
                                     QEVMessageTimeLabel::kHeight, loaded);
     applyLayout();

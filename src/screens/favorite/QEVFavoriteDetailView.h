@@ -17,7 +17,8 @@ struct QEVFavorite;
 
 //! One favourite shown the way the chat shows a message: the time pill, the author's avatar and
 //! a bubble with the text, the picture, the voice or the link. It lays itself out once when made
-//! (a picture once more when its thumbnail has loaded) and reports taps.
+//! (a picture once more when its thumbnail loads at a size the layout did not know) and reports
+//! taps.
 class QEVFavoriteDetailView : public QWidget {
     Q_OBJECT
 public:
@@ -47,7 +48,7 @@ Q_SIGNALS:
     void didSelectNumberWithTel(QEVFavoriteDetailView* view, const QString& number);
     void didSelectImageView(QEVFavoriteDetailView* view, QEVImageView* imageView);
     void didSelectShareURL(QEVFavoriteDetailView* view, const QString& url, bool hasUserInfo);
-    //! The height changed (a picture's thumbnail arrived).
+    //! The layout changed (a picture's thumbnail arrived at a size it did not know).
     void didRelayoutView(QEVFavoriteDetailView* view);
 
 private:

@@ -11,6 +11,7 @@
 #include "model/handler/QEVContactDataHandler.h"
 #include "screens/message/QEVNewsCardLayout.h"
 #include "ui/QEVAppStyle.h"
+#include "ui/QEVImageLoader.h"
 #include "ui/QEVMessageLable.h"
 #include "ui/QEVWindow.h"
 
@@ -188,6 +189,20 @@ void layoutNews(QEVChatMessageLayout& layout, const QEVMessage& message,
     layout.news = std::move(card);
 }
 
+// What the loader would answer at once: the picture memory holds, or nothing for an address it
+// cannot read or that failed lately.
+std::optional<QSizeF> chatPictureAtHand(const QString& address)
+{
+    const QUrl url(address);
+    QEVImageLoader* loader = QEVImageLoader::shared();
+    if (!QEVImageLoader::isLoadable(url) || loader->hasFailed(url))
+        return QSizeF(0, 0);
+    const QPixmap picture = loader->cachedPicture(url);
+    if (picture.isNull())
+        return std::nullopt;
+    return picture.deviceIndependentSize();
+}
+
 } // namespace
 
 qreal kQEVChatMessageViewContentMaxWidth(qreal screenWidth)
@@ -221,6 +236,7 @@ QEVChatMessageLayoutEnvironment QEVChatMessageLayoutEnvironment::current()
     environment.contact = [](qint64 userId) {
         return std::shared_ptr<QEVContactUser>(QEVContactDataHandler::handler()->getContact(userId));
     };
+    environment.pictureAtHand = &chatPictureAtHand;
     return environment;
 }
 
@@ -302,7 +318,9 @@ QEVChatMessageLayout layoutChatMessage(const QEVMessage& message, bool isMulTopi
     case MessageViewStyle::PictureOut:
         layout.pictureAddress = message.mContent.section(QLatin1Char('#'), 0, 0);
         layoutPicture(layout, own, screenWidth, kQEVChatMessageViewImageMaxSize(screenWidth),
-                      loadedPicture);
+                      loadedPicture || !environment.pictureAtHand
+                          ? loadedPicture
+                          : environment.pictureAtHand(layout.pictureAddress));
         break;
     case MessageViewStyle::VoiceIn:
     case MessageViewStyle::VoiceOut:

@@ -92,6 +92,9 @@ struct QEVChatMessageLayoutEnvironment {
     qint64 ownUserId = 0;
     //! The signed-in parent's child (the received flower text names it).
     QString childName;
+    //! The size of a picture the loader holds already for an address ((0, 0) for one that gives
+    //! no picture now), else none: a picture at hand is laid out at once, not after its load.
+    std::function<std::optional<QSizeF>(const QString& address)> pictureAtHand;
 
     //! The signed-in user's environment on the phone's screen.
     static QEVChatMessageLayoutEnvironment current();
@@ -155,7 +158,8 @@ qint64 messageViewStyle(const QEVMessage& message, qint64 ownUserId);
 //! The text size of a font-size setting: 14, 16 or 18 points (14 for an unknown value).
 qreal contentFontSizeForType(qint64 fontSizeType);
 //! The row of a message. `loadedPicture` is the size of a picture row's loaded picture, (0, 0)
-//! when loading gave nothing; without it the picture frames are those while loading.
+//! when loading gave nothing; without it the environment's picture at hand counts, and without
+//! that the picture frames are those while loading.
 QEVChatMessageLayout layoutChatMessage(const QEVMessage& message, bool isMulTopic, bool isShowTime,
                                        const QEVChatMessageLayoutEnvironment& environment,
                                        const std::optional<QSizeF>& loadedPicture = std::nullopt);

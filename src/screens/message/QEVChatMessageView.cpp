@@ -336,6 +336,19 @@ void QEVChatMessageView::applyLayout()
 
 void QEVChatMessageView::loadPicture()
 {
+    const QUrl url(m_layout->pictureAddress);
+    const QPixmap placeholder = QEVImages::named(QStringLiteral("Thumb_Placeholder"));
+    if (m_layout->pictureLoaded) {
+        // Laid out for its picture already (a row made again, or the picture was at hand): show
+        // what memory holds, and nothing more for a picture that gave none.
+        const QPixmap held = m_layout->loadedPictureSize.isEmpty()
+                                 ? QPixmap()
+                                 : QEVImageLoader::shared()->cachedPicture(url);
+        if (!held.isNull() || m_layout->loadedPictureSize.isEmpty()) {
+            m_contentImageView->setImage(held.isNull() ? placeholder : held);
+            return;
+        }
+    }
     QPointer<QEVImageView> view = m_contentImageView;
     QPointer<QEVChatMessageView> self = this;
     QEVImageLoader::Request request;
@@ -348,8 +361,7 @@ void QEVChatMessageView::loadPicture()
                 Qt::QueuedConnection);
     };
     QEVImageLoader::shared()->load(
-        m_contentImageView, QUrl(m_layout->pictureAddress),
-        QEVImages::named(QStringLiteral("Thumb_Placeholder")),
+        m_contentImageView, url, placeholder,
         [view](const QPixmap& picture) {
             if (view)
                 view->setImage(picture);
@@ -359,6 +371,9 @@ void QEVChatMessageView::loadPicture()
 
 void QEVChatMessageView::relayoutPicture(const QSizeF& loaded)
 {
+    // Only a picture of another size than the layout has moves anything.
+    if (m_layout->pictureLoaded && m_layout->loadedPictureSize == loaded)
+        return;
     m_layout = std::make_shared<const QEVChatMessageLayout>(layoutChatMessage(
         *m_message, m_isMulTopic, m_isShowTimeLabel, m_environment, loaded));
     applyLayout();

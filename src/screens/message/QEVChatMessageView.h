@@ -24,7 +24,8 @@ class QLabel;
 //! received messages, the bubble with its text, picture, voice control or flower card, the
 //! send-state mark beside the user's own messages and the quick-reply button or reply badge
 //! beside received ones. The row lays itself out once when it is made (a picture row once more
-//! when its picture has loaded) and tells its owner what the user did through its signals.
+//! when its picture loads at a size its layout did not know) and tells its owner what the user
+//! did through its signals.
 class QEVChatMessageView : public QWidget {
     Q_OBJECT
 public:
@@ -81,7 +82,8 @@ public:
 
 Q_SIGNALS:
     void didGoUserPage(qint64 userId);
-    //! A picture row resized itself after its picture loaded: the owner re-reads its height.
+    //! A picture row resized itself after its picture loaded at a size its layout did not know:
+    //! the owner re-reads its height. Never sent by a row made with its picture's layout.
     void didRelayoutMessage(QEVChatMessageView* view);
     //! The user picked a quick reply; the badge already shows it.
     void didQuickReplyMessageWithContent(QEVChatMessageView* view, const QString& content);

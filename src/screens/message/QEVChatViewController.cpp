@@ -56,8 +56,10 @@
 
 #include <QBuffer>
 #include <QClipboard>
-#include <QGuiApplication>
 #include <QFile>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QTextEdit>
 #include <QThreadPool>
 #include <utility>
 
@@ -319,6 +321,52 @@ void QEVChatViewController::viewWillAppear(bool animated)
     QEVTableViewController::viewWillAppear(animated);
     footerView()->setGeometry(0, int(table()->geometry().y() + table()->height()), width(),
                               footerView()->height());
+}
+
+void QEVChatViewController::showEvent(QShowEvent* event)
+{
+    QEVTableViewController::showEvent(event);
+    // Keys typed while nothing has the focus reach the window: the chat takes the printable ones.
+    window()->installEventFilter(this);
+}
+
+void QEVChatViewController::hideEvent(QHideEvent* event)
+{
+    window()->removeEventFilter(this);
+    QEVTableViewController::hideEvent(event);
+}
+
+bool QEVChatViewController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == window() && event->type() == QEvent::KeyPress
+        && typeIntoField(static_cast<QKeyEvent*>(event)))
+        return true;
+    return QEVTableViewController::eventFilter(watched, event);
+}
+
+void QEVChatViewController::keyPressEvent(QKeyEvent* event)
+{
+    if (!typeIntoField(event))
+        QEVTableViewController::keyPressEvent(event);
+}
+
+bool QEVChatViewController::typeIntoField(QKeyEvent* event)
+{
+    if (m_editType != ChatEditType::Text || !isVisible())
+        return false;
+    const QString text = event->text();
+    if (text.isEmpty() || !text.at(0).isPrint()
+        || (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)))
+        return false;
+    QEVGrowingTextView* field = inputBarView()->textView();
+    if (field->isFirstResponder() || !field->isVisible())
+        return false;
+    // A printable key typed in Text mode belongs to the field, focused or not.
+    field->becomeFirstResponder();
+    QKeyEvent forwarded(event->type(), event->key(), event->modifiers(), text,
+                        event->isAutoRepeat(), event->count());
+    QCoreApplication::sendEvent(field->internalTextView(), &forwarded);
+    return true;
 }
 
 void QEVChatViewController::resizeEvent(QResizeEvent* event)
@@ -749,18 +797,20 @@ void QEVChatViewController::didRelayoutMessage(QEVChatMessageView* row)
     const QEVTopicPtr topic = openTopic();
     m_layoutCache->store(item.message, !topic || topic->mReceiverType != kPersonalTopic,
                          item.layout);
-    // The row that asked lives in a cell the reload replaces: reload once it has returned.
-    QMetaObject::invokeMethod(
-        this,
-        [this, index] {
-            if (index < m_messageItems.size())
-                table()->reloadRowsAtIndexPaths({QEVIndexPath(0, index)});
-            if (m_offsetType == -1)
-                scrollToTop();
-            else if (m_offsetType == 1)
-                scrollToBottom();
-        },
-        Qt::QueuedConnection);
+    // The end the table was put at stays in view, unless the user has moved the table since:
+    // then what the user reads stays where it is.
+    QEVTableView* tableView = table();
+    const qreal offsetY = tableView->contentOffset().y();
+    const bool atTop = offsetY <= 0.5;
+    const bool atBottom = offsetY >= contentHeight() - tableView->height() - 0.5;
+    // The row keeps its cell: it shows its picture already, and a new row would load it again.
+    tableView->reloadRowHeightsAtIndexPaths({QEVIndexPath(0, index)});
+    if (tableView->isDragging())
+        return;
+    if (m_offsetType == -1 && atTop)
+        scrollToTop();
+    else if (m_offsetType == 1 && atBottom)
+        scrollToBottom();
 }
 
 void QEVChatViewController::didReSendMessage(QEVChatMessageView* row)
@@ -1321,13 +1371,20 @@ void QEVChatViewController::textViewReturn()
 {
     QEVGrowingTextView* field = inputBarView()->textView();
     const QString text = field->text();
-    field->resignFirstResponder();
+    // An on-screen keyboard is put away; without one the field keeps the focus, so a parent at
+    // a desktop types line after line.
+    const bool keyboard = m_keyboardUp;
+    if (keyboard)
+        field->resignFirstResponder();
     if (text.isEmpty())
         return;
     const QString trimmed = Utils::trim(text);
-    shrinkInputPad();
+    if (keyboard || m_editType == ChatEditType::MorePad || trimmed.isEmpty())
+        shrinkInputPad();
     if (!trimmed.isEmpty()) {
         sendMessageWithText(trimmed);
+        if (!keyboard)
+            field->becomeFirstResponder();
     } else {
         auto* alert = new QEVAlertView(QStringLiteral("不能发送空白信息"), QString(), QString(),
                                        {QStringLiteral("确定")});

@@ -163,8 +163,15 @@ protected:
     void didStartRefresh() override;
     void refreshCompleted() override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    //! Hands a printable key to the text field, focusing it, while the chat shows in Text mode
+    //! and the field is not focused; false when the key is not for it.
+    bool typeIntoField(QKeyEvent* event);
     void commonInit();
     std::shared_ptr<QEVTopic> openTopic() const;
     std::shared_ptr<QEVMessage> messageOfRow(const QEVChatMessageView* row) const;

@@ -269,10 +269,16 @@ void QEVMessageViewController::installTableHeader()
 {
     auto* header = static_cast<QEVLayoutView*>(tableHeaderContainer());
     const int errorHeight = QEVNetworkMonitor::isReachable() ? 0 : kNetErrorBarHeight;
+    const QSize size(width(), QEVShortcutBarView::kHeight + errorHeight);
+    // The connection tells its state at every attempt, once a second while the server cannot be
+    // reached: only a header that changes is laid out and reloaded.
+    if (table()->tableHeaderView() == header && header->size() == size
+        && (m_netErrorView ? !m_netErrorView->isHidden() : false) == (errorHeight > 0))
+        return;
     if (errorHeight > 0 || m_netErrorView)
         netErrorView()->setVisible(errorHeight > 0);
     shortcutBarView()->show();
-    header->resize(width(), QEVShortcutBarView::kHeight + errorHeight);
+    header->resize(size);
     header->layoutSubviews();
     table()->setTableHeaderView(header);
     table()->reloadData(); // the header's height may have changed

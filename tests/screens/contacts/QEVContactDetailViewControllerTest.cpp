@@ -216,6 +216,8 @@ TEST_F(ContactDetailTest, ATeacherWithoutPhoneHasTwoActionsAndNoCall)
     auto* home = qobject_cast<QEVUserPageViewController*>(m_nav->topViewController());
     ASSERT_NE(home, nullptr);
     EXPECT_EQ(home->userId(), 2003);
+    // No service answers its topics here: back to the profile, which rests.
+    m_nav->popViewController(false);
 }
 
 TEST_F(ContactDetailTest, APresetTeacherListsClassesAndCalls)

@@ -1,6 +1,7 @@
 // The selection rows, the checked section header, the expandable family and group rows and the
 // school teacher filing, as their hosts use them.
 #include "../../ui/UiTestSupport.h"
+#include "support/QuietCheck.h"
 
 #include "entity/QEVContactExpanded.h"
 #include "entity/QEVContactParent.h"
@@ -77,6 +78,7 @@ TEST(QEVMasterContactHeaderView, CheckButtonCyclesAndOnlyTheLeftPartAnswers)
         QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(&header, at));
     }
     EXPECT_EQ(taps, 2);
+    falen::test::expectScreensAtRest();
 }
 
 TEST(QEVContactTitleSignSelectCell, MarkAndAFixedNameWidth)
@@ -98,6 +100,7 @@ TEST(QEVContactTitleSignSelectCell, MarkAndAFixedNameWidth)
     cell.prepareForReuse();
     EXPECT_TRUE(cell.checkImageView()->image().isNull());
     EXPECT_TRUE(cell.nameLabel()->text().isEmpty());
+    falen::test::expectScreensAtRest();
 }
 
 TEST(QEVContactMultiCell, FamilyRowFoldsOutOneLinePerAccount)
@@ -133,6 +136,7 @@ TEST(QEVContactMultiCell, FamilyRowFoldsOutOneLinePerAccount)
     cell.setSelectedSubCellCompletion([&](qint64 index) { tapped = index; });
     QTest::mouseClick(cell.subViews().at(1)->selectButton(), Qt::LeftButton);
     EXPECT_EQ(tapped, 1);
+    falen::test::expectScreensAtRest();
 }
 
 TEST(QEVContactsGroupCell, PartlyMarkedGroupMarksAllThenNone)

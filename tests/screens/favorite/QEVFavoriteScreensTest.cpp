@@ -1,6 +1,7 @@
 // "我的收藏" and "收藏内容" offscreen: paging, the edit mode and deletions against a recording
 // connection, and the detail's bubbles and what their taps open.
 #include "../web/WebTestSupport.h"
+#include "support/QuietCheck.h"
 #include "../../voice/VoiceHttpServer.h"
 #include "model/FakeFavoriteConnection.h"
 
@@ -100,6 +101,8 @@ protected:
     }
     void TearDown() override
     {
+        falen::test::finishScriptedPageLoads();
+        falen::test::expectScreensAtRestUnlessExempt();
         WebScreenTest::TearDown();
         QEVSQLiteHandler::resetForTesting();
     }
@@ -382,6 +385,8 @@ protected:
     }
     void TearDown() override
     {
+        falen::test::finishScriptedPageLoads();
+        falen::test::expectScreensAtRestUnlessExempt();
         FavoriteScreensTest::TearDown();
         FLAudioPlayer::resetForTesting();
         FLAudioManager::resetForTesting();

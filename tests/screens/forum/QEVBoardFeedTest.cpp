@@ -2,6 +2,7 @@
 // pages of ten, the cover a manager changes (and gets back when the change is refused), the
 // comment bar with its keyboard arithmetic, and the sheets the topic actions offer.
 #include "../../ui/UiTestSupport.h"
+#include "support/QuietCheck.h"
 
 #include "entity/QEVComment.h"
 #include "entity/QEVForum.h"
@@ -137,6 +138,7 @@ protected:
     }
     void TearDown() override
     {
+        falen::test::expectScreensAtRestUnlessExempt();
         window.reset();
         flushDeletes();
         QEVForumModel::resetForTesting();

@@ -1,6 +1,7 @@
 // The class-board screens around the feed: the board list with its unread marks, the empty
 // tab, "全文" and "写话题" with its preview, and the rules the topic actions follow.
 #include "../../ui/UiTestSupport.h"
+#include "support/QuietCheck.h"
 
 #include "entity/QEVComment.h"
 #include "entity/QEVForum.h"
@@ -123,6 +124,7 @@ protected:
     }
     void TearDown() override
     {
+        falen::test::expectScreensAtRestUnlessExempt();
         window.reset();
         flushDeletes();
         QEVMenuController::resetForTesting();

@@ -2,6 +2,7 @@
 // store: the row's layout rules, the date badge, own and other pages, paging, the cover and its
 // refusal, the detail's differences through the shared topic actions, and the notice rows.
 #include "../../ui/UiTestSupport.h"
+#include "support/QuietCheck.h"
 
 #include "entity/QEVComment.h"
 #include "entity/QEVContactUser.h"
@@ -127,6 +128,7 @@ protected:
     }
     void TearDown() override
     {
+        falen::test::expectScreensAtRestUnlessExempt();
         for (QEVActionSheet* sheet : QEVActionSheet::visibleSheets())
             sheet->dismissWithClickedButtonIndex(sheet->cancelButtonIndex(), false);
         window.reset();

@@ -1,6 +1,7 @@
 // The received-notice list fed by its model through a recording connection: load-more follows the
 // size of the page received last, and an empty or unreadable page ends paging.
 #include "../../ui/UiTestSupport.h"
+#include "support/QuietCheck.h"
 
 #include "entity/QEVMasterMessage.h"
 #include "foundation/QEVNotificationCenter.h"
@@ -23,6 +24,7 @@ protected:
         QEVNotificationCenter::resetForTesting();
     }
     void TearDown() override {
+        falen::test::expectScreensAtRestUnlessExempt();
         window.reset();
         falen::test::flushDeletes();
         QEVNotificationCenter::resetForTesting();

@@ -1,7 +1,9 @@
 // The administrator-notice composer over a recording connection: the send chooser, the sent
 // list's pages, the receivers a choice turns into and the checks before a send.
 #include "../../ui/UiTestSupport.h"
+#include "support/QuietCheck.h"
 
+#include "entity/QEVChatTypes.h"
 #include "entity/QEVMasterContactClass.h"
 #include "entity/QEVMasterContactSchool.h"
 #include "entity/QEVMasterContactUser.h"
@@ -70,6 +72,7 @@ protected:
     }
     void TearDown() override
     {
+        falen::test::expectScreensAtRestUnlessExempt();
         window.reset();
         falen::test::flushDeletes();
         QEVMasterContactHandler::resetForTesting();
@@ -105,6 +108,8 @@ TEST_F(MasterNoticeComposerTest, ChooserLeadsToTheComposerWhichPagesTheSentList)
     QCoreApplication::processEvents();
     EXPECT_TRUE(qobject_cast<QEVTeacherNoticeViewController*>(stack->topViewController()));
     EXPECT_TRUE(QEVSetting::sharedSetting()->isNoticeText());
+    // Its first page arrives, and its wait ends.
+    FakeChatConnection::answerTipsPage(SessionType::ClassNotice, {});
 }
 
 TEST_F(MasterNoticeComposerTest, ChoiceBecomesReceiversAndSendIsChecked)

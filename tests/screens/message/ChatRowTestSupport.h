@@ -1,12 +1,16 @@
 #pragma once
 
-// Fixtures of the message-row tests: text metrics with round numbers and messages in a line.
+// Fixtures of the message-row tests: text metrics with round numbers and messages in a line; and
+// what the chat's tests look for among its rows.
 #include "entity/QEVChatTypes.h"
 #include "entity/QEVContactUser.h"
 #include "entity/QEVMessage.h"
 #include "foundation/QEVTextMeasurer.h"
 #include "model/QEVSetting.h"
 #include "model/handler/QEVContactDataHandler.h"
+#include "screens/message/QEVChatMessageLayout.h"
+#include "screens/message/QEVChatMessageView.h"
+#include "screens/message/QEVChatViewController.h"
 #include "store/QEVSQLiteHandler.h"
 #include "ui/QEVImageLoader.h"
 #include "ui/QEVMenuController.h"
@@ -93,5 +97,25 @@ struct ChatRowAccount {
         QEVSetting::resetForTesting();
     }
 };
+
+//! The first row on screen whose message is a picture, else null.
+inline QEVChatMessageView* shownPictureRow(QEVChatViewController* chat)
+{
+    for (int i = 0; i < chat->messageItems().size(); ++i) {
+        QEVChatMessageView* row = chat->rowViewAt(i);
+        if (row && row->isVisible() && row->message()->mType == MessageContentType::Picture)
+            return row;
+    }
+    return nullptr;
+}
+
+//! How many rows of the chat are laid out for their pictures (shown, or failed).
+inline int picturesLaidOut(const QEVChatViewController* chat)
+{
+    int laidOut = 0;
+    for (const auto& item : chat->messageItems())
+        laidOut += item.layout && item.layout->pictureLoaded;
+    return laidOut;
+}
 
 } // namespace falen::test

@@ -246,7 +246,7 @@ TEST_F(ChatMessageViewTest, LinksGoOutByTheirKindAndTheAvatarToItsPage)
     EXPECT_EQ(pages.at(0).at(0).toLongLong(), kTeacherId);
 }
 
-TEST_F(ChatMessageViewTest, PictureRowRelaysOutOnceItsPictureLoadedOrFailed)
+TEST_F(ChatMessageViewTest, PictureRowRelaysOutOnlyWhenItsPictureBringsANewSize)
 {
     LocalHttpServer server;
     server.setBody(QStringLiteral("/t.png"), png(QSize(1000, 500)));
@@ -267,25 +267,56 @@ TEST_F(ChatMessageViewTest, PictureRowRelaysOutOnceItsPictureLoadedOrFailed)
     EXPECT_EQ(view->height(), int(std::ceil(expected.height)));
     EXPECT_EQ(server.requestCount(QStringLiteral("/t.png")), 1);
 
-    // A failed load, a local file name and a file address from the server keep the placeholder
-    // at 21 × 21; all are told. The file, a picture outside the media folder, is not read.
+    // A row made again with that layout (a list brings it back) shows the picture from memory,
+    // or loads it again once memory lost it, and never tells: the size did not change.
+    const std::shared_ptr<const QEVChatMessageLayout> loaded = view->layout();
+    auto* again = new QEVChatMessageView(message, false, false, 1, window.get(), loaded);
+    rows << again;
+    QSignalSpy againTold(again, &QEVChatMessageView::didRelayoutMessage);
+    EXPECT_FALSE(sameImage(again->contentImageView()->image(), "Thumb_Placeholder"));
+    EXPECT_EQ(server.requestCount(QStringLiteral("/t.png")), 1);
+    QEVImageLoader::resetForTesting();
+    auto* evicted = new QEVChatMessageView(message, false, false, 1, window.get(), loaded);
+    rows << evicted;
+    QSignalSpy evictedTold(evicted, &QEVChatMessageView::didRelayoutMessage);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !sameImage(evicted->contentImageView()->image(), "Thumb_Placeholder"); }));
+    // And a new row of a picture memory holds is laid out at its size at once.
+    auto* atHand = row(chatMessage(MessageContentType::Picture, kOwnId, content));
+    QSignalSpy atHandTold(atHand, &QEVChatMessageView::didRelayoutMessage);
+    EXPECT_TRUE(atHand->layout()->pictureLoaded);
+    EXPECT_EQ(atHand->contentImageView()->size(), expected.pictureFrame.size().toSize());
+    QTest::qWait(50);
+    EXPECT_EQ(againTold.size() + evictedTold.size() + atHandTold.size(), 0);
+
+    // Pictures that give none keep the placeholder at 21 × 21. A failed load tells once it
+    // failed; a local file name, a file address from the server (a picture outside the media
+    // folder, never read) and an address that failed lately give nothing at once, so their rows
+    // are laid out that way from the start and never tell.
     QTemporaryDir elsewhere;
     QFile secret(elsewhere.filePath(QStringLiteral("secret.png")));
     ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
     secret.write(png(QSize(40, 40)));
     secret.close();
     const QString fileAddress = QUrl::fromLocalFile(secret.fileName()).toString();
-    for (const QString& address :
-         {server.url(QStringLiteral("/missing.png")).toString(), QStringLiteral("17.5.webp"),
-          fileAddress + QLatin1Char('#') + fileAddress}) {
+    const QString missing = server.url(QStringLiteral("/missing.png")).toString();
+    const struct {
+        QString address;
+        bool tells;
+    } failures[] = {{missing, true},
+                    {QStringLiteral("17.5.webp"), false},
+                    {fileAddress + QLatin1Char('#') + fileAddress, false},
+                    {missing, false}};
+    for (const auto& [address, tells] : failures) {
         auto* failed = row(chatMessage(MessageContentType::Picture, kOwnId, address), false, true);
         QSignalSpy told(failed, &QEVChatMessageView::didRelayoutMessage);
-        ASSERT_TRUE(told.wait(5000)) << address.toStdString();
+        EXPECT_EQ(told.wait(tells ? 5000 : 100), tells) << address.toStdString();
         EXPECT_EQ(failed->contentImageView()->size(), QSize(21, 21));
         EXPECT_EQ(failed->bgBubbleImageView()->size(), QSize(37, 29));
         EXPECT_EQ(failed->height(), 100);
         EXPECT_TRUE(sameImage(failed->contentImageView()->image(), "Thumb_Placeholder"));
     }
+    EXPECT_EQ(server.requestCount(QStringLiteral("/missing.png")), 1);
 
     // A tap on the picture hands its view to the owner; a row gone before its load is skipped.
     qRegisterMetaType<QEVImageView*>();

@@ -1,6 +1,8 @@
 // The chat screen as the signed-in client shows it: the real handlers and store, and the real
 // connection to a bare stand-in of the message server that records what the client asks.
 #include "../../app/AppTestSupport.h"
+#include "../../ui/LocalHttpServer.h"
+#include "ChatRowTestSupport.h"
 #include "connection/StandInServer.h"
 
 #include "entity/QEVChatTypes.h"
@@ -40,6 +42,7 @@
 #include "voice/FLFileAudioCapture.h"
 #include "voice/FLManualRecorderClock.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
@@ -152,6 +155,20 @@ protected:
         return QEVMessageDataHandler::handler()->getTopicWithContactId(kFriend,
                                                                        TopicReceiverType::Contact);
     }
+    //! Files a received picture of the friend, `secondsAgo` before now, with this content (the
+    //! thumbnail's address and the picture's).
+    void receivePicture(const QString& content, qint64 secondsAgo)
+    {
+        auto message = std::make_shared<QEVMessage>();
+        message->mSenderId = kFriend;
+        message->mType = MessageContentType::Picture;
+        message->mContent = content;
+        message->msgtype = 2;
+        message->mRecvTime = QEVClock::now().addSecs(-secondsAgo);
+        message->setMOriginateMessageID(++m_serverId);
+        message->sessionType = SessionType::Person;
+        QEVMessageDataHandler::handler()->processReceiverMessages({message});
+    }
     //! The conversation as a new start loads it from the store: its newest ten.
     static QEVTopicPtr reloaded()
     {
@@ -236,6 +253,15 @@ QImage picture(int width, int height = 40)
     return image;
 }
 
+QByteArray png(int width, int height)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture(width, height).save(&buffer, "PNG");
+    return bytes;
+}
+
 } // namespace
 
 // The newest ten open the chat; older pages come ten at a time while the pull stays, and a page
@@ -290,6 +316,82 @@ TEST_F(ChatScreenTest, PagesOfTenKeepThePullAndAShortPageRemovesIt)
     EXPECT_LT(chat->table()->visibleCells().size(), 30);
 }
 
+// A chat with pictures, received (one whose address fails) and sent, rests once they have shown:
+// each picture row lays itself out once for its picture and asks for it once, and a drag through
+// the window moves the table, which then stays where the finger left it. A long press on a
+// picture offers "删除" and "收藏", and both work.
+TEST_F(ChatScreenTest, AChatWithPicturesRestsFollowsTheFingerAndAnswersALongPress)
+{
+    launchSignedIn();
+    falen::test::LocalHttpServer server;
+    server.setBody(QStringLiteral("/wide.png"), png(400, 300));
+    server.setBody(QStringLiteral("/tall.png"), png(80, 120));
+    const auto address = [&server](const char* path) {
+        return server.url(QString::fromLatin1(path)).toString();
+    };
+    QList<qint64> ago;
+    for (int i = 0; i < 12; ++i)
+        ago << 2000 - i * 100;
+    receive(ago);
+    receivePicture(address("/wide.png") + QStringLiteral("#") + address("/big.png"), 700);
+    receivePicture(address("/tall.png"), 600);
+    receivePicture(QStringLiteral("http://127.0.0.1:9/gone.png"), 500);
+    QEVChatViewController* chat = openChat(
+        QEVMessageDataHandler::handler()->getTopicWithContactId(kFriend,
+                                                                TopicReceiverType::Contact));
+    const qsizetype shown = chat->messageItems().size();
+    chat->sendMessageWithImage(picture(300, 200));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chat->messageItems().size() == shown + 1; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([chat] { return falen::test::picturesLaidOut(chat) == 4; }, 10000));
+
+    // At rest, at the newest message.
+    EXPECT_TRUE(falen::test::expectScreensAtRest());
+    EXPECT_EQ(server.requestCount(QStringLiteral("/wide.png")), 1);
+    EXPECT_EQ(server.requestCount(QStringLiteral("/tall.png")), 1);
+    QEVTableView* table = chat->table();
+    EXPECT_NEAR(table->contentOffset().y(), table->maxOffsetY(), 1);
+
+    // A drag towards the older messages moves the table by the finger's way, and it stays.
+    falen::test::WindowPointer finger(table);
+    const qreal before = table->contentOffset().y();
+    const QPoint middle = finger.pointOf(table);
+    finger.drag(middle, middle + QPoint(0, 120));
+    settle();
+    const qreal dragged = table->contentOffset().y();
+    EXPECT_NEAR(dragged, before - 110, 12); // the first 10 points only start the drag
+    EXPECT_TRUE(falen::test::expectScreensAtRest());
+    EXPECT_EQ(table->contentOffset().y(), dragged);
+
+    // The picture's menu, opened with a finger held on it.
+    const struct {
+        const char* item;
+        qsizetype rowsAfter;
+    } steps[] = {{"收藏", shown + 1}, {"删除", shown}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.item);
+        QEVChatMessageView* row = falen::test::shownPictureRow(chat);
+        ASSERT_TRUE(row);
+        const QEVMessagePtr message = row->message();
+        finger.longPress(finger.pointOf(row->bgBubbleButton()));
+        EXPECT_EQ(menuTitles(), (QStringList{QStringLiteral("删除"), QStringLiteral("收藏")}));
+        EXPECT_EQ(chat->currentMessage(), message);
+        QEVButton* item = nullptr;
+        for (QEVButton* button : QEVMenuController::sharedMenuController()->itemButtons()) {
+            if (button->text() == QString::fromUtf8(step.item))
+                item = button;
+        }
+        ASSERT_TRUE(item);
+        finger.tap(finger.pointOf(item));
+        settle();
+        EXPECT_EQ(chat->messageItems().size(), step.rowsAfter);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([this] { return requests(kAddFavorite).size() == 1; }));
+    QEVMessagePacket saved = requests(kAddFavorite).first();
+    saved.readLong();
+    saved.readUTF8String();
+    EXPECT_EQ(saved.readByte(), 2);
+}
+
 // Text goes out trimmed with the return key and shows as the newest row; a blank text is refused
 // and emptied; the mode stays Text.
 TEST_F(ChatScreenTest, TheReturnKeySendsTrimmedTextAndRefusesBlankText)
@@ -317,6 +419,40 @@ TEST_F(ChatScreenTest, TheReturnKeySendsTrimmedTextAndRefusesBlankText)
     EXPECT_EQ(alertTitles(), QStringList{QStringLiteral("不能发送空白信息")});
     EXPECT_TRUE(field->text().isEmpty());
     EXPECT_EQ(chat->messageItems().size(), 2);
+}
+
+// Without an on-screen keyboard the field keeps the focus after the return key, so lines typed one
+// after the other each go out; and a key typed while nothing has the focus lands in the field.
+TEST_F(ChatScreenTest, LinesTypedOneAfterTheOtherEachGoOut)
+{
+    launchSignedIn();
+    QEVChatViewController* chat = openChat(receive({600}));
+    QEVGrowingTextView* field = chat->inputBarView()->textView();
+    falen::test::WindowPointer finger(chat);
+    QWindow* keyboard = chat->window()->windowHandle();
+    const auto type = [keyboard](const char* line) {
+        for (const char* c = line; *c; ++c)
+            QTest::keyClick(keyboard, *c);
+        QTest::keyClick(keyboard, Qt::Key_Return);
+    };
+    finger.tap(finger.pointOf(field->internalTextView()->viewport()));
+    ASSERT_TRUE(field->isFirstResponder());
+    type("ok 1");
+    type("ok 2");
+    settle();
+    EXPECT_TRUE(field->isFirstResponder());
+    EXPECT_TRUE(field->text().isEmpty());
+
+    // A tap on a message takes the focus from the field; typing brings it back.
+    finger.tap(finger.pointOf(chat->rowViewAt(0), QPoint(5, 5)));
+    EXPECT_FALSE(field->isFirstResponder());
+    type("ok 3");
+    settle();
+    QStringList sent;
+    for (const auto& item : chat->messageItems())
+        sent << item.message->mContent;
+    EXPECT_EQ(sent.mid(1), (QStringList{"ok 1", "ok 2", "ok 3"}));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return requests(0x2101).size() == 3; }));
 }
 
 // A conversation whose receivers the address book does not know refuses every send; a chat with

@@ -413,6 +413,8 @@ TEST_F(ConversationListTest, PushedNoticeShowsWithItsRedPointUntilTheNextPageRep
     // A tap opens the notice list.
     QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(200, 30));
     EXPECT_TRUE(qobject_cast<QEVMasterMessageListViewController*>(stack()->topViewController()));
+    // Its first page is never answered here: back to the conversations, which rest.
+    stack()->popViewController(false);
 }
 
 TEST_F(ConversationListTest, AvatarPromptLeadsUntilTheFirstAvatar)

@@ -1,6 +1,7 @@
 // The photo-question screens offscreen against the partner stand-in on loopback: the entry
 // screen with the fake camera, the answer screen in both modes, and the question history.
 #include "model/PhotoQuestionFixture.h"
+#include "support/QuietCheck.h"
 #include "ui/UiTestSupport.h"
 
 #include "foundation/platform/QEVPlatform.h"
@@ -58,6 +59,7 @@ protected:
         window->makeKeyAndVisible();
     }
     void TearDown() override {
+        falen::test::expectScreensAtRestUnlessExempt();
         for (QEVAlertView* alert : QEVAlertView::visibleAlerts())
             alert->deleteLater();
         window.reset();

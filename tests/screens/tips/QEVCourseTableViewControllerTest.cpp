@@ -332,6 +332,9 @@ TEST_F(CourseTableTest, QuickSwitchesShowTheClassChosenLast) {
     EXPECT_EQ(heldAtAnswers, (QList<QStringList>{first, first}));
     EXPECT_EQ(waitingAtAnswers, (QList<bool>{true, false}));
     EXPECT_EQ(shownLessons(screen), first);
+    // The slowed service's note of the account's other sign-in (the teacher's own client stored
+    // the tables) comes last; the screens rest under it.
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QEVAlertView::visibleAlerts().isEmpty(); }, 5000));
 }
 
 TEST_F(CourseTableTest, ARefusalShowsTheServersText) {

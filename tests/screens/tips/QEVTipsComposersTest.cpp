@@ -1,6 +1,7 @@
 // The teacher composers: the compose panel and its drafts, the class-notice and homework
 // composers, the daily-performance composer, and what they decide without widgets.
 #include "../../ui/UiTestSupport.h"
+#include "support/QuietCheck.h"
 
 #include "entity/QEVChatTypes.h"
 #include "entity/QEVContactGroup.h"
@@ -129,6 +130,7 @@ protected:
     }
     void TearDown() override
     {
+        falen::test::expectScreensAtRestUnlessExempt();
         window.reset();
         falen::test::flushDeletes();
         QEVContactDataHandler::resetForTesting();

@@ -1,6 +1,7 @@
 // The tips rows (notice and homework, received and sent performance notes), their data sources,
 // and the three tips lists fed by the model through a recording connection.
 #include "../../ui/UiTestSupport.h"
+#include "support/QuietCheck.h"
 
 #include "entity/QEVChatTypes.h"
 #include "entity/QEVContactUser.h"
@@ -80,6 +81,7 @@ protected:
         QEVContactDataHandler::handler()->reloadContact();
     }
     void TearDown() override {
+        falen::test::expectScreensAtRestUnlessExempt();
         QEVMenuController::resetForTesting();
         window.reset();
         falen::test::flushDeletes();

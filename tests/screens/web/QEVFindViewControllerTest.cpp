@@ -1,6 +1,7 @@
 // The discovery tab on the scripted page view: the portal address for a guest and a user, the
 // service's portal address, tapped links on payment pages, refresh and reloading on appearance.
 #include "WebTestSupport.h"
+#include "support/QuietCheck.h"
 
 #include "foundation/QEVAppRouter.h"
 #include "foundation/QEVUserToken.h"
@@ -36,6 +37,8 @@ protected:
     }
     void TearDown() override
     {
+        falen::test::finishScriptedPageLoads();
+        falen::test::expectScreensAtRestUnlessExempt();
         QEVAppRouter::setRouter(nullptr);
         QEVAppMsgDataHandler::resetForTesting();
         WebScreenTest::TearDown();

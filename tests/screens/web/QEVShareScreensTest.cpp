@@ -1,6 +1,7 @@
 // Sharing a web link to class boards: the share page's two kinds and its button, the class
 // picker's ticks and summaries, and the composer's summary, checks and kept comment.
 #include "WebTestSupport.h"
+#include "support/QuietCheck.h"
 
 #include "../../ui/LocalHttpServer.h"
 #include "entity/QEVForum.h"
@@ -46,6 +47,8 @@ protected:
     }
     void TearDown() override
     {
+        falen::test::finishScriptedPageLoads();
+        falen::test::expectScreensAtRestUnlessExempt();
         WebScreenTest::TearDown();
         QEVForumModel::resetForTesting();
         QEVHttpEngine::resetForTesting();

@@ -2,6 +2,7 @@
 // opens, and the partner launch flow against the local service's HTTP API with the recording URL
 // opener.
 #include "WebTestSupport.h"
+#include "support/QuietCheck.h"
 
 #include "connection/QEVSupportAppHandler.h"
 #include "devserver/http/DevHttpService.h"
@@ -43,6 +44,8 @@ protected:
     }
     void TearDown() override
     {
+        falen::test::finishScriptedPageLoads();
+        falen::test::expectScreensAtRestUnlessExempt();
         QEVStudyViewController::setPhotoAnswerFactory({});
         WebScreenTest::TearDown();
         QEVForumModel::resetForTesting();

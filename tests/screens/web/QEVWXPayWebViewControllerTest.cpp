@@ -1,6 +1,7 @@
 // The payment page on the scripted page view with the recording WeChat: the order check, the
 // in-app pay request taken out of its address, and the pay result with its return page.
 #include "WebTestSupport.h"
+#include "support/QuietCheck.h"
 
 #include "foundation/QEVNotificationNames.h"
 #include "screens/web/QEVWXPayWebViewController.h"
@@ -23,6 +24,8 @@ protected:
     }
     void TearDown() override
     {
+        falen::test::finishScriptedPageLoads();
+        falen::test::expectScreensAtRestUnlessExempt();
         for (QEVAlertView* alert : QEVAlertView::visibleAlerts())
             alert->deleteLater();
         WebScreenTest::TearDown();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../../ui/UiTestSupport.h"
+#include "support/QuietCheck.h"
 
 #include "foundation/FalenConfig.h"
 #include "foundation/QEVNotificationCenter.h"
@@ -37,6 +38,8 @@ protected:
     }
     void TearDown() override
     {
+        finishScriptedPageLoads();
+        falen::test::expectScreensAtRestUnlessExempt();
         window.reset();
         flushDeletes();
         QEVSetting::resetForTesting();
