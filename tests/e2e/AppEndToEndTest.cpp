@@ -1323,7 +1323,12 @@ TEST_F(AppEndToEndTest, AChatWithPicturesRestsScrollsPagesBackAndTakesLineAfterL
     } steps[] = {{"收藏", 0}, {"删除", 1}};
     for (const auto& step : steps) {
         SCOPED_TRACE(step.item);
-        QEVChatMessageView* row = falen::test::shownPictureRow(chat);
+        // A picture in full view, brought up by the finger when need be.
+        QEVChatMessageView* row = nullptr;
+        for (int stroke = 0; stroke < 6 && !(row = falen::test::shownPictureRow(chat)); ++stroke) {
+            finger.drag(middle, middle - QPoint(0, 120));
+            falen::test::ManualAnimations::runPending();
+        }
         ASSERT_NE(row, nullptr);
         const qsizetype rows = chat->messageItems().size();
         finger.longPress(finger.pointOf(row->bgBubbleButton()));
@@ -1337,9 +1342,14 @@ TEST_F(AppEndToEndTest, AChatWithPicturesRestsScrollsPagesBackAndTakesLineAfterL
         EXPECT_EQ(titles, (QStringList{QStringLiteral("删除"), QStringLiteral("收藏")}));
         ASSERT_NE(chosen, nullptr);
         tap(chosen);
-        if (step.rowsGone == 0)
+        if (step.rowsGone == 0) {
             EXPECT_TRUE(QTest::qWaitFor(
                 [&] { return falen::test::shownNote(chat) == QStringLiteral("已收藏"); }, 10000));
+            // The note goes by itself.
+            m_timeline->advance(3000);
+            falen::test::ManualAnimations::runPending();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return falen::test::shownNote(chat).isEmpty(); }));
+        }
         EXPECT_EQ(chat->messageItems().size(), rows - step.rowsGone);
     }
 

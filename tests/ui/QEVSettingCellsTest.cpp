@@ -111,4 +111,5 @@ TEST(QEVSettingCellsTest, EveryTitleStartsAtTheMarginAndTheLineWithIt) {
     }
     EXPECT_EQ(plain.titleLabel()->x(), int(std::lround(m)));
     EXPECT_EQ(multi.titleLabel()->x(), plain.titleLabel()->x());
+    falen::test::expectScreensAtRest();
 }

@@ -12,6 +12,8 @@
 #include "screens/message/QEVChatMessageView.h"
 #include "screens/message/QEVChatViewController.h"
 #include "store/QEVSQLiteHandler.h"
+#include "ui/QEVButton.h"
+#include "ui/QEVTableView.h"
 #include "ui/QEVImageLoader.h"
 #include "ui/QEVMenuController.h"
 
@@ -98,12 +100,17 @@ struct ChatRowAccount {
     }
 };
 
-//! The first row on screen whose message is a picture, else null.
+//! The first row of a picture whose bubble the table shows whole, else null.
 inline QEVChatMessageView* shownPictureRow(QEVChatViewController* chat)
 {
+    QEVTableView* table = chat->table();
     for (int i = 0; i < chat->messageItems().size(); ++i) {
         QEVChatMessageView* row = chat->rowViewAt(i);
-        if (row && row->isVisible() && row->message()->mType == MessageContentType::Picture)
+        if (!row || !row->isVisible() || row->message()->mType != MessageContentType::Picture)
+            continue;
+        const QWidget* bubble = row->bgBubbleButton();
+        const QRect shown(bubble->mapTo(table, QPoint(0, 0)), bubble->size());
+        if (table->rect().contains(shown))
             return row;
     }
     return nullptr;
