@@ -88,6 +88,7 @@ protected:
         QCoreApplication::processEvents();
     }
     void TearDown() override {
+        falen::test::expectScreensAtRestUnlessExempt();
         QEVMenuController::resetForTesting();
         flushDeletes();
     }
