@@ -74,11 +74,35 @@ bool isFrameMarker(uchar marker)
     return marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
 }
 
-// Segments of a marker and a length up to the first scan; the scan's data then runs to the end
-// of image, which must be there.
+// Where the entropy-coded data of a scan that starts at `at` ends: at the next marker, which
+// is neither a stuffed 0xFF nor a restart; -1 when the bytes end first.
+qsizetype endOfScan(const Bytes& bytes, qsizetype at)
+{
+    const uchar* data = bytes.data();
+    while (at < bytes.size()) {
+        const auto* found =
+            static_cast<const uchar*>(memchr(data + at, 0xff, size_t(bytes.size() - at)));
+        if (!found || found + 1 >= data + bytes.size())
+            return -1;
+        at = found - data;
+        const uchar next = data[at + 1];
+        if (next == 0x00 || (next >= 0xd0 && next <= 0xd7))
+            at += 2;
+        else if (next == 0xff)
+            at += 1; // fill before a marker
+        else
+            return at;
+    }
+    return -1;
+}
+
+// Segments of a marker and a length, and the scans between them, up to the end of image, which
+// must be there. A progressive picture is decoded again over its whole size for every scan, so
+// one whose scans run past what an encoder writes is refused: its bytes would cost minutes.
 std::optional<QEVPictureHeader> jpeg(const Bytes& bytes)
 {
     std::optional<QSize> size;
+    int scans = 0;
     for (qsizetype at = 2; bytes.has(at, 2);) {
         if (bytes.byte(at) != 0xff)
             return std::nullopt;
@@ -87,11 +111,13 @@ std::optional<QEVPictureHeader> jpeg(const Bytes& bytes)
             ++at;
             continue;
         }
+        if (marker == 0xd9) // end of image
+            return scans > 0 ? made("jpg", size->width(), size->height()) : std::nullopt;
         if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd8)) { // no length
             at += 2;
             continue;
         }
-        if (marker == 0xd9 || !bytes.has(at + 2, 2))
+        if (!bytes.has(at + 2, 2))
             return std::nullopt;
         const quint16 length = bytes.big16(at + 2);
         if (length < 2 || !bytes.has(at + 2, length))
@@ -103,13 +129,11 @@ std::optional<QEVPictureHeader> jpeg(const Bytes& bytes)
         }
         at += 2 + length;
         if (marker == 0xda) {
-            if (!size)
+            if (!size || ++scans > QEVPictureHeader::kMaxJpegScans)
                 return std::nullopt;
-            for (qsizetype end = at; bytes.has(end, 2); ++end) {
-                if (bytes.byte(end) == 0xff && bytes.byte(end + 1) == 0xd9)
-                    return made("jpg", size->width(), size->height());
-            }
-            return std::nullopt;
+            at = endOfScan(bytes, at);
+            if (at < 0)
+                return std::nullopt;
         }
     }
     return std::nullopt;

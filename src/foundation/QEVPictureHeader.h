@@ -14,9 +14,14 @@ struct QEVPictureHeader {
     //! The size the picture declares; for a GIF the area its frames cover.
     QSize size;
 
+    //! Scans of a JPEG: encoders write up to about a dozen (a progressive picture's refinements);
+    //! each costs a pass over the whole picture.
+    static constexpr int kMaxJpegScans = 64;
+
     //! The format (told by the leading bytes) and size of a sane container; nothing for another
-    //! format, a declared size of 0, a length that runs past the bytes or a picture cut off
+    //! format, a declared size of 0, a length that runs past the bytes, a picture cut off
     //! before its end (a PNG without its end chunk, a JPEG without its end of image, a WebP or
-    //! BMP shorter than it says, a GIF block past the bytes).
+    //! BMP shorter than it says, a GIF block past the bytes) or a JPEG of more than
+    //! kMaxJpegScans scans.
     static std::optional<QEVPictureHeader> read(const QByteArray& data);
 };

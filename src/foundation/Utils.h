@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPair>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -218,10 +219,14 @@ public:
     static std::optional<QByteArray> dataInWebPWithImage(const QImage& image);
     //! The picture the bytes hold, its format told by the bytes themselves (WebP, PNG, JPEG, GIF,
     //! BMP), never by a name or a server's word; nothing for anything else, for a damaged
-    //! container (QEVPictureHeader), for a size beyond isDecodableSize and for bytes that do not
-    //! decode. With `fitSide` above 0 a larger picture is read scaled down to fit a square of
-    //! that side (JPEG is then decoded at a reduced scale, much faster than decoding all of it).
-    static std::optional<QImage> imageWithData(const QByteArray& data, int fitSide = 0);
+    //! container or one whose work is out of proportion to its size (QEVPictureHeader), for a
+    //! size beyond isDecodableSize and for bytes that do not decode. With `fitSide` above 0 a
+    //! larger picture is read scaled down to fit a square of that side, decoded at about that
+    //! size where the format allows (JPEG at a reduced scale, WebP scaled while decoding), so
+    //! neither its time nor its memory is that of the whole picture. A decode still under way at
+    //! `deadline` gives nothing: a JPEG's stops there, another format's is dropped when it ends.
+    static std::optional<QImage> imageWithData(const QByteArray& data, int fitSide = 0,
+                                               QDeadlineTimer deadline = QDeadlineTimer::Forever);
     static constexpr int kMaxImageSide = 6000;
     //! A camera's 24-megapixel picture: what one decode may take is bounded by this.
     static constexpr qint64 kMaxImagePixels = 6000 * 4000;

@@ -1,5 +1,6 @@
 #include "ui/QEVImageLoader.h"
 
+#include "foundation/QEVLog.h"
 #include "foundation/Utils.h"
 #include "ui/QEVImageView.h"
 
@@ -13,6 +14,9 @@
 #include <QNetworkReply>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
+
+#include <atomic>
 
 namespace {
 
@@ -393,12 +397,30 @@ void QEVImageLoader::decode(const QString& key, Source source, const QByteArray&
     result.key = key;
     result.id = job.id;
     result.source = source;
+    // Whoever comes first, the end of the decode or the end of its budget, decides its fate.
+    const auto fate = std::make_shared<std::atomic<int>>(DecodeRunning);
+    QThreadPool* queue = m_decodeQueue.get();
+    const int budget = m_decodeBudgetMsec;
     m_decodeQueue->start(
-        [self, result, path, body, guiThread]() mutable {
+        [self, result, path, body, guiThread, fate, queue, budget]() mutable {
+            // The budget counts from the start of the decode, not from its place in the queue.
+            const QDeadlineTimer deadline(budget);
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, key = result.key, id = result.id, fate, budget]() {
+                    if (self)
+                        self->watchDecode(key, id, fate, budget);
+                },
+                Qt::QueuedConnection);
             QElapsedTimer timer;
             timer.start();
             const QByteArray bytes = result.source == Source::Network ? body : readPicture(path);
-            if (std::optional<QImage> image = Utils::imageWithData(bytes, kMaxDecodedSide))
+            std::optional<QImage> image = Utils::imageWithData(bytes, kMaxDecodedSide, deadline);
+            if (fate->exchange(DecodeEnded) == DecodeAbandoned) {
+                queue->reserveThread(); // the place it was given back while it ran
+                return;
+            }
+            if (image)
                 result.image = displayReady(std::move(*image));
             result.usec = timer.nsecsElapsed() / 1000;
             result.offGuiThread = QThread::currentThread() != guiThread;
@@ -416,6 +438,23 @@ void QEVImageLoader::decode(const QString& key, Source source, const QByteArray&
                 Qt::QueuedConnection);
         },
         priority);
+}
+
+void QEVImageLoader::watchDecode(const QString& key, quint64 id,
+                                 const std::shared_ptr<std::atomic<int>>& fate, int budgetMsec)
+{
+    QThreadPool* queue = m_decodeQueue.get();
+    QTimer::singleShot(budgetMsec, this, [this, key, id, fate, queue]() {
+        int running = DecodeRunning;
+        if (!fate->compare_exchange_strong(running, DecodeAbandoned))
+            return;
+        // Its worker is given back to the queue now and taken again when the decode ends, so
+        // the pictures behind it go on.
+        queue->releaseThread();
+        qCWarning(lcFalen) << "a picture's decode ran past its budget; abandoned";
+        if (isCurrent(key, id))
+            finish(key, QPixmap());
+    });
 }
 
 void QEVImageLoader::decoded(Decoded result)

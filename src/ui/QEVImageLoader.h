@@ -9,6 +9,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -57,6 +58,9 @@ public:
     //! and a camera's full picture would not fit the memory cache more than once.
     static constexpr int kMaxDecodedSide = 2000;
     static constexpr int kRetryAfterMsec = 60 * 1000;
+    //! What one decode may take. One still under way then is abandoned: its picture fails (a
+    //! JPEG's decode stops at once), and the queue goes on without waiting for it.
+    static constexpr int kDecodeBudgetMsec = 2000;
     //! A fetch that receives nothing for this long fails, so a page does not load for ever.
     static constexpr int kTransferTimeoutMsec = 30 * 1000;
 
@@ -67,6 +71,8 @@ public:
     static void resetForTesting();
     //! Test-only: the silence after which a fetch fails, for fetches started from now on.
     void setTransferTimeoutForTesting(int msec) { m_transferTimeoutMsec = msec; }
+    //! Test-only: the budget of decodes started from now on.
+    void setDecodeBudgetForTesting(int msec) { m_decodeBudgetMsec = msec; }
 
     void setImage(QEVImageView* view, const QUrl& url, const QPixmap& placeholder,
                   Request request = {});
@@ -126,6 +132,11 @@ private:
     bool isCurrent(const QString& key, quint64 id) const;
     void fetched(const QString& key, quint64 id, const QByteArray& body, bool ok);
     void decode(const QString& key, Source source, const QByteArray& bytes);
+    //! What became of a decode: whichever of its end and its budget's comes first decides.
+    enum DecodeFate : int { DecodeRunning, DecodeEnded, DecodeAbandoned };
+    //! A decode has started: when it runs past its budget it is abandoned.
+    void watchDecode(const QString& key, quint64 id,
+                     const std::shared_ptr<std::atomic<int>>& fate, int budgetMsec);
     void decoded(Decoded result);
     void reportProgress(const QString& key, qint64 received, qint64 expected);
     void finish(const QString& key, const QPixmap& picture);
@@ -141,6 +152,7 @@ private:
     quint64 m_nextJobId = 0;
     int m_fetchCount = 0;
     int m_transferTimeoutMsec = kTransferTimeoutMsec;
+    int m_decodeBudgetMsec = kDecodeBudgetMsec;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(QEVImageLoader::Options)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <webp/decode.h>
+#include <webp/encode.h>
 
 namespace {
 
@@ -102,6 +103,77 @@ TEST(UtilsImageTest, DamagedContainersAndOversizedPicturesAreRefusedBeforeDecodi
     };
     for (const auto& c : sizes)
         EXPECT_EQ(Utils::isDecodableSize(c.size), c.decodable) << c.size.width() << "x" << c.size.height();
+}
+
+// Each scan of a progressive JPEG is a pass over the whole picture. A file whose last scan
+// repeats past what encoders write is refused by the check of its bytes, before any decoding;
+// one within the cap decodes; and a decode under way stops at its deadline.
+TEST(UtilsImageTest, ScanBombsAreRefusedAndADecodeStopsAtItsDeadline)
+{
+    namespace pictures = falen::test::pictures;
+    const QByteArray progressive = pictures::progressiveJpeg();
+    ASSERT_GT(pictures::jpegScans(progressive), 1);
+    const QByteArray most = pictures::withScans(progressive, QEVPictureHeader::kMaxJpegScans);
+    ASSERT_EQ(pictures::jpegScans(most), QEVPictureHeader::kMaxJpegScans);
+    const std::optional<QImage> read = Utils::imageWithData(most);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->size(), QSize(64, 48));
+    for (const int scans : {QEVPictureHeader::kMaxJpegScans + 1, 5000}) {
+        const QByteArray bomb = pictures::withScans(progressive, scans);
+        EXPECT_FALSE(QEVPictureHeader::read(bomb).has_value()) << scans;
+        EXPECT_FALSE(Utils::imageWithData(bomb).has_value()) << scans;
+    }
+
+    const QByteArray large = pictures::withScans(pictures::progressiveJpeg({1200, 900}), 40);
+    EXPECT_FALSE(Utils::imageWithData(large, 0, QDeadlineTimer(0)).has_value());
+    EXPECT_TRUE(Utils::imageWithData(large, 0, QDeadlineTimer(QDeadlineTimer::Forever)));
+}
+
+// A picture larger than the side asked for comes at that side, of whatever format and kind.
+TEST(UtilsImageTest, LargePicturesAreReadAtTheSideAskedFor)
+{
+    namespace pictures = falen::test::pictures;
+    // Two halves of two colours, 600 × 400.
+    QImage halves(600, 400, QImage::Format_RGB32);
+    halves.fill(QColor(200, 40, 90));
+    for (int y = 0; y < 400; ++y)
+        for (int x = 300; x < 600; ++x)
+            halves.setPixelColor(x, y, QColor(30, 160, 220));
+    const QImage grey = halves.convertToFormat(QImage::Format_Grayscale8);
+    const QImage rgba = halves.convertToFormat(QImage::Format_RGBA8888);
+    uint8_t* encoded = nullptr;
+    const size_t size = WebPEncodeLosslessRGBA(rgba.constBits(), rgba.width(), rgba.height(),
+                                               int(rgba.bytesPerLine()), &encoded);
+    const QByteArray lossless(reinterpret_cast<const char*>(encoded), qsizetype(size));
+    WebPFree(encoded);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const QImage& source;
+    } cases[] = {
+        {"jpeg", pictures::encoded(halves, "JPEG"), halves},
+        {"grey jpeg", pictures::encoded(grey, "JPEG"), grey},
+        {"webp", *Utils::dataInWebPWithImage(halves), halves},
+        {"lossless webp", lossless, halves},
+        {"png", pictures::encoded(halves, "PNG"), halves},
+    };
+    for (const auto& c : cases) {
+        const std::optional<QImage> image = Utils::imageWithData(c.bytes, 200);
+        ASSERT_TRUE(image.has_value()) << c.name;
+        EXPECT_EQ(image->size(), QSize(200, 133)) << c.name;
+        for (const int x : {50, 150}) {
+            const QColor shown = image->pixelColor(x, 66);
+            const QColor source = c.source.pixelColor(x * 3, 200);
+            EXPECT_NEAR(shown.red(), source.red(), 8) << c.name << " at " << x;
+            EXPECT_NEAR(shown.green(), source.green(), 8) << c.name << " at " << x;
+            EXPECT_NEAR(shown.blue(), source.blue(), 8) << c.name << " at " << x;
+        }
+    }
+    // Progressive, from the photo pattern: read at the side as well.
+    const std::optional<QImage> progressive =
+        Utils::imageWithData(pictures::progressiveJpeg({600, 400}), 200);
+    ASSERT_TRUE(progressive.has_value());
+    EXPECT_EQ(progressive->size(), QSize(200, 133));
 }
 
 TEST(UtilsImageTest, ColourImagesAndIndent)

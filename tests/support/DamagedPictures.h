@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <QImageWriter>
 #include <QList>
 #include <QtEndian>
 
@@ -98,6 +99,35 @@ inline QByteArray gif()
                       43);
 }
 
+//! A progressive JPEG of the photo pattern: a first rough scan, then refinements.
+inline QByteArray progressiveJpeg(QSize size = {64, 48})
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "JPEG");
+    writer.setProgressiveScanWrite(true);
+    writer.write(photo(size));
+    return bytes;
+}
+
+//! Scans (start-of-scan markers) of a JPEG, counted the way a decoder meets them.
+inline int jpegScans(const QByteArray& bytes)
+{
+    return int(bytes.count(QByteArray("\xff\xda", 2)));
+}
+
+//! A progressive JPEG whose last scan is repeated until it has `scans` scans: each repeat is
+//! valid and costs a decoder a pass over the whole picture, for a few bytes more.
+inline QByteArray withScans(const QByteArray& progressive, int scans)
+{
+    const qsizetype last = progressive.lastIndexOf(QByteArray("\xff\xda", 2));
+    const qsizetype end = progressive.lastIndexOf(QByteArray("\xff\xd9", 2));
+    const QByteArray scan = progressive.mid(last, end - last);
+    return progressive.left(end) + scan.repeated(scans - jpegScans(progressive))
+        + progressive.mid(end);
+}
+
 //! `bytes` with the big-endian 16-bit values at `at` replaced.
 inline QByteArray withBigEndian16(QByteArray bytes, qsizetype at, quint16 first, quint16 second)
 {
@@ -151,6 +181,7 @@ inline QList<Case> damagedPictures()
         {"jpeg-cut-in-half", jpeg().left(jpeg().size() / 2)},
         {"jpeg-30000-square-header", jpegClaiming(30000)},
         {"jpeg-headers-only", jpeg().left(jpeg().indexOf("\xff\xda"))},
+        {"jpeg-last-scan-repeated-2000-times", withScans(progressiveJpeg(), 2000)},
         {"webp-cut-in-half", webp().left(webp().size() / 2)},
         {"webp-header-only", webp().left(30)},
         {"gif-block-past-the-end", gif().left(gif().size() - 5)},

@@ -2,7 +2,9 @@
 #include "UiTestSupport.h"
 
 #include "foundation/QEVEnvironment.h"
+#include "foundation/QEVPictureHeader.h"
 #include "foundation/Utils.h"
+#include "support/DamagedPictures.h"
 #include "ui/QEVImageLoader.h"
 #include "ui/QEVImageView.h"
 #include "ui/QEVPaintedView.h"
@@ -328,6 +330,60 @@ TEST_F(QEVImageLoaderTest, PicturesAreDecodedOffTheMainThreadToFitAndMemoryStays
     EXPECT_EQ(offGuiThread, QList<bool>(count, true));
     EXPECT_TRUE(loader()->cachedPicture(server.url(QStringLiteral("/big0.png"))).isNull());
     EXPECT_FALSE(loader()->cachedPicture(server.url(QStringLiteral("/big4.png"))).isNull());
+}
+
+// No picture holds up the others. Two pictures whose scans repeat thousands of times, queued
+// ahead of a small one, are refused while it loads; two that decode for longer than their budget
+// are abandoned, and the pictures behind them load.
+TEST_F(QEVImageLoaderTest, NoPictureHoldsUpTheOthers)
+{
+    namespace pictures = falen::test::pictures;
+    // Within the limits, the slow one takes a few hundred milliseconds to decode.
+    const QByteArray slow = pictures::withScans(pictures::progressiveJpeg({2400, 1800}),
+                                                QEVPictureHeader::kMaxJpegScans);
+    const struct {
+        const char* name;
+        QByteArray slow;
+        int budgetMsec;
+    } cases[] = {
+        {"bomb", pictures::withScans(pictures::progressiveJpeg(), 3000),
+         QEVImageLoader::kDecodeBudgetMsec},
+        {"slow", slow, 50},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++round;
+        loader()->setDecodeBudgetForTesting(c.budgetMsec);
+        const QString first = QStringLiteral("/slow%1a.jpg").arg(round);
+        const QString second = QStringLiteral("/slow%1b.jpg").arg(round);
+        const QString small = QStringLiteral("/small%1.png").arg(round);
+        server.setBody(first, c.slow);
+        server.setBody(second, c.slow);
+        server.setBody(small, png(Qt::red));
+        QEVImageView firstView;
+        QEVImageView secondView;
+        QEVImageView smallView;
+        loader()->setImage(&firstView, server.url(first), placeholder);
+        loader()->setImage(&secondView, server.url(second), placeholder);
+        loader()->setImage(&smallView, server.url(small), placeholder);
+        ASSERT_TRUE(waitFor(smallView));
+        EXPECT_EQ(colourOf(smallView), QColor(Qt::red));
+        ASSERT_TRUE(waitFor(firstView) && waitFor(secondView));
+        EXPECT_EQ(colourOf(firstView), QColor(Qt::gray));
+        EXPECT_EQ(colourOf(secondView), QColor(Qt::gray));
+        EXPECT_TRUE(loader()->hasFailed(server.url(first)));
+    }
+    // The queue has all its workers again.
+    loader()->setDecodeBudgetForTesting(QEVImageLoader::kDecodeBudgetMsec);
+    for (int i = 0; i < 3; ++i) {
+        const QString path = QStringLiteral("/after%1.png").arg(i);
+        server.setBody(path, png(Qt::blue));
+        QEVImageView view;
+        loader()->setImage(&view, server.url(path), placeholder);
+        ASSERT_TRUE(waitFor(view));
+        EXPECT_EQ(colourOf(view), QColor(Qt::blue));
+    }
 }
 
 } // namespace
