@@ -15,6 +15,11 @@
 
 #include <algorithm>
 
+static_assert(QEVMessageHandler::kStalledFrameMs
+                  == 2 * QEVMessageHandler::kHeartbeatFrequence
+                         * QEVHeartBeatService::kTickIntervalMs,
+              "a stalled frame is two heartbeat periods long");
+
 namespace {
 
 std::unique_ptr<QEVMessageHandler>& storage()
@@ -55,6 +60,7 @@ QEVMessageHandler::QEVMessageHandler()
     : m_tryTimer(makeTimer(true))
     , m_connectTimer(makeTimer(true))
     , m_writeTimer(makeTimer(true))
+    , m_stallTimer(makeTimer(true))
     , m_account(std::make_shared<QEVSettingConnectionAccount>())
 {
     QEVMessagePacket::setPacketVersion(kPacketVersion);
@@ -70,6 +76,13 @@ QEVMessageHandler::QEVMessageHandler()
     });
     connect(m_writeTimer.get(), &QEVTimer::timeout, this, [this] {
         qCWarning(lcFalen) << "write to the message server timed out; closing";
+        m_asyncSocket->abort();
+    });
+    // A length that is plausible but false leaves the reader waiting for bytes that never come,
+    // deaf to everything after them while the heartbeat keeps the server believing all is well.
+    connect(m_stallTimer.get(), &QEVTimer::timeout, this, [this] {
+        qCWarning(lcFalen) << "a frame stopped arriving with" << m_frameReader.pendingBytes()
+                           << "bytes of it; closing the connection";
         m_asyncSocket->abort();
     });
 
@@ -167,6 +180,7 @@ void QEVMessageHandler::resetConnectionState()
     m_awaitsSignIn = false;
     m_heldPackets.clear();
     failWaitingRequests();
+    m_quickGroups.clear();
     m_waitingSends.clear();
 }
 
@@ -215,6 +229,7 @@ void QEVMessageHandler::closeSocket()
 void QEVMessageHandler::resetReceiveBuffer()
 {
     m_frameReader.reset();
+    m_stallTimer->stop();
 }
 
 bool QEVMessageHandler::isConnected() const
@@ -225,24 +240,32 @@ bool QEVMessageHandler::isConnected() const
 
 bool QEVMessageHandler::sendPacket(QEVMessagePacket packet)
 {
+    return sendTracked(std::move(packet)).has_value();
+}
+
+std::optional<quint64> QEVMessageHandler::sendTracked(QEVMessagePacket packet, qint64 forumId,
+                                                      qint64 subjectId)
+{
     if (!QEVNetworkMonitor::isReachable()) {
         Q_EMIT failureMessage(QStringLiteral("没有连接网络"));
-        return false;
+        return std::nullopt;
     }
     const QAbstractSocket::SocketState state = m_asyncSocket->state();
     if (state == QAbstractSocket::UnconnectedState || !m_isDelegate) {
         // Like the socket the protocol was written for: a write with no connection is discarded.
         qCDebug(lcFalen) << "no connection; packet dropped";
-        return false;
+        return std::nullopt;
     }
-    if (m_awaitsSignIn
-        && QEVMessagePacket::requestNeedsSignIn(QEVData::readShort(packet.data(), 0))) {
+    const qint16 command = QEVData::readShort(packet.data(), 0);
+    const qint16 reply = replyCommandOf(command);
+    const quint64 ticket = reply != 0 ? m_tickets.add(reply, forumId, subjectId) : 0;
+    if (m_awaitsSignIn && QEVMessagePacket::requestNeedsSignIn(command)) {
         // The server refuses it before the sign-in: it goes out right after the login reply.
         m_heldPackets.append(std::move(packet));
-        return true;
+        return ticket;
     }
     writePacket(packet);
-    return true;
+    return ticket;
 }
 
 void QEVMessageHandler::writePacket(const QEVMessagePacket& packet)
@@ -319,7 +342,13 @@ void QEVMessageHandler::socketDidReadData()
     if (!cutFrames()) {
         // A length no server frame can have: the stream cannot be trusted any further.
         m_asyncSocket->abort();
+        return;
     }
+    // Each chunk is progress; a frame still partly received must go on within the bound.
+    if (m_isDelegate && m_frameReader.pendingBytes() > 0)
+        m_stallTimer->start(kStalledFrameMs);
+    else
+        m_stallTimer->stop();
 }
 
 bool QEVMessageHandler::cutFrames()

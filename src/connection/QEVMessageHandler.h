@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -60,6 +61,9 @@ public:
     //! Every second tick of the 5 s scheduler, so every 10 s.
     static constexpr qint64 kHeartbeatFrequence = 2;
     static constexpr double kPacketVersion = 1.3;
+    //! A frame begun and not carried on for two heartbeat periods (ticks are 5 s) is a broken
+    //! stream: the connection is closed and made again, as for a length outside the sane range.
+    static constexpr int kStalledFrameMs = 2 * int(kHeartbeatFrequence) * 5000;
 
     static QEVMessageHandler* handler();
     //! Test-only: drops the shared connection (closing it); the next handler() is a new one.
@@ -93,12 +97,20 @@ public:
     //! the wire format cannot carry is refused whole with a failure message; nothing is sent.
     //! True when it was written to a connection.
     bool sendRequest(qint16 command, const QEVProtocol& codec);
-    //! Sends a request whose requester waits for the reply `replyCommand`: the ticket the
-    //! announced reply will carry (QEVClaimedReply), 0 when nothing was sent.
-    quint64 sendClaimedRequest(qint16 command, qint16 replyCommand, const QEVProtocol& codec,
-                               qint64 forumId = 0);
+    //! Sends a request whose requester waits for its reply: the ticket the announced reply will
+    //! carry (QEVClaimedReply), 0 when nothing was sent.
+    quint64 sendClaimedRequest(qint16 command, const QEVProtocol& codec, qint64 forumId = 0);
     //! Requests sent on this connection still waiting for their replies.
     bool hasWaitingRequests() const { return !m_tickets.isEmpty(); }
+    //! The reply code that answers a request, 0 when no reply is waited for. Every request with
+    //! a reply waits for it from the moment it is sent: a reply that finds no request of its
+    //! command waiting is dropped unread.
+    static qint16 replyCommandOf(qint16 request);
+    //! Test-only: a request whose reply is `replyCommand` counts as sent, about `subjectId`.
+    quint64 awaitReplyForTesting(qint16 replyCommand, qint64 subjectId = 0)
+    {
+        return m_tickets.add(replyCommand, 0, subjectId);
+    }
 
     // Request operations of the handshake.
     void clientVersionCheck();
@@ -339,6 +351,14 @@ private:
 
     QEVMessageHandler();
 
+    //! The sink of every request: written, or held until the sign-in, or refused (nothing when
+    //! nothing was sent). A request with a reply waits for it under the returned ticket, with
+    //! the board and the record it names.
+    std::optional<quint64> sendTracked(QEVMessagePacket packet, qint64 forumId = 0,
+                                       qint64 subjectId = 0);
+    std::optional<quint64> sendTracked(qint16 command, const QEVProtocol& codec,
+                                       qint64 forumId = 0, qint64 subjectId = 0);
+
     //! Makes this connection the one the chat and address-book handlers send through, and the
     //! one the settings record's sign-out and profile requests use.
     static void installChatConnection();
@@ -375,6 +395,8 @@ private:
     void resetConnectionState();
     //! Announces the failure of every request still waiting for its reply.
     void failWaitingRequests();
+    //! Whether the reply being handled names the record its request named; logged when not.
+    bool answersSubject(qint64 subjectId) const;
     //! Reads the result code; on failure also the server's text. True for result 0.
     static bool readResult(QEVMessagePacket& packet, QString* text = nullptr);
 
@@ -418,8 +440,21 @@ private:
     std::unique_ptr<QEVTimer> m_tryTimer;
     std::unique_ptr<QEVTimer> m_connectTimer;
     std::unique_ptr<QEVTimer> m_writeTimer;
-    //! Requests of this connection whose requesters wait for the replies.
+    //! Runs while a frame is partly received; restarted by every chunk that arrives.
+    std::unique_ptr<QEVTimer> m_stallTimer;
+    //! Requests of this connection waiting for their replies.
     QEVReplyTickets m_tickets;
+    //! The request the reply being handled answers (ticket 0 for a push).
+    QEVReplyTickets::Claim m_reply;
+    //! A chat being saved as a custom group: the conversation that asked, the group's name and
+    //! its members' user ids as they were when it asked, by the request's ticket.
+    struct PendingQuickGroup {
+        std::shared_ptr<QEVTopic> topic;
+        bool hasGroup = false;
+        QString groupName;
+        QList<qint64> memberIds;
+    };
+    QHash<quint64, PendingQuickGroup> m_quickGroups;
     std::shared_ptr<QEVConnectionAccount> m_account;
     QString m_versionURL;
     QDateTime m_lastLoginDate;

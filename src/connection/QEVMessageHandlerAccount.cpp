@@ -22,23 +22,27 @@ QString clientVersionText()
 
 bool QEVMessageHandler::sendRequest(qint16 command, const QEVProtocol& codec)
 {
+    return sendTracked(command, codec).has_value();
+}
+
+std::optional<quint64> QEVMessageHandler::sendTracked(qint16 command, const QEVProtocol& codec,
+                                                      qint64 forumId, qint64 subjectId)
+{
     // The one request builder of the codecs: a request whose values do not fit the wire is
     // refused whole (and logged there), never sent cut.
     QString error;
     std::optional<QEVMessagePacket> packet = falen::codec::buildRequest(command, &codec, &error);
     if (!packet) {
         Q_EMIT failureMessage(QStringLiteral("发送失败：%1").arg(error));
-        return false;
+        return std::nullopt;
     }
-    return sendPacket(std::move(*packet));
+    return sendTracked(std::move(*packet), forumId, subjectId);
 }
 
-quint64 QEVMessageHandler::sendClaimedRequest(qint16 command, qint16 replyCommand,
-                                              const QEVProtocol& codec, qint64 forumId)
+quint64 QEVMessageHandler::sendClaimedRequest(qint16 command, const QEVProtocol& codec,
+                                              qint64 forumId)
 {
-    if (!sendRequest(command, codec))
-        return 0;
-    return m_tickets.add(replyCommand, forumId);
+    return sendTracked(command, codec, forumId).value_or(0);
 }
 
 void QEVMessageHandler::clientVersionCheck()

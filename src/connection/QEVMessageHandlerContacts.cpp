@@ -43,6 +43,15 @@ QEVContactDataHandler* contacts()
 
 } // namespace
 
+bool QEVMessageHandler::answersSubject(qint64 subjectId) const
+{
+    if (subjectId == m_reply.subjectId)
+        return true;
+    qCWarning(lcFalen) << "reply names" << subjectId << "where its request named"
+                       << m_reply.subjectId << "; dropped";
+    return false;
+}
+
 void QEVMessageHandler::getContactFamily(qint8 synType, qint8 isPush)
 {
     QEVMessagePacket packet = QEVMessagePacket::packetFromCommand(0x1211);
@@ -190,21 +199,19 @@ void QEVMessageHandler::processContactAddConfirm(QEVMessagePacket& packet)
 
 void QEVMessageHandler::processQuickGroupCreate(QEVMessagePacket& packet)
 {
+    const PendingQuickGroup pending = m_quickGroups.take(m_reply.ticket);
     if (!readResult(packet))
         return;
     QEVContactQuickGroupCreateProtocol reply;
     reply.clientUnpackImpl(packet);
     const qint64 groupId = reply.groupId;
-    const auto current = std::dynamic_pointer_cast<QEVContactGroup>(contacts()->currentContact());
+    if (pending.hasGroup)
+        contacts()->addGroupWithGroupId(groupId, pending.groupName, pending.memberIds);
+    // The conversation saved is the one that asked, and only a conversation of several contacts
+    // becomes the group's; it stays the open one only when it still was.
     QEVMessageDataHandler* messages = QEVMessageDataHandler::handler();
-    const std::shared_ptr<QEVTopic> topic = messages->topic();
-    if (current) {
-        QList<qint64> members;
-        for (const QEVContactUserPtr& user : current->users)
-            members << user->contactID;
-        contacts()->addGroupWithGroupId(groupId, current->groupName, members);
-    }
-    if (topic) {
+    const std::shared_ptr<QEVTopic>& topic = pending.topic;
+    if (topic && topic->mReceiverType == TopicReceiverType::MultiContact) {
         QEVSQLiteHandler& store = QEVSQLiteHandler::handler();
         store.updateTopicWithName(topic->mTopicTilte, groupId, TopicReceiverType::CustomGroup,
                                   topic->mTopicId);
@@ -214,9 +221,12 @@ void QEVMessageHandler::processQuickGroupCreate(QEVMessagePacket& packet)
         group->mTopicId = topic->mTopicId;
         group->mCreateTime = topic->mCreateTime;
         messages->loadTopicMsgs(group);
+        const std::shared_ptr<QEVTopic> open = messages->topic();
+        const bool wasOpen = open && open->mTopicId == topic->mTopicId;
         if (!group->mMsgs.isEmpty())
             messages->replaceTopicWithTopic(group);
-        messages->setTopic(group);
+        if (wasOpen)
+            messages->setTopic(group);
     }
     post(QEVNotifyAccountAlert, QStringLiteral("对话已保存至通讯录"));
     post(QEVNotifyContactUpdate);
@@ -228,6 +238,8 @@ void QEVMessageHandler::processContactCustomDel(QEVMessagePacket& packet)
         return;
     QEVContactCustomDeleteProtocol reply;
     reply.clientUnpackImpl(packet);
+    if (!answersSubject(reply.contactId))
+        return;
     const QEVContactUserPtr contact = contacts()->getContactByRelaID(reply.contactId);
     if (!contact)
         return;
@@ -253,6 +265,8 @@ void QEVMessageHandler::processDelContactGroup(QEVMessagePacket& packet)
     }
     auto reply = std::make_shared<QEVContactGroupDeleteProtocol>();
     reply->clientUnpackImpl(packet);
+    if (!answersSubject(reply->groupId))
+        return;
     const QEVContactGroupCustomPtr group = contacts()->getGroup(reply->groupId);
     if (!group)
         return;
@@ -273,6 +287,8 @@ void QEVMessageHandler::processModifyContactAlias(QEVMessagePacket& packet)
     }
     auto reply = std::make_shared<QEVContactAliasModifyProtocol>();
     reply->clientUnpackImpl(packet);
+    if (!answersSubject(reply->contactId))
+        return;
     contacts()->modifyContactWithRelaId(reply->contactId, reply->alias);
     center()->postObject(QString::fromLatin1(QEVNotifyModifyContactAlias), reply);
 }

@@ -172,7 +172,7 @@ void QEVMessageHandler::processPrivacySetting(QEVMessagePacket& packet)
 void QEVMessageHandler::processGetUserInfo(QEVMessagePacket& packet)
 {
     // The ticket tells each requester (the settings record, a personal page) its own profile.
-    const quint64 ticket = m_tickets.take(0x1238).ticket;
+    const quint64 ticket = m_reply.ticket;
     if (!readResult(packet))
         return;
     QEVUserInfoGetProtocol reply;
@@ -247,38 +247,38 @@ void QEVMessageHandler::processCourseTableUpdate(QEVMessagePacket& packet)
 
 void QEVMessageHandler::processForumBrowse(QEVMessagePacket& packet)
 {
-    announceClaimed<QEVForumBrowseProtocol>(packet, m_tickets.take(0x4104), QEVNotifyForumBrowse,
+    announceClaimed<QEVForumBrowseProtocol>(packet, m_reply, QEVNotifyForumBrowse,
                                             QEVNotifyForumBrowseFailed);
 }
 
 void QEVMessageHandler::processGetTopic(QEVMessagePacket& packet)
 {
-    announceClaimed<QEVForumGetTopicProtocol>(packet, m_tickets.take(0x4122), QEVNotifyGetTopic,
+    announceClaimed<QEVForumGetTopicProtocol>(packet, m_reply, QEVNotifyGetTopic,
                                               QEVNotifyGetTopicFailed);
 }
 
 void QEVMessageHandler::processUserPageBrowser(QEVMessagePacket& packet)
 {
-    announceClaimed<QEVForumHomepageProtocol>(packet, m_tickets.take(0x4116),
+    announceClaimed<QEVForumHomepageProtocol>(packet, m_reply,
                                               QEVNotifyUserPageBrowse,
                                               QEVNotifyUserPageBrowseFailed);
 }
 
 void QEVMessageHandler::processPublishLike(QEVMessagePacket& packet)
 {
-    announceClaimed<QEVProtocol>(packet, m_tickets.take(0x4110), QEVNotifyPublicLike,
+    announceClaimed<QEVProtocol>(packet, m_reply, QEVNotifyPublicLike,
                                  QEVNotifyPublicLikeFailed);
 }
 
 void QEVMessageHandler::processDeleteLike(QEVMessagePacket& packet)
 {
-    announceClaimed<QEVProtocol>(packet, m_tickets.take(0x4132), QEVNotifyDeleteLike,
+    announceClaimed<QEVProtocol>(packet, m_reply, QEVNotifyDeleteLike,
                                  QEVNotifyDeleteLikeFailed);
 }
 
 void QEVMessageHandler::processDeleteComment(QEVMessagePacket& packet)
 {
-    announceClaimed<QEVForumDeleteCommentProtocol>(packet, m_tickets.take(0x4114),
+    announceClaimed<QEVForumDeleteCommentProtocol>(packet, m_reply,
                                                    QEVNotifyDeleteComment,
                                                    QEVNotifyDeleteCommentFailed);
 }
@@ -314,7 +314,7 @@ void QEVMessageHandler::processDelFavorite(QEVMessagePacket& packet)
 void QEVMessageHandler::processPublicTopic(QEVMessagePacket& packet)
 {
     const QEVClaimedReply reply = announceClaimed<QEVForumPublishTopicProtocol>(
-        packet, m_tickets.take(0x4106), QEVNotifyPublicTopic, nullptr);
+        packet, m_reply, QEVNotifyPublicTopic, nullptr);
     if (reply.ok()) {
         QEVSetting::sharedSetting()->getUserPageTopicCount();
         return;
@@ -331,7 +331,7 @@ void QEVMessageHandler::processPublicComment(QEVMessagePacket& packet)
     // The model that sent the comment hears of any failure; the screens of a banned word, and
     // the user of any other refusal.
     const QEVClaimedReply reply = announceClaimed<QEVForumPublishCommentProtocol>(
-        packet, m_tickets.take(0x4108), QEVNotifyPublicComment, QEVNotifyPublicCommentFailed);
+        packet, m_reply, QEVNotifyPublicComment, QEVNotifyPublicCommentFailed);
     if (reply.result == 3)
         post(QEVForumPublishCommentSensitiveWordNotify, reply.text);
     else if (!reply.ok())
@@ -341,21 +341,21 @@ void QEVMessageHandler::processPublicComment(QEVMessagePacket& packet)
 void QEVMessageHandler::processDeleteTopic(QEVMessagePacket& packet)
 {
     const QEVClaimedReply reply = announceClaimed<QEVForumDeletePublishProtocol>(
-        packet, m_tickets.take(0x4112), QEVNotifyDeleteTopic, QEVNotifyDeleteTopicFailed);
+        packet, m_reply, QEVNotifyDeleteTopic, QEVNotifyDeleteTopicFailed);
     if (reply.ok())
         QEVSetting::sharedSetting()->getUserPageTopicCount();
 }
 
 void QEVMessageHandler::processChangeForumBgImage(QEVMessagePacket& packet)
 {
-    announceClaimed<QEVForumChangeBGImageProtocol>(packet, m_tickets.take(0x4118),
+    announceClaimed<QEVForumChangeBGImageProtocol>(packet, m_reply,
                                                    QEVNotifyChangeForumBgImage,
                                                    QEVNotifyChangeForumBgImageFailed);
 }
 
 void QEVMessageHandler::processChangeHomePageBgImage(QEVMessagePacket& packet)
 {
-    announceClaimed<QEVForumChangeHomepageBGImageProtocol>(packet, m_tickets.take(0x4126),
+    announceClaimed<QEVForumChangeHomepageBGImageProtocol>(packet, m_reply,
                                                            QEVNotifyChangeHomePageBgImage,
                                                            QEVNotifyChangeHomePageBgImageFailed);
 }

@@ -3,10 +3,13 @@
 #include "connection/QEVMessageHandler.h"
 
 #include "entity/QEVContactGroupCustom.h"
+#include "entity/QEVTopic.h"
 #include "entity/QEVContactUser.h"
 #include "entity/QEVFavorite.h"
 #include "foundation/Utils.h"
 #include "model/QEVSetting.h"
+#include "model/handler/QEVContactDataHandler.h"
+#include "model/handler/QEVMessageDataHandler.h"
 #include "model/handler/QEVFavoriteConnection.h"
 #include "model/handler/QEVForumConnection.h"
 #include "protocol/contacts/QEVContactAddConfirmProtocol.h"
@@ -132,7 +135,7 @@ void QEVMessageHandler::privacySetting(const QEVUserPrivacyProtocol& codec)
 
 quint64 QEVMessageHandler::getUserInfo(const QEVUserInfoGetProtocol& codec)
 {
-    return sendClaimedRequest(0x1237, 0x1238, codec);
+    return sendClaimedRequest(0x1237, codec);
 }
 
 void QEVMessageHandler::userInfoUpdate(const QEVUserInfoUpdateNewProtocol& codec)
@@ -152,48 +155,48 @@ void QEVMessageHandler::courseTableUpdate(const QEVCourseTableUpdateProtocol& co
 
 quint64 QEVMessageHandler::userPageBrowser(const QEVForumHomepageProtocol& codec)
 {
-    return sendClaimedRequest(0x4115, 0x4116, codec);
+    return sendClaimedRequest(0x4115, codec);
 }
 
 quint64 QEVMessageHandler::forumBrowse(const QEVForumBrowseProtocol& codec)
 {
-    return sendClaimedRequest(0x4103, 0x4104, codec);
+    return sendClaimedRequest(0x4103, codec);
 }
 
 quint64 QEVMessageHandler::getTopic(const QEVForumGetTopicProtocol& codec)
 {
-    return sendClaimedRequest(0x4121, 0x4122, codec);
+    return sendClaimedRequest(0x4121, codec);
 }
 
 quint64 QEVMessageHandler::publicTopic(const QEVForumPublishTopicProtocol& codec)
 {
     // The reply names no board; the feed of the board the topic went to refreshes on it.
-    return sendClaimedRequest(0x4105, 0x4106, codec, codec.forumId);
+    return sendClaimedRequest(0x4105, codec, codec.forumId);
 }
 
 quint64 QEVMessageHandler::publicComment(const QEVForumPublishCommentProtocol& codec)
 {
-    return sendClaimedRequest(0x4107, 0x4108, codec);
+    return sendClaimedRequest(0x4107, codec);
 }
 
 quint64 QEVMessageHandler::deleteComment(const QEVForumDeleteCommentProtocol& codec)
 {
-    return sendClaimedRequest(0x4113, 0x4114, codec);
+    return sendClaimedRequest(0x4113, codec);
 }
 
 quint64 QEVMessageHandler::deleteTopic(const QEVForumDeletePublishProtocol& codec)
 {
-    return sendClaimedRequest(0x4111, 0x4112, codec);
+    return sendClaimedRequest(0x4111, codec);
 }
 
 quint64 QEVMessageHandler::changeForumBgImage(const QEVForumChangeBGImageProtocol& codec)
 {
-    return sendClaimedRequest(0x4117, 0x4118, codec);
+    return sendClaimedRequest(0x4117, codec);
 }
 
 quint64 QEVMessageHandler::changeHomePageBgImage(const QEVForumChangeHomepageBGImageProtocol& codec)
 {
-    return sendClaimedRequest(0x4125, 0x4126, codec);
+    return sendClaimedRequest(0x4125, codec);
 }
 
 void QEVMessageHandler::receiveNotice(const QEVForumNoticeReceivedProtocol& codec)
@@ -253,10 +256,24 @@ void QEVMessageHandler::addContactConfirm(qint64 contactId)
 
 void QEVMessageHandler::quickCreateGroup(const QString& groupName, const QList<qint64>& memberIds)
 {
+    // What the reply acts on is fixed now: the open conversation and the group the chat details
+    // made the address book's current contact; either may change before the reply comes.
+    PendingQuickGroup pending;
+    pending.topic = QEVMessageDataHandler::handler()->topic();
+    pending.groupName = groupName;
+    const auto group = std::dynamic_pointer_cast<QEVContactGroup>(
+        QEVContactDataHandler::handler()->currentContact());
+    if (group) {
+        pending.hasGroup = true;
+        pending.groupName = group->groupName;
+        for (const QEVContactUserPtr& user : group->users)
+            pending.memberIds << user->contactID;
+    }
     QEVContactQuickGroupCreateProtocol codec;
     codec.groupName = groupName;
     codec.contactIds = memberIds;
-    sendRequest(0x1225, codec);
+    if (const std::optional<quint64> ticket = sendTracked(0x1225, codec))
+        m_quickGroups.insert(*ticket, pending);
 }
 
 void QEVMessageHandler::deleteContact(const std::shared_ptr<QEVContactUser>& contact)
@@ -265,7 +282,7 @@ void QEVMessageHandler::deleteContact(const std::shared_ptr<QEVContactUser>& con
         return;
     QEVContactCustomDeleteProtocol codec;
     codec.contactId = contact->contactRelaID;
-    sendRequest(0x1239, codec);
+    sendTracked(0x1239, codec, 0, codec.contactId);
 }
 
 void QEVMessageHandler::deleteCustomGroup(const std::shared_ptr<QEVContactGroupCustom>& group)
@@ -274,7 +291,7 @@ void QEVMessageHandler::deleteCustomGroup(const std::shared_ptr<QEVContactGroupC
         return;
     QEVContactGroupDeleteProtocol codec;
     codec.groupId = group->groupId;
-    sendRequest(0x1241, codec);
+    sendTracked(0x1241, codec, 0, codec.groupId);
 }
 
 void QEVMessageHandler::modifyContactWithRelaId(qint64 relationId, const QString& alias)
@@ -282,7 +299,7 @@ void QEVMessageHandler::modifyContactWithRelaId(qint64 relationId, const QString
     QEVContactAliasModifyProtocol codec;
     codec.contactId = relationId;
     codec.alias = alias;
-    sendRequest(0x1245, codec);
+    sendTracked(0x1245, codec, 0, relationId);
 }
 
 void QEVMessageHandler::userInfoUpdateName(const QString& name)
@@ -359,14 +376,14 @@ quint64 QEVMessageHandler::publishLikeWithForumId(qint64 forumId, qint64 topicId
     QEVForumPublishLikeProtocol codec;
     codec.forumid = forumId;
     codec.topicid = topicId;
-    return sendClaimedRequest(0x4109, 0x4110, codec);
+    return sendClaimedRequest(0x4109, codec);
 }
 
 quint64 QEVMessageHandler::deleteLikeWithTopicId(qint64 topicId)
 {
     QEVForumCancelLikeProtocol codec;
     codec.topicid = topicId;
-    return sendClaimedRequest(0x4131, 0x4132, codec);
+    return sendClaimedRequest(0x4131, codec);
 }
 
 void QEVMessageHandler::getFavoriteListWithFavoriteID(qint64 favoriteId)

@@ -12,10 +12,10 @@ quint64 nextTicket()
 }
 } // namespace
 
-quint64 QEVReplyTickets::add(qint16 replyCommand, qint64 forumId)
+quint64 QEVReplyTickets::add(qint16 replyCommand, qint64 forumId, qint64 subjectId)
 {
     const quint64 ticket = nextTicket();
-    m_waiting.append({ticket, replyCommand, forumId});
+    m_waiting.append({ticket, replyCommand, forumId, subjectId});
     return ticket;
 }
 
@@ -25,7 +25,7 @@ QEVReplyTickets::Claim QEVReplyTickets::take(qint16 replyCommand)
         if (m_waiting.at(i).replyCommand == replyCommand)
             return m_waiting.takeAt(i);
     }
-    return Claim{0, replyCommand, 0};
+    return Claim{0, replyCommand, 0, 0};
 }
 
 QList<QEVReplyTickets::Claim> QEVReplyTickets::takeAll()

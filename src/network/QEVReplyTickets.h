@@ -14,10 +14,13 @@ public:
         qint16 replyCommand = 0;
         //! The board the request named, for replies that name none themselves.
         qint64 forumId = 0;
+        //! The record the request was about (a contact's relation id, a group's id), for replies
+        //! that must name the same one.
+        qint64 subjectId = 0;
     };
 
     //! A new ticket for a request sent now whose reply comes as `replyCommand`.
-    quint64 add(qint16 replyCommand, qint64 forumId = 0);
+    quint64 add(qint16 replyCommand, qint64 forumId = 0, qint64 subjectId = 0);
     //! The oldest waiting request of the reply's command, no longer waiting; ticket 0 when none
     //! waits (a reply nobody here asked for).
     Claim take(qint16 replyCommand);

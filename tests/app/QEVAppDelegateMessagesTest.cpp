@@ -4,6 +4,7 @@
 
 #include "foundation/QEVEnvironment.h"
 #include "foundation/QEVNotificationNames.h"
+#include "network/QEVData.h"
 #include "network/QEVMessagePacket.h"
 #include "screens/app/QEVLoginViewController.h"
 #include "screens/app/QEVMainViewController.h"
@@ -33,7 +34,9 @@ protected:
         return alerts.size() == 1 ? alerts.constFirst() : nullptr;
     }
 
+    //! A reply to a request the connection sent.
     static void process(QEVMessagePacket packet) {
+        QEVMessageHandler::handler()->awaitReplyForTesting(QEVData::readShort(packet.data(), 0));
         QEVMessageHandler::handler()->processPacket(packet);
     }
 

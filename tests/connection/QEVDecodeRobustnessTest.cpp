@@ -129,8 +129,11 @@ protected:
         QEVPlatform::resetForTesting();
         CoreDataFixture::TearDown();
     }
+    //! As a reply to a request of the connection, so that every handler reads it.
     static void process(const QByteArray& bytes) {
         QEVMessagePacket packet(bytes);
+        if (bytes.size() >= 2)
+            QEVMessageHandler::handler()->awaitReplyForTesting(QEVData::readShort(bytes, 0));
         QEVMessageHandler::handler()->processPacket(packet);
     }
 };

@@ -13,6 +13,7 @@
 #include "model/handler/QEVContactDataHandler.h"
 #include "model/handler/QEVMessageDataHandler.h"
 #include "model/handler/QEVSyncSessionManager.h"
+#include "network/QEVData.h"
 #include "protocol/message/QEVSyncCloudMessageProtocol.h"
 
 #include <QCoreApplication>
@@ -37,8 +38,10 @@ protected:
         QEVPlatform::resetForTesting();
         CoreDataFixture::TearDown();
     }
+    //! A reply to a request the connection sent, or a push.
     void process(QEVMessagePacket packet)
     {
+        QEVMessageHandler::handler()->awaitReplyForTesting(QEVData::readShort(packet.data(), 0));
         QEVMessageHandler::handler()->processPacket(packet);
     }
     static QEVMessagePacket reply(qint16 command, qint16 result = 0)

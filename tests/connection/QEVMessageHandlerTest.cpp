@@ -176,6 +176,10 @@ TEST_F(QEVMessageHandlerTest, FramesSplitAtEveryByteDecodeIdentically)
                      [&](qint16 command) { processed << command; });
     for (int split = 0; split < stream.size(); ++split) {
         processed.clear();
+        // Each reply answers a request of the connection (the unknown code and the cut packet
+        // are dropped whether asked for or not).
+        for (const qint16 reply : {0x2102, 0x1104, 0x1104, 0x4110})
+            handler()->awaitReplyForTesting(reply);
         const qint64 before = handler()->bytesReceivedForTesting();
         // Each part is read by the client before the next is sent, so the chunk ends exactly at
         // the split (split 0 sends the whole stream as one chunk).
@@ -284,7 +288,7 @@ TEST_F(QEVMessageHandlerTest, NewConnectionStartsWithAnEmptyReceiveBuffer)
 {
     QEVManualTimeline timeline;
     ASSERT_TRUE(connectAndHandshake());
-    const QByteArray frame = replyFrame(0x1104, QByteArray(2, '\0'));
+    const QByteArray frame = replyFrame(0x2118, QByteArray(2, '\0')); // a push
     const qint64 before = handler()->bytesReceivedForTesting();
     server.send(frame.left(10));
     ASSERT_TRUE(QTest::qWaitFor([&] { return handler()->bytesReceivedForTesting() == before + 10; }));
@@ -296,7 +300,54 @@ TEST_F(QEVMessageHandlerTest, NewConnectionStartsWithAnEmptyReceiveBuffer)
     QSignalSpy processed(handler(), &QEVMessageHandler::packetProcessed);
     server.send(frame);
     ASSERT_TRUE(processed.wait(5000));
-    EXPECT_EQ(processed.at(0).at(0).value<qint16>(), 0x1104);
+    EXPECT_EQ(processed.at(0).at(0).value<qint16>(), 0x2118);
+}
+
+// A frame whose length is plausible but false waits for bytes that never come, while the
+// heartbeat keeps the server believing all is well. A frame that makes no progress for two
+// heartbeat periods is a broken stream: the connection is made again and what comes next
+// arrives. Every chunk of a slow frame is progress.
+TEST_F(QEVMessageHandlerTest, AFrameThatStopsArrivingIsABrokenStream)
+{
+    QEVManualTimeline timeline;
+    ASSERT_TRUE(connectAndHandshake());
+    QSignalSpy processed(handler(), &QEVMessageHandler::packetProcessed);
+    const auto sendAndWait = [&](const QByteArray& bytes) {
+        const qint64 before = handler()->bytesReceivedForTesting();
+        server.send(bytes);
+        return QTest::qWaitFor(
+            [&] { return handler()->bytesReceivedForTesting() == before + bytes.size(); });
+    };
+    const int bound = QEVMessageHandler::kStalledFrameMs;
+    ASSERT_EQ(bound, 20000);
+
+    // Slow but going on: three pieces, each within the bound of the one before.
+    const QByteArray push = replyFrame(0x2118, QByteArray(2, '\0'));
+    ASSERT_TRUE(sendAndWait(push.left(5)));
+    timeline.advance(bound - 1);
+    ASSERT_TRUE(sendAndWait(push.mid(5, 5)));
+    timeline.advance(bound - 1);
+    ASSERT_TRUE(sendAndWait(push.mid(10)));
+    ASSERT_EQ(processed.count(), 1);
+    EXPECT_TRUE(handler()->isConnected());
+
+    // 16,777,213 bytes announced, a short tail sent.
+    ASSERT_TRUE(sendAndWait(QByteArray::fromHex("00fffffd") + QByteArray(20, 'x')));
+    for (int tick = 0; tick < 3; ++tick)
+        QEVHeartBeatService::service()->heartBeatFun(); // heartbeats go on meanwhile
+    timeline.advance(bound - 1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(handler()->isConnected());
+    timeline.advance(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !handler()->isConnected(); }));
+    EXPECT_TRUE(handler()->isReconnectPendingForTesting());
+    timeline.advance(1000);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return server.count(0x1101) == 2 && handler()->isConnected(); }));
+    EXPECT_EQ(server.connections, 2);
+    server.send(push);
+    ASSERT_TRUE(processed.wait(5000));
+    EXPECT_EQ(processed.count(), 2);
 }
 
 TEST_F(QEVMessageHandlerTest, WithoutNetworkNothingIsWritten)
@@ -537,6 +588,7 @@ TEST_F(QEVMessageHandlerTest, AnAdministratorNoticeSendIsAnnouncedByItsResult)
     for (const Case& c : cases) {
         QSignalSpy posted(QEVNotificationCenter::defaultCenter(), &QEVNotificationCenter::posted);
         QEVMessagePacket packet(QByteArray::fromHex("6104") + c.body);
+        handler()->awaitReplyForTesting(0x6104);
         handler()->processPacket(packet);
         ASSERT_EQ(posted.count(), 1) << c.name;
         EXPECT_EQ(posted.at(0).at(0).toString(), QLatin1String(c.name));
@@ -566,12 +618,14 @@ TEST_F(QEVMessageHandlerTest, DispatcherDropsUnknownAndShortPackets)
     };
     for (const QByteArray& bytes : packets) {
         QEVMessagePacket packet(bytes);
+        handler()->awaitReplyForTesting(0x1104);
         handler()->processPacket(packet);
     }
     EXPECT_EQ(processed.count(), 0);
     EXPECT_EQ(posted.count(), 0);
 
     QEVMessagePacket logout(QByteArray::fromHex("11040000"));
+    handler()->awaitReplyForTesting(0x1104);
     handler()->processPacket(logout);
     ASSERT_EQ(posted.count(), 1);
     EXPECT_EQ(posted.at(0).at(0).toString(), QLatin1String(QEVNotifyLogout));
