@@ -21,6 +21,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -142,6 +143,18 @@ TEST(DevBoardCommandsTest, ManagersCoversAndPicturesOverHttp)
     ASSERT_EQ(get.topics->first()->imgUrl.size(), 1);
     EXPECT_EQ(fetch(get.topics->first()->imgUrl.first(), &status), publish.image.first());
     EXPECT_EQ(fetch(get.topics->first()->thumbUrl.first(), &status), publish.image.first());
+    // Served to whoever names it, so named by 128 random bits; the topic's id names nothing.
+    const QRegularExpression unguessable(QStringLiteral("/board-files/[0-9a-f]{32}\\.webp$"));
+    EXPECT_TRUE(unguessable.match(get.topics->first()->imgUrl.first()).hasMatch())
+        << qPrintable(get.topics->first()->imgUrl.first());
+    EXPECT_TRUE(unguessable.match(coverAddress).hasMatch()) << qPrintable(coverAddress);
+    for (const QString& guess :
+         {QStringLiteral("picture-%1-0.webp"), QStringLiteral("thumb-%1-0.webp")}) {
+        fetch(QStringLiteral("http://127.0.0.1:%1/board-files/").arg(server.httpPort())
+                  + guess.arg(topicId),
+              &status);
+        EXPECT_EQ(status, 404) << qPrintable(guess);
+    }
 
     QEVForumPublishCommentProtocol comment;
     comment.forumId = kClass;

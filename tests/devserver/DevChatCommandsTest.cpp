@@ -379,6 +379,9 @@ TEST_F(DevChatCommandsTest, OnlyTheClassTeachersSendTips)
         {3001, 1, 101, 31, false},
         {3001, 0, 3003, 40, false}, // homework to a parent of another class
         {3001, 1, 101, 1, true},
+        // Kinds the service keeps no tips of: the performance list as a whole and others.
+        {3001, 1, 101, 30, false}, {3001, 1, 101, 21, false}, {3001, 1, 101, 22, false},
+        {2001, 1, 101, 30, false},
     };
     const QHash<qint64, QString> passwords{{2001, QStringLiteral("teacher2001")},
                                            {2002, QStringLiteral("teacher2002")},
@@ -401,6 +404,41 @@ TEST_F(DevChatCommandsTest, OnlyTheClassTeachersSendTips)
             reply = client->next();
         ASSERT_TRUE(reply);
         EXPECT_EQ(reply->readShort(), c.accepted ? 0 : 1);
+        EXPECT_EQ(stored(text), c.accepted ? 1 : 0);
+    }
+}
+
+// A person chat reaches people the sender knows: a class-mate, a teacher or parent of a shared
+// class, or a friend; a stranger is refused and nothing is stored.
+TEST_F(DevChatCommandsTest, PersonChatsOnlyBetweenPeopleWhoKnowEachOther)
+{
+    const struct {
+        qint64 receiver;
+        bool accepted;
+    } cases[] = {
+        {3002, true},  // same class
+        {2001, true},  // a teacher of the class
+        {3003, false}, // a parent of another class
+        {2002, false}, // a teacher of another class only
+        {3003, true},  // the same parent once a friend
+    };
+    const auto client = signIn(3001, QStringLiteral("demo1234"));
+    int clientId = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.receiver);
+        if (c.receiver == 3003 && c.accepted) {
+            ensureAddressBookSchema(store.database());
+            store.database().exec("INSERT INTO friendships (owner, friend_id) VALUES (3003, 3001)");
+        }
+        const QString text = QStringLiteral("你好%1").arg(++clientId);
+        client->send(textRequest(clientId, c.receiver, text));
+        std::optional<QEVMessagePacket> reply = client->next();
+        while (reply && reply->readShort() != 0x2102)
+            reply = client->next();
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->readShort(), c.accepted ? 0 : 1);
+        if (!c.accepted)
+            EXPECT_EQ(reply->readUTF8String(), QStringLiteral("没有权限"));
         EXPECT_EQ(stored(text), c.accepted ? 1 : 0);
     }
 }

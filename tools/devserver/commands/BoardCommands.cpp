@@ -91,8 +91,8 @@ qint64 nowMs()
 
 // A picture the service received, kept in its state and served over HTTP. The stored address is
 // the path alone: the HTTP side's port is known only at each start (DevTcpService::httpAddress).
-QString keepFile(SQLite::Database& db, const QString& stem, const QString& suffix,
-                 const QByteArray& bytes)
+QString storeFile(SQLite::Database& db, const QString& stem, const QString& suffix,
+                  const QByteArray& bytes)
 {
     // The suffix comes from the client; only a plain one becomes part of a name.
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9]{1,10}$"));
@@ -103,6 +103,12 @@ QString keepFile(SQLite::Database& db, const QString& stem, const QString& suffi
     q.bind(2, bytes.constData(), int(bytes.size()));
     q.exec();
     return QString::fromLatin1(DevHttpService::kBoardFilesPath) + name;
+}
+
+// A board's picture or cover: served to whoever names it, so under a name nobody can guess.
+QString keepFile(SQLite::Database& db, const QString& suffix, const QByteArray& bytes)
+{
+    return storeFile(db, DevSupport::unguessableName(), suffix, bytes);
 }
 
 // The board a topic was posted on (also a deleted one's), or none for an unknown topic.
@@ -510,10 +516,8 @@ void publishTopic(DevSession& session, QEVMessagePacket& request)
     const qint64 topicId = insertTopic(db, topic);
     for (int i = 0; i < pictures.size(); ++i) {
         const QString suffix = suffixes.value(i, QStringLiteral("webp"));
-        const QString stem = QStringLiteral("%1-%2").arg(topicId).arg(i);
-        insertPicture(db, topicId, i,
-                      keepFile(db, QStringLiteral("thumb-") + stem, suffix, pictures.at(i)),
-                      keepFile(db, QStringLiteral("picture-") + stem, suffix, pictures.at(i)));
+        insertPicture(db, topicId, i, keepFile(db, suffix, pictures.at(i)),
+                      keepFile(db, suffix, pictures.at(i)));
     }
     transaction.commit();
     session.send(DevSession::reply(kPublishTopicReply));
@@ -624,13 +628,12 @@ void deleteComment(DevSession& session, QEVMessagePacket& request)
 
 // A cover picture: its suffix and bytes, kept under a name of its own for every change, so that
 // a client never shows an earlier picture it cached under the same address.
-QString keepCover(DevSession& session, QEVMessagePacket& request, const QString& kind, qint64 id)
+QString keepCover(DevSession& session, QEVMessagePacket& request)
 {
     const QString suffix = request.readUTF8String();
     const qint32 length = request.readInt();
     const QByteArray bytes = length > 0 ? request.readData(length) : QByteArray();
-    return keepFile(session.store().database(),
-                    QStringLiteral("%1-%2-%3").arg(kind).arg(id).arg(nowMs()), suffix, bytes);
+    return keepFile(session.store().database(), suffix, bytes);
 }
 
 void boardCover(DevSession& session, QEVMessagePacket& request)
@@ -643,7 +646,7 @@ void boardCover(DevSession& session, QEVMessagePacket& request)
         DevSupport::refuse(session, kBoardCoverReply);
         return;
     }
-    const QString address = keepCover(session, request, QStringLiteral("cover"), forumId);
+    const QString address = keepCover(session, request);
     SQLite::Statement q(session.store().database(),
                         "REPLACE INTO board_covers (forum_id, url) VALUES (?, ?)");
     q.bind(1, std::int64_t(forumId));
@@ -656,8 +659,7 @@ void homepageCover(DevSession& session, QEVMessagePacket& request)
 {
     if (!requireSignIn(session, kHomepageCoverReply))
         return;
-    const QString address =
-        keepCover(session, request, QStringLiteral("homepage"), session.userId());
+    const QString address = keepCover(session, request);
     SQLite::Statement q(session.store().database(),
                         "REPLACE INTO homepage_covers (user_id, url) VALUES (?, ?)");
     q.bind(1, std::int64_t(session.userId()));
@@ -879,7 +881,7 @@ QString keepReceivedFile(DevStore& store, const QString& stem, const QString& su
 {
     SQLite::Database& db = store.database();
     ensureSchema(db);
-    return keepFile(db, stem, suffix, bytes);
+    return storeFile(db, stem, suffix, bytes);
 }
 
 void registerBoardCommands(DevCommandTable& table)

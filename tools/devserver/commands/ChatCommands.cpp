@@ -219,17 +219,6 @@ void storeMedia(SQLite::Database& db, const QString& name, const QByteArray& byt
     q.exec();
 }
 
-// 128 random bits in hexadecimal. The HTTP side serves media to whoever names it, so its address
-// is the only key: it reaches the sender and the receivers with the message, and nobody can
-// guess it.
-QString unguessableName()
-{
-    std::array<quint64, 2> bits;
-    QRandomGenerator::system()->fillRange(bits.data(), bits.size());
-    return QString::fromLatin1(
-        QByteArray(reinterpret_cast<const char*>(bits.data()), sizeof bits).toHex());
-}
-
 // Keeps the bytes of a picture or voice under names of their own and makes the message's content
 // their paths. The thumbnail is the picture itself: the service does not scale pictures.
 void keepMedia(SQLite::Database& db, StoredMessage& message)
@@ -238,7 +227,7 @@ void keepMedia(SQLite::Database& db, StoredMessage& message)
         return;
     const QByteArray bytes = message.content;
     const QString base = QString::fromLatin1(kChatMediaPath);
-    const QString name = unguessableName();
+    const QString name = DevSupport::unguessableName();
     if (message.kind & kPictureBit) {
         const QString full = name + QStringLiteral(".webp");
         const QString thumbnail = name + QStringLiteral("_t.webp");
@@ -529,6 +518,30 @@ void sendTip(ChatState& state, DevSession& session, const SendKey& key, qint8 re
            receivers);
 }
 
+// Whether the signed-in user may start a person chat with `otherId`: they share a class (a
+// teacher and a parent of one class among them), are friends either way, or the other is a public
+// account the user follows. Oneself is left out of every chat anyway.
+bool mayChatWith(DevSession& session, qint64 otherId)
+{
+    const qint64 userId = session.userId();
+    const DevStore& store = session.store();
+    if (otherId == userId || store.shareClass(userId, otherId))
+        return true;
+    const QList<DevPublicAccount> followed = store.publicAccountsOf(userId);
+    if (std::any_of(followed.cbegin(), followed.cend(),
+                    [otherId](const DevPublicAccount& a) { return a.accountId == otherId; }))
+        return true;
+    SQLite::Database& db = store.database();
+    ensureAddressBookSchema(db);
+    SQLite::Statement q(db, R"(SELECT 1 FROM friendships WHERE (owner = ? AND friend_id = ?)
+        OR (owner = ? AND friend_id = ?))");
+    q.bind(1, std::int64_t(userId));
+    q.bind(2, std::int64_t(otherId));
+    q.bind(3, std::int64_t(otherId));
+    q.bind(4, std::int64_t(userId));
+    return q.executeStep();
+}
+
 void send(ChatState& state, DevSession& session, QEVMessagePacket& request)
 {
     const qint64 clientMessageId = request.readLong();
@@ -577,8 +590,21 @@ void send(ChatState& state, DevSession& session, QEVMessagePacket& request)
     }
     message.senderId = session.userId();
     message.timeMs = QEVClock::currentMSecsSinceEpoch();
-    if (isTipType(message.sessionType)) {
-        sendTip(state, session, key, receiverType, ids, message);
+    if (!isChat) {
+        // Any other kind is a tip (the performance list's 30 among them), which only a teacher
+        // sends; one the service does not keep is refused from anyone.
+        if (isTipType(message.sessionType))
+            sendTip(state, session, key, receiverType, ids, message);
+        else
+            DevSupport::refuse(session, kSendReply);
+        return;
+    }
+    // A person chat reaches only people the sender knows: a class-mate, a teacher or parent of a
+    // shared class, a friend, or a public account the sender follows.
+    if (receiverType == 0
+        && !std::all_of(ids.cbegin(), ids.cend(),
+                        [&](qint64 id) { return mayChatWith(session, id); })) {
+        DevSupport::refuse(session, kSendReply);
         return;
     }
 

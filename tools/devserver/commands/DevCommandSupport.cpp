@@ -4,8 +4,11 @@
 #include "devserver/DevTcpService.h"
 
 #include <QDateTime>
+#include <QRandomGenerator>
 
 #include <SQLiteCpp/SQLiteCpp.h>
+
+#include <array>
 
 namespace falen::devserver::DevSupport {
 
@@ -28,6 +31,14 @@ bool requireClassMember(DevSession& session, qint64 classId, qint16 replyCommand
 void refuse(DevSession& session, qint16 replyCommand)
 {
     session.send(DevSession::failure(replyCommand, 1, QStringLiteral("没有权限")));
+}
+
+QString unguessableName()
+{
+    std::array<quint64, 2> bits;
+    QRandomGenerator::system()->fillRange(bits.data(), bits.size());
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char*>(bits.data()), sizeof bits).toHex());
 }
 
 QString text(const SQLite::Column& column)

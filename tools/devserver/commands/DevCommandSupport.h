@@ -28,6 +28,10 @@ bool requireSignIn(DevSession& session, qint16 replyCommand);
 bool requireClassMember(DevSession& session, qint64 classId, qint16 replyCommand);
 //! Sends the failure reply "没有权限".
 void refuse(DevSession& session, qint16 replyCommand);
+//! 128 random bits in hexadecimal. The HTTP side serves received media to whoever names them,
+//! so a name is their only key: it reaches the members with the message or topic, and nobody can
+//! guess it.
+QString unguessableName();
 //! A text column.
 QString text(const SQLite::Column& column);
 std::string utf8(const QString& text);
