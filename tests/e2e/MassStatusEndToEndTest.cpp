@@ -5,6 +5,7 @@
 
 #include "connection/QEVMessageHandler.h"
 #include "devserver/DevRawClient.h"
+#include "devserver/commands/AddressBookCommands.h"
 #include "entity/QEVChatTypes.h"
 #include "entity/QEVMessage.h"
 #include "entity/QEVTopicMulti.h"
@@ -28,7 +29,7 @@ namespace {
 
 constexpr qint64 kMe = 3001;
 constexpr qint64 kOnlineParent = 3002;
-constexpr qint64 kOtherOnlineParent = 3003;
+constexpr qint64 kOtherOnlineParent = 3003; // of the other class: a friend once asked
 constexpr qint64 kOfflineTeacher = 2001;
 
 //! The copies of chat messages (0x2103) pushed to a bare client within `quietMs`.
@@ -72,6 +73,13 @@ TEST(MassStatusEndToEndTest, TwoOfThreeReceiveAndAQuickReplyShowsItsBadge)
     auto first = signedInClient(server.tcpPort(), kOnlineParent, QStringLiteral("parent3002"));
     auto second = signedInClient(server.tcpPort(), kOtherOnlineParent, QStringLiteral("parent3003"));
     ASSERT_TRUE(first && second);
+    // A person chat reaches only people one knows: the parent of the other class becomes a friend.
+    QEVMessageHandler::handler()->addContact(kOtherOnlineParent, QStringLiteral("我是李明妈妈"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return core.handled.contains(0x1210); }, 5000));
+    QEVMessagePacket confirm = RawClient::request(0x1213);
+    confirm.appendLong(falen::devserver::contactRelationId(kOtherOnlineParent, kMe));
+    second->send(confirm);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return core.handled.contains(0x1224); }, 5000));
     pushedCopies(*first, 300);
     pushedCopies(*second, 300);
 
