@@ -12,6 +12,8 @@
 #include "network/QEVNetworkMonitor.h"
 
 #include <QGuiApplication>
+#include <QPointer>
+#include <QThreadPool>
 
 #include <algorithm>
 
@@ -230,6 +232,8 @@ void QEVMessageHandler::resetReceiveBuffer()
 {
     m_frameReader.reset();
     m_stallTimer->stop();
+    // A large frame still being read belonged to the old stream; its result is dropped.
+    m_frameInWork = false;
 }
 
 bool QEVMessageHandler::isConnected() const
@@ -356,7 +360,14 @@ bool QEVMessageHandler::cutFrames()
     const quint64 generation = m_connectionGeneration;
     m_frameReader.setMaxFrameBytes(
         FalenConfig::instance().integer64(QStringLiteral("server/maxFrameBytes"), 16 << 20));
-    while (std::optional<QByteArray> frame = m_frameReader.nextFrame()) {
+    while (!m_frameInWork) {
+        std::optional<QByteArray> frame = m_frameReader.nextFrame();
+        if (!frame)
+            break;
+        if (frame->size() >= kLargeFrameBytes) {
+            readLargeFrame(std::move(*frame));
+            break;
+        }
         const qsizetype frameSize = frame->size();
         std::optional<QEVMessagePacket> packet =
             QEVMessagePacket::decryptFromData(std::move(*frame));
@@ -375,6 +386,46 @@ bool QEVMessageHandler::cutFrames()
         return false;
     }
     return true;
+}
+
+void QEVMessageHandler::readLargeFrame(QByteArray frame)
+{
+    if (!m_frameQueue) {
+        m_frameQueue = std::make_unique<QThreadPool>();
+        m_frameQueue->setMaxThreadCount(1);
+        m_frameQueue->setObjectName(QStringLiteral("message.frames"));
+    }
+    m_frameInWork = true;
+    QPointer<QEVMessageHandler> self(this);
+    m_frameQueue->start([self, generation = m_connectionGeneration, frame = std::move(frame)] {
+        std::optional<QEVMessagePacket> packet = QEVMessagePacket::decryptFromData(frame);
+        std::shared_ptr<QEVProtocol> body = packet ? readMessageBatch(*packet) : nullptr;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, generation, packet = std::move(packet), body = std::move(body)]() mutable {
+                if (self)
+                    self->largeFrameRead(generation, std::move(packet), std::move(body));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void QEVMessageHandler::largeFrameRead(quint64 generation, std::optional<QEVMessagePacket> packet,
+                                       std::shared_ptr<QEVProtocol> body)
+{
+    if (generation != m_connectionGeneration || !m_frameInWork)
+        return; // the connection ended or started again meanwhile
+    m_frameInWork = false;
+    if (packet) {
+        m_readBody = std::move(body);
+        processPacket(*packet);
+        m_readBody.reset();
+    } else {
+        qCWarning(lcFalen) << "malformed large frame dropped";
+    }
+    // The frames that came after it, in their order.
+    if (generation == m_connectionGeneration && !cutFrames())
+        m_asyncSocket->abort();
 }
 
 void QEVMessageHandler::reachabilityChangedNotify()

@@ -45,6 +45,7 @@ class QEVUserLoginProtocol;
 class QEVUserPrivacyProtocol;
 class QEVUserVnetProtocol;
 class QEVTimer;
+class QThreadPool;
 
 //! The client's one TCP connection to the message server: connecting with a timeout, cutting the
 //! received stream into frames, sending packets, the heartbeat, the reconnection rule, and the
@@ -64,6 +65,12 @@ public:
     //! A frame begun and not carried on for two heartbeat periods (ticks are 5 s) is a broken
     //! stream: the connection is closed and made again, as for a length outside the sane range.
     static constexpr int kStalledFrameMs = 2 * int(kHeartbeatFrequence) * 5000;
+    //! Frames from this size on are decrypted, and a message batch in them read, on a thread of
+    //! their own: their text alone would hold up the window for a long moment.
+    static constexpr qsizetype kLargeFrameBytes = 1 << 20;
+    //! Received messages whose texts reach this length together are committed without waiting
+    //! for the disk and acknowledged once a background sync made them durable.
+    static constexpr qsizetype kLargeBatchTextLength = 256 * 1024;
 
     static QEVMessageHandler* handler();
     //! Test-only: drops the shared connection (closing it); the next handler() is a new one.
@@ -374,7 +381,11 @@ private:
     void startPullForumList();
     void startLoadMainPage();
     // Receiving and cloud history.
-    //! Stores, announces and acknowledges received messages; how many were acknowledged.
+    //! The message batch of a chat push or pull packet (its copy is read), read off the main
+    //! thread; nothing for any other packet.
+    static std::shared_ptr<QEVProtocol> readMessageBatch(const QEVMessagePacket& packet);
+    //! Stores, announces and acknowledges received messages; how many are acknowledged (a batch
+    //! of long texts once it is on disk).
     int processReceiveMsg(const QList<std::shared_ptr<QEVMessage>>& messages, bool isPull,
                           qint32 remain);
     void operateReceivedMsg(const std::shared_ptr<QEVMessage>& message, const PendingPage& page);
@@ -395,8 +406,11 @@ private:
     void resetConnectionState();
     //! Announces the failure of every request still waiting for its reply.
     void failWaitingRequests();
-    //! Whether the reply being handled names the record its request named; logged when not.
-    bool answersSubject(qint64 subjectId) const;
+    //! Replies that name their record, matched to the request about it by their handler.
+    static bool namesItsSubject(qint16 reply);
+    //! Takes the waiting request of `reply` about the record the reply names; false (logged)
+    //! when none waits.
+    bool claimAnswerAbout(qint16 reply, qint64 subjectId);
     //! Reads the result code; on failure also the server's text. True for result 0.
     static bool readResult(QEVMessagePacket& packet, QString* text = nullptr);
 
@@ -415,6 +429,12 @@ private:
     void flushAndCloseSocket();
     void resetReceiveBuffer();
     bool cutFrames();
+    //! Hands a large frame to the frame thread; the frames after it wait until it is handled.
+    void readLargeFrame(QByteArray frame);
+    void largeFrameRead(quint64 generation, std::optional<QEVMessagePacket> packet,
+                        std::shared_ptr<QEVProtocol> body);
+    //! Acknowledges received messages by their server ids (0x2106).
+    void acknowledge(const QList<qint64>& terminateIds);
     void registerHeartbeat();
     void sendHeartbeat();
 
@@ -436,6 +456,11 @@ private:
     quint64 m_connectionGeneration = 0;
     //! Received bytes not yet cut into frames.
     QEVFrameReader m_frameReader;
+    //! A large frame is being read on the frame thread.
+    bool m_frameInWork = false;
+    //! The body of the packet being handled, when the frame thread read it already.
+    std::shared_ptr<QEVProtocol> m_readBody;
+    std::unique_ptr<QThreadPool> m_frameQueue;
     qint64 m_bytesReceived = 0;
     std::unique_ptr<QEVTimer> m_tryTimer;
     std::unique_ptr<QEVTimer> m_connectTimer;

@@ -43,12 +43,13 @@ QEVContactDataHandler* contacts()
 
 } // namespace
 
-bool QEVMessageHandler::answersSubject(qint64 subjectId) const
+bool QEVMessageHandler::claimAnswerAbout(qint16 reply, qint64 subjectId)
 {
-    if (subjectId == m_reply.subjectId)
+    m_reply = m_tickets.take(reply, subjectId);
+    if (m_reply.ticket != 0)
         return true;
-    qCWarning(lcFalen) << "reply names" << subjectId << "where its request named"
-                       << m_reply.subjectId << "; dropped";
+    qCWarning(lcFalen) << "reply names" << subjectId << ", which no request waiting asked about;"
+                       << "dropped";
     return false;
 }
 
@@ -234,11 +235,13 @@ void QEVMessageHandler::processQuickGroupCreate(QEVMessagePacket& packet)
 
 void QEVMessageHandler::processContactCustomDel(QEVMessagePacket& packet)
 {
-    if (!readResult(packet))
+    if (!readResult(packet)) {
+        m_reply = m_tickets.take(0x1240); // a refusal names no record: it answers the oldest
         return;
+    }
     QEVContactCustomDeleteProtocol reply;
     reply.clientUnpackImpl(packet);
-    if (!answersSubject(reply.contactId))
+    if (!claimAnswerAbout(0x1240, reply.contactId))
         return;
     const QEVContactUserPtr contact = contacts()->getContactByRelaID(reply.contactId);
     if (!contact)
@@ -260,12 +263,13 @@ void QEVMessageHandler::processDelContactGroup(QEVMessagePacket& packet)
 {
     QString text;
     if (!readResult(packet, &text)) {
+        m_reply = m_tickets.take(0x1242); // a refusal names no group: it answers the oldest
         Q_EMIT failureMessage(text);
         return;
     }
     auto reply = std::make_shared<QEVContactGroupDeleteProtocol>();
     reply->clientUnpackImpl(packet);
-    if (!answersSubject(reply->groupId))
+    if (!claimAnswerAbout(0x1242, reply->groupId))
         return;
     const QEVContactGroupCustomPtr group = contacts()->getGroup(reply->groupId);
     if (!group)
@@ -282,12 +286,13 @@ void QEVMessageHandler::processModifyContactAlias(QEVMessagePacket& packet)
 {
     QString text;
     if (!readResult(packet, &text)) {
+        m_reply = m_tickets.take(0x1246); // a refusal names no contact: it answers the oldest
         post(QEVNotifyAccountAlert, text);
         return;
     }
     auto reply = std::make_shared<QEVContactAliasModifyProtocol>();
     reply->clientUnpackImpl(packet);
-    if (!answersSubject(reply->contactId))
+    if (!claimAnswerAbout(0x1246, reply->contactId))
         return;
     contacts()->modifyContactWithRelaId(reply->contactId, reply->alias);
     center()->postObject(QString::fromLatin1(QEVNotifyModifyContactAlias), reply);

@@ -111,6 +111,12 @@ QString hexCode(qint16 command)
 
 } // namespace
 
+bool QEVMessageHandler::namesItsSubject(qint16 reply)
+{
+    // A contact deleted or renamed, a group deleted: the reply names the record.
+    return reply == 0x1240 || reply == 0x1242 || reply == 0x1246;
+}
+
 qint16 QEVMessageHandler::replyCommandOf(qint16 request)
 {
     static const QHash<qint16, qint16> replies = [] {
@@ -140,9 +146,14 @@ void QEVMessageHandler::processPacket(QEVMessagePacket& packet)
     }
     // A reply acts only as the answer to a request of this connection still waiting for it:
     // another (a server's mistake, or a stream that lies) would act on whatever screen or
-    // conversation happens to be open.
-    m_reply = route->request != 0 ? m_tickets.take(command) : QEVReplyTickets::Claim{};
-    if (route->request != 0 && m_reply.ticket == 0) {
+    // conversation happens to be open. A reply that names its record is matched to the request
+    // about it by its handler.
+    m_reply = QEVReplyTickets::Claim{};
+    if (route->request != 0 && !namesItsSubject(command))
+        m_reply = m_tickets.take(command);
+    const bool waited = namesItsSubject(command) ? m_tickets.isWaiting(command)
+                                                 : m_reply.ticket != 0;
+    if (route->request != 0 && !waited) {
         qCWarning(lcFalen) << "reply" << hexCode(command) << "to no request of this connection;"
                            << "dropped";
         return;

@@ -284,8 +284,18 @@ int QEVMessageHandler::processReceiveMsg(const QList<QEVMessagePtr>& received, b
     }
     // Stored first, in one transaction; then everything is acknowledged but what the store did
     // not keep. Duplicates and messages from senders the address book does not hold are
-    // acknowledged too: the server must not hand them out again.
-    const QEVMessageDataHandler::ReceiveResult result = messages()->processReceiverMessages(chat, !isPull);
+    // acknowledged too: the server must not hand them out again. Megabytes of text are committed
+    // without waiting for the disk, which would hold up the window for as long as the write
+    // takes, and acknowledged once a background sync made them durable.
+    qsizetype textLength = 0;
+    for (const QEVMessagePtr& message : chat)
+        textLength += message->mContent.size();
+    const bool large = textLength >= kLargeBatchTextLength;
+    QEVSQLiteHandler& store = QEVSQLiteHandler::handler();
+    if (large)
+        store.deferDiskWaits();
+    const QEVMessageDataHandler::ReceiveResult result =
+        messages()->processReceiverMessages(chat, !isPull);
     for (const QEVMessagePtr& message : result.added) {
         ++newCount;
         silentCount += message->silent ? 1 : 0;
@@ -296,15 +306,16 @@ int QEVMessageHandler::processReceiveMsg(const QList<QEVMessagePtr>& received, b
     QSet<QPair<qint64, qint64>> notKept;
     for (const QEVMessagePtr& message : result.failed)
         notKept.insert({message->mOriginateMessageID(), message->mSenderId});
-    int acknowledged = 0;
+    QList<qint64> kept;
     for (const QEVMessagePtr& message : received) {
-        if (!message || notKept.contains({message->mOriginateMessageID(), message->mSenderId}))
-            continue;
-        QEVMessageReceivedProtocol ackCodec;
-        ackCodec.terminateID = message->mOriginateMessageID();
-        sendRequest(0x2106, ackCodec);
-        ++acknowledged;
+        if (message && !notKept.contains({message->mOriginateMessageID(), message->mSenderId}))
+            kept << message->mOriginateMessageID();
     }
+    if (large)
+        store.syncInBackground(this, [this, kept] { acknowledge(kept); });
+    else
+        acknowledge(kept);
+    const int acknowledged = int(kept.size());
     if (!result.failed.isEmpty())
         qCWarning(lcFalen) << result.failed.size()
                            << "received messages not stored; left on the server";
@@ -313,13 +324,55 @@ int QEVMessageHandler::processReceiveMsg(const QList<QEVMessagePtr>& received, b
     return acknowledged;
 }
 
+void QEVMessageHandler::acknowledge(const QList<qint64>& terminateIds)
+{
+    for (const qint64 id : terminateIds) {
+        QEVMessageReceivedProtocol ackCodec;
+        ackCodec.terminateID = id;
+        sendRequest(0x2106, ackCodec);
+    }
+}
+
+std::shared_ptr<QEVProtocol> QEVMessageHandler::readMessageBatch(const QEVMessagePacket& packet)
+{
+    QEVMessagePacket copy = packet;
+    try {
+        const qint16 command = copy.readShort();
+        if ((command != 0x2103 && command != 0x2108) || copy.readShort() != 0)
+            return nullptr;
+        std::shared_ptr<QEVProtocol> body;
+        if (command == 0x2103)
+            body = std::make_shared<QEVPushMessageProtocol>();
+        else
+            body = std::make_shared<QEVPullMessageProtocol>();
+        body->clientUnpackImpl(copy);
+        return body;
+    } catch (const QEVPacketRangeError&) {
+        return nullptr; // the main thread's handler meets the short packet itself
+    }
+}
+
+namespace {
+
+// The packet's body as the frame thread read it, or read now.
+template <typename Codec>
+std::shared_ptr<Codec> bodyOf(QEVMessagePacket& packet, std::shared_ptr<QEVProtocol>& read)
+{
+    if (auto body = std::dynamic_pointer_cast<Codec>(std::exchange(read, nullptr)))
+        return body;
+    auto body = std::make_shared<Codec>();
+    body->clientUnpackImpl(packet);
+    return body;
+}
+
+} // namespace
+
 void QEVMessageHandler::processPushMsg(QEVMessagePacket& packet)
 {
     if (!readResult(packet))
         return;
-    QEVPushMessageProtocol reply;
-    reply.clientUnpackImpl(packet);
-    processReceiveMsg(reply.messages.value_or(QList<QEVMessagePtr>()), false, 0);
+    const auto reply = bodyOf<QEVPushMessageProtocol>(packet, m_readBody);
+    processReceiveMsg(reply->messages.value_or(QList<QEVMessagePtr>()), false, 0);
 }
 
 void QEVMessageHandler::pullMsg()
@@ -333,8 +386,9 @@ void QEVMessageHandler::processPullMsg(QEVMessagePacket& packet)
 {
     if (!readResult(packet))
         return;
-    QEVPullMessageProtocol reply;
-    reply.clientUnpackImpl(packet);
+    const std::shared_ptr<QEVPullMessageProtocol> body =
+        bodyOf<QEVPullMessageProtocol>(packet, m_readBody);
+    const QEVPullMessageProtocol& reply = *body;
     const QList<QEVMessagePtr> batch = reply.messages.value_or(QList<QEVMessagePtr>());
     // A server hands out again what was not acknowledged. A batch that brought nothing this
     // connection had not pulled already, or of which nothing could be acknowledged, would come

@@ -1,5 +1,6 @@
 #include "network/QEVReplyTickets.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -19,13 +20,21 @@ quint64 QEVReplyTickets::add(qint16 replyCommand, qint64 forumId, qint64 subject
     return ticket;
 }
 
-QEVReplyTickets::Claim QEVReplyTickets::take(qint16 replyCommand)
+QEVReplyTickets::Claim QEVReplyTickets::take(qint16 replyCommand,
+                                             std::optional<qint64> subjectId)
 {
     for (qsizetype i = 0; i < m_waiting.size(); ++i) {
-        if (m_waiting.at(i).replyCommand == replyCommand)
+        const Claim& claim = m_waiting.at(i);
+        if (claim.replyCommand == replyCommand && (!subjectId || claim.subjectId == *subjectId))
             return m_waiting.takeAt(i);
     }
-    return Claim{0, replyCommand, 0, 0};
+    return Claim{0, replyCommand, 0, subjectId.value_or(0)};
+}
+
+bool QEVReplyTickets::isWaiting(qint16 replyCommand) const
+{
+    return std::any_of(m_waiting.cbegin(), m_waiting.cend(),
+                       [replyCommand](const Claim& c) { return c.replyCommand == replyCommand; });
 }
 
 QList<QEVReplyTickets::Claim> QEVReplyTickets::takeAll()

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QtGlobal>
 
+#include <optional>
+
 //! The requests of one connection still waiting for their replies. The server answers the
 //! requests of a command in the order they were sent, so a reply belongs to the oldest waiting
 //! request of its command; each request is known by a ticket unique in the process, which the
@@ -22,8 +24,12 @@ public:
     //! A new ticket for a request sent now whose reply comes as `replyCommand`.
     quint64 add(qint16 replyCommand, qint64 forumId = 0, qint64 subjectId = 0);
     //! The oldest waiting request of the reply's command, no longer waiting; ticket 0 when none
-    //! waits (a reply nobody here asked for).
-    Claim take(qint16 replyCommand);
+    //! waits (a reply nobody here asked for). With `subjectId`, the oldest about that record:
+    //! a reply that names its record answers the request about it, also when the server left an
+    //! earlier one unanswered.
+    Claim take(qint16 replyCommand, std::optional<qint64> subjectId = std::nullopt);
+    //! Whether a request of the reply's command waits.
+    bool isWaiting(qint16 replyCommand) const;
     //! Every waiting request, oldest first, no longer waiting: the connection ended first.
     QList<Claim> takeAll();
     bool isEmpty() const { return m_waiting.isEmpty(); }

@@ -4,7 +4,11 @@
 #include "foundation/QEVLog.h"
 #include "store/QEVSQLiteDatabase.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QPointer>
+#include <QThread>
+#include <QThreadPool>
 
 namespace {
 
@@ -296,7 +300,12 @@ bool updateColumn(QEVSQLiteDatabase* db, const ColumnUpdate& updates, const QVar
 // ---- Instance
 
 QEVSQLiteHandler::QEVSQLiteHandler() = default;
-QEVSQLiteHandler::~QEVSQLiteHandler() = default;
+QEVSQLiteHandler::~QEVSQLiteHandler()
+{
+    // A sync under way has its own connection; it ends before the store does.
+    if (m_syncQueue)
+        m_syncQueue->waitForDone();
+}
 
 QEVSQLiteHandler& QEVSQLiteHandler::handler()
 {
@@ -363,6 +372,7 @@ void QEVSQLiteHandler::releasePublicDB()
 bool QEVSQLiteHandler::setUserDBWithUserId(qint64 userId)
 {
     releaseUserDB();
+    ++m_userDBGeneration;
     m_db = QEVSQLiteDatabase::open(userDatabasePath(userId));
     if (!m_db)
         return false;
@@ -386,6 +396,85 @@ void QEVSQLiteHandler::releaseUserDB()
 {
     m_db.reset();
     m_userId = 0;
+    ++m_userDBGeneration;
+    m_deferredDiskWaits = 0;
+}
+
+namespace {
+
+// On the sync thread: its own connection to the file copies the whole log back, which syncs the
+// log before and the file after. A reader of the main connection may hold back the end of the
+// log for a moment; the copy is tried again until it got all.
+bool checkpointWholeLog(const QString& path)
+{
+    const std::unique_ptr<QEVSQLiteDatabase> db = QEVSQLiteDatabase::open(path);
+    if (!db)
+        return false;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        int busy = 1;
+        qint64 logFrames = -1;
+        qint64 copied = -1;
+        db->select("PRAGMA wal_checkpoint(PASSIVE)", [&](const QEVSQLiteDatabase::Row& row) {
+            busy = row.int32(0);
+            logFrames = row.int64(1);
+            copied = row.int64(2);
+        });
+        if (busy == 0 && logFrames >= 0 && copied == logFrames)
+            return true;
+        QThread::msleep(20);
+    }
+    return false;
+}
+
+} // namespace
+
+void QEVSQLiteHandler::deferDiskWaits()
+{
+    if (!m_db || m_db->inTransaction())
+        return;
+    if (m_deferredDiskWaits++ == 0)
+        m_db->execute("PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=0;");
+}
+
+void QEVSQLiteHandler::syncInBackground(QObject* context, std::function<void()> onDisk)
+{
+    if (!m_db)
+        return;
+    if (!m_syncQueue) {
+        m_syncQueue = std::make_unique<QThreadPool>();
+        m_syncQueue->setMaxThreadCount(1);
+        m_syncQueue->setObjectName(QStringLiteral("store.sync"));
+    }
+    const quint64 generation = m_userDBGeneration;
+    QPointer<QObject> guard(context);
+    m_syncQueue->start([path = m_db->path(), generation, guard, onDisk = std::move(onDisk)] {
+        const bool synced = checkpointWholeLog(path);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [generation, synced, guard, onDisk] {
+                QEVSQLiteHandler& store = QEVSQLiteHandler::handler();
+                if (generation != store.m_userDBGeneration)
+                    return;
+                store.diskSynced(generation, synced);
+                if (guard && onDisk)
+                    onDisk();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void QEVSQLiteHandler::diskSynced(quint64 generation, bool synced)
+{
+    if (generation != m_userDBGeneration || !m_db)
+        return;
+    if (!synced) {
+        // Only a reader that never let go could keep the copy from ending: the main connection
+        // syncs the log itself, late rather than never.
+        qCWarning(lcFalen) << "store: the background sync did not end; syncing here";
+        m_db->execute("PRAGMA synchronous=FULL; PRAGMA wal_checkpoint(FULL);");
+    }
+    if (m_deferredDiskWaits > 0 && --m_deferredDiskWaits == 0)
+        m_db->execute("PRAGMA synchronous=FULL; PRAGMA wal_autocheckpoint=1000;");
 }
 
 bool QEVSQLiteHandler::createTables()

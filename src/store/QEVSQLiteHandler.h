@@ -21,6 +21,8 @@
 #include <optional>
 
 class QEVSQLiteDatabase;
+class QObject;
+class QThreadPool;
 
 //! Every row the address book is built from, as the store's whole-table queries give them.
 struct QEVContactBookRows {
@@ -91,6 +93,20 @@ public:
     QEVSQLiteDatabase* db() const { return m_db.get(); }
     //! "<Users>/<userId>.sqlite".
     static QString userDatabasePath(qint64 userId);
+
+    // ---- Commits of megabytes
+
+    //! Until the next syncInBackground() has run, commits of the user database no longer wait
+    //! for the disk (nor copy the log back into the file): a commit of megabytes then costs the
+    //! copy into the log, not the disk's write. What they wrote may not survive a power loss
+    //! until that sync; its owner tells nobody it is kept before then. Nothing inside a
+    //! transaction.
+    void deferDiskWaits();
+    //! Makes every commit so far durable on a thread of its own, whose own connection copies the
+    //! log back into the file (syncing the log first, then the file); then, on the main thread,
+    //! commits wait for the disk again and `onDisk` runs, unless `context` is gone or another
+    //! user database was opened meanwhile.
+    void syncInBackground(QObject* context, std::function<void()> onDisk);
     static QString publicDatabasePath();
 
     // ---- Sign-in history (shared database)
@@ -511,7 +527,15 @@ private:
 
     QList<QEVMessagePtr> readMessages(const char* sql, qint64 a, qint64 b, int args);
 
+    //! The background sync of `generation` is over (`synced`: all of the log is in the file).
+    void diskSynced(quint64 generation, bool synced);
+
     std::unique_ptr<QEVSQLiteDatabase> m_db;
+    //! Raised whenever a user database is opened or closed.
+    quint64 m_userDBGeneration = 0;
+    //! deferDiskWaits() calls not yet ended by their sync.
+    int m_deferredDiskWaits = 0;
+    std::unique_ptr<QThreadPool> m_syncQueue;
     std::function<bool(qint64)> m_isHeldAsFriend;
     //! The account whose database is open.
     qint64 m_userId = 0;

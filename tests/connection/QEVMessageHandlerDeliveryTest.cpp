@@ -318,3 +318,38 @@ TEST_F(QEVMessageHandlerDeliveryTest, ChatMessageAndTipUnderOneIdEachGetTheirOwn
     EXPECT_EQ(chatRefusals, 1);
     EXPECT_EQ(tipAlerts.count(), 1);
 }
+
+// A text of megabytes is read off the main thread and committed without waiting for the disk,
+// which would hold up the window: it is acknowledged only once a background sync made it
+// durable, and a message pushed right behind it is still handled after it.
+TEST_F(QEVMessageHandlerDeliveryTest, AHugeTextIsKeptInOrderAndAcknowledgedOnceOnDisk)
+{
+    storeContact(kTeacher, QStringLiteral("王老师"));
+    reloadContacts();
+    DevMessageRecord huge = textFrom(kTeacher, 1);
+    const QString text(QEVMessageHandler::kLargeFrameBytes / 2, QChar(0x5B57)); // 1.5 MB
+    huge.content = text.toUtf8();
+    const auto push = [](const DevMessageRecord& record) {
+        QEVMessagePacket packet = StandInServer::reply(0x2103);
+        packet.appendLong(3001);
+        DevWire::appendMessageRecords(packet, {record});
+        return packet;
+    };
+    server.send(push(huge));
+    server.send(push(textFrom(kTeacher, 2)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return acknowledgedIds().size() == 2; }, 10000));
+    const QList<qint64> acknowledged = acknowledgedIds();
+    EXPECT_EQ(QSet<qint64>(acknowledged.cbegin(), acknowledged.cend()), (QSet<qint64>{1, 2}));
+    const QEVTopicPtr topic = chats()->getTopicWithContactId(kTeacher, TopicReceiverType::Contact);
+    ASSERT_TRUE(topic);
+    const QList<QEVMessagePtr> stored = store().queryMessageWithTopicId(topic->mTopicId);
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_EQ(stored[0]->mOriginateMessageID(), 1); // in the order they came
+    EXPECT_EQ(stored[0]->mContent, text);
+    EXPECT_EQ(stored[1]->mOriginateMessageID(), 2);
+    // Commits wait for the disk again.
+    qint64 synchronous = -1;
+    store().db()->select("PRAGMA synchronous",
+                         [&](const QEVSQLiteDatabase::Row& row) { synchronous = row.int64(0); });
+    EXPECT_EQ(synchronous, 2);
+}

@@ -33,3 +33,16 @@ TEST(QEVReplyTicketsTest, RepliesMeetTheirRequestsInOrderPerCommand) {
     QEVReplyTickets next;
     EXPECT_GT(next.add(0x4104), like);
 }
+
+// A reply that names its record answers the request about that record, also when the server left
+// an earlier request of the command unanswered; a record nobody asked about finds none.
+TEST(QEVReplyTicketsTest, ARecordNamedByTheReplyPicksItsRequest) {
+    QEVReplyTickets tickets;
+    const quint64 unanswered = tickets.add(0x1242, 0, 601);
+    const quint64 asked = tickets.add(0x1242, 0, 602);
+    EXPECT_TRUE(tickets.isWaiting(0x1242));
+    EXPECT_EQ(tickets.take(0x1242, 603).ticket, 0u);
+    EXPECT_EQ(tickets.take(0x1242, 602).ticket, asked);
+    EXPECT_EQ(tickets.take(0x1242).ticket, unanswered);
+    EXPECT_FALSE(tickets.isWaiting(0x1242));
+}

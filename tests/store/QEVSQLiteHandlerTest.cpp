@@ -4,6 +4,7 @@
 #include "foundation/QEVEnvironment.h"
 
 #include <QFile>
+#include <QTest>
 
 #include <sys/stat.h>
 
@@ -54,6 +55,37 @@ TEST_F(StoreTest, OpensInWalModeWithEveryTable)
     // 35 tables, the notices' pictures, the two that keep a first synchronisation's place, and
     // SQLite's sequence.
     EXPECT_EQ(scalar("select count(*) from sqlite_master where type = 'table'"), 39);
+}
+
+// Commits of megabytes wait for no disk until a background sync made them durable: the sync
+// copies the whole log back into the file, then commits wait for the disk again and its owner is
+// told. A sync of a file closed meanwhile tells nobody.
+TEST_F(StoreTest, ABackgroundSyncMakesCommitsDurableThenCommitsWaitForTheDiskAgain)
+{
+    store().deferDiskWaits();
+    EXPECT_EQ(scalar("PRAGMA synchronous"), 1); // NORMAL
+    EXPECT_EQ(scalar("PRAGMA wal_autocheckpoint"), 0);
+    ASSERT_TRUE(store().db()->run("insert into message_table (message_content) values (?)",
+                                  QString(300'000, QChar(0x5B57))));
+    QObject owner;
+    bool told = false;
+    store().syncInBackground(&owner, [&told] { told = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told; }, 10000));
+    EXPECT_EQ(scalar("PRAGMA synchronous"), 2);
+    EXPECT_EQ(scalar("PRAGMA wal_autocheckpoint"), 1000);
+    // The log was copied back whole: nothing of it is left to copy.
+    qint64 left = -1;
+    store().db()->select("PRAGMA wal_checkpoint(PASSIVE)",
+                         [&](const QEVSQLiteDatabase::Row& r) { left = r.int64(1) - r.int64(2); });
+    EXPECT_EQ(left, 0);
+
+    store().deferDiskWaits();
+    told = false;
+    store().syncInBackground(&owner, [&told] { told = true; });
+    ASSERT_TRUE(store().setUserDBWithUserId(kUser + 1));
+    QTest::qWait(300);
+    EXPECT_FALSE(told);
+    EXPECT_EQ(scalar("PRAGMA synchronous"), 2);
 }
 
 TEST_F(StoreTest, ReopeningKeepsRowsAndAddsMissingTablesAndIndexes)

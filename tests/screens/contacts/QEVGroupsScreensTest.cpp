@@ -182,11 +182,13 @@ protected:
         return QEVAlertView::visibleAlerts().value(0);
     }
 
-    //! The server's packet, once the client has handled it.
-    void serverSends(const QEVMessagePacket& packet)
+    //! The server's answer to a request about `subjectId` that the client made on another
+    //! screen, once the client has handled it.
+    void serverSends(const QEVMessagePacket& packet, qint64 subjectId)
     {
         const QByteArray& head = packet.data();
         const qint16 command = qint16((quint8(head.at(0)) << 8) | quint8(head.at(1)));
+        QEVMessageHandler::handler()->awaitReplyForTesting(command, subjectId);
         QList<qint16> handled;
         QObject context;
         QObject::connect(QEVMessageHandler::handler(), &QEVMessageHandler::packetProcessed,
@@ -200,7 +202,7 @@ protected:
     {
         QEVMessagePacket confirmed = StandInServer::reply(0x1242);
         confirmed.appendLong(groupId);
-        serverSends(confirmed);
+        serverSends(confirmed, groupId);
     }
     QList<qint64> deletedGroups() const
     {
@@ -354,7 +356,7 @@ TEST_F(GroupsScreensTest, MembersFileUnderKeysAndFollowRemarkNames)
     renamed.appendUTF8String(QString());
     renamed.appendLong(relationOf(3010));
     renamed.appendUTF8String(QStringLiteral("小雪妈妈"));
-    serverSends(renamed);
+    serverSends(renamed, relationOf(3010));
     EXPECT_EQ(shape(members->sections()).last(), QStringLiteral("Z:小雪妈妈"));
     const QEVIndexPath last{int(members->sections().size()) - 1, 0};
     table->scrollToRowAtIndexPath(last, QEVTableViewScrollPosition::Middle, false);
@@ -380,7 +382,7 @@ TEST_F(GroupsScreensTest, MembersOfAGroupThatWentAwayLeaveTheScreen)
     renamed.appendUTF8String(QString());
     renamed.appendLong(relationOf(3011));
     renamed.appendUTF8String(QStringLiteral("安安的爸爸"));
-    serverSends(renamed);
+    serverSends(renamed, relationOf(3011));
     flushDeletes();
     EXPECT_EQ(m_nav->topViewController(), groups);
     EXPECT_EQ(rowTexts(groups->table()), (QStringList{"家委会(6人)", "空群(0人)"}));

@@ -1,0 +1,202 @@
+// A huge text arriving from the contact whose chat is open, over the conversation list: the frame
+// received on the connection's socket, read, stored, acknowledged and shown in the chat and the
+// list. What counts is the longest time the main thread does not come back to its event loop (the
+// window stands still that long), from the frame's arrival until everything settled. The texts
+// are those that cost the most: 5 million Chinese characters (15 MB), 100,000 runs of
+// right-to-left text, 2 million combining marks; beside them a line-long message.
+#include "connection/QEVMessageHandler.h"
+#include "devserver/commands/DevWire.h"
+#include "entity/QEVChatTypes.h"
+#include "entity/QEVMessage.h"
+#include "entity/QEVTopic.h"
+#include "foundation/FalenConfig.h"
+#include "foundation/QEVEnvironment.h"
+#include "model/QEVSetting.h"
+#include "model/handler/QEVContactDataHandler.h"
+#include "model/handler/QEVMessageDataHandler.h"
+#include "network/QEVNetworkMonitor.h"
+#include "screens/message/QEVChatViewController.h"
+#include "screens/message/QEVMessageViewController.h"
+#include "store/QEVSQLiteHandler.h"
+#include "support/LargeSchoolFixture.h"
+#include "ui/QEVNavigationViewController.h"
+#include "ui/QEVWindow.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+using falen::devserver::DevMessageRecord;
+using falen::test::LargeSchoolFixture;
+
+//! A small school; its second conversation is with one contact.
+qint64 contactConversationId()
+{
+    static const qint64 id = [] {
+        QEVSQLiteHandler& store = QEVSQLiteHandler::handler();
+        store.setUserDBWithUserId(LargeSchoolFixture::kOwnUserId);
+        const LargeSchoolFixture school =
+            falen::test::generateLargeSchool(store, falen::test::LargeSchoolSize::small());
+        QEVSetting::sharedSetting()->setUserId(LargeSchoolFixture::kOwnUserId);
+        QEVContactDataHandler::handler()->loadContact();
+        QEVMessageDataHandler::handler()->loadTopics();
+        return school.topicIds.value(1);
+    }();
+    return id;
+}
+
+QString textOfKind(int kind)
+{
+    switch (kind) {
+    case 1:
+        return QString(5'000'000, QChar(0x5B57));
+    case 2:
+        // Hebrew and Latin words in turn: every word a run of its own direction.
+        return QStringLiteral("שלום abc ").repeated(100'000);
+    case 3: {
+        // One letter under two million accents.
+        QString marks(2'000'001, QChar(0x0301));
+        marks[0] = QLatin1Char('a');
+        return marks;
+    }
+    default:
+        return QStringLiteral("明天上午九点开家长会，请准时参加。");
+    }
+}
+
+//! The longest gap between turns of the main thread's event loop while it runs.
+class StallMeter : public QObject {
+public:
+    StallMeter()
+    {
+        m_timer.setInterval(0);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+    }
+    void start()
+    {
+        m_longest = 0;
+        m_clock.start();
+        m_last = 0;
+        m_timer.start();
+    }
+    //! Milliseconds.
+    double stop()
+    {
+        m_timer.stop();
+        return double(m_longest) / 1e6;
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+void runFor(int msec)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < msec)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+//! The message server's end of the loopback: takes the client's connection and writes to it.
+struct Server {
+    Server()
+    {
+        listener.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&listener, &QTcpServer::newConnection, &listener, [this] {
+            while (QTcpSocket* next = listener.nextPendingConnection()) {
+                socket = next;
+                QObject::connect(next, &QTcpSocket::readyRead, next, [next] { next->readAll(); });
+            }
+        });
+    }
+    QTcpServer listener;
+    QPointer<QTcpSocket> socket;
+};
+
+//! Arg: 0 a line, 1 five million Chinese characters, 2 right-to-left runs, 3 combining marks.
+void BM_HugeTextArrivesInTheOpenChat(benchmark::State& state)
+{
+    const qint64 topicId = contactConversationId();
+    const QByteArray content = textOfKind(int(state.range(0))).toUtf8();
+    Server server;
+    QEVNetworkMonitor::setReachableForTesting(true);
+    FalenConfig::instance().set(QStringLiteral("server/tcpHost"), QStringLiteral("127.0.0.1"));
+    FalenConfig::instance().set(QStringLiteral("server/tcpPort"),
+                                QString::number(server.listener.serverPort()));
+    QEVMessageHandler* connection = QEVMessageHandler::handler();
+    connection->connectToServer();
+    auto window = std::make_unique<QEVWindow>();
+    auto* stack = new QEVNavigationViewController(new QEVMessageViewController());
+    window->setRootViewController(stack);
+    window->makeKeyAndVisible();
+    runFor(300);
+    // The list read the conversations again: the chat opens the one it holds now.
+    QEVMessageDataHandler* messages = QEVMessageDataHandler::handler();
+    const QEVTopicPtr topic = messages->getTopicWithTopicId(topicId);
+    if (!topic || topic->mReceiverType != TopicReceiverType::Contact || !server.socket) {
+        state.SkipWithError("no conversation with a contact, or no connection");
+        return;
+    }
+    messages->loadTopicMsgs(topic);
+    messages->setTopic(topic);
+    stack->pushViewController(new QEVChatViewController(), false);
+    runFor(500);
+    StallMeter meter;
+    double longest = 0;
+    bool shown = true;
+    static qint64 serverId = 900'000'000; // new ids across runs
+    for (auto _ : state) {
+        state.PauseTiming();
+        DevMessageRecord record;
+        record.messageId = ++serverId;
+        record.senderId = topic->mReceiverId;
+        record.timeMs = QEVClock::currentMSecsSinceEpoch();
+        record.content = content;
+        QEVMessagePacket push;
+        push.appendShort(0x2103);
+        push.appendShort(0);
+        push.appendLong(LargeSchoolFixture::kOwnUserId); // the receiver
+        falen::devserver::DevWire::appendMessageRecords(push, {record});
+        const QByteArray frame = push.encrypt();
+        state.ResumeTiming();
+        meter.start();
+        server.socket->write(frame);
+        runFor(1500);
+        longest = std::max(longest, meter.stop());
+        const QList<QEVMessagePtr> open = messages->messageArray();
+        shown = shown && std::any_of(open.cbegin(), open.cend(), [](const QEVMessagePtr& m) {
+                    return m->mOriginateMessageID() == serverId;
+                });
+    }
+    state.counters["longest_stall_ms"] = longest;
+    state.counters["text_bytes"] = double(content.size());
+    state.counters["shown"] = shown ? 1 : 0;
+    connection->disconnect();
+    QEVNetworkMonitor::setReachableForTesting(std::nullopt);
+}
+BENCHMARK(BM_HugeTextArrivesInTheOpenChat)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
