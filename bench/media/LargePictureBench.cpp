@@ -13,8 +13,6 @@
 #include <QPainter>
 #include <benchmark/benchmark.h>
 
-#include <webp/encode.h>
-
 namespace {
 
 namespace pictures = falen::test::pictures;
@@ -35,17 +33,6 @@ QImage cameraPicture()
         painter.drawEllipse(QPoint(150 * i, 97 * i % kCameraSize.height()), 300, 200);
     }
     return image;
-}
-
-QByteArray losslessWebP(const QImage& image)
-{
-    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
-    uint8_t* output = nullptr;
-    const size_t size = WebPEncodeLosslessRGBA(rgba.constBits(), rgba.width(), rgba.height(),
-                                               int(rgba.bytesPerLine()), &output);
-    const QByteArray bytes(reinterpret_cast<const char*>(output), qsizetype(size));
-    WebPFree(output);
-    return bytes;
 }
 
 void decodeEach(benchmark::State& state, const QByteArray& bytes)
@@ -82,7 +69,7 @@ const bool registered = [] {
              return bytes;
          }()},
         {"webp", *Utils::dataInWebPWithImage(photo)},
-        {"lossless-webp-one-colour", losslessWebP(flat)},
+        {"lossless-webp-one-colour", pictures::losslessWebP(flat)},
         {"png", pictures::encoded(photo, "PNG")},
     };
     for (const pictures::Case& c : cases)

@@ -1,11 +1,11 @@
 #include "foundation/FalenConfig.h"
 #include "foundation/QEVBase64.h"
 #include "foundation/QEVLog.h"
+#include "foundation/QEVSharedLibrary.h"
 #include "foundation/QEVUserDefaults.h"
 #include "foundation/Utils.h"
 
 #include <QCryptographicHash>
-#include <QLibrary>
 #include <QMessageAuthenticationCode>
 #include <QStringDecoder>
 #include <QUuid>
@@ -65,12 +65,7 @@ struct CipherLibrary {
     bool isLoaded() const { return final != nullptr; }
 };
 
-template <typename Function>
-bool resolve(QLibrary& library, const char* name, Function*& out)
-{
-    out = reinterpret_cast<Function*>(library.resolve(name));
-    return out != nullptr;
-}
+using QEVSharedLibrary::resolve;
 
 // Loaded once, by whichever thread asks first; nothing is set unless every function is found.
 const CipherLibrary& cipherLibrary()

@@ -1,4 +1,5 @@
 #include "foundation/QEVLog.h"
+#include "foundation/QEVSharedLibrary.h"
 #include "foundation/QEVPictureHeader.h"
 #include "foundation/QEVTextMeasurer.h"
 #include "foundation/Utils.h"
@@ -7,7 +8,6 @@
 #include <QColor>
 #include <QImage>
 #include <QImageReader>
-#include <QLibrary>
 
 #include <webp/decode.h>
 #include <webp/encode.h>
@@ -158,12 +158,7 @@ struct JpegLibrary {
     bool isLoaded() const { return readScanlines != nullptr; }
 };
 
-template <typename Function>
-bool resolve(QLibrary& library, const char* name, Function*& out)
-{
-    out = reinterpret_cast<Function*>(library.resolve(name));
-    return out != nullptr;
-}
+using QEVSharedLibrary::resolve;
 
 // Loaded once, by whichever thread asks first; nothing is set unless every function is found.
 const JpegLibrary& jpegLibrary()

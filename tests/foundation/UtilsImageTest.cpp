@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <webp/decode.h>
-#include <webp/encode.h>
 
 namespace {
 
@@ -140,12 +139,6 @@ TEST(UtilsImageTest, LargePicturesAreReadAtTheSideAskedFor)
         for (int x = 300; x < 600; ++x)
             halves.setPixelColor(x, y, QColor(30, 160, 220));
     const QImage grey = halves.convertToFormat(QImage::Format_Grayscale8);
-    const QImage rgba = halves.convertToFormat(QImage::Format_RGBA8888);
-    uint8_t* encoded = nullptr;
-    const size_t size = WebPEncodeLosslessRGBA(rgba.constBits(), rgba.width(), rgba.height(),
-                                               int(rgba.bytesPerLine()), &encoded);
-    const QByteArray lossless(reinterpret_cast<const char*>(encoded), qsizetype(size));
-    WebPFree(encoded);
     const struct {
         const char* name;
         QByteArray bytes;
@@ -154,7 +147,7 @@ TEST(UtilsImageTest, LargePicturesAreReadAtTheSideAskedFor)
         {"jpeg", pictures::encoded(halves, "JPEG"), halves},
         {"grey jpeg", pictures::encoded(grey, "JPEG"), grey},
         {"webp", *Utils::dataInWebPWithImage(halves), halves},
-        {"lossless webp", lossless, halves},
+        {"lossless webp", pictures::losslessWebP(halves), halves},
         {"png", pictures::encoded(halves, "PNG"), halves},
     };
     for (const auto& c : cases) {

@@ -14,6 +14,8 @@
 
 #include <optional>
 
+#include <webp/encode.h>
+
 namespace falen::test::pictures {
 
 inline QByteArray bigEndian32(quint32 value)
@@ -97,6 +99,18 @@ inline QByteArray gif()
                       "!\xf9\x04\x01\0\0\0\0"
                       ",\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\0;",
                       43);
+}
+
+//! The picture as lossless WebP.
+inline QByteArray losslessWebP(const QImage& image)
+{
+    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+    uint8_t* output = nullptr;
+    const size_t size = WebPEncodeLosslessRGBA(rgba.constBits(), rgba.width(), rgba.height(),
+                                               int(rgba.bytesPerLine()), &output);
+    const QByteArray bytes(reinterpret_cast<const char*>(output), qsizetype(size));
+    WebPFree(output);
+    return bytes;
 }
 
 //! A progressive JPEG of the photo pattern: a first rough scan, then refinements.
