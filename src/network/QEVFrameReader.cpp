@@ -4,6 +4,8 @@
 
 #include <QtEndian>
 
+#include <utility>
+
 QEVFrameReader::QEVFrameReader(qint64 maxFrameBytes)
     : m_maxFrameBytes(maxFrameBytes)
 {
@@ -35,6 +37,9 @@ std::optional<QByteArray> QEVFrameReader::nextFrame()
     }
     if (pendingBytes() < 4 + length)
         return std::nullopt;
+    // A frame that is all the buffer holds (a large one most often) is handed over, not copied.
+    if (m_offset == 0 && m_buffer.size() == 4 + length)
+        return std::exchange(m_buffer, QByteArray());
     QByteArray frame = m_buffer.mid(m_offset, 4 + length);
     m_offset += frame.size();
     if (m_offset == m_buffer.size()) {
