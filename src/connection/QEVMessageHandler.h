@@ -435,6 +435,9 @@ private:
                         std::shared_ptr<QEVProtocol> body);
     //! Acknowledges received messages by their server ids (0x2106).
     void acknowledge(const QList<qint64>& terminateIds);
+    //! One pushed message of megabytes: stored on the store's own thread while the frames after
+    //! it wait, then acknowledged.
+    void receiveLargeMessage(const std::shared_ptr<QEVMessage>& message);
     void registerHeartbeat();
     void sendHeartbeat();
 
@@ -456,7 +459,8 @@ private:
     quint64 m_connectionGeneration = 0;
     //! Received bytes not yet cut into frames.
     QEVFrameReader m_frameReader;
-    //! A large frame is being read on the frame thread.
+    //! A large frame is being read on the frame thread, or its message stored on the store's:
+    //! the frames after it wait.
     bool m_frameInWork = false;
     //! The body of the packet being handled, when the frame thread read it already.
     std::shared_ptr<QEVProtocol> m_readBody;

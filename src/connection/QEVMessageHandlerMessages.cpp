@@ -372,7 +372,43 @@ void QEVMessageHandler::processPushMsg(QEVMessagePacket& packet)
     if (!readResult(packet))
         return;
     const auto reply = bodyOf<QEVPushMessageProtocol>(packet, m_readBody);
-    processReceiveMsg(reply->messages.value_or(QList<QEVMessagePtr>()), false, 0);
+    const QList<QEVMessagePtr> pushed = reply->messages.value_or(QList<QEVMessagePtr>());
+    // A message arriving alone, as the server pushes one it has just accepted.
+    if (pushed.size() == 1 && pushed.first() && SessionType::isChat(pushed.first()->sessionType)
+        && pushed.first()->mContent.size() >= kLargeBatchTextLength) {
+        receiveLargeMessage(pushed.first());
+        return;
+    }
+    processReceiveMsg(pushed, false, 0);
+}
+
+void QEVMessageHandler::receiveLargeMessage(const QEVMessagePtr& message)
+{
+    m_frameInWork = true;
+    const quint64 generation = m_connectionGeneration;
+    using Result = QEVMessageDataHandler::ReceiveResult;
+    messages()->processReceiverMessageInBackground(
+        message, this, [this, message, generation](const Result& result) {
+            // The server must not hand it out again, held already or not; only what the store
+            // refused stays there.
+            if (result.failed.isEmpty())
+                acknowledge({message->mOriginateMessageID()});
+            else
+                qCWarning(lcFalen) << "received message not stored; left on the server";
+            if (!result.added.isEmpty() && !message->silent)
+                Utils::playSoundeffect();
+            if (generation != m_connectionGeneration || !m_frameInWork)
+                return; // the connection started again meanwhile
+            m_frameInWork = false;
+            // The frames that came after it, in their order, once this handler has returned.
+            QMetaObject::invokeMethod(
+                this,
+                [this, generation] {
+                    if (generation == m_connectionGeneration && !m_frameInWork && !cutFrames())
+                        m_asyncSocket->abort();
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 void QEVMessageHandler::pullMsg()

@@ -25,6 +25,9 @@ namespace {
 constexpr const char* kOpenPragmas = "PRAGMA journal_mode=WAL;"
                                      "PRAGMA synchronous=FULL;"
                                      "PRAGMA temp_store=MEMORY;"
+                                     // The store's own thread may write for a moment: a write
+                                     // meanwhile waits rather than fails.
+                                     "PRAGMA busy_timeout=5000;"
                                      "PRAGMA cache_size=-32768;"
                                      "PRAGMA mmap_size=268435456;";
 

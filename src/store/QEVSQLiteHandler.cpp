@@ -436,18 +436,48 @@ void QEVSQLiteHandler::deferDiskWaits()
         m_db->execute("PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=0;");
 }
 
+QThreadPool& QEVSQLiteHandler::backgroundQueue()
+{
+    if (!m_syncQueue) {
+        m_syncQueue = std::make_unique<QThreadPool>();
+        m_syncQueue->setMaxThreadCount(1);
+        m_syncQueue->setObjectName(QStringLiteral("store.background"));
+    }
+    return *m_syncQueue;
+}
+
+void QEVSQLiteHandler::insertMessageInBackground(const QEVMessagePtr& message, QObject* context,
+                                                 std::function<void(std::optional<qint64>)> done)
+{
+    if (!m_db || !message)
+        return;
+    const quint64 generation = m_userDBGeneration;
+    QPointer<QObject> guard(context);
+    backgroundQueue().start([path = m_db->path(), generation, guard, message, done] {
+        std::optional<qint64> id;
+        if (const std::unique_ptr<QEVSQLiteDatabase> db = QEVSQLiteDatabase::open(path)) {
+            db->begin();
+            id = insertMessageRow(*db, *message);
+            if (!db->end(id.has_value()))
+                id.reset();
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [generation, guard, done, id] {
+                if (generation == QEVSQLiteHandler::handler().m_userDBGeneration && guard)
+                    done(id);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 void QEVSQLiteHandler::syncInBackground(QObject* context, std::function<void()> onDisk)
 {
     if (!m_db)
         return;
-    if (!m_syncQueue) {
-        m_syncQueue = std::make_unique<QThreadPool>();
-        m_syncQueue->setMaxThreadCount(1);
-        m_syncQueue->setObjectName(QStringLiteral("store.sync"));
-    }
     const quint64 generation = m_userDBGeneration;
     QPointer<QObject> guard(context);
-    m_syncQueue->start([path = m_db->path(), generation, guard, onDisk = std::move(onDisk)] {
+    backgroundQueue().start([path = m_db->path(), generation, guard, onDisk = std::move(onDisk)] {
         const bool synced = checkpointWholeLog(path);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),

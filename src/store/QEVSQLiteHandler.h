@@ -107,6 +107,13 @@ public:
     //! commits wait for the disk again and `onDisk` runs, unless `context` is gone or another
     //! user database was opened meanwhile.
     void syncInBackground(QObject* context, std::function<void()> onDisk);
+    //! Stores a received message's row on the same thread, with a connection of its own and a
+    //! commit that waits for the disk there, for a text of megabytes whose copy alone would hold
+    //! up the window. The main thread must not touch the message until `done` gets its new id
+    //! there (nothing when the store refused it), unless `context` is gone or another user
+    //! database was opened meanwhile. Writes of the main connection meanwhile wait for it.
+    void insertMessageInBackground(const QEVMessagePtr& message, QObject* context,
+                                   std::function<void(std::optional<qint64>)> done);
     static QString publicDatabasePath();
 
     // ---- Sign-in history (shared database)
@@ -407,6 +414,8 @@ public:
 
     //! Stores a message (not its receivers); its row id, or nothing when the insert failed.
     std::optional<qint64> insertMessageWithMessage(const QEVMessage& message);
+    //! The same on a given connection to the user database.
+    static std::optional<qint64> insertMessageRow(QEVSQLiteDatabase& db, const QEVMessage& m);
     //! Stores messages with one state row per receiver, all or nothing; sets msgId of each
     //! message and of its receivers.
     bool insertMessagesWithMessages(const QList<QEVMessagePtr>& messages);
@@ -527,6 +536,8 @@ private:
 
     QList<QEVMessagePtr> readMessages(const char* sql, qint64 a, qint64 b, int args);
 
+    //! The store's own thread, made with its first use.
+    QThreadPool& backgroundQueue();
     //! The background sync of `generation` is over (`synced`: all of the log is in the file).
     void diskSynced(quint64 generation, bool synced);
 

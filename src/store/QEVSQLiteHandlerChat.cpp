@@ -231,12 +231,18 @@ std::optional<qint64> QEVSQLiteHandler::insertMessageWithMessage(const QEVMessag
 {
     if (!m_db)
         return std::nullopt;
-    return m_db->insert("insert into message_table (message_originate_id, message_sender_id, "
-                        "message_topic_id, message_content, message_content_type, "
-                        "message_recive_time, message_audio_len, message_reply_state, "
-                        "message_reply_content) values (?,?,?,?,?,?,?,?,?)",
-                        m.mOriginateMessageID(), m.mSenderId, m.mTopicId, m.mContent, m.mType,
-                        m.mRecvTime, m.length, m.reply, m.replyContent);
+    return insertMessageRow(*m_db, m);
+}
+
+std::optional<qint64> QEVSQLiteHandler::insertMessageRow(QEVSQLiteDatabase& db,
+                                                         const QEVMessage& m)
+{
+    return db.insert("insert into message_table (message_originate_id, message_sender_id, "
+                     "message_topic_id, message_content, message_content_type, "
+                     "message_recive_time, message_audio_len, message_reply_state, "
+                     "message_reply_content) values (?,?,?,?,?,?,?,?,?)",
+                     m.mOriginateMessageID(), m.mSenderId, m.mTopicId, m.mContent, m.mType,
+                     m.mRecvTime, m.length, m.reply, m.replyContent);
 }
 
 bool QEVSQLiteHandler::insertMessagesWithMessages(const QList<QEVMessagePtr>& messages)

@@ -319,15 +319,17 @@ TEST_F(QEVMessageHandlerDeliveryTest, ChatMessageAndTipUnderOneIdEachGetTheirOwn
     EXPECT_EQ(tipAlerts.count(), 1);
 }
 
-// A text of megabytes is read off the main thread and committed without waiting for the disk,
-// which would hold up the window: it is acknowledged only once a background sync made it
-// durable, and a message pushed right behind it is still handled after it.
+// A text of megabytes is read off the main thread, and stored without the main thread waiting
+// for the disk, which would hold up the window: pushed alone, its row is written on the store's
+// own thread while the frames after it wait; in a pulled batch, the batch is committed without
+// waiting and acknowledged once a background sync made it durable. Either way it is acknowledged
+// only once durable, and what came after it is handled after it.
 TEST_F(QEVMessageHandlerDeliveryTest, AHugeTextIsKeptInOrderAndAcknowledgedOnceOnDisk)
 {
     storeContact(kTeacher, QStringLiteral("王老师"));
     reloadContacts();
-    DevMessageRecord huge = textFrom(kTeacher, 1);
     const QString text(QEVMessageHandler::kLargeFrameBytes / 2, QChar(0x5B57)); // 1.5 MB
+    DevMessageRecord huge = textFrom(kTeacher, 1);
     huge.content = text.toUtf8();
     const auto push = [](const DevMessageRecord& record) {
         QEVMessagePacket packet = StandInServer::reply(0x2103);
@@ -338,15 +340,29 @@ TEST_F(QEVMessageHandlerDeliveryTest, AHugeTextIsKeptInOrderAndAcknowledgedOnceO
     server.send(push(huge));
     server.send(push(textFrom(kTeacher, 2)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return acknowledgedIds().size() == 2; }, 10000));
+
+    // Sent a minute later: the store orders a conversation by the server's times.
+    DevMessageRecord pulled = textFrom(kTeacher, 3);
+    pulled.content = huge.content;
+    DevMessageRecord after = textFrom(kTeacher, 4);
+    pulled.timeMs += 60'000;
+    after.timeMs += 60'000;
+    serveOfflineMessages({pulled, after});
+    connection()->pullMsg();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return acknowledgedIds().size() == 4; }, 10000));
+
     const QList<qint64> acknowledged = acknowledgedIds();
-    EXPECT_EQ(QSet<qint64>(acknowledged.cbegin(), acknowledged.cend()), (QSet<qint64>{1, 2}));
+    EXPECT_EQ(QSet<qint64>(acknowledged.cbegin(), acknowledged.cend()),
+              (QSet<qint64>{1, 2, 3, 4}));
     const QEVTopicPtr topic = chats()->getTopicWithContactId(kTeacher, TopicReceiverType::Contact);
     ASSERT_TRUE(topic);
     const QList<QEVMessagePtr> stored = store().queryMessageWithTopicId(topic->mTopicId);
-    ASSERT_EQ(stored.size(), 2);
-    EXPECT_EQ(stored[0]->mOriginateMessageID(), 1); // in the order they came
+    ASSERT_EQ(stored.size(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(stored[i]->mOriginateMessageID(), i + 1); // in the order they came
     EXPECT_EQ(stored[0]->mContent, text);
-    EXPECT_EQ(stored[1]->mOriginateMessageID(), 2);
+    EXPECT_EQ(stored[2]->mContent, text);
+    EXPECT_EQ(chats()->unReadMessageCount(), 4);
     // Commits wait for the disk again.
     qint64 synchronous = -1;
     store().db()->select("PRAGMA synchronous",

@@ -1224,6 +1224,18 @@ bool QEVMessageDataHandler::processReceiverMessage(const QEVMessagePtr& message)
 QEVMessageDataHandler::Received
 QEVMessageDataHandler::receiveOne(const QEVMessagePtr& message,
                                   QHash<const QEVTopic*, QDateTime>* pushedAfter) {
+    QEVTopicPtr topic;
+    const Received prepared = prepareReceived(message, pushedAfter, &topic);
+    if (prepared != Received::Added)
+        return prepared;
+    addMessage(message, topic, true);
+    return message->msgId != 0 ? Received::Added : Received::Failed;
+}
+
+QEVMessageDataHandler::Received
+QEVMessageDataHandler::prepareReceived(const QEVMessagePtr& message,
+                                       QHash<const QEVTopic*, QDateTime>* pushedAfter,
+                                       QEVTopicPtr* out) {
     if (!message)
         return Received::Dropped;
     const QEVContactUserPtr sender =
@@ -1259,8 +1271,48 @@ QEVMessageDataHandler::receiveOne(const QEVMessagePtr& message,
             && message->mRecvTime.msecsTo(*floor) < 1000)
             message->mRecvTime = floor->addMSecs(1);
     }
-    addMessage(message, topic, true);
-    return message->msgId != 0 ? Received::Added : Received::Failed;
+    *out = topic;
+    return Received::Added;
+}
+
+void QEVMessageDataHandler::processReceiverMessageInBackground(
+    const QEVMessagePtr& message, QObject* context, std::function<void(ReceiveResult)> done) {
+    ReceiveResult result;
+    if (!message || containsMessage(message)) {
+        done(result);
+        return;
+    }
+    QEVTopicPtr topic;
+    QHash<const QEVTopic*, QDateTime> pushedAfter;
+    const Received prepared = prepareReceived(message, &pushedAfter, &topic);
+    if (prepared != Received::Added) {
+        if (prepared == Received::Failed)
+            result.failed.append(message);
+        done(result);
+        return;
+    }
+    QPointer<QEVMessageDataHandler> self(this);
+    QPointer<QObject> guard(context);
+    store().insertMessageInBackground(
+        message, this, [self, guard, message, topic, done](std::optional<qint64> id) {
+            ReceiveResult result;
+            if (id) {
+                message->msgId = *id;
+                self->m_messageCahe.insert(*id, message);
+                self->completeTopics();
+                if (!self->m_topics.contains(topic)) {
+                    self->m_topics.append(topic);
+                    self->m_topicCache.insert(topic->mTopicId, topic);
+                    self->addTopicToIndex(topic);
+                }
+                self->fileStoredMessage(message, topic, true);
+                result.added.append(message);
+            } else {
+                result.failed.append(message);
+            }
+            if (guard)
+                done(result);
+        });
 }
 
 QEVMessageDataHandler::ReceiveResult
@@ -1326,6 +1378,11 @@ void QEVMessageDataHandler::addMessage(const QEVMessagePtr& message, const QEVTo
     }
     if (!insertMessage(message))
         return;
+    fileStoredMessage(message, topic, isUnRead);
+}
+
+void QEVMessageDataHandler::fileStoredMessage(const QEVMessagePtr& message,
+                                              const QEVTopicPtr& topic, bool isUnRead) {
     if (isUnRead)
         setUnReadMessageCount(m_unReadMessageCount + 1);
     topic->addMsg(message, isUnRead);

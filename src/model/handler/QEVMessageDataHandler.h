@@ -175,6 +175,12 @@ public:
     //! page or pulled batch goes by the server's times and ids alone.
     ReceiveResult processReceiverMessages(const QList<QEVMessagePtr>& messages,
                                           bool pushed = false);
+    //! The same for one pushed message whose text runs to megabytes: its row is written on the
+    //! store's own thread (QEVSQLiteHandler::insertMessageInBackground), so the result comes
+    //! later to `done` on the main thread, unless `context` is gone. Until then nothing else may
+    //! be received.
+    void processReceiverMessageInBackground(const QEVMessagePtr& message, QObject* context,
+                                            std::function<void(ReceiveResult)> done);
     //! Writes a server delivery report to the stored receiver rows of a terminate id.
     void setMessageState(qint64 terminateId, qint32 state);
 
@@ -217,6 +223,12 @@ private:
     //! showed before the batch.
     Received receiveOne(const QEVMessagePtr& message,
                         QHash<const QEVTopic*, QDateTime>* pushedAfter = nullptr);
+    //! All of receiving but storing the message: its sender, its conversation (made when missing)
+    //! and its time; Added when it is to be stored in `topic`.
+    Received prepareReceived(const QEVMessagePtr& message,
+                             QHash<const QEVTopic*, QDateTime>* pushedAfter, QEVTopicPtr* topic);
+    //! A stored message joins its conversation, counted unread when so, and is announced.
+    void fileStoredMessage(const QEVMessagePtr& message, const QEVTopicPtr& topic, bool isUnRead);
     //! The conversation of one topic_table row; none for a kind no conversation can show.
     static QEVTopicPtr topicFromRow(const QEVSQLiteResult& rows, int row);
     //! The conversation of a row with its newest message and, for several receivers, the
