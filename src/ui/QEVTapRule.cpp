@@ -34,10 +34,14 @@ public:
     bool longPressed = false;
     //! A list under the finger scrolled since the press: what it pressed moved away.
     bool scrolled = false;
-    //! Whether the press went down inside `view`.
+    //! Whether the press went down inside `view`: on it or on what it holds, not on a view that
+    //! covers it (a screen shown over a list).
     bool isUnder(const QWidget* view) const {
-        return down &&
-               QRectF(view->mapToGlobal(QPointF(0, 0)), QSizeF(view->size())).contains(m_pressPos);
+        if (!down)
+            return false;
+        if (m_pressed)
+            return view == m_pressed || view->isAncestorOf(m_pressed);
+        return QRectF(view->mapToGlobal(QPointF(0, 0)), QSizeF(view->size())).contains(m_pressPos);
     }
 
 protected:
@@ -49,8 +53,12 @@ protected:
         const auto* mouse = static_cast<const QMouseEvent*>(event);
         switch (type) {
         case QEvent::MouseButtonPress:
-            if (mouse->button() == Qt::LeftButton)
+            if (mouse->button() == Qt::LeftButton) {
                 pressed(mouse);
+                // The first widget to get the press is the one under the finger.
+                if (!m_pressed && watched->isWidgetType())
+                    m_pressed = static_cast<QWidget*>(watched);
+            }
             return false;
         case QEvent::MouseMove:
             if (!down || !(mouse->buttons() & Qt::LeftButton))
@@ -97,11 +105,13 @@ private:
         taken = false;
         longPressed = false;
         scrolled = false;
+        m_pressed = nullptr;
         m_pressPos = mouse->globalPosition();
         m_pressTimestamp = mouse->timestamp();
     }
 
     QPointF m_pressPos;
+    QPointer<QWidget> m_pressed;
     quint64 m_pressTimestamp = 0;
 };
 

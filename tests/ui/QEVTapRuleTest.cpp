@@ -130,6 +130,13 @@ const Target kTargets[] = {
 } // namespace
 
 TEST_F(TapRuleTest, ATapIsHeardADragOrAListMovingUnderTheFingerIsNot) {
+    // A list beneath this one (a screen covered by another) that scrolls meanwhile takes no tap.
+    Feed covered;
+    const auto beneath = std::make_unique<QEVTableView>(QEVTableViewStyle::Plain, &window);
+    beneath->setGeometry(window.rect());
+    beneath->setDataSource(&covered);
+    beneath->lower();
+    beneath->show();
     for (const Target& t : kTargets) {
         SCOPED_TRACE(t.name);
         table->setContentOffset(QPointF(0, 0));
@@ -162,6 +169,13 @@ TEST_F(TapRuleTest, ATapIsHeardADragOrAListMovingUnderTheFingerIsNot) {
         finger.release(at);
         EXPECT_EQ(heard(), "");
         EXPECT_FALSE(row(1)->comment->isHighlighted());
+
+        table->setContentOffset(QPointF(0, 0));
+        finger.press(at);
+        beneath->setContentOffset(QPointF(0, beneath->contentOffset().y() + 40));
+        QCoreApplication::processEvents();
+        finger.release(at);
+        EXPECT_EQ(heard(), expected);
     }
 }
 
