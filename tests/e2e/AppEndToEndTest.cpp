@@ -54,8 +54,10 @@
 #include "ui/QEVInputBarView.h"
 #include "ui/QEVMenuController.h"
 #include "ui/QEVMessageLable.h"
+#include "ui/QEVMessageTimeLabel.h"
 #include "ui/QEVNavigationBar.h"
 #include "ui/QEVNavigationViewController.h"
+#include "ui/QEVRefreshControl.h"
 #include "ui/QEVProgressHUD.h"
 #include "ui/QEVRedPointView.h"
 #include "ui/QEVScriptedWebView.h"
@@ -1295,17 +1297,45 @@ TEST_F(AppEndToEndTest, AChatWithPicturesRestsScrollsPagesBackAndTakesLineAfterL
 
     // Pulls at the top bring the older pages until the first message.
     const QPoint top = finger.pointOf(table, QPoint(table->width() / 2, 30));
+    const auto pageLoading = [table] {
+        return table->refreshControl() && table->refreshControl()->isRefreshing();
+    };
     for (int pull = 0; pull < 8 && table->refreshControl(); ++pull) {
         const qsizetype before = chat->messageItems().size();
-        for (int stroke = 0; stroke < 10 && table->contentOffset().y() > 0; ++stroke) {
+        // Strokes scroll up to the top, and the one that pulls there waits for its page.
+        for (int stroke = 0;
+             stroke < 12 && chat->messageItems().size() == before && table->refreshControl();
+             ++stroke) {
             finger.drag(top, top + QPoint(0, 400));
             falen::test::ManualAnimations::runPending();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !pageLoading(); }, 10000)) << pull;
         }
-        finger.drag(top, top + QPoint(0, 400));
+        ASSERT_TRUE(chat->messageItems().size() > before || !table->refreshControl()) << pull;
+        // The page's oldest message stands at the top, its time pill whole under the bar, also
+        // once the pictures shown have come and laid their rows out again.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (QEVTableViewCell* cell : table->visibleCells()) {
+                    const auto* row = cell->contentView()->findChild<QEVChatMessageView*>();
+                    if (row && row->message()->mType == MessageContentType::Picture
+                        && !row->layout()->pictureLoaded)
+                        return false;
+                }
+                return true;
+            },
+            10000))
+            << pull;
         falen::test::ManualAnimations::runPending();
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            return chat->messageItems().size() > before || !table->refreshControl();
-        }, 10000)) << pull;
+        QEVChatMessageView* oldest = chat->rowViewAt(0);
+        ASSERT_NE(oldest, nullptr) << pull;
+        ASSERT_TRUE(oldest->isShowTimeLabel()) << pull;
+        const QWidget* pill = oldest->timeLabel();
+        EXPECT_TRUE(pill->isVisible()) << pull;
+        const QWidget* bar = chat->navigationController()->navigationBar();
+        EXPECT_GE(pill->mapTo(window(), QPoint(0, 0)).y(),
+                  bar->mapTo(window(), QPoint(0, bar->height())).y())
+            << pull;
+        EXPECT_EQ(table->contentOffset().y(), 0) << pull;
     }
     EXPECT_EQ(table->refreshControl(), nullptr);
     // The fixture's greeting of the two parents comes first, then the twenty-four.
