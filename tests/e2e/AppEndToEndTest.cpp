@@ -126,6 +126,22 @@ protected:
         return QTest::qWaitFor([&] { return m_delegate->isMainPageRoot(); }, 20000);
     }
 
+    //! The photo library holds one album, "相机胶卷", of one 320 × 240 photo: its path, or
+    //! nothing when it could not be written.
+    QString albumOfOnePhoto()
+    {
+        const QString library = m_root.filePath(QStringLiteral("pictures"));
+        const QString park = library + QStringLiteral("/park.jpg");
+        QImage photo(320, 240, QImage::Format_RGB32);
+        photo.fill(QColor(60, 140, 90));
+        if (!QDir().mkpath(library) || !photo.save(park))
+            return {};
+        m_platform->photoLibrary->root = library;
+        m_platform->photoLibrary->albumList = {{QStringLiteral("相机胶卷"), library, {park}}};
+        QEVImagePickerManager::resetForTesting();
+        return park;
+    }
+
     //! The service restarted on the small school, for tests that count its people.
     void useSmallSchool()
     {
@@ -1002,15 +1018,8 @@ TEST_F(AppEndToEndTest, AChatWithAnotherParentCarriesTextPicturesAndVoiceBothWay
     // No start-up advert over the chat.
     ASSERT_NO_FATAL_FAILURE(startServer(
         falen::test::fixtureWithoutAdvert(m_root.path(), QStringLiteral("no-advert.json"))));
-    const QString library = m_root.filePath(QStringLiteral("pictures"));
-    ASSERT_TRUE(QDir().mkpath(library));
-    QImage photo(320, 240, QImage::Format_RGB32);
-    photo.fill(QColor(60, 140, 90));
-    ASSERT_TRUE(photo.save(library + QStringLiteral("/park.jpg")));
-    m_platform->photoLibrary->root = library;
-    m_platform->photoLibrary->albumList = {
-        {QStringLiteral("相机胶卷"), library, {library + QStringLiteral("/park.jpg")}}};
-    QEVImagePickerManager::resetForTesting();
+    const QString park = albumOfOnePhoto();
+    ASSERT_FALSE(park.isEmpty());
     // The microphone hears a second of tone; the loudspeaker is a recording one.
     const QString tone = m_root.filePath(QStringLiteral("tone.pcm"));
     {
@@ -1080,7 +1089,7 @@ TEST_F(AppEndToEndTest, AChatWithAnotherParentCarriesTextPicturesAndVoiceBothWay
     tap(chat->otherInputPad()->buttonArray().at(0));
     QEVImagePickerThumbController* grid = falen::test::presentedPickerGrid(chat);
     ASSERT_NE(grid, nullptr);
-    ASSERT_TRUE(falen::test::tickPicture(grid, library + QStringLiteral("/park.jpg")));
+    ASSERT_TRUE(falen::test::tickPicture(grid, park));
     tap(grid->footerView()->confirmButton());
     ASSERT_TRUE(QTest::qWaitFor([&] { return rows() == 3; }, 20000));
     const std::optional<PushedRecord> picture = delivered(2);
@@ -1219,15 +1228,8 @@ TEST_F(AppEndToEndTest, AChatWithPicturesRestsScrollsPagesBackAndTakesLineAfterL
     // No start-up advert over the chat.
     ASSERT_NO_FATAL_FAILURE(startServer(
         falen::test::fixtureWithoutAdvert(m_root.path(), QStringLiteral("no-advert.json"))));
-    const QString library = m_root.filePath(QStringLiteral("pictures"));
-    ASSERT_TRUE(QDir().mkpath(library));
-    QImage photo(320, 240, QImage::Format_RGB32);
-    photo.fill(QColor(60, 140, 90));
-    ASSERT_TRUE(photo.save(library + QStringLiteral("/park.jpg")));
-    m_platform->photoLibrary->root = library;
-    m_platform->photoLibrary->albumList = {
-        {QStringLiteral("相机胶卷"), library, {library + QStringLiteral("/park.jpg")}}};
-    QEVImagePickerManager::resetForTesting();
+    const QString park = albumOfOnePhoto();
+    ASSERT_FALSE(park.isEmpty());
     const auto cleanUp = qScopeGuard([] { QEVImagePickerManager::resetForTesting(); });
 
     launch();
@@ -1275,7 +1277,7 @@ TEST_F(AppEndToEndTest, AChatWithPicturesRestsScrollsPagesBackAndTakesLineAfterL
     tap(chat->otherInputPad()->buttonArray().at(0));
     QEVImagePickerThumbController* grid = falen::test::presentedPickerGrid(chat);
     ASSERT_NE(grid, nullptr);
-    ASSERT_TRUE(falen::test::tickPicture(grid, library + QStringLiteral("/park.jpg")));
+    ASSERT_TRUE(falen::test::tickPicture(grid, park));
     tap(grid->footerView()->confirmButton());
     ASSERT_TRUE(QTest::qWaitFor([&] { return chat->messageItems().size() == opened + 1; }, 20000));
     // The newest page holds two of the other parent's pictures, and the one sent once the
