@@ -27,10 +27,12 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -114,20 +116,58 @@ void runFor(int msec)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-//! The message server's end of the loopback: takes the client's connection and writes to it.
-struct Server {
+//! The message server's end of the loopback, on a thread of its own as a server is elsewhere:
+//! its writing does not count as the client's work.
+class Server {
+public:
     Server()
     {
-        listener.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&listener, &QTcpServer::newConnection, &listener, [this] {
-            while (QTcpSocket* next = listener.nextPendingConnection()) {
-                socket = next;
-                QObject::connect(next, &QTcpSocket::readyRead, next, [next] { next->readAll(); });
-            }
+        m_thread.start();
+        m_context.moveToThread(&m_thread);
+        onServerThread([this] {
+            m_listener = std::make_unique<QTcpServer>();
+            m_listener->listen(QHostAddress::LocalHost, 0);
+            m_port = m_listener->serverPort();
+            QObject::connect(m_listener.get(), &QTcpServer::newConnection, &m_context, [this] {
+                while (QTcpSocket* next = m_listener->nextPendingConnection()) {
+                    m_socket = next;
+                    m_connected = true;
+                    QObject::connect(next, &QTcpSocket::readyRead, next,
+                                     [next] { next->readAll(); });
+                }
+            });
         });
     }
-    QTcpServer listener;
-    QPointer<QTcpSocket> socket;
+    ~Server()
+    {
+        onServerThread([this] { m_listener.reset(); });
+        m_thread.quit();
+        m_thread.wait();
+    }
+    quint16 port() const { return m_port; }
+    bool isConnected() const { return m_connected; }
+    //! Written on the server's thread; returns at once.
+    void write(const QByteArray& frame)
+    {
+        QMetaObject::invokeMethod(&m_context, [this, frame] {
+            if (m_socket)
+                m_socket->write(frame);
+        });
+    }
+
+private:
+    template <typename Work>
+    void onServerThread(Work work)
+    {
+        QMetaObject::invokeMethod(&m_context, work, Qt::BlockingQueuedConnection);
+    }
+
+    QThread m_thread;
+    QObject m_context;
+    std::unique_ptr<QTcpServer> m_listener;
+    QPointer<QTcpSocket> m_socket;
+    quint16 m_port = 0;
+    std::atomic<bool> m_connected = false;
 };
 
 //! Arg: 0 a line, 1 five million Chinese characters, 2 right-to-left runs, 3 combining marks.
@@ -139,7 +179,7 @@ void BM_HugeTextArrivesInTheOpenChat(benchmark::State& state)
     QEVNetworkMonitor::setReachableForTesting(true);
     FalenConfig::instance().set(QStringLiteral("server/tcpHost"), QStringLiteral("127.0.0.1"));
     FalenConfig::instance().set(QStringLiteral("server/tcpPort"),
-                                QString::number(server.listener.serverPort()));
+                                QString::number(server.port()));
     QEVMessageHandler* connection = QEVMessageHandler::handler();
     connection->connectToServer();
     auto window = std::make_unique<QEVWindow>();
@@ -150,7 +190,7 @@ void BM_HugeTextArrivesInTheOpenChat(benchmark::State& state)
     // The list read the conversations again: the chat opens the one it holds now.
     QEVMessageDataHandler* messages = QEVMessageDataHandler::handler();
     const QEVTopicPtr topic = messages->getTopicWithTopicId(topicId);
-    if (!topic || topic->mReceiverType != TopicReceiverType::Contact || !server.socket) {
+    if (!topic || topic->mReceiverType != TopicReceiverType::Contact || !server.isConnected()) {
         state.SkipWithError("no conversation with a contact, or no connection");
         return;
     }
@@ -177,7 +217,7 @@ void BM_HugeTextArrivesInTheOpenChat(benchmark::State& state)
         const QByteArray frame = push.encrypt();
         state.ResumeTiming();
         meter.start();
-        server.socket->write(frame);
+        server.write(frame);
         runFor(1500);
         longest = std::max(longest, meter.stop());
         const QList<QEVMessagePtr> open = messages->messageArray();

@@ -112,6 +112,9 @@ std::unique_ptr<QTcpSocket> QEVMessageHandler::makeSocket()
 {
     auto socket = std::make_unique<QTcpSocket>();
     QTcpSocket* raw = socket.get();
+    // A large frame is taken from the system a slice at a time, one slice a turn of the event
+    // loop, so its copying never holds up the window for long.
+    raw->setReadBufferSize(kReadSliceBytes);
     connect(raw, &QTcpSocket::connected, this, &QEVMessageHandler::socketDidConnect);
     connect(raw, &QTcpSocket::readyRead, this, &QEVMessageHandler::socketDidReadData);
     connect(raw, &QTcpSocket::bytesWritten, this, &QEVMessageHandler::socketBytesWritten);
@@ -340,9 +343,7 @@ void QEVMessageHandler::socketDidReadData()
 {
     if (!m_isDelegate)
         return;
-    const QByteArray chunk = m_asyncSocket->readAll();
-    m_bytesReceived += chunk.size();
-    m_frameReader.append(chunk);
+    m_bytesReceived += m_frameReader.readFrom(*m_asyncSocket);
     if (!cutFrames()) {
         // A length no server frame can have: the stream cannot be trusted any further.
         m_asyncSocket->abort();

@@ -68,6 +68,8 @@ public:
     //! Frames from this size on are decrypted, and a message batch in them read, on a thread of
     //! their own: their text alone would hold up the window for a long moment.
     static constexpr qsizetype kLargeFrameBytes = 1 << 20;
+    //! The most the connection reads from the system in one turn of the event loop.
+    static constexpr qint64 kReadSliceBytes = 512 * 1024;
     //! Received messages whose texts reach this length together are committed without waiting
     //! for the disk and acknowledged once a background sync made them durable.
     static constexpr qsizetype kLargeBatchTextLength = 256 * 1024;

@@ -2,8 +2,10 @@
 
 #include "network/QEVMessagePacket.h"
 
+#include <QIODevice>
 #include <QtEndian>
 
+#include <algorithm>
 #include <utility>
 
 QEVFrameReader::QEVFrameReader(qint64 maxFrameBytes)
@@ -11,16 +13,49 @@ QEVFrameReader::QEVFrameReader(qint64 maxFrameBytes)
 {
 }
 
-void QEVFrameReader::append(const QByteArray& chunk)
+void QEVFrameReader::compact()
 {
-    if (m_broken)
-        return;
-    // Drop what was consumed before growing, so the buffer holds one partial frame at most.
     if (m_offset > 0) {
         m_buffer.remove(0, m_offset);
         m_offset = 0;
     }
+}
+
+void QEVFrameReader::reserveFor(qsizetype incoming)
+{
+    qsizetype needed = m_buffer.size() + incoming;
+    if (m_buffer.size() >= 4) {
+        const qint64 length = qFromBigEndian<qint32>(m_buffer.constData());
+        if (length >= QEVMessagePacket::kMinFrameLength && length <= m_maxFrameBytes)
+            needed = std::max(needed, qsizetype(4 + length));
+    }
+    if (needed > m_buffer.capacity())
+        m_buffer.reserve(needed);
+}
+
+void QEVFrameReader::append(const QByteArray& chunk)
+{
+    if (m_broken)
+        return;
+    compact();
+    reserveFor(chunk.size());
     m_buffer.append(chunk);
+}
+
+qint64 QEVFrameReader::readFrom(QIODevice& device)
+{
+    const qint64 available = device.bytesAvailable();
+    if (available <= 0)
+        return 0;
+    if (m_broken)
+        return device.skip(available);
+    compact();
+    reserveFor(qsizetype(available));
+    const qsizetype at = m_buffer.size();
+    m_buffer.resize(at + qsizetype(available));
+    const qint64 read = device.read(m_buffer.data() + at, available);
+    m_buffer.resize(at + qsizetype(std::max<qint64>(read, 0)));
+    return std::max<qint64>(read, 0);
 }
 
 std::optional<QByteArray> QEVFrameReader::nextFrame()

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+class QIODevice;
+
 //! Cuts a received byte stream into whole frames (int32 length L, then L bytes). A length below
 //! the smallest frame or above the cap marks the stream as broken: no frame is cut after it.
 class QEVFrameReader {
@@ -12,6 +14,10 @@ public:
 
     void setMaxFrameBytes(qint64 maxFrameBytes) { m_maxFrameBytes = maxFrameBytes; }
     void append(const QByteArray& chunk);
+    //! Appends everything `device` has to read, straight into the buffer; how many bytes. Once a
+    //! frame's length is known its whole size is made room for, so a large frame is never copied
+    //! as its buffer grows, and memory is only touched as its bytes come.
+    qint64 readFrom(QIODevice& device);
     //! The next whole frame (length field included), or nothing until more bytes arrive.
     std::optional<QByteArray> nextFrame();
     //! A length outside the sane range was read; the stream cannot be trusted any further.
@@ -23,6 +29,11 @@ public:
     void reset();
 
 private:
+    //! Drops what was consumed, so the buffer holds one partial frame at most.
+    void compact();
+    //! Room for the frame under way and `incoming` bytes more.
+    void reserveFor(qsizetype incoming);
+
     QByteArray m_buffer;
     qsizetype m_offset = 0;
     qint64 m_maxFrameBytes;
