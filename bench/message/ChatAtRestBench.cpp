@@ -3,6 +3,7 @@
 // core; it should stay under 1 %), and the frames the table paints, with the main thread's CPU
 // per frame, while a finger drags it 1,000 points towards the older messages.
 #include "BenchClock.h"
+#include "SmallSchool.h"
 #include "entity/QEVChatTypes.h"
 #include "entity/QEVTopic.h"
 #include "foundation/QEVEnvironment.h"
@@ -62,11 +63,8 @@ QString storedPicture(int index)
 QEVTopicPtr pictureConversation()
 {
     static const qint64 topicId = [] {
-        QEVSQLiteHandler& store = QEVSQLiteHandler::handler();
-        store.setUserDBWithUserId(LargeSchoolFixture::kOwnUserId);
-        falen::test::generateLargeSchool(store, falen::test::LargeSchoolSize::small());
-        QEVSetting::sharedSetting()->setUserId(LargeSchoolFixture::kOwnUserId);
-        QEVSQLiteDatabase* db = store.db();
+        falen::bench::smallSchool();
+        QEVSQLiteDatabase* db = QEVSQLiteHandler::handler().db();
         const qint64 contact = LargeSchoolFixture::kFirstContactId;
         qint64 clock = QEVClock::currentMSecsSinceEpoch() - qint64(kMessages) * 60000;
         const auto topic = db->insert(

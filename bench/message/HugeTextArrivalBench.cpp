@@ -4,6 +4,8 @@
 // window stands still that long), from the frame's arrival until everything settled. The texts
 // are those that cost the most: 5 million Chinese characters (15 MB), 100,000 runs of
 // right-to-left text, 2 million combining marks; beside them a line-long message.
+#include "SmallSchool.h"
+
 #include "connection/QEVMessageHandler.h"
 #include "devserver/commands/DevWire.h"
 #include "entity/QEVChatTypes.h"
@@ -40,20 +42,11 @@ namespace {
 using falen::devserver::DevMessageRecord;
 using falen::test::LargeSchoolFixture;
 
-//! A small school; its second conversation is with one contact.
+//! The small school's third conversation, with one contact (the second is the chat opening
+//! benchmark's).
 qint64 contactConversationId()
 {
-    static const qint64 id = [] {
-        QEVSQLiteHandler& store = QEVSQLiteHandler::handler();
-        store.setUserDBWithUserId(LargeSchoolFixture::kOwnUserId);
-        const LargeSchoolFixture school =
-            falen::test::generateLargeSchool(store, falen::test::LargeSchoolSize::small());
-        QEVSetting::sharedSetting()->setUserId(LargeSchoolFixture::kOwnUserId);
-        QEVContactDataHandler::handler()->loadContact();
-        QEVMessageDataHandler::handler()->loadTopics();
-        return school.topicIds.value(1);
-    }();
-    return id;
+    return falen::bench::smallSchool().topicIds.value(2);
 }
 
 QString textOfKind(int kind)

@@ -2,6 +2,7 @@
 // beside the same chat with that message a line long and with it as long as a row draws: time
 // and the memory the opening takes.
 #include "BenchMemory.h"
+#include "SmallSchool.h"
 
 #include "entity/QEVTopic.h"
 #include "model/QEVSetting.h"
@@ -35,13 +36,8 @@ struct Conversation {
 const Conversation& conversation()
 {
     static const Conversation made = [] {
+        const LargeSchoolFixture& school = falen::bench::smallSchool();
         QEVSQLiteHandler& store = QEVSQLiteHandler::handler();
-        store.setUserDBWithUserId(LargeSchoolFixture::kOwnUserId);
-        const LargeSchoolFixture school =
-            falen::test::generateLargeSchool(store, falen::test::LargeSchoolSize::small());
-        QEVSetting::sharedSetting()->setUserId(LargeSchoolFixture::kOwnUserId);
-        QEVContactDataHandler::handler()->loadContact();
-        QEVMessageDataHandler::handler()->loadTopics();
         Conversation c;
         c.topic = QEVMessageDataHandler::handler()->getTopicWithTopicId(school.topicIds.value(1));
         store.db()->select(
