@@ -218,16 +218,22 @@ TEST_F(QEVMessageDataHandlerTest, PictureAcknowledgementReplacesTheFileNameByThe
     auto picture = textMessage(QStringLiteral("1.webp"));
     picture->mType = MessageContentType::Picture;
     auto text = textMessage(QStringLiteral("文字"));
-    chats()->sendMessage(picture);
-    chats()->sendMessage(text);
+    // Each is the newest when it is accepted: neither moves, yet the chat must learn the
+    // picture's address to show it.
+    int& updates = countPosts(QEVNotifyMessageUpdate);
+    QList<int> updatesPerAcknowledgement;
     for (const auto& message : {picture, text}) {
+        chats()->sendMessage(message);
+        const int before = updates;
         QEVMessageDataHandler::SendAcknowledgement ack;
         ack.clientMessageID = message->msgId;
         ack.originateMessageID = 7100 + message->msgId;
         ack.recvTime = QEVClock::now();
         ack.content = "http://media/p/1.webp";
         chats()->processSendMessageProtocol(ack);
+        updatesPerAcknowledgement.append(updates - before);
     }
+    EXPECT_EQ(updatesPerAcknowledgement, (QList<int>{1, 0}));
     EXPECT_EQ(picture->mContent, QStringLiteral("http://media/p/1.webp"));
     EXPECT_EQ(text->mContent, QStringLiteral("文字"));
     const QList<QEVMessagePtr> rows =

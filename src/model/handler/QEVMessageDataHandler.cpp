@@ -1189,7 +1189,9 @@ void QEVMessageDataHandler::processSendMessageProtocol(const SendAcknowledgement
     }
     if (!transaction.commit() || !target)
         return;
-    // Memory follows what was stored.
+    // Memory follows what was stored. A picture or voice now named by its address is shown from
+    // there, so the chat is told even when the message keeps its place.
+    const bool contentChanged = target->mContent != content;
     target->mRecvTime = time;
     target->mContent = content;
     for (QEVMessageRecevier& receiver : target->mReceivers) {
@@ -1199,7 +1201,7 @@ void QEVMessageDataHandler::processSendMessageProtocol(const SendAcknowledgement
     target->setMOriginateMessageID(reply.originateMessageID);
     // With the server's time and id the message may belong elsewhere among the others.
     const QEVTopicPtr topic = getTopicWithTopicId(target->mTopicId);
-    if (topic && topic->reorderMsg(target))
+    if (topic && (topic->reorderMsg(target) || contentChanged))
         postMessageUpdate(topic);
 }
 
