@@ -152,6 +152,11 @@ protected:
     //! returns the chat that opens (nullptr when none does).
     QEVChatViewController* openTodaysChatWith(QEVMessageViewController* list, qint64 person);
 
+    //! Waits until the conversation with `person` holds a message reading `last`, starts the
+    //! client again and opens that conversation from the list (nullptr when it does not open).
+    //! The new start holds only the newest messages in memory; the rest wait in the store.
+    QEVChatViewController* reopenChatAfter(qint64 person, const QString& last);
+
     //! Waits until the running client has handled a reply or push of this command.
     //! Runs `action` (the taps that lead to the request), then waits for the client to handle
     //! the reply `command`. Replies are heard from before the action: a quick one may be
@@ -522,6 +527,26 @@ QEVChatViewController* AppEndToEndTest::openTodaysChatWith(QEVMessageViewControl
         return nullptr;
     tap(row);
     return qobject_cast<QEVChatViewController*>(list->navigationController()->topViewController());
+}
+
+QEVChatViewController* AppEndToEndTest::reopenChatAfter(qint64 person, const QString& last)
+{
+    QEVMessageDataHandler* chats = QEVMessageDataHandler::handler();
+    const bool arrived = QTest::qWaitFor(
+        [&] {
+            const auto topic = chats->getTopicWithContactId(person, TopicReceiverType::Contact);
+            return topic
+                && std::any_of(topic->mMsgs.cbegin(), topic->mMsgs.cend(),
+                               [&](const auto& m) { return m->mContent == last; });
+        },
+        10000);
+    if (!arrived)
+        return nullptr;
+    launch();
+    if (!m_delegate->isMainPageRoot())
+        return nullptr;
+    QEVMessageViewController* list = conversationList(m_delegate.get());
+    return list ? openTodaysChatWith(list, person) : nullptr;
 }
 
 QEVMasterReceivedMsgCell* noticeRow(QEVMessageViewController* list)
@@ -1182,22 +1207,8 @@ TEST_F(AppEndToEndTest, PullingDownInTextModeLoadsTheTenNextOlderMessages)
     ASSERT_TRUE(other);
     for (int i = 1; i <= kSent; ++i)
         other->send(falen::devserver::test::textRequest(i, kParent, QStringLiteral("第%1条").arg(i)));
-    QEVMessageDataHandler* chats = QEVMessageDataHandler::handler();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            const auto topic = chats->getTopicWithContactId(kOtherParent, TopicReceiverType::Contact);
-            return topic && std::any_of(topic->mMsgs.cbegin(), topic->mMsgs.cend(), [](const auto& m) {
-                return m->mContent == QStringLiteral("第25条");
-            });
-        },
-        10000));
-
     // The next start holds only the newest of them in memory; the rest wait in the store.
-    launch();
-    ASSERT_TRUE(m_delegate->isMainPageRoot());
-    QEVMessageViewController* list = conversationList(m_delegate.get());
-    ASSERT_NE(list, nullptr);
-    QEVChatViewController* chat = openTodaysChatWith(list, kOtherParent);
+    QEVChatViewController* chat = reopenChatAfter(kOtherParent, QStringLiteral("第25条"));
     ASSERT_NE(chat, nullptr);
     ASSERT_EQ(chat->editType(), ChatEditType::Text);
     const int shown = int(chat->messageItems().size());
@@ -1253,24 +1264,8 @@ TEST_F(AppEndToEndTest, AChatWithPicturesRestsScrollsPagesBackAndTakesLineAfterL
                                               drawings.at(i / 6 % 2))
                                : textRequest(i, kParent, text));
     }
-    QEVMessageDataHandler* chats = QEVMessageDataHandler::handler();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            const auto topic =
-                chats->getTopicWithContactId(kOtherParent, TopicReceiverType::Contact);
-            return topic
-                && std::any_of(topic->mMsgs.cbegin(), topic->mMsgs.cend(), [](const auto& m) {
-                       return m->mContent == QStringLiteral("第24条");
-                   });
-        },
-        10000));
-
     // The next start holds only the newest of them in memory; the rest wait in the store.
-    launch();
-    ASSERT_TRUE(m_delegate->isMainPageRoot());
-    QEVMessageViewController* list = conversationList(m_delegate.get());
-    ASSERT_NE(list, nullptr);
-    QEVChatViewController* chat = openTodaysChatWith(list, kOtherParent);
+    QEVChatViewController* chat = reopenChatAfter(kOtherParent, QStringLiteral("第24条"));
     ASSERT_NE(chat, nullptr);
     const int opened = int(chat->messageItems().size());
     tap(chat->inputBarView()->rightOperButton());
