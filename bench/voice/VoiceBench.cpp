@@ -128,13 +128,14 @@ bool spinUntil(const std::function<bool()>& done)
 
 } // namespace
 
-// A hold of 3 s or 60 s on a microphone whose sound server hands its samples out a second at a
-// time, 0.9 s after the last of them was heard: after the release, the recorder waits for the
-// hold's last block, and then closes the recording and writes the voice file. Reported (as the
-// time): from the arrival of that block to the voice file written and announced, which is what
-// the release costs beyond the drained audio; the recorder looks for the block every 10 ms, which
-// adds at most that much on a real microphone. The recorder's clock is a hand-driven one, so the
-// hold itself takes no time.
+// A hold of 3 s or 60 s on a microphone whose sound server hands its samples out in 20 ms
+// pieces, each 30 ms after its last sample was heard, as a desktop's does: after the release the
+// recorder takes the hold's last piece, 40 ms later by its own clock, and then closes the
+// recording and writes the voice file. Reported (as the time): from the release to the voice
+// file written and announced, with the recorder's hand-driven clock moved on 10 ms at a time
+// (as often as the recorder looks for the last piece) so that the hold and the wait themselves
+// take no time: what the release costs beyond the device's own delay. The counter `wait_ms` is
+// that delay by the recorder's clock.
 static void BM_ReleaseToVoiceFile(benchmark::State& state)
 {
     const int heldMs = int(state.range(0)) * 1000;
@@ -153,12 +154,13 @@ static void BM_ReleaseToVoiceFile(benchmark::State& state)
     auto clock = std::make_shared<FLManualRecorderClock>();
     FLAudioDevices::setCaptureFactory([heard, clock] {
         return std::make_unique<FLFileAudioCapture>(heard, clock,
-                                                    FLFileAudioCapture::Delivery{900, 1000});
+                                                    FLFileAudioCapture::Delivery{30, 20});
     });
     FLAudioRecorder::resetForTesting(clock);
     FLAudioRecorder* recorder = FLAudioRecorder::shareRecorder();
     Releases releases;
     recorder->setDelegate(&releases);
+    qint64 waited = 0;
     for (auto _ : state) {
         releases = Releases();
         recorder->startRecord();
@@ -167,20 +169,27 @@ static void BM_ReleaseToVoiceFile(benchmark::State& state)
             break;
         }
         clock->advance(heldMs);
-        recorder->stopRecord();
-        recorder->waitForTasksForTesting();
-        // Up to the moment the hold's last block arrives.
-        clock->advance(899);
         QElapsedTimer elapsed;
         elapsed.start();
-        clock->advance(10);
-        if (!spinUntil([&] { return releases.finished > 0 || releases.failed; })
-            || releases.finished != heldMs / 1000) {
+        recorder->stopRecord();
+        const auto done = [&] { return releases.finished > 0 || releases.failed; };
+        for (int step = 0; step < 100 && !done(); ++step) {
+            recorder->waitForTasksForTesting();
+            recorder->waitForTasksForTesting();
+            QCoreApplication::processEvents();
+            if (!done()) {
+                clock->advance(10);
+                waited += 10;
+            }
+        }
+        if (!spinUntil(done) || releases.finished != heldMs / 1000) {
             state.SkipWithError("the voice was not written with the hold's length");
             break;
         }
         state.SetIterationTime(double(elapsed.nsecsElapsed()) / 1e9);
     }
+    state.counters["wait_ms"] =
+        benchmark::Counter(double(waited), benchmark::Counter::kAvgIterations);
     FLAudioRecorder::resetForTesting();
     FLAudioDevices::setCaptureFactory({});
     qputenv("TMPDIR", previousTemp);

@@ -27,11 +27,11 @@ constexpr qint64 kMaxVoiceLength = 60;
 constexpr qint64 kMinVoiceLength = 1;
 constexpr int kMetersIntervalMs = 100;
 constexpr int kLengthIntervalMs = 500;
-// After the release, how often the microphone is asked for the samples it still holds, and how
-// long they are waited for: a sound server hands them out late, in blocks of up to a second.
+// After the release, how often a microphone that is still delivering is asked for the last sound
+// of the hold, and for how long at most: a sound server hands it over within a few tens of
+// milliseconds, and the file closes without a wait the user would notice.
 constexpr int kDrainIntervalMs = 10;
-constexpr int kDrainLimitMs = 3000;
-constexpr qint64 kPcmBytesPerMs = 2 * FLAudioConvert::kSampleRate / 1000;
+constexpr int kReleaseWaitLimitMs = 200;
 
 using Shared = FLSharedInstance<FLAudioRecorder>;
 
@@ -45,6 +45,8 @@ public:
         quint64 generation = 0;
         bool meters = true;
         bool length = true;
+        //! When the finger went down, by the recorder's clock.
+        qint64 pressMs = 0;
     };
 
     FLAudioRecorderWorker(FLAudioRecorder* owner, std::shared_ptr<FLRecorderClock> clock)
@@ -63,10 +65,11 @@ public:
         m_cafFilePath = FLVoiceFiles::reserveFreeName(QDir::tempPath(),
                                                       m_clock->secondsSince1970(), "caf");
         m_recorder = std::make_unique<FLCafRecorder>(FLAudioDevices::createCapture(),
-                                                     m_cafFilePath);
+                                                     m_cafFilePath, m_clock);
+        m_pressMs = task.pressMs;
         const quint64 serial = m_serial;
         const bool started = !m_cafFilePath.isEmpty() && m_recorder->prepareToRecord()
-            && m_recorder->record([this, serial] {
+            && m_recorder->record(m_pressMs, [this, serial] {
                    // The capture may be inside a call of ours: handle it on the next turn.
                    QMetaObject::invokeMethod(
                        this, [this, serial] { doEncodeErrorTask(serial); },
@@ -78,9 +81,10 @@ public:
             report(m_generation, RecordFailureStartOrEncodeFailed);
             return;
         }
-        m_startMSecs = m_clock->elapsedMSecs();
-        m_recordTimer = m_clock->startTimer(this, int(kMaxVoiceLength * 1000), false,
-                                            [this] { queueStopTask(); });
+        const qint64 limitMs = m_pressMs + kMaxVoiceLength * 1000;
+        m_recordTimer = m_clock->startTimer(
+            this, int(qMax<qint64>(1, limitMs - m_clock->elapsedMSecs())), false,
+            [this, limitMs] { queueStopTask(limitMs); });
         if (task.meters)
             m_metersTimer = m_clock->startTimer(this, kMetersIntervalMs, true,
                                                 [this] { doUpdateMetersTask(); });
@@ -90,16 +94,24 @@ public:
         notify(m_generation, [](FLAudioRecorderDelegate* d) { d->didStartRecord(); });
     }
 
-    //! The recording covers the hold: what the microphone heard until now is waited for (it
-    //! arrives late), later sound is left out, and then the file is closed.
-    void doStopRecordTask()
+    //! The recording is the sound heard between the press and `releaseMs` (the recorder's
+    //! clock): the last of it is waited for only while the microphone is still handing sound
+    //! over, and briefly; then the file is closed.
+    void doStopRecordTask(qint64 releaseMs)
     {
         if (!m_recorder || m_drainTimer)
             return;
         invalitateTimers();
-        const qint64 now = m_clock->elapsedMSecs();
-        m_recorder->endAt((now - m_startMSecs) * kPcmBytesPerMs);
-        m_drainDeadline = now + kDrainLimitMs;
+        const qint64 release =
+            qBound(m_pressMs, releaseMs, m_pressMs + kMaxVoiceLength * 1000);
+        m_voiceLength = FLVoiceSeconds(double(release - m_pressMs) / 1000.0);
+        if (m_voiceLength < kMinVoiceLength) {
+            report(m_generation, RecordFailureTooShort);
+            didFinishRecording(m_recorder->stop());
+            return;
+        }
+        m_recorder->endAt(release);
+        m_drainDeadline = m_clock->elapsedMSecs() + kReleaseWaitLimitMs;
         if (!drainStep())
             m_drainTimer = m_clock->startTimer(this, kDrainIntervalMs, true, [this] {
                 if (drainStep()) {
@@ -155,7 +167,8 @@ public:
     {
         if (!m_recorder || !m_recorder->isRecording())
             return;
-        m_voiceLength = FLVoiceSeconds(m_recorder->currentTime());
+        // The length follows the finger, whatever the microphone hands over meanwhile.
+        m_voiceLength = FLVoiceSeconds(double(m_clock->elapsedMSecs() - m_pressMs) / 1000.0);
         const qint64 length = m_voiceLength;
         notify(m_generation,
                [length](FLAudioRecorderDelegate* d) { d->didRecordingWithLength(length); });
@@ -178,25 +191,23 @@ public:
     }
 
 private:
-    //! Takes what the microphone delivered since the release; once it reaches the release, or
-    //! the wait is over, ends the recording and says so. True when it has ended.
+    //! Takes what the microphone delivered since the release; once the hold is written, the
+    //! microphone has nothing more for it, or the wait is over, ends the recording and says so.
+    //! True when it has ended.
     bool drainStep()
     {
         if (!m_recorder)
             return true;
         if (!m_recorder->drain() && m_clock->elapsedMSecs() < m_drainDeadline)
             return false;
-        // The length is that of the sound written, which the too-short rule judges.
-        m_voiceLength = FLVoiceSeconds(m_recorder->currentTime());
-        if (m_voiceLength < kMinVoiceLength)
-            report(m_generation, RecordFailureTooShort);
         didFinishRecording(m_recorder->stop());
         return true;
     }
 
-    void queueStopTask()
+    void queueStopTask(qint64 releaseMs)
     {
-        QMetaObject::invokeMethod(this, [this] { doStopRecordTask(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, releaseMs] { doStopRecordTask(releaseMs); }, Qt::QueuedConnection);
     }
 
     void doEncodeErrorTask(quint64 serial)
@@ -269,9 +280,8 @@ private:
     //! Tells a late device error of an earlier recording from one of the current.
     quint64 m_serial = 0;
     qint64 m_voiceLength = 0;
-    //! The recorder's clock when the microphone started, and when a release stops waiting for
-    //! its last samples.
-    qint64 m_startMSecs = 0;
+    //! The recorder's clock at the press, and when a release stops waiting for its last sound.
+    qint64 m_pressMs = 0;
     qint64 m_drainDeadline = 0;
     float m_lowPassResults = 0;
     int m_recordTimer = 0;
@@ -291,6 +301,7 @@ FLAudioRecorder::FLAudioRecorder(std::shared_ptr<FLRecorderClock> clock)
 {
     if (!clock)
         clock = FLRecorderClock::systemClock();
+    m_clock = clock;
     m_worker = std::make_unique<FLAudioRecorderWorker>(this, std::move(clock));
     m_thread->setObjectName(QStringLiteral("FLRecorderThread"));
     m_worker->moveToThread(m_thread.get());
@@ -365,16 +376,20 @@ void FLAudioRecorder::startRecord()
                                          : QEVAudioSession::Category::PlayAndRecord);
     session->setActive(true);
     FLAudioRecorderWorker* worker = m_worker.get();
-    const FLAudioRecorderWorker::StartTask task{m_generation, m_enableMeters, m_enableLength};
+    const FLAudioRecorderWorker::StartTask task{m_generation, m_enableMeters, m_enableLength,
+                                                m_clock->elapsedMSecs()};
     QMetaObject::invokeMethod(worker, [worker, task] { worker->doStartRecordTask(task); },
                               Qt::QueuedConnection);
 }
 
 void FLAudioRecorder::stopRecord()
 {
+    // The release is now, whenever the recorder's thread comes to it.
     FLAudioRecorderWorker* worker = m_worker.get();
-    QMetaObject::invokeMethod(worker, [worker] { worker->doStopRecordTask(); },
-                              Qt::QueuedConnection);
+    const qint64 releaseMs = m_clock->elapsedMSecs();
+    QMetaObject::invokeMethod(
+        worker, [worker, releaseMs] { worker->doStopRecordTask(releaseMs); },
+        Qt::QueuedConnection);
 }
 
 void FLAudioRecorder::cancelRecord()

@@ -107,6 +107,8 @@ private:
     static void forgetDelegate(FLAudioRecorderDelegate* delegate);
 
     std::unique_ptr<QThread> m_thread;
+    //! Also read here: a press and a release are timed when they happen.
+    std::shared_ptr<FLRecorderClock> m_clock;
     std::unique_ptr<FLAudioRecorderWorker> m_worker;
     FLAudioRecorderDelegate* m_delegate = nullptr;
     //! Raised whenever the delegate changes: notices of an earlier one are dropped.

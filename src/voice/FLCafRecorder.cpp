@@ -1,13 +1,30 @@
 #include "voice/FLCafRecorder.h"
 
 #include "voice/FLAudioCapture.h"
+#include "voice/FLRecorderClock.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
-FLCafRecorder::FLCafRecorder(std::unique_ptr<FLAudioCapture> capture, const QString& path)
-    : m_capture(std::move(capture)), m_path(path)
+namespace {
+
+constexpr qint64 kSamplesPerMs = FLAudioConvert::kSampleRate / 1000;
+constexpr qint64 kUsPerSample = 1000000 / FLAudioConvert::kSampleRate;
+
+// Whole samples in `us` microseconds, rounded down (also below zero).
+qint64 samplesIn(qint64 us)
+{
+    const qint64 samples = us / kUsPerSample;
+    return (us % kUsPerSample < 0) ? samples - 1 : samples;
+}
+
+} // namespace
+
+FLCafRecorder::FLCafRecorder(std::unique_ptr<FLAudioCapture> capture, const QString& path,
+                             std::shared_ptr<FLRecorderClock> clock)
+    : m_capture(std::move(capture)), m_clock(std::move(clock)), m_path(path)
 {
 }
 
@@ -19,33 +36,37 @@ FLCafRecorder::~FLCafRecorder()
 
 bool FLCafRecorder::prepareToRecord()
 {
-    return m_capture && m_capture->open() && m_writer.open(m_path);
+    return m_capture && m_clock && m_capture->open() && m_writer.open(m_path);
 }
 
-bool FLCafRecorder::record(std::function<void()> encodeError)
+bool FLCafRecorder::record(qint64 pressMs, std::function<void()> encodeError)
 {
     if (!m_writer.isOpen() || m_recording)
         return false;
     m_encodeError = std::move(encodeError);
+    m_pressMs = pressMs;
     // The conversion of a CAF file reads the data chunk's 4-byte edit count as the first two
     // samples; so does the voice encoded on the way.
     static constexpr char kEditCount[4] = {};
     m_amr.append(kEditCount, sizeof kEditCount);
-    m_recording = m_capture->start([this](const char* pcm, qsizetype bytes) { receive(pcm, bytes); },
-                                   [this] { fail(); });
+    m_recording = m_capture->start(
+        [this](const char* pcm, qsizetype bytes, qint64 heardUsAgo) {
+            receive(pcm, bytes, heardUsAgo);
+        },
+        [this] { fail(); });
     return m_recording;
 }
 
-void FLCafRecorder::endAt(qint64 pcmBytes)
+void FLCafRecorder::endAt(qint64 releaseMs)
 {
-    m_end = qMax<qint64>(0, pcmBytes) & ~qint64(1);
+    m_end = qMax<qint64>(0, releaseMs - m_pressMs) * kSamplesPerMs;
 }
 
 bool FLCafRecorder::drain()
 {
     if (m_recording)
         m_capture->pull();
-    return m_end >= 0 && m_writer.pcmBytes() >= m_end;
+    return m_end >= 0 && (written() >= m_end || !m_recording || !m_capture->isDelivering());
 }
 
 bool FLCafRecorder::stop()
@@ -54,14 +75,9 @@ bool FLCafRecorder::stop()
         return false;
     m_capture->stop();
     m_recording = false;
+    if (m_end > written())
+        writeSilence(m_end - written());
     return m_writer.finish() && !m_failed;
-}
-
-double FLCafRecorder::currentTime()
-{
-    if (m_recording)
-        m_capture->pull();
-    return double(m_writer.pcmBytes()) / (2.0 * FLAudioConvert::kSampleRate);
 }
 
 float FLCafRecorder::takePeakPower()
@@ -76,24 +92,56 @@ float FLCafRecorder::takePeakPower()
     return float(qBound(double(kSilenceDecibels), decibels, 0.0));
 }
 
-void FLCafRecorder::receive(const char* pcm, qsizetype bytes)
+void FLCafRecorder::receive(const char* pcm, qsizetype bytes, qint64 heardUsAgo)
 {
-    if (!m_recording || m_failed)
+    if (!m_recording || m_failed || bytes < 2)
         return;
-    if (m_end >= 0)
-        bytes = qMin<qint64>(bytes, m_end - m_writer.pcmBytes());
-    if (bytes <= 0)
+    const qint64 count = bytes / 2;
+    // Where the piece was heard, in samples from the press.
+    qint64 at = samplesIn((m_clock->elapsedMSecs() - m_pressMs) * 1000 - heardUsAgo);
+    const qint64 position = written();
+    if (std::abs(at - position) <= kToleranceMs * kSamplesPerMs)
+        at = position;
+    const qint64 end = m_end >= 0 ? m_end : std::numeric_limits<qint64>::max();
+    // Nothing was heard between the last piece and this one.
+    if (at > position && !writeSilence(qMin(at, end) - position))
         return;
-    for (qsizetype i = 0; i + 1 < bytes; i += 2) {
+    // What lies before the recording's position was heard before the press or is written
+    // already; what lies past the end was heard after the release.
+    const qint64 from = qMax(at, written());
+    const qint64 to = qMin(at + count, end);
+    if (to > from)
+        write(pcm + (from - at) * 2, to - from);
+}
+
+bool FLCafRecorder::write(const char* pcm, qint64 samples)
+{
+    for (qint64 i = 0; i < samples; ++i) {
         qint16 sample;
-        std::memcpy(&sample, pcm + i, 2);
+        std::memcpy(&sample, pcm + i * 2, 2);
         m_peak = qMax(m_peak, std::abs(int(sample)));
     }
-    if (!m_writer.append(pcm, bytes)) {
+    if (!m_writer.append(pcm, samples * 2)) {
         fail();
-        return;
+        return false;
     }
-    m_amr.append(pcm, bytes);
+    m_amr.append(pcm, samples * 2);
+    return true;
+}
+
+bool FLCafRecorder::writeSilence(qint64 samples)
+{
+    static const QByteArray kSilence(4096, '\0');
+    while (samples > 0) {
+        const qint64 piece = qMin<qint64>(samples, kSilence.size() / 2);
+        if (!m_writer.append(kSilence.constData(), piece * 2)) {
+            fail();
+            return false;
+        }
+        m_amr.append(kSilence.constData(), piece * 2);
+        samples -= piece;
+    }
+    return true;
 }
 
 void FLCafRecorder::fail()

@@ -9,35 +9,44 @@
 #include <memory>
 
 class FLAudioCapture;
+class FLRecorderClock;
 
-//! One recording from the microphone into a CAF file, with what the recorder asks of it while it
-//! runs: the length recorded and the loudest sample since the last look. The voice file's AMR is
-//! encoded from the samples as they are written, the same as converting the finished file would
-//! give, so it is ready when the recording ends. Lives on the recorder's thread.
+//! One recording from the microphone into a CAF file: the sound heard between the press and the
+//! release, by the recorder's clock. Each piece the microphone hands over is put where it was
+//! heard on that timeline, so a stretch it did not hand over is silence, sound heard before the
+//! press or after the release is left out, and the file is as long as the hold whenever the
+//! device delivers. The voice file's AMR is encoded from the samples as they are written, the
+//! same as converting the finished file would give, so it is ready when the recording ends.
+//! Lives on the recorder's thread.
 class FLCafRecorder {
 public:
     //! Silence, in the decibels the meters report.
     static constexpr float kSilenceDecibels = -160.0f;
+    //! How far a piece may seem to be heard from where the one before it ended and still follow
+    //! on from it: the times a device gives its pieces waver by a few milliseconds, and that
+    //! must neither open gaps nor drop samples.
+    static constexpr int kToleranceMs = 30;
 
-    FLCafRecorder(std::unique_ptr<FLAudioCapture> capture, const QString& path);
+    FLCafRecorder(std::unique_ptr<FLAudioCapture> capture, const QString& path,
+                  std::shared_ptr<FLRecorderClock> clock);
     ~FLCafRecorder();
     FLCafRecorder(const FLCafRecorder&) = delete;
     FLCafRecorder& operator=(const FLCafRecorder&) = delete;
 
     //! Opens the microphone and creates the file.
     bool prepareToRecord();
-    //! Starts capturing; `encodeError` is called (on this thread, at most once) when the device
-    //! fails or a write does.
-    bool record(std::function<void()> encodeError);
-    //! The recording ends after its first `pcmBytes` of samples; later ones are not written.
-    void endAt(qint64 pcmBytes);
-    //! Takes what the microphone has delivered; true once every sample up to the end is written.
+    //! Starts capturing the sound heard from `pressMs` (the recorder's clock) on; `encodeError`
+    //! is called (on this thread, at most once) when the device fails or a write does.
+    bool record(qint64 pressMs, std::function<void()> encodeError);
+    //! The recording ends at `releaseMs`: sound heard later is not kept.
+    void endAt(qint64 releaseMs);
+    //! Takes what the microphone has delivered; true once the sound up to the end is written, or
+    //! the microphone is handing over nothing that could still fill it.
     bool drain();
-    //! Ends the recording; true when the file holds every captured sample.
+    //! Ends the recording, silence up to the end where the microphone gave nothing; true when
+    //! the file holds it all.
     bool stop();
     bool isRecording() const { return m_recording; }
-    //! Seconds of audio written so far.
-    double currentTime();
     //! The peak level of the samples since the last call, in dBFS.
     float takePeakPower();
     QString path() const { return m_path; }
@@ -45,17 +54,23 @@ public:
     const QByteArray& amrData() const { return m_amr.amr(); }
 
 private:
-    void receive(const char* pcm, qsizetype bytes);
+    void receive(const char* pcm, qsizetype bytes, qint64 heardUsAgo);
+    //! Samples written so far: the recording's position, from the press.
+    qint64 written() const { return m_writer.pcmBytes() / 2; }
+    bool write(const char* pcm, qint64 samples);
+    bool writeSilence(qint64 samples);
     void fail();
 
     std::unique_ptr<FLAudioCapture> m_capture;
+    std::shared_ptr<FLRecorderClock> m_clock;
     FLCafWriter m_writer;
     FLAmrStreamEncoder m_amr;
     QString m_path;
     std::function<void()> m_encodeError;
     bool m_recording = false;
     bool m_failed = false;
-    //! Samples past this many bytes are dropped (-1: none yet).
+    qint64 m_pressMs = 0;
+    //! The release, in samples from the press (-1: not yet).
     qint64 m_end = -1;
     int m_peak = 0;
 };

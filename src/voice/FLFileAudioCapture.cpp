@@ -5,6 +5,12 @@
 
 #include <QFile>
 
+namespace {
+
+constexpr qint64 kSamplesPerMs = FLAudioConvert::kSampleRate / 1000;
+
+} // namespace
+
 FLFileAudioCapture::FLFileAudioCapture(const QString& path, std::shared_ptr<FLRecorderClock> clock)
     : FLFileAudioCapture(path, std::move(clock), Delivery())
 {
@@ -14,7 +20,7 @@ FLFileAudioCapture::FLFileAudioCapture(const QString& path, std::shared_ptr<FLRe
                                        Delivery delivery)
     : m_path(path)
     , m_clock(std::move(clock))
-    , m_delivery(delivery)
+    , m_delivery(std::move(delivery))
 {
 }
 
@@ -40,27 +46,53 @@ bool FLFileAudioCapture::start(Sink sink, std::function<void()>)
     return true;
 }
 
+const FLFileAudioCapture::Stretch* FLFileAudioCapture::gapAt(qint64 sample) const
+{
+    for (const Stretch& gap : m_delivery.gaps) {
+        if (sample >= gap.fromMs * kSamplesPerMs && sample < gap.toMs * kSamplesPerMs)
+            return &gap;
+    }
+    return nullptr;
+}
+
 void FLFileAudioCapture::pull()
 {
     if (!m_running)
         return;
-    qint64 readyMs = m_clock->elapsedMSecs() - m_startMSecs - m_delivery.latencyMs;
+    const qint64 nowMs = m_clock->elapsedMSecs() - m_startMSecs;
+    qint64 readyMs = nowMs - m_delivery.latencyMs;
     if (m_delivery.blockMs > 0)
         readyMs -= readyMs % m_delivery.blockMs;
-    const qint64 due = qMax<qint64>(0, readyMs) * 2 * FLAudioConvert::kSampleRate / 1000;
+    const qint64 due = qMax<qint64>(0, readyMs) * kSamplesPerMs;
     while (m_delivered < due) {
-        const qint64 wanted = due - m_delivered;
-        if (m_pcm.isEmpty()) {
-            const QByteArray silence(qMin<qint64>(wanted, 64 * 1024), '\0');
-            m_sink(silence.constData(), silence.size());
-            m_delivered += silence.size();
+        if (const Stretch* gap = gapAt(m_delivered)) {
+            m_delivered = qMin(due, gap->toMs * kSamplesPerMs);
             continue;
         }
-        const qsizetype at = qsizetype(m_delivered % m_pcm.size());
-        const qsizetype piece = qsizetype(qMin<qint64>(wanted, m_pcm.size() - at));
-        m_sink(m_pcm.constData() + at, piece);
+        qint64 wanted = due - m_delivered;
+        for (const Stretch& gap : m_delivery.gaps) {
+            if (gap.fromMs * kSamplesPerMs > m_delivered)
+                wanted = qMin(wanted, gap.fromMs * kSamplesPerMs - m_delivered);
+        }
+        // Each sample was heard its own time after the start.
+        const qint64 heardUsAgo = nowMs * 1000 - m_delivered * 1000 / kSamplesPerMs;
+        qsizetype piece = 0;
+        if (m_pcm.isEmpty()) {
+            const QByteArray silence(qMin<qint64>(wanted, 32 * 1024) * 2, '\0');
+            piece = silence.size() / 2;
+            m_sink(silence.constData(), silence.size(), heardUsAgo);
+        } else {
+            const qsizetype at = qsizetype(m_delivered * 2 % m_pcm.size());
+            piece = qsizetype(qMin<qint64>(wanted, (m_pcm.size() - at) / 2));
+            m_sink(m_pcm.constData() + at, piece * 2, heardUsAgo);
+        }
         m_delivered += piece;
     }
+}
+
+bool FLFileAudioCapture::isDelivering()
+{
+    return m_running && !gapAt((m_clock->elapsedMSecs() - m_startMSecs) * kSamplesPerMs);
 }
 
 void FLFileAudioCapture::stop()

@@ -5,6 +5,8 @@
 #include "foundation/platform/QEVRecordingPlatform.h"
 #include "support/VoiceSamples.h"
 #include "voice/FLAudioDevices.h"
+#include "voice/FLCafRecorder.h"
+#include "voice/FLCafWriter.h"
 #include "voice/FLFileAudioCapture.h"
 #include "voice/FLManualRecorderClock.h"
 
@@ -133,6 +135,21 @@ protected:
         return m_events.events.size() == eventCount;
     }
 
+    //! After a release: moves the recorder's clock on 10 ms at a time until `last` arrives; the
+    //! milliseconds it took (-1: not within a second).
+    qint64 waitForVoice(const QString& last)
+    {
+        for (qint64 waited = 0; waited <= 1000; waited += 10) {
+            recorder()->waitForTasksForTesting();
+            recorder()->waitForTasksForTesting();
+            QCoreApplication::processEvents();
+            if (m_events.events.contains(last))
+                return waited;
+            m_clock->advance(10);
+        }
+        return -1;
+    }
+
     QStringList voiceFiles() const
     {
         return QDir(QEVEnvironment::cacheDirectory()).entryList({QStringLiteral("*.amr")});
@@ -191,51 +208,64 @@ TEST_F(FLAudioRecorderTest, HeldLengthsEndInAFileOrAFailure)
     EXPECT_FALSE(m_events.offMainThread);
 }
 
-// A sound server hands the microphone's samples out late and in blocks: a second at a time, the
-// first 1.9 s after the press. The release waits for what was heard until then (at most 3 s),
-// so the voice is as long as the hold and ends with its last sound.
-TEST_F(FLAudioRecorderTest, ARecordingWaitsForTheSamplesTheMicrophoneStillHolds)
+// The recording is the sound heard between the press and the release by the recorder's clock,
+// however the microphone hands it over: a stretch it did not hand over is silence, nothing heard
+// after the release is kept, and the file is as long as the hold. It closes at once, or while
+// the microphone still delivers, when the last of the hold has come (0.2 s after the release at
+// the latest).
+TEST_F(FLAudioRecorderTest, ARecordingIsTheSoundBetweenPressAndRelease)
 {
     struct Case {
+        const char* what;
         qint64 heldMs;
         FLFileAudioCapture::Delivery delivery;
-        QString last;
-        double seconds;
+        qint64 waitMs;
+        // Seconds of the voice: a stretch of silence, and one of the sound heard.
+        double silentFrom, silentTo, heardFrom, heardTo;
+        bool endsWithMarker;
     };
     const Case cases[] = {
-        {3000, {900, 1000}, QStringLiteral("finished:3"), 3.0},
-        {1080, {900, 1000}, QStringLiteral("finished:1"), 1.08},
-        // Samples 4 s late: the wait ends 3 s after the release, with what came.
-        {5000, {4000, 100}, QStringLiteral("finished:4"), 4.0},
+        {"an idle microphone that wakes at 0.9 s", 2500, {0, 0, {{0, 900}}}, 0, 0.0, 0.88, 1.0,
+         2.3, true},
+        {"late, in pieces, with a gap", 3000, {60, 20, {{1000, 1600}}}, 60, 1.02, 1.58, 1.7, 2.8,
+         true},
+        {"moved to a microphone that hands nothing", 3000, {60, 20, {{2000, 60000}}}, 0, 2.02,
+         2.98, 0.1, 1.9, false},
+        {"a second late", 3000, {900, 1000}, 200, 2.02, 2.98, 0.1, 1.9, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.heldMs);
+        SCOPED_TRACE(c.what);
         const QString heard = m_documents.filePath(QStringLiteral("heard-%1.pcm").arg(c.heldMs));
         QFile file(heard);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(falen::test::softToneEndingInMarker(int(c.heldMs)));
+        file.write(falen::test::heardAroundARelease(int(c.heldMs), 3000));
         file.close();
         installMicrophone(heard, c.delivery);
         m_events.events.clear();
         start();
         m_clock->advance(c.heldMs);
         recorder()->stopRecord();
-        recorder()->waitForTasksForTesting();
-        EXPECT_EQ(m_events.events, QStringList{QStringLiteral("start")});
-        m_clock->advance(4000);
-        ASSERT_TRUE(m_events.waitFor(c.last));
-        EXPECT_EQ(m_events.events, (QStringList{QStringLiteral("start"), c.last}));
+        const QString last = QStringLiteral("finished:%1").arg(c.heldMs / 1000);
+        EXPECT_EQ(waitForVoice(last), c.waitMs);
+        EXPECT_EQ(m_events.events, (QStringList{QStringLiteral("start"), last}));
         const QByteArray voice = falen::test::decodedVoice(m_events.path);
-        EXPECT_NEAR(falen::test::voiceSeconds(voice), c.seconds, 0.03);
-        if (c.seconds == c.heldMs / 1000.0) {
-            // The marker of the hold's last tenth of a second is there.
-            EXPECT_GT(falen::test::loudness(voice, c.seconds - 0.07, c.seconds - 0.01), 5000);
-            EXPECT_LT(falen::test::loudness(voice, c.seconds - 0.5, c.seconds - 0.2), 2000);
-        }
+        const double seconds = falen::test::voiceSeconds(voice);
+        EXPECT_NEAR(seconds, c.heldMs / 1000.0, 0.03);
+        // Nothing of the loud 2 kHz tone heard after the release.
+        for (double at = 0; at + 0.05 <= seconds; at += 0.05)
+            ASSERT_LT(falen::test::toneAmplitude(voice, at, at + 0.05, 2000), 1000) << at;
+        EXPECT_LT(falen::test::loudness(voice, c.silentFrom, c.silentTo), 100);
+        EXPECT_GT(falen::test::loudness(voice, c.heardFrom, c.heardTo), 400);
+        const double marker = falen::test::toneAmplitude(voice, seconds - 0.08, seconds - 0.01, 1000);
+        if (c.endsWithMarker)
+            EXPECT_GT(marker, 8000);
+        else
+            EXPECT_LT(marker, 1000);
         EXPECT_EQ(m_clock->activeTimerCount(), 0);
     }
 
-    // A cancel while the last samples are awaited drops the recording.
+    // A cancel while the last of the hold is awaited drops the recording.
+    installMicrophone({}, {60, 20});
     m_events.events.clear();
     start();
     m_clock->advance(2000);
@@ -245,6 +275,35 @@ TEST_F(FLAudioRecorderTest, ARecordingWaitsForTheSamplesTheMicrophoneStillHolds)
     m_clock->advance(4000);
     EXPECT_TRUE(quiet(2));
     EXPECT_EQ(temporaryFiles(), QStringList());
+}
+
+// The length shown while recording is the time since the press, whatever the microphone does:
+// hands everything, nothing at all, or nothing for the seconds the sound server takes to move
+// the recording to a new default microphone. The release then gives the hold's length at once.
+TEST_F(FLAudioRecorderTest, TheLengthFollowsTheFingerWhateverTheMicrophoneDoes)
+{
+    struct Case {
+        const char* what;
+        FLFileAudioCapture::Delivery delivery;
+    };
+    const Case cases[] = {
+        {"a microphone that delivers", {}},
+        {"one that hands nothing", {0, 0, {{0, 60000}}}},
+        {"the default microphone changed at 1 s", {60, 20, {{1000, 4000}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        installMicrophone({}, c.delivery);
+        m_events.events.clear();
+        m_events.lengths.clear();
+        start();
+        m_clock->advance(3000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_events.lengths.size() == 6; }, 5000));
+        EXPECT_EQ(m_events.lengths, (QList<qint64>{0, 1, 2, 2, 2, 3}));
+        recorder()->stopRecord();
+        EXPECT_EQ(waitForVoice(QStringLiteral("finished:3")), 0);
+        EXPECT_NEAR(falen::test::voiceSeconds(falen::test::decodedVoice(m_events.path)), 3.0, 0.03);
+    }
 }
 
 TEST_F(FLAudioRecorderTest, TicksReportLevelAndLengthWhileRecording)
@@ -451,4 +510,114 @@ TEST_F(FLAudioRecorderTest, PermissionIsKnownOrAsked)
     recorder()->refreshRecordPermission();
     EXPECT_EQ(recorder()->recordPermission(), RecordPermissionStateGranted);
     QEVPlatform::setAudioSession(m_platform.audioSession);
+}
+
+namespace {
+
+// A microphone whose pieces a test hands over one by one, each with the time it says it was
+// heard.
+class ScriptedCapture final : public FLAudioCapture {
+public:
+    struct Piece {
+        QByteArray pcm;
+        qint64 heardUsAgo = 0;
+    };
+    explicit ScriptedCapture(std::vector<Piece>* pending) : m_pending(pending) { }
+    bool open() override { return true; }
+    bool start(Sink sink, std::function<void()>) override
+    {
+        m_sink = std::move(sink);
+        return true;
+    }
+    void pull() override
+    {
+        for (const Piece& piece : *m_pending)
+            m_sink(piece.pcm.constData(), piece.pcm.size(), piece.heardUsAgo);
+        m_pending->clear();
+    }
+    bool isDelivering() override { return false; }
+    void stop() override { pull(); }
+
+private:
+    std::vector<Piece>* m_pending;
+    Sink m_sink;
+};
+
+} // namespace
+
+// Each piece goes where it was heard, counted from the press: the few milliseconds by which a
+// device's times waver neither open gaps nor drop samples; a piece heard later than the last
+// one ended leaves silence between them; what is heard again, before the press or after the
+// release is left out; the recording ends at the release.
+TEST(FLCafRecorderTest, PiecesGoWhereTheyWereHeard)
+{
+    struct Piece {
+        qint64 handedMs; // the recorder's clock, from the press
+        qint64 heardMs;
+        qint64 lengthMs;
+        qint16 value;
+    };
+    struct Run {
+        qint16 value;
+        qint64 ms;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Piece> pieces;
+        qint64 releaseMs;
+        std::vector<Run> runs;
+    };
+    const Case cases[] = {
+        {"times that waver",
+         {{30, 8, 20, 1}, {50, 14, 20, 2}, {70, 47, 20, 3}, {90, 52, 20, 4}},
+         80,
+         {{1, 20}, {2, 20}, {3, 20}, {4, 20}}},
+        {"a stretch handed over by nobody",
+         {{120, 0, 100, 1}, {420, 300, 100, 2}},
+         500,
+         {{1, 100}, {0, 200}, {2, 100}, {0, 100}}},
+        {"sound heard again", {{220, 0, 200, 1}, {320, 100, 200, 2}}, 300, {{1, 200}, {2, 100}}},
+        {"sound from before the press", {{120, -100, 200, 1}}, 200, {{1, 100}, {0, 100}}},
+        {"sound after the release", {{420, 0, 400, 1}, {520, 400, 100, 2}}, 300, {{1, 300}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("voice.caf"));
+        auto clock = std::make_shared<FLManualRecorderClock>(kStart);
+        std::vector<ScriptedCapture::Piece> pending;
+        FLCafRecorder recording(std::make_unique<ScriptedCapture>(&pending), path, clock);
+        ASSERT_TRUE(recording.prepareToRecord());
+        const qint64 press = clock->elapsedMSecs();
+        ASSERT_TRUE(recording.record(press, {}));
+        for (const Piece& piece : c.pieces) {
+            clock->advance(press + piece.handedMs - clock->elapsedMSecs());
+            if (piece.handedMs >= c.releaseMs)
+                recording.endAt(press + c.releaseMs);
+            const QByteArray pcm = QByteArray::fromRawData(
+                reinterpret_cast<const char*>(&piece.value), 2).repeated(piece.lengthMs * 8);
+            pending.push_back({pcm, (piece.handedMs - piece.heardMs) * 1000});
+            recording.drain();
+        }
+        recording.endAt(press + c.releaseMs);
+        ASSERT_TRUE(recording.stop());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray pcm = file.readAll().mid(FLCafWriter::kAudioOffset);
+        std::vector<Run> runs;
+        const auto* samples = reinterpret_cast<const qint16*>(pcm.constData());
+        for (qsizetype i = 0; i < pcm.size() / 2; ++i) {
+            if (runs.empty() || runs.back().value != samples[i])
+                runs.push_back({samples[i], 0});
+            ++runs.back().ms;
+        }
+        // As "value:milliseconds" runs.
+        std::string got;
+        for (const Run& run : runs)
+            got += QStringLiteral("%1:%2 ").arg(run.value).arg(double(run.ms) / 8).toStdString();
+        std::string wanted;
+        for (const Run& run : c.runs)
+            wanted += QStringLiteral("%1:%2 ").arg(run.value).arg(run.ms).toStdString();
+        EXPECT_EQ(got, wanted);
+    }
 }

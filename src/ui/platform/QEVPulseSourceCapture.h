@@ -5,8 +5,10 @@
 #include <memory>
 
 //! The microphone through the desktop's sound server: the server's microphone at the time of
-//! open(), read at 8 kHz mono 16-bit in pieces of a few tens of milliseconds. Created and used
-//! on the recorder's thread, whose loop hears when samples are ready.
+//! open(), read at 8 kHz mono 16-bit in pieces of a few tens of milliseconds, each told when it
+//! was heard by the stream's own timing (a source that is idle, or that the server moves to
+//! another device, hands nothing for a while). Created and used on the recorder's thread, whose
+//! loop hears when samples are ready.
 class QEVPulseSourceCapture final : public FLAudioCapture {
 public:
     //! Samples are handed out in pieces of this length, at most.
@@ -21,6 +23,7 @@ public:
     bool open() override;
     bool start(Sink sink, std::function<void()> failed) override;
     void pull() override;
+    bool isDelivering() override;
     void stop() override;
 
 private:

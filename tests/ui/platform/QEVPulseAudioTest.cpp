@@ -2,6 +2,7 @@
 // (as on the test machines) a recording fails to start and a voice ends at once; where a server
 // of the test's own can be started, one that comes, goes and comes back while the client runs is
 // followed, and the microphone hands out its samples in small pieces.
+#include "foundation/QEVEnvironment.h"
 #include "foundation/platform/QEVRecordingPlatform.h"
 #include "support/VoiceSamples.h"
 #include "ui/platform/QEVPulseSinkOutput.h"
@@ -11,8 +12,10 @@
 #include "voice/FLAudioPlayer.h"
 #include "voice/FLAudioRecorder.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,8 +26,9 @@
 
 namespace {
 
-// A sound server of the test's own: its output sounds into a null device whose sound its one
-// microphone hears, so what the loudspeaker plays comes back through the microphone.
+// A sound server of the test's own: its output sounds into a null device whose sound its
+// microphone hears, so what the loudspeaker plays comes back through the microphone. A second
+// microphone hears a hall where nothing plays.
 class PrivateSoundServer {
 public:
     explicit PrivateSoundServer(const QString& folder)
@@ -45,6 +49,9 @@ public:
             QStringLiteral("load-module module-null-sink sink_name=room\n"
                            "load-module module-remap-source master=room.monitor "
                            "source_name=microphone\n"
+                           "load-module module-null-sink sink_name=hall\n"
+                           "load-module module-remap-source master=hall.monitor "
+                           "source_name=other_microphone\n"
                            "set-default-sink room\n"
                            "set-default-source microphone\n"
                            "load-module module-native-protocol-unix auth-anonymous=1 socket=%1\n")
@@ -73,6 +80,18 @@ public:
             m_process.kill();
         m_process.waitForFinished();
         QFile::remove(socket());
+    }
+
+    //! Runs one of the sound server's own tools against it (pactl, paplay); false when it fails.
+    bool run(const QString& tool, const QStringList& arguments) const
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PULSE_SERVER"), address());
+        process.setProcessEnvironment(environment);
+        process.start(tool, arguments);
+        return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
+               && process.exitCode() == 0;
     }
 
 private:
@@ -112,15 +131,15 @@ protected:
     QByteArray m_previousServer;
 };
 
-// The WAV image of `msec` of a loud 1 kHz tone.
-QByteArray toneImage(int msec)
+// The WAV image of `msec` of a loud tone.
+QByteArray toneImage(int msec, int hz = 1000)
 {
     const int frames = msec * FLAudioConvert::kSampleRate / 1000 / FLAudioConvert::kSamplesPerFrame;
     QByteArray wav;
     WriteWAVEHeader(wav, frames);
     for (int i = 0; i < frames * FLAudioConvert::kSamplesPerFrame; ++i) {
         const auto sample = qint16(std::lround(
-            16000 * std::sin(2 * M_PI * 1000 * i / double(FLAudioConvert::kSampleRate))));
+            16000 * std::sin(2 * M_PI * hz * i / double(FLAudioConvert::kSampleRate))));
         wav.append(reinterpret_cast<const char*>(&sample), 2);
     }
     return wav;
@@ -179,7 +198,7 @@ TEST_F(QEVPulseAudioTest, AServerThatComesGoesAndComesBackIsFollowed)
     QByteArray heard;
     bool failed = false;
     ASSERT_TRUE(microphone.start(
-        [&](const char* pcm, qsizetype bytes) {
+        [&](const char* pcm, qsizetype bytes, qint64) {
             pieces << bytes;
             heard.append(pcm, bytes);
         },
@@ -211,4 +230,99 @@ TEST_F(QEVPulseAudioTest, AServerThatComesGoesAndComesBackIsFollowed)
     EXPECT_TRUE(QEVPulseSourceCapture::hasInputDevice());
     EXPECT_TRUE(loudspeaker.play(toneImage(200)));
     loudspeaker.stop();
+}
+
+// Holds on the test's own sound server. A tone plays in the room through the press; a second,
+// higher one starts there only after the release: the voice is as long as the hold, ends with
+// the first tone and holds nothing of the second. Then the default microphone changes during a
+// hold, and the server moves the recording to one that hands nothing over for a while: the
+// length shown keeps following the finger, and the voice is still as long as the hold.
+TEST_F(QEVPulseAudioTest, ARecordingIsTheHoldWhateverTheServerDoes)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("pactl")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("paplay")).isEmpty())
+        GTEST_SKIP() << "no sound server to start on this machine";
+    ASSERT_TRUE(m_server.start());
+    QTemporaryDir documents;
+    const QString previousRoot = QEVEnvironment::documentsRoot();
+    QEVEnvironment::setDocumentsRoot(documents.path());
+    const auto restore = qScopeGuard([&] { QEVEnvironment::setDocumentsRoot(previousRoot); });
+    const auto image = [&](const QString& name, int msec, int hz) {
+        const QString path = documents.filePath(name);
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(toneImage(msec, hz)) > 0 ? path
+                                                                                   : QString();
+    };
+    const QString low = image(QStringLiteral("low.wav"), 8000, 1000);
+    const QString high = image(QStringLiteral("high.wav"), 800, 2000);
+    ASSERT_FALSE(low.isEmpty() || high.isEmpty());
+
+    struct Recording : FLAudioRecorderDelegate {
+        void didStartRecord() override { started = true; }
+        void didRecordingWithMeters(float level) override { loudest = std::max(loudest, level); }
+        void didRecordingWithLength(qint64 seconds) override { lengths << seconds; }
+        void didRecordFailedWithError(qint64 code) override { failures << code; }
+        void didRecordFinishedWithFilePath(const QString& filePath, qint64) override
+        {
+            path = filePath;
+        }
+        bool started = false;
+        float loudest = 0;
+        QList<qint64> lengths;
+        QList<qint64> failures;
+        QString path;
+    };
+    FLAudioRecorder::resetForTesting();
+    FLAudioRecorder* recorder = FLAudioRecorder::shareRecorder();
+
+    {
+        Recording recording;
+        recorder->setDelegate(&recording);
+        QProcess room;
+        room.setProcessEnvironment([&] {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("PULSE_SERVER"), m_server.address());
+            return environment;
+        }());
+        const auto quiet = qScopeGuard([&] {
+            room.kill();
+            room.waitForFinished();
+        });
+        QElapsedTimer held;
+        held.start();
+        recorder->startRecord();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return recording.started; }, 5000));
+        room.start(QStringLiteral("paplay"), {QStringLiteral("-d"), QStringLiteral("room"), low});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return recording.loudest > 0.2; }, 5000));
+        QTest::qWait(500);
+        recorder->stopRecord();
+        const double seconds = double(held.elapsed()) / 1000.0;
+        ASSERT_TRUE(m_server.run(QStringLiteral("paplay"), {QStringLiteral("-d"),
+                                                            QStringLiteral("room"), high}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !recording.path.isEmpty(); }, 5000));
+        EXPECT_EQ(recording.failures, QList<qint64>());
+        const QByteArray voice = falen::test::decodedVoice(recording.path);
+        const double length = falen::test::voiceSeconds(voice);
+        EXPECT_NEAR(length, seconds, 0.1);
+        EXPECT_GT(falen::test::toneAmplitude(voice, length - 0.3, length - 0.02, 1000), 5000);
+        for (double at = 0; at + 0.05 <= length; at += 0.05)
+            ASSERT_LT(falen::test::toneAmplitude(voice, at, at + 0.05, 2000), 1000) << at;
+    }
+
+    Recording recording;
+    recorder->setDelegate(&recording);
+    QElapsedTimer held;
+    held.start();
+    recorder->startRecord();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recording.started; }, 5000));
+    ASSERT_TRUE(m_server.run(QStringLiteral("pactl"), {QStringLiteral("set-default-source"),
+                                                       QStringLiteral("other_microphone")}));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !recording.lengths.isEmpty() && recording.lengths.last() >= 2; }, 10000));
+    recorder->stopRecord();
+    const double seconds = double(held.elapsed()) / 1000.0;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recording.path.isEmpty(); }, 5000));
+    EXPECT_EQ(recording.failures, QList<qint64>());
+    EXPECT_NEAR(falen::test::voiceSeconds(falen::test::decodedVoice(recording.path)), seconds, 0.1);
 }
