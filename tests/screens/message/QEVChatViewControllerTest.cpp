@@ -929,10 +929,11 @@ TEST_F(HoldToTalkTest, TheFirstPressBeforeTheAnswerRecordsNothing)
     EXPECT_EQ(alertTitles(), QStringList{QStringLiteral("无法录音")});
 }
 
-// Held through the window while the microphone's samples come late and a second at a time, as
-// a sound server hands them out: the counter shows what has been written, and the voice kept is
-// the whole hold, its last sound included, with the length the panel shows and the message
-// carries. 1.08 s is long enough.
+// Held through the window while the microphone's samples come 60 ms late in 20 ms pieces, as a
+// sound server hands them out, or while it hands nothing for the first 0.9 s: the counter follows
+// the finger, the voice is the whole hold, its last sound included, closed within a tenth of a
+// second of the release, with the length the panel shows and the message carries. 1.08 s is
+// long enough.
 TEST_F(HoldToTalkTest, AHoldKeepsEveryWordTheMicrophoneHeard)
 {
     QEVChatViewController* chat = openVoiceChat();
@@ -940,11 +941,13 @@ TEST_F(HoldToTalkTest, AHoldKeepsEveryWordTheMicrophoneHeard)
     falen::test::WindowPointer finger(chat);
     struct Case {
         int heldMs;
+        FLFileAudioCapture::Delivery delivery;
         QString counter;
         qint64 seconds;
     };
-    const Case cases[] = {{3000, QStringLiteral("正在录音:2秒"), 3},
-                          {1080, QStringLiteral("正在录音:0秒"), 1}};
+    const Case cases[] = {{3000, {60, 20}, QStringLiteral("正在录音:3秒"), 3},
+                          {1080, {60, 20}, QStringLiteral("正在录音:1秒"), 1},
+                          {2500, {0, 0, {{0, 900}}}, QStringLiteral("正在录音:2秒"), 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.heldMs);
         const QString heard = m_root.filePath(QStringLiteral("heard-%1.pcm").arg(c.heldMs));
@@ -952,9 +955,8 @@ TEST_F(HoldToTalkTest, AHoldKeepsEveryWordTheMicrophoneHeard)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(falen::test::softToneEndingInMarker(c.heldMs));
         file.close();
-        FLAudioDevices::setCaptureFactory([heard, clock = m_clock] {
-            return std::make_unique<FLFileAudioCapture>(heard, clock,
-                                                        FLFileAudioCapture::Delivery{900, 1000});
+        FLAudioDevices::setCaptureFactory([heard, clock = m_clock, delivery = c.delivery] {
+            return std::make_unique<FLFileAudioCapture>(heard, clock, delivery);
         });
         const qsizetype rows = chat->messageItems().size();
 
@@ -966,7 +968,7 @@ TEST_F(HoldToTalkTest, AHoldKeepsEveryWordTheMicrophoneHeard)
             << time->text().toStdString();
         finger.release(finger.pointOf(button));
         FLAudioRecorder::shareRecorder()->waitForTasksForTesting();
-        m_clock->advance(2000);
+        m_clock->advance(100);
         ASSERT_TRUE(waitOverlay(chat, VoiceStatusViewState::Recorded));
         EXPECT_EQ(time->text(), QStringLiteral("录音时长:%1秒").arg(c.seconds));
         const QByteArray voice =
