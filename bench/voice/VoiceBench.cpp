@@ -130,7 +130,7 @@ bool spinUntil(const std::function<bool()>& done)
 
 // A hold of 3 s or 60 s on a microphone whose sound server hands its samples out in 20 ms
 // pieces, each 30 ms after its last sample was heard, as a desktop's does: after the release the
-// recorder takes the hold's last piece, 40 ms later by its own clock, and then closes the
+// recorder takes the hold's last piece, 30 ms later by its own clock, and then closes the
 // recording and writes the voice file. Reported (as the time): from the release to the voice
 // file written and announced, with the recorder's hand-driven clock moved on 10 ms at a time
 // (as often as the recorder looks for the last piece) so that the hold and the wait themselves
