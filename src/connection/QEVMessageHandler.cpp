@@ -4,6 +4,7 @@
 #include "connection/QEVSettingConnectionAccount.h"
 #include "connection/QEVSyncStepWatch.h"
 #include "foundation/FalenConfig.h"
+#include "foundation/QEVEnvironment.h"
 #include "foundation/QEVHeartBeatService.h"
 #include "foundation/QEVLog.h"
 #include "foundation/QEVNotificationCenter.h"
@@ -16,6 +17,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <limits>
 
 static_assert(QEVMessageHandler::kStalledFrameMs
                   == 2 * QEVMessageHandler::kHeartbeatFrequence
@@ -80,13 +82,10 @@ QEVMessageHandler::QEVMessageHandler()
         qCWarning(lcFalen) << "write to the message server timed out; closing";
         m_asyncSocket->abort();
     });
-    // A length that is plausible but false leaves the reader waiting for bytes that never come,
-    // deaf to everything after them while the heartbeat keeps the server believing all is well.
-    connect(m_stallTimer.get(), &QEVTimer::timeout, this, [this] {
-        qCWarning(lcFalen) << "a frame stopped arriving with" << m_frameReader.pendingBytes()
-                           << "bytes of it; closing the connection";
-        m_asyncSocket->abort();
-    });
+    // A length that is plausible but false leaves the reader taking every later byte for that
+    // frame, deaf to everything after it while the heartbeat keeps the server believing all is
+    // well. Bytes already come are counted before the frame is judged.
+    connect(m_stallTimer.get(), &QEVTimer::timeout, this, &QEVMessageHandler::socketDidReadData);
 
     QEVNotificationCenter::defaultCenter()->observe(
         QString::fromLatin1(NetworkReachabilityChangedNotification), this,
@@ -234,6 +233,7 @@ void QEVMessageHandler::closeSocket()
 void QEVMessageHandler::resetReceiveBuffer()
 {
     m_frameReader.reset();
+    m_frameWatch.reset();
     m_stallTimer->stop();
     // A large frame still being read belonged to the old stream; its result is dropped.
     m_frameInWork = false;
@@ -349,11 +349,28 @@ void QEVMessageHandler::socketDidReadData()
         m_asyncSocket->abort();
         return;
     }
-    // Each chunk is progress; a frame still partly received must go on within the bound.
-    if (m_isDelegate && m_frameReader.pendingBytes() > 0)
-        m_stallTimer->start(kStalledFrameMs);
-    else
+    if (m_isDelegate)
+        watchFrameBeingReceived();
+}
+
+void QEVMessageHandler::watchFrameBeingReceived()
+{
+    // Whole frames waiting behind a large one are not being received: only a frame some of
+    // whose bytes are still to come is timed.
+    const qint64 now = QEVClock::steadyMSecs();
+    const std::optional<qint64> left = m_frameWatch.observe(m_frameReader.partialFrame(), now);
+    if (!left) {
         m_stallTimer->stop();
+        return;
+    }
+    if (*left > 0) {
+        m_stallTimer->start(int(std::min<qint64>(*left, std::numeric_limits<int>::max())));
+        return;
+    }
+    qCWarning(lcFalen) << "a frame fell behind:" << m_frameWatch.received() << "bytes of it in"
+                       << m_frameWatch.elapsedMs(now) << "ms; closing the connection";
+    m_stallTimer->stop();
+    m_asyncSocket->abort();
 }
 
 bool QEVMessageHandler::cutFrames()

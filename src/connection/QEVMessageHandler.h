@@ -1,6 +1,7 @@
 #pragma once
 
 #include "network/QEVFrameReader.h"
+#include "network/QEVFrameWatch.h"
 #include "network/QEVMessagePacket.h"
 #include "network/QEVReplyTickets.h"
 
@@ -62,9 +63,11 @@ public:
     //! Every second tick of the 5 s scheduler, so every 10 s.
     static constexpr qint64 kHeartbeatFrequence = 2;
     static constexpr double kPacketVersion = 1.3;
-    //! A frame begun and not carried on for two heartbeat periods (ticks are 5 s) is a broken
-    //! stream: the connection is closed and made again, as for a length outside the sane range.
+    //! A frame being received has two heartbeat periods (ticks are 5 s) from its first bytes;
+    //! then it must keep pace with the floor rate, or the stream is broken (a false length): the
+    //! connection is closed and made again, as for a length outside the sane range.
     static constexpr int kStalledFrameMs = 2 * int(kHeartbeatFrequence) * 5000;
+    static constexpr qint64 kFrameFloorBytesPerSecond = 64 * 1024;
     //! Frames from this size on are decrypted, and a message batch in them read, on a thread of
     //! their own: their text alone would hold up the window for a long moment.
     static constexpr qsizetype kLargeFrameBytes = 1 << 20;
@@ -431,6 +434,8 @@ private:
     void flushAndCloseSocket();
     void resetReceiveBuffer();
     bool cutFrames();
+    //! Times the frame being received, if any, and closes the connection once it falls behind.
+    void watchFrameBeingReceived();
     //! Hands a large frame to the frame thread; the frames after it wait until it is handled.
     void readLargeFrame(QByteArray frame);
     void largeFrameRead(quint64 generation, std::optional<QEVMessagePacket> packet,
@@ -471,8 +476,9 @@ private:
     std::unique_ptr<QEVTimer> m_tryTimer;
     std::unique_ptr<QEVTimer> m_connectTimer;
     std::unique_ptr<QEVTimer> m_writeTimer;
-    //! Runs while a frame is partly received; restarted by every chunk that arrives.
+    //! Runs while a frame is partly received, until the moment it would fall behind.
     std::unique_ptr<QEVTimer> m_stallTimer;
+    QEVFrameWatch m_frameWatch{kStalledFrameMs, kFrameFloorBytesPerSecond};
     //! Requests of this connection waiting for their replies.
     QEVReplyTickets m_tickets;
     //! The request the reply being handled answers (ticket 0 for a push).

@@ -3,6 +3,7 @@
 #include "foundation/QEVLog.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -117,6 +118,18 @@ QDateTime QEVClock::now()
 qint64 QEVClock::currentMSecsSinceEpoch()
 {
     return fixedNow() ? fixedNow()->toMSecsSinceEpoch() : QDateTime::currentMSecsSinceEpoch();
+}
+
+qint64 QEVClock::steadyMSecs()
+{
+    if (fixedNow())
+        return fixedNow()->toMSecsSinceEpoch();
+    static const QElapsedTimer sinceStart = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    return sinceStart.elapsed();
 }
 
 void QEVClock::setNowForTesting(std::optional<QDateTime> now)

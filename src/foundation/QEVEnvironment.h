@@ -38,6 +38,9 @@ class QEVClock {
 public:
     static QDateTime now();
     static qint64 currentMSecsSinceEpoch();
+    //! Milliseconds on a clock that never jumps when the system's time is set, for measuring
+    //! how long something took (the fixed now's, while a test sets one).
+    static qint64 steadyMSecs();
     //! Test-only: a fixed now (std::nullopt returns to the system clock).
     static void setNowForTesting(std::optional<QDateTime> now);
     //! Test-only: moves the fixed now forward.

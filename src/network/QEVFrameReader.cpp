@@ -13,10 +13,17 @@ QEVFrameReader::QEVFrameReader(qint64 maxFrameBytes)
 {
 }
 
+void QEVFrameReader::setMaxFrameBytes(qint64 maxFrameBytes)
+{
+    m_maxFrameBytes = maxFrameBytes;
+    findPartialFrame();
+}
+
 void QEVFrameReader::compact()
 {
     if (m_offset > 0) {
         m_buffer.remove(0, m_offset);
+        m_partialAt -= m_offset;
         m_offset = 0;
     }
 }
@@ -40,6 +47,7 @@ void QEVFrameReader::append(const QByteArray& chunk)
     compact();
     reserveFor(chunk.size());
     m_buffer.append(chunk);
+    findPartialFrame();
 }
 
 qint64 QEVFrameReader::readFrom(QIODevice& device)
@@ -55,6 +63,7 @@ qint64 QEVFrameReader::readFrom(QIODevice& device)
     m_buffer.resize(at + qsizetype(available));
     const qint64 read = device.read(m_buffer.data() + at, available);
     m_buffer.resize(at + qsizetype(std::max<qint64>(read, 0)));
+    findPartialFrame();
     return std::max<qint64>(read, 0);
 }
 
@@ -68,26 +77,54 @@ std::optional<QByteArray> QEVFrameReader::nextFrame()
         m_brokenLength = length;
         m_buffer.clear();
         m_offset = 0;
+        m_partialAt = 0;
         return std::nullopt;
     }
     if (pendingBytes() < 4 + length)
         return std::nullopt;
     // A frame that is all the buffer holds (a large one most often) is handed over, not copied.
-    if (m_offset == 0 && m_buffer.size() == 4 + length)
+    if (m_offset == 0 && m_buffer.size() == 4 + length) {
+        m_partialAt = 0;
         return std::exchange(m_buffer, QByteArray());
+    }
     QByteArray frame = m_buffer.mid(m_offset, 4 + length);
     m_offset += frame.size();
     if (m_offset == m_buffer.size()) {
         m_buffer.clear();
         m_offset = 0;
+        m_partialAt = 0;
     }
     return frame;
+}
+
+void QEVFrameReader::findPartialFrame()
+{
+    // A length outside the sane range stops the walk: that frame never becomes whole, and
+    // nextFrame() finds the stream broken when it gets there.
+    while (m_buffer.size() - m_partialAt >= 4) {
+        const qint64 length = qFromBigEndian<qint32>(m_buffer.constData() + m_partialAt);
+        if (length < QEVMessagePacket::kMinFrameLength || length > m_maxFrameBytes
+            || m_buffer.size() - m_partialAt < 4 + length)
+            return;
+        m_partialAt += 4 + length;
+        ++m_wholeFrames;
+    }
+}
+
+std::optional<QEVFrameReader::PartialFrame> QEVFrameReader::partialFrame() const
+{
+    const qsizetype received = m_buffer.size() - m_partialAt;
+    if (m_broken || received <= 0)
+        return std::nullopt;
+    return PartialFrame{m_wholeFrames, received};
 }
 
 void QEVFrameReader::reset()
 {
     m_buffer.clear();
     m_offset = 0;
+    m_partialAt = 0;
+    m_wholeFrames = 0;
     m_broken = false;
     m_brokenLength = 0;
 }

@@ -303,11 +303,13 @@ TEST_F(QEVMessageHandlerTest, NewConnectionStartsWithAnEmptyReceiveBuffer)
     EXPECT_EQ(processed.at(0).at(0).value<qint16>(), 0x2118);
 }
 
-// A frame whose length is plausible but false waits for bytes that never come, while the
-// heartbeat keeps the server believing all is well. A frame that makes no progress for two
-// heartbeat periods is a broken stream: the connection is made again and what comes next
-// arrives. Every chunk of a slow frame is progress.
-TEST_F(QEVMessageHandlerTest, AFrameThatStopsArrivingIsABrokenStream)
+// A frame whose length is plausible but false takes every later byte for its own, while the
+// heartbeat keeps the server believing all is well. A frame being received has two heartbeat
+// periods from its first bytes, then must keep pace with the floor rate of 64 KiB/s: a frame
+// that does is never cut, however slow; one that does not is a broken stream, and other
+// messages arriving behind the false length cannot keep it alive. The connection is made again
+// and what comes next arrives.
+TEST_F(QEVMessageHandlerTest, AFrameThatFallsBehindIsABrokenStream)
 {
     QEVManualTimeline timeline;
     ASSERT_TRUE(connectAndHandshake());
@@ -321,33 +323,62 @@ TEST_F(QEVMessageHandlerTest, AFrameThatStopsArrivingIsABrokenStream)
     const int bound = QEVMessageHandler::kStalledFrameMs;
     ASSERT_EQ(bound, 20000);
 
-    // Slow but going on: three pieces, each within the bound of the one before.
+    // Two megabytes trickled at the floor rate, a piece each second from the first: 32 s.
     const QByteArray push = replyFrame(0x2118, QByteArray(2, '\0'));
-    ASSERT_TRUE(sendAndWait(push.left(5)));
-    timeline.advance(bound - 1);
-    ASSERT_TRUE(sendAndWait(push.mid(5, 5)));
-    timeline.advance(bound - 1);
-    ASSERT_TRUE(sendAndWait(push.mid(10)));
-    ASSERT_EQ(processed.count(), 1);
+    const QByteArray slow = replyFrame(0x2118, QByteArray(2, '\0') + QByteArray(2 << 20, 'x'));
+    const qsizetype piece = QEVMessageHandler::kFrameFloorBytesPerSecond;
+    for (qsizetype at = 0; at < slow.size(); at += piece) {
+        ASSERT_TRUE(sendAndWait(slow.mid(at, piece)));
+        timeline.advance(1000);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return processed.count() == 1; }));
     EXPECT_TRUE(handler()->isConnected());
 
-    // 16,777,213 bytes announced, a short tail sent.
+    // 16,777,213 bytes announced and a short tail sent; another parent's message every 5 s,
+    // all of it taken for the frame's body, and the heartbeat going on.
+    const qint64 lieAt = timeline.elapsed();
     ASSERT_TRUE(sendAndWait(QByteArray::fromHex("00fffffd") + QByteArray(20, 'x')));
-    for (int tick = 0; tick < 3; ++tick)
-        QEVHeartBeatService::service()->heartBeatFun(); // heartbeats go on meanwhile
-    timeline.advance(bound - 1);
+    for (int second = 5; second <= 15; second += 5) {
+        timeline.advance(5000);
+        ASSERT_TRUE(sendAndWait(push));
+        QEVHeartBeatService::service()->heartBeatFun();
+    }
+    // What came of it buys a few milliseconds past the two heartbeat periods.
+    const qint64 received = 24 + 3 * push.size();
+    timeline.advance(bound + received * 1000 / piece - 15000);
     QCoreApplication::processEvents();
     EXPECT_TRUE(handler()->isConnected());
     timeline.advance(1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !handler()->isConnected(); }));
+    EXPECT_EQ(processed.count(), 1);
+    // Made again a second later, and receiving: well within 30 s of the false length.
     EXPECT_TRUE(handler()->isReconnectPendingForTesting());
     timeline.advance(1000);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return server.count(0x1101) == 2 && handler()->isConnected(); }));
     EXPECT_EQ(server.connections, 2);
+    EXPECT_LT(timeline.elapsed() - lieAt, 30000);
     server.send(push);
     ASSERT_TRUE(processed.wait(5000));
     EXPECT_EQ(processed.count(), 2);
+}
+
+// Frames that wait behind a large one while it is handled off the main thread have come whole:
+// nothing times them, and once they are handled a quiet line stays connected.
+TEST_F(QEVMessageHandlerTest, WholeFramesWaitingBehindALargeOneAreNotTimed)
+{
+    QEVManualTimeline timeline;
+    ASSERT_TRUE(connectAndHandshake());
+    QSignalSpy processed(handler(), &QEVMessageHandler::packetProcessed);
+    const QByteArray push = replyFrame(0x2118, QByteArray(2, '\0'));
+    const QByteArray large = replyFrame(0x2118, QByteArray(2, '\0') + QByteArray(2 << 20, 'x'));
+    server.send(large + push + push + push);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return processed.count() == 4; }));
+    timeline.advance(25000);
+    QTest::qWait(50);
+    EXPECT_TRUE(handler()->isConnected());
+    EXPECT_EQ(server.connections, 1);
+    EXPECT_FALSE(handler()->isReconnectPendingForTesting());
 }
 
 TEST_F(QEVMessageHandlerTest, WithoutNetworkNothingIsWritten)

@@ -7,6 +7,8 @@
 #include "entity/QEVMessage.h"
 #include "entity/QEVTopic.h"
 #include "foundation/QEVEnvironment.h"
+#include "foundation/QEVManualTimeline.h"
+#include "foundation/QEVNotificationCenter.h"
 #include "model/handler/QEVContactDataHandler.h"
 #include "model/handler/QEVMessageDataHandler.h"
 #include "store/QEVSQLiteHandler.h"
@@ -91,6 +93,21 @@ QHash<qint16, int> drain(RawClient& client, int quietMs, QList<qint64>* pushedCo
     }
     return counts;
 }
+
+// Counts the ends and starts of the client's connection while it lives.
+class ConnectionChanges {
+public:
+    ConnectionChanges()
+    {
+        QEVNotificationCenter::defaultCenter()->observe(
+            QString::fromLatin1(QEVNotifySocketConnectStatusChange), &m_context,
+            [this](const QVariant&) { ++count; });
+    }
+    int count = 0;
+
+private:
+    QObject m_context;
+};
 
 std::shared_ptr<QEVMessage> textMessage(const QString& text)
 {
@@ -181,6 +198,41 @@ TEST(ChatTrafficTest, ThirtyFiveOfflineMessagesInFourPulls)
     EXPECT_EQ(QSet<QString>(texts.cbegin(), texts.cend()).size(), texts.size());
     EXPECT_EQ(core.sounds->played.size(), 1);
     EXPECT_EQ(drain(*other, 500).value(0x2109), 35);
+}
+
+// A text of two megabytes with three short ones right behind it: the short ones wait, whole,
+// while the long one is read and stored off the main thread. Nothing times them, so a quiet
+// line afterwards keeps its one connection. The connection's timers run on a timeline here.
+TEST(ChatTrafficTest, ALongTextWithShortOnesBehindItThenAQuietLine)
+{
+    DevServer server;
+    ASSERT_TRUE(server.isRunning()) << qPrintable(server.output());
+    ClientCore core(server);
+    ASSERT_TRUE(core.signIn(kPhone, kPassword));
+    const int before = storedTexts().size();
+    auto other = otherParent(server);
+    ASSERT_TRUE(other);
+
+    QEVManualTimeline timeline;
+    ConnectionChanges changes;
+    other->send(textToMe(600, QString(700'000, QChar(0x5B57)))); // 2.1 MB
+    for (int i = 1; i <= 3; ++i)
+        other->send(textToMe(600 + i, QStringLiteral("短%1").arg(i)));
+    int receipts = 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            receipts += drain(*other, 50).value(0x2109);
+            return receipts >= 4;
+        },
+        15000));
+    EXPECT_EQ(storedTexts().size(), before + 4);
+
+    timeline.advance(25000);
+    QTest::qWait(200);
+    EXPECT_TRUE(QEVMessageHandler::handler()->isConnected());
+    EXPECT_EQ(changes.count, 0);
+    other->send(textToMe(610, QStringLiteral("还在吗")));
+    EXPECT_EQ(drain(*other, 800).value(0x2109), 1);
 }
 
 // The connection breaks while messages arrive: the client reconnects, signs in again and ends
