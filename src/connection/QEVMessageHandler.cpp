@@ -162,6 +162,9 @@ void QEVMessageHandler::disconnect()
     // Nobody waits for the chain of a closed session.
     QEVSyncStepWatch::stop();
     m_isSigningIn = false;
+    // Another account may sign in next, and a write still under way reports only to the store
+    // it began in: from now on a copy delivered again is checked against the store alone.
+    m_storingLarge.clear();
     if (m_asyncSocket->state() == QAbstractSocket::ConnectedState
         && m_asyncSocket->bytesToWrite() > 0)
         flushAndCloseSocket();

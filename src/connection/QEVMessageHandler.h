@@ -445,6 +445,12 @@ private:
     //! One pushed message of megabytes: stored on the store's own thread while the frames after
     //! it wait, then acknowledged.
     void receiveLargeMessage(const std::shared_ptr<QEVMessage>& message);
+    //! Its row is being written on the store's thread (receiveLargeMessage), also when the
+    //! connection it came on has ended since.
+    bool isStoringLarge(const QEVMessage& message) const;
+    //! The messages of a delivery but those being written on the store's thread.
+    QList<std::shared_ptr<QEVMessage>>
+    withoutLargeWrites(const QList<std::shared_ptr<QEVMessage>>& delivered) const;
     void registerHeartbeat();
     void sendHeartbeat();
 
@@ -479,6 +485,10 @@ private:
     //! Runs while a frame is partly received, until the moment it would fall behind.
     std::unique_ptr<QEVTimer> m_stallTimer;
     QEVFrameWatch m_frameWatch{kStalledFrameMs, kFrameFloorBytesPerSecond};
+    //! (server id, sender) of pushed messages of megabytes whose rows are being written on the
+    //! store's thread. A copy delivered again meanwhile (after a reconnection) is left to that
+    //! write, which acknowledges it once stored: storing it too would keep it twice.
+    QSet<QPair<qint64, qint64>> m_storingLarge;
     //! Requests of this connection waiting for their replies.
     QEVReplyTickets m_tickets;
     //! The request the reply being handled answers (ticket 0 for a push).

@@ -264,9 +264,10 @@ void QEVMessageHandler::processSendMsg(QEVMessagePacket& packet)
     messages()->processSendMessageProtocol(reply);
 }
 
-int QEVMessageHandler::processReceiveMsg(const QList<QEVMessagePtr>& received, bool isPull,
+int QEVMessageHandler::processReceiveMsg(const QList<QEVMessagePtr>& delivered, bool isPull,
                                          qint32 remain)
 {
+    const QList<QEVMessagePtr> received = withoutLargeWrites(delivered);
     QList<QEVMessagePtr> notices;
     QList<QEVMessagePtr> chat;
     int newCount = 0;
@@ -382,13 +383,38 @@ void QEVMessageHandler::processPushMsg(QEVMessagePacket& packet)
     processReceiveMsg(pushed, false, 0);
 }
 
+bool QEVMessageHandler::isStoringLarge(const QEVMessage& message) const
+{
+    return message.mOriginateMessageID() != 0
+        && m_storingLarge.contains({message.mOriginateMessageID(), message.mSenderId});
+}
+
+QList<QEVMessagePtr>
+QEVMessageHandler::withoutLargeWrites(const QList<QEVMessagePtr>& delivered) const
+{
+    // Its row is still being written on the store's thread: that write acknowledges it.
+    QList<QEVMessagePtr> rest;
+    for (const QEVMessagePtr& message : delivered) {
+        if (!message || !isStoringLarge(*message))
+            rest << message;
+    }
+    return rest;
+}
+
 void QEVMessageHandler::receiveLargeMessage(const QEVMessagePtr& message)
 {
+    // Delivered again after a reconnection while the first copy is still being written.
+    if (isStoringLarge(*message))
+        return;
+    const QPair<qint64, qint64> key{message->mOriginateMessageID(), message->mSenderId};
+    if (key.first != 0)
+        m_storingLarge.insert(key);
     m_frameInWork = true;
     const quint64 generation = m_connectionGeneration;
     using Result = QEVMessageDataHandler::ReceiveResult;
     messages()->processReceiverMessageInBackground(
-        message, this, [this, message, generation](const Result& result) {
+        message, this, [this, message, generation, key](const Result& result) {
+            m_storingLarge.remove(key);
             // The server must not hand it out again, held already or not; only what the store
             // refused stays there.
             if (result.failed.isEmpty())
@@ -439,10 +465,12 @@ void QEVMessageHandler::processPullMsg(QEVMessagePacket& packet)
             isNew = true;
         }
     }
+    // A message whose row is still being written is acknowledged by that write.
+    const bool leftToLargeWrite = withoutLargeWrites(batch).size() < batch.size();
     const int acknowledged = batch.isEmpty() ? 0 : processReceiveMsg(batch, true, reply.remain);
     if (reply.remain <= 0)
         return;
-    if (isNew && acknowledged > 0)
+    if (isNew && (acknowledged > 0 || leftToLargeWrite))
         pullMsg();
     else
         qCWarning(lcFalen) << "pulled batch made no progress; pulling stops until reconnection";
@@ -684,7 +712,7 @@ void addReceivers(const QEVMessagePtr& message, const QList<qint64>& receiverIds
 
 void QEVMessageHandler::operateReceivedMsg(const QEVMessagePtr& message, const PendingPage& page)
 {
-    if (isStored(*message))
+    if (isStored(*message) || isStoringLarge(*message))
         return;
     // Unknown senders are skipped; the page still counts as done.
     const QEVContactUserPtr sender = contacts()->getContact(message->mSenderId);

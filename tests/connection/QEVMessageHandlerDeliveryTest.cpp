@@ -44,6 +44,15 @@ DevMessageRecord textFrom(qint64 sender, qint64 id)
     return record;
 }
 
+// A chat push (0x2103) of one message.
+QEVMessagePacket pushOf(const DevMessageRecord& record)
+{
+    QEVMessagePacket packet = StandInServer::reply(0x2103);
+    packet.appendLong(3001);
+    DevWire::appendMessageRecords(packet, {record});
+    return packet;
+}
+
 QEVMessageDataHandler* chats()
 {
     return QEVMessageDataHandler::handler();
@@ -331,14 +340,8 @@ TEST_F(QEVMessageHandlerDeliveryTest, AHugeTextIsKeptInOrderAndAcknowledgedOnceO
     const QString text(QEVMessageHandler::kLargeFrameBytes / 2, QChar(0x5B57)); // 1.5 MB
     DevMessageRecord huge = textFrom(kTeacher, 1);
     huge.content = text.toUtf8();
-    const auto push = [](const DevMessageRecord& record) {
-        QEVMessagePacket packet = StandInServer::reply(0x2103);
-        packet.appendLong(3001);
-        DevWire::appendMessageRecords(packet, {record});
-        return packet;
-    };
-    server.send(push(huge));
-    server.send(push(textFrom(kTeacher, 2)));
+    server.send(pushOf(huge));
+    server.send(pushOf(textFrom(kTeacher, 2)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return acknowledgedIds().size() == 2; }, 10000));
 
     // Sent a minute later: the store orders a conversation by the server's times.
@@ -368,4 +371,39 @@ TEST_F(QEVMessageHandlerDeliveryTest, AHugeTextIsKeptInOrderAndAcknowledgedOnceO
     store().db()->select("PRAGMA synchronous",
                          [&](const QEVSQLiteDatabase::Row& row) { synchronous = row.int64(0); });
     EXPECT_EQ(synchronous, 2);
+}
+
+// The connection is made again while a text of megabytes is still being written on the store's
+// thread, and the server, not having its acknowledgement, delivers it again: the copy is left to
+// that write, which stores the text once and acknowledges it once.
+TEST_F(QEVMessageHandlerDeliveryTest, AHugeTextDeliveredAgainWhileBeingWrittenIsKeptOnce)
+{
+    storeContact(kTeacher, QStringLiteral("王老师"));
+    reloadContacts();
+    // The conversation is made before the store is held.
+    server.send(pushOf(textFrom(kTeacher, 1)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return acknowledgedIds().size() == 1; }, 5000));
+
+    DevMessageRecord huge = textFrom(kTeacher, 2);
+    huge.content = QString(QEVMessageHandler::kLargeBatchTextLength, QChar(0x5B57)).toUtf8();
+    {
+        // Another connection to the file holds its write lock: the row waits to be written.
+        const std::unique_ptr<QEVSQLiteDatabase> holder =
+            QEVSQLiteDatabase::open(store().db()->path());
+        ASSERT_TRUE(holder && holder->execute("BEGIN IMMEDIATE"));
+        QSignalSpy processed(connection(), &QEVMessageHandler::packetProcessed);
+        server.send(pushOf(huge));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return processed.count() == 1; }, 5000));
+        connection()->connectToServer();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return connection()->isConnected() && server.count(0x1249) == 2; }, 5000));
+        server.send(pushOf(huge));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return processed.count() == 2; }, 5000));
+        EXPECT_EQ(acknowledgedIds(), QList<qint64>{1});
+        holder->execute("ROLLBACK");
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return acknowledgedIds().size() == 2; }, 10000));
+    settle();
+    EXPECT_EQ(acknowledgedIds(), (QList<qint64>{1, 2}));
+    EXPECT_EQ(storedMessagesFrom(kTeacher), 2);
 }
