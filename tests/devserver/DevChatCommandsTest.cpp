@@ -221,6 +221,43 @@ TEST_F(DevChatCommandsTest, OfflineMessagesArePulledTenAtATimeUntilAcknowledged)
     EXPECT_EQ(records.first().id, firstConnection.at(10));
 }
 
+// A pull reply stays well under the largest frame a client takes: its records are packed up to
+// a byte budget (4 MiB), in their order, and the rest is reported as remaining; a record above
+// the budget goes alone.
+TEST_F(DevChatCommandsTest, APullReplyIsPackedUpToAByteBudget)
+{
+    constexpr int kMiB = 1 << 20;
+    const int sizes[] = {3 * kMiB / 2, 3 * kMiB / 2, 3 * kMiB / 2, 5 * kMiB, 10, 10};
+    {
+        auto sender = signIn(3001, QStringLiteral("demo1234"));
+        for (int i = 0; i < 6; ++i) {
+            const QString text = QString::number(i) + QString(sizes[i] - 1, QLatin1Char('x'));
+            sender->send(textRequest(i + 1, 3002, text));
+            ASSERT_TRUE(expect(*sender, 0x2102)) << i;
+        }
+    }
+    auto receiver = signIn(3002, QStringLiteral("parent3002"));
+    struct Reply {
+        qint32 remain;
+        QList<int> texts;
+    };
+    const Reply replies[] = {{4, {0, 1}}, {3, {2}}, {2, {3}}, {0, {4, 5}}};
+    for (const Reply& expected : replies) {
+        QEVMessagePacket pull = RawClient::request(0x2107);
+        pull.appendByte(10);
+        receiver->send(pull);
+        auto reply = expect(*receiver, 0x2108);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->readInt(), expected.remain);
+        QList<int> texts;
+        for (const Record& r : readRecords(*reply)) {
+            texts << r.text.left(1).toInt();
+            EXPECT_EQ(r.text.size(), sizes[texts.last()]);
+        }
+        EXPECT_EQ(texts, expected.texts);
+    }
+}
+
 TEST_F(DevChatCommandsTest, FaultsRefuseAndDrop)
 {
     ASSERT_TRUE(service.faults().parseRefusal(QStringLiteral("0x2101:0x2102:3:含有敏感词")));

@@ -13,6 +13,7 @@
 #include "model/handler/QEVMessageDataHandler.h"
 #include "store/QEVSQLiteHandler.h"
 
+#include <QCryptographicHash>
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -109,6 +110,14 @@ private:
     QObject m_context;
 };
 
+QSet<QByteArray> hashesOf(const QStringList& texts)
+{
+    QSet<QByteArray> hashes;
+    for (const QString& text : texts)
+        hashes.insert(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256));
+    return hashes;
+}
+
 std::shared_ptr<QEVMessage> textMessage(const QString& text)
 {
     auto message = std::make_shared<QEVMessage>();
@@ -198,6 +207,44 @@ TEST(ChatTrafficTest, ThirtyFiveOfflineMessagesInFourPulls)
     EXPECT_EQ(QSet<QString>(texts.cbegin(), texts.cend()).size(), texts.size());
     EXPECT_EQ(core.sounds->played.size(), 1);
     EXPECT_EQ(drain(*other, 500).value(0x2109), 35);
+}
+
+// Offline texts of megabytes come in pulls the client can take (17 MB in one reply would be a
+// frame above its cap, refused and asked for again for ever): every one arrives, whole, on the
+// connection it signed in on.
+TEST(ChatTrafficTest, SeventeenMegabytesOfOfflineTextsAllArrive)
+{
+    DevServer server;
+    ASSERT_TRUE(server.isRunning()) << qPrintable(server.output());
+    ClientCore core(server);
+    ASSERT_TRUE(core.signIn(kPhone, kPassword));
+    const QStringList before = storedTexts();
+    ClientCore::stop();
+
+    auto other = otherParent(server);
+    ASSERT_TRUE(other);
+    QStringList sent;
+    const int sizes[] = {1'000'000, 1'000'000, 1'000'000, 6'000'000,
+                         2'000'000, 2'000'000, 2'000'000, 2'000'000};
+    for (int i = 0; i < 8; ++i) {
+        sent << QString::number(i) + QString(sizes[i] - 1, QLatin1Char('a' + i));
+        other->send(textToMe(500 + i, sent.last()));
+    }
+    EXPECT_EQ(drain(*other, 1000).value(0x2102), 8);
+
+    ASSERT_TRUE(core.restart());
+    int receipts = 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            receipts += drain(*other, 50).value(0x2109);
+            return receipts >= 8;
+        },
+        60000));
+    const QStringList texts = storedTexts();
+    EXPECT_EQ(texts.size(), before.size() + 8);
+    EXPECT_TRUE(hashesOf(texts).contains(hashesOf(sent)));
+    EXPECT_EQ(core.handled.count(0x2108), 4);
+    EXPECT_EQ(core.handled.count(0x1102), 1) << "signed in once, never dropped";
 }
 
 // A text of two megabytes with three short ones right behind it: the short ones wait, whole,

@@ -58,6 +58,10 @@ bool isTipType(int sessionType)
 // Copies of a message get ids of their own, far from the message ids, so a sender's own
 // message and a received copy never share an id.
 constexpr qint64 kCopyIdBase = 1000000000000LL;
+// The records of one pull reply together, well under the largest frame a client takes (16 MiB):
+// a reply of more would be refused whole and asked for again for ever. A record larger than
+// this goes alone.
+constexpr qsizetype kPullReplyBytes = 4 << 20;
 
 // Delivery states of a copy: waiting on the server, handed to the receiver, acknowledged.
 constexpr int kWaiting = 0;
@@ -686,18 +690,29 @@ void pull(ChatState& state, DevSession& session, QEVMessagePacket& request)
     QList<DevMessageRecord> records;
     QList<QPair<StoredMessage, qint64>> newlyForwarded;
     qint32 remain = 0;
+    qsizetype replyBytes = 0;
+    bool full = false;
     while (q.executeStep()) {
         const qint64 copyId = q.getColumn(0).getInt64();
         if (handedOut.contains(copyId) && !repeat)
             continue;
-        if (records.size() >= wanted) {
+        if (full || records.size() >= wanted) {
             ++remain;
             continue;
         }
         const std::optional<StoredMessage> message = messageById(db, q.getColumn(1).getInt64());
         if (!message)
             continue;
-        records << recordOf(session.service(), *message, copyId);
+        DevMessageRecord record = recordOf(session.service(), *message, copyId);
+        const qsizetype bytes = DevWire::messageRecordBytes(record);
+        if (!records.isEmpty() && replyBytes + bytes > kPullReplyBytes) {
+            // The rest waits for the next pull, in its order.
+            full = true;
+            ++remain;
+            continue;
+        }
+        replyBytes += bytes;
+        records << std::move(record);
         handedOut.insert(copyId);
         if (q.getColumn(2).getInt() == kWaiting)
             newlyForwarded.append({*message, copyId});

@@ -18,6 +18,13 @@ void appendMessageRecord(QEVMessagePacket& packet, const DevMessageRecord& recor
     packet.appendByte(record.silent ? 1 : 0);
 }
 
+qsizetype messageRecordBytes(const DevMessageRecord& record)
+{
+    QEVMessagePacket written;
+    appendMessageRecord(written, record);
+    return written.data().size();
+}
+
 void appendMessageRecords(QEVMessagePacket& packet, const QList<DevMessageRecord>& records)
 {
     const qsizetype count = std::min<qsizetype>(records.size(), 127);

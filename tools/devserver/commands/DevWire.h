@@ -28,6 +28,8 @@ struct DevMessageRecord {
 namespace DevWire {
 
 void appendMessageRecord(QEVMessagePacket& packet, const DevMessageRecord& record);
+//! How many bytes appendMessageRecord writes for it.
+qsizetype messageRecordBytes(const DevMessageRecord& record);
 //! A byte count, then the records (at most 127 fit).
 void appendMessageRecords(QEVMessagePacket& packet, const QList<DevMessageRecord>& records);
 
