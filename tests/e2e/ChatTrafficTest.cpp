@@ -118,6 +118,20 @@ QSet<QByteArray> hashesOf(const QStringList& texts)
     return hashes;
 }
 
+// The receipts (0x2109) the other parent got, read until there are `count` or time is up.
+int receiptsWithin(RawClient& client, int count, int timeoutMs)
+{
+    int receipts = 0;
+    // The caller judges the count.
+    static_cast<void>(QTest::qWaitFor(
+        [&] {
+            receipts += drain(client, 50).value(0x2109);
+            return receipts >= count;
+        },
+        timeoutMs));
+    return receipts;
+}
+
 std::shared_ptr<QEVMessage> textMessage(const QString& text)
 {
     auto message = std::make_shared<QEVMessage>();
@@ -233,13 +247,7 @@ TEST(ChatTrafficTest, SeventeenMegabytesOfOfflineTextsAllArrive)
     EXPECT_EQ(drain(*other, 1000).value(0x2102), 8);
 
     ASSERT_TRUE(core.restart());
-    int receipts = 0;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            receipts += drain(*other, 50).value(0x2109);
-            return receipts >= 8;
-        },
-        60000));
+    ASSERT_EQ(receiptsWithin(*other, 8, 60000), 8);
     const QStringList texts = storedTexts();
     EXPECT_EQ(texts.size(), before.size() + 8);
     EXPECT_TRUE(hashesOf(texts).contains(hashesOf(sent)));
@@ -265,13 +273,7 @@ TEST(ChatTrafficTest, ALongTextWithShortOnesBehindItThenAQuietLine)
     other->send(textToMe(600, QString(700'000, QChar(0x5B57)))); // 2.1 MB
     for (int i = 1; i <= 3; ++i)
         other->send(textToMe(600 + i, QStringLiteral("短%1").arg(i)));
-    int receipts = 0;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            receipts += drain(*other, 50).value(0x2109);
-            return receipts >= 4;
-        },
-        15000));
+    ASSERT_EQ(receiptsWithin(*other, 4, 15000), 4);
     EXPECT_EQ(storedTexts().size(), before + 4);
 
     timeline.advance(25000);
@@ -300,13 +302,8 @@ TEST(ChatTrafficTest, DroppedConnectionLosesAndDoublesNothing)
     for (int i = 0; i < 5; ++i)
         other->send(textToMe(300 + i, QStringLiteral("断线%1").arg(i)));
 
-    int receipts = 0;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            receipts += drain(*other, 50).value(0x2109);
-            return receipts >= 15;
-        },
-        15000));
+    const int receipts = receiptsWithin(*other, 15, 15000);
+    ASSERT_GE(receipts, 15);
     EXPECT_TRUE(QEVMessageHandler::handler()->isConnected());
     EXPECT_TRUE(core.handled.count(0x1102) >= 2) << "signed in again";
     const QStringList texts = storedTexts();
