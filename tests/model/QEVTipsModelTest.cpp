@@ -47,7 +47,7 @@ protected:
     }
 };
 
-TEST_F(QEVTipsModelTest, PagesAskFromTheNewestThenOlderThanTheBottomRow) {
+TEST_F(QEVTipsModelTest, PagesAskFromTheNewestThenFromTheBottomRowsExactTime) {
     QEVTipsModel model(SessionType::Homework);
     QSignalSpy finished(&model, &QEVTipsModel::didRequestFinishWithTips);
     QEVTipsUnReadHandler::handler()->setUnReadHomeWorkCount(4);
@@ -61,16 +61,23 @@ TEST_F(QEVTipsModelTest, PagesAskFromTheNewestThenOlderThanTheBottomRow) {
     EXPECT_FALSE(first.date.isValid()); // carried as 0: the newest page
     EXPECT_EQ(first.length, 10);
 
-    page(SessionType::Homework, {tip(40, 9, 10), tip(40, 8, 20)});
+    // The next page is asked from the bottom row's exact time: tips later in that second are
+    // not skipped (the service gives the bottom row again, and the list drops it).
+    const QEVMessagePtr bottom = tip(40, 8, 20);
+    bottom->mRecvTime = bottom->mRecvTime.addMSecs(737);
+    page(SessionType::Homework, {tip(40, 9, 10), bottom});
     ASSERT_EQ(finished.count(), 1);
     EXPECT_EQ(finished.at(0).at(1).value<QEVTipsModel::TipList>().size(), 2);
     model.requestTips();
-    EXPECT_EQ(connection->historyRequests.at(1).date, tip(40, 0, 20)->mRecvTime);
+    EXPECT_EQ(connection->historyRequests.at(1).date.toMSecsSinceEpoch(),
+              1'700'000'000'000 - 20'000 + 737);
+    page(SessionType::Homework, {tip(40, 8, 20), tip(40, 7, 20)});
+    EXPECT_EQ(serverIds(model), (QList<qint64>{9, 8, 7}));
 
     // An empty page is reported as one, and a failure as modelFailed.
     QSignalSpy failed(&model, &QEVModel::modelFailed);
     page(SessionType::Homework, {});
-    EXPECT_TRUE(finished.at(1).at(1).value<QEVTipsModel::TipList>().isEmpty());
+    EXPECT_TRUE(finished.at(2).at(1).value<QEVTipsModel::TipList>().isEmpty());
     QEVNotificationCenter::defaultCenter()->post(
         QString::fromLatin1(QEVNotifySynHistoryMessageFaild), QStringLiteral("会话不存在"));
     EXPECT_EQ(failed.count(), 1);

@@ -29,8 +29,10 @@ public:
     qint8 sessionType() const { return m_sessionType; }
     void setSessionType(qint8 sessionType) { m_sessionType = sessionType; }
 
-    //! Clears the kind's unread counter, then asks for the ten tips older than the bottom one
-    //! (the newest ten when the list is empty). Not connected: modelFailed at once.
+    //! Clears the kind's unread counter, then asks for the ten tips from the bottom one's exact
+    //! time back (the newest ten when the list is empty): the service gives the bottom one
+    //! again, which the list drops, and no tip of that same second is skipped. Not connected:
+    //! modelFailed at once.
     void requestTips();
     //! Puts a new tip on top, stores it and sends it (0x2101, the stored row id as local id).
     //! `receiverType` is a SendReceiverType: 0 the ids are users, 1 class groups.

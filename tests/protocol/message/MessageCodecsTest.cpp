@@ -1,5 +1,6 @@
 #include "protocol/CodecTestSupport.h"
 
+#include "entity/QEVChatTypes.h"
 #include "entity/QEVMasterMessage.h"
 #include "entity/QEVMessage.h"
 #include "protocol/common/QEVCodecSupport.h"
@@ -25,9 +26,9 @@ namespace {
 
 // A message record as the server writes it.
 void messageRecord(Body& b, qint64 id, qint32 kind, const QByteArray& content, int replyByte,
-                   qint64 timeMs = 1'500)
+                   qint64 timeMs = 1'500, qint8 sessionType = 0)
 {
-    b.i64(id).i64(7).byte(0).i64(99).i32(kind);
+    b.i64(id).i64(7).byte(sessionType).i64(99).i32(kind);
     if (kind & 4)
         b.i32(12);
     b.i64(timeMs).i32(int(content.size())).raw(content).byte(replyByte).byte(1);
@@ -181,15 +182,19 @@ TEST(MessageCodecs, SendReplyKeepsIdsAndPairsBeforeACut)
     EXPECT_EQ(noPairs.recvTime, seconds(1));
 }
 
-TEST(MessageCodecs, PushedRecordsReadEveryKindAndKeepWholeSecondsOnly)
+// Chat messages keep whole seconds; tips (class notices, homework, performance) their
+// milliseconds.
+TEST(MessageCodecs, PushedRecordsReadEveryKindAndKeepWholeSecondsForChatOnly)
 {
     Body body;
     body.i64(42);
-    body.begin().byte(4);
+    body.begin().byte(6);
     messageRecord(body, 1, 4, "voice.amr", 0);
     messageRecord(body, 2, 1, QByteArray(), -1);
     messageRecord(body, 3, 6, "p", 5);
     messageRecord(body, 4, 32, "\xff\xfe", 1, -1'500);
+    messageRecord(body, 5, 1, "notice", 0, 1'500, SessionType::ClassNotice);
+    messageRecord(body, 6, 1, "class", 0, 1'500, SessionType::Class);
     body.end();
 
     forEachCut<QEVPushMessageProtocol>(body, [](const QEVPushMessageProtocol& c, int n) {
@@ -197,7 +202,7 @@ TEST(MessageCodecs, PushedRecordsReadEveryKindAndKeepWholeSecondsOnly)
         EXPECT_EQ(c.messages.has_value(), n > 1);
         if (!c.messages)
             return;
-        ASSERT_EQ(c.messages->size(), 4);
+        ASSERT_EQ(c.messages->size(), 6);
         const auto& voice = *c.messages->at(0);
         EXPECT_EQ(voice.mOriginateMessageID(), 1);
         EXPECT_EQ(voice.mSenderId, 7);
@@ -217,6 +222,8 @@ TEST(MessageCodecs, PushedRecordsReadEveryKindAndKeepWholeSecondsOnly)
         EXPECT_TRUE(c.messages->at(3)->mContent.isNull());
         EXPECT_EQ(c.messages->at(3)->mRecvTime, seconds(-1));
         EXPECT_TRUE(c.messages->at(3)->mReceivers.isEmpty());
+        EXPECT_EQ(c.messages->at(4)->mRecvTime, QDateTime::fromMSecsSinceEpoch(1'500));
+        EXPECT_EQ(c.messages->at(5)->mRecvTime, seconds(1));
     });
 }
 
