@@ -975,25 +975,57 @@ TEST_F(QEVMessageDataHandlerTest, TitlesOfNewConversationsFitTheList) {
     QEVTextMeasurer::setInstanceForTesting(nullptr);
 }
 
+// The contact's conversation takes its new remark name in memory and in the store whatever chat
+// is open: another contact's, none, its own, or its own before its first message.
 TEST_F(QEVMessageDataHandlerTest, RemarkNameReplyRenamesTheContactsConversation) {
     storeContact(10, QStringLiteral("王老师"));
     storeContact(11, QStringLiteral("李老师"));
+    storeContact(12, QStringLiteral("张老师"));
     reloadContacts();
     chats()->processReceiverMessages({receivedMessage(1, 10, QStringLiteral("一")),
                                       receivedMessage(2, 11, QStringLiteral("二"))});
-    chats()->setTopic(chats()->getTopicWithContactId(11, TopicReceiverType::Contact));
     EXPECT_EQ(chats()->getTopicIdFromDBWithContactRelaId(5010),
               chats()->getTopicWithContactId(10, TopicReceiverType::Contact)->mTopicId);
     EXPECT_EQ(chats()->getTopicIdFromDBWithContactRelaId(777), 0);
+    constexpr qint16 kContact = TopicReceiverType::Contact;
+    const auto unstored = std::make_shared<QEVTopic>(12, kContact);
+    unstored->mTopicTilte = QStringLiteral("张老师");
 
-    auto reply = std::make_shared<QEVContactAliasModifyProtocol>();
-    reply->contactId = 5010; // relation id of contact 10
-    reply->alias = QStringLiteral("班主任");
-    QEVNotificationCenter::defaultCenter()->postObject(QEVNotifyModifyContactAlias, reply);
-    QCoreApplication::processEvents(); // the coalesced reload
-    const QEVTopicPtr renamed = chats()->getTopicWithContactId(10, TopicReceiverType::Contact);
-    ASSERT_TRUE(renamed);
-    EXPECT_EQ(renamed->mTopicTilte, QStringLiteral("班主任"));
+    const struct {
+        const char* name;
+        QEVTopicPtr open;
+        qint64 renamed;
+    } cases[] = {
+        {"another contact's chat open", chats()->getTopicWithContactId(11, kContact), 10},
+        {"no chat opened", nullptr, 10},
+        {"its own chat open", chats()->getTopicWithContactId(10, kContact), 10},
+        {"its chat open before the first message", unstored, 12},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        chats()->setTopic(c.open);
+        auto reply = std::make_shared<QEVContactAliasModifyProtocol>();
+        reply->contactId = 5000 + c.renamed; // the contact's relation id
+        reply->alias = QStringLiteral("班主任%1").arg(++round);
+        QEVNotificationCenter::defaultCenter()->postObject(QEVNotifyModifyContactAlias, reply);
+        QCoreApplication::processEvents(); // the coalesced reload
+        if (c.open == unstored) {
+            EXPECT_EQ(chats()->topic()->mTopicTilte, reply->alias);
+            EXPECT_TRUE(store().queryTopicWithReceiverId(12, TopicReceiverType::Contact).isEmpty());
+            continue;
+        }
+        const QEVTopicPtr renamed =
+            chats()->getTopicWithContactId(c.renamed, TopicReceiverType::Contact);
+        ASSERT_TRUE(renamed);
+        EXPECT_EQ(renamed->mTopicTilte, reply->alias);
+        const QEVSQLiteResult row =
+            store().queryTopicWithReceiverId(c.renamed, TopicReceiverType::Contact);
+        ASSERT_EQ(row.size(), 1);
+        EXPECT_EQ(row.text(0, QStringLiteral("topic_name")), reply->alias);
+        EXPECT_EQ(chats()->getTopicWithContactId(11, TopicReceiverType::Contact)->mTopicTilte,
+                  QStringLiteral("李老师"));
+    }
 }
 
 TEST_F(QEVMessageDataHandlerTest, DeletingSeveralConversationsAnnouncesOnce) {

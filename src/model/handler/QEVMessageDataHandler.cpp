@@ -1013,13 +1013,21 @@ void QEVMessageDataHandler::logout() {
 // ---- Address-book reactions
 
 void QEVMessageDataHandler::updateTopicWithNotication(const QVariant& object) {
-    if (const auto alias = aliasChangeOf(object);
-        alias && m_topic && m_topic->mReceiverType == TopicReceiverType::Contact) {
+    // A new remark name is the title of that contact's conversation, whichever chat is open or
+    // was opened last.
+    if (const auto alias = aliasChangeOf(object)) {
         const qint64 topicId = getTopicIdFromDBWithContactRelaId(alias->first);
         if (const QEVTopicPtr topic = m_topicCache.value(topicId)) {
             topic->mTopicTilte = alias->second;
             store().updateTopicWithName(alias->second, topicId);
         }
+        // An open chat with the contact that is not stored yet is stored with its first message,
+        // under the name it has then.
+        if (m_topic && m_topic->mTopicId < 0 && m_topic->mReceiverType == TopicReceiverType::Contact
+            && QEVContactDataHandler::handler()->getRelaIdsWithContactIds({m_topic->mReceiverId})
+                       .value(0)
+                   == alias->first)
+            m_topic->mTopicTilte = alias->second;
     }
     scheduleReload();
 }
