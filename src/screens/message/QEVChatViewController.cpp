@@ -469,6 +469,7 @@ void QEVChatViewController::goBack()
 
 void QEVChatViewController::didStartRefresh()
 {
+    m_newestAfterDrag = false;
     QEVMessageDataHandler::handler()->fetchLoadMoreMessages();
 }
 
@@ -847,13 +848,34 @@ void QEVChatViewController::scrollToBottom()
 void QEVChatViewController::refreshMessageNotify()
 {
     applyItemsChange(buildMessageItems());
-    scrollToBottom();
+    // The newest message is not pulled under a finger on the table: it is scrolled to when the
+    // finger lifts.
+    m_newestAfterDrag = table()->isDragging();
+    if (!m_newestAfterDrag)
+        scrollToBottom();
     useRefresh();
+}
+
+void QEVChatViewController::scrollViewDidEndDragging(QEVScrollView* scrollView, bool decelerate)
+{
+    QEVTableViewController::scrollViewDidEndDragging(scrollView, decelerate);
+    if (!m_newestAfterDrag)
+        return;
+    // After the release has been handled: a pull that asks for older messages keeps them in
+    // view instead.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (std::exchange(m_newestAfterDrag, false) && !table()->isDragging())
+                scrollToBottom();
+        },
+        Qt::QueuedConnection);
 }
 
 void QEVChatViewController::loadMoreMessageNotify(const QVariant& object)
 {
     const qint64 added = object.toLongLong();
+    m_newestAfterDrag = false;
     endRefresh();
     applyItemsChange(buildMessageItems());
     scrollToTop();
@@ -1364,7 +1386,11 @@ void QEVChatViewController::textViewWillChangeHeight(qreal height)
     QEVTableView* tableView = table();
     tableView->setGeometry(tableView->x(), tableView->y(), tableView->width(),
                            qRound(tableView->height() - delta));
-    tableView->setContentOffset(QPointF(0, tableView->contentOffset().y() + delta));
+    // The content ends at the table's new bottom edge, or rests at its top when it is shorter
+    // (a field shrinking after a send must not leave the new message under the bar, nor pull a
+    // short chat down past its top).
+    tableView->setContentOffset(
+        QPointF(0, std::max<qreal>(0, contentHeight() - tableView->height())));
 }
 
 void QEVChatViewController::textViewReturn()

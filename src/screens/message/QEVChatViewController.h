@@ -154,6 +154,7 @@ public:
                                            const QEVIndexPath& indexPath) override;
     void didSelectRowAtIndexPath(QEVTableView* tableView, const QEVIndexPath& indexPath) override;
     void scrollViewWillBeginDragging(QEVScrollView* scrollView) override;
+    void scrollViewDidEndDragging(QEVScrollView* scrollView, bool decelerate) override;
 
 protected:
     void viewDidLoad() override;
@@ -246,6 +247,9 @@ private:
     QString m_voiceFileName;
     qint32 m_voiceLength = 0;
     bool m_keyboardUp = false;
+    //! The conversation changed while a finger dragged the table: its newest message is scrolled
+    //! to when the finger lifts.
+    bool m_newestAfterDrag = false;
 
     QPointer<QEVTableView> m_table;
     QPointer<QWidget> m_footerView;
