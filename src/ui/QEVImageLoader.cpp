@@ -79,8 +79,9 @@ class QEVImageFetcher : public QObject {
 public:
     using Progress = std::function<void(const QString& key, quint64 id, qint64 received,
                                         qint64 expected)>;
+    //! `unreachable`: the fetch failed for want of a connection.
     using Done = std::function<void(const QString& key, quint64 id, const QByteArray& body,
-                                    bool ok)>;
+                                    bool ok, bool unreachable)>;
 
     QEVImageFetcher(Progress progress, Done done)
         : m_progress(std::move(progress))
@@ -132,12 +133,17 @@ public:
             reply->deleteLater();
             QByteArray body = m_bodies.take(reply);
             if (reply->property(kTooLarge).toBool())
-                return m_done(key, id, {}, false);
+                return m_done(key, id, {}, false, false);
             body.append(reply->readAll());
             const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             const bool ok = reply->error() == QNetworkReply::NoError && status < 400
                 && body.size() <= QEVImageLoader::kMaxBodyBytes;
-            m_done(key, id, ok ? body : QByteArray(), ok);
+            // No server answered (refused, unknown host, cut, no network), or a gateway said
+            // the service behind it is down.
+            const bool unreachable = !ok
+                && ((status == 0 && reply->error() != QNetworkReply::NoError) || status == 502
+                    || status == 503 || status == 504);
+            m_done(key, id, ok ? body : QByteArray(), ok, unreachable);
         });
     }
 
@@ -349,12 +355,13 @@ void QEVImageLoader::fetch(const QString& key)
                     },
                     Qt::QueuedConnection);
             },
-            [self](const QString& key, quint64 id, const QByteArray& body, bool ok) {
+            [self](const QString& key, quint64 id, const QByteArray& body, bool ok,
+                   bool unreachable) {
                 QMetaObject::invokeMethod(
                     self.data(),
-                    [self, key, id, body, ok]() {
+                    [self, key, id, body, ok, unreachable]() {
                         if (self)
-                            self->fetched(key, id, body, ok);
+                            self->fetched(key, id, body, ok, unreachable);
                     },
                     Qt::QueuedConnection);
             });
@@ -377,12 +384,13 @@ bool QEVImageLoader::isCurrent(const QString& key, quint64 id) const
     return job != m_jobs.end() && job->id == id;
 }
 
-void QEVImageLoader::fetched(const QString& key, quint64 id, const QByteArray& body, bool ok)
+void QEVImageLoader::fetched(const QString& key, quint64 id, const QByteArray& body, bool ok,
+                             bool unreachable)
 {
     if (!isCurrent(key, id))
         return;
     if (!ok)
-        return finish(key, QPixmap());
+        return finish(key, QPixmap(), unreachable);
     decode(key, Source::Network, body);
 }
 
@@ -488,7 +496,7 @@ void QEVImageLoader::reportProgress(const QString& key, qint64 received, qint64 
         report(received, expected);
 }
 
-void QEVImageLoader::finish(const QString& key, const QPixmap& picture)
+void QEVImageLoader::finish(const QString& key, const QPixmap& picture, bool unreachable)
 {
     const auto job = m_jobs.find(key);
     // Rows are filled often: an address that gave nothing waits a while before it is asked again.
@@ -496,6 +504,10 @@ void QEVImageLoader::finish(const QString& key, const QPixmap& picture)
         m_failedAt[key].start();
     else
         m_failedAt.remove(key);
+    if (picture.isNull() && unreachable)
+        m_unreachable.insert(key);
+    else
+        m_unreachable.remove(key);
     m_jobs.remove(key);
     QList<Waiter> done;
     for (auto it = m_waiters.begin(); it != m_waiters.end();) {

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 
@@ -95,6 +96,13 @@ public:
     qint64 memoryCacheBytes() const { return m_memory.totalCost(); }
     //! Whether the address failed lately and is not asked for again without RetryFailed.
     bool hasFailed(const QUrl& url) const { return failedLately(keyOf(url)); }
+    //! Whether the address's last fetch failed for want of a connection: no server answered, or
+    //! a gateway said the service was down. Asked again once the connection is back, it may
+    //! well give the picture.
+    bool hasFailedForWantOfConnection(const QUrl& url) const
+    {
+        return m_unreachable.contains(keyOf(url));
+    }
     //! Fetches started over the network so far.
     int fetchCount() const { return m_fetchCount; }
     //! Fetches and decodes under way.
@@ -130,7 +138,8 @@ private:
     void start(const QString& key, const QUrl& url, Options options);
     void fetch(const QString& key);
     bool isCurrent(const QString& key, quint64 id) const;
-    void fetched(const QString& key, quint64 id, const QByteArray& body, bool ok);
+    void fetched(const QString& key, quint64 id, const QByteArray& body, bool ok,
+                 bool unreachable);
     void decode(const QString& key, Source source, const QByteArray& bytes);
     //! What became of a decode: whichever of its end and its budget's comes first decides.
     enum DecodeFate : int { DecodeRunning, DecodeEnded, DecodeAbandoned };
@@ -139,12 +148,14 @@ private:
                      const std::shared_ptr<std::atomic<int>>& fate, int budgetMsec);
     void decoded(Decoded result);
     void reportProgress(const QString& key, qint64 received, qint64 expected);
-    void finish(const QString& key, const QPixmap& picture);
+    void finish(const QString& key, const QPixmap& picture, bool unreachable = false);
     bool failedLately(const QString& key) const;
 
     QHash<QObject*, Waiter> m_waiters;
     QHash<QString, Job> m_jobs;
     QHash<QString, QElapsedTimer> m_failedAt;
+    //! Addresses whose last fetch failed for want of a connection.
+    QSet<QString> m_unreachable;
     QCache<QString, QPixmap> m_memory;
     std::unique_ptr<QThreadPool> m_decodeQueue;
     std::unique_ptr<QThread> m_networkThread;

@@ -261,6 +261,45 @@ TEST_F(QEVImageLoaderTest, AFailedAddressIsAskedAgainOnlyWhenARequestSaysSo)
     EXPECT_EQ(server.requestCount(QStringLiteral("/missing.png")), 2);
 }
 
+// Only an address no server answered for (or a gateway said was down) failed for want of a
+// connection; it stays so until a fetch of it gives the picture.
+TEST_F(QEVImageLoaderTest, AFailureForWantOfAConnectionIsToldFromAMissingPicture)
+{
+    QTcpServer gone;
+    ASSERT_TRUE(gone.listen(QHostAddress::LocalHost, 0));
+    const QUrl refused(QStringLiteral("http://127.0.0.1:%1/p.png").arg(gone.serverPort()));
+    gone.close();
+    server.setAnswer(QStringLiteral("/down.png"), {503, "down", "text/plain"});
+    server.setAnswer(QStringLiteral("/broken.png"), {500, "broken", "text/plain"});
+    server.setBody(QStringLiteral("/text.png"), "not a picture");
+    const struct {
+        QUrl url;
+        bool unreachable;
+    } cases[] = {
+        {refused, true},
+        {server.url(QStringLiteral("/down.png")), true},
+        {server.url(QStringLiteral("/broken.png")), false},
+        {server.url(QStringLiteral("/missing.png")), false},
+        {server.url(QStringLiteral("/text.png")), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url.toString().toStdString());
+        QEVImageView view;
+        loader()->setImage(&view, c.url, placeholder);
+        ASSERT_TRUE(waitFor(view));
+        EXPECT_TRUE(loader()->hasFailed(c.url));
+        EXPECT_EQ(loader()->hasFailedForWantOfConnection(c.url), c.unreachable);
+    }
+    // The service is back: asked again, the picture comes and the address is no longer marked.
+    server.setBody(QStringLiteral("/down.png"), png(Qt::red));
+    QEVImageView view;
+    loader()->setImage(&view, server.url(QStringLiteral("/down.png")), placeholder,
+                       {QEVImageLoader::RetryFailed, {}, {}});
+    ASSERT_TRUE(waitFor(view));
+    EXPECT_EQ(colourOf(view), QColor(Qt::red));
+    EXPECT_FALSE(loader()->hasFailedForWantOfConnection(server.url(QStringLiteral("/down.png"))));
+}
+
 TEST_F(QEVImageLoaderTest, APrefetchFillsTheCachesOnce)
 {
     server.setBody(QStringLiteral("/next.png"), png(Qt::blue));

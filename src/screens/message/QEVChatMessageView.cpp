@@ -334,11 +334,23 @@ void QEVChatMessageView::applyLayout()
     }
 }
 
+void QEVChatMessageView::retryPicture()
+{
+    if (!m_contentImageView || m_layout->pictureAddress.isEmpty()
+        || QEVImageLoader::shared()->isWaiting(m_contentImageView)
+        || !QEVImageLoader::shared()->hasFailedForWantOfConnection(
+            QUrl(m_layout->pictureAddress)))
+        return;
+    loadPicture();
+}
+
 void QEVChatMessageView::loadPicture()
 {
     const QUrl url(m_layout->pictureAddress);
     const QPixmap placeholder = QEVImages::named(QStringLiteral("Thumb_Placeholder"));
-    if (m_layout->pictureLoaded) {
+    // A picture that failed for want of a connection is asked for again whenever its row shows.
+    const bool retry = QEVImageLoader::shared()->hasFailedForWantOfConnection(url);
+    if (m_layout->pictureLoaded && !retry) {
         // Laid out for its picture already (a row made again, or the picture was at hand): show
         // what memory holds, and nothing more for a picture that gave none.
         const QPixmap held = m_layout->loadedPictureSize.isEmpty()
@@ -352,6 +364,8 @@ void QEVChatMessageView::loadPicture()
     QPointer<QEVImageView> view = m_contentImageView;
     QPointer<QEVChatMessageView> self = this;
     QEVImageLoader::Request request;
+    if (retry)
+        request.options = QEVImageLoader::RetryFailed;
     request.completed = [self](const QPixmap& loaded) {
         const QSizeF size = loaded.isNull() ? QSizeF(0, 0) : loaded.deviceIndependentSize();
         // A step of its own, also when the picture was at hand during the layout.

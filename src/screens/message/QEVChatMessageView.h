@@ -48,6 +48,9 @@ public:
     bool isShowTimeLabel() const { return m_isShowTimeLabel; }
     bool isMulTopic() const { return m_isMulTopic; }
     qint64 style() const { return m_layout->style; }
+    //! A picture row whose picture failed for want of a connection asks for it again (the
+    //! connection is back); any other row does nothing.
+    void retryPicture();
     //! The layout now shown (the chat keeps it for the row's height).
     std::shared_ptr<const QEVChatMessageLayout> layout() const { return m_layout; }
     //! contentFontSize: the text size the settings choose.

@@ -203,6 +203,12 @@ void QEVChatViewController::commonInit()
                     [this](const QVariant&) { showErrorMessage(QStringLiteral("收藏失败")); });
     center->observe(QString::fromLatin1(QEVErrorSensitiveWordNotify), this,
                     [this](const QVariant& object) { errorSensitiveWordNotify(object); });
+    // The service is back: pictures shown that failed for want of a connection load again.
+    center->observe(QString::fromLatin1(QEVNotifySocketConnectStatusChange), this,
+                    [this](const QVariant&) {
+                        if (m_table && QEVMessageHandler::handler()->isConnected())
+                            retryShownPictures();
+                    });
     FLAudioRecorder::shareRecorder()->setDelegate(this);
 }
 
@@ -664,6 +670,14 @@ void QEVChatViewController::reloadMessageItemForIndex(int index)
     if (QEVChatMessageView* row = rowViewAt(index))
         item.layout = row->layout();
     item.height = item.layout ? item.layout->height : 0;
+}
+
+void QEVChatViewController::retryShownPictures()
+{
+    for (QEVTableViewCell* cell : table()->visibleCells()) {
+        if (auto* row = cell->contentView()->findChild<QEVChatMessageView*>())
+            row->retryPicture();
+    }
 }
 
 QEVChatMessageView* QEVChatViewController::rowViewAt(int index)

@@ -178,6 +178,8 @@ private:
     std::shared_ptr<QEVMessage> messageOfRow(const QEVChatMessageView* row) const;
     void connectRow(QEVChatMessageView* row);
     void didRelayoutMessage(QEVChatMessageView* row);
+    //! The rows shown ask again for pictures that failed for want of a connection.
+    void retryShownPictures();
     void didReSendMessage(QEVChatMessageView* row);
     void didGoUserPage(qint64 userId);
     void didClickdNewsURL(const QVariantMap& article);
