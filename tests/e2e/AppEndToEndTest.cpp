@@ -7,7 +7,9 @@
 #include "entity/QEVChatTypes.h"
 #include "entity/QEVForum.h"
 #include "foundation/Utils.h"
+#include "entity/QEVMessage.h"
 #include "model/models/QEVConversationListBuilder.h"
+#include "model/models/QEVTipsModel.h"
 #include "screens/app/QEVAlertLoginView.h"
 #include "screens/app/QEVLoginViewController.h"
 #include "screens/app/QEVMainViewController.h"
@@ -148,9 +150,19 @@ protected:
         ASSERT_NO_FATAL_FAILURE(startServer(falen::test::schoolFixturePath()));
     }
 
+    //! Starts the client and signs the demo parent in on the sign-in screen: the 校园 tab's
+    //! conversation list once the main shell shows, else null.
+    QEVMessageViewController* signedInConversationList();
+
     //! Waits for today's newest conversation to be the one with `person`, taps its row and
     //! returns the chat that opens (nullptr when none does).
     QEVChatViewController* openTodaysChatWith(QEVMessageViewController* list, qint64 person);
+
+    //! The other parent 3002, signed in on `other`, greets the client; waits for that
+    //! conversation to top today's list, taps it and returns the chat once its newest row is
+    //! the greeting (nullptr when it does not come).
+    QEVChatViewController* openChatAfterGreeting(QEVMessageViewController* list,
+                                                 falen::devserver::test::RawClient& other);
 
     //! Waits until the conversation with `person` holds a message reading `last`, starts the
     //! client again and opens that conversation from the list (nullptr when it does not open).
@@ -516,6 +528,12 @@ QEVTopicCell* firstConversationOfToday(QEVMessageViewController* list)
     return nullptr;
 }
 
+QEVMessageViewController* AppEndToEndTest::signedInConversationList()
+{
+    launch();
+    return signInToMainShell() ? conversationList(m_delegate.get()) : nullptr;
+}
+
 QEVChatViewController* AppEndToEndTest::openTodaysChatWith(QEVMessageViewController* list,
                                                            qint64 person)
 {
@@ -527,6 +545,19 @@ QEVChatViewController* AppEndToEndTest::openTodaysChatWith(QEVMessageViewControl
         return nullptr;
     tap(row);
     return qobject_cast<QEVChatViewController*>(list->navigationController()->topViewController());
+}
+
+QEVChatViewController* AppEndToEndTest::openChatAfterGreeting(
+    QEVMessageViewController* list, falen::devserver::test::RawClient& other)
+{
+    const QString greeting = QStringLiteral("周六去图书馆吗？");
+    other.send(falen::devserver::test::textRequest(1, kParent, greeting));
+    QEVChatViewController* chat = openTodaysChatWith(list, 3002);
+    const bool greeted = chat && QTest::qWaitFor([&] {
+        return !chat->messageItems().isEmpty()
+            && chat->messageItems().constLast().message->mContent == greeting;
+    });
+    return greeted ? chat : nullptr;
 }
 
 QEVChatViewController* AppEndToEndTest::reopenChatAfter(qint64 person, const QString& last)
@@ -566,9 +597,7 @@ QEVMasterReceivedMsgCell* noticeRow(QEVMessageViewController* list)
 TEST_F(AppEndToEndTest, TheConversationListShowsNewMessagesAndAdministratorNotices)
 {
     constexpr qint64 kOtherParent = 3002;
-    launch();
-    ASSERT_TRUE(signInToMainShell());
-    QEVMessageViewController* list = conversationList(m_delegate.get());
+    QEVMessageViewController* list = signedInConversationList();
     ASSERT_NE(list, nullptr);
 
     falen::devserver::test::RawClient other(m_server->tcpPort());
@@ -733,9 +762,7 @@ TEST_F(AppEndToEndTest, AFriendRequestIsAcceptedFiledDeletedAndStaysGone)
 {
     constexpr qint64 kOtherClassParent = 3003; // 赵雪妈妈, class 102
     ASSERT_NO_FATAL_FAILURE(useSmallSchool());
-    launch();
-    ASSERT_TRUE(signInToMainShell());
-    QEVMessageViewController* list = conversationList(m_delegate.get());
+    QEVMessageViewController* list = signedInConversationList();
     ASSERT_NE(list, nullptr);
     QEVNavigationViewController* nav = list->navigationController();
     tap(nav->navigationBar()->rightWidget());
@@ -815,6 +842,9 @@ TEST_F(AppEndToEndTest, AFriendRequestIsAcceptedFiledDeletedAndStaysGone)
 
 // The remark name of a classmate's parent is changed on the profile: the screens show it at
 // once, and the service keeps it, so it stands after the whole address book is downloaded again.
+// A remark name changed on the profile, with no chat opened since the start: the address book
+// shows it and keeps it through a refresh; the conversation with that parent takes it on the
+// 校园 row and as the chat's title, also after the client starts again.
 TEST_F(AppEndToEndTest, ARemarkNameChangedOnTheProfileIsKeptAfterRefreshing)
 {
     constexpr qint64 kClassmateParent = 3002;
@@ -874,6 +904,44 @@ TEST_F(AppEndToEndTest, ARemarkNameChangedOnTheProfileIsKeptAfterRefreshing)
         flushDeletes();
     }));
     EXPECT_EQ(QEVContactDataHandler::handler()->getContact(kClassmateParent)->alias, renamed);
+
+    // The conversation with that parent is named so on the 校园 row and in its chat, also in
+    // the next start.
+    for (const bool restarted : {false, true}) {
+        SCOPED_TRACE(restarted ? "after a restart" : "right away");
+        if (restarted) {
+            launch();
+            ASSERT_TRUE(m_delegate->isMainPageRoot());
+        } else {
+            nav->popToRootViewController(false);
+            flushDeletes();
+        }
+        QEVMessageViewController* list = conversationList(m_delegate.get());
+        ASSERT_NE(list, nullptr);
+        QEVTopicCell* row = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            row = nullptr;
+            if (list->builder()->hasWork())
+                return false;
+            for (QEVTableViewCell* cell : list->table()->visibleCells()) {
+                auto* topicRow = qobject_cast<QEVTopicCell*>(cell);
+                if (topicRow && topicRow->topic()
+                    && topicRow->topic()->mReceiverType == TopicReceiverType::Contact
+                    && topicRow->topic()->mReceiverId == kClassmateParent)
+                    row = topicRow;
+            }
+            return row && row->nameLabel()->text() == renamed;
+        }, 10000)) << (row ? qPrintable(row->nameLabel()->text()) : "no row");
+        tap(row);
+        auto* chat = qobject_cast<QEVChatViewController*>(
+            list->navigationController()->topViewController());
+        ASSERT_NE(chat, nullptr);
+        EXPECT_EQ(chat->title(), renamed);
+        EXPECT_EQ(QEVMessageDataHandler::handler()
+                      ->getTopicWithContactId(kClassmateParent, TopicReceiverType::Contact)
+                      ->mTopicTilte,
+                  renamed);
+    }
 }
 
 namespace {
@@ -917,9 +985,7 @@ Screen* openTips(QEVMessageViewController* list, int item, bool answered = true)
 // Full pages bring the load-more footer, short ones do not, and an offline opening ends empty.
 TEST_F(AppEndToEndTest, TipsListsShowTheTeachersHomeworkNoticesAndFlowers)
 {
-    launch();
-    ASSERT_TRUE(signInToMainShell());
-    QEVMessageViewController* list = conversationList(m_delegate.get());
+    QEVMessageViewController* list = signedInConversationList();
     ASSERT_NE(list, nullptr);
     QEVShortcutItemView* homeworkItem = list->shortcutBarView()->items().at(1);
 
@@ -975,6 +1041,46 @@ TEST_F(AppEndToEndTest, TipsListsShowTheTeachersHomeworkNoticesAndFlowers)
     EXPECT_TRUE(!hud || hud->isRemoving());
     EXPECT_EQ(performance->table()->numberOfRowsInSection(0), 0);
     EXPECT_EQ(QEVTipsUnReadHandler::handler()->unReadPerformanceCount(), 0);
+}
+
+// Twelve class notices the teacher sends back to back, within a second: the list shows the
+// newest ten, and the pages the finger brings at its end hold the two older ones of that same
+// second and then the school's earlier notices; each of the twelve shows once.
+TEST_F(AppEndToEndTest, NoticesOfOneSecondAllReachTheListAcrossItsPages)
+{
+    constexpr int kSent = 12;
+    QEVMessageViewController* list = signedInConversationList();
+    ASSERT_NE(list, nullptr);
+    const auto teacher = falen::devserver::test::signedInClient(m_server->tcpPort(), kTeacher,
+                                                                QStringLiteral("teacher2001"));
+    ASSERT_TRUE(teacher);
+    const auto text = [](int i) {
+        return QStringLiteral("第%1号通知").arg(i, 2, 10, QChar('0'));
+    };
+    for (int i = 1; i <= kSent; ++i)
+        teacher->send(classTip(100 + i, SessionType::ClassNotice, text(i)));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QEVTipsUnReadHandler::handler()->unReadNoticeCount() == kSent; }, 10000));
+
+    auto* notices = openTips<QEVTeacherNoticeViewController>(list, 0);
+    ASSERT_NE(notices, nullptr);
+    ASSERT_EQ(notices->table()->numberOfRowsInSection(0), 10);
+    QEVTableView* table = notices->table();
+    WindowPointer finger(table);
+    const QPoint low = finger.pointOf(table, QPoint(table->width() / 2, table->height() - 40));
+    const QPoint high = finger.pointOf(table, QPoint(table->width() / 2, 40));
+    for (int stroke = 0; stroke < 20 && notices->canLoadMore(); ++stroke) {
+        finger.drag(low, high);
+        falen::test::ManualAnimations::runPending();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !notices->isLoadingMore(); }, 10000)) << stroke;
+    }
+    EXPECT_FALSE(notices->canLoadMore());
+    QStringList shown;
+    for (const QEVMessagePtr& tip : notices->model()->messages())
+        shown << tip->mContent;
+    for (int i = 1; i <= kSent; ++i)
+        EXPECT_EQ(shown.count(text(i)), 1) << qPrintable(text(i));
+    EXPECT_EQ(notices->table()->numberOfRowsInSection(0), shown.size());
 }
 
 namespace {
@@ -1066,22 +1172,14 @@ TEST_F(AppEndToEndTest, AChatWithAnotherParentCarriesTextPicturesAndVoiceBothWay
         QEVImagePickerManager::resetForTesting();
     });
 
-    launch();
-    ASSERT_TRUE(signInToMainShell());
-    QEVMessageViewController* list = conversationList(m_delegate.get());
+    QEVMessageViewController* list = signedInConversationList();
     ASSERT_NE(list, nullptr);
     auto other = falen::devserver::test::signedInClient(m_server->tcpPort(), kOtherParent,
                                                          QStringLiteral("parent3002"));
     ASSERT_TRUE(other);
-    other->send(falen::devserver::test::textRequest(1, kParent, QStringLiteral("周六去图书馆吗？")));
-    QEVChatViewController* chat = openTodaysChatWith(list, kOtherParent);
+    QEVChatViewController* chat = openChatAfterGreeting(list, *other);
     ASSERT_NE(chat, nullptr);
     // The service may hold earlier messages of the two: rows count on from the greeting.
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return !chat->messageItems().isEmpty()
-            && chat->messageItems().constLast().message->mContent
-            == QStringLiteral("周六去图书馆吗？");
-    }));
     const int greeting = int(chat->messageItems().size()) - 1;
     const auto rows = [&] { return int(chat->messageItems().size()) - greeting; };
 
@@ -1398,4 +1496,151 @@ TEST_F(AppEndToEndTest, AChatWithPicturesRestsScrollsPagesBackAndTakesLineAfterL
             received << record->content;
     }
     EXPECT_EQ(received, (QStringList{QStringLiteral("ok 1"), QStringLiteral("ok 2")}));
+}
+
+// A line of about 120 characters sent with the return key ends whole above the input bar once
+// the field is back to one line: in a chat shorter than the table, which stays at its top with no
+// pull-for-older spinner showing, and in a full one, whose content ends at the table's bottom
+// edge. A message that arrives while a finger drags the chat leaves the chat under the finger,
+// and the chat goes to it when the finger lifts.
+TEST_F(AppEndToEndTest, ASentOrArrivingMessageComesIntoSightButNotUnderAFinger)
+{
+    constexpr qint64 kOtherParent = 3002;
+    // The small school: its two parents have exchanged two messages. No start-up advert.
+    ASSERT_NO_FATAL_FAILURE(startServer(falen::test::fixtureWithoutAdvert(
+        m_root.path(), QStringLiteral("no-advert.json"), {}, falen::test::schoolFixturePath())));
+    QEVMessageViewController* list = signedInConversationList();
+    ASSERT_NE(list, nullptr);
+    auto other = falen::devserver::test::signedInClient(m_server->tcpPort(), kOtherParent,
+                                                         QStringLiteral("parent3002"));
+    ASSERT_TRUE(other);
+    using falen::devserver::test::textRequest;
+    QEVChatViewController* chat = openChatAfterGreeting(list, *other);
+    ASSERT_NE(chat, nullptr);
+    QEVTableView* table = chat->table();
+    QEVInputBarView* bar = chat->inputBarView();
+    const int oneLine = bar->height();
+    const auto rows = [&] { return int(chat->messageItems().size()); };
+    const auto endOffset = [&] {
+        return std::max<qreal>(0, table->contentSize().height() - table->height());
+    };
+    // The newest row's bottom edge and the bar's top edge, in the window.
+    const auto newestBottom = [&] {
+        QEVChatMessageView* newest = chat->rowViewAt(rows() - 1);
+        return newest ? newest->mapTo(window(), QPoint(0, newest->height())).y() : -1;
+    };
+    const auto barTop = [&] { return bar->mapTo(window(), QPoint(0, 0)).y(); };
+
+    QTextEdit* field = bar->textView()->internalTextView();
+    tap(field->viewport());
+    QWindow* keyboard = window()->windowHandle();
+    int sent = 0;
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "a full chat" : "a short chat");
+        if (full) {
+            const int before = rows();
+            for (int i = 0; i < 12; ++i)
+                other->send(textRequest(10 + i, kParent, QStringLiteral("第%1条").arg(i + 1)));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return rows() == before + 12; }, 10000));
+            ASSERT_GT(table->contentSize().height(), table->height());
+        } else {
+            ASSERT_LT(table->contentSize().height() + 200, table->height());
+        }
+        const int before = rows();
+        const QByteArray line =
+            "line " + QByteArray::number(++sent) + QByteArray(" abcdefgh").repeated(13);
+        for (const char c : line)
+            QTest::keyClick(keyboard, c);
+        EXPECT_GE(bar->height(), oneLine + 30); // three lines or more
+        QTest::keyClick(keyboard, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rows() == before + 1; }, 10000));
+        falen::test::ManualAnimations::runPending();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(chat->messageItems().constLast().message->mContent, QString::fromLatin1(line));
+        EXPECT_EQ(bar->height(), oneLine);
+        EXPECT_EQ(table->contentOffset().y(), endOffset());
+        EXPECT_LE(newestBottom(), barTop());
+        if (full) {
+            EXPECT_EQ(newestBottom(), barTop());
+        } else {
+            // Nothing is pulled down past the top: no spinner shows over the first message.
+            EXPECT_EQ(table->contentOffset().y(), 0);
+            EXPECT_EQ(chat->rowViewAt(0)->mapTo(table, QPoint(0, 0)).y(), 0);
+        }
+    }
+
+    // A drag towards the older messages, the finger held down; a message arrives meanwhile.
+    WindowPointer finger(table);
+    const QPoint middle = finger.pointOf(table);
+    finger.drag(middle, middle + QPoint(0, 150), 8, false);
+    const qreal held = table->contentOffset().y();
+    ASSERT_LT(held, endOffset() - 100);
+    const int before = rows();
+    other->send(textRequest(40, kParent, QStringLiteral("拖动时到的")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows() == before + 1; }, 10000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(table->contentOffset().y(), held);
+    // The chat still follows the finger, then goes to the new message when it lifts.
+    finger.moveTo(middle + QPoint(0, 170), 2);
+    EXPECT_EQ(table->contentOffset().y(), held - 20);
+    finger.release(middle + QPoint(0, 170));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->contentOffset().y() == endOffset(); }));
+    falen::test::ManualAnimations::runPending();
+    EXPECT_EQ(table->contentOffset().y(), endOffset());
+    EXPECT_EQ(chat->messageItems().constLast().message->mContent,
+              QStringLiteral("拖动时到的"));
+    EXPECT_EQ(newestBottom(), barTop());
+}
+
+// A picture of another parent that could not be fetched while the service was down comes into
+// the open chat once the service is back, without leaving the chat.
+TEST_F(AppEndToEndTest, APictureThatFailedWithTheServiceDownShowsOnceItIsBack)
+{
+    constexpr qint64 kOtherParent = 3002;
+    // No start-up advert over the chat.
+    ASSERT_NO_FATAL_FAILURE(startServer(
+        falen::test::fixtureWithoutAdvert(m_root.path(), QStringLiteral("no-advert.json"))));
+    QEVMessageViewController* list = signedInConversationList();
+    ASSERT_NE(list, nullptr);
+    auto other = falen::devserver::test::signedInClient(m_server->tcpPort(), kOtherParent,
+                                                         QStringLiteral("parent3002"));
+    ASSERT_TRUE(other);
+    QImage drawing(120, 90, QImage::Format_RGB32);
+    drawing.fill(QColor(200, 80, 60));
+    const std::optional<QByteArray> webp = Utils::dataInWebPWithImage(drawing);
+    ASSERT_TRUE(webp);
+    other->send(mediaRequest(1, kParent, 2, QStringLiteral("webp"), *webp));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const auto topic = QEVMessageDataHandler::handler()->getTopicWithContactId(
+            kOtherParent, TopicReceiverType::Contact);
+        return topic && !topic->mMsgs.isEmpty()
+            && topic->mMsgs.constFirst()->mType == MessageContentType::Picture;
+    }, 10000));
+
+    // The service goes down before she opens the chat: the picture keeps its placeholder.
+    other.reset();
+    m_server->stop();
+    ASSERT_TRUE(
+        QTest::qWaitFor([] { return !QEVMessageHandler::handler()->isConnected(); }, 10000));
+    QEVChatViewController* chat = openTodaysChatWith(list, kOtherParent);
+    ASSERT_NE(chat, nullptr);
+    const int last = int(chat->messageItems().size()) - 1;
+    ASSERT_EQ(chat->messageItems().at(last).message->mType, MessageContentType::Picture);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QEVChatMessageView* row = chat->rowViewAt(last);
+        return row && row->layout()->pictureLoaded && row->layout()->loadedPictureSize.isEmpty();
+    }, 10000));
+
+    // Back: the client connects again by itself, and the picture comes into the row.
+    ASSERT_TRUE(m_server->restart()) << qPrintable(m_server->log());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        m_timeline->advance(1000);
+        return QEVMessageHandler::handler()->isConnected();
+    }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QEVChatMessageView* row = chat->rowViewAt(last);
+        return row && row->contentImageView()->image().size() == QSize(120, 90);
+    }, 10000));
+    EXPECT_EQ(list->navigationController()->topViewController(), chat);
+    EXPECT_EQ(chat->messageItems().at(last).height, chat->rowViewAt(last)->layout()->height);
 }

@@ -96,11 +96,45 @@ DevServer::DevServer(const QStringList& extraArgs)
     m_dataDir = QDir::tempPath() + QStringLiteral("/falen-devserver-")
         + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QDir().mkpath(m_dataDir);
-    QStringList args{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"),
-                     m_dataDir};
+    m_args = QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"),
+                         m_dataDir};
     if (!extraArgs.contains(QStringLiteral("--fixture")))
-        args << QStringLiteral("--fixture") << schoolFixturePath();
-    args << extraArgs;
+        m_args << QStringLiteral("--fixture") << schoolFixturePath();
+    m_args << extraArgs;
+    start(m_args);
+}
+
+void DevServer::stop()
+{
+    if (m_process && m_process->state() != QProcess::NotRunning) {
+        m_process->terminate();
+        if (!m_process->waitForFinished(3000)) {
+            m_process->kill();
+            m_process->waitForFinished(3000);
+        }
+    }
+}
+
+bool DevServer::restart()
+{
+    stop();
+    const quint16 tcp = m_tcpPort;
+    const quint16 http = m_httpPort;
+    const quint16 partner = m_partnerPort;
+    // The last value of an option counts: the same ports, over the state the server kept.
+    start(m_args
+          + QStringList{QStringLiteral("--port"), QString::number(tcp),
+                        QStringLiteral("--http-port"), QString::number(http),
+                        QStringLiteral("--partner-port"), QString::number(partner)});
+    return isRunning() && m_tcpPort == tcp && m_httpPort == http;
+}
+
+void DevServer::start(const QStringList& args)
+{
+    m_tcpPort = 0;
+    m_httpPort = 0;
+    m_partnerPort = 0;
+    m_output.clear();
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::SeparateChannels);
     m_process->start(QStringLiteral(FALEN_DEVSERVER_PATH), args);
@@ -148,13 +182,7 @@ QString DevServer::log()
 
 DevServer::~DevServer()
 {
-    if (m_process && m_process->state() != QProcess::NotRunning) {
-        m_process->terminate();
-        if (!m_process->waitForFinished(3000)) {
-            m_process->kill();
-            m_process->waitForFinished(3000);
-        }
-    }
+    stop();
     if (!m_dataDir.isEmpty())
         QDir(m_dataDir).removeRecursively();
 }

@@ -31,6 +31,11 @@ public:
     QString output() const { return m_output; }
     //! Everything the server printed so far on both channels, read now.
     QString log();
+    //! Stops the server, keeping its state, as a service that goes down.
+    void stop();
+    //! Starts the server again on the ports it had, over the state it kept; false when it does
+    //! not come up on them.
+    bool restart();
     //! Points the client configuration at this server.
     void configureClient() const;
     //! The first column of the first row of a query of the server's state with one id bound;
@@ -44,7 +49,10 @@ private:
     {
     }
 
+    void start(const QStringList& args);
+
     std::unique_ptr<QProcess> m_process;
+    QStringList m_args;
     QString m_dataDir;
     QString m_output;
     quint16 m_tcpPort = 0;
