@@ -164,6 +164,14 @@ bool QEVScrollView::handleMouse(QWidget* receiver, QMouseEvent* event)
     case QEvent::MouseButtonPress: {
         if (event->button() != Qt::LeftButton)
             return false;
+        // A drag whose release never reached the table (the mouse went to another window)
+        // ends with the next press, so the table is not taken as held for good.
+        if (m_dragging) {
+            m_dragging = false;
+            QEVTouchArbiter::release(this);
+            if (m_scrollDelegate)
+                m_scrollDelegate->scrollViewDidEndDragging(this, false);
+        }
         ++m_settleGeneration; // a touch stops a settling animation where it is
         m_pressPos = pos;
         m_pressOffsetY = m_offset.y();

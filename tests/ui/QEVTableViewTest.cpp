@@ -66,6 +66,8 @@ public:
     {
         selected << path;
     }
+    void scrollViewDidEndDragging(QEVScrollView*, bool) override { ++dragsEnded; }
+    int dragsEnded = 0;
 };
 
 class TableTest : public ::testing::Test {
@@ -151,6 +153,18 @@ TEST_F(TableTest, DraggingScrollsAndATapSelects)
     // A drag past the top rubber-bands and settles back.
     drag(table.get(), QPoint(100, 10), QPoint(100, 400));
     EXPECT_DOUBLE_EQ(table->contentOffset().y(), 0);
+    EXPECT_EQ(rows.dragsEnded, 2);
+
+    // A drag whose release never reaches the table ends with the next press.
+    falen::test::WindowPointer finger(table.get());
+    finger.drag(finger.pointOf(table.get(), QPoint(100, 300)),
+                finger.pointOf(table.get(), QPoint(100, 200)), 8, false);
+    EXPECT_TRUE(table->isDragging());
+    finger.press(finger.pointOf(table.get(), QPoint(100, 200)));
+    EXPECT_FALSE(table->isDragging());
+    EXPECT_EQ(rows.dragsEnded, 3);
+    finger.release(finger.pointOf(table.get(), QPoint(100, 200)));
+    EXPECT_FALSE(table->isDragging());
 }
 
 // The table reloads under a finger that is down (an answer arrived meanwhile): the tap still
