@@ -11,6 +11,9 @@ struct Default {
     const char* key;
     const char* value;
     bool secret;
+    // A key whose value this one takes while nothing sets it: a web base of the same service
+    // follows its HTTP base, so a file that names only the server reaches every page.
+    const char* follows = nullptr;
 };
 
 // Development defaults; they match tools/devserver so a fresh checkout runs against it. A real
@@ -40,8 +43,8 @@ constexpr Default kDefaults[] = {
     // seed, the key text that of the 32-digit seed.
     {"crypto/aesIvSeed", "4e6a1389374ebacd483651a2b709deced7753cb7", true},
     {"crypto/aesKeySeed", "c6e6d8b9c809c2642e8cc53d5c4112a5", true},
-    // Host of the points query.
-    {"server/pointsBase", "http://127.0.0.1:18080", false},
+    // Host of the points query; like every base below that is left out, it is the HTTP base.
+    {"server/pointsBase", nullptr, false, "server/httpBase"},
     // The 27-character application key of the signed HTTP requests.
     {"http/appKey", "FalenDevAppKey+0123456789ab", true},
     // The photo-question partner's client id and its 16-character RC4 signing key.
@@ -69,13 +72,13 @@ constexpr Default kDefaults[] = {
     // note that it cannot.
     {"platform/canCall", "true", false},
     // The service operator's pages host (the password-reset page) and its customer hotline.
-    {"service/passwordResetBase", "http://127.0.0.1:18080", false},
+    {"service/passwordResetBase", nullptr, false, "server/httpBase"},
     {"service/hotline", "400-000-1234", false},
     // The web portal: the learning and discovery portals, the points pages and the password
     // change page.
-    {"web/portalBase", "http://127.0.0.1:18080", false},
+    {"web/portalBase", nullptr, false, "server/httpBase"},
     // The payment host: the paid web applications' in-app pay requests and their return page.
-    {"web/paymentBase", "http://127.0.0.1:18080", false},
+    {"web/paymentBase", nullptr, false, "server/httpBase"},
     // An account the sign-in screen submits by itself when the client starts without one (the
     // run script's demo parent); empty: the user types.
     {"demo/phone", "", false},
@@ -91,6 +94,15 @@ bool keyLooksSecret(const QString& key)
         || k.contains(QLatin1String("password")) || k.contains(QLatin1String("token"));
 }
 
+const Default* findDefault(const QString& key)
+{
+    for (const Default& d : kDefaults) {
+        if (key == QLatin1String(d.key))
+            return &d;
+    }
+    return nullptr;
+}
+
 std::unique_ptr<FalenConfig>& storage()
 {
     static std::unique_ptr<FalenConfig> config;
@@ -101,8 +113,10 @@ std::unique_ptr<FalenConfig>& storage()
 
 FalenConfig::FalenConfig()
 {
-    for (const Default& d : kDefaults)
-        m_values.insert(QString::fromLatin1(d.key), QString::fromUtf8(d.value));
+    for (const Default& d : kDefaults) {
+        if (!d.follows)
+            m_values.insert(QString::fromLatin1(d.key), QString::fromUtf8(d.value));
+    }
 }
 
 FalenConfig& FalenConfig::instance()
@@ -235,31 +249,34 @@ bool FalenConfig::loadFromArguments(const QStringList& args, QString* error)
 
 QString FalenConfig::string(const QString& key) const
 {
-    return m_values.value(key);
+    if (const auto it = m_values.constFind(key); it != m_values.cend())
+        return *it;
+    const Default* d = findDefault(key);
+    return d && d->follows ? string(QString::fromLatin1(d->follows)) : QString();
 }
 
 int FalenConfig::integer(const QString& key, int fallback) const
 {
     bool ok = false;
-    const int v = m_values.value(key).toInt(&ok, 0);
+    const int v = string(key).toInt(&ok, 0);
     return ok ? v : fallback;
 }
 
 qint64 FalenConfig::integer64(const QString& key, qint64 fallback) const
 {
     bool ok = false;
-    const qint64 v = m_values.value(key).toLongLong(&ok, 0);
+    const qint64 v = string(key).toLongLong(&ok, 0);
     return ok ? v : fallback;
 }
 
 QByteArray FalenConfig::bytes(const QString& key) const
 {
-    return m_values.value(key).toUtf8();
+    return string(key).toUtf8();
 }
 
 bool FalenConfig::contains(const QString& key) const
 {
-    return m_values.contains(key);
+    return m_values.contains(key) || findDefault(key);
 }
 
 void FalenConfig::set(const QString& key, const QString& value)
@@ -269,11 +286,8 @@ void FalenConfig::set(const QString& key, const QString& value)
 
 bool FalenConfig::isSecret(const QString& key) const
 {
-    for (const Default& d : kDefaults) {
-        if (key == QLatin1String(d.key))
-            return d.secret || keyLooksSecret(key);
-    }
-    return keyLooksSecret(key);
+    const Default* d = findDefault(key);
+    return (d && d->secret) || keyLooksSecret(key);
 }
 
 QStringList FalenConfig::secretValues() const
@@ -292,9 +306,13 @@ QStringList FalenConfig::secretValues() const
 QString FalenConfig::describe() const
 {
     QStringList keys = m_values.keys();
+    for (const Default& d : kDefaults) {
+        if (d.follows && !m_values.contains(QString::fromLatin1(d.key)))
+            keys << QString::fromLatin1(d.key);
+    }
     keys.sort();
     QStringList lines;
     for (const QString& key : keys)
-        lines << key + QLatin1Char('=') + (isSecret(key) ? QStringLiteral("***") : m_values.value(key));
+        lines << key + QLatin1Char('=') + (isSecret(key) ? QStringLiteral("***") : string(key));
     return lines.join(QLatin1Char('\n'));
 }

@@ -29,6 +29,8 @@ public:
     //! Loads the file named by `--config FILE` in args, else by the FALEN_CONFIG variable.
     bool loadFromArguments(const QStringList& args, QString* error = nullptr);
 
+    //! The value of key; a web base of the service that nothing set ("web/portalBase",
+    //! "service/passwordResetBase"...) is "server/httpBase"'s value, whatever that is now.
     QString string(const QString& key) const;
     int integer(const QString& key, int fallback = 0) const;
     qint64 integer64(const QString& key, qint64 fallback = 0) const;

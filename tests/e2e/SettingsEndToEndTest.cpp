@@ -1,9 +1,11 @@
 // The settings branch of the running client against the local service: the software reset and
 // sign-out with their confirmations, the reminder period reaching the service once however its
-// screen is left, the text size and the earpiece kept through a reconnection and a restart, and
-// the bundled introduction page loading on the real browser engine offline.
+// screen is left, the text size and the earpiece kept through a reconnection and a restart, the
+// bundled introduction page loading on the real browser engine offline, and the service's pages
+// loading from a configuration that names only the server.
 #include "EndToEndTest.h"
 
+#include "foundation/FalenConfig.h"
 #include "foundation/Utils.h"
 
 #include "screens/app/QEVLoginViewController.h"
@@ -18,6 +20,7 @@
 #include "screens/settings/QEVMeViewController.h"
 #include "screens/settings/QEVMsgNotifyTimeIntevalViewController.h"
 #include "screens/settings/QEVRecMsgNotifySettingViewController.h"
+#include "screens/settings/QEVScoresViewController.h"
 #include "screens/settings/QEVSettingViewController.h"
 #include "screens/web/QEVWebViewController.h"
 #include "support/TestSupport.h"
@@ -28,6 +31,7 @@
 #include "ui/QEVNavigationBar.h"
 #include "ui/QEVNavigationViewController.h"
 #include "ui/QEVScriptedWebView.h"
+#include "ui/QEVSettingIconTitleContentCell.h"
 #include "ui/QEVSettingTitleContentSelectCell.h"
 #include "ui/QEVSettingTitleSwitchCell.h"
 #include "ui/QEVSwitch.h"
@@ -505,4 +509,70 @@ TEST_F(SettingsEndToEndTest, ThePasswordPageCarriesTheTokenAndItsEndSignsOut)
     tap(engine->engineView()->focusProxy(), QPoint(centre[0].toInt(), centre[1].toInt()));
     ASSERT_TRUE(QTest::qWaitFor([this] { return signInScreen() != nullptr; }, 30000));
     EXPECT_FALSE(QEVSetting::sharedSetting()->isAutoLogin());
+}
+
+// A deployment's file that names only its server: the points, the points shop's pages and the
+// password page all come from that server's HTTP base.
+TEST_F(SettingsEndToEndTest, ServicePagesLoadFromAConfigurationThatNamesOnlyTheServer)
+{
+    const QString ini = QDir(m_root.path()).filePath(QStringLiteral("server-only.ini"));
+    QFile file(ini);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("[server]\ntcpHost=127.0.0.1\ntcpPort=%1\n"
+                              "httpBase=http://127.0.0.1:%2\n")
+                   .arg(m_server->tcpPort())
+                   .arg(m_server->httpPort())
+                   .toUtf8());
+    file.close();
+    FalenConfig::resetForTesting();
+    QString error;
+    ASSERT_TRUE(FalenConfig::instance().loadFile(ini, &error)) << qPrintable(error);
+    launch();
+    ASSERT_TRUE(signIn());
+    QEVWebView::setFactory({});
+    const auto restore = qScopeGuard([] {
+        QEVWebView::setFactory([](QWidget* parent) { return new QEVScriptedWebView(parent); });
+    });
+    // The page's own heading, once the engine has loaded it.
+    const auto heading = [](QEVWebViewController* page) {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [page] { return page->loadProgress().loadingProgress == 1.0f; }, 30000));
+        QString text;
+        bool done = false;
+        page->webView()->evaluateJavaScript(
+            QStringLiteral("(document.querySelector('h1') || {}).innerText || ''"), page,
+            [&](const QVariant& value) {
+                text = value.toString();
+                done = true;
+            });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 30000));
+        return text;
+    };
+
+    tapTab(4);
+    m_stack = stackOf(4);
+    settle();
+    auto* me = qobject_cast<QEVMeViewController*>(top());
+    ASSERT_NE(me, nullptr);
+    tapRow(me, 1, 2);
+    auto* scores = qobject_cast<QEVScoresViewController*>(top());
+    ASSERT_NE(scores, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return scores->currentScoresCell()->contentLabel()->text() == "120"; }, 30000));
+    QPushButton* rules = nullptr;
+    for (QPushButton* b : scores->findChildren<QPushButton*>()) {
+        if (b->text() == QStringLiteral("金币规则"))
+            rules = b;
+    }
+    ASSERT_NE(rules, nullptr);
+    tap(rules);
+    m_animations->runPending();
+    auto* page = qobject_cast<QEVWebViewController*>(top());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(heading(page), QStringLiteral("金币规则"));
+
+    openSettingsRow(0, 2);
+    page = qobject_cast<QEVWebViewController*>(top());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(heading(page), QStringLiteral("修改密码"));
 }

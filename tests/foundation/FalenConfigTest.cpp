@@ -98,6 +98,59 @@ TEST_F(FalenConfigTest, ValuesAreReadExactlyOrRefusedByKey)
     }
 }
 
+// A web base the file leaves out is the service's HTTP base, so a file that names only the
+// server reaches every page; a base the file names is kept as written, right or wrong.
+TEST_F(FalenConfigTest, WebBasesLeftOutFollowTheHttpBase)
+{
+    const char* const bases[] = {"web/portalBase", "web/paymentBase",
+                                 "service/passwordResetBase", "server/pointsBase"};
+    struct Case {
+        const char* ini;
+        const char* portal; // web/portalBase read back
+        const char* other;  // every other base read back
+    };
+    const Case cases[] = {
+        {"", "http://127.0.0.1:18080", "http://127.0.0.1:18080"},
+        {"[server]\nhttpBase=http://10.1.2.3:8088\n", "http://10.1.2.3:8088",
+         "http://10.1.2.3:8088"},
+        {"[server]\nhttpBase=http://10.1.2.3:8088\n[web]\nportalBase=http://portal:1\n",
+         "http://portal:1", "http://10.1.2.3:8088"},
+        {"[web]\nportalBase=htp:/wrong\n", "htp:/wrong", "http://127.0.0.1:18080"},
+        {"[web]\nportalBase=\n", "", "http://127.0.0.1:18080"},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("client.ini"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ini);
+        FalenConfig::resetForTesting();
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.ini);
+        f.close();
+        FalenConfig& config = FalenConfig::instance();
+        ASSERT_TRUE(config.loadFile(path));
+        for (const char* base : bases) {
+            const QString key = QString::fromLatin1(base);
+            EXPECT_TRUE(config.contains(key)) << base;
+            EXPECT_EQ(config.string(key), QString::fromUtf8(key == QLatin1String("web/portalBase")
+                                                                ? c.portal
+                                                                : c.other))
+                << base;
+        }
+        EXPECT_TRUE(config.describe().contains(QStringLiteral("web/portalBase=")
+                                               + QString::fromUtf8(c.portal)));
+    }
+    // A base set at run time follows the HTTP base no more.
+    FalenConfig& config = FalenConfig::instance();
+    config.set(QStringLiteral("server/httpBase"), QStringLiteral("http://127.0.0.1:5"));
+    EXPECT_EQ(config.string(QStringLiteral("service/passwordResetBase")),
+              QStringLiteral("http://127.0.0.1:5"));
+    config.set(QStringLiteral("service/passwordResetBase"), QStringLiteral("http://reset"));
+    config.set(QStringLiteral("server/httpBase"), QStringLiteral("http://127.0.0.1:6"));
+    EXPECT_EQ(config.string(QStringLiteral("service/passwordResetBase")),
+              QStringLiteral("http://reset"));
+}
+
 TEST_F(FalenConfigTest, SecretsNeverReachTheLog)
 {
     FalenConfig& config = FalenConfig::instance();
