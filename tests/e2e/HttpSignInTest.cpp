@@ -24,7 +24,8 @@ QByteArray call(Call start)
 
 } // namespace
 
-// The local service signs in the fixture's accounts over HTTP on its own port.
+// The local service signs in the fixture's parents over HTTP on its own port, and refuses the
+// rest as the real service does.
 TEST(HttpSignInTest, FixtureParentSignsInOverHttp)
 {
     FalenConfig::resetForTesting();
@@ -34,19 +35,33 @@ TEST(HttpSignInTest, FixtureParentSignsInOverHttp)
     ASSERT_NE(server.partnerPort(), 0);
     server.configureClient();
 
-    const auto accepted = QEVHttpEngine::parseLoginReply(call([](auto done, auto fail) {
-        QEVHttpEngine::loginWithMoblie(QStringLiteral("13900000001"), 2,
-                                       QStringLiteral("demo1234"), done, fail);
-    }));
-    EXPECT_TRUE(accepted.ok) << qPrintable(accepted.message);
-    EXPECT_EQ(accepted.city, QStringLiteral("奥维亚市"));
-
-    const auto refused = QEVHttpEngine::parseLoginReply(call([](auto done, auto fail) {
-        QEVHttpEngine::loginWithMoblie(QStringLiteral("13900000001"), 2,
-                                       QStringLiteral("demo12345"), done, fail);
-    }));
-    EXPECT_FALSE(refused.ok);
-    EXPECT_EQ(refused.errorCode, 200002);
+    // The service's answer to each sign-in: a teacher's account with its own password is no
+    // parent's, and is refused whatever role the client asks for.
+    const struct {
+        const char* phone;
+        int role;
+        const char* password;
+        int code;
+        const char* message;
+    } cases[] = {
+        {"13900000001", 2, "demo1234", 0, ""},
+        {"13900000001", 2, "demo12345", 200002, "密码错误，请找回密码后再登录"},
+        {"13800000001", 2, "teacher2001", 200003, "该帐号不是家长帐号，请使用家长的手机号码登录"},
+        {"13800000001", 1, "teacher2001", 100002, "参数错误"},
+        {"13700000000", 2, "demo1234", 200001, "该手机号码尚未开通Falen业务"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.phone);
+        const auto reply = QEVHttpEngine::parseLoginReply(call([&c](auto done, auto fail) {
+            QEVHttpEngine::loginWithMoblie(QString::fromLatin1(c.phone), c.role,
+                                           QString::fromLatin1(c.password), done, fail);
+        }));
+        EXPECT_EQ(reply.ok, c.code == 0) << qPrintable(reply.message);
+        EXPECT_EQ(reply.errorCode, c.code);
+        EXPECT_EQ(reply.message, QString::fromUtf8(c.message));
+        if (c.code == 0)
+            EXPECT_EQ(reply.city, QStringLiteral("奥维亚市"));
+    }
 
     const QJsonObject points = QJsonDocument::fromJson(call([](auto done, auto fail) {
                                    QEVHttpEngine::getMyScoresWithMobile(

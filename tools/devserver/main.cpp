@@ -192,6 +192,7 @@ int main(int argc, char* argv[])
             DevHttpService::Account account;
             account.mobile = mobile;
             account.userId = user->userId;
+            account.role = user->role;
             account.province = user->province;
             for (const DevHttpService::Account& extra : httpOptions.accounts) {
                 if (extra.mobile != mobile)

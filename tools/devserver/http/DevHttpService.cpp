@@ -299,6 +299,9 @@ QJsonObject DevHttpService::login(const QHttpServerRequest& request)
         reply.insert(QStringLiteral("city"), found->city);
         return reply;
     }
+    // The role asked for must be the account's: a teacher's account opens no parent client.
+    if (found->role != 2)
+        return errorReply(200003, QStringLiteral("该帐号不是家长帐号，请使用家长的手机号码登录"));
     QJsonObject reply = errorReply(0, QString());
     reply.insert(QStringLiteral("city"), found->city);
     return reply;

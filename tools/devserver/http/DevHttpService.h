@@ -48,6 +48,8 @@ public:
         QString province;
         QString markNum;
         QString oldScore;
+        //! 1 teacher, 2 parent: only a parent signs in to the parent client.
+        qint8 role = 2;
     };
     struct App {
         QString appId;
