@@ -358,6 +358,10 @@ TEST_F(PhotoAnswerScreensTest, TheHistoryPagesThroughThePartnersRecords) {
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->nameText(), QStringLiteral("李明妈妈"));
     EXPECT_TRUE(first->questionText().startsWith(QStringLiteral("第5023题")));
+    // Its details and its answer speak of its own topic.
+    EXPECT_TRUE(first->questionText().endsWith(QStringLiteral("找规律")));
+    EXPECT_EQ(first->answerModel()->knowledge_point, QStringLiteral("找规律"));
+    EXPECT_TRUE(first->answerModel()->answer_html_content.contains(QStringLiteral("【知识点】找规律")));
     EXPECT_FALSE(first->timeText().isEmpty());
     auto* unanswered =
         static_cast<QEVMENLIOPhotoAnswerListCell*>(table->cellForRowAtIndexPath({0, 4}));

@@ -25,6 +25,40 @@ namespace {
 
 constexpr int kHistoryPage = 10;
 
+// What the partner knows about a question: a question's topic follows its id, and its name, its
+// details and its answer all speak of that one topic.
+struct Topic {
+    const char* name;
+    const char* subject;
+    const char* grade;
+    const char* type;
+    const char* solution;
+};
+constexpr Topic kTopics[] = {
+    {"两位数乘法", "数学", "三年级", "计算题",
+     "先用个位上的数去乘，再用十位上的数去乘，最后把两次乘得的积相加。"},
+    {"分数加减", "数学", "五年级", "计算题",
+     "先通分，把分母化成相同的数，再把分子相加减，最后约成最简分数。"},
+    {"看图写话", "语文", "二年级", "写话题",
+     "先看清图上有谁、在哪里、在做什么，再按顺序用几句通顺的话写下来。"},
+    {"古诗填空", "语文", "三年级", "填空题",
+     "先把整首诗读通，想想诗句的意思，再根据上下句和韵脚填出空缺的字词。"},
+    {"面积计算", "数学", "三年级", "计算题",
+     "长方形的面积等于长乘宽，正方形的面积等于边长乘边长，计算前先统一单位。"},
+    {"英语单词", "英语", "三年级", "填空题",
+     "先读准单词的发音，再按字母顺序拼写，最后放回句子里检查意思。"},
+    {"应用题：买文具", "数学", "三年级", "应用题",
+     "先找出每种文具的单价和数量，用单价乘数量求出每种的总价，再把总价相加。"},
+    {"找规律", "数学", "二年级", "填空题",
+     "观察相邻两个数之间的变化，找出每次增加或减少多少，再按这个规律往下推。"},
+};
+
+const Topic& topicOf(qint64 imageSearchId)
+{
+    constexpr qint64 count = qint64(sizeof(kTopics) / sizeof(kTopics[0]));
+    return kTopics[((imageSearchId % count) + count) % count];
+}
+
 QJsonObject failure(const QString& text)
 {
     return {{QStringLiteral("status"), 1}, {QStringLiteral("msg"), text}};
@@ -134,8 +168,6 @@ void DevPartnerService::answer(Operation operation, const QHttpServerRequest& re
 
 void DevPartnerService::seedHistory(qint64 userId, int count)
 {
-    static const char* const topics[] = {"两位数乘法", "分数加减", "看图写话", "古诗填空",
-                                         "面积计算", "英语单词", "应用题：买文具", "找规律"};
     const QDateTime now = QEVClock::now();
     // Oldest first, so the newest seeded question has the largest seeded id.
     for (int i = count; i >= 1; --i) {
@@ -144,7 +176,7 @@ void DevPartnerService::seedHistory(qint64 userId, int count)
         question.userId = userId;
         question.imageName = QStringLiteral("第%1题 %2")
                                  .arg(question.imageSearchId)
-                                 .arg(QString::fromUtf8(topics[question.imageSearchId % 8]));
+                                 .arg(QString::fromUtf8(topicOf(question.imageSearchId).name));
         question.time = now.addSecs(-3600LL * i);
         question.unanswerable = question.imageSearchId % 7 == 0;
         question.polls = 1 << 20;
@@ -264,32 +296,34 @@ QJsonObject DevPartnerService::history(const QHttpServerRequest& request)
     return {{QStringLiteral("status"), 0}, {QStringLiteral("result"), records}};
 }
 
-QString DevPartnerService::answerPage(const QString& imageName)
+QString DevPartnerService::answerPage(const Question& question)
 {
+    const Topic& topic = topicOf(question.imageSearchId);
     // Set in the client's own font, so the answer reads like the screen around it.
     return QStringLiteral(
                "<html><head><meta charset=\"utf-8\"><style>body{margin:0;padding:4px 8px;"
                "font-family:'WenQuanYi Micro Hei',sans-serif;font-size:15px;line-height:1.6;"
                "color:#242424}p{margin:0 0 8px}.id{color:#999;font-size:12px}</style></head>"
-               "<body><p>【知识点】两位数乘法</p><p>解答：先用个位上的数去乘，再用十位上的数去乘，"
-               "最后把两次乘得的积相加。</p><p class=\"id\">题目 %1</p></body></html>")
-        .arg(imageName.toHtmlEscaped());
+               "<body><p>【知识点】%1</p><p>解答：%2</p><p class=\"id\">题目 %3</p></body></html>")
+        .arg(QString::fromUtf8(topic.name), QString::fromUtf8(topic.solution),
+             question.imageName.toHtmlEscaped());
 }
 
 QJsonObject DevPartnerService::record(const Question& question, bool figuredOut) const
 {
     const QString base = QStringLiteral("http://127.0.0.1:%1/images/%2").arg(m_port).arg(
         question.imageSearchId);
+    const Topic& topic = topicOf(question.imageSearchId);
     return {{QStringLiteral("image_search_id"), question.imageSearchId},
             {QStringLiteral("is_figured_out"), figuredOut ? 1 : 0},
             {QStringLiteral("answer_html_content"),
-             figuredOut ? answerPage(question.imageName) : QString()},
+             figuredOut ? answerPage(question) : QString()},
             {QStringLiteral("cost_time"), 120},
-            {QStringLiteral("subject"), QStringLiteral("数学")},
-            {QStringLiteral("grade"), QStringLiteral("三年级")},
-            {QStringLiteral("knowledge_point"), QStringLiteral("两位数乘法")},
+            {QStringLiteral("subject"), QString::fromUtf8(topic.subject)},
+            {QStringLiteral("grade"), QString::fromUtf8(topic.grade)},
+            {QStringLiteral("knowledge_point"), QString::fromUtf8(topic.name)},
             {QStringLiteral("abstract"), question.imageName},
-            {QStringLiteral("question_type"), QStringLiteral("计算题")},
+            {QStringLiteral("question_type"), QString::fromUtf8(topic.type)},
             {QStringLiteral("image_url"),
              QJsonArray{base + QStringLiteral(".jpg"), base + QStringLiteral("_thumb.jpg")}},
             {QStringLiteral("timestamp"), question.time.toSecsSinceEpoch()}};

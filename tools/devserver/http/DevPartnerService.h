@@ -75,8 +75,8 @@ private:
     QJsonObject result(const QHttpServerRequest& request);
     QJsonObject history(const QHttpServerRequest& request);
     QJsonObject record(const Question& question, bool figuredOut) const;
-    //! The answer page of a solved question, named by its picture.
-    static QString answerPage(const QString& imageName);
+    //! The answer page of a solved question: its topic's solution, named by its picture.
+    static QString answerPage(const Question& question);
     bool isSolved(const Question& question) const;
     void picture(const QString& name, QHttpServerResponder&& responder) const;
 
