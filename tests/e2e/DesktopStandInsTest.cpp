@@ -166,7 +166,8 @@ TEST_F(DesktopStandInsTest, WithoutCameraMicrophoneOrDiallerEachActionSaysWhy)
         GTEST_SKIP() << "this machine has a webcam or a microphone";
     ASSERT_TRUE(signIn());
 
-    // "致电" on a teacher's profile: the desktop has no dialler.
+    // "致电" on a teacher's profile: the desktop has no dialler, and says so before it offers
+    // the number.
     auto* profile = new QEVContactDetailViewController(kTeacher);
     stackOf(0)->pushViewController(profile, false);
     // The profile lays its buttons out again when its details arrive: each is looked up as the
@@ -181,12 +182,10 @@ TEST_F(DesktopStandInsTest, WithoutCameraMicrophoneOrDiallerEachActionSaysWhy)
     QEVButton* call = button(QStringLiteral("致电"));
     ASSERT_NE(call, nullptr);
     press(call);
-    QPushButton* dial = sheetButton(QStringLiteral("拨打电话"));
-    ASSERT_NE(dial, nullptr);
-    press(dial);
+    EXPECT_TRUE(QEVActionSheet::visibleSheets().isEmpty());
     QEVAlertView* alert = shownAlert();
     ASSERT_NE(alert, nullptr);
-    EXPECT_EQ(alert->message(), QStringLiteral("您的设备不支持电话功能"));
+    EXPECT_EQ(alert->message(), QStringLiteral("您的设备不能拨打电话"));
     closeAlerts();
 
     // In the chat, "拍照" of the pad: no camera.

@@ -7,6 +7,8 @@
 #include "foundation/QEVNotificationCenter.h"
 #include "foundation/QEVTextMeasurer.h"
 #include "foundation/Utils.h"
+#include "foundation/platform/QEVPlatform.h"
+#include "foundation/platform/QEVURLOpener.h"
 #include "model/QEVSetting.h"
 #include "model/handler/QEVContactDataHandler.h"
 #include "screens/contacts/QEVContactAliasModifyController.h"
@@ -57,11 +59,16 @@ QLabel* nameLabel(QWidget* parent, const QString& name)
     return label;
 }
 
+// A device places calls when the setting allows it and something on it takes telephone
+// addresses: a desktop without a dialler is told so before a number is offered to it.
 bool deviceCanCall()
 {
     const QString value = FalenConfig::instance().string(
         QString::fromLatin1(QEVContactDetailViewController::kCanCallSetting));
-    return value != QLatin1String("false") && value != QLatin1String("0");
+    if (value == QLatin1String("false") || value == QLatin1String("0"))
+        return false;
+    const std::shared_ptr<QEVURLOpener> opener = QEVPlatform::urlOpener();
+    return opener && opener->canOpenURL(QUrl(QStringLiteral("tel:")));
 }
 
 //! A button of the action row: its mark and grey title side by side, a grey band while held.

@@ -18,7 +18,8 @@ class XButton;
 class QEVContactDetailViewController : public QEVTableViewController {
     Q_OBJECT
 public:
-    //! Setting: whether this device places phone calls ("false" or "0": it cannot).
+    //! Setting: whether this device places phone calls ("false" or "0": it cannot, whatever
+    //! takes telephone addresses on it).
     static constexpr char kCanCallSetting[] = "platform/canCall";
 
     explicit QEVContactDetailViewController(std::shared_ptr<QEVContactUser> contact,

@@ -232,18 +232,33 @@ TEST_F(ContactDetailTest, APresetTeacherListsClassesAndCalls)
     EXPECT_FALSE(profile->shownHeaderView()->findChild<QWidget*>("vNetImageView")->isHidden());
     EXPECT_TRUE(screenshot(QStringLiteral("contact-profile-preset-teacher.png")));
 
-    // A device that cannot call says so.
-    FalenConfig::instance().set(QString::fromLatin1(Profile::kCanCallSetting),
-                                QStringLiteral("false"));
-    QTest::mouseClick(actionButton(profile, QStringLiteral("致电")), Qt::LeftButton);
-    ASSERT_EQ(QEVAlertView::visibleAlerts().size(), 1);
-    EXPECT_EQ(QEVAlertView::visibleAlerts().first()->message(),
-              QStringLiteral("您的设备不能拨打电话"));
-    QEVAlertView::visibleAlerts().first()->dismissWithClickedButtonIndex(0);
+    // A device that cannot call says so before it offers the number: one set not to call, and
+    // one where nothing takes telephone addresses.
+    const struct {
+        const char* canCall;
+        bool dialler;
+    } cannot[] = {{"false", true}, {"0", true}, {"true", false}};
+    for (const auto& c : cannot) {
+        SCOPED_TRACE(c.canCall);
+        FalenConfig::instance().set(QString::fromLatin1(Profile::kCanCallSetting),
+                                    QString::fromLatin1(c.canCall));
+        m_platform->urlOpener->schemes.removeAll(QStringLiteral("tel"));
+        if (c.dialler)
+            m_platform->urlOpener->schemes << QStringLiteral("tel");
+        QTest::mouseClick(actionButton(profile, QStringLiteral("致电")), Qt::LeftButton);
+        EXPECT_TRUE(QEVActionSheet::visibleSheets().isEmpty());
+        ASSERT_EQ(QEVAlertView::visibleAlerts().size(), 1);
+        EXPECT_EQ(QEVAlertView::visibleAlerts().first()->message(),
+                  QStringLiteral("您的设备不能拨打电话"));
+        QEVAlertView::visibleAlerts().first()->dismissWithClickedButtonIndex(0);
+        QCoreApplication::processEvents();
+        falen::test::flushDeletes();
+    }
 
     // Otherwise the number is offered in a sheet and dialled from it.
     FalenConfig::instance().set(QString::fromLatin1(Profile::kCanCallSetting),
                                 QStringLiteral("true"));
+    m_platform->urlOpener->schemes << QStringLiteral("tel");
     QTest::mouseClick(actionButton(profile, QStringLiteral("致电")), Qt::LeftButton);
     QEVActionSheet* sheet = QEVActionSheet::visibleSheets().value(0);
     ASSERT_NE(sheet, nullptr);
