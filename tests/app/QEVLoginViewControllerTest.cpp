@@ -15,6 +15,10 @@
 #include "ui/QEVTabBar.h"
 #include "ui/UtilsUI.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
 #include <QTest>
 
 using falen::test::AppTest;
@@ -53,8 +57,10 @@ TEST_F(SignInTest, LocalChecksStopBeforeAnythingIsSent)
     } cases[] = {
         {false, "13900000001", "demo1234", "没有连接网络"},
         {true, "", "demo1234", "手机号码不能为空"},
-        {true, "139 0000 0001", "demo1234", "请输入正确的手机号码"},
-        {true, "+8613900000001", "demo1234", "请输入正确的手机号码"},
+        // What the field holds is digits (spaces and a plus sign never reach it): a number
+        // that is no mobile number, or is one short.
+        {true, "12900000001", "demo1234", "请输入正确的手机号码"},
+        {true, "1390000000", "demo1234", "请输入正确的手机号码"},
         {true, "13900000001", "", "密码不能为空"},
     };
     for (const auto& c : cases) {
@@ -85,6 +91,47 @@ TEST_F(SignInTest, EditingAShortPhoneNumberEmptiesThePassword)
     QTest::keyClicks(phone, QStringLiteral("1"));
     EXPECT_EQ(phone->text().size(), 11);
     EXPECT_EQ(password->text(), QStringLiteral("secret"));
+}
+
+// The phone field takes what a phone's number pad gives: digits, eleven at most, on the sign-in
+// screen and on the guest panels alike.
+TEST_F(SignInTest, PhoneFieldsTakeElevenDigitsAndNothingElse)
+{
+    const struct {
+        const char* typed;
+        const char* pasted;
+        const char* shown;
+    } cases[] = {
+        {"13900000001", "", "13900000001"},
+        {"139abc 0000-0001", "", "13900000001"},
+        {"139000000012345", "", "13900000001"},
+        {"", "138 0000 0002", "13800000002"},
+        {"139", "+86 138 0000 0002", "139"},
+        {"", "手机13800000003", "13800000003"},
+    };
+    const auto check = [&cases](QLineEdit* field) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.typed + std::string(" / ") + c.pasted);
+            field->clear();
+            QTest::keyClicks(field, QString::fromUtf8(c.typed));
+            if (*c.pasted) {
+                QGuiApplication::clipboard()->setText(QString::fromUtf8(c.pasted));
+                QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+            }
+            EXPECT_EQ(field->text(), QString::fromUtf8(c.shown));
+            EXPECT_EQ(field->cursorPosition(), field->text().size());
+        }
+    };
+    QEVLoginViewController* screen = signInScreen();
+    ASSERT_NE(screen, nullptr);
+    check(screen->mobileTextField());
+    m_delegate->loadVisitorMainPage();
+    flushDeletes();
+    auto* guest = qobject_cast<QEVVisitorMainViewController*>(m_delegate->rootViewController());
+    ASSERT_NE(guest, nullptr);
+    QEVVisitorMessageViewController* panel = placeholder(guest, 0);
+    ASSERT_NE(panel, nullptr);
+    check(panel->alertView()->mobileTextField());
 }
 
 TEST_F(SignInTest, ResetPasswordOpensTheServicePage)
@@ -167,6 +214,43 @@ TEST_F(SignInTest, GuestPanelsShareTheEntriesAndBackForgetsThem)
     EXPECT_EQ(setting->visitorPassword(), QString());
     EXPECT_EQ(setting->visitorSelectIndex(), 0);
     EXPECT_FALSE(QEVCountdownManager::manager()->isRunning(1000));
+}
+
+// Switching tabs shows the shared number with the caret at its end: the next key adds to it.
+TEST_F(SignInTest, AGuestTabSwitchKeepsTheNumberAndTheNextKeyAddsToIt)
+{
+    launch();
+    m_delegate->loadVisitorMainPage();
+    auto* guest = qobject_cast<QEVVisitorMainViewController*>(m_delegate->rootViewController());
+    ASSERT_NE(guest, nullptr);
+    QEVVisitorMessageViewController* messages = placeholder(guest, 0);
+    ASSERT_NE(messages, nullptr);
+    QCoreApplication::processEvents();
+    falen::test::WindowPointer finger(window());
+    QLineEdit* first = messages->alertView()->mobileTextField();
+    finger.tap(first);
+    ASSERT_TRUE(first->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("13900"));
+    EXPECT_EQ(first->text(), QStringLiteral("13900"));
+
+    for (const int tab : {4, 1, 0}) {
+        SCOPED_TRACE(tab);
+        finger.tap(guest->tabBar(), guest->tabBar()->tabRect(tab).center());
+        flushDeletes();
+        auto* nav = qobject_cast<QEVNavigationViewController*>(guest->viewControllers().value(tab));
+        ASSERT_NE(nav, nullptr);
+        auto* shown = qobject_cast<QEVVisitorMessageViewController*>(nav->topViewController());
+        ASSERT_NE(shown, nullptr);
+        QLineEdit* field = shown->alertView()->mobileTextField();
+        const QString before = QEVSetting::sharedSetting()->visitorPhone();
+        EXPECT_EQ(field->text(), before);
+        EXPECT_FALSE(field->hasSelectedText());
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_1);
+        EXPECT_EQ(field->text(), before + QLatin1Char('1'));
+        EXPECT_EQ(field->cursorPosition(), field->text().size());
+    }
+    EXPECT_EQ(QEVSetting::sharedSetting()->visitorPhone(), QStringLiteral("13900111"));
 }
 
 TEST_F(SignInTest, GuestPanelChecksShowNotesOnTheWindow)

@@ -9,10 +9,13 @@
 #include "ui/QEVAnimator.h"
 #include "ui/QEVAppStyle.h"
 #include "ui/QEVImages.h"
+#include "ui/QEVPhoneNumberValidator.h"
 #include "ui/QEVWindow.h"
 #include "ui/UtilsUI.h"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -66,7 +69,9 @@ QEVAlertLoginView::QEVAlertLoginView(qint64 type, QWidget* parent)
 
     m_mobileTextField = makeField(m_loginBgView, QStringLiteral("请输入Falen手机号码"), kMobileTag);
     m_mobileTextField->setGeometry(20, 10, w - 60, 40);
-    m_mobileTextField->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    // The number pad's keys: digits, eleven at most.
+    m_mobileTextField->setInputMethodHints(Qt::ImhDigitsOnly);
+    m_mobileTextField->setValidator(new QEVPhoneNumberValidator(m_mobileTextField));
     m_passwordTextField =
         makeField(m_loginBgView, QStringLiteral("请输入登录Falen网站密码"), kPasswordTag);
     m_passwordTextField->setGeometry(20, 60, w - 60, 40);
@@ -153,8 +158,19 @@ bool QEVAlertLoginView::isEditing() const
 bool QEVAlertLoginView::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusIn) {
-        if (auto* field = qobject_cast<QLineEdit*>(watched))
-            textFieldDidBeginEditing(field);
+        auto* field = qobject_cast<QLineEdit*>(watched);
+        if (!field)
+            return QWidget::eventFilter(watched, event);
+        textFieldDidBeginEditing(field);
+        // Focus that moves here by itself (another tab's panel went out of sight) would select
+        // the shared text, and the next key would replace it: the field takes it as a touch
+        // does, the caret where setting the text left it, at its end.
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
+            QFocusEvent plain(QEvent::FocusIn, Qt::OtherFocusReason);
+            QCoreApplication::sendEvent(field, &plain);
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -13,6 +13,7 @@
 #include "ui/QEVAppStyle.h"
 #include "ui/QEVImages.h"
 #include "ui/QEVNavigationViewController.h"
+#include "ui/QEVPhoneNumberValidator.h"
 #include "ui/QEVTableView.h"
 #include "ui/QEVTableViewCell.h"
 #include "ui/UtilsUI.h"
@@ -86,7 +87,9 @@ QLineEdit* QEVLoginViewController::mobileTextField()
     if (!m_mobileTextField) {
         m_mobileTextField = makeField(this, QStringLiteral("请输入Falen手机号码"));
         m_mobileTextField->setClearButtonEnabled(true);
-        m_mobileTextField->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+        // The number pad's keys: digits, eleven at most.
+        m_mobileTextField->setInputMethodHints(Qt::ImhDigitsOnly);
+        m_mobileTextField->setValidator(new QEVPhoneNumberValidator(m_mobileTextField));
         QLineEdit* field = m_mobileTextField;
         connect(field, &QLineEdit::textEdited, this, [this, field] { textFieldTextDidChange(field); });
     }
