@@ -7,6 +7,7 @@
 #include "ui/QEVTableViewHeaderFooterView.h"
 #include "ui/QEVTapRule.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -219,8 +220,17 @@ qreal QEVTableView::defaultHeaderHeight(int section, bool footer)
                                  : m_dataSource->titleForHeaderInSection(this, section);
     if (m_style == QEVTableViewStyle::Plain)
         return title.isEmpty() ? 0 : 23;
-    if (!title.isEmpty())
-        return 38;
+    if (!title.isEmpty()) {
+        // A note wraps within the margins rather than lose its end: as tall as its lines.
+        const int width = int(contentWidth()
+                              - 2 * QEVTableViewHeaderFooterView::textMargin(m_titleMargin,
+                                                                             contentWidth()));
+        const int lines = QFontMetrics(QEVTableViewHeaderFooterView::titleFont())
+                              .boundingRect(QRect(0, 0, std::max(width, 1), 100000),
+                                            Qt::TextWordWrap, title)
+                              .height();
+        return std::max(38, lines + 16);
+    }
     return footer ? 10 : 20;
 }
 
@@ -577,6 +587,7 @@ QWidget* QEVTableView::makeHeaderFooter(int section, bool footer)
             QEVTableViewHeaderFooterView* header
                 = dequeueReusableHeaderFooterViewWithIdentifier(kTitleHeaderIdentifier);
             header->textLabel()->setText(title);
+            header->setTextMargin(m_titleMargin);
             if (m_style == QEVTableViewStyle::Grouped)
                 header->setBackgroundColor(Qt::transparent);
             view = header;

@@ -119,6 +119,8 @@ public:
     //! Negative: by style and title.
     void setSectionHeaderHeight(qreal height) { m_sectionHeaderHeight = height; }
     void setSectionFooterHeight(qreal height) { m_sectionFooterHeight = height; }
+    //! The side margin of the section titles the table makes, for its width; null: 15 points.
+    void setTitleMargin(qreal (*margin)(qreal width)) { m_titleMargin = margin; }
     void setSeparatorStyle(QEVTableViewSeparatorStyle style);
     QEVTableViewSeparatorStyle separatorStyle() const { return m_separatorStyle; }
     void setAllowsSelection(bool allows) { m_allowsSelection = allows; }
@@ -261,6 +263,7 @@ private:
     qreal m_rowHeight = kDefaultRowHeight;
     qreal m_sectionHeaderHeight = -1;
     qreal m_sectionFooterHeight = -1;
+    qreal (*m_titleMargin)(qreal width) = nullptr;
     QEVTableViewSeparatorStyle m_separatorStyle = QEVTableViewSeparatorStyle::SingleLine;
     bool m_allowsSelection = true;
     bool m_needsReload = true;

@@ -1,9 +1,10 @@
 // The running client at the window sizes a desktop user gives it: 375 × 667 (where it opens),
 // 320 × 480 (the smallest) and 700 × 880, each main screen resized while it is open. At every
 // size no view reaches past the window's right edge, no text is cut (one line wider than its
-// label, or wrapped lines taller than it), a settings row's line starts where its content does
-// and the user's own chat bubbles end at the right margin; what spans the window at 375 spans
-// it at 700. Each size of each screen is saved among the test screenshots, to be looked at.
+// label, or wrapped lines taller than it), a settings row's line and its section's note start
+// where its content does and the user's own chat bubbles end at the right margin; what spans
+// the window at 375 spans it at 700. Each size of each screen is saved among the test
+// screenshots, to be looked at.
 #include "EndToEndTest.h"
 
 #include "devserver/DevRawClient.h"
@@ -21,6 +22,9 @@
 #include "screens/message/QEVMessageViewController.h"
 #include "screens/message/QEVTopicCell.h"
 #include "screens/settings/QEVAboutViewController.h"
+#include "screens/settings/QEVGeneralViewController.h"
+#include "screens/settings/QEVMsgNotifyTimeIntevalViewController.h"
+#include "screens/settings/QEVRecMsgNotifySettingViewController.h"
 #include "screens/settings/QEVSettingViewController.h"
 #include "screens/web/QEVPortalViewController.h"
 #include "screens/web/QEVWebViewController.h"
@@ -28,14 +32,20 @@
 #include "support/WindowPointer.h"
 #include "ui/QEVAlertView.h"
 #include "ui/QEVButton.h"
+#include "ui/QEVDatePicker.h"
+#include "ui/QEVDatePickerSheet.h"
 #include "ui/QEVImageView.h"
 #include "ui/QEVNavigationBar.h"
 #include "ui/QEVNoticeView.h"
 #include "ui/QEVPagingScrollView.h"
+#include "ui/QEVPickerWheel.h"
 #include "ui/QEVScriptedWebView.h"
 #include "ui/QEVSettingCell.h"
+#include "ui/QEVSettingTitleSwitchCell.h"
+#include "ui/QEVSwitch.h"
 #include "ui/QEVTableView.h"
 #include "ui/QEVTableViewCell.h"
+#include "ui/QEVTableViewHeaderFooterView.h"
 #include "ui/QEVTailLabel.h"
 #include "ui/QEVWebView.h"
 #include "voice/FLAudioConvert.h"
@@ -132,6 +142,25 @@ QStringList layoutFaults(QWidget* window)
                           .arg(setting->separatorInset())
                           .arg(setting->margin())
                           + describe(widget, window);
+        // A section's note starts where the settings rows of its table start their content.
+        const auto* note = qobject_cast<const QEVTableViewHeaderFooterView*>(widget);
+        const auto* noteTable = note ? qobject_cast<const QEVTableView*>(note->parentWidget())
+                                     : nullptr;
+        const QLabel* noteText = note ? note->findChild<const QLabel*>() : nullptr;
+        if (noteTable && noteText && !noteText->text().isEmpty()) {
+            for (const QEVSettingCell* cell : noteTable->findChildren<const QEVSettingCell*>()) {
+                if (!cell->isVisibleTo(window))
+                    continue;
+                const int left =
+                    frameIn(noteText, window).left() - frameIn(noteTable, window).left();
+                if (left != int(std::lround(cell->margin())))
+                    faults << QStringLiteral("note at %1, rows at %2: ")
+                                  .arg(left)
+                                  .arg(cell->margin())
+                                  + describe(noteText, window);
+                break;
+            }
+        }
         const auto* row = qobject_cast<QEVChatMessageView*>(widget);
         if (row && MessageViewStyle::isOwn(row->style())) {
             const QRect bubble = frameIn(const_cast<QEVChatMessageView*>(row)->bgBubbleButton(),
@@ -494,6 +523,56 @@ TEST_F(WindowSizesEndToEndTest, MainScreensFollowTheWindowSize)
     auto* settings = qobject_cast<QEVSettingViewController*>(stackOf(4)->topViewController());
     ASSERT_NE(settings, nullptr);
     walkSizes(QStringLiteral("settings"));
+    // "通用", whose note under the reset row starts where the rows do.
+    ASSERT_TRUE(tapRow(settings->table(), [](QEVTableViewCell* cell) {
+        return hasText(cell, QStringLiteral("通用"));
+    }));
+    ASSERT_NE(qobject_cast<QEVGeneralViewController*>(stackOf(4)->topViewController()), nullptr);
+    walkSizes(QStringLiteral("general"));
+    tapBack(4);
+    // The reminder period in a window, its start picked on the wheels: turned past the end,
+    // the hours that cannot be chosen show pale.
+    ASSERT_TRUE(tapRow(settings->table(), [](QEVTableViewCell* cell) {
+        return hasText(cell, QStringLiteral("新消息提醒"));
+    }));
+    auto* reminders =
+        qobject_cast<QEVRecMsgNotifySettingViewController*>(stackOf(4)->topViewController());
+    ASSERT_NE(reminders, nullptr);
+    ASSERT_TRUE(tapRow(reminders->table(), [](QEVTableViewCell* cell) {
+        return hasText(cell, QStringLiteral("信息提醒时间段"));
+    }));
+    auto* period =
+        qobject_cast<QEVMsgNotifyTimeIntevalViewController*>(stackOf(4)->topViewController());
+    ASSERT_NE(period, nullptr);
+    walkSizes(QStringLiteral("reminder-period"));
+    if (period->table()->numberOfSections() == 1) {
+        auto* allDay = qobject_cast<QEVSettingTitleSwitchCell*>(
+            period->table()->cellForRowAtIndexPath({0, 0}));
+        ASSERT_NE(allDay, nullptr);
+        tapAt(allDay->aSwitch());
+    }
+    ASSERT_EQ(period->table()->numberOfSections(), 2);
+    ASSERT_TRUE(tapRow(period->table(), [](QEVTableViewCell* cell) {
+        return hasText(cell, QStringLiteral("开始时间"));
+    }));
+    QEVDatePickerSheet* sheet = period->datePickerSheet();
+    ASSERT_NE(sheet, nullptr);
+    falen::test::ManualAnimations::runPending();
+    QEVPickerWheel* hours = sheet->datePicker()->hourWheel();
+    const int latest = sheet->maxDate().time().hour();
+    ASSERT_LT(latest, 22);
+    const int turn = latest - 1 - hours->currentRow();
+    WindowPointer finger = pointer();
+    const QPoint middle = finger.pointOf(hours);
+    finger.drag(middle, middle - QPoint(0, turn * QEVPickerWheel::kRowHeight));
+    settle();
+    ASSERT_EQ(hours->currentRow(), latest - 1);
+    walkSizes(QStringLiteral("reminder-sheet"));
+    tapAt(sheet->tapArea());
+    falen::test::ManualAnimations::runPending();
+    settle();
+    tapBack(4);
+    tapBack(4);
     ASSERT_TRUE(tapRow(settings->table(), [](QEVTableViewCell* cell) {
         return hasText(cell, QStringLiteral("关于Orvia“Falen”"));
     }));

@@ -5,6 +5,7 @@
 #include "screens/settings/QEVFontSizeViewController.h"
 #include "store/QEVSQLiteHandler.h"
 #include "ui/QEVAlertView.h"
+#include "ui/QEVSettingCell.h"
 #include "ui/QEVSettingTitleContentSelectCell.h"
 #include "ui/QEVSettingTitleSelectCell.h"
 #include "ui/QEVSettingTitleSwitchCell.h"
@@ -29,6 +30,12 @@ QEVGeneralViewController::QEVGeneralViewController(QWidget* parent)
         if (isViewLoaded())
             table()->reloadData();
     });
+}
+
+void QEVGeneralViewController::viewDidLoad()
+{
+    QEVTableViewController::viewDidLoad();
+    table()->setTitleMargin(&QEVSettingCell::sideMargin);
 }
 
 QString QEVGeneralViewController::fontSizeText(qint64 fontSizeType)

@@ -25,4 +25,8 @@ public:
                                             const QEVIndexPath& indexPath) override;
     QString titleForFooterInSection(QEVTableView* tableView, int section) override;
     void didSelectRowAtIndexPath(QEVTableView* tableView, const QEVIndexPath& indexPath) override;
+
+protected:
+    //! The footer note starts where the rows' titles do.
+    void viewDidLoad() override;
 };

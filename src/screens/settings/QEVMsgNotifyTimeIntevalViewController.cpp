@@ -5,6 +5,7 @@
 #include "screens/settings/QEVNotifyTimeMath.h"
 #include "ui/QEVDatePickerSheet.h"
 #include "ui/QEVNavigationViewController.h"
+#include "ui/QEVSettingCell.h"
 #include "ui/QEVSettingTitleContentSelectCell.h"
 #include "ui/QEVSettingTitleOnlyCell.h"
 #include "ui/QEVSettingTitleSwitchCell.h"
@@ -28,6 +29,12 @@ QEVMsgNotifyTimeIntevalViewController::QEVMsgNotifyTimeIntevalViewController(QWi
     : QEVTableViewController(parent)
 {
     setTitle(QStringLiteral("信息提醒时间段"));
+}
+
+void QEVMsgNotifyTimeIntevalViewController::viewDidLoad()
+{
+    QEVTableViewController::viewDidLoad();
+    table()->setTitleMargin(&QEVSettingCell::sideMargin);
 }
 
 int QEVMsgNotifyTimeIntevalViewController::numberOfSectionsInTableView(QEVTableView*)

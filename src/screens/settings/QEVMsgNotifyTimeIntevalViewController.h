@@ -31,6 +31,8 @@ public:
     void didSelectRowAtIndexPath(QEVTableView* tableView, const QEVIndexPath& indexPath) override;
 
 protected:
+    //! The footer note starts where the rows' titles do.
+    void viewDidLoad() override;
     void viewWillDisappear(bool animated) override;
 
 private:
