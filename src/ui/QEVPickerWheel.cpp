@@ -72,12 +72,12 @@ void QEVPickerWheel::paintEvent(QPaintEvent*)
          ++row) {
         const qreal distance = std::abs(row - m_offset);
         const bool chosen = distance < 0.5;
+        // Rows that may be chosen are black and those that may not a pale grey, as on a phone's
+        // picker: the difference must show at a glance, before the column turns back.
         const bool allowed = row >= m_first && row <= m_last;
-        QColor color = chosen ? QColor(0, 0, 0) : QColor(142, 142, 147);
-        if (!allowed)
-            color = QColor(199, 199, 204);
+        QColor color = allowed ? QColor(0, 0, 0) : QColor(199, 199, 204);
         // Rows fade toward the column's ends, as on a turning drum.
-        color.setAlphaF(std::max(0.25, 1.0 - distance * 0.22));
+        color.setAlphaF(std::max(allowed ? 0.3 : 0.6, 1.0 - distance * 0.2));
         painter.setPen(color);
         painter.setFont(QEVAppStyle::systemFont(chosen ? 22 : 19));
         painter.drawText(rowRect(row), Qt::AlignCenter, m_title ? m_title(row) : QString());

@@ -225,6 +225,24 @@ TEST_F(WidgetsTest, TimeWheelsTurnUnderAFingerAndStayWithinTheBounds)
     finger.drag(middle(hours), middle(hours) - QPoint(0, 9 * row));
     EXPECT_EQ(sheet->date().time(), QTime(18, 5));
     EXPECT_EQ(minutes->lastAllowedRow(), 5);
+    // What may not be chosen is drawn pale and what may dark, the rows beside the middle alike:
+    // 17 and 19 o'clock, 04 and 06 minutes.
+    const auto darkest = [](QEVPickerWheel* wheel, int row) {
+        // As it shows on the sheet's white.
+        QImage drawn(wheel->rowRect(row).size(), QImage::Format_RGB32);
+        drawn.fill(Qt::white);
+        wheel->render(&drawn, QPoint(), QRegion(wheel->rowRect(row)),
+                      QWidget::RenderFlags(QWidget::DrawChildren));
+        int grey = 255;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                grey = std::min(grey, qGray(drawn.pixel(x, y)));
+        return grey;
+    };
+    EXPECT_LT(darkest(hours, 17), 120);
+    EXPECT_GT(darkest(hours, 19), 180);
+    EXPECT_LT(darkest(minutes, 4), 120);
+    EXPECT_GT(darkest(minutes, 6), 180);
     finger.drag(middle(hours), middle(hours) + QPoint(0, 3 * row));
     EXPECT_EQ(sheet->date().time(), QTime(15, 5));
     EXPECT_EQ(minutes->lastAllowedRow(), 59);
