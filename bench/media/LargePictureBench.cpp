@@ -1,9 +1,11 @@
 // Pictures of a camera's full size (6000 × 4000, the largest the client reads) decoded as the
 // image loader decodes them, for a side of 2000: the time each takes and the peak of the memory
-// it needed above what the process held before, per format and kind. Beside them, the cost of
+// it needed above what the process held before, per format and kind, with the costliest JPEG
+// accepted. Beside them, the cost of
 // refusing a progressive JPEG whose last scan repeats, at the size such files were seen.
 #include "BenchMemory.h"
 
+#include "foundation/QEVPictureHeader.h"
 #include "foundation/Utils.h"
 #include "support/DamagedPictures.h"
 #include "ui/QEVImageLoader.h"
@@ -71,12 +73,24 @@ const bool registered = [] {
         {"webp", *Utils::dataInWebPWithImage(photo)},
         {"lossless-webp-one-colour", pictures::losslessWebP(flat)},
         {"png", pictures::encoded(photo, "PNG")},
+        // A few kilobytes each: the toolkit's reader made them 96 MB of pixels.
+        {"gif-one-colour", pictures::gifOf(flat)},
+        {"interlaced-gif-one-colour", pictures::gifOf(flat, true)},
     };
     for (const pictures::Case& c : cases)
         benchmark::RegisterBenchmark((std::string("BM_CameraPictureForTheSide/") + c.name).c_str(),
                                      decodeEach, c.bytes)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3);
+    // The costliest JPEG the client accepts at this size: progressive, its last scan (the
+    // refinement of the brightness over the whole picture) repeated up to the most scans taken.
+    // Its scans beyond the refinement budget are left unread.
+    static const QByteArray mostScans =
+        pictures::withScans(cases.at(1).bytes, QEVPictureHeader::kMaxJpegScans);
+    benchmark::RegisterBenchmark("BM_CameraPictureForTheSide/progressive-jpeg-most-scans",
+                                 decodeEach, mostScans)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
     // As the files that held up the decoders: about 1.4 MB, the last scan repeated.
     static const QByteArray bomb = [] {
         const QByteArray progressive = pictures::progressiveJpeg({1200, 900});

@@ -14,9 +14,9 @@ struct QEVPictureHeader {
     //! The size the picture declares; for a GIF the area its frames cover.
     QSize size;
 
-    //! Scans of a JPEG: encoders write up to about a dozen (a progressive picture's refinements);
-    //! each costs a pass over the whole picture.
-    static constexpr int kMaxJpegScans = 64;
+    //! Scans of a JPEG, each a pass over the whole picture: the standard progressive script
+    //! writes 10 for a colour picture, and 2 more and 4 a colour, 18, for a four-colour one.
+    static constexpr int kMaxJpegScans = 20;
 
     //! The format (told by the leading bytes) and size of a sane container; nothing for another
     //! format, a declared size of 0, a length that runs past the bytes, a picture cut off

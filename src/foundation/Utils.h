@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -217,16 +218,22 @@ public:
     static QImage buttonRedColorImage();
     //! Lossy WebP at quality 75; nothing for a null or empty image or an encoder failure.
     static std::optional<QByteArray> dataInWebPWithImage(const QImage& image);
+    //! What the scans of a progressive JPEG may cost before the rest is left unread.
+    static constexpr std::chrono::milliseconds kJpegRefinementBudget{200};
     //! The picture the bytes hold, its format told by the bytes themselves (WebP, PNG, JPEG, GIF,
     //! BMP), never by a name or a server's word; nothing for anything else, for a damaged
     //! container or one whose work is out of proportion to its size (QEVPictureHeader), for a
     //! size beyond isDecodableSize and for bytes that do not decode. With `fitSide` above 0 a
     //! larger picture is read scaled down to fit a square of that side, decoded at about that
-    //! size where the format allows (JPEG at a reduced scale, WebP scaled while decoding), so
-    //! neither its time nor its memory is that of the whole picture. A decode still under way at
+    //! size where the format allows (JPEG at a reduced scale, WebP scaled while decoding, a GIF's
+    //! first frame averaged down as it decompresses), so neither its time nor its memory is that
+    //! of the whole picture. A decode still under way at
     //! `deadline` gives nothing: a JPEG's stops there, another format's is dropped when it ends.
-    static std::optional<QImage> imageWithData(const QByteArray& data, int fitSide = 0,
-                                               QDeadlineTimer deadline = QDeadlineTimer::Forever);
+    //! A progressive JPEG reads no further scans once its decode has used `refinementBudget` of
+    //! the processor (its first scan is always read whole): it shows as far as it was refined.
+    static std::optional<QImage> imageWithData(
+        const QByteArray& data, int fitSide = 0, QDeadlineTimer deadline = QDeadlineTimer::Forever,
+        std::chrono::milliseconds refinementBudget = kJpegRefinementBudget);
     static constexpr int kMaxImageSide = 6000;
     //! A camera's 24-megapixel picture: what one decode may take is bounded by this.
     static constexpr qint64 kMaxImagePixels = 6000 * 4000;

@@ -1,3 +1,4 @@
+#include "foundation/QEVGifReader.h"
 #include "foundation/QEVLog.h"
 #include "foundation/QEVSharedLibrary.h"
 #include "foundation/QEVPictureHeader.h"
@@ -13,12 +14,17 @@
 #include <webp/encode.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <cmath>
 #include <csetjmp>
+#include <ctime>
 #include <cstdio> // before the JPEG library's header, which uses its types
+#include <cstring>
 #include <vector>
 
 #include <jpeglib.h>
+#include <sys/mman.h>
 
 namespace {
 constexpr float kWebPQuality = 75.0f;
@@ -154,6 +160,8 @@ struct JpegLibrary {
     int (*readHeader)(j_decompress_ptr, boolean) = nullptr;
     boolean (*startDecompress)(j_decompress_ptr) = nullptr;
     JDIMENSION (*readScanlines)(j_decompress_ptr, JSAMPARRAY, JDIMENSION) = nullptr;
+    int (*consumeInput)(j_decompress_ptr) = nullptr;
+    boolean (*startOutput)(j_decompress_ptr, int) = nullptr;
 
     bool isLoaded() const { return readScanlines != nullptr; }
 };
@@ -173,7 +181,9 @@ const JpegLibrary& jpegLibrary()
             && resolve(library, "jpeg_mem_src", l.memorySource)
             && resolve(library, "jpeg_read_header", l.readHeader)
             && resolve(library, "jpeg_start_decompress", l.startDecompress)
-            && resolve(library, "jpeg_read_scanlines", l.readScanlines))
+            && resolve(library, "jpeg_read_scanlines", l.readScanlines)
+            && resolve(library, "jpeg_consume_input", l.consumeInput)
+            && resolve(library, "jpeg_start_output", l.startOutput))
             return l;
         qCWarning(lcFalen) << "the JPEG library cannot be loaded; the toolkit reads JPEG:"
                            << library.errorString();
@@ -181,6 +191,18 @@ const JpegLibrary& jpegLibrary()
     }();
     return loaded;
 }
+
+} // namespace
+
+// The library's handle of a picture-sized array of coefficient blocks (see wholeImageArrays).
+struct jvirt_barray_control {
+    JBLOCKARRAY rows;
+    JDIMENSION numRows;
+    JDIMENSION blocksPerRow;
+    jvirt_barray_control* next;
+};
+
+namespace {
 
 // Everything a JPEG decode changes lives here, not on the stack of the function that may be
 // jumped back to: the library leaves a decode by a long jump, on an error or at the deadline.
@@ -190,11 +212,89 @@ struct JpegDecode {
     jpeg_progress_mgr progress{};
     std::jmp_buf jump{};
     QDeadlineTimer deadline;
+    //! The processor time of this thread after which a progressive picture reads no more scans.
+    qint64 refinementEndNsec = 0;
     bool created = false;
     QImage image;
     //! One row of a four-colour picture before it becomes RGB.
     std::vector<JSAMPLE> row;
+    //! The coefficient arrays the library asked for, and the mappings that hold them.
+    jvirt_barray_control* arrays = nullptr;
+    void (*realizeLibraryArrays)(j_common_ptr) = nullptr;
+    struct Mapping {
+        void* address = nullptr;
+        size_t bytes = 0;
+    };
+    std::array<Mapping, MAX_COMPONENTS> mappings{};
+    int mappingCount = 0;
 };
+
+JpegDecode& decodeOf(j_common_ptr info)
+{
+    return *static_cast<JpegDecode*>(info->client_data);
+}
+
+// Zeroed memory of `bytes` from the system, in huge pages where it gives them; null when it
+// does not map it. Kept in the decode, whose end unmaps it.
+JBLOCKROW mappedBlocks(JpegDecode& d, size_t bytes)
+{
+    constexpr size_t kHugePage = size_t(2) << 20;
+    if (d.mappingCount == int(d.mappings.size()))
+        return nullptr;
+    const size_t mapped = bytes + kHugePage;
+    void* address =
+        mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (address == MAP_FAILED)
+        return nullptr;
+    d.mappings[size_t(d.mappingCount++)] = {address, mapped};
+    const uintptr_t aligned =
+        (reinterpret_cast<uintptr_t>(address) + kHugePage - 1) & ~(kHugePage - 1);
+    madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE); // advice: no matter if refused
+    return reinterpret_cast<JBLOCKROW>(aligned);
+}
+
+// The coefficients of the whole picture, which a progressive picture's scans refine one after
+// the other (72 MB for a camera's picture): the library would take them from its pool in small
+// pages and clear them itself; taking them from the system in huge pages, cleared already,
+// saves most of the time that touching them for the first time costs.
+jvirt_barray_ptr requestBlockArray(j_common_ptr info, int pool, boolean, JDIMENSION blocksPerRow,
+                                   JDIMENSION numRows, JDIMENSION)
+{
+    auto* array = static_cast<jvirt_barray_control*>(
+        info->mem->alloc_small(info, pool, sizeof(jvirt_barray_control)));
+    JpegDecode& d = decodeOf(info);
+    *array = {nullptr, numRows, blocksPerRow, d.arrays};
+    d.arrays = array;
+    return array;
+}
+
+void realizeArrays(j_common_ptr info)
+{
+    JpegDecode& d = decodeOf(info);
+    d.realizeLibraryArrays(info); // the arrays of rows it keeps itself
+    constexpr size_t kMappedFrom = size_t(4) << 20;
+    for (jvirt_barray_control* array = d.arrays; array; array = array->next) {
+        if (array->rows)
+            continue;
+        const size_t bytes =
+            std::max<size_t>(1, size_t(array->numRows)) * array->blocksPerRow * sizeof(JBLOCK);
+        JBLOCKROW blocks = bytes >= kMappedFrom ? mappedBlocks(d, bytes) : nullptr;
+        if (!blocks) {
+            blocks = static_cast<JBLOCKROW>(info->mem->alloc_large(info, JPOOL_IMAGE, bytes));
+            memset(static_cast<void*>(blocks), 0, bytes);
+        }
+        array->rows = static_cast<JBLOCKARRAY>(info->mem->alloc_small(
+            info, JPOOL_IMAGE, sizeof(JBLOCKROW) * std::max<JDIMENSION>(1, array->numRows)));
+        for (JDIMENSION r = 0; r < array->numRows; ++r)
+            array->rows[r] = blocks + size_t(r) * array->blocksPerRow;
+    }
+}
+
+JBLOCKARRAY accessBlockArray(j_common_ptr, jvirt_barray_ptr array, JDIMENSION startRow,
+                             JDIMENSION, boolean)
+{
+    return array->rows + startRow;
+}
 
 void leaveJpeg(j_common_ptr info)
 {
@@ -218,6 +318,34 @@ void cmykToRgb(const JSAMPLE* cmyk, QRgb* rgb, JDIMENSION width)
     }
 }
 
+// Processor time this thread has used, in nanoseconds.
+qint64 threadCpuNsec()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// Reads the scans of a progressive picture into the library's coefficients, each a pass over the
+// whole picture, until the end or until the refinement budget is spent once a first scan is
+// whole. The scan to show: the last one read whole, whose coefficients also hold what was read
+// of the next, so the picture is what the scans read so far make of it.
+int readScans(JpegDecode& d, const JpegLibrary& jpeg)
+{
+    int whole = 0;
+    for (;;) {
+        const int read = jpeg.consumeInput(&d.info);
+        if (read == JPEG_REACHED_EOI || read == JPEG_SUSPENDED)
+            return d.info.input_scan_number;
+        if (read == JPEG_SCAN_COMPLETED)
+            whole = d.info.input_scan_number;
+        // A picture shown at a third of its size loses nothing one sees with its last
+        // refinements; a decode of many or dense scans stops here rather than take a second.
+        if (whole > 0 && threadCpuNsec() >= d.refinementEndNsec)
+            return whole;
+    }
+}
+
 // The decode proper; false on any error of the library or at the deadline. Only `d` is changed
 // after setjmp, which keeps it well defined when the library jumps back.
 bool readJpeg(JpegDecode& d, const JpegLibrary& jpeg, const QByteArray& data, int fitSide)
@@ -232,6 +360,10 @@ bool readJpeg(JpegDecode& d, const JpegLibrary& jpeg, const QByteArray& data, in
     d.created = true;
     d.info.client_data = &d;
     d.info.progress = &d.progress;
+    d.realizeLibraryArrays = d.info.mem->realize_virt_arrays;
+    d.info.mem->request_virt_barray = requestBlockArray;
+    d.info.mem->realize_virt_arrays = realizeArrays;
+    d.info.mem->access_virt_barray = accessBlockArray;
     jpeg.memorySource(&d.info, reinterpret_cast<const unsigned char*>(data.constData()),
                       static_cast<unsigned long>(data.size()));
     if (jpeg.readHeader(&d.info, TRUE) != JPEG_HEADER_OK)
@@ -248,7 +380,11 @@ bool readJpeg(JpegDecode& d, const JpegLibrary& jpeg, const QByteArray& data, in
     d.info.out_color_space = fourColours                      ? JCS_CMYK
                              : Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRA
                                                                : JCS_EXT_ARGB;
+    // A progressive picture's scans are read first, so that reading them can stop short.
+    d.info.buffered_image = d.info.progressive_mode;
     if (!jpeg.startDecompress(&d.info))
+        return false;
+    if (d.info.buffered_image && !jpeg.startOutput(&d.info, readScans(d, jpeg)))
         return false;
     d.image = QImage(int(d.info.output_width), int(d.info.output_height), QImage::Format_RGB32);
     if (d.image.isNull())
@@ -266,14 +402,19 @@ bool readJpeg(JpegDecode& d, const JpegLibrary& jpeg, const QByteArray& data, in
     return true;
 }
 
-std::optional<QImage> jpegImage(const QByteArray& data, int fitSide, const QDeadlineTimer& deadline)
+std::optional<QImage> jpegImage(const QByteArray& data, int fitSide, const QDeadlineTimer& deadline,
+                                std::chrono::milliseconds refinementBudget)
 {
     const JpegLibrary& jpeg = jpegLibrary();
     JpegDecode d;
     d.deadline = deadline;
+    d.refinementEndNsec =
+        threadCpuNsec() + std::chrono::nanoseconds(refinementBudget).count();
     const bool read = readJpeg(d, jpeg, data, fitSide);
     if (d.created)
         jpeg.destroyDecompress(&d.info);
+    for (int i = 0; i < d.mappingCount; ++i)
+        munmap(d.mappings[size_t(i)].address, d.mappings[size_t(i)].bytes);
     if (!read)
         return std::nullopt;
     return std::move(d.image);
@@ -309,7 +450,8 @@ bool Utils::isDecodableSize(const QSize& size)
 }
 
 std::optional<QImage> Utils::imageWithData(const QByteArray& data, int fitSide,
-                                           QDeadlineTimer deadline)
+                                           QDeadlineTimer deadline,
+                                           std::chrono::milliseconds refinementBudget)
 {
     // Nothing is decoded before the container proved sane and its size within the limits.
     const std::optional<QEVPictureHeader> header = QEVPictureHeader::read(data);
@@ -319,7 +461,9 @@ std::optional<QImage> Utils::imageWithData(const QByteArray& data, int fitSide,
     if (header->format == "webp")
         image = webPImage(data, fitSide);
     else if (header->format == "jpg" && jpegLibrary().isLoaded())
-        image = jpegImage(data, fitSide, deadline);
+        image = jpegImage(data, fitSide, deadline, refinementBudget);
+    else if (header->format == "gif")
+        image = QEVGifReader::firstFrame(data, header->size, fitSide, deadline);
     else
         image = readerImage(data, header->format, fitSide);
     if (!image || deadline.hasExpired())

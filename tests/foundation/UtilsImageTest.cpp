@@ -6,9 +6,14 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
 #include <gtest/gtest.h>
 
 #include <webp/decode.h>
+
+#include <chrono>
+#include <cstdlib>
 
 namespace {
 
@@ -123,9 +128,56 @@ TEST(UtilsImageTest, ScanBombsAreRefusedAndADecodeStopsAtItsDeadline)
         EXPECT_FALSE(Utils::imageWithData(bomb).has_value()) << scans;
     }
 
-    const QByteArray large = pictures::withScans(pictures::progressiveJpeg({1200, 900}), 40);
+    const QByteArray large = pictures::withScans(pictures::progressiveJpeg({1200, 900}),
+                                                 QEVPictureHeader::kMaxJpegScans);
     EXPECT_FALSE(Utils::imageWithData(large, 0, QDeadlineTimer(0)).has_value());
     EXPECT_TRUE(Utils::imageWithData(large, 0, QDeadlineTimer(QDeadlineTimer::Forever)));
+}
+
+// A progressive picture whose scans cost more than their budget shows what the scans read make
+// of it: with no budget at all, its first scan, the whole picture in its colours without its
+// detail.
+TEST(UtilsImageTest, AProgressiveJpegShowsAsFarAsItsBudgetReadIt)
+{
+    namespace pictures = falen::test::pictures;
+    QImage picture(640, 480, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            // Gradients under fine squares of brightness, finer than a block.
+            const int square = (x / 4 + y / 4) % 2 ? 50 : -50;
+            picture.setPixel(x, y, qRgb(60 + x * 140 / 640 + square, 60 + y * 140 / 480 + square,
+                                        130 + square));
+        }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "JPEG");
+    writer.setProgressiveScanWrite(true);
+    ASSERT_TRUE(writer.write(picture));
+    ASSERT_GT(pictures::jpegScans(bytes), 1);
+
+    const std::optional<QImage> whole = Utils::imageWithData(bytes);
+    const std::optional<QImage> first =
+        Utils::imageWithData(bytes, 0, QDeadlineTimer::Forever, std::chrono::milliseconds(0));
+    ASSERT_TRUE(whole && first);
+    ASSERT_EQ(first->size(), picture.size());
+    const auto difference = [&picture](const QImage& read) {
+        qint64 total = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QRgb a = picture.pixel(x, y);
+                const QRgb b = read.pixel(x, y);
+                total += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b))
+                         + std::abs(qBlue(a) - qBlue(b));
+            }
+        return double(total) / (3.0 * picture.width() * picture.height());
+    };
+    // The gradients are there from the first scan; the fine squares come with the refinements.
+    EXPECT_LT(difference(*whole), 8);
+    EXPECT_GT(difference(*first), difference(*whole) + 20);
+    EXPECT_LT(difference(*first), 60);
+    EXPECT_NEAR(qRed(first->pixel(600, 20)), 60 + 600 * 140 / 640, 16);
+    EXPECT_NEAR(qGreen(first->pixel(20, 440)), 60 + 440 * 140 / 480, 16);
 }
 
 // A picture larger than the side asked for comes at that side, of whatever format and kind.
@@ -149,6 +201,8 @@ TEST(UtilsImageTest, LargePicturesAreReadAtTheSideAskedFor)
         {"webp", *Utils::dataInWebPWithImage(halves), halves},
         {"lossless webp", pictures::losslessWebP(halves), halves},
         {"png", pictures::encoded(halves, "PNG"), halves},
+        {"gif", pictures::gifOf(halves), halves},
+        {"interlaced gif", pictures::gifOf(halves, true), halves},
     };
     for (const auto& c : cases) {
         const std::optional<QImage> image = Utils::imageWithData(c.bytes, 200);
@@ -167,6 +221,70 @@ TEST(UtilsImageTest, LargePicturesAreReadAtTheSideAskedFor)
         Utils::imageWithData(pictures::progressiveJpeg({600, 400}), 200);
     ASSERT_TRUE(progressive.has_value());
     EXPECT_EQ(progressive->size(), QSize(200, 133));
+}
+
+// The client reads a GIF's first frame itself, scaling as it decompresses: whole, it is the
+// picture the toolkit's own reader makes of the same bytes, pixel for pixel.
+TEST(UtilsImageTest, GifsReadAsTheToolkitReadsThem)
+{
+    namespace pictures = falen::test::pictures;
+    // 256 colours in runs and single pixels: codes of every width, a table started again.
+    QImage many(301, 97, QImage::Format_Indexed8);
+    QList<QRgb> colours;
+    for (int i = 0; i < 256; ++i)
+        colours << qRgb(i, (i * 7) % 256, 255 - i);
+    many.setColorTable(colours);
+    for (int y = 0; y < many.height(); ++y)
+        for (int x = 0; x < many.width(); ++x)
+            many.setPixel(x, y, (x / (1 + y % 5) + y * 3) % 256);
+    QImage few(40, 23, QImage::Format_Indexed8);
+    few.setColorTable({qRgb(255, 255, 255), qRgb(200, 0, 0), qRgb(0, 0, 90)});
+    for (int y = 0; y < few.height(); ++y)
+        for (int x = 0; x < few.width(); ++x)
+            few.setPixel(x, y, (x + y) % 7 == 0 ? 1 : (x * y) % 11 == 0 ? 2 : 0);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"256 colours", pictures::gifOf(many)},
+        {"256 colours interlaced", pictures::gifOf(many, true)},
+        {"3 colours, white transparent", pictures::gifOf(few, false, 0)},
+        {"3 colours interlaced, red transparent", pictures::gifOf(few, true, 1)},
+        {"1 × 1", pictures::gif()},
+    };
+    for (const auto& c : cases) {
+        QBuffer buffer;
+        buffer.setData(c.bytes);
+        QImageReader reader(&buffer, "gif");
+        const QImage expected = reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        ASSERT_FALSE(expected.isNull()) << c.name;
+        const std::optional<QImage> read = Utils::imageWithData(c.bytes);
+        ASSERT_TRUE(read.has_value()) << c.name;
+        EXPECT_EQ(read->convertToFormat(QImage::Format_ARGB32_Premultiplied), expected) << c.name;
+    }
+    // A transparent half stays transparent at a smaller side; the opaque half keeps its colour.
+    QImage halves(600, 400, QImage::Format_Indexed8);
+    halves.setColorTable({qRgb(10, 20, 30), qRgb(30, 160, 220)});
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 600; ++x)
+            halves.setPixel(x, y, x < 300 ? 0 : 1);
+    const std::optional<QImage> shown =
+        Utils::imageWithData(pictures::gifOf(halves, false, 0), 200);
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_EQ(shown->size(), QSize(200, 133));
+    EXPECT_EQ(shown->pixelColor(50, 66).alpha(), 0);
+    EXPECT_EQ(shown->pixelColor(150, 66), QColor(30, 160, 220));
+    // Compressed pixels that end early leave the rest of the frame transparent.
+    const QByteArray whole = pictures::gifOf(many);
+    const qsizetype frame = 13 + 3 * 256; // after the header and the colour table
+    ASSERT_EQ(whole.at(frame), ',');
+    const qsizetype firstBlock = frame + 10 + 1; // after the descriptor and the code size
+    ASSERT_EQ(quint8(whole.at(firstBlock)), 255);
+    const QByteArray cut = whole.left(firstBlock + 1 + 255) + QByteArray("\0;", 2);
+    const std::optional<QImage> part = Utils::imageWithData(cut);
+    ASSERT_TRUE(part.has_value());
+    EXPECT_EQ(part->pixelColor(0, 0).alpha(), 255);
+    EXPECT_EQ(part->pixelColor(300, 96).alpha(), 0);
 }
 
 TEST(UtilsImageTest, ColourImagesAndIndent)

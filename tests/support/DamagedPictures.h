@@ -9,10 +9,13 @@
 #include <QByteArray>
 #include <QImage>
 #include <QImageWriter>
+#include <QHash>
 #include <QList>
 #include <QtEndian>
 
+#include <algorithm>
 #include <optional>
+#include <utility>
 
 #include <webp/encode.h>
 
@@ -99,6 +102,115 @@ inline QByteArray gif()
                       "!\xf9\x04\x01\0\0\0\0"
                       ",\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\0;",
                       43);
+}
+
+//! `image` as a GIF89a of one LZW-compressed frame over the whole screen, as encoders write
+//! it: a global colour table of its colours (at most 256), rows in order or interlaced, and
+//! `transparent` (-1: none) as the transparent index.
+inline QByteArray gifOf(const QImage& image, bool interlaced = false, int transparent = -1)
+{
+    const QImage indexed =
+        image.format() == QImage::Format_Indexed8
+            ? image
+            : image.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
+    const QList<QRgb> table = indexed.colorTable();
+    int bits = 1;
+    while ((1 << bits) < table.size())
+        ++bits;
+    const int minimum = std::max(2, bits);
+    const int width = indexed.width();
+    const int height = indexed.height();
+    QByteArray out("GIF89a");
+    const auto little16 = [&out](int value) {
+        out.append(char(value & 0xff));
+        out.append(char((value >> 8) & 0xff));
+    };
+    little16(width);
+    little16(height);
+    out.append(char(0x80 | (bits - 1)));
+    out.append('\0');
+    out.append('\0');
+    for (int i = 0; i < (1 << bits); ++i) {
+        const QRgb colour = i < table.size() ? table.at(i) : 0;
+        out.append(char(qRed(colour)));
+        out.append(char(qGreen(colour)));
+        out.append(char(qBlue(colour)));
+    }
+    if (transparent >= 0)
+        out += QByteArray("\x21\xf9\x04\x01\0\0", 6) + char(transparent) + '\0';
+    out.append(',');
+    little16(0);
+    little16(0);
+    little16(width);
+    little16(height);
+    out.append(char(interlaced ? 0x40 : 0));
+    out.append(char(minimum));
+
+    QByteArray pixels;
+    const auto addRow = [&](int y) {
+        pixels.append(reinterpret_cast<const char*>(indexed.constScanLine(y)), width);
+    };
+    if (interlaced) {
+        const std::pair<int, int> passes[] = {{0, 8}, {4, 8}, {2, 4}, {1, 2}};
+        for (const auto& [start, step] : passes) {
+            for (int y = start; y < height; y += step)
+                addRow(y);
+        }
+    } else {
+        for (int y = 0; y < height; ++y)
+            addRow(y);
+    }
+    // Codes of growing width, least significant bit first; the table is started again when full.
+    QByteArray codes;
+    quint32 buffered = 0;
+    int count = 0;
+    const auto put = [&](int code, int codeWidth) {
+        buffered |= quint32(code) << count;
+        count += codeWidth;
+        while (count >= 8) {
+            codes.append(char(buffered & 0xff));
+            buffered >>= 8;
+            count -= 8;
+        }
+    };
+    const int clear = 1 << minimum;
+    int codeWidth = minimum + 1;
+    int next = clear + 2;
+    QHash<quint32, int> strings;
+    put(clear, codeWidth);
+    int prefix = quint8(pixels.at(0));
+    for (qsizetype i = 1; i < pixels.size(); ++i) {
+        const quint32 key = (quint32(prefix) << 8) | quint8(pixels.at(i));
+        const auto known = strings.constFind(key);
+        if (known != strings.cend()) {
+            prefix = *known;
+            continue;
+        }
+        put(prefix, codeWidth);
+        strings.insert(key, next);
+        if (next >= (1 << codeWidth))
+            ++codeWidth;
+        if (++next == 4096) {
+            put(clear, codeWidth);
+            codeWidth = minimum + 1;
+            next = clear + 2;
+            strings.clear();
+        }
+        prefix = quint8(pixels.at(i));
+    }
+    put(prefix, codeWidth);
+    put(clear, codeWidth);
+    put(clear + 1, minimum + 1);
+    if (count > 0)
+        codes.append(char(buffered & 0xff));
+    for (qsizetype at = 0; at < codes.size(); at += 255) {
+        const QByteArray block = codes.mid(at, 255);
+        out.append(char(block.size()));
+        out += block;
+    }
+    out.append('\0');
+    out.append(';');
+    return out;
 }
 
 //! The picture as lossless WebP.

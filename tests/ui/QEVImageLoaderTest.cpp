@@ -378,7 +378,7 @@ TEST_F(QEVImageLoaderTest, NoPictureHoldsUpTheOthers)
 {
     namespace pictures = falen::test::pictures;
     // Within the limits, the slow one takes a few hundred milliseconds to decode.
-    const QByteArray slow = pictures::withScans(pictures::progressiveJpeg({2400, 1800}),
+    const QByteArray slow = pictures::withScans(pictures::progressiveJpeg({4000, 3000}),
                                                 QEVPictureHeader::kMaxJpegScans);
     const struct {
         const char* name;
