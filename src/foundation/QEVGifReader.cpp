@@ -1,7 +1,8 @@
 #include "foundation/QEVGifReader.h"
 
+#include "foundation/QEVByteReader.h"
+
 #include <QRect>
-#include <QtEndian>
 
 #include <algorithm>
 #include <array>
@@ -14,25 +15,7 @@ using Colours = std::array<QRgb, 256>;
 constexpr int kMaxCodeBits = 12;
 constexpr int kMaxCodes = 1 << kMaxCodeBits;
 
-// Reads within the bytes only: every read is checked against the size first.
-class Bytes {
-public:
-    explicit Bytes(const QByteArray& data)
-        : m_data(reinterpret_cast<const uchar*>(data.constData()))
-        , m_size(data.size())
-    {
-    }
-    bool has(qsizetype at, qsizetype count) const
-    {
-        return at >= 0 && count >= 0 && at <= m_size && count <= m_size - at;
-    }
-    uchar byte(qsizetype at) const { return m_data[at]; }
-    int little16(qsizetype at) const { return qFromLittleEndian<quint16>(m_data + at); }
-
-private:
-    const uchar* m_data;
-    qsizetype m_size;
-};
+using Bytes = QEVByteReader;
 
 // The first frame's place, colours and where its compressed pixels start.
 struct Frame {
@@ -48,18 +31,6 @@ struct Frame {
 qsizetype colourTableBytes(uchar flags)
 {
     return (flags & 0x80) ? qsizetype(3) << ((flags & 7) + 1) : 0;
-}
-
-// Sub-blocks from `at` (a length byte) to the empty one; -1 when the bytes end first.
-qsizetype afterSubBlocks(const Bytes& bytes, qsizetype at)
-{
-    while (bytes.has(at, 1)) {
-        const uchar length = bytes.byte(at);
-        if (length == 0)
-            return at + 1;
-        at += 1 + length;
-    }
-    return -1;
 }
 
 std::optional<Frame> firstFrameOf(const Bytes& bytes)
@@ -78,7 +49,7 @@ std::optional<Frame> firstFrameOf(const Bytes& bytes)
             // The graphic control extension of the frame that follows: its transparent index.
             if (bytes.byte(at + 1) == 0xf9 && bytes.has(at + 2, 5) && bytes.byte(at + 2) >= 4)
                 transparent = (bytes.byte(at + 3) & 1) ? bytes.byte(at + 6) : -1;
-            at = afterSubBlocks(bytes, at + 2);
+            at = bytes.afterSubBlocks(at + 2);
             if (at < 0)
                 return std::nullopt;
             continue;

@@ -1,5 +1,7 @@
 #include "foundation/QEVPictureHeader.h"
 
+#include "foundation/QEVByteReader.h"
+
 #include <QtEndian>
 
 #include <webp/decode.h>
@@ -11,34 +13,7 @@
 
 namespace {
 
-// Reads within the bytes only: every offset is checked against the size before it is used.
-class Bytes {
-public:
-    explicit Bytes(const QByteArray& data)
-        : m_data(reinterpret_cast<const uchar*>(data.constData()))
-        , m_size(data.size())
-    {
-    }
-    qsizetype size() const { return m_size; }
-    bool has(qsizetype at, qsizetype count) const
-    {
-        return at >= 0 && count >= 0 && at <= m_size && count <= m_size - at;
-    }
-    uchar byte(qsizetype at) const { return m_data[at]; }
-    quint16 big16(qsizetype at) const { return qFromBigEndian<quint16>(m_data + at); }
-    quint32 big32(qsizetype at) const { return qFromBigEndian<quint32>(m_data + at); }
-    quint16 little16(qsizetype at) const { return qFromLittleEndian<quint16>(m_data + at); }
-    quint32 little32(qsizetype at) const { return qFromLittleEndian<quint32>(m_data + at); }
-    bool matches(qsizetype at, const char* text, qsizetype count) const
-    {
-        return has(at, count) && memcmp(m_data + at, text, size_t(count)) == 0;
-    }
-    const uchar* data() const { return m_data; }
-
-private:
-    const uchar* m_data;
-    qsizetype m_size;
-};
+using Bytes = QEVByteReader;
 
 std::optional<QEVPictureHeader> made(const char* format, qint64 width, qint64 height)
 {
@@ -173,15 +148,6 @@ std::optional<QEVPictureHeader> gif(const Bytes& bytes)
     const auto colourTable = [](uchar flags) {
         return (flags & 0x80) ? qsizetype(3) << ((flags & 7) + 1) : 0;
     };
-    const auto skipSubBlocks = [&bytes](qsizetype at) -> qsizetype {
-        while (bytes.has(at, 1)) {
-            const uchar length = bytes.byte(at);
-            if (length == 0)
-                return at + 1;
-            at += 1 + length;
-        }
-        return -1;
-    };
     bool hasFrame = false;
     for (qsizetype at = 13 + colourTable(bytes.byte(10)); at >= 0;) {
         if (!bytes.has(at, 1))
@@ -190,14 +156,14 @@ std::optional<QEVPictureHeader> gif(const Bytes& bytes)
         if (block == 0x3b)
             return hasFrame ? made("gif", width, height) : std::nullopt;
         if (block == 0x21) {
-            at = bytes.has(at, 2) ? skipSubBlocks(at + 2) : -1;
+            at = bytes.has(at, 2) ? bytes.afterSubBlocks(at + 2) : -1;
         } else if (block == 0x2c) {
             if (!bytes.has(at, 11))
                 return std::nullopt;
             width = std::max<qint64>(width, bytes.little16(at + 1) + bytes.little16(at + 5));
             height = std::max<qint64>(height, bytes.little16(at + 3) + bytes.little16(at + 7));
             hasFrame = true;
-            at = skipSubBlocks(at + 10 + colourTable(bytes.byte(at + 9)) + 1);
+            at = bytes.afterSubBlocks(at + 10 + colourTable(bytes.byte(at + 9)) + 1);
         } else {
             return std::nullopt;
         }
