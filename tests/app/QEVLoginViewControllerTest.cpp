@@ -34,6 +34,14 @@ protected:
         return qobject_cast<QEVLoginViewController*>(m_delegate->rootViewController());
     }
 
+    //! The guest shell, which the running client shows in place of the sign-in screen.
+    QEVVisitorMainViewController* guestShell()
+    {
+        m_delegate->loadVisitorMainPage();
+        flushDeletes();
+        return qobject_cast<QEVVisitorMainViewController*>(m_delegate->rootViewController());
+    }
+
     QEVVisitorMessageViewController* placeholder(QEVVisitorMainViewController* guest, int index)
     {
         guest->setSelectedIndex(index);
@@ -125,9 +133,7 @@ TEST_F(SignInTest, PhoneFieldsTakeElevenDigitsAndNothingElse)
     QEVLoginViewController* screen = signInScreen();
     ASSERT_NE(screen, nullptr);
     check(screen->mobileTextField());
-    m_delegate->loadVisitorMainPage();
-    flushDeletes();
-    auto* guest = qobject_cast<QEVVisitorMainViewController*>(m_delegate->rootViewController());
+    auto* guest = guestShell();
     ASSERT_NE(guest, nullptr);
     QEVVisitorMessageViewController* panel = placeholder(guest, 0);
     ASSERT_NE(panel, nullptr);
@@ -180,8 +186,7 @@ TEST_F(SignInTest, GuestShellStartsOnLearningWithPanelsOnThreeTabs)
 TEST_F(SignInTest, GuestPanelsShareTheEntriesAndBackForgetsThem)
 {
     launch();
-    m_delegate->loadVisitorMainPage();
-    auto* guest = qobject_cast<QEVVisitorMainViewController*>(m_delegate->rootViewController());
+    auto* guest = guestShell();
     ASSERT_NE(guest, nullptr);
 
     QEVVisitorMessageViewController* messages = placeholder(guest, 0);
@@ -220,8 +225,7 @@ TEST_F(SignInTest, GuestPanelsShareTheEntriesAndBackForgetsThem)
 TEST_F(SignInTest, AGuestTabSwitchKeepsTheNumberAndTheNextKeyAddsToIt)
 {
     launch();
-    m_delegate->loadVisitorMainPage();
-    auto* guest = qobject_cast<QEVVisitorMainViewController*>(m_delegate->rootViewController());
+    auto* guest = guestShell();
     ASSERT_NE(guest, nullptr);
     QEVVisitorMessageViewController* messages = placeholder(guest, 0);
     ASSERT_NE(messages, nullptr);
@@ -256,8 +260,7 @@ TEST_F(SignInTest, AGuestTabSwitchKeepsTheNumberAndTheNextKeyAddsToIt)
 TEST_F(SignInTest, GuestPanelChecksShowNotesOnTheWindow)
 {
     launch();
-    m_delegate->loadVisitorMainPage();
-    auto* guest = qobject_cast<QEVVisitorMainViewController*>(m_delegate->rootViewController());
+    auto* guest = guestShell();
     QEVAlertLoginView* panel = placeholder(guest, 1)->alertView();
     panel->mobileTextField()->setText(QStringLiteral("12345"));
     panel->passwordTextField()->setText(QStringLiteral("pw"));
@@ -284,8 +287,7 @@ TEST_F(SignInTest, KeyboardRaisesTheCardOnlyWhenItCoversTheButtons)
                          c.raise);
 
     launch();
-    m_delegate->loadVisitorMainPage();
-    auto* guest = qobject_cast<QEVVisitorMainViewController*>(m_delegate->rootViewController());
+    auto* guest = guestShell();
     QEVAlertLoginView* panel = placeholder(guest, 0)->alertView();
     const int rest = panel->loginBgView()->y();
     panel->passwordTextField()->setFocus();
