@@ -219,7 +219,7 @@ public:
     //! Lossy WebP at quality 75; nothing for a null or empty image or an encoder failure.
     static std::optional<QByteArray> dataInWebPWithImage(const QImage& image);
     //! What the scans of a progressive JPEG may cost before the rest is left unread.
-    static constexpr std::chrono::milliseconds kJpegRefinementBudget{200};
+    static constexpr std::chrono::milliseconds kJpegRefinementBudget{150};
     //! The picture the bytes hold, its format told by the bytes themselves (WebP, PNG, JPEG, GIF,
     //! BMP), never by a name or a server's word; nothing for anything else, for a damaged
     //! container or one whose work is out of proportion to its size (QEVPictureHeader), for a

@@ -380,8 +380,10 @@ bool readJpeg(JpegDecode& d, const JpegLibrary& jpeg, const QByteArray& data, in
     d.info.out_color_space = fourColours                      ? JCS_CMYK
                              : Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRA
                                                                : JCS_EXT_ARGB;
-    // A progressive picture's scans are read first, so that reading them can stop short.
+    // A progressive picture's scans are read first, so that reading them can stop short. One
+    // left short is shown as read: smoothing its blocks would cost more than the scans saved.
     d.info.buffered_image = d.info.progressive_mode;
+    d.info.do_block_smoothing = FALSE;
     if (!jpeg.startDecompress(&d.info))
         return false;
     if (d.info.buffered_image && !jpeg.startOutput(&d.info, readScans(d, jpeg)))
