@@ -32,17 +32,27 @@ constexpr const char* kOpenPragmas = "PRAGMA journal_mode=WAL;"
                                      "PRAGMA mmap_size=268435456;";
 
 // The files hold the user's messages and the stored password: owner only (0600). SQLite gives
-// the WAL and shared-memory files the mode of the database file, so the file is made private
-// before SQLite opens it, and a file (or side file) an earlier version left 0644 is tightened.
-bool makeDatabaseFilesPrivate(const QString& path)
+// the WAL and shared-memory files the mode of the database file, so a missing file is made here,
+// private, before SQLite opens it; a file (or side file) an earlier version left 0644 is
+// tightened by its path.
+//
+// A file that exists is never opened here: closing any descriptor of a file drops every lock this
+// process holds on it, also those of the connections already open on it. Without them another
+// program reading the store takes itself for its last user, copies the log back and deletes it
+// under the client, which then writes into a deleted file.
+bool makeDatabaseFilesPrivate(const QString& path, bool create)
 {
     const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        qCWarning(lcFalen) << "store: cannot open" << path << std::strerror(errno);
-        return false;
+    if (create && ::access(native.constData(), F_OK) != 0) {
+        // Exclusive: a file that appeared meanwhile is left to SQLite as it is.
+        const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            ::close(fd);
+        else if (errno != EEXIST) {
+            qCWarning(lcFalen) << "store: cannot create" << path << std::strerror(errno);
+            return false;
+        }
     }
-    ::close(fd);
     QEVEnvironment::makePrivateFile(path);
     for (const char* side : {"-wal", "-shm", "-journal"})
         QEVEnvironment::makePrivateFile(path + QLatin1String(side));
@@ -154,12 +164,22 @@ const char* QEVSQLiteDatabase::openPragmas()
 
 std::unique_ptr<QEVSQLiteDatabase> QEVSQLiteDatabase::open(const QString& path)
 {
-    if (!makeDatabaseFilesPrivate(path))
+    return open(path, true);
+}
+
+std::unique_ptr<QEVSQLiteDatabase> QEVSQLiteDatabase::openExisting(const QString& path)
+{
+    return open(path, false);
+}
+
+std::unique_ptr<QEVSQLiteDatabase> QEVSQLiteDatabase::open(const QString& path, bool create)
+{
+    if (!makeDatabaseFilesPrivate(path, create))
         return nullptr;
     try {
-        auto db = std::make_unique<SQLite::Database>(path.toStdString(),
-                                                     SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE
-                                                         | SQLite::OPEN_NOMUTEX);
+        const int flags = SQLite::OPEN_READWRITE | SQLite::OPEN_NOMUTEX
+            | (create ? SQLite::OPEN_CREATE : 0);
+        auto db = std::make_unique<SQLite::Database>(path.toStdString(), flags);
         db->setBusyTimeout(2000);
         std::unique_ptr<QEVSQLiteDatabase> out(new QEVSQLiteDatabase(path, std::move(db)));
         if (!out->execute(kOpenPragmas))

@@ -51,6 +51,9 @@ public:
     //! Opens (creating when missing) the file in WAL mode, private to its owner (0600, with its
     //! side files); nullptr when it cannot be opened.
     static std::unique_ptr<QEVSQLiteDatabase> open(const QString& path);
+    //! The same for a file that must exist already (another connection to a store that is
+    //! open): nullptr, and no file made, when it is gone.
+    static std::unique_ptr<QEVSQLiteDatabase> openExisting(const QString& path);
     //! The settings every opened file gets (journal, sync, caches, memory map), as SQL.
     static const char* openPragmas();
     ~QEVSQLiteDatabase();
@@ -139,6 +142,7 @@ public:
 
 private:
     QEVSQLiteDatabase(const QString& path, std::unique_ptr<SQLite::Database> db);
+    static std::unique_ptr<QEVSQLiteDatabase> open(const QString& path, bool create);
     SQLite::Statement* prepare(const char* sql);
     void finish(SQLite::Statement& s);
     void fail(SQLite::Statement& s, const std::exception& e);

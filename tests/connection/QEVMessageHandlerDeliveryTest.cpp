@@ -20,6 +20,7 @@
 #include "store/QEVSQLiteDatabase.h"
 #include "store/QEVSQLiteHandler.h"
 
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -44,13 +45,43 @@ DevMessageRecord textFrom(qint64 sender, qint64 id)
     return record;
 }
 
-// A chat push (0x2103) of one message.
-QEVMessagePacket pushOf(const DevMessageRecord& record)
+//! A push of records as the service sends it to the signed-in parent.
+QEVMessagePacket pushOf(const QList<DevMessageRecord>& records)
 {
     QEVMessagePacket packet = StandInServer::reply(0x2103);
     packet.appendLong(3001);
-    DevWire::appendMessageRecords(packet, {record});
+    DevWire::appendMessageRecords(packet, records);
     return packet;
+}
+
+// A chat push (0x2103) of one message.
+QEVMessagePacket pushOf(const DevMessageRecord& record)
+{
+    return pushOf(QList<DevMessageRecord>{record});
+}
+
+//! A text of megabytes: the store's own thread writes it when it comes alone.
+DevMessageRecord hugeTextFrom(qint64 sender, qint64 id)
+{
+    DevMessageRecord record = textFrom(sender, id);
+    record.content = QString(QEVMessageHandler::kLargeFrameBytes / 2, QChar(0x5B57)).toUtf8();
+    return record;
+}
+
+//! What a plain sqlite3 shell prints for one statement on a store file: a process of its own with
+//! locks of its own, as a backup tool or a curious parent would run it while the client runs.
+QString shellQuery(const QString& path, const QString& sql)
+{
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"), {path, sql});
+    if (!shell.waitForFinished(10000) || shell.exitStatus() != QProcess::NormalExit
+        || shell.exitCode() != 0) {
+        ADD_FAILURE() << "sqlite3 (from scripts/setup) did not answer: "
+                      << shell.errorString().toStdString() << " "
+                      << shell.readAllStandardError().toStdString();
+        return {};
+    }
+    return QString::fromUtf8(shell.readAllStandardOutput()).trimmed();
 }
 
 QEVMessageDataHandler* chats()
@@ -406,4 +437,40 @@ TEST_F(QEVMessageHandlerDeliveryTest, AHugeTextDeliveredAgainWhileBeingWrittenIs
     settle();
     EXPECT_EQ(acknowledgedIds(), (QList<qint64>{1, 2}));
     EXPECT_EQ(storedMessagesFrom(kTeacher), 2);
+}
+
+// Another program may read the store while the client runs. It must find the client's locks
+// held, whatever the client's own threads opened and closed before; otherwise it takes itself for
+// the store's last user, copies the log back and deletes it under the client, and what the client
+// writes and acknowledges afterwards is gone once it quits.
+TEST_F(QEVMessageHandlerDeliveryTest, WhatIsAcknowledgedWhileAnotherProgramReadsTheStoreIsKept)
+{
+    storeContact(kTeacher, QStringLiteral("王老师"));
+    reloadContacts();
+    const QString path = store().db()->path();
+    // Written by the store's own thread, with a connection of its own.
+    server.send(pushOf(hugeTextFrom(kTeacher, 1)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return acknowledgedIds().size() == 1; }, 10000));
+    EXPECT_EQ(shellQuery(path, QStringLiteral("select count(*) from message_table")),
+              QStringLiteral("1"));
+
+    // More arrives, by the main thread and by the store's own, and another read comes between.
+    for (const qint64 id : {2, 3})
+        server.send(pushOf(textFrom(kTeacher, id)));
+    server.send(pushOf(hugeTextFrom(kTeacher, 4)));
+    server.send(pushOf(textFrom(kTeacher, 5)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return acknowledgedIds().size() == 5; }, 10000));
+    EXPECT_EQ(shellQuery(path, QStringLiteral("select count(*) from message_table")),
+              QStringLiteral("5"));
+    server.send(pushOf(textFrom(kTeacher, 6)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return acknowledgedIds().size() == 6; }, 10000));
+
+    // The client quits; everything it acknowledged is in its file.
+    QEVMessageHandler::resetForTesting();
+    QEVMessageDataHandler::resetForTesting();
+    QEVSQLiteHandler::resetForTesting();
+    EXPECT_EQ(shellQuery(path, QStringLiteral("select group_concat(message_originate_id) from "
+                                              "(select message_originate_id from message_table "
+                                              "order by 1)")),
+              QStringLiteral("1,2,3,4,5,6"));
 }

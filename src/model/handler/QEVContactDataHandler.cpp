@@ -157,7 +157,7 @@ void QEVContactDataHandler::readBookInBackground(const QString& path) {
     m_reader->post([this, path, generation] {
         auto book = std::make_shared<Book>();
         bool read = false;
-        if (const auto db = QEVSQLiteDatabase::open(path)) {
+        if (const auto db = QEVSQLiteDatabase::openExisting(path)) {
             *book = buildBook(QEVSQLiteHandler::queryContactBook(db.get()));
             read = true;
         }
