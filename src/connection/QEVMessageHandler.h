@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QTcpSocket>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -74,7 +75,7 @@ public:
     //! The most the connection reads from the system in one turn of the event loop.
     static constexpr qint64 kReadSliceBytes = 512 * 1024;
     //! Received messages whose texts reach this length together are committed without waiting
-    //! for the disk and acknowledged once a background sync made them durable.
+    //! for the disk (and acknowledged, as everything, once a sync made them durable).
     static constexpr qsizetype kLargeBatchTextLength = 256 * 1024;
 
     static QEVMessageHandler* handler();
@@ -180,7 +181,7 @@ public:
     void getContactFamily(qint8 synType, qint8 isPush);
     //! A full download the user asked for.
     void syncAllContacts();
-    //! 0x1205 acknowledging the ids of a saved download.
+    //! 0x1205 acknowledging the ids of a saved download, once it is on disk.
     void synContact(const QList<qint64>& contactIds);
     void getMasterContactWithGrouptype(qint8 groupType);
 
@@ -193,7 +194,7 @@ public:
     void pullUnReadNotice();
     void getNoticeTimeSetting();
     void setNoticeTimeSetting();
-    //! Acknowledges board notices by topic id and comment reply id.
+    //! Acknowledges board notices by topic id and comment reply id, once they are on disk.
     void receiveNotice(const QList<qint64>& topicIds, const QList<qint64>& commentIds);
     // Requests that screens and models fill a codec for; the command codes stay here. Those whose
     // reply a requester waits for return the ticket the reply will carry (0: nothing was sent).
@@ -225,7 +226,7 @@ public:
     quint64 changeForumBgImage(const QEVForumChangeBGImageProtocol& codec);
     //! 0x4125, the cover of the own home page.
     quint64 changeHomePageBgImage(const QEVForumChangeHomepageBGImageProtocol& codec);
-    //! 0x4129, board notices received.
+    //! 0x4129, board notices received (sent once what is stored is on disk).
     void receiveNotice(const QEVForumNoticeReceivedProtocol& codec);
     //! 0x6105, a page of administrator notices.
     void getMasterNoticeMessageList(const QEVNoticeMessageListProtocol& codec);
@@ -440,8 +441,13 @@ private:
     void readLargeFrame(QByteArray frame);
     void largeFrameRead(quint64 generation, std::optional<QEVMessagePacket> packet,
                         std::shared_ptr<QEVProtocol> body);
-    //! Acknowledges received messages by their server ids (0x2106).
+    //! Acknowledges received messages by their server ids (0x2106), once they are on disk.
     void acknowledge(const QList<qint64>& terminateIds);
+    //! Runs `send` once every commit of the store so far is on disk (at once when it is), and
+    //! only on this connection: an acknowledgement tells the server it may forget what it names.
+    //! What a connection that ended meanwhile received is handed out again on the next one, and
+    //! the store knows it then. Later calls run after earlier ones.
+    void sendOnceOnDisk(std::function<void()> send);
     //! One pushed message of megabytes: stored on the store's own thread while the frames after
     //! it wait, then acknowledged.
     void receiveLargeMessage(const std::shared_ptr<QEVMessage>& message);

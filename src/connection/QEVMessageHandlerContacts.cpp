@@ -71,7 +71,7 @@ void QEVMessageHandler::synContact(const QList<qint64>& contactIds)
 {
     QEVContactSignProtocol codec;
     codec.contactIds = contactIds;
-    sendRequest(0x1205, codec);
+    sendOnceOnDisk([this, codec] { sendRequest(0x1205, codec); });
 }
 
 void QEVMessageHandler::getMasterContactWithGrouptype(qint8 groupType)
@@ -152,7 +152,7 @@ void QEVMessageHandler::processContactPushTeacher(QEVMessagePacket& packet)
     synContact(contacts()->saveContactToDBTeacher(reply, true));
     // Pushes come in bursts: the address book is rebuilt once after them.
     contacts()->reloadContactLater();
-    sendPacket(QEVMessagePacket::packetFromCommand(0x1205));
+    sendOnceOnDisk([this] { sendPacket(QEVMessagePacket::packetFromCommand(0x1205)); });
 }
 
 void QEVMessageHandler::processContactPushFamily(QEVMessagePacket& packet)
@@ -164,7 +164,7 @@ void QEVMessageHandler::processContactPushFamily(QEVMessagePacket& packet)
     synContact(contacts()->saveContactToDBParent(reply, true));
     // Pushes come in bursts: the address book is rebuilt once after them.
     contacts()->reloadContactLater();
-    sendPacket(QEVMessagePacket::packetFromCommand(0x1205));
+    sendOnceOnDisk([this] { sendPacket(QEVMessagePacket::packetFromCommand(0x1205)); });
 }
 
 void QEVMessageHandler::processUpdateLocalContact(QEVMessagePacket& packet)

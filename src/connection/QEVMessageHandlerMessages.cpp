@@ -284,10 +284,11 @@ int QEVMessageHandler::processReceiveMsg(const QList<QEVMessagePtr>& delivered, 
         }
     }
     // Stored first, in one transaction; then everything is acknowledged but what the store did
-    // not keep. Duplicates and messages from senders the address book does not hold are
-    // acknowledged too: the server must not hand them out again. Megabytes of text are committed
-    // without waiting for the disk, which would hold up the window for as long as the write
-    // takes, and acknowledged once a background sync made them durable.
+    // not keep, once it is on disk. Duplicates and messages from senders the address book does
+    // not hold are acknowledged too: the server must not hand them out again. Megabytes of text
+    // are committed without waiting for the disk, which would hold up the window for as long as
+    // the write takes; a sync on the store's thread makes them durable before they are
+    // acknowledged.
     qsizetype textLength = 0;
     for (const QEVMessagePtr& message : chat)
         textLength += message->mContent.size();
@@ -312,10 +313,7 @@ int QEVMessageHandler::processReceiveMsg(const QList<QEVMessagePtr>& delivered, 
         if (message && !notKept.contains({message->mOriginateMessageID(), message->mSenderId}))
             kept << message->mOriginateMessageID();
     }
-    if (large)
-        store.syncInBackground(this, [this, kept] { acknowledge(kept); });
-    else
-        acknowledge(kept);
+    acknowledge(kept);
     const int acknowledged = int(kept.size());
     if (!result.failed.isEmpty())
         qCWarning(lcFalen) << result.failed.size()
@@ -327,11 +325,22 @@ int QEVMessageHandler::processReceiveMsg(const QList<QEVMessagePtr>& delivered, 
 
 void QEVMessageHandler::acknowledge(const QList<qint64>& terminateIds)
 {
-    for (const qint64 id : terminateIds) {
-        QEVMessageReceivedProtocol ackCodec;
-        ackCodec.terminateID = id;
-        sendRequest(0x2106, ackCodec);
-    }
+    sendOnceOnDisk([this, terminateIds] {
+        for (const qint64 id : terminateIds) {
+            QEVMessageReceivedProtocol ackCodec;
+            ackCodec.terminateID = id;
+            sendRequest(0x2106, ackCodec);
+        }
+    });
+}
+
+void QEVMessageHandler::sendOnceOnDisk(std::function<void()> send)
+{
+    const quint64 generation = m_connectionGeneration;
+    QEVSQLiteHandler::handler().whenDurable(this, [this, generation, send = std::move(send)] {
+        if (generation == m_connectionGeneration)
+            send();
+    });
 }
 
 std::shared_ptr<QEVProtocol> QEVMessageHandler::readMessageBatch(const QEVMessagePacket& packet)
@@ -471,7 +480,7 @@ void QEVMessageHandler::processPullMsg(QEVMessagePacket& packet)
     if (reply.remain <= 0)
         return;
     if (isNew && (acknowledged > 0 || leftToLargeWrite))
-        pullMsg();
+        sendOnceOnDisk([this] { pullMsg(); }); // after the acknowledgements
     else
         qCWarning(lcFalen) << "pulled batch made no progress; pulling stops until reconnection";
 }

@@ -474,5 +474,5 @@ void QEVMessageHandler::processPullUnReadNotice(QEVMessagePacket& packet)
     if (reply.commentRemain < 1)
         notices->reloadData();
     else
-        pullUnReadNotice();
+        sendOnceOnDisk([this] { pullUnReadNotice(); }); // after the acknowledgement
 }

@@ -201,7 +201,7 @@ quint64 QEVMessageHandler::changeHomePageBgImage(const QEVForumChangeHomepageBGI
 
 void QEVMessageHandler::receiveNotice(const QEVForumNoticeReceivedProtocol& codec)
 {
-    sendRequest(0x4129, codec);
+    sendOnceOnDisk([this, codec] { sendRequest(0x4129, codec); });
 }
 
 void QEVMessageHandler::getMasterNoticeMessageList(const QEVNoticeMessageListProtocol& codec)

@@ -9,6 +9,11 @@
 #include <QPointer>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
+
+#include <sqlite3.h>
+
+#include <atomic>
 
 namespace {
 
@@ -299,7 +304,33 @@ bool updateColumn(QEVSQLiteDatabase* db, const ColumnUpdate& updates, const QVar
 
 // ---- Instance
 
-QEVSQLiteHandler::QEVSQLiteHandler() = default;
+// Waits for the disk are numbered on the main thread as they are made; a sync on the store's
+// thread reads the number before it syncs, so it covers every wait numbered up to that.
+struct QEVSQLiteHandler::DiskWaits {
+    struct Wait {
+        quint64 ticket = 0;
+        QPointer<QObject> context;
+        std::function<void()> then;
+    };
+    // Both threads.
+    std::atomic<quint64> ticket{0};
+    //! The user database (by generation) whose sync is queued and has not begun; 0 when none.
+    std::atomic<quint64> queuedSync{0};
+    // Main thread only.
+    QList<Wait> waits;
+    //! Every wait numbered up to this is on disk.
+    quint64 synced = 0;
+    //! Commits made while they did not wait for the disk are on disk once `synced` reaches this.
+    quint64 needed = 0;
+    //! Commits wait for no disk now.
+    bool deferred = false;
+};
+
+QEVSQLiteHandler::QEVSQLiteHandler()
+    : m_diskWaits(std::make_shared<DiskWaits>())
+{
+}
+
 QEVSQLiteHandler::~QEVSQLiteHandler()
 {
     // A sync under way has its own connection; it ends before the store does.
@@ -397,43 +428,82 @@ void QEVSQLiteHandler::releaseUserDB()
     m_db.reset();
     m_userId = 0;
     ++m_userDBGeneration;
-    m_deferredDiskWaits = 0;
+    forgetDiskWaits();
+}
+
+void QEVSQLiteHandler::forgetDiskWaits()
+{
+    // What waited on the closed file is dropped: its owners were told nothing, and a server
+    // hands out again what it was not told was kept.
+    DiskWaits& d = *m_diskWaits;
+    d.waits.clear();
+    d.deferred = false;
+    d.synced = d.needed = d.ticket.load();
 }
 
 namespace {
 
-// On the sync thread: its own connection to the file copies the whole log back, which syncs the
-// log before and the file after. A reader of the main connection may hold back the end of the
-// log for a moment; the copy is tried again until it got all.
-bool checkpointWholeLog(const QString& path)
+constexpr int kSyncRetryMs = 500;
+
+// On the store's thread, with a connection of its own: its view of the log is the file the main
+// connection writes, and syncing it makes every commit written into it so far durable, however
+// they were committed and whoever reads the store meanwhile.
+bool syncLog(QEVSQLiteDatabase& db)
 {
-    const std::unique_ptr<QEVSQLiteDatabase> db = QEVSQLiteDatabase::open(path);
-    if (!db)
+    sqlite3_file* log = nullptr;
+    // The log was opened when the connection first read the file (its open pragmas did).
+    if (sqlite3_file_control(db.raw().getHandle(), "main", SQLITE_FCNTL_JOURNAL_POINTER, &log)
+            != SQLITE_OK
+        || !log || !log->pMethods) {
+        qCWarning(lcFalen) << "store: the log of" << db.path() << "is not open";
         return false;
+    }
+    const int rc = log->pMethods->xSync(log, SQLITE_SYNC_NORMAL);
+    if (rc != SQLITE_OK)
+        qCWarning(lcFalen) << "store: cannot sync the log of" << db.path() << rc;
+    return rc == SQLITE_OK;
+}
+
+// Then the log is copied back into the file, so it does not grow while commits do not copy it
+// themselves. A reader of the main connection may hold back the end of the log for a moment; the
+// copy is tried again for a while. Nothing depends on it but the log's size.
+void copyLogBack(QEVSQLiteDatabase& db)
+{
     for (int attempt = 0; attempt < 100; ++attempt) {
         int busy = 1;
         qint64 logFrames = -1;
         qint64 copied = -1;
-        db->select("PRAGMA wal_checkpoint(PASSIVE)", [&](const QEVSQLiteDatabase::Row& row) {
+        db.select("PRAGMA wal_checkpoint(PASSIVE)", [&](const QEVSQLiteDatabase::Row& row) {
             busy = row.int32(0);
             logFrames = row.int64(1);
             copied = row.int64(2);
         });
         if (busy == 0 && logFrames >= 0 && copied == logFrames)
-            return true;
+            return;
         QThread::msleep(20);
     }
-    return false;
+    qCWarning(lcFalen) << "store: a reader kept the log of" << db.path() << "from being copied";
 }
 
 } // namespace
 
 void QEVSQLiteHandler::deferDiskWaits()
 {
-    if (!m_db || m_db->inTransaction())
+    if (!m_db || m_db->inTransaction() || m_diskWaits->deferred)
         return;
-    if (m_deferredDiskWaits++ == 0)
-        m_db->execute("PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=0;");
+    m_db->execute("PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=0;");
+    m_diskWaits->deferred = true;
+}
+
+void QEVSQLiteHandler::whenDurable(QObject* context, std::function<void()> then)
+{
+    DiskWaits& d = *m_diskWaits;
+    if (!m_db || (!d.deferred && d.synced >= d.needed && d.waits.isEmpty())) {
+        then();
+        return;
+    }
+    d.waits.append({++d.ticket, QPointer<QObject>(context), std::move(then)});
+    syncSoon();
 }
 
 QThreadPool& QEVSQLiteHandler::backgroundQueue()
@@ -446,6 +516,83 @@ QThreadPool& QEVSQLiteHandler::backgroundQueue()
     return *m_syncQueue;
 }
 
+template <typename F>
+void QEVSQLiteHandler::backOnMainThread(const std::weak_ptr<DiskWaits>& asker, quint64 generation,
+                                        F f)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [asker, generation, f = std::move(f)]() mutable {
+            QEVSQLiteHandler& store = QEVSQLiteHandler::handler();
+            if (!asker.expired() && generation == store.m_userDBGeneration && store.m_db)
+                f(store);
+        },
+        Qt::QueuedConnection);
+}
+
+void QEVSQLiteHandler::syncSoon()
+{
+    if (!m_db)
+        return;
+    const quint64 generation = m_userDBGeneration;
+    if (m_diskWaits->queuedSync.exchange(generation) == generation)
+        return; // the queued one begins later and covers this wait too
+    backgroundQueue().start([waits = m_diskWaits, path = m_db->path(), generation] {
+        quint64 queued = generation;
+        waits->queuedSync.compare_exchange_strong(queued, 0);
+        // Every wait numbered so far was made after its commit: the sync below covers them all.
+        const quint64 covered = waits->ticket.load();
+        const std::unique_ptr<QEVSQLiteDatabase> db = QEVSQLiteDatabase::openExisting(path);
+        const bool synced = db && syncLog(*db);
+        const std::weak_ptr<DiskWaits> asker = waits;
+        backOnMainThread(asker, generation, [generation, covered, synced](QEVSQLiteHandler& s) {
+            s.diskSynced(generation, covered, synced);
+        });
+        if (!synced)
+            return;
+        copyLogBack(*db);
+        backOnMainThread(asker, generation,
+                         [generation](QEVSQLiteHandler& s) { s.logCopied(generation); });
+    });
+}
+
+void QEVSQLiteHandler::diskSynced(quint64 generation, quint64 covered, bool synced)
+{
+    if (generation != m_userDBGeneration || !m_db)
+        return;
+    DiskWaits& d = *m_diskWaits;
+    if (!synced) {
+        // Nothing is told before it is on disk: the sync is tried again.
+        const std::weak_ptr<DiskWaits> asker = m_diskWaits;
+        QTimer::singleShot(kSyncRetryMs, QCoreApplication::instance(), [asker, generation] {
+            backOnMainThread(asker, generation, [](QEVSQLiteHandler& store) { store.syncSoon(); });
+        });
+        return;
+    }
+    d.synced = std::max(d.synced, covered);
+    while (!d.waits.isEmpty() && d.waits.first().ticket <= d.synced) {
+        const DiskWaits::Wait wait = d.waits.takeFirst();
+        if (wait.context)
+            wait.then();
+        if (generation != m_userDBGeneration)
+            return; // it closed the store
+    }
+    if (!d.waits.isEmpty())
+        syncSoon();
+}
+
+void QEVSQLiteHandler::logCopied(quint64 generation)
+{
+    DiskWaits& d = *m_diskWaits;
+    if (generation != m_userDBGeneration || !m_db || !d.deferred || !d.waits.isEmpty())
+        return;
+    m_db->execute("PRAGMA synchronous=FULL; PRAGMA wal_autocheckpoint=1000;");
+    d.deferred = false;
+    // What was committed since that sync began waited for no disk either: one more sync.
+    d.needed = ++d.ticket;
+    syncSoon();
+}
+
 void QEVSQLiteHandler::insertMessageInBackground(const QEVMessagePtr& message, QObject* context,
                                                  std::function<void(std::optional<qint64>)> done)
 {
@@ -453,58 +600,21 @@ void QEVSQLiteHandler::insertMessageInBackground(const QEVMessagePtr& message, Q
         return;
     const quint64 generation = m_userDBGeneration;
     QPointer<QObject> guard(context);
-    backgroundQueue().start([path = m_db->path(), generation, guard, message, done] {
+    const std::weak_ptr<DiskWaits> asker = m_diskWaits;
+    backgroundQueue().start([path = m_db->path(), generation, asker, guard, message, done] {
         std::optional<qint64> id;
-        if (const std::unique_ptr<QEVSQLiteDatabase> db = QEVSQLiteDatabase::open(path)) {
+        // Its own connection commits waiting for the disk (the open pragmas' full sync).
+        if (const std::unique_ptr<QEVSQLiteDatabase> db = QEVSQLiteDatabase::openExisting(path)) {
             db->begin();
             id = insertMessageRow(*db, *message);
             if (!db->end(id.has_value()))
                 id.reset();
         }
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [generation, guard, done, id] {
-                if (generation == QEVSQLiteHandler::handler().m_userDBGeneration && guard)
-                    done(id);
-            },
-            Qt::QueuedConnection);
+        backOnMainThread(asker, generation, [guard, done, id](QEVSQLiteHandler&) {
+            if (guard)
+                done(id);
+        });
     });
-}
-
-void QEVSQLiteHandler::syncInBackground(QObject* context, std::function<void()> onDisk)
-{
-    if (!m_db)
-        return;
-    const quint64 generation = m_userDBGeneration;
-    QPointer<QObject> guard(context);
-    backgroundQueue().start([path = m_db->path(), generation, guard, onDisk = std::move(onDisk)] {
-        const bool synced = checkpointWholeLog(path);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [generation, synced, guard, onDisk] {
-                QEVSQLiteHandler& store = QEVSQLiteHandler::handler();
-                if (generation != store.m_userDBGeneration)
-                    return;
-                store.diskSynced(generation, synced);
-                if (guard && onDisk)
-                    onDisk();
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-void QEVSQLiteHandler::diskSynced(quint64 generation, bool synced)
-{
-    if (generation != m_userDBGeneration || !m_db)
-        return;
-    if (!synced) {
-        // Only a reader that never let go could keep the copy from ending: the main connection
-        // syncs the log itself, late rather than never.
-        qCWarning(lcFalen) << "store: the background sync did not end; syncing here";
-        m_db->execute("PRAGMA synchronous=FULL; PRAGMA wal_checkpoint(FULL);");
-    }
-    if (m_deferredDiskWaits > 0 && --m_deferredDiskWaits == 0)
-        m_db->execute("PRAGMA synchronous=FULL; PRAGMA wal_autocheckpoint=1000;");
 }
 
 bool QEVSQLiteHandler::createTables()

@@ -94,19 +94,22 @@ public:
     //! "<Users>/<userId>.sqlite".
     static QString userDatabasePath(qint64 userId);
 
-    // ---- Commits of megabytes
+    // ---- Commits of megabytes, and what is on disk
 
-    //! Until the next syncInBackground() has run, commits of the user database no longer wait
-    //! for the disk (nor copy the log back into the file): a commit of megabytes then costs the
-    //! copy into the log, not the disk's write. What they wrote may not survive a power loss
-    //! until that sync; its owner tells nobody it is kept before then. Nothing inside a
+    //! Until the syncs whenDurable() asks for have run, commits of the user database no longer
+    //! wait for the disk (nor copy the log back into the file): a commit of megabytes then costs
+    //! the copy into the log, not the disk's write. Its owner calls whenDurable() after its
+    //! commit and tells nobody that what it wrote is kept before then. Nothing inside a
     //! transaction.
     void deferDiskWaits();
-    //! Makes every commit so far durable on a thread of its own, whose own connection copies the
-    //! log back into the file (syncing the log first, then the file); then, on the main thread,
-    //! commits wait for the disk again and `onDisk` runs, unless `context` is gone or another
-    //! user database was opened meanwhile.
-    void syncInBackground(QObject* context, std::function<void()> onDisk);
+    //! Runs `then` on the main thread once every commit of the user database made so far is on
+    //! disk: at once when commits wait for the disk and none that did not is left unsynced;
+    //! otherwise after a sync of the log that began after this call, made on the store's own
+    //! thread, which later calls join. Calls run in the order they were made. Dropped when
+    //! `context` is gone or the user database was closed first; run at once when none is open.
+    //! Once the deferred commits are synced and copied back into the file, commits wait for the
+    //! disk again.
+    void whenDurable(QObject* context, std::function<void()> then);
     //! Stores a received message's row on the same thread, with a connection of its own and a
     //! commit that waits for the disk there, for a text of megabytes whose copy alone would hold
     //! up the window. The main thread must not touch the message until `done` gets its new id
@@ -538,14 +541,27 @@ private:
 
     //! The store's own thread, made with its first use.
     QThreadPool& backgroundQueue();
-    //! The background sync of `generation` is over (`synced`: all of the log is in the file).
-    void diskSynced(quint64 generation, bool synced);
+    //! Queues a sync of the user database's log on the store's thread unless one is queued that
+    //! has not begun.
+    void syncSoon();
+    //! A sync of `generation` has returned (`synced`: the log is on disk up to every wait for the
+    //! disk numbered `covered` or lower).
+    void diskSynced(quint64 generation, quint64 covered, bool synced);
+    //! That sync's copy of the log back into the file is over.
+    void logCopied(quint64 generation);
+    //! The waits for the disk and what is known synced; forgotten with the user database.
+    void forgetDiskWaits();
+    struct DiskWaits;
+    //! Runs `f` with the store on the main thread, unless the store that asked is gone or another
+    //! user database was opened meanwhile.
+    template <typename F>
+    static void backOnMainThread(const std::weak_ptr<DiskWaits>& asker, quint64 generation, F f);
 
     std::unique_ptr<QEVSQLiteDatabase> m_db;
     //! Raised whenever a user database is opened or closed.
     quint64 m_userDBGeneration = 0;
-    //! deferDiskWaits() calls not yet ended by their sync.
-    int m_deferredDiskWaits = 0;
+    //! Shared with the syncs on the store's thread.
+    std::shared_ptr<DiskWaits> m_diskWaits;
     std::unique_ptr<QThreadPool> m_syncQueue;
     std::function<bool(qint64)> m_isHeldAsFriend;
     //! The account whose database is open.

@@ -18,6 +18,7 @@
 #include "model/models/QEVTipsModel.h"
 #include "network/QEVNetworkMonitor.h"
 #include "store/QEVSQLiteDatabase.h"
+#include "store/DiskSyncRecorder.h"
 #include "store/QEVSQLiteHandler.h"
 
 #include <QProcess>
@@ -26,6 +27,7 @@
 #include <gtest/gtest.h>
 
 using falen::devserver::DevMessageRecord;
+using falen::test::DiskSyncRecorder;
 using falen::test::StandInServer;
 namespace DevWire = falen::devserver::DevWire;
 
@@ -65,6 +67,14 @@ DevMessageRecord hugeTextFrom(qint64 sender, qint64 id)
 {
     DevMessageRecord record = textFrom(sender, id);
     record.content = QString(QEVMessageHandler::kLargeFrameBytes / 2, QChar(0x5B57)).toUtf8();
+    return record;
+}
+
+//! A text whose first bytes are the recorder's marker of its id, about `characters` long.
+DevMessageRecord markedTextFrom(qint64 sender, qint64 id, int characters)
+{
+    DevMessageRecord record = textFrom(sender, id);
+    record.content = DiskSyncRecorder::marker(id) + QString(characters, QChar(0x5B57)).toUtf8();
     return record;
 }
 
@@ -397,11 +407,14 @@ TEST_F(QEVMessageHandlerDeliveryTest, AHugeTextIsKeptInOrderAndAcknowledgedOnceO
     EXPECT_EQ(stored[0]->mContent, text);
     EXPECT_EQ(stored[2]->mContent, text);
     EXPECT_EQ(chats()->unReadMessageCount(), 4);
-    // Commits wait for the disk again.
-    qint64 synchronous = -1;
-    store().db()->select("PRAGMA synchronous",
-                         [&](const QEVSQLiteDatabase::Row& row) { synchronous = row.int64(0); });
-    EXPECT_EQ(synchronous, 2);
+    // Commits wait for the disk again once the log is copied back.
+    const auto synchronous = [] {
+        qint64 mode = -1;
+        store().db()->select("PRAGMA synchronous",
+                             [&](const QEVSQLiteDatabase::Row& row) { mode = row.int64(0); });
+        return mode;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return synchronous() == 2; }, 10000));
 }
 
 // The connection is made again while a text of megabytes is still being written on the store's
@@ -473,4 +486,91 @@ TEST_F(QEVMessageHandlerDeliveryTest, WhatIsAcknowledgedWhileAnotherProgramReads
                                               "(select message_originate_id from message_table "
                                               "order by 1)")),
               QStringLiteral("1,2,3,4,5,6"));
+}
+
+// Every acknowledgement leaves once a sync of the store's log that began after its message was
+// written has returned: also while a batch of megabytes waits for its own sync, and whichever
+// way the message was stored. Batches large and small, pushed and pulled, and a text of
+// megabytes written by the store's own thread arrive interleaved.
+TEST_F(QEVMessageHandlerDeliveryTest, NoAcknowledgementPrecedesTheSyncOfItsMessage)
+{
+    DiskSyncRecorder disk;
+    ASSERT_TRUE(store().setUserDBWithUserId(m_userId)); // its connection goes through the recorder
+    storeContact(kTeacher, QStringLiteral("王老师"));
+    reloadContacts();
+    const int large = int(QEVMessageHandler::kLargeBatchTextLength);
+    QList<qint64> early;
+    server.on(0x2106, [&](QEVMessagePacket& request) {
+        const qint64 id = request.readLong();
+        if (!disk.onDisk(id))
+            early << id;
+    });
+    server.on(0x2107, [&](QEVMessagePacket&) {
+        QEVMessagePacket reply = StandInServer::reply(0x2108);
+        reply.appendInt(0);
+        DevWire::appendMessageRecords(reply, {markedTextFrom(kTeacher, 10, large),
+                                              markedTextFrom(kTeacher, 11, 8),
+                                              markedTextFrom(kTeacher, 12, 8)});
+        server.send(reply);
+        for (const qint64 id : {13, 14})
+            server.send(pushOf({markedTextFrom(kTeacher, id, 8)}));
+    });
+
+    server.send(pushOf({markedTextFrom(kTeacher, 1, large / 2 + 1),
+                        markedTextFrom(kTeacher, 2, large / 2 + 1)}));
+    for (const qint64 id : {3, 4, 5})
+        server.send(pushOf({markedTextFrom(kTeacher, id, 8)}));
+    server.send(pushOf({markedTextFrom(kTeacher, 6, large)})); // alone: the store's thread
+    server.send(pushOf({markedTextFrom(kTeacher, 7, 8)}));
+    server.send(pushOf({markedTextFrom(kTeacher, 8, 8), markedTextFrom(kTeacher, 9, 8)}));
+    connection()->pullMsg();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return acknowledgedIds().size() >= 14; }, 20000));
+    settle();
+
+    const QList<qint64> acknowledged = acknowledgedIds();
+    EXPECT_EQ(acknowledged.size(), 14);
+    EXPECT_EQ(QSet<qint64>(acknowledged.cbegin(), acknowledged.cend()).size(), 14);
+    EXPECT_EQ(early, QList<qint64>());
+    EXPECT_EQ(storedMessagesFrom(kTeacher), 14);
+    for (qint64 id = 1; id <= 14; ++id)
+        EXPECT_TRUE(disk.written(id)) << id;
+}
+
+// A connection that ends while its acknowledgements wait for the disk takes them along: they
+// never go out on the next connection (which may be another account's). What they named comes
+// again there, is found in the store, and is acknowledged then, stored once.
+TEST_F(QEVMessageHandlerDeliveryTest, AcknowledgementsWaitingWhenTheConnectionEndsComeOnTheNext)
+{
+    DiskSyncRecorder disk;
+    ASSERT_TRUE(store().setUserDBWithUserId(m_userId));
+    storeContact(kTeacher, QStringLiteral("王老师"));
+    reloadContacts();
+    const int large = int(QEVMessageHandler::kLargeBatchTextLength);
+    const QList<DevMessageRecord> records{markedTextFrom(kTeacher, 1, large / 2 + 1),
+                                          markedTextFrom(kTeacher, 2, large / 2 + 1),
+                                          markedTextFrom(kTeacher, 3, 8)};
+    serveOfflineMessages(records);
+    disk.holdSyncs(true);
+    server.send(pushOf(records.mid(0, 2)));
+    server.send(pushOf(records.mid(2)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return storedMessagesFrom(kTeacher) == 3; }, 10000));
+    settle();
+    EXPECT_TRUE(acknowledgedIds().isEmpty());
+
+    connection()->connectToServer();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return connection()->isConnected() && server.count(0x1249) == 2; }, 5000));
+    const int syncs = disk.logSyncs();
+    disk.holdSyncs(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return disk.logSyncs() > syncs; }, 10000));
+    settle();
+    EXPECT_TRUE(acknowledgedIds().isEmpty());
+
+    connection()->pullMsg();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_waiting.isEmpty(); }, 10000));
+    settle();
+    const QList<qint64> acknowledged = acknowledgedIds();
+    EXPECT_EQ(QSet<qint64>(acknowledged.cbegin(), acknowledged.cend()), (QSet<qint64>{1, 2, 3}));
+    EXPECT_EQ(acknowledged.size(), 3);
+    EXPECT_EQ(storedMessagesFrom(kTeacher), 3);
 }

@@ -57,9 +57,10 @@ TEST_F(StoreTest, OpensInWalModeWithEveryTable)
     EXPECT_EQ(scalar("select count(*) from sqlite_master where type = 'table'"), 39);
 }
 
-// Commits of megabytes wait for no disk until a background sync made them durable: the sync
-// copies the whole log back into the file, then commits wait for the disk again and its owner is
-// told. A sync of a file closed meanwhile tells nobody.
+// Commits of megabytes wait for no disk until a sync on the store's thread made them durable: a
+// wait for the disk meanwhile is told after that sync, the log is copied back, and commits wait
+// for the disk again; once what they committed meanwhile is synced too, a wait is told at once.
+// A sync of a file closed meanwhile tells nobody.
 TEST_F(StoreTest, ABackgroundSyncMakesCommitsDurableThenCommitsWaitForTheDiskAgain)
 {
     store().deferDiskWaits();
@@ -68,23 +69,34 @@ TEST_F(StoreTest, ABackgroundSyncMakesCommitsDurableThenCommitsWaitForTheDiskAga
     ASSERT_TRUE(store().db()->run("insert into message_table (message_content) values (?)",
                                   QString(300'000, QChar(0x5B57))));
     QObject owner;
-    bool told = false;
-    store().syncInBackground(&owner, [&told] { told = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return told; }, 10000));
-    EXPECT_EQ(scalar("PRAGMA synchronous"), 2);
+    QList<int> told;
+    store().whenDurable(&owner, [&told] { told << 1; });
+    store().whenDurable(&owner, [&told] { told << 2; });
+    EXPECT_TRUE(told.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told.size() == 2; }, 10000));
+    EXPECT_EQ(told, (QList<int>{1, 2}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scalar("PRAGMA synchronous") == 2; }, 10000));
     EXPECT_EQ(scalar("PRAGMA wal_autocheckpoint"), 1000);
     // The log was copied back whole: nothing of it is left to copy.
     qint64 left = -1;
     store().db()->select("PRAGMA wal_checkpoint(PASSIVE)",
                          [&](const QEVSQLiteDatabase::Row& r) { left = r.int64(1) - r.int64(2); });
     EXPECT_EQ(left, 0);
+    // What was committed since that sync began is synced next; from then on a wait is told at
+    // once.
+    bool afterThat = false;
+    store().whenDurable(&owner, [&afterThat] { afterThat = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return afterThat; }, 10000));
+    bool atOnce = false;
+    store().whenDurable(&owner, [&atOnce] { atOnce = true; });
+    EXPECT_TRUE(atOnce);
 
     store().deferDiskWaits();
-    told = false;
-    store().syncInBackground(&owner, [&told] { told = true; });
+    told.clear();
+    store().whenDurable(&owner, [&told] { told << 3; });
     ASSERT_TRUE(store().setUserDBWithUserId(kUser + 1));
     QTest::qWait(300);
-    EXPECT_FALSE(told);
+    EXPECT_TRUE(told.isEmpty());
     EXPECT_EQ(scalar("PRAGMA synchronous"), 2);
 }
 
