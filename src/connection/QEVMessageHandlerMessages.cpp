@@ -297,7 +297,7 @@ int QEVMessageHandler::processReceiveMsg(const QList<QEVMessagePtr>& delivered, 
     if (large)
         store.deferDiskWaits();
     const QEVMessageDataHandler::ReceiveResult result =
-        messages()->processReceiverMessages(chat, !isPull);
+        messages()->processReceiverMessages(chat);
     for (const QEVMessagePtr& message : result.added) {
         ++newCount;
         silentCount += message->silent ? 1 : 0;

@@ -52,8 +52,9 @@ public:
     quint64 msgtype = 0;
     //! Unread mark of tips messages.
     bool isUnread = false;
-    //! A message the user sent: the time of the newest message its conversation showed then (not
-    //! stored). The server accepted it after that one, which whole-second times cannot tell.
+    //! A message the user sent: the time of the newest message its conversation showed then that
+    //! the server had taken (not stored). The server accepted it after that one, which times
+    //! alone cannot tell when they fall in the same millisecond.
     QDateTime sentAfter;
 
     //! The server's id of the message; 0 until a sent message is acknowledged.

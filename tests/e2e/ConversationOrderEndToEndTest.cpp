@@ -1,7 +1,9 @@
 // The order of a conversation in the running client against the local service: messages of one
-// second, and pages of the first synchronisation that arrive out of time order.
+// second, pushed or pulled across a restart, and pages of the first synchronisation that arrive
+// out of time order.
 #include "EndToEndTest.h"
 
+#include "devserver/DevRawClient.h"
 #include "entity/QEVChatTypes.h"
 #include "entity/QEVTopic.h"
 #include "model/models/QEVConversationListBuilder.h"
@@ -111,4 +113,65 @@ TEST_F(ConversationOrderEndToEndTest, MessagesOfOneSecondShowInSendingOrder)
     for (int i = 4; i < 14; ++i)
         expected << QStringLiteral("历史%1").arg(i, 2, 10, QChar('0'));
     EXPECT_EQ(shown, expected);
+}
+
+// The other parent sends two texts that reach the running client as pushes; the client stops, a
+// third text of the same second waits on the service, and the client started again pulls it. The
+// list names the third, and the chat shows the three in sending order.
+TEST_F(ConversationOrderEndToEndTest, PushedAndPulledMessagesOfOneSecondKeepSendingOrder)
+{
+    const QStringList texts{QStringLiteral("周六上午九点在校门口集合。"),
+                            QStringLiteral("记得带水和帽子。"), QStringLiteral("我家孩子也去。")};
+    ASSERT_NO_FATAL_FAILURE(startServer());
+    launch();
+    ASSERT_TRUE(signInOnLoginScreen(demoPhone(), demoPassword(), 10000));
+    auto other = falen::devserver::test::signedInClient(m_server->tcpPort(), kOtherParent,
+                                                        QStringLiteral("parent3002"));
+    ASSERT_TRUE(other);
+    const auto send = [&](int index) {
+        other->send(falen::devserver::test::textRequest(index + 1, kParent, texts.at(index)));
+        while (std::optional<QEVMessagePacket> reply = other->next()) {
+            if (reply->readShort() == 0x2102)
+                return reply->readShort() == 0;
+        }
+        return false;
+    };
+    const auto newestText = [] {
+        const QEVTopicPtr topic = QEVMessageDataHandler::handler()->getTopicWithContactId(
+            kOtherParent, TopicReceiverType::Contact);
+        return topic && !topic->mMsgs.isEmpty() ? topic->mMsgs.first()->mContent : QString();
+    };
+    // At the start of a second, so that the three fall into it.
+    (void)QTest::qWaitFor([] { return QDateTime::currentMSecsSinceEpoch() % 1000 < 50; }, 1100);
+    ASSERT_TRUE(send(0));
+    ASSERT_TRUE(send(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return newestText() == texts.at(1); }, 5000));
+
+    // Stopped, as a parent closes the client; the third waits on the service.
+    m_delegate.reset();
+    falen::test::flushDeletes();
+    QEVMessageHandler::resetForTesting();
+    ASSERT_TRUE(send(2));
+    launch();
+    ASSERT_TRUE(m_delegate->isMainPageRoot());
+    QEVMessageViewController* list = conversationList();
+    ASSERT_NE(list, nullptr);
+    QEVTopicCell* row = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            row = rowOf(list, kOtherParent);
+            return row && row->messageLabel()->text() == texts.at(2);
+        },
+        20000))
+        << qPrintable(row ? row->messageLabel()->text() : QString());
+
+    WindowPointer(window()).tap(row);
+    m_timeline->advance(400);
+    QCoreApplication::processEvents();
+    auto* chat = qobject_cast<QEVChatViewController*>(stackOf(0)->topViewController());
+    ASSERT_NE(chat, nullptr);
+    QStringList shown;
+    for (const QEVChatViewController::MessageItem& item : chat->messageItems())
+        shown << item.message->mContent;
+    EXPECT_EQ(shown.mid(shown.size() - 3), texts);
 }

@@ -343,18 +343,21 @@ TEST_F(QEVMessageDataHandlerTest, OwnMessagesFollowWhatWasShownAndTakeTheServers
               (QList<qint64>{501, 8, 7, 500}));
 }
 
-// A pushed message came after everything shown when it arrived, also an own message the server
-// accepted in the same second (whose time was moved just past what it followed); a pushed batch
-// of one second keeps the server's order among its messages. A page keeps the server's times.
-TEST_F(QEVMessageDataHandlerTest, PushedMessagesOfTheSameSecondFollowWhatWasShown) {
+// Messages of one second keep the service's times to the millisecond, whichever way they came:
+// pushed ones, an own message the service took between them, and one pulled after a restart show
+// in the order the service took them in, and the newest of them is the conversation's last.
+TEST_F(QEVMessageDataHandlerTest, MessagesOfOneSecondKeepTheOrderTheServiceTookThemIn) {
     storeContact(10, QStringLiteral("王老师"));
     reloadContacts();
     QEVManualTimeline timeline;
     const QDateTime second = QDateTime::fromSecsSinceEpoch(QEVClock::now().toSecsSinceEpoch());
-    const auto question = receivedMessage(1000, 10, QStringLiteral("几点？"));
-    question->mRecvTime = second;
-    chats()->processReceiverMessages({question}, true);
-    const QEVTopicPtr topic = chats()->getTopicWithContactId(10, TopicReceiverType::Contact);
+    const auto arriving = [&](qint64 serverId, qint64 msec) {
+        const auto message = receivedMessage(serverId, 10, QStringLiteral("第%1条").arg(serverId));
+        message->mRecvTime = second.addMSecs(msec);
+        return message;
+    };
+    chats()->processReceiverMessages({arriving(1000, 100)});
+    QEVTopicPtr topic = chats()->getTopicWithContactId(10, TopicReceiverType::Contact);
     ASSERT_TRUE(topic);
     chats()->setTopic(topic);
     const auto answer = textMessage(QStringLiteral("九点"));
@@ -362,25 +365,30 @@ TEST_F(QEVMessageDataHandlerTest, PushedMessagesOfTheSameSecondFollowWhatWasShow
     QEVMessageDataHandler::SendAcknowledgement ack;
     ack.clientMessageID = answer->msgId;
     ack.originateMessageID = 7;
-    ack.recvTime = second;
+    ack.recvTime = second.addMSecs(200);
     ack.terminateMessageIDs = {{10, 8007}};
     chats()->processSendMessageProtocol(ack);
-
-    QList<QEVMessagePtr> pushed;
-    for (const qint64 serverId : {1002, 1001}) {
-        pushed << receivedMessage(serverId, 10, QStringLiteral("好的%1").arg(serverId));
-        pushed.last()->mRecvTime = second;
-    }
-    chats()->processReceiverMessages(pushed, true);
+    chats()->processReceiverMessages({arriving(1001, 300)});
+    chats()->processReceiverMessages({arriving(1002, 400)});
     EXPECT_EQ(serverIds(topic->mMsgs), (QList<qint64>{1002, 1001, 7, 1000}));
-    chats()->loadTopics();
-    EXPECT_EQ(serverIds(chats()->getTopicWithContactId(10, TopicReceiverType::Contact)->mMsgs),
-              (QList<qint64>{1002, 1001, 7, 1000}));
 
-    const auto paged = receivedMessage(999, 10, QStringLiteral("早"));
-    paged->mRecvTime = second;
-    chats()->processReceiverMessages({paged});
-    EXPECT_EQ(paged->mRecvTime, second);
+    // A new start, then one more of that second, pulled; and one of the same millisecond as
+    // the last, which the service numbered after it.
+    QEVMessageDataHandler::resetForTesting();
+    chats()->loadTopics();
+    chats()->processReceiverMessages({arriving(1004, 500), arriving(1003, 500)});
+    topic = chats()->getTopicWithContactId(10, TopicReceiverType::Contact);
+    ASSERT_TRUE(topic);
+    EXPECT_EQ(topic->mMsgs.first()->mOriginateMessageID(), 1004) << "the list's last message";
+    chats()->setTopic(topic);
+    chats()->fetchRefreshMessages();
+    EXPECT_EQ(serverIds(chats()->messageArray()), (QList<qint64>{1000, 7, 1001, 1002, 1003, 1004}));
+    QEVMessageDataHandler::resetForTesting();
+    chats()->loadTopics();
+    topic = chats()->getTopicWithContactId(10, TopicReceiverType::Contact);
+    ASSERT_TRUE(topic);
+    chats()->loadTopicMsgs(topic);
+    EXPECT_EQ(serverIds(topic->mMsgs), (QList<qint64>{1004, 1003, 1002, 1001, 7, 1000}));
 }
 
 // Every conversation that can be shown is loaded (a lost title falls back to the contact's id)

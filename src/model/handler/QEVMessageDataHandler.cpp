@@ -1121,8 +1121,12 @@ void QEVMessageDataHandler::sendMessage(const QEVMessagePtr& message, bool isReS
         break;
     }
 
-    const auto newest = std::find_if(topic->mMsgs.cbegin(), topic->mMsgs.cend(),
-                                     [&message](const QEVMessagePtr& m) { return m != message; });
+    // The newest message shown that the service has taken: it takes this one after it. An own
+    // message still waiting carries this machine's time, which tells nothing of that order.
+    const auto newest =
+        std::find_if(topic->mMsgs.cbegin(), topic->mMsgs.cend(), [&message](const QEVMessagePtr& m) {
+            return m != message && m->mOriginateMessageID() != 0;
+        });
     message->sentAfter = newest != topic->mMsgs.cend() ? (*newest)->mRecvTime : QDateTime();
     if (!isReSend) {
         // A message sent now comes after everything the conversation shows, also when this
@@ -1176,7 +1180,8 @@ void QEVMessageDataHandler::processSendMessageProtocol(const SendAcknowledgement
         return;
 
     // A reply cut before its time keeps the time the message was sent with. The server took
-    // the message after every message shown when it was sent, within the same second maybe.
+    // the message after every message it had taken that was shown then, within the same
+    // millisecond maybe.
     QDateTime time = reply.recvTime.isValid() ? reply.recvTime : subject->mRecvTime;
     if (target && target->sentAfter.isValid() && !(target->sentAfter < time))
         time = target->sentAfter.addMSecs(1);
@@ -1231,21 +1236,17 @@ bool QEVMessageDataHandler::processReceiverMessage(const QEVMessagePtr& message)
     return receiveOne(message) == Received::Added;
 }
 
-QEVMessageDataHandler::Received
-QEVMessageDataHandler::receiveOne(const QEVMessagePtr& message,
-                                  QHash<const QEVTopic*, QDateTime>* pushedAfter) {
+QEVMessageDataHandler::Received QEVMessageDataHandler::receiveOne(const QEVMessagePtr& message) {
     QEVTopicPtr topic;
-    const Received prepared = prepareReceived(message, pushedAfter, &topic);
+    const Received prepared = prepareReceived(message, &topic);
     if (prepared != Received::Added)
         return prepared;
     addMessage(message, topic, true);
     return message->msgId != 0 ? Received::Added : Received::Failed;
 }
 
-QEVMessageDataHandler::Received
-QEVMessageDataHandler::prepareReceived(const QEVMessagePtr& message,
-                                       QHash<const QEVTopic*, QDateTime>* pushedAfter,
-                                       QEVTopicPtr* out) {
+QEVMessageDataHandler::Received QEVMessageDataHandler::prepareReceived(const QEVMessagePtr& message,
+                                                                      QEVTopicPtr* out) {
     if (!message)
         return Received::Dropped;
     const QEVContactUserPtr sender =
@@ -1266,21 +1267,9 @@ QEVMessageDataHandler::prepareReceived(const QEVMessagePtr& message,
         if (saveTopic(topic) == -1)
             return Received::Failed;
     }
+    // The message keeps the service's time, to the millisecond: pushed, pulled or paged, now or
+    // after a restart, a conversation shows its messages in the order the service took them in.
     message->mTopicId = topic->mTopicId;
-    if (pushedAfter) {
-        // The server pushes a message as it accepts it, after every message shown so far. Its
-        // whole-second time cannot tell that apart from an own message accepted in the same
-        // second (which keeps a time just past what it followed), so it takes a time just past
-        // them; a batch's messages of one second keep the server's order among themselves.
-        auto floor = pushedAfter->constFind(topic.get());
-        if (floor == pushedAfter->cend())
-            floor = pushedAfter->insert(topic.get(), topic->mMsgs.isEmpty()
-                                                         ? QDateTime()
-                                                         : topic->mMsgs.first()->mRecvTime);
-        if (floor->isValid() && !(*floor < message->mRecvTime)
-            && message->mRecvTime.msecsTo(*floor) < 1000)
-            message->mRecvTime = floor->addMSecs(1);
-    }
     *out = topic;
     return Received::Added;
 }
@@ -1293,8 +1282,7 @@ void QEVMessageDataHandler::processReceiverMessageInBackground(
         return;
     }
     QEVTopicPtr topic;
-    QHash<const QEVTopic*, QDateTime> pushedAfter;
-    const Received prepared = prepareReceived(message, &pushedAfter, &topic);
+    const Received prepared = prepareReceived(message, &topic);
     if (prepared != Received::Added) {
         if (prepared == Received::Failed)
             result.failed.append(message);
@@ -1326,12 +1314,10 @@ void QEVMessageDataHandler::processReceiverMessageInBackground(
 }
 
 QEVMessageDataHandler::ReceiveResult
-QEVMessageDataHandler::processReceiverMessages(const QList<QEVMessagePtr>& messages,
-                                               bool pushed) {
+QEVMessageDataHandler::processReceiverMessages(const QList<QEVMessagePtr>& messages) {
     ReceiveResult result;
     UpdateBatch batch(this);
     QSet<QPair<qint64, qint64>> seen;
-    QHash<const QEVTopic*, QDateTime> pushedAfter;
     for (const QEVMessagePtr& message : messages) {
         if (!message)
             continue;
@@ -1342,7 +1328,7 @@ QEVMessageDataHandler::processReceiverMessages(const QList<QEVMessagePtr>& messa
         seen.insert(key);
         if (containsMessage(message))
             continue;
-        switch (receiveOne(message, pushed ? &pushedAfter : nullptr)) {
+        switch (receiveOne(message)) {
         case Received::Added:
             result.added.append(message);
             break;

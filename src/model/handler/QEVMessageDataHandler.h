@@ -171,10 +171,7 @@ public:
     //! stored, or the store refused it).
     bool processReceiverMessage(const QEVMessagePtr& message);
     //! Files a batch of received chat messages in one transaction with one announcement.
-    //! `pushed`: the server sent them as they were accepted, after everything shown so far; a
-    //! page or pulled batch goes by the server's times and ids alone.
-    ReceiveResult processReceiverMessages(const QList<QEVMessagePtr>& messages,
-                                          bool pushed = false);
+    ReceiveResult processReceiverMessages(const QList<QEVMessagePtr>& messages);
     //! The same for one pushed message whose text runs to megabytes: its row is written on the
     //! store's own thread (QEVSQLiteHandler::insertMessageInBackground), so the result comes
     //! later to `done` on the main thread, unless `context` is gone. Until then nothing else may
@@ -219,14 +216,10 @@ private:
     enum class Received { Added, Held, Dropped, Failed };
 
     QEVMessageDataHandler();
-    //! `pushedAfter`, for pushed messages: per conversation, the time of the newest message it
-    //! showed before the batch.
-    Received receiveOne(const QEVMessagePtr& message,
-                        QHash<const QEVTopic*, QDateTime>* pushedAfter = nullptr);
-    //! All of receiving but storing the message: its sender, its conversation (made when missing)
-    //! and its time; Added when it is to be stored in `topic`.
-    Received prepareReceived(const QEVMessagePtr& message,
-                             QHash<const QEVTopic*, QDateTime>* pushedAfter, QEVTopicPtr* topic);
+    Received receiveOne(const QEVMessagePtr& message);
+    //! All of receiving but storing the message: its sender and its conversation (made when
+    //! missing); Added when it is to be stored in `topic`.
+    Received prepareReceived(const QEVMessagePtr& message, QEVTopicPtr* topic);
     //! A stored message joins its conversation, counted unread when so, and is announced.
     void fileStoredMessage(const QEVMessagePtr& message, const QEVTopicPtr& topic, bool isUnRead);
     //! The conversation of one topic_table row; none for a kind no conversation can show.

@@ -107,6 +107,11 @@ QDateTime dateFromMillis(qint64 milliseconds)
     return QDateTime::fromSecsSinceEpoch(milliseconds / 1000);
 }
 
+QDateTime messageDateFromMillis(qint64 milliseconds)
+{
+    return QDateTime::fromMSecsSinceEpoch(milliseconds);
+}
+
 qint64 millisFromDate(const QDateTime& date)
 {
     return date.isValid() ? date.toMSecsSinceEpoch() : 0;

@@ -109,6 +109,9 @@ void appendBytesWithLength(QEVMessagePacket& packet, const QByteArray& bytes);
 
 //! An int64 millisecond time as a date of whole seconds (the remainder is dropped, toward zero).
 QDateTime dateFromMillis(qint64 milliseconds);
+//! The time the service took a message (a chat message or a tip) at, to the millisecond: messages
+//! of one second keep the order the service took them in, pushed, pulled or paged alike.
+QDateTime messageDateFromMillis(qint64 milliseconds);
 //! A date as int64 milliseconds with the fraction dropped; 0 for no date.
 qint64 millisFromDate(const QDateTime& date);
 //! A "yyyy-MM-dd HH:mm:ss" text of the full board records; an invalid date when it does not parse.

@@ -1,6 +1,5 @@
 #include "protocol/message/QEVPushMessageProtocol.h"
 
-#include "entity/QEVChatTypes.h"
 #include "entity/QEVMessage.h"
 #include "protocol/common/QEVCodecSupport.h"
 
@@ -42,12 +41,10 @@ std::shared_ptr<QEVMessage> QEVPushMessageProtocol::messageWithPacket(QEVMessage
     message->mType = static_cast<quint64>(static_cast<qint64>(packet.readInt()));
     if (message->mType & kVoiceBit)
         message->length = packet.readInt();
-    // A chat message keeps whole seconds, as its conversation orders it; a tip keeps its
-    // milliseconds, so a list of tips asks for the page after its oldest by that exact time.
-    const qint64 milliseconds = packet.readLong();
-    message->mRecvTime = SessionType::isChat(message->sessionType)
-                             ? dateFromMillis(milliseconds)
-                             : QDateTime::fromMSecsSinceEpoch(milliseconds);
+    // The service's own time, to the millisecond: a conversation shows its messages in the order
+    // the service took them in, and a list of tips asks for the page after its oldest by that
+    // exact time.
+    message->mRecvTime = messageDateFromMillis(packet.readLong());
     const qint32 contentLength = packet.readInt();
     if (contentLength > 0) {
         const QByteArray bytes = packet.readData(contentLength);

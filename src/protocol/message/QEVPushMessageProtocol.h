@@ -21,9 +21,8 @@ public:
     //! A pushed administrator notice's records as notices: author, text and receive time.
     QList<QEVMasterMessage> masterMessages() const;
 
-    //! One message record; a chat message's time keeps whole seconds, a tip's (any session
-    //! type but 0, 1 and 2) its milliseconds. The pull and history pages read their records
-    //! with it too.
+    //! One message record; its time keeps the milliseconds. The pull and history pages read
+    //! their records with it too.
     static std::shared_ptr<QEVMessage> messageWithPacket(QEVMessagePacket& packet);
     //! A byte count, then that many message records; absent for a count of 0 or less.
     static std::optional<QList<std::shared_ptr<QEVMessage>>> messagesWithPacket(

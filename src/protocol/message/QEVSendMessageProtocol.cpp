@@ -45,7 +45,7 @@ void QEVSendMessageProtocol::clientUnpackImpl(QEVMessagePacket& packet)
             }
             terminateMessageIDs = map;
         }
-        recvTime = dateFromMillis(packet.readLong());
+        recvTime = messageDateFromMillis(packet.readLong());
         const qint32 contentLength = packet.readInt();
         if (contentLength > 0)
             content = packet.readData(contentLength);

@@ -168,7 +168,8 @@ TEST(MessageCodecs, SendReplyKeepsIdsAndPairsBeforeACut)
         if (c.terminateMessageIDs) {
             EXPECT_EQ(c.terminateMessageIDs->value(11), 1011);
         }
-        EXPECT_EQ(c.recvTime, n > 5 ? seconds(1'500'000'000) : QDateTime());
+        EXPECT_EQ(c.recvTime,
+                  n > 5 ? QDateTime::fromMSecsSinceEpoch(1'500'000'000'999) : QDateTime());
         EXPECT_EQ(c.content, n > 6 ? QByteArray("http") : QByteArray());
     });
 
@@ -179,12 +180,11 @@ TEST(MessageCodecs, SendReplyKeepsIdsAndPairsBeforeACut)
               "00000000"));
     noPairs.clientUnpackImpl(packet);
     EXPECT_FALSE(noPairs.terminateMessageIDs.has_value());
-    EXPECT_EQ(noPairs.recvTime, seconds(1));
+    EXPECT_EQ(noPairs.recvTime, QDateTime::fromMSecsSinceEpoch(1'500));
 }
 
-// Chat messages keep whole seconds; tips (class notices, homework, performance) their
-// milliseconds.
-TEST(MessageCodecs, PushedRecordsReadEveryKindAndKeepWholeSecondsForChatOnly)
+// Chat messages and tips (class notices, homework, performance) alike keep their milliseconds.
+TEST(MessageCodecs, PushedRecordsReadEveryKindAndKeepTheMilliseconds)
 {
     Body body;
     body.i64(42);
@@ -209,7 +209,7 @@ TEST(MessageCodecs, PushedRecordsReadEveryKindAndKeepWholeSecondsForChatOnly)
         EXPECT_EQ(voice.sessionID, 99);
         EXPECT_EQ(voice.length, 12);
         EXPECT_EQ(voice.mContent, "voice.amr");
-        EXPECT_EQ(voice.mRecvTime, seconds(1));
+        EXPECT_EQ(voice.mRecvTime, QDateTime::fromMSecsSinceEpoch(1'500));
         EXPECT_EQ(voice.reply, 2);
         EXPECT_TRUE(voice.silent);
         const auto& text = *c.messages->at(1);
@@ -220,10 +220,10 @@ TEST(MessageCodecs, PushedRecordsReadEveryKindAndKeepWholeSecondsForChatOnly)
         EXPECT_EQ(c.messages->at(2)->length, 12);
         EXPECT_EQ(c.messages->at(2)->reply, 1);
         EXPECT_TRUE(c.messages->at(3)->mContent.isNull());
-        EXPECT_EQ(c.messages->at(3)->mRecvTime, seconds(-1));
+        EXPECT_EQ(c.messages->at(3)->mRecvTime, QDateTime::fromMSecsSinceEpoch(-1'500));
         EXPECT_TRUE(c.messages->at(3)->mReceivers.isEmpty());
         EXPECT_EQ(c.messages->at(4)->mRecvTime, QDateTime::fromMSecsSinceEpoch(1'500));
-        EXPECT_EQ(c.messages->at(5)->mRecvTime, seconds(1));
+        EXPECT_EQ(c.messages->at(5)->mRecvTime, QDateTime::fromMSecsSinceEpoch(1'500));
     });
 }
 
