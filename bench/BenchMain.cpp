@@ -14,6 +14,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", platform.isEmpty() ? QByteArray("offscreen") : platform);
     // As the client starts.
     QEVEnvironment::useSystemTimeZoneForProcess();
+    QEVEnvironment::returnLargeBlocksToSystem();
     QEVWebEngineView::prepareProcess();
     QApplication app(argc, argv);
     QTemporaryDir documents;

@@ -89,6 +89,7 @@ int main(int argc, char* argv[])
     if (asksToInstallDesktopEntry(argc, argv))
         return installDesktopEntry(argc, argv);
     QEVEnvironment::useSystemTimeZoneForProcess();
+    QEVEnvironment::returnLargeBlocksToSystem();
     QEVLog::install();
     QEVWebEngineView::prepareProcess();
     QApplication app(argc, argv);

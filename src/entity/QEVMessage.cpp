@@ -4,6 +4,7 @@
 #include "foundation/FalenConfig.h"
 #include "foundation/QEVNotificationCenter.h"
 #include "foundation/QEVTimer.h"
+#include "foundation/Utils.h"
 #include "network/QEVMessagePacket.h"
 
 namespace {
@@ -38,6 +39,18 @@ void QEVMessage::setMOriginateMessageID(qint64 originateMessageID) {
         m_checkTimer.reset();
         postStatusChanged();
     }
+}
+
+void QEVMessage::holdStartOfText() {
+    if (mType != MessageContentType::Text || mContent.size() <= kHeldTextLength)
+        return;
+    mContent = mContent.left(Utils::characterBoundaryAtOrBefore(mContent, kHeldTextLength));
+    m_contentCut = true;
+}
+
+void QEVMessage::setWholeText(const QString& text) {
+    mContent = text;
+    m_contentCut = false;
 }
 
 bool QEVMessage::isBefore(const QEVMessage& other) const {

@@ -20,6 +20,9 @@ class QEVMessage : public std::enable_shared_from_this<QEVMessage> {
 public:
     //! How long a sent message waits for the server's acknowledgement.
     static constexpr int kDeliveryTimeoutMsecs = 60 * 1000;
+    //! How much of a stored text a message holds in memory: more than any row or preview shows.
+    //! A longer text stays whole in the store only, read from there when it is needed whole.
+    static constexpr qsizetype kHeldTextLength = 4000;
 
     QEVMessage();
     ~QEVMessage();
@@ -61,6 +64,13 @@ public:
     qint64 mOriginateMessageID() const { return m_originateMessageID; }
     //! Stores a new server id; a still running watchdog is stopped and the status change posted.
     void setMOriginateMessageID(qint64 originateMessageID);
+    //! The content holds only the start of a longer stored text (holdStartOfText).
+    bool isContentCut() const { return m_contentCut; }
+    //! A text message longer than kHeldTextLength keeps only its start, once its row holds the
+    //! whole text; nothing for other kinds.
+    void holdStartOfText();
+    //! The whole text back in place of the start held (to send it again).
+    void setWholeText(const QString& text);
     //! Messages are equal by server id alone.
     bool isEqual(const QEVMessage& other) const {
         return m_originateMessageID == other.m_originateMessageID;
@@ -102,6 +112,7 @@ private:
     void postStatusChanged();
 
     qint64 m_originateMessageID = 0;
+    bool m_contentCut = false;
     std::unique_ptr<QEVTimer> m_checkTimer;
 };
 

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <malloc.h>
 #include <sys/stat.h>
 
 namespace {
@@ -37,6 +38,14 @@ void QEVEnvironment::useSystemTimeZoneForProcess()
     // ":/etc/localtime" is the C library's own default; Qt reads it as the system zone too.
     if (!qEnvironmentVariableIsSet("TZ"))
         qputenv("TZ", QByteArrayLiteral(":/etc/localtime"));
+}
+
+void QEVEnvironment::returnLargeBlocksToSystem()
+{
+    // A fixed threshold also ends the allocator's habit of raising it to the size of the largest
+    // block freed so far, which is what lets the threads' heaps keep megabytes.
+    constexpr int kLargeBlockBytes = 1 << 20;
+    mallopt(M_MMAP_THRESHOLD, kLargeBlockBytes);
 }
 
 QString QEVEnvironment::documentsRoot()

@@ -31,6 +31,11 @@ public:
     //! (a file-system call per date; thousands when the conversations load). Sets TZ to the
     //! system default zone when it is unset. Call first thing in main().
     static void useSystemTimeZoneForProcess();
+    //! Blocks of a megabyte or more (a frame, a text or a picture of megabytes) go back to the
+    //! system as soon as they are freed. Otherwise the allocator keeps what the connection's and
+    //! the store's threads free for their own later use: some hundred megabytes after a few texts
+    //! of megabytes, which the process then holds for good. Call first thing in main().
+    static void returnLargeBlocksToSystem();
 };
 
 //! The time everything reads; tests set it instead of sleeping.

@@ -94,6 +94,11 @@ double QEVSQLiteDatabase::Row::real(int index) const
 
 QString QEVSQLiteDatabase::Row::text(int index) const
 {
+    return textStart(index, -1);
+}
+
+QString QEVSQLiteDatabase::Row::textStart(int index, qsizetype maxBytes) const
+{
     if (index < 0)
         return QString();
     const SQLite::Column c = m_statement.getColumn(index);
@@ -103,7 +108,7 @@ QString QEVSQLiteDatabase::Row::text(int index) const
     const int bytes = c.getBytes();
     if (!data || bytes <= 0)
         return QStringLiteral("");
-    return QString::fromUtf8(data, bytes);
+    return QString::fromUtf8(data, maxBytes < 0 ? bytes : qMin<qsizetype>(bytes, maxBytes));
 }
 
 QDateTime QEVSQLiteDatabase::Row::date(int index) const
@@ -204,6 +209,17 @@ bool QEVSQLiteDatabase::execute(const char* sql)
             m_failed = true;
         return false;
     }
+}
+
+void QEVSQLiteDatabase::releaseMappedPages()
+{
+    qint64 limit = 0;
+    select("PRAGMA mmap_size", [&limit](const Row& r) { limit = r.int64(0); });
+    if (limit <= 0)
+        return;
+    // Any other limit ends the present map; the old one maps the file afresh when next read.
+    execute("PRAGMA mmap_size=0");
+    execute(QByteArray("PRAGMA mmap_size=" + QByteArray::number(limit)).constData());
 }
 
 SQLite::Statement* QEVSQLiteDatabase::prepare(const char* sql)

@@ -33,6 +33,9 @@ public:
         double real(int index) const;
         //! NULL reads as a null QString, '' as an empty (non-null) one.
         QString text(int index) const;
+        //! The same, decoded from the first `maxBytes` bytes at most (all when negative): a text
+        //! of megabytes read for its start alone.
+        QString textStart(int index, qsizetype maxBytes) const;
         //! Seconds since 1970 as a date; NULL is no date (invalid), any other value its number.
         QDateTime date(int index) const;
         QVariant value(int index) const;
@@ -62,6 +65,9 @@ public:
 
     //! Runs statements without values (schema, pragmas). Logged and false on failure.
     bool execute(const char* sql);
+    //! Lets go of the file's memory map, which the next read makes again: the pages a read of
+    //! megabytes went through stay in the system's file cache, not in this process's memory.
+    void releaseMappedPages();
 
     //! Runs one write statement with its values bound in order. False when it failed.
     template <typename... Args>

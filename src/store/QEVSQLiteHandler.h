@@ -436,15 +436,18 @@ public:
     QList<QEVMessagePtr> queryMessagePageWithTopicIdAndStates(qint64 topicId,
                                                               qint64 olderThanMsgId);
     QList<QEVMessagePtr> queryMessageWithTopicId(qint64 topicId);
-    //! The message of a local id (at most one).
+    //! The message of a local id (at most one). Messages read from the store hold the start of
+    //! a long text alone (QEVMessage::holdStartOfText).
     QList<QEVMessagePtr> queryMessageWithMsgId(qint64 msgId);
+    //! The whole stored content of a message; nothing when there is no such row.
+    std::optional<QString> queryMessageContentWithMsgId(qint64 msgId);
     QList<QEVMessagePtr> queryMessageWithOriginateId(qint64 originateId);
     QList<QEVMessagePtr> queryMessageWithOriginateId(qint64 originateId, qint64 senderId);
     bool updateMessageWithMsgId(qint64 msgId, qint64 originateId, const QString& content,
                                 const QDateTime& recvTime);
     //! The server's acceptance of a message the user sent: written only to the row of that id
-    //! when it is still the sender's message waiting for its server id. The rows changed (0 or
-    //! 1), -1 on failure.
+    //! when it is still the sender's message waiting for its server id; a null content keeps the
+    //! stored one. The rows changed (0 or 1), -1 on failure.
     int updateSentMessageWithMsgId(qint64 msgId, qint64 senderId, qint64 originateId,
                                    const QString& content, const QDateTime& recvTime);
     bool updateMessageWithReplyState(qint32 replyState, const QString& replyContent,

@@ -38,8 +38,13 @@ struct MessageColumns {
         m->setMOriginateMessageID(r.int64(originate));
         m->mSenderId = r.int64(sender);
         m->mTopicId = r.int64(topic);
-        m->mContent = r.text(content);
         m->mType = quint64(r.int64(type));
+        // A long text is decoded only as far as a message holds of it (every character of
+        // that start takes 4 bytes at most): the rest stays in the store.
+        m->mContent = m->mType == MessageContentType::Text
+                          ? r.textStart(content, QEVMessage::kHeldTextLength * 4 + 4)
+                          : r.text(content);
+        m->holdStartOfText();
         m->mRecvTime = r.date(time);
         m->length = r.int32(audio);
         m->reply = r.int64(reply);
@@ -285,15 +290,20 @@ QList<QEVMessagePtr> QEVSQLiteHandler::readMessages(const char* sql, qint64 a, q
     if (!m_db)
         return out;
     std::optional<MessageColumns> columns;
+    bool longText = false;
     const auto collect = [&](const Row& r) {
         if (!columns)
             columns.emplace(r);
         out.append(columns->read(r));
+        longText = longText || out.last()->isContentCut();
     };
     if (args == 1)
         m_db->select(sql, collect, a);
     else
         m_db->select(sql, collect, a, b);
+    // Reading the row went through the whole text.
+    if (longText)
+        m_db->releaseMappedPages();
     return out;
 }
 
@@ -356,6 +366,18 @@ QList<QEVMessagePtr> QEVSQLiteHandler::queryMessageWithMsgId(qint64 msgId)
     return readMessages("select * from message_table where message_id = ?", msgId, 0, 1);
 }
 
+std::optional<QString> QEVSQLiteHandler::queryMessageContentWithMsgId(qint64 msgId)
+{
+    std::optional<QString> content;
+    if (!m_db)
+        return content;
+    m_db->select("select message_content from message_table where message_id = ?",
+                 [&](const Row& r) { content = r.text(0); }, msgId);
+    if (content && content->size() > QEVMessage::kHeldTextLength)
+        m_db->releaseMappedPages();
+    return content;
+}
+
 QList<QEVMessagePtr> QEVSQLiteHandler::queryMessageWithOriginateId(qint64 originateId)
 {
     return readMessages("select * from message_table where message_originate_id = ?",
@@ -384,9 +406,9 @@ int QEVSQLiteHandler::updateSentMessageWithMsgId(qint64 msgId, qint64 senderId,
                                                  const QDateTime& recvTime)
 {
     if (!m_db
-        || !m_db->run("update message_table set message_originate_id = ?, message_content = ?, "
-                      "message_recive_time = ? where message_id = ? and message_sender_id = ? "
-                      "and message_originate_id = 0",
+        || !m_db->run("update message_table set message_originate_id = ?, message_content = "
+                      "coalesce(?, message_content), message_recive_time = ? where message_id = ? "
+                      "and message_sender_id = ? and message_originate_id = 0",
                       originateId, content, recvTime, msgId, senderId))
         return -1;
     return m_db->lastChanges();

@@ -404,8 +404,8 @@ TEST_F(QEVMessageHandlerDeliveryTest, AHugeTextIsKeptInOrderAndAcknowledgedOnceO
     ASSERT_EQ(stored.size(), 4);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(stored[i]->mOriginateMessageID(), i + 1); // in the order they came
-    EXPECT_EQ(stored[0]->mContent, text);
-    EXPECT_EQ(stored[2]->mContent, text);
+    EXPECT_EQ(store().queryMessageContentWithMsgId(stored[0]->msgId), text);
+    EXPECT_EQ(store().queryMessageContentWithMsgId(stored[2]->msgId), text);
     EXPECT_EQ(chats()->unReadMessageCount(), 4);
     // Commits wait for the disk again once the log is copied back.
     const auto synchronous = [] {

@@ -19,6 +19,8 @@ public:
         QEVMessagePtr message;
         QList<qint64> receiverIds;
         qint8 receiverType = 0;
+        //! The content as it went out.
+        QString content;
     };
     struct HistoryRequest {
         qint8 sessionType = 0;
@@ -45,7 +47,7 @@ public:
     bool isConnected() const override { return connected; }
     void sendMessage(const QEVMessagePtr& message, const QList<qint64>& receiverIds,
                      qint8 receiverType) override {
-        sent.append({message, receiverIds, receiverType});
+        sent.append({message, receiverIds, receiverType, message->mContent});
     }
     void deleteMessage(const QEVMessagePtr& message) override { deletedMessages.append(message); }
     void deleteSession(const QEVTopicPtr& topic) override { deletedSessions.append(topic); }

@@ -391,6 +391,73 @@ TEST_F(QEVMessageDataHandlerTest, MessagesOfOneSecondKeepTheOrderTheServiceTookT
     EXPECT_EQ(serverIds(topic->mMsgs), (QList<qint64>{1004, 1003, 1002, 1001, 7, 1000}));
 }
 
+// A text longer than any row shows is held by its start once stored, received, sent or read back
+// from the store; whatever needs it whole reads it from the store, a resend sends it whole, and
+// the acceptance leaves the stored text whole.
+TEST_F(QEVMessageDataHandlerTest, LongTextsAreHeldByTheirStartAndReadWholeFromTheStore) {
+    storeContact(10, QStringLiteral("王老师"));
+    reloadContacts();
+    constexpr qsizetype kHeld = QEVMessage::kHeldTextLength;
+    const QStringList texts{
+        QString(kHeld * 50, QChar(0x5B57)),             // megabytes of Chinese, in short
+        QStringLiteral("\U0001F600").repeated(kHeld),  // pairs of UTF-16 units
+        QString(kHeld, QLatin1Char('a')),               // as long as is held
+        QString(kHeld + 1, QLatin1Char('a')),
+    };
+    QList<QEVMessagePtr> received;
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        received << receivedMessage(100 + i, 10, texts.at(i));
+    chats()->processReceiverMessages(received);
+    const auto expectHeld = [&](const QEVMessagePtr& message, const QString& whole) {
+        SCOPED_TRACE(whole.size());
+        ASSERT_TRUE(message);
+        EXPECT_EQ(message->isContentCut(), whole.size() > kHeld);
+        EXPECT_LE(message->mContent.size(), kHeld);
+        EXPECT_GT(message->mContent.size(), kHeld - 2);
+        EXPECT_TRUE(whole.startsWith(message->mContent));
+        EXPECT_EQ(chats()->wholeContent(*message), whole);
+    };
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        expectHeld(received.at(i), texts.at(i));
+
+    QEVTopicPtr topic = chats()->getTopicWithContactId(10, TopicReceiverType::Contact);
+    ASSERT_TRUE(topic);
+    chats()->setTopic(topic);
+    connection->connected = false; // it fails, to be sent again after a new start
+    const QString own = texts.first() + QStringLiteral("完");
+    const auto sent = textMessage(own);
+    chats()->sendMessage(sent);
+    ASSERT_EQ(connection->sent.size(), 1);
+    EXPECT_EQ(connection->sent.last().content, own);
+    expectHeld(sent, own);
+
+    QEVMessageDataHandler::resetForTesting();
+    chats()->loadTopics();
+    topic = chats()->getTopicWithContactId(10, TopicReceiverType::Contact);
+    ASSERT_TRUE(topic);
+    expectHeld(topic->mMsgs.value(0), own);
+    chats()->setTopic(topic);
+    chats()->fetchRefreshMessages();
+    const QList<QEVMessagePtr> shown = chats()->messageArray();
+    ASSERT_EQ(shown.size(), texts.size() + 1);
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        expectHeld(shown.at(i), texts.at(i));
+
+    connection->connected = true;
+    const QEVMessagePtr failed = shown.last();
+    chats()->reSendMessage(failed);
+    ASSERT_EQ(connection->sent.size(), 2);
+    EXPECT_EQ(connection->sent.last().content, own);
+    QEVMessageDataHandler::SendAcknowledgement ack;
+    ack.clientMessageID = failed->msgId;
+    ack.originateMessageID = 9;
+    ack.recvTime = QEVClock::now();
+    ack.terminateMessageIDs = {{10, 8009}};
+    chats()->processSendMessageProtocol(ack);
+    EXPECT_EQ(failed->mOriginateMessageID(), 9);
+    expectHeld(failed, own);
+}
+
 // Every conversation that can be shown is loaded (a lost title falls back to the contact's id)
 // and the unread total counts only what is shown, so every unread message can be cleared.
 TEST_F(QEVMessageDataHandlerTest, LoadingShowsEveryConversationAndReadsSendingAsOffline) {

@@ -1121,6 +1121,8 @@ void QEVMessageDataHandler::sendMessage(const QEVMessagePtr& message, bool isReS
         break;
     }
 
+    // The connection sends the whole text, also of a message whose start alone is loaded.
+    const QString whole = wholeContent(*message);
     // The newest message shown that the service has taken: it takes this one after it. An own
     // message still waiting carries this machine's time, which tells nothing of that order.
     const auto newest =
@@ -1141,7 +1143,10 @@ void QEVMessageDataHandler::sendMessage(const QEVMessagePtr& message, bool isReS
     for (QEVMessageRecevier& receiver : message->mReceivers)
         receiver.msgId = message->msgId;
     m_pendingSends.insert(message->msgId, message);
+    if (message->isContentCut())
+        message->setWholeText(whole);
     QEVChatConnection::current()->sendMessage(message, sendTo, sendType);
+    message->holdStartOfText();
     message->startWaitForCheckStatus();
 }
 
@@ -1187,8 +1192,10 @@ void QEVMessageDataHandler::processSendMessageProtocol(const SendAcknowledgement
         time = target->sentAfter.addMSecs(1);
     const bool isMedia = subject->mType == MessageContentType::Picture ||
                          subject->mType == MessageContentType::Voice;
+    // Only a picture or voice changes its content, to the address it is kept at; a text's row
+    // keeps the whole text (the message may hold its start alone).
     const QString content =
-        isMedia && !reply.content.isEmpty() ? QString::fromUtf8(reply.content) : subject->mContent;
+        isMedia && !reply.content.isEmpty() ? QString::fromUtf8(reply.content) : QString();
     QEVSQLiteHandler::Transaction transaction(store());
     if (store().updateSentMessageWithMsgId(reply.clientMessageID, userId, reply.originateMessageID,
                                            content, time) != 1)
@@ -1204,9 +1211,10 @@ void QEVMessageDataHandler::processSendMessageProtocol(const SendAcknowledgement
         return;
     // Memory follows what was stored. A picture or voice now named by its address is shown from
     // there, so the chat is told even when the message keeps its place.
-    const bool contentChanged = target->mContent != content;
+    const bool contentChanged = !content.isNull() && target->mContent != content;
     target->mRecvTime = time;
-    target->mContent = content;
+    if (contentChanged)
+        target->mContent = content;
     for (QEVMessageRecevier& receiver : target->mReceivers) {
         receiver.sessionID = reply.terminateMessageIDs.value(receiver.receiverId, 0);
         receiver.msgState = MessageState::Accepted;
@@ -1219,6 +1227,13 @@ void QEVMessageDataHandler::processSendMessageProtocol(const SendAcknowledgement
 }
 
 // ---- Receiving
+
+QString QEVMessageDataHandler::wholeContent(const QEVMessage& message) const {
+    if (!message.isContentCut())
+        return message.mContent;
+    // Gone from the store meanwhile: the start is all there is.
+    return store().queryMessageContentWithMsgId(message.msgId).value_or(message.mContent);
+}
 
 bool QEVMessageDataHandler::containsMessage(const QEVMessagePtr& message) const {
     // Server ids are the sender's: another sender's message may carry the same one. Id 0 is a
@@ -1379,6 +1394,8 @@ void QEVMessageDataHandler::addMessage(const QEVMessagePtr& message, const QEVTo
 
 void QEVMessageDataHandler::fileStoredMessage(const QEVMessagePtr& message,
                                               const QEVTopicPtr& topic, bool isUnRead) {
+    // Its row holds the whole text now; memory keeps what rows show of it.
+    message->holdStartOfText();
     if (isUnRead)
         setUnReadMessageCount(m_unReadMessageCount + 1);
     topic->addMsg(message, isUnRead);

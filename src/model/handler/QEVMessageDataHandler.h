@@ -125,6 +125,9 @@ public:
     //! loaded (with its newest messages) rather than left for a second one to be made.
     QEVTopicPtr getTopicWithContactId(qint64 receiverId, qint16 receiverType);
     QEVMessagePtr getMessageWithMessageId(qint64 msgId) const;
+    //! A message's whole content: what it holds, or for a long text whose start alone it holds,
+    //! the text read from the store (what copying, keeping or reading it whole needs).
+    QString wholeContent(const QEVMessage& message) const;
     QEVTopicPtr getTopicWithMessageId(qint64 msgId) const;
 
     // ---- Open conversation

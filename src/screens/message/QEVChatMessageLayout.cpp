@@ -311,7 +311,8 @@ QEVChatMessageLayout layoutChatMessage(const QEVMessage& message, bool isMulTopi
     case MessageViewStyle::TextIn:
     case MessageViewStyle::TextOut:
         layout.text = rowTextForText(message.mContent);
-        layout.textIsCut = layout.text.size() != message.mContent.size();
+        layout.textIsCut =
+            message.isContentCut() || layout.text.size() != message.mContent.size();
         layoutText(layout, own, screenWidth, bubbleTextSize(layout.text, environment));
         break;
     case MessageViewStyle::PictureIn:
@@ -387,6 +388,9 @@ qint64 quickReplyStateFor(qint64 reply, const QString& replyContent, qint64 curr
         return current;
     }
 }
+
+// A message holds more of a long text than its row shows.
+static_assert(kMaxRowTextLength < QEVMessage::kHeldTextLength);
 
 QString rowTextForText(const QString& text)
 {

@@ -786,7 +786,8 @@ void QEVChatViewController::connectRow(QEVChatMessageView* row)
     // A text longer than a row draws is read whole on the full-text screen.
     connect(row, &QEVChatMessageView::didClickLongText, this, [this](QEVChatMessageView* view) {
         if (const QEVMessagePtr message = messageOfRow(view))
-            pushScreen(new QEVShowContentViewController(message->mContent));
+            pushScreen(new QEVShowContentViewController(
+                QEVMessageDataHandler::handler()->wholeContent(*message)));
     });
 }
 
@@ -1065,7 +1066,8 @@ void QEVChatViewController::showMessageMenu(QEVChatMessageView* row, QWidget* bu
 void QEVChatViewController::goCopy()
 {
     if (const QEVMessagePtr message = currentMessage())
-        QGuiApplication::clipboard()->setText(message->mContent);
+        QGuiApplication::clipboard()->setText(
+            QEVMessageDataHandler::handler()->wholeContent(*message));
 }
 
 void QEVChatViewController::goDelete()
@@ -1093,7 +1095,8 @@ void QEVChatViewController::goFavorite()
     switch (message->mType) {
     case MessageContentType::Text:
         favorite.type = qint8(FavoriteType::Text);
-        favorite.content = FavoriteContent::make(FavoriteType::Text, message->mContent);
+        favorite.content = FavoriteContent::make(
+            FavoriteType::Text, QEVMessageDataHandler::handler()->wholeContent(*message));
         break;
     case MessageContentType::Picture:
         favorite.type = qint8(FavoriteType::Image);
