@@ -1,9 +1,11 @@
-// A huge text arriving from the contact whose chat is open, over the conversation list: the frame
+// Huge texts arriving. From the contact whose chat is open, over the conversation list: the frame
 // received on the connection's socket, read, stored, acknowledged and shown in the chat and the
 // list. What counts is the longest time the main thread does not come back to its event loop (the
 // window stands still that long), from the frame's arrival until everything settled. The texts
 // are those that cost the most: 5 million Chinese characters (15 MB), 100,000 runs of
-// right-to-left text, 2 million combining marks; beside them a line-long message.
+// right-to-left text, 2 million combining marks; beside them a line-long message. Then eight of
+// 15 MB into a conversation not open: the memory they leave behind.
+#include "BenchMemory.h"
 #include "SmallSchool.h"
 
 #include "connection/QEVMessageHandler.h"
@@ -231,5 +233,100 @@ BENCHMARK(BM_HugeTextArrivesInTheOpenChat)
     ->Arg(3)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
+
+//! A conversation with one contact that neither this program's other benchmarks open nor the
+//! opening benchmark measures; none when the school has no such conversation.
+QEVTopicPtr conversationNotOpen()
+{
+    const QList<qint64>& ids = falen::bench::smallSchool().topicIds;
+    for (qsizetype i = 3; i < ids.size(); ++i) {
+        const QEVTopicPtr topic = QEVMessageDataHandler::handler()->getTopicWithTopicId(ids.at(i));
+        if (topic && topic->mReceiverType == TopicReceiverType::Contact)
+            return topic;
+    }
+    return nullptr;
+}
+
+//! The memory eight texts of 15 MB (five million Chinese characters each) leave behind when they
+//! arrive in a conversation the parent is not reading, over the conversation list; then once the
+//! parent has opened that chat and left it again, with the peak while it was open. Resident
+//! memory as the system counts it (the memory map of the store's file included).
+void BM_HugeTextsIntoAConversationNotOpen(benchmark::State& state)
+{
+    constexpr int kTexts = 8;
+    const QByteArray content = textOfKind(1).toUtf8();
+    Server server;
+    QEVNetworkMonitor::setReachableForTesting(true);
+    FalenConfig::instance().set(QStringLiteral("server/tcpHost"), QStringLiteral("127.0.0.1"));
+    FalenConfig::instance().set(QStringLiteral("server/tcpPort"),
+                                QString::number(server.port()));
+    QEVMessageHandler* connection = QEVMessageHandler::handler();
+    connection->connectToServer();
+    auto window = std::make_unique<QEVWindow>();
+    auto* stack = new QEVNavigationViewController(new QEVMessageViewController());
+    window->setRootViewController(stack);
+    window->makeKeyAndVisible();
+    runFor(300);
+    QEVMessageDataHandler* messages = QEVMessageDataHandler::handler();
+    const QEVTopicPtr topic = conversationNotOpen();
+    if (!topic || !server.isConnected()) {
+        state.SkipWithError("no conversation with a contact, or no connection");
+        return;
+    }
+    messages->setTopic(nullptr);
+    static qint64 serverId = 950'000'000; // new ids across runs
+    double before = 0;
+    double arrived = 0;
+    double openPeak = 0;
+    double left = 0;
+    bool stored = true;
+    for (auto _ : state) {
+        runFor(500);
+        before = falen::bench::residentMiB();
+        for (int i = 0; i < kTexts; ++i) {
+            DevMessageRecord record;
+            record.messageId = ++serverId;
+            record.senderId = topic->mReceiverId;
+            record.timeMs = QEVClock::currentMSecsSinceEpoch();
+            record.content = content;
+            QEVMessagePacket push;
+            push.appendShort(0x2103);
+            push.appendShort(0);
+            push.appendLong(LargeSchoolFixture::kOwnUserId); // the receiver
+            falen::devserver::DevWire::appendMessageRecords(push, {record});
+            server.write(push.encrypt());
+        }
+        const qint64 last = serverId;
+        const auto newestId = [&] {
+            const QEVTopicPtr now = messages->getTopicWithTopicId(topic->mTopicId);
+            return now && !now->mMsgs.isEmpty() ? now->mMsgs.first()->mOriginateMessageID() : 0;
+        };
+        QElapsedTimer waited;
+        waited.start();
+        while (newestId() != last && waited.elapsed() < 120'000)
+            runFor(100);
+        stored = stored && newestId() == last;
+        runFor(2000); // the syncs and acknowledgements behind them
+        arrived = falen::bench::residentMiB() - before;
+
+        falen::bench::resetPeakResident();
+        messages->setTopic(messages->getTopicWithTopicId(topic->mTopicId));
+        stack->pushViewController(new QEVChatViewController(), false);
+        runFor(1000);
+        openPeak = falen::bench::peakResidentMiB() - before;
+        stack->popToRootViewController(false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        runFor(1000);
+        left = falen::bench::residentMiB() - before;
+    }
+    state.counters["before_MiB"] = before;
+    state.counters["arrived_grown_MiB"] = arrived;
+    state.counters["open_peak_grown_MiB"] = openPeak;
+    state.counters["opened_left_grown_MiB"] = left;
+    state.counters["stored"] = stored ? 1 : 0;
+    connection->disconnect();
+    QEVNetworkMonitor::setReachableForTesting(std::nullopt);
+}
+BENCHMARK(BM_HugeTextsIntoAConversationNotOpen)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
