@@ -165,33 +165,65 @@ private:
     std::atomic<bool> m_connected = false;
 };
 
+//! The client connected to its own message server, its window showing the conversation list.
+class ListOnline {
+public:
+    ListOnline()
+    {
+        QEVNetworkMonitor::setReachableForTesting(true);
+        FalenConfig::instance().set(QStringLiteral("server/tcpHost"), QStringLiteral("127.0.0.1"));
+        FalenConfig::instance().set(QStringLiteral("server/tcpPort"),
+                                    QString::number(server.port()));
+        QEVMessageHandler::handler()->connectToServer();
+        window->setRootViewController(stack);
+        window->makeKeyAndVisible();
+        runFor(300);
+    }
+    ~ListOnline()
+    {
+        QEVMessageHandler::handler()->disconnect();
+        QEVNetworkMonitor::setReachableForTesting(std::nullopt);
+    }
+
+    Server server;
+    std::unique_ptr<QEVWindow> window = std::make_unique<QEVWindow>();
+    QEVNavigationViewController* stack =
+        new QEVNavigationViewController(new QEVMessageViewController());
+};
+
+//! The frame of a push of one text from `sender` to the user.
+QByteArray pushedText(qint64 serverId, qint64 sender, const QByteArray& content)
+{
+    DevMessageRecord record;
+    record.messageId = serverId;
+    record.senderId = sender;
+    record.timeMs = QEVClock::currentMSecsSinceEpoch();
+    record.content = content;
+    QEVMessagePacket push;
+    push.appendShort(0x2103);
+    push.appendShort(0);
+    push.appendLong(LargeSchoolFixture::kOwnUserId); // the receiver
+    falen::devserver::DevWire::appendMessageRecords(push, {record});
+    return push.encrypt();
+}
+
 //! Arg: 0 a line, 1 five million Chinese characters, 2 right-to-left runs, 3 combining marks.
 void BM_HugeTextArrivesInTheOpenChat(benchmark::State& state)
 {
     const qint64 topicId = contactConversationId();
     const QByteArray content = textOfKind(int(state.range(0))).toUtf8();
-    Server server;
-    QEVNetworkMonitor::setReachableForTesting(true);
-    FalenConfig::instance().set(QStringLiteral("server/tcpHost"), QStringLiteral("127.0.0.1"));
-    FalenConfig::instance().set(QStringLiteral("server/tcpPort"),
-                                QString::number(server.port()));
-    QEVMessageHandler* connection = QEVMessageHandler::handler();
-    connection->connectToServer();
-    auto window = std::make_unique<QEVWindow>();
-    auto* stack = new QEVNavigationViewController(new QEVMessageViewController());
-    window->setRootViewController(stack);
-    window->makeKeyAndVisible();
-    runFor(300);
+    ListOnline client;
     // The list read the conversations again: the chat opens the one it holds now.
     QEVMessageDataHandler* messages = QEVMessageDataHandler::handler();
     const QEVTopicPtr topic = messages->getTopicWithTopicId(topicId);
-    if (!topic || topic->mReceiverType != TopicReceiverType::Contact || !server.isConnected()) {
+    if (!topic || topic->mReceiverType != TopicReceiverType::Contact
+        || !client.server.isConnected()) {
         state.SkipWithError("no conversation with a contact, or no connection");
         return;
     }
     messages->loadTopicMsgs(topic);
     messages->setTopic(topic);
-    stack->pushViewController(new QEVChatViewController(), false);
+    client.stack->pushViewController(new QEVChatViewController(), false);
     runFor(500);
     StallMeter meter;
     double longest = 0;
@@ -199,20 +231,10 @@ void BM_HugeTextArrivesInTheOpenChat(benchmark::State& state)
     static qint64 serverId = 900'000'000; // new ids across runs
     for (auto _ : state) {
         state.PauseTiming();
-        DevMessageRecord record;
-        record.messageId = ++serverId;
-        record.senderId = topic->mReceiverId;
-        record.timeMs = QEVClock::currentMSecsSinceEpoch();
-        record.content = content;
-        QEVMessagePacket push;
-        push.appendShort(0x2103);
-        push.appendShort(0);
-        push.appendLong(LargeSchoolFixture::kOwnUserId); // the receiver
-        falen::devserver::DevWire::appendMessageRecords(push, {record});
-        const QByteArray frame = push.encrypt();
+        const QByteArray frame = pushedText(++serverId, topic->mReceiverId, content);
         state.ResumeTiming();
         meter.start();
-        server.write(frame);
+        client.server.write(frame);
         runFor(1500);
         longest = std::max(longest, meter.stop());
         const QList<QEVMessagePtr> open = messages->messageArray();
@@ -223,8 +245,6 @@ void BM_HugeTextArrivesInTheOpenChat(benchmark::State& state)
     state.counters["longest_stall_ms"] = longest;
     state.counters["text_bytes"] = double(content.size());
     state.counters["shown"] = shown ? 1 : 0;
-    connection->disconnect();
-    QEVNetworkMonitor::setReachableForTesting(std::nullopt);
 }
 BENCHMARK(BM_HugeTextArrivesInTheOpenChat)
     ->Arg(0)
@@ -255,21 +275,10 @@ void BM_HugeTextsIntoAConversationNotOpen(benchmark::State& state)
 {
     constexpr int kTexts = 8;
     const QByteArray content = textOfKind(1).toUtf8();
-    Server server;
-    QEVNetworkMonitor::setReachableForTesting(true);
-    FalenConfig::instance().set(QStringLiteral("server/tcpHost"), QStringLiteral("127.0.0.1"));
-    FalenConfig::instance().set(QStringLiteral("server/tcpPort"),
-                                QString::number(server.port()));
-    QEVMessageHandler* connection = QEVMessageHandler::handler();
-    connection->connectToServer();
-    auto window = std::make_unique<QEVWindow>();
-    auto* stack = new QEVNavigationViewController(new QEVMessageViewController());
-    window->setRootViewController(stack);
-    window->makeKeyAndVisible();
-    runFor(300);
+    ListOnline client;
     QEVMessageDataHandler* messages = QEVMessageDataHandler::handler();
     const QEVTopicPtr topic = conversationNotOpen();
-    if (!topic || !server.isConnected()) {
+    if (!topic || !client.server.isConnected()) {
         state.SkipWithError("no conversation with a contact, or no connection");
         return;
     }
@@ -283,19 +292,8 @@ void BM_HugeTextsIntoAConversationNotOpen(benchmark::State& state)
     for (auto _ : state) {
         runFor(500);
         before = falen::bench::residentMiB();
-        for (int i = 0; i < kTexts; ++i) {
-            DevMessageRecord record;
-            record.messageId = ++serverId;
-            record.senderId = topic->mReceiverId;
-            record.timeMs = QEVClock::currentMSecsSinceEpoch();
-            record.content = content;
-            QEVMessagePacket push;
-            push.appendShort(0x2103);
-            push.appendShort(0);
-            push.appendLong(LargeSchoolFixture::kOwnUserId); // the receiver
-            falen::devserver::DevWire::appendMessageRecords(push, {record});
-            server.write(push.encrypt());
-        }
+        for (int i = 0; i < kTexts; ++i)
+            client.server.write(pushedText(++serverId, topic->mReceiverId, content));
         const qint64 last = serverId;
         const auto newestId = [&] {
             const QEVTopicPtr now = messages->getTopicWithTopicId(topic->mTopicId);
@@ -311,10 +309,10 @@ void BM_HugeTextsIntoAConversationNotOpen(benchmark::State& state)
 
         falen::bench::resetPeakResident();
         messages->setTopic(messages->getTopicWithTopicId(topic->mTopicId));
-        stack->pushViewController(new QEVChatViewController(), false);
+        client.stack->pushViewController(new QEVChatViewController(), false);
         runFor(1000);
         openPeak = falen::bench::peakResidentMiB() - before;
-        stack->popToRootViewController(false);
+        client.stack->popToRootViewController(false);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         runFor(1000);
         left = falen::bench::residentMiB() - before;
@@ -324,8 +322,6 @@ void BM_HugeTextsIntoAConversationNotOpen(benchmark::State& state)
     state.counters["open_peak_grown_MiB"] = openPeak;
     state.counters["opened_left_grown_MiB"] = left;
     state.counters["stored"] = stored ? 1 : 0;
-    connection->disconnect();
-    QEVNetworkMonitor::setReachableForTesting(std::nullopt);
 }
 BENCHMARK(BM_HugeTextsIntoAConversationNotOpen)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -18,6 +18,8 @@
 #include <QJsonObject>
 #include <QLabel>
 
+#include <functional>
+
 using falen::test::EndToEndTest;
 using falen::test::WindowPointer;
 
@@ -48,6 +50,34 @@ protected:
                 return row;
         }
         return nullptr;
+    }
+    //! The list's row of the conversation with one contact once `ready` holds for it (within
+    //! 20 s); null when it never does.
+    QEVTopicCell* rowOnceReady(qint64 contactId,
+                               const std::function<bool(QEVTopicCell*)>& ready) const
+    {
+        QEVMessageViewController* list = conversationList();
+        QEVTopicCell* row = nullptr;
+        const bool found = list && QTest::qWaitFor(
+            [&] {
+                row = rowOf(list, contactId);
+                return row && ready(row);
+            },
+            20000);
+        return found ? row : nullptr;
+    }
+    //! The texts of the chat a finger opens from `row`, oldest first; empty when none opens.
+    QStringList textsOfChatOpenedFrom(QEVTopicCell* row)
+    {
+        WindowPointer(window()).tap(row);
+        m_timeline->advance(400);
+        QCoreApplication::processEvents();
+        auto* chat = qobject_cast<QEVChatViewController*>(stackOf(0)->topViewController());
+        QStringList shown;
+        for (const QEVChatViewController::MessageItem& item :
+             chat ? chat->messageItems() : QList<QEVChatViewController::MessageItem>())
+            shown << item.message->mContent;
+        return shown;
     }
 };
 
@@ -90,29 +120,15 @@ TEST_F(ConversationOrderEndToEndTest, MessagesOfOneSecondShowInSendingOrder)
     // Started again, the client signs in by itself and fetches the two pages still missing.
     launch();
     ASSERT_TRUE(m_delegate->isMainPageRoot());
-    QEVMessageViewController* list = conversationList();
-    ASSERT_NE(list, nullptr);
-    QEVTopicCell* row = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            row = rowOf(list, kTeacher);
-            return row && row->topic()->mMsgs.size() == 11;
-        },
-        20000));
+    QEVTopicCell* row =
+        rowOnceReady(kTeacher, [](QEVTopicCell* row) { return row->topic()->mMsgs.size() == 11; });
+    ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->messageLabel()->text(), QStringLiteral("历史13"));
 
-    WindowPointer(window()).tap(row);
-    m_timeline->advance(400);
-    QCoreApplication::processEvents();
-    auto* chat = qobject_cast<QEVChatViewController*>(stackOf(0)->topViewController());
-    ASSERT_NE(chat, nullptr);
-    QStringList shown;
-    for (const QEVChatViewController::MessageItem& item : chat->messageItems())
-        shown << item.message->mContent;
     QStringList expected{kClassMessage};
     for (int i = 4; i < 14; ++i)
         expected << QStringLiteral("历史%1").arg(i, 2, 10, QChar('0'));
-    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(textsOfChatOpenedFrom(row), expected);
 }
 
 // The other parent sends two texts that reach the running client as pushes; the client stops, a
@@ -154,24 +170,10 @@ TEST_F(ConversationOrderEndToEndTest, PushedAndPulledMessagesOfOneSecondKeepSend
     ASSERT_TRUE(send(2));
     launch();
     ASSERT_TRUE(m_delegate->isMainPageRoot());
-    QEVMessageViewController* list = conversationList();
-    ASSERT_NE(list, nullptr);
-    QEVTopicCell* row = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            row = rowOf(list, kOtherParent);
-            return row && row->messageLabel()->text() == texts.at(2);
-        },
-        20000))
-        << qPrintable(row ? row->messageLabel()->text() : QString());
-
-    WindowPointer(window()).tap(row);
-    m_timeline->advance(400);
-    QCoreApplication::processEvents();
-    auto* chat = qobject_cast<QEVChatViewController*>(stackOf(0)->topViewController());
-    ASSERT_NE(chat, nullptr);
-    QStringList shown;
-    for (const QEVChatViewController::MessageItem& item : chat->messageItems())
-        shown << item.message->mContent;
+    QEVTopicCell* row = rowOnceReady(kOtherParent, [&](QEVTopicCell* row) {
+        return row->messageLabel()->text() == texts.at(2);
+    });
+    ASSERT_NE(row, nullptr);
+    const QStringList shown = textsOfChatOpenedFrom(row);
     EXPECT_EQ(shown.mid(shown.size() - 3), texts);
 }

@@ -59,6 +59,16 @@ QList<qint64> serverIds(const QList<QEVMessagePtr>& messages) {
     return ids;
 }
 
+//! The server accepts a message the user sent to contact 10 under `serverId` at `time`.
+void acceptSent(const QEVMessagePtr& sent, qint64 serverId, const QDateTime& time) {
+    QEVMessageDataHandler::SendAcknowledgement ack;
+    ack.clientMessageID = sent->msgId;
+    ack.originateMessageID = serverId;
+    ack.recvTime = time;
+    ack.terminateMessageIDs = {{10, 8000 + serverId}};
+    chats()->processSendMessageProtocol(ack);
+}
+
 QList<qint64> storedStates(qint64 msgId) {
     QList<qint64> states;
     for (const QEVMessageRecevier& receiver : store().queryMessageStateWithMsgId(msgId))
@@ -312,19 +322,11 @@ TEST_F(QEVMessageDataHandlerTest, OwnMessagesFollowWhatWasShownAndTakeTheServers
     chats()->setTopic(topic);
     chats()->setChatScreenOpenProbe([] { return true; });
     chats()->fetchRefreshMessages();
-    const auto accept = [](const QEVMessagePtr& sent, qint64 serverId, const QDateTime& time) {
-        QEVMessageDataHandler::SendAcknowledgement ack;
-        ack.clientMessageID = sent->msgId;
-        ack.originateMessageID = serverId;
-        ack.recvTime = time;
-        ack.terminateMessageIDs = {{10, 8000 + serverId}};
-        chats()->processSendMessageProtocol(ack);
-    };
 
     const auto lagging = textMessage(QStringLiteral("好"));
     chats()->sendMessage(lagging);
     EXPECT_EQ(topic->mMsgs.first(), lagging);
-    accept(lagging, 7, second);
+    acceptSent(lagging, 7, second);
     EXPECT_EQ(topic->mMsgs.first(), lagging);
 
     timeline.advance(3'660'000); // now an hour ahead of it
@@ -334,7 +336,7 @@ TEST_F(QEVMessageDataHandlerTest, OwnMessagesFollowWhatWasShownAndTakeTheServers
     reply->mRecvTime = second.addSecs(10);
     chats()->processReceiverMessages({reply});
     EXPECT_EQ(topic->mMsgs.first(), ahead);
-    accept(ahead, 8, second.addSecs(5));
+    acceptSent(ahead, 8, second.addSecs(5));
     EXPECT_EQ(serverIds(topic->mMsgs), (QList<qint64>{501, 8, 7, 500}));
     EXPECT_EQ(chats()->messageArray().value(2), ahead) << "the open chat shows the move";
 
@@ -362,12 +364,7 @@ TEST_F(QEVMessageDataHandlerTest, MessagesOfOneSecondKeepTheOrderTheServiceTookT
     chats()->setTopic(topic);
     const auto answer = textMessage(QStringLiteral("九点"));
     chats()->sendMessage(answer);
-    QEVMessageDataHandler::SendAcknowledgement ack;
-    ack.clientMessageID = answer->msgId;
-    ack.originateMessageID = 7;
-    ack.recvTime = second.addMSecs(200);
-    ack.terminateMessageIDs = {{10, 8007}};
-    chats()->processSendMessageProtocol(ack);
+    acceptSent(answer, 7, second.addMSecs(200));
     chats()->processReceiverMessages({arriving(1001, 300)});
     chats()->processReceiverMessages({arriving(1002, 400)});
     EXPECT_EQ(serverIds(topic->mMsgs), (QList<qint64>{1002, 1001, 7, 1000}));
@@ -448,12 +445,7 @@ TEST_F(QEVMessageDataHandlerTest, LongTextsAreHeldByTheirStartAndReadWholeFromTh
     chats()->reSendMessage(failed);
     ASSERT_EQ(connection->sent.size(), 2);
     EXPECT_EQ(connection->sent.last().content, own);
-    QEVMessageDataHandler::SendAcknowledgement ack;
-    ack.clientMessageID = failed->msgId;
-    ack.originateMessageID = 9;
-    ack.recvTime = QEVClock::now();
-    ack.terminateMessageIDs = {{10, 8009}};
-    chats()->processSendMessageProtocol(ack);
+    acceptSent(failed, 9, QEVClock::now());
     EXPECT_EQ(failed->mOriginateMessageID(), 9);
     expectHeld(failed, own);
 }
