@@ -85,14 +85,16 @@ void QEVCommentLabel::mouseReleaseEvent(QMouseEvent* event)
 
 bool QEVCommentLabel::eventFilter(QObject* watched, QEvent* event)
 {
-    // A press on a link stays with the inner label, and so does its release; the row still
-    // lights and reports the tap, after the link.
+    // A press on a link stays with the inner label, and so does its release; the row lights
+    // while it is down. A tap the link takes is the link's alone: the row reports it only when
+    // the finger left the link.
     if (watched == m_label) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton)
             m_bgView->setHighlighted(true);
         else if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton)
-            touchEnded(QEVTapRule::isTap(m_label, mouse));
+            touchEnded(QEVTapRule::isTap(m_label, mouse)
+                       && m_label->linkSelectedBy(mouse).isEmpty());
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -13,12 +13,13 @@ struct QEVComment;
 
 //! One comment row under a class-circle topic: link markup drawn in one label, grey while
 //! touched or long-pressed. A tap (QEVTapRule) is reported a moment after the finger lifts, so
-//! quick repeated taps make one report and a tapped link is told first; a drag reports nothing.
+//! quick repeated taps make one report; a tap a name, address or number in the row took is that
+//! link's only, and a drag reports nothing.
 class QEVCommentLabel : public QWidget {
     Q_OBJECT
 public:
     static constexpr qreal kDefaultLineSpacing = 3;
-    //! Lets a link tap be told before the row tap, and joins taps closer than this.
+    //! Joins taps closer than this.
     static constexpr int kTapDelayMsec = 100;
     //! Added to the text's height for the row's.
     static constexpr qreal kHeightPadding = 2.5;

@@ -279,13 +279,21 @@ void QEVMessageLable::mousePressEvent(QMouseEvent* event)
         event->ignore();
 }
 
+QString QEVMessageLable::linkSelectedBy(const QMouseEvent* release) const
+{
+    if (m_pressedLink.isEmpty() || !QEVTapRule::isTap(this, release)
+        || linkAt(release->position()) != m_pressedLink)
+        return QString();
+    return m_pressedLink;
+}
+
 void QEVMessageLable::mouseReleaseEvent(QMouseEvent* event)
 {
-    const QString pressed = std::exchange(m_pressedLink, QString());
-    if (pressed.isEmpty()) {
+    const QString selected = linkSelectedBy(event);
+    if (std::exchange(m_pressedLink, QString()).isEmpty()) {
         event->ignore();
         return;
     }
-    if (QEVTapRule::isTap(this, event) && linkAt(event->position()) == pressed)
-        Q_EMIT didSelectLinkWithURL(this, pressed);
+    if (!selected.isEmpty())
+        Q_EMIT didSelectLinkWithURL(this, selected);
 }

@@ -75,6 +75,9 @@ public:
 
     //! The link under a point of the label, or "".
     QString linkAt(const QPointF& point) const;
+    //! The link a release delivered to the label selects: the one the press went down on, when
+    //! the press ended as a tap on it; "" otherwise.
+    QString linkSelectedBy(const QMouseEvent* release) const;
 
 Q_SIGNALS:
     //! A long press was recognised (once per press).

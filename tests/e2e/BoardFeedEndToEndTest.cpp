@@ -809,9 +809,11 @@ TEST_F(BoardFeedEndToEndTest, TheWaitAfterAPostEndsOnARefusalABannedWordOrATimeo
 namespace {
 
 const QString kLinkTopic = QStringLiteral("http://127.0.0.1:9/album 春游的照片都在相册里，请大家查看");
+const QString kRouteComment = QStringLiteral("路线 http://127.0.0.1:9/route");
 
 // The board school with a topic of the neighbour's that holds a link, its comment, the demo
-// parent's answer to it and both parents' likes, under enough other topics to scroll.
+// parent's answer to it, her own comment with a link and both parents' likes, under enough other
+// topics to scroll.
 void addTopicWithCommentsAndLink(QJsonObject& fixture)
 {
     addBoardParentsAndTopics(fixture);
@@ -832,7 +834,9 @@ void addTopicWithCommentsAndLink(QJsonObject& fixture)
                                 {QStringLiteral("text"), QStringLiteral("好呀，几点出发？")}},
                     QJsonObject{{QStringLiteral("from"), kMe},
                                 {QStringLiteral("replyTo"), 0},
-                                {QStringLiteral("text"), QStringLiteral("九点校门口")}}}}});
+                                {QStringLiteral("text"), QStringLiteral("九点校门口")}},
+                    QJsonObject{{QStringLiteral("from"), kMe},
+                                {QStringLiteral("text"), kRouteComment}}}}});
     fixture.insert(QStringLiteral("boardTopics"), topics);
 }
 
@@ -952,7 +956,8 @@ TEST_F(BoardFeedEndToEndTest, ADragFromARowOpensNothingAndALongPressHoldsTheFeed
         QCoreApplication::processEvents();
     };
     back();
-    // A name in a comment is a link of its row, which hears the tap after it.
+    // A name in a comment, or a liker's, is a link that takes the tap: the row does nothing
+    // with it, before or after.
     for (const auto& part :
          std::initializer_list<std::function<QWidget*(QEVTopicListCell*)>>{
              [](QEVTopicListCell* c) { return c->commentView()->likesLabel(); },
@@ -962,8 +967,35 @@ TEST_F(BoardFeedEndToEndTest, ADragFromARowOpensNothingAndALongPressHoldsTheFeed
         auto* page = qobject_cast<QEVUserPageViewController*>(classStack()->topViewController());
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(page->userId(), kNeighbour);
+        EXPECT_EQ(shownSheet(), nullptr);
         back();
+        EXPECT_FALSE(feed->actions()->isBarShown());
     }
+    // The address in her own comment opens its page, and only that: no sheet to delete the
+    // comment, there or back on the feed.
+    cell = feedRowOf(feed, topicId);
+    QEVCommentLabel* route = nullptr;
+    for (QEVCommentLabel* row : cell->commentView()->rows()) {
+        if (row->obj() && row->obj()->content == kRouteComment)
+            route = row;
+    }
+    ASSERT_NE(route, nullptr);
+    QPoint address(-1, -1);
+    for (int x = 1; x < route->label()->width() && address.x() < 0; ++x) {
+        for (int y = 1; y < route->label()->height() && address.x() < 0; ++y) {
+            if (route->label()->linkAt(QPointF(x, y)).startsWith(QLatin1String("URL:")))
+                address = route->label()->mapTo(route, QPoint(x + 2, y + 2));
+        }
+    }
+    ASSERT_GE(address.x(), 0);
+    tap(route, address);
+    browser = qobject_cast<QEVWebViewController*>(classStack()->topViewController());
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->request().url, QUrl(QStringLiteral("http://127.0.0.1:9/route")));
+    EXPECT_EQ(shownSheet(), nullptr);
+    back();
+    EXPECT_EQ(shownSheet(), nullptr);
+    EXPECT_FALSE(feed->actions()->isBarShown());
     cell = feedRowOf(feed, topicId);
     tap(commentBy(cell, kNeighbour), rightEnd(commentBy(cell, kNeighbour)));
     EXPECT_TRUE(feed->actions()->isBarShown());

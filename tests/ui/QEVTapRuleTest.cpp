@@ -142,11 +142,9 @@ TEST_F(TapRuleTest, ATapIsHeardADragOrAListMovingUnderTheFingerIsNot) {
         table->setContentOffset(QPointF(0, 0));
         QCoreApplication::processEvents();
         const QPoint at = pointOn(t.part, t.at);
-        // The name is a link of its row: the row hears the tap after it.
+        // The name is a link of its row, and takes the tap: the row hears nothing of it.
         finger.tap(at);
-        const std::string expected =
-            std::string(t.name) == "name" ? std::string("name,comment") : std::string(t.name);
-        EXPECT_EQ(heard(), expected);
+        EXPECT_EQ(heard(), t.name);
 
         // A drag that scrolls the list.
         finger.drag(at, at - QPoint(0, 150));
@@ -175,7 +173,7 @@ TEST_F(TapRuleTest, ATapIsHeardADragOrAListMovingUnderTheFingerIsNot) {
         beneath->setContentOffset(QPointF(0, beneath->contentOffset().y() + 40));
         QCoreApplication::processEvents();
         finger.release(at);
-        EXPECT_EQ(heard(), expected);
+        EXPECT_EQ(heard(), t.name);
     }
 }
 

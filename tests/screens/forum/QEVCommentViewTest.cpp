@@ -284,7 +284,10 @@ protected:
     QEVCommentView* block = nullptr;
 };
 
-TEST_F(CommentBlockTouchTest, LinksAreReportedAtOnceAndTheRowATenthOfASecondLater)
+// A tap that a name, address or number in a row took is not also the row's tap: the row's tap
+// would put the comment's own actions (its delete sheet, the reply bar) over the page the link
+// opened.
+TEST_F(CommentBlockTouchTest, ALinkTakesItsTapAndTheRowHearsNothingOfIt)
 {
     QSignalSpy users(block, &QEVCommentView::clickedWithUserId);
     QSignalSpy pages(block, &QEVCommentView::clickedWithHttp);
@@ -293,10 +296,9 @@ TEST_F(CommentBlockTouchTest, LinksAreReportedAtOnceAndTheRowATenthOfASecondLate
 
     tapLink(block->likesLabel(), QStringLiteral("USER:2001"));
     tapLink(row(0)->label(), QStringLiteral("USER:3003"));
-    EXPECT_TRUE(row(0)->isHighlighted());
-    EXPECT_EQ(comments.size(), 0);
+    EXPECT_EQ(users.size(), 2);
     timeline.advance(QEVCommentLabel::kTapDelayMsec);
-    EXPECT_EQ(comments.size(), 1);
+    EXPECT_EQ(comments.size(), 0);
     EXPECT_FALSE(row(0)->isHighlighted());
 
     tapLink(row(0)->label(), QStringLiteral("USER:2001"));
@@ -311,9 +313,21 @@ TEST_F(CommentBlockTouchTest, LinksAreReportedAtOnceAndTheRowATenthOfASecondLate
     EXPECT_EQ(phones.at(0).at(0).toString(), QStringLiteral("13812345678"));
     ASSERT_EQ(pages.size(), 1);
     EXPECT_EQ(pages.at(0).at(0).toUrl(), QUrl(QStringLiteral("http://a.cn/x?y=1")));
-    // Three link taps in quick succession: one row report.
-    ASSERT_EQ(comments.size(), 2);
-    EXPECT_EQ(comments.at(1).at(0).value<std::shared_ptr<QEVComment>>(), topic->comments().at(0));
+    EXPECT_EQ(comments.size(), 0);
+
+    // A tap off the links is the row's; one just before a link's tap still comes.
+    QPoint offLinks(-1, -1);
+    for (int x = row(0)->width() - 1; x > 0 && offLinks.x() < 0; --x) {
+        if (row(0)->label()->linkAt(QPointF(x, 4)).isEmpty())
+            offLinks = QPoint(x, 4);
+    }
+    ASSERT_GE(offLinks.x(), 0);
+    QTest::mouseClick(row(0), Qt::LeftButton, {}, offLinks);
+    tapLink(row(0)->label(), QStringLiteral("USER:3003"));
+    timeline.advance(QEVCommentLabel::kTapDelayMsec);
+    EXPECT_EQ(users.size(), 4);
+    ASSERT_EQ(comments.size(), 1);
+    EXPECT_EQ(comments.at(0).at(0).value<std::shared_ptr<QEVComment>>(), topic->comments().at(0));
 }
 
 TEST_F(CommentBlockTouchTest, TapsCloserThanATenthOfASecondMakeOneReport)
