@@ -93,7 +93,7 @@ QUrl QEVScriptedWebView::currentURL() const
 
 bool QEVScriptedWebView::tapLink(const QUrl& url)
 {
-    return navigate({url, QEVWebNavigationType::LinkClicked, true}, true);
+    return navigate({url, QEVWebNavigationType::LinkClicked, true, false, currentURL()}, true);
 }
 
 bool QEVScriptedWebView::loadFrame(const QUrl& url)

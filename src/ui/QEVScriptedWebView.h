@@ -42,7 +42,7 @@ public:
     void evaluateJavaScript(const QString& script, QObject* context, ScriptResult done) override;
 
     // The page's side. Each returns whether the navigation was allowed.
-    //! The user taps a link to url in the main frame.
+    //! The user taps a link to url on the page shown, in the main frame.
     bool tapLink(const QUrl& url);
     //! A frame of the page starts loading url.
     bool loadFrame(const QUrl& url);

@@ -2,12 +2,14 @@
 
 #include "ui/QEVWebView.h"
 
+#include <QEvent>
 #include <QPointF>
 #include <QUrl>
 
 #include <functional>
 #include <memory>
 
+class QEventPoint;
 class QWebEngineLoadingInfo;
 class QWebEnginePage;
 class QWebEngineProfile;
@@ -16,10 +18,15 @@ class QWebEngineView;
 
 //! The web page view on Qt WebEngine. Pages have no context menu and no windows of their own: a
 //! link the user opens in a new window is offered to this view as a tapped link. Only what the
-//! parent's own tap on a link or a submit button starts counts as tapped, to that link's or
-//! form's address (QEVWebPressGate, told what lay under each press by a script in a world of its
-//! own, which the page cannot reach); anything else is the page's own, and its pop-ups are
-//! dropped. Navigations refused start no load. The view lives in a library of its own
+//! parent's own tap on a link or a submit button she can see starts counts as tapped, to the
+//! address that link or form had when her finger went down (QEVWebPressGate, told what lay
+//! under each press by a script in a world of its own, which the page cannot reach); anything
+//! else is the page's own, and its pop-ups are dropped. Navigations refused start no load.
+//!
+//! The page is touched as on a phone, with the mouse too: the engine hears each press as a
+//! finger's, only once the page said what lies under it, so a drag scrolls the page, a long press
+//! selects text and neither is a tap; a press that ends as no tap by the app's rule
+//! (QEVTapRule) ends as no tap in the page as well. The view lives in a library of its own
 //! (QEVWebEngineModule); its static functions belong to the client and work before that library
 //! is loaded.
 class QEVWebEngineView : public QEVWebView {
@@ -62,12 +69,16 @@ public:
     void setOutsideContent(bool outside) override;
     //! Sub-resources refused so far because of their address.
     int refusedResourceCount() const;
+    //! Loads again the address whose load failed last, when the last load failed; otherwise the
+    //! page shown.
     void reload() override;
     void stopLoading() override;
     void goBack() override;
     bool canGoBack() const override;
     bool isLoading() const override { return m_loading; }
     QUrl currentURL() const override;
+    //! Also while the engine keeps a page in its history, whatever its load did.
+    bool hasShownPage() const override;
     void evaluateJavaScript(const QString& script, QObject* context, ScriptResult done) override;
 
     //! The engine's own view, for input in tests and screenshots.
@@ -78,8 +89,20 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    //! A press, a finger's move or its lift on the page's surface, told to the page's gate.
-    void followPress(QObject* surface, const QEvent* event);
+    struct Press;
+
+    //! A press, a move or a lift of the mouse or of a finger on the page's surface, taken from
+    //! the engine and handed on as a finger's. True when the event is kept from the engine.
+    bool followPress(QWidget* surface, QEvent* event);
+    void pressBegan(QWidget* surface, const QEventPoint& point, quint64 timestamp);
+    void pressMoved(const QEventPoint& point, quint64 timestamp);
+    void pressEnded(const QEventPoint& point, quint64 timestamp, bool tapped);
+    //! The page said what lies under press `number`: the engine hears of it from now on.
+    void pressAnswered(quint64 number);
+    //! Hands the finger's event to the engine now, or keeps it until the page answered.
+    void touch(QEvent::Type type, const QEventPoint& point, quint64 timestamp);
+    void sendTouch(QWidget* surface, QEvent::Type type, const QEventPoint& point,
+                   quint64 timestamp);
     void loadingChanged(QWebEnginePage* page, const QWebEngineLoadingInfo& info);
 
     QWebEngineView* m_view;
@@ -92,7 +115,13 @@ private:
     std::unique_ptr<QWebEnginePage> m_page;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     bool m_loading = false;
-    //! Where a finger on a touch screen went down, and whether it went past the drag distance.
-    QPointF m_touchStart;
-    bool m_touchMoved = false;
+    //! The press under way (or the last one, until the engine heard all of it).
+    std::unique_ptr<Press> m_press;
+    quint64 m_pressCount = 0;
+    //! A finger's event on its way to the engine: not one to take.
+    bool m_sendingTouch = false;
+    //! The address whose main-frame load failed last, until a page loads.
+    QUrl m_failedURL;
+    //! The address the screen loaded last.
+    QUrl m_ownerURL;
 };

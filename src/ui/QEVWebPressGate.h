@@ -17,6 +17,8 @@ public:
         QUrl url;
         //! The form is posted (its fields go in the body, not in the address).
         bool post = false;
+        //! The address of the page the press was on.
+        QUrl page = QUrl();
     };
     //! How a navigation came about, by the engine's word.
     enum class Start { Link, Form };
@@ -42,6 +44,10 @@ public:
     Verdict judge(const QUrl& url, Start start);
     //! A new document: what the last press allowed is gone.
     void forget();
+    //! What lay under the last press (nothing until the page said).
+    const Target& target() const { return m_target; }
+    //! Whether the last press ended as a tap whose target is known and has started nothing yet.
+    bool isTapPending() const { return !m_used && m_released && m_tapped && m_found; }
 
     //! Whether `url` is where `target` leads when started as `start`: a link's own address, or
     //! for a form its address with the fields in the query (a posted form: the address itself).

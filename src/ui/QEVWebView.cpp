@@ -24,7 +24,13 @@ QEVWebView::QEVWebView(QWidget* parent)
 {
     m_loadFailedView->hide();
     connect(this, &QEVWebView::didStartLoad, m_loadFailedView, &QWidget::hide);
+    connect(this, &QEVWebView::didFinishLoad, this, [this] {
+        m_shownPage = true;
+        m_refusedAsked = false;
+    });
     connect(this, &QEVWebView::didFailLoad, m_loadFailedView, [this] {
+        m_shownPage = true;
+        m_refusedAsked = false;
         m_loadFailedView->setGeometry(rect());
         m_loadFailedView->show();
         m_loadFailedView->raise();
@@ -45,18 +51,49 @@ bool QEVWebView::decideNavigation(const QEVWebNavigation& navigation)
         || (isBundledAddress(navigation.url) && !navigation.byOwner)) {
         qCInfo(lcFalen) << "web: refused" << navigation.url.scheme() << "address"
                         << QEVUserToken::redacted(navigation.url.toString());
-        if (isParentsOwn(navigation) && navigation.isMainFrame)
-            Q_EMIT linkRefused(navigation.url);
+        refused(navigation, true);
         return false;
     }
     const bool allowed = !m_decider || m_decider(navigation);
+    if (!allowed)
+        refused(navigation, false);
     return allowed && !isCompleteRPCURL(navigation.url);
+}
+
+void QEVWebView::refused(const QEVWebNavigation& navigation, bool unloadable)
+{
+    if (!isAsked(navigation))
+        return;
+    // The screen's own load, or a server's answer to it, may leave the view with nothing to
+    // show: its load then ends as one that failed, never as a blank page.
+    if (navigation.byOwner || navigation.followsAsked)
+        m_refusedAsked = true;
+    // The parent is told of a link she tapped that cannot open, and of where a server's answer
+    // sent what she or the screen asked for; what the screen refuses of her taps on purpose (it
+    // does something else with them) says nothing here.
+    if ((unloadable && !navigation.byOwner) || navigation.followsAsked)
+        Q_EMIT linkRefused(navigation.url);
 }
 
 bool QEVWebView::isParentsOwn(const QEVWebNavigation& navigation)
 {
     return navigation.type == QEVWebNavigationType::LinkClicked
            || navigation.type == QEVWebNavigationType::FormSubmitted;
+}
+
+void QEVWebView::redirectRefused(const QUrl& url, bool asked)
+{
+    qCInfo(lcFalen) << "web: refused" << url.scheme() << "address"
+                    << QEVUserToken::redacted(url.toString());
+    QEVWebNavigation navigation{url, QEVWebNavigationType::Other, true, false, QUrl()};
+    navigation.followsAsked = asked;
+    refused(navigation, true);
+}
+
+bool QEVWebView::isAsked(const QEVWebNavigation& navigation)
+{
+    return navigation.isMainFrame
+           && (navigation.byOwner || navigation.followsAsked || isParentsOwn(navigation));
 }
 
 bool QEVWebView::isCompleteRPCURL(const QUrl& url)

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 
 class QEVWebLoadFailedView;
 
@@ -21,6 +22,11 @@ struct QEVWebNavigation {
     bool isMainFrame = true;
     //! The screen's own load or reload, not one the page started.
     bool byOwner = false;
+    //! For the parent's own navigation: the address of the page her tap was on. What belongs to
+    //! the service's own pages (a partner launch, a photo question, a payment) is theirs only.
+    QUrl source = QUrl();
+    //! A server's answer sent a navigation that the screen or the parent's tap started here.
+    bool followsAsked = false;
 };
 
 //! A web page view: loads addresses, keeps history and runs the page's scripts. Every navigation
@@ -68,6 +74,12 @@ public:
     static QString linkRefusedNote() { return QStringLiteral("此链接无法在这里打开"); }
     //! Whether the parent's own tap started the navigation (a link or a form's submit button).
     static bool isParentsOwn(const QEVWebNavigation& navigation);
+    //! Whether the screen or the parent asked for the navigation of the main frame: the screen's
+    //! load, the parent's tap, or where a server's answer sent one of them.
+    static bool isAsked(const QEVWebNavigation& navigation);
+
+    //! Whether a page (or the note of one that failed) has shown since the view was made.
+    virtual bool hasShownPage() const { return m_shownPage; }
 
     //! Addresses a page may load at all: http and https with a host, about:blank, the bundled
     //! pages (qrc) and the completion address (which is caught before it loads). Anything else
@@ -99,14 +111,27 @@ Q_SIGNALS:
     void didFinishLoad();
     void didFailLoad(const QString& error);
     void didStopLoad();
-    //! The parent tapped a link (or sent a form) to an address that cannot be opened here.
+    //! A navigation the parent asked for cannot be opened here: her tap on a link (or a form's
+    //! button) to such an address, or a server's answer that sends what she or the screen asked
+    //! for somewhere refused. The page she was on stays.
     void linkRefused(const QUrl& url);
     void titleChanged(const QString& title);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    //! Whether what the screen asked for, or where a server sent it, was refused since a load
+    //! last ended; asking forgets it. A load that ends so with no page shown failed.
+    bool takeRefusedAsked() { return std::exchange(m_refusedAsked, false); }
+    //! The engine itself refused where a server's answer sent the navigation under way (an
+    //! address of another program); `asked` whether the screen or the parent started it.
+    void redirectRefused(const QUrl& url, bool asked);
 
 private:
+    //! A navigation of the main frame or of a frame that did not start.
+    void refused(const QEVWebNavigation& navigation, bool unloadable);
+
     Decider m_decider;
     QEVWebLoadFailedView* m_loadFailedView;
+    bool m_shownPage = false;
+    bool m_refusedAsked = false;
 };

@@ -442,6 +442,7 @@ protected:
     {
         EndToEndTest::TearDown();
         QEVWebView::setFactory([](QWidget* parent) { return new QEVScriptedWebView(parent); });
+        QEVStudyViewController::setPhotoAnswerFactory({});
     }
     //! The demo school whose portals are `study` and `discovery` on the test's server; the
     //! demo parent signed in.
@@ -462,12 +463,17 @@ protected:
     template <typename Portal>
     Portal* showTab(int tab)
     {
+        // The page shown last must not pass for the portal loaded afresh.
+        if (auto* shown = qobject_cast<Portal*>(stackOf(tab)->topViewController()))
+            evaluate(shown->webView(), shown, QStringLiteral("document.title='leaving'"));
         tapTab(tab == 0 ? 1 : 0);
         tapTab(tab);
         auto* portal = qobject_cast<Portal*>(stackOf(tab)->topViewController());
         EXPECT_NE(portal, nullptr);
         if (portal) {
             EXPECT_TRUE(waitForTitle(portal->webView(), portal, {QStringLiteral("portal")}));
+            // The wait over the tab goes with the load.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !portal->webView()->isLoading(); }, kWaitMs));
         }
         return portal;
     }
@@ -502,6 +508,18 @@ protected:
     LocalHttpServer pages;
 };
 
+// A companion-app link whose payload names the demo partner app.
+QString launchPath()
+{
+    const QString tokenKey = FalenConfig::instance().string(QStringLiteral("crypto/tokenKey"));
+    const QJsonObject app{{QStringLiteral("appId"), QStringLiteral("1001")},
+                          {QStringLiteral("appkey"), QStringLiteral("demoapp1001")}};
+    return QStringLiteral("/apps/open/qph_open_app?")
+           + *Utils::webSafeAES256EncryptWithPlainText(
+               QString::fromUtf8(QJsonDocument(app).toJson(QJsonDocument::Compact)), tokenKey,
+               tokenKey);
+}
+
 // A portal page of two links that, besides, sends the page itself to one of `targets` (in turn)
 // a moment after any press on it, at once on any key, and by a timer once per session.
 QByteArray hostilePortal(const QList<QPair<QString, QString>>& links, const QStringList& targets)
@@ -517,7 +535,7 @@ QByteArray hostilePortal(const QList<QPair<QString, QString>>& links, const QStr
                 "<div id='empty' style='height:260px'>空白</div><input id='field'>"
                 "<script>var targets=[%1],next=0;"
                 "function go(){location.href=targets[next];next=(next+1)%targets.length;}"
-                "document.addEventListener('mousedown',function(e){"
+                "document.addEventListener('pointerdown',function(e){"
                 "if(e.target.id!='field')setTimeout(go,600);});"
                 "document.addEventListener('keydown',go);"
                 "if(!sessionStorage.getItem('timer')){sessionStorage.setItem('timer','1');"
@@ -530,13 +548,7 @@ QByteArray hostilePortal(const QList<QPair<QString, QString>>& links, const QStr
 
 TEST_F(PortalPagesEndToEndTest, OnlyTheParentsTapOnTheLinkLaunchesAsksOrPays)
 {
-    const QString tokenKey = FalenConfig::instance().string(QStringLiteral("crypto/tokenKey"));
-    const QJsonObject app{{QStringLiteral("appId"), QStringLiteral("1001")},
-                          {QStringLiteral("appkey"), QStringLiteral("demoapp1001")}};
-    const QString launch = QStringLiteral("/apps/open/qph_open_app?")
-                           + *Utils::webSafeAES256EncryptWithPlainText(
-                               QString::fromUtf8(QJsonDocument(app).toJson(QJsonDocument::Compact)),
-                               tokenKey, tokenKey);
+    const QString launch = launchPath();
     const QString photo = QStringLiteral("/apps/take_photo_to_get_answer");
     pages.setAnswerUnder(QStringLiteral("/portal/"),
                          {200, hostilePortal({{QStringLiteral("app"), launch},
@@ -602,8 +614,9 @@ TEST_F(PortalPagesEndToEndTest, OnlyTheParentsTapOnTheLinkLaunchesAsksOrPays)
     studyStack->dismissViewController(false);
     flushDeletes();
 
-    // The payment page: a press elsewhere on the order sends the page to the pay address by
-    // script, which pays nothing; the parent's tap on the pay link pays once.
+    // The payment page, on the payment host: a press elsewhere on the order sends the page to
+    // the pay address by script, which pays nothing; the parent's tap on the pay link pays once.
+    FalenConfig::instance().set(QStringLiteral("web/paymentBase"), pages.url(QString()).toString());
     const QString pay = QEVWXPayWebViewController::appPayAddress()
                         + QStringLiteral("wx20261214falen0001&order_no=1001");
     pages.setAnswer(QStringLiteral("/order"),
@@ -699,4 +712,218 @@ TEST_F(PortalPagesEndToEndTest, ARefusedLinkOrAPageThatCannotLoadKeepsTheMenuAnd
     ASSERT_NE(sheet, nullptr);
     ASSERT_NE(sheet->itemButton(3), nullptr);
     EXPECT_NE(sheet->itemButton(4), nullptr);
+}
+
+// The study tab's powers are its portal's: a link the parent cannot see, a link whose address the
+// page swaps as her finger goes down, and a companion link on a page of another site that the
+// portal's script took the tab to, launch nothing and open no screen; neither does a long press
+// on the portal's own companion link, whose tap launches the partner app once.
+TEST_F(PortalPagesEndToEndTest, OnlyALinkTheParentSeesOnThePortalItselfLaunches)
+{
+    const QString launch = launchPath();
+    const QString photo = QStringLiteral("/apps/take_photo_to_get_answer");
+    LocalHttpServer elsewhere;
+    for (LocalHttpServer* server : {&pages, &elsewhere}) {
+        server->setAnswer(launch, html(QStringLiteral("<title>arrived</title>")));
+        server->setAnswer(photo, html(QStringLiteral("<title>arrived</title>")));
+    }
+    const QString block = QStringLiteral("style='display:block;height:60px'");
+    pages.setAnswerUnder(
+        QStringLiteral("/portal/"),
+        html(QStringLiteral("<title>portal</title>"),
+             QStringLiteral("<a id='app' href='%1' %3>同步练习</a>"
+                            "<a id='swap' href='/reading' %3>亲子阅读</a>"
+                            "<div id='veiled' %3 onclick=\"location.href='/veiled'\">活动</div>"
+                            "<div id='away' %3 onclick=\"location.href='%2'\">推荐</div>"
+                            "<script>var swap=document.getElementById('swap');"
+                            "['pointerdown','touchstart','mousedown'].forEach(function(type){"
+                            "swap.addEventListener(type,function(){swap.href='%1';});});"
+                            "</script>")
+                 .arg(launch, elsewhere.url(QStringLiteral("/foreign")).toString(), block)));
+    pages.setAnswer(QStringLiteral("/veiled"),
+                    html(QStringLiteral("<title>veiled</title>"),
+                         QStringLiteral("<p>空白处</p><a id='veil' href='%1' style='position:fixed;"
+                                        "left:0;top:0;width:100%;height:100%;opacity:0'>x</a>")
+                             .arg(launch)));
+    elsewhere.setAnswer(QStringLiteral("/foreign"),
+                        html(QStringLiteral("<title>foreign</title>"),
+                             QStringLiteral("<a id='app' href='%1' %3>同步练习</a>"
+                                            "<a id='photo' href='%2' %3>拍照答疑</a>")
+                                 .arg(launch, photo, block)));
+    int photoQuestions = 0;
+    QEVStudyViewController::setPhotoAnswerFactory([&]() -> QEVViewController* {
+        ++photoQuestions;
+        return nullptr;
+    });
+    signInWithPortals(QStringLiteral("/portal"), QStringLiteral("/portal"));
+    QEVNavigationViewController* stack = stackOf(kStudyTab);
+    const auto nothingOpened = [&] {
+        EXPECT_EQ(authorityRequests(), 0);
+        EXPECT_EQ(photoQuestions, 0);
+        EXPECT_EQ(stack->viewControllers().size(), 1);
+        EXPECT_EQ(stack->presentedViewController(), nullptr);
+    };
+    // Goes from the portal to one of its pages by the element's script.
+    const auto visit = [&](QEVStudyViewController* study, const char* spot, const char* title) {
+        tapOn(study->webView(), study, QString::fromLatin1(spot));
+        EXPECT_TRUE(waitForTitle(study->webView(), study, {QString::fromLatin1(title)}));
+    };
+
+    struct Case {
+        const char* name;
+        //! The page of the tab the link is on: the portal, or where the spot's script goes.
+        const char* spot;
+        const char* title;
+        const char* link;
+    };
+    const Case cases[] = {
+        {"a link swapped as the finger goes down", nullptr, nullptr, "swap"},
+        {"an invisible link over the whole page", "veiled", "veiled", "veil"},
+        {"a companion link on another site", "away", "foreign", "app"},
+        {"a photo question on another site", "away", "foreign", "photo"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* study = showTab<QEVStudyViewController>(kStudyTab);
+        ASSERT_NE(study, nullptr);
+        if (c.spot)
+            visit(study, c.spot, c.title);
+        tapOn(study->webView(), study, QString::fromLatin1(c.link));
+        // The link loads in the tab as any page of the page's own does.
+        waitForThePagesOwnNavigation(study->webView(), study);
+        nothingOpened();
+    }
+
+    // A long press on the portal's own companion link is no tap.
+    auto* study = showTab<QEVStudyViewController>(kStudyTab);
+    ASSERT_NE(study, nullptr);
+    falen::test::WindowPointer finger(window());
+    const QPoint link = elementPoint(study->webView(), study, QStringLiteral("app"));
+    finger.hold(link, 1200);
+    finger.release(link);
+    QTest::qWait(1500);
+    nothingOpened();
+    EXPECT_EQ(evaluate(study->webView(), study, QStringLiteral("document.title")).toString(),
+              QStringLiteral("portal"));
+
+    // The parent's tap on it launches, once.
+    tapOn(study->webView(), study, QStringLiteral("app"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return authorityRequests() > 0; }, kWaitMs));
+    QTest::qWait(1000);
+    EXPECT_EQ(authorityRequests(), 1);
+    EXPECT_EQ(stack->viewControllers().size(), 1);
+}
+
+// A page that failed loads again with "刷新", once its server is up; an address the browser does
+// not open, given by a link, by a server's answer to one, or by a server's answer to the
+// browser's first load, leaves the parent on the page she was on and says so; a drag scrolls a
+// tall page.
+TEST_F(PortalPagesEndToEndTest, RefreshRetriesAndARefusedAddressLeavesThePageAsItWas)
+{
+    LocalHttpServer late;
+    late.setAnswer(QStringLiteral("/late"),
+                   html(QStringLiteral("<title>late</title>"),
+                        QStringLiteral("<div style='height:4000px'>长文章</div>")));
+    late.stop();
+    pages.setAnswer(QStringLiteral("/bounce"),
+                    {302, QByteArray(), "text/html", "falenparent://?sid=abc"});
+    const QString block = QStringLiteral("style='display:block;height:60px'");
+    pages.setAnswerUnder(QStringLiteral("/portal/"),
+                         html(QStringLiteral("<title>portal</title>"),
+                              QStringLiteral("<a id='bounce' href='/bounce' %1>活动报名</a>"
+                                             "<a id='bouncePay' href='/bounce-pay' %1>绘本</a>"
+                                             "<a id='article' href='/article' %1>文章</a>")
+                                  .arg(block)));
+    pages.setAnswer(QStringLiteral("/article"),
+                    html(QStringLiteral("<title>article</title>"),
+                         QStringLiteral("<a id='data' href='data:text/html,<title>x</title>' %2>"
+                                        "图片</a>"
+                                        "<a id='file' href='file:///etc/hostname' %2>附件</a>"
+                                        "<a id='bounce' href='/bounce' %2>报名</a>"
+                                        "<a id='late' href='%1' %2>下一篇</a>")
+                             .arg(late.url(QStringLiteral("/late")).toString(), block)));
+    signInWithPortals(QStringLiteral("/portal"), QStringLiteral("/portal"));
+    pages.setAnswer(QStringLiteral("/bounce-pay"),
+                    {302, QByteArray(), "text/html",
+                     (QEVWXPayWebViewController::appPayAddress() + QStringLiteral("wx1"))
+                         .toUtf8()});
+    const QString refused = QEVWebView::linkRefusedNote();
+
+    // A link the server sends to the client's own address, and one a discovery link's server
+    // sends to the pay request: the page opened for it goes, and the tab says why.
+    const struct {
+        int tab;
+        const char* link;
+    } bounces[] = {{kStudyTab, "bounce"}, {kFindTab, "bouncePay"}};
+    for (const auto& bounce : bounces) {
+        SCOPED_TRACE(bounce.link);
+        QEVPortalViewController* portal =
+            bounce.tab == kStudyTab
+                ? static_cast<QEVPortalViewController*>(showTab<QEVStudyViewController>(kStudyTab))
+                : showTab<QEVFindViewController>(kFindTab);
+        ASSERT_NE(portal, nullptr);
+        QEVNavigationViewController* stack = stackOf(bounce.tab);
+        tapOn(portal->webView(), portal, QString::fromLatin1(bounce.link));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return stack->viewControllers().size() == 1
+                       && falen::test::shownNote(portal) == refused;
+            },
+            kWaitMs));
+        m_animations->runPending();
+        EXPECT_TRUE(waitForTitle(portal->webView(), portal, {QStringLiteral("portal")}));
+        EXPECT_TRUE(m_platform->weChat->sent.empty());
+    }
+
+    auto* study = showTab<QEVStudyViewController>(kStudyTab);
+    ASSERT_NE(study, nullptr);
+    QEVNavigationViewController* stack = stackOf(kStudyTab);
+    tapOn(study->webView(), study, QStringLiteral("article"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return qobject_cast<QEVShareWebViewController*>(stack->topViewController()); },
+        kWaitMs));
+    auto* article = qobject_cast<QEVShareWebViewController*>(stack->topViewController());
+    ASSERT_TRUE(waitForTitle(article->webView(), article, {QStringLiteral("article")}));
+    const QUrl shown = article->webView()->currentURL();
+
+    // A page written into the link, a local file, and a link the server sends elsewhere.
+    for (const char* link : {"data", "file", "bounce"}) {
+        SCOPED_TRACE(link);
+        tapOn(article->webView(), article, QString::fromLatin1(link));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return falen::test::shownNote(article) == refused; }, kWaitMs));
+        QTest::qWait(300);
+        EXPECT_EQ(article->webView()->currentURL(), shown);
+        EXPECT_TRUE(waitForTitle(article->webView(), article, {QStringLiteral("article")}));
+        EXPECT_FALSE(article->webView()->loadFailedView()->isVisible());
+        EXPECT_EQ(stack->topViewController(), article);
+        m_timeline->advance(2000);
+    }
+
+    // A page whose server is down: "刷新" asks for it again once the server is up.
+    tapOn(article->webView(), article, QStringLiteral("late"));
+    QEVWebLoadFailedView* failed = article->webView()->loadFailedView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failed->isVisible(); }, kWaitMs));
+    ASSERT_TRUE(late.resume());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return article->navigationRightItem() != nullptr; },
+                                kWaitMs));
+    tapBarButton(article);
+    auto* sheet = window()->findChild<QEVWebActionSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_NE(sheet->itemButton(3), nullptr);
+    tap(sheet->itemButton(3));
+    ASSERT_TRUE(waitForTitle(article->webView(), article, {QStringLiteral("late")}));
+    EXPECT_EQ(late.requestCount(QStringLiteral("/late")), 1);
+    EXPECT_FALSE(failed->isVisible());
+
+    // A finger drawn 300 points up the tall page scrolls it.
+    const auto scrolled = [&] {
+        return evaluate(article->webView(), article, QStringLiteral("window.scrollY")).toInt();
+    };
+    ASSERT_EQ(scrolled(), 0);
+    falen::test::WindowPointer finger(window());
+    const QPoint middle = finger.pointOf(article->webView());
+    finger.drag(middle + QPoint(0, 150), middle - QPoint(0, 150), 12);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return scrolled() >= 250; }, kWaitMs)) << scrolled();
+    EXPECT_EQ(stack->topViewController(), article);
 }

@@ -9,13 +9,16 @@
 namespace falen::test {
 
 //! A loopback HTTP server for one test: answers GET requests for the paths it was given (or for
-//! any path under a prefix it was given), 404 for others, and counts the requests.
+//! any path under a prefix it was given), 404 for others, and counts the requests. It can stop
+//! listening and listen again on its port, as a server that was down and came up.
 class LocalHttpServer {
 public:
     struct Answer {
         int status = 200;
         QByteArray body;
         QByteArray contentType = "application/octet-stream";
+        //! Where a redirect sends the browser (its "Location").
+        QByteArray location = {};
     };
 
     LocalHttpServer()
@@ -33,9 +36,17 @@ public:
     void setAnswerUnder(const QString& prefix, Answer answer) { m_prefixes.insert(prefix, answer); }
     QUrl url(const QString& path) const
     {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
+        const quint16 port = m_server.isListening() ? m_server.serverPort() : m_port;
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path));
     }
     int requestCount(const QString& path) const { return m_requests.value(path); }
+    //! Connections to the port are refused until resume().
+    void stop()
+    {
+        m_port = m_server.serverPort();
+        m_server.close();
+    }
+    bool resume() { return m_server.listen(QHostAddress::LocalHost, m_port); }
 
 private:
     void serve(QTcpSocket* socket)
@@ -59,6 +70,8 @@ private:
             }
             QByteArray reply = "HTTP/1.1 " + QByteArray::number(answer.status) + " X\r\n";
             reply += "Content-Type: " + answer.contentType + "\r\n";
+            if (!answer.location.isEmpty())
+                reply += "Location: " + answer.location + "\r\n";
             reply += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
             reply += "Connection: close\r\n\r\n";
             reply += answer.body;
@@ -68,6 +81,7 @@ private:
     }
 
     QTcpServer m_server;
+    quint16 m_port = 0;
     QHash<QString, Answer> m_answers;
     QHash<QString, Answer> m_prefixes;
     QHash<QString, int> m_requests;

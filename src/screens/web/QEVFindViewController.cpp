@@ -25,7 +25,7 @@ void QEVFindViewController::didSelectTabBar()
 
 bool QEVFindViewController::shouldStartLoad(const QEVWebNavigation& navigation)
 {
-    if (navigation.type != QEVWebNavigationType::LinkClicked)
+    if (navigation.type != QEVWebNavigationType::LinkClicked || !isOnPortal(navigation))
         return true;
     // The tab keeps its page; the link opens on a page of its own, as it is (no token: the
     // link may lead anywhere).

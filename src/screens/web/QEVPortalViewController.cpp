@@ -5,6 +5,7 @@
 #include "foundation/QEVUserToken.h"
 #include "model/QEVSetting.h"
 #include "model/QEVWebToken.h"
+#include "ui/QEVProgressHUD.h"
 #include "ui/QEVWebView.h"
 #include "ui/UtilsUI.h"
 
@@ -46,10 +47,26 @@ QEVWebView* QEVPortalViewController::webView()
         m_webView = QEVWebView::create(this);
         m_webView->setDecider(
             [this](const QEVWebNavigation& navigation) { return shouldStartLoad(navigation); });
-        connect(m_webView, &QEVWebView::didStartLoad, this, [this] { showWait(); });
-        connect(m_webView, &QEVWebView::didFinishLoad, this, [this] { hideWait(); });
-        connect(m_webView, &QEVWebView::didFailLoad, this, [this] { hideWait(); });
-        connect(m_webView, &QEVWebView::didStopLoad, this, [this] { hideWait(); });
+        // A note the parent is reading (a link that could not open, back on the tab that
+        // loads afresh) stays over the wait for the page.
+        const auto noteShown = [this] {
+            const QEVProgressHUD* last = QEVProgressHUD::lastIn(this);
+            return last && last->mode() == QEVProgressHUD::Mode::Note;
+        };
+        connect(m_webView, &QEVWebView::didStartLoad, this, [this, noteShown] {
+            if (!noteShown())
+                showWait();
+        });
+        for (auto ended : {&QEVWebView::didFinishLoad, &QEVWebView::didStopLoad}) {
+            connect(m_webView, ended, this, [this, noteShown] {
+                if (!noteShown())
+                    hideWait();
+            });
+        }
+        connect(m_webView, &QEVWebView::didFailLoad, this, [this, noteShown] {
+            if (!noteShown())
+                hideWait();
+        });
         connect(
             m_webView, &QEVWebView::linkRefused, this,
             [this] { showInfoMessage(QEVWebView::linkRefusedNote()); }, Qt::QueuedConnection);
@@ -76,8 +93,15 @@ void QEVPortalViewController::viewDidAppear(bool animated)
     // Every appearance starts from the portal's first page; whoever is signed in now is who the
     // portal is told about.
     const QString address = currentPortalAddress();
-    if (!address.isEmpty())
-        webView()->loadRequest(QUrl(address));
+    if (address.isEmpty())
+        return;
+    m_portal = QUrl(address);
+    webView()->loadRequest(m_portal);
+}
+
+bool QEVPortalViewController::isOnPortal(const QEVWebNavigation& navigation) const
+{
+    return QEVUserToken::isOnOriginOf(navigation.source, {m_portal});
 }
 
 void QEVPortalViewController::resizeEvent(QResizeEvent* event)

@@ -3,6 +3,8 @@
 #include "screens/app/QEVTabBarSelectable.h"
 #include "ui/QEVViewController.h"
 
+#include <QUrl>
+
 class QEVWebView;
 struct QEVWebNavigation;
 
@@ -29,6 +31,10 @@ public:
 
     //! The tab's load decision for its own page.
     virtual bool shouldStartLoad(const QEVWebNavigation& navigation) = 0;
+    //! Whether the parent's tap was on a page of the portal the tab loaded (its origin): only
+    //! there do the tab's links do more than open. A page of any other site, however it got
+    //! into the tab, opens its links in the tab as pages.
+    bool isOnPortal(const QEVWebNavigation& navigation) const;
 
 protected:
     explicit QEVPortalViewController(const QString& title, QWidget* parent = nullptr);
@@ -42,4 +48,6 @@ protected:
 
 private:
     QEVWebView* m_webView = nullptr;
+    //! The portal address the tab loaded last.
+    QUrl m_portal;
 };

@@ -70,7 +70,7 @@ void QEVStudyViewController::setPhotoAnswerFactory(PhotoAnswerFactory factory)
 
 bool QEVStudyViewController::shouldStartLoad(const QEVWebNavigation& navigation)
 {
-    if (navigation.type != QEVWebNavigationType::LinkClicked)
+    if (navigation.type != QEVWebNavigationType::LinkClicked || !isOnPortal(navigation))
         return true;
     const QString address = navigation.url.toString(QUrl::FullyEncoded);
     const qsizetype openApp = address.indexOf(QLatin1String(kOpenAppMarker));

@@ -32,7 +32,7 @@ public:
 
     //! Choosing the tab marks its app messages read.
     void didSelectTabBar() override;
-    //! Only tapped links are caught; the tab's own page never follows one.
+    //! Only links tapped on the portal are caught; the tab's own page never follows one.
     bool shouldStartLoad(const QEVWebNavigation& navigation) override;
 
     //! Presents the photo question's first screen in a navigation stack of its own.

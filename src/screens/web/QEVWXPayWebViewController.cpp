@@ -3,6 +3,7 @@
 #include "foundation/FalenConfig.h"
 #include "foundation/QEVNotificationCenter.h"
 #include "foundation/QEVNotificationNames.h"
+#include "foundation/QEVUserToken.h"
 #include "foundation/platform/QEVPlatform.h"
 #include "foundation/platform/QEVWeChatApi.h"
 #include "model/QEVWebToken.h"
@@ -54,6 +55,11 @@ QString QEVWXPayWebViewController::returnAddress()
     return paymentBase() + QLatin1String(kReturnPath);
 }
 
+bool QEVWXPayWebViewController::isPayingPage(const QUrl& url)
+{
+    return QEVUserToken::isOnOriginOf(url, {QUrl(paymentBase()), QUrl(QEVWebToken::portalBase())});
+}
+
 QString QEVWXPayWebViewController::resultMessage(int errCode, const QString& errStr)
 {
     switch (errCode) {
@@ -93,10 +99,16 @@ bool QEVWXPayWebViewController::shouldStartLoad(const QEVWebNavigation& navigati
     }
     const QString payRequest = appPayAddress();
     if (address.startsWith(payRequest)) {
-        // Only the parent's own tap pays: a page's script that goes there by itself starts
-        // nothing.
+        // Only the parent's own tap on a page of the service pays: a page's script that goes
+        // there by itself, or a page of another site, starts nothing.
         if (!QEVWebView::isParentsOwn(navigation))
             return false;
+        if (!isPayingPage(navigation.source)) {
+            QMetaObject::invokeMethod(
+                this, [this] { showInfoMessage(QEVWebView::linkRefusedNote()); },
+                Qt::QueuedConnection);
+            return false;
+        }
         const QString remainder = address.mid(payRequest.size());
         const qsizetype cut = remainder.indexOf(QLatin1Char('&'));
         m_wxPrepayid = cut < 0 ? remainder : remainder.left(cut);

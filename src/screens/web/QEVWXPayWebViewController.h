@@ -24,6 +24,9 @@ public:
     static QString orderCheckAddress();
     static QString appPayAddress();
     static QString returnAddress();
+    //! Whether the page at `url` is the service's own, whose pay links pay: on the payment host
+    //! or on the portal, which serves the paid applications and their order check.
+    static bool isPayingPage(const QUrl& url);
     //! The user-facing text of a pay result code.
     static QString resultMessage(int errCode, const QString& errStr);
 
@@ -32,9 +35,9 @@ public:
     //! The rest of that request's address after the id: empty or starting with "&".
     QString wxRespString() const { return m_wxRespString; }
 
-    //! Replaces the browser's decision: the order check needs a WeChat that can pay, a tapped
-    //! pay request goes to WeChat instead of loading (any other way there is refused), anything
-    //! else loads.
+    //! Replaces the browser's decision: the order check needs a WeChat that can pay, a pay
+    //! request tapped on a page of the service's own (the payment host or the portal) goes to
+    //! WeChat instead of loading (any other way there is refused), anything else loads.
     bool shouldStartLoad(const QEVWebNavigation& navigation) override;
     void wxPayStateNotify(const QEVWeChatResponse& response);
 

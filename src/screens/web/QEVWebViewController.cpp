@@ -191,10 +191,12 @@ void QEVWebViewController::viewDidLoad()
     connect(m_webView, &QEVWebView::didFailLoad, this,
             [this](const QString& error) { webViewDidFailLoad(error); });
     connect(m_webView, &QEVWebView::didStopLoad, this, [this] { webViewDidStopLoad(); });
-    // The page stays as it was; the note comes after the view's decision.
-    connect(
-        m_webView, &QEVWebView::linkRefused, this,
-        [this] { showInfoMessage(QEVWebView::linkRefusedNote()); }, Qt::QueuedConnection);
+    connect(m_webView, &QEVWebView::linkRefused, this, [this] {
+        // After the view's decision; whether the page showed is what it was at the refusal.
+        const bool shown = m_webView->hasShownPage();
+        QMetaObject::invokeMethod(
+            this, [this, shown] { linkRefused(shown); }, Qt::QueuedConnection);
+    });
     m_webView->setGeometry(rect());
     m_webView->show();
 
@@ -208,6 +210,21 @@ void QEVWebViewController::viewDidLoad()
     if (!m_request.url.isEmpty())
         m_webView->loadRequest(m_request.url);
     refreshButtonsState();
+}
+
+void QEVWebViewController::linkRefused(bool pageShown)
+{
+    // The page stays as it was, and the note says why nothing opened. A screen that never
+    // showed its page leaves: the parent is back where she tapped, and told there.
+    QEVNavigationViewController* nav = navigationController();
+    if (!pageShown && nav && nav->topViewController() == this
+        && nav->viewControllers().size() > 1) {
+        QEVViewController* previous = nav->viewControllers().at(nav->viewControllers().size() - 2);
+        nav->popViewController(true);
+        previous->showInfoMessage(QEVWebView::linkRefusedNote());
+        return;
+    }
+    showInfoMessage(QEVWebView::linkRefusedNote());
 }
 
 void QEVWebViewController::resizeEvent(QResizeEvent* event)

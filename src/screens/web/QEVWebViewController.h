@@ -139,6 +139,9 @@ private:
     void showTitle(const QString& title);
     void placeLoadingBar(float progress);
     void backTapped();
+    //! A navigation the parent asked for cannot open here; `pageShown` whether the screen had
+    //! shown its page by then.
+    void linkRefused(bool pageShown);
 
     QEVURLRequest m_request;
     QUrl m_url;

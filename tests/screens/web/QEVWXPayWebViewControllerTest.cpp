@@ -68,6 +68,8 @@ TEST_F(WXPayPageTest, PayRequestsGoToWeChatInsteadOfLoading)
         QString prepay;
         QString rest;
         QEVWebNavigationType type = QEVWebNavigationType::LinkClicked;
+        //! The page the link is on, when not the portal's order check.
+        QUrl from = QUrl();
     };
     const Case cases[] = {
         {payRequest(QStringLiteral("wx1&foo=1&bar=2")), false, QStringLiteral("wx1"),
@@ -80,12 +82,17 @@ TEST_F(WXPayPageTest, PayRequestsGoToWeChatInsteadOfLoading)
         // The page going there by itself (a script, a timer, a redirect) starts nothing.
         {payRequest(QStringLiteral("wx4")), false, QString(), QString(),
          QEVWebNavigationType::Other},
+        // A pay link on a page of another site pays nothing, and the parent is told.
+        {payRequest(QStringLiteral("wx5")), false, QString(), QString(),
+         QEVWebNavigationType::LinkClicked, QUrl(QStringLiteral("http://elsewhere.test/shop"))},
     };
     size_t sent = 0;
     for (const Case& c : cases) {
         QEVWXPayWebViewController* page = openShop();
         QEVScriptedWebView* view = pageOf(page);
-        ASSERT_TRUE(view->tapLink(portal(QStringLiteral("/apps/reward/Mirvola/ordercheckh?i=1"))));
+        ASSERT_TRUE(view->tapLink(
+            c.from.isEmpty() ? portal(QStringLiteral("/apps/reward/Mirvola/ordercheckh?i=1"))
+                             : c.from));
         view->finishLoad();
         const bool allowed = c.type == QEVWebNavigationType::LinkClicked
                                  ? view->tapLink(c.url)
@@ -102,6 +109,8 @@ TEST_F(WXPayPageTest, PayRequestsGoToWeChatInsteadOfLoading)
             EXPECT_EQ(view->currentURL(), portal(QStringLiteral("/shop")));
         }
         EXPECT_EQ(platform.weChat->sent.size(), sent);
+        if (!c.from.isEmpty())
+            EXPECT_EQ(noteOf(page), QEVWebView::linkRefusedNote());
         // The browser's completion address is let through by this page (the view drops it).
         EXPECT_TRUE(page->shouldStartLoad(
             {QUrl(QStringLiteral("webviewprogress:///complete")), QEVWebNavigationType::Other, false}));
