@@ -416,7 +416,8 @@ void QEVNavigationViewController::pushViewController(QEVViewController* vc, bool
             SlidePictureView::drop(slide->picture);
             if (m_slideGeneration == generation)
                 m_slideBackdrop = QImage();
-            if (old && old != incoming)
+            // Covered by now, unless the pushed screen went again before it finished coming.
+            if (old && old != incoming && old != topViewController())
                 old->hide();
             if (appeared) {
                 if (old)

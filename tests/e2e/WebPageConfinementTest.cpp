@@ -870,8 +870,10 @@ TEST_F(PortalPagesEndToEndTest, RefreshRetriesAndARefusedAddressLeavesThePageAsI
                        && falen::test::shownNote(portal) == refused;
             },
             kWaitMs));
+        // Back on the tab, whose portal shows again.
         m_animations->runPending();
         EXPECT_TRUE(waitForTitle(portal->webView(), portal, {QStringLiteral("portal")}));
+        EXPECT_TRUE(portal->isVisible());
         EXPECT_TRUE(m_platform->weChat->sent.empty());
     }
 

@@ -339,3 +339,16 @@ TEST_F(AnimatedPushTest, TapsDuringTheSlideReachWhatTheyLandOn)
     EXPECT_EQ(incomingTaps.size(), 2);
     EXPECT_EQ(rootTaps.size(), 1);
 }
+
+// A screen popped before its push has finished (a page that goes at once, a quick "返回") leaves
+// the screen below it shown.
+TEST_F(AnimatedPushTest, APopBeforeThePushEndsLeavesTheScreenBelowShown)
+{
+    QPointer<StripedScreen> incoming = pushUnderWay();
+    ASSERT_FALSE(pushEnded(incoming));
+    nav->popViewController(true);
+    // The pop ends after the push's own end, which began before it: both have run.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !incoming || !incoming->isVisible(); }));
+    EXPECT_EQ(nav->topViewController(), root);
+    EXPECT_TRUE(root->isVisible());
+}
