@@ -477,6 +477,22 @@ protected:
         }
         return portal;
     }
+    //! The study portal's link "article" tapped: the page it opens, once it shows the article.
+    QEVShareWebViewController* openArticle()
+    {
+        auto* study = showTab<QEVStudyViewController>(kStudyTab);
+        if (!study)
+            return nullptr;
+        QEVNavigationViewController* stack = stackOf(kStudyTab);
+        tapOn(study->webView(), study, QStringLiteral("article"));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return qobject_cast<QEVShareWebViewController*>(stack->topViewController()); },
+            kWaitMs));
+        auto* article = qobject_cast<QEVShareWebViewController*>(stack->topViewController());
+        if (article)
+            EXPECT_TRUE(waitForTitle(article->webView(), article, {QStringLiteral("article")}));
+        return article;
+    }
     //! A finger's tap on the element, held as long as a finger's is.
     void tapOn(QEVWebView* view, QObject* context, const QString& id)
     {
@@ -666,14 +682,8 @@ TEST_F(PortalPagesEndToEndTest, ARefusedLinkOrAPageThatCannotLoadKeepsTheMenuAnd
                             "style='display:block;height:70px'>打不开的网页</a>")));
     signInWithPortals(QStringLiteral("/portal"), QStringLiteral("/portal"));
     QEVNavigationViewController* stack = stackOf(kStudyTab);
-    auto* study = showTab<QEVStudyViewController>(kStudyTab);
-    ASSERT_NE(study, nullptr);
-    tapOn(study->webView(), study, QStringLiteral("article"));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return qobject_cast<QEVShareWebViewController*>(stack->topViewController()); },
-        kWaitMs));
-    auto* article = qobject_cast<QEVShareWebViewController*>(stack->topViewController());
-    ASSERT_TRUE(waitForTitle(article->webView(), article, {QStringLiteral("article")}));
+    QEVShareWebViewController* article = openArticle();
+    ASSERT_NE(article, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return article->navigationRightItem() != nullptr; },
                                 kWaitMs));
     const QUrl shown = article->webView()->currentURL();
@@ -877,15 +887,9 @@ TEST_F(PortalPagesEndToEndTest, RefreshRetriesAndARefusedAddressLeavesThePageAsI
         EXPECT_TRUE(m_platform->weChat->sent.empty());
     }
 
-    auto* study = showTab<QEVStudyViewController>(kStudyTab);
-    ASSERT_NE(study, nullptr);
     QEVNavigationViewController* stack = stackOf(kStudyTab);
-    tapOn(study->webView(), study, QStringLiteral("article"));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return qobject_cast<QEVShareWebViewController*>(stack->topViewController()); },
-        kWaitMs));
-    auto* article = qobject_cast<QEVShareWebViewController*>(stack->topViewController());
-    ASSERT_TRUE(waitForTitle(article->webView(), article, {QStringLiteral("article")}));
+    QEVShareWebViewController* article = openArticle();
+    ASSERT_NE(article, nullptr);
     const QUrl shown = article->webView()->currentURL();
 
     // A page written into the link, a local file, and a link the server sends elsewhere.
