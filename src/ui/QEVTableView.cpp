@@ -254,8 +254,10 @@ void QEVTableView::reloadData()
     // the release to the widget that took the press, so the table takes the mouse itself to
     // see the tap end (an answer arriving under the finger must not swallow the tap). The
     // release gives it back (QEVScrollView::handleMouse). A press that a drag or a long press
-    // ended elsewhere is no finger down.
-    if (m_pressedRow.isValid() && QEVTapRule::isPressed() && !QWidget::mouseGrabber())
+    // ended elsewhere is no finger down. A finger dragging the table keeps it the same way: with
+    // the cell it pressed gone, Qt would send its moves and its release nowhere.
+    const bool fingerOnRow = m_pressedRow.isValid() && QEVTapRule::isPressed();
+    if ((fingerOnRow || isDragging()) && !QWidget::mouseGrabber())
         grabMouse();
     closeSwipe();
     const QList<QEVTableViewCell*> cells = m_cells.values();

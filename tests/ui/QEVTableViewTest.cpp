@@ -168,7 +168,8 @@ TEST_F(TableTest, DraggingScrollsAndATapSelects)
 }
 
 // The table reloads under a finger that is down (an answer arrived meanwhile): the tap still
-// selects the row it was made on, as the same row lies under the finger after the reload.
+// selects the row it was made on, as the same row lies under the finger after the reload, and a
+// drag goes on.
 TEST_F(TableTest, ATapSurvivesAReloadWhileTheFingerIsDown)
 {
     for (const bool reuse : {true, false}) {
@@ -198,6 +199,23 @@ TEST_F(TableTest, ATapSurvivesAReloadWhileTheFingerIsDown)
         finger.moveTo(point + QPoint(0, -60));
         finger.release(point + QPoint(0, -60));
         EXPECT_TRUE(rows.selected.isEmpty()) << reuse;
+        EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+
+        // A reload in the middle of a drag: the table still follows the finger, and the release
+        // ends the drag.
+        rows.counts = {20};
+        table->reloadData();
+        const int ended = rows.dragsEnded;
+        const QPoint low = finger.pointOf(table.get(), QPoint(100, 300));
+        finger.drag(low, low - QPoint(0, 100), 8, false);
+        const qreal dragged = table->contentOffset().y();
+        table->reloadData();
+        flushDeletes();
+        finger.moveTo(low - QPoint(0, 130), 2);
+        EXPECT_DOUBLE_EQ(table->contentOffset().y(), dragged + 30) << reuse;
+        finger.release(low - QPoint(0, 130));
+        EXPECT_FALSE(table->isDragging()) << reuse;
+        EXPECT_EQ(rows.dragsEnded, ended + 1) << reuse;
         EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
         table.reset();
         flushDeletes();
