@@ -1556,7 +1556,10 @@ TEST_F(AppEndToEndTest, ASentOrArrivingMessageComesIntoSightButNotUnderAFinger)
         ASSERT_TRUE(QTest::qWaitFor([&] { return rows() == before + 1; }, 10000));
         falen::test::ManualAnimations::runPending();
         QCoreApplication::processEvents();
-        EXPECT_EQ(chat->messageItems().constLast().message->mContent, QString::fromLatin1(line));
+        const QEVMessagePtr own = chat->messageItems().constLast().message;
+        EXPECT_EQ(own->mContent, QString::fromLatin1(line));
+        // Taken by the service before anything that arrives later in this test.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return own->mOriginateMessageID() != 0; }, 10000));
         EXPECT_EQ(bar->height(), oneLine);
         EXPECT_EQ(table->contentOffset().y(), endOffset());
         EXPECT_LE(newestBottom(), barTop());

@@ -35,7 +35,7 @@ std::shared_ptr<QEVTopic> topicWithOther()
                                                                    TopicReceiverType::Contact);
 }
 
-// The texts stored with the other parent, read from the store alone: this core has no
+// The whole texts stored with the other parent, read from the store alone: this core has no
 // conversation list, so after a restart nothing loads the conversations into memory.
 QStringList storedTexts()
 {
@@ -47,7 +47,7 @@ QStringList storedTexts()
             continue;
         for (const auto& message :
              store.queryMessageWithTopicId(topics.int64(i, QStringLiteral("topic_id"))))
-            texts << message->mContent;
+            texts << store.queryMessageContentWithMsgId(message->msgId).value_or(QString());
     }
     return texts;
 }
