@@ -1,6 +1,7 @@
 // The comment block under a topic: the names and rows it marks up from the address book, its
 // layout folded and unfolded, and what its taps and long presses report.
 #include "ui/UiTestSupport.h"
+#include "support/WindowPointer.h"
 
 #include "entity/QEVContactUser.h"
 #include "entity/QEVForumTopic.h"
@@ -274,10 +275,10 @@ protected:
     {
         const QPoint at = pointOfLink(label, link);
         ASSERT_NE(at, QPoint(-1, -1)) << link.toStdString();
-        QTest::mouseClick(label, Qt::LeftButton, {}, at);
+        falen::test::WindowPointer(label).tap(label, at);
     }
     //! A tap off the links of a row (the whole row is text, so the press passes to the row).
-    void tapRow(int i) { QTest::mouseClick(row(i), Qt::LeftButton, {}, QPoint(row(i)->width() - 3, 4)); }
+    void tapRow(int i) { falen::test::WindowPointer(row(i)).tap(row(i), QPoint(row(i)->width() - 3, 4)); }
 
     QEVManualTimeline timeline;
     std::shared_ptr<QEVForumTopic> topic;
@@ -322,7 +323,7 @@ TEST_F(CommentBlockTouchTest, ALinkTakesItsTapAndTheRowHearsNothingOfIt)
             offLinks = QPoint(x, 4);
     }
     ASSERT_GE(offLinks.x(), 0);
-    QTest::mouseClick(row(0), Qt::LeftButton, {}, offLinks);
+    falen::test::WindowPointer(row(0)).tap(row(0), offLinks);
     tapLink(row(0)->label(), QStringLiteral("USER:3003"));
     timeline.advance(QEVCommentLabel::kTapDelayMsec);
     EXPECT_EQ(users.size(), 4);

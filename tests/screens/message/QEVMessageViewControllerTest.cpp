@@ -491,8 +491,9 @@ TEST_F(ConversationListTest, TapsOpenTheirScreens)
         QTest::mouseClick(m_list->shortcutBarView()->items().at(c.item)->button(), Qt::LeftButton);
         EXPECT_TRUE(stack()->topViewController()->inherits(c.screen));
         EXPECT_EQ(m_platform->analytics->events.last(), QLatin1String(c.event));
-        if (c.item < 2)
+        if (c.item < 2) {
             EXPECT_EQ(QEVSetting::sharedSetting()->isNoticeText(), c.item == 0);
+        }
         stack()->popViewController(false);
     }
     m_list->navigationRightItem()->triggered();
