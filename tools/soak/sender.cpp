@@ -1,7 +1,8 @@
 // Another parent of the local service, for soaks of the client: signs in on a bare connection
 // and sends a stream of chat messages to one receiver (texts of a few characters to a few
-// megabytes, and pictures), each after the service accepted the one before. Prints one line per
-// accepted message ("accepted <n> <kind> <bytes>") and "done <n>" at the end.
+// megabytes, and pictures), each after the service accepted the one before; the small ones in
+// bursts with a pause after each, when asked. Prints one line per accepted message
+// ("accepted <n> <kind> <bytes>") and "done <n>" at the end.
 #include "network/QEVFrameReader.h"
 #include "network/QEVMessagePacket.h"
 
@@ -143,6 +144,10 @@ int main(int argc, char** argv)
          QStringLiteral("file")},
         {QStringLiteral("interval-ms"), QStringLiteral("pause after each small message"),
          QStringLiteral("ms"), QStringLiteral("50")},
+        {QStringLiteral("burst"), QStringLiteral("small messages in a burst (0: no bursts)"),
+         QStringLiteral("n"), QStringLiteral("0")},
+        {QStringLiteral("pause-ms"), QStringLiteral("pause after each burst"), QStringLiteral("ms"),
+         QStringLiteral("0")},
         {QStringLiteral("first"), QStringLiteral("number of the first message (and client id)"),
          QStringLiteral("n"), QStringLiteral("1")},
         {QStringLiteral("seed"), QStringLiteral("random seed"), QStringLiteral("n"),
@@ -157,6 +162,7 @@ int main(int argc, char** argv)
     const int large = int(number("large"));
     const int pictures = parser.isSet(QStringLiteral("picture")) ? int(number("pictures")) : 0;
     const int first = int(number("first"));
+    const int burst = int(number("burst"));
     QRandomGenerator random(quint32(number("seed")));
 
     QByteArray picture;
@@ -188,6 +194,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot sign in\n");
         return 1;
     }
+    int small = 0;
     for (int i = 0; i < count; ++i) {
         const int n = first + i;
         const bool isPicture = kinds[i] == kPicture;
@@ -207,7 +214,9 @@ int main(int argc, char** argv)
         std::printf("accepted %d %s %lld\n", n, isPicture ? "picture" : "text",
                     qlonglong(bytes.size()));
         std::fflush(stdout);
-        if (kinds[i] == 0)
+        if (kinds[i] == 0 && burst > 0 && ++small % burst == 0)
+            QThread::msleep(ulong(number("pause-ms")));
+        else if (kinds[i] == 0)
             QThread::msleep(ulong(number("interval-ms")));
     }
     std::printf("done %d\n", count);
