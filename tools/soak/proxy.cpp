@@ -4,7 +4,7 @@
 // the frame's header and part of its body, then the end of the stream.
 //
 //   SIGUSR1: cut now; with no connection through it, cut the next one once a whole frame has
-//            reached the client on it.
+//            reached the client on it. It takes the place of a cut in a frame still waiting.
 //   SIGUSR2: cut in the middle of the next frame to the client of at least --mid-bytes bytes
 //            (after --mid-wait-ms without one, of the next frame of any length).
 //
@@ -116,6 +116,8 @@ public:
     void askWholeCut()
     {
         m_wholeCutAsked = true;
+        m_midCutAsked = false;
+        m_midAskedAt.invalidate();
         for (const std::unique_ptr<Pair>& pair : m_pairs) {
             if (pair->client->state() == QAbstractSocket::ConnectedState
                 && pair->service->state() == QAbstractSocket::ConnectedState) {
