@@ -3,6 +3,7 @@
 // megabytes, and pictures), each after the service accepted the one before; the small ones in
 // bursts with a pause after each, when asked. Prints one line per accepted message
 // ("accepted <n> <kind> <bytes>") and "done <n>" at the end.
+#include "devserver/DevClientRequests.h"
 #include "network/QEVFrameReader.h"
 #include "network/QEVMessagePacket.h"
 
@@ -20,20 +21,11 @@
 
 namespace {
 
-constexpr qint16 kLogin = 0x1101;
-constexpr qint16 kLoginReply = 0x1102;
-constexpr qint16 kSend = 0x2101;
-constexpr qint16 kSendReply = 0x2102;
-constexpr qint32 kText = 1;
-constexpr qint32 kPicture = 2;
+using namespace falen::devserver::requests;
 
-QEVMessagePacket request(qint16 command)
-{
-    QEVMessagePacket packet;
-    packet.appendShort(command);
-    packet.appendDouble(1.3);
-    return packet;
-}
+constexpr qint16 kLoginReply = 0x1102;
+constexpr qint16 kSendReply = 0x2102;
+constexpr qint32 kPicture = 2;
 
 class Connection {
 public:
@@ -75,36 +67,6 @@ private:
     QTcpSocket m_socket;
     QEVFrameReader m_reader;
 };
-
-QEVMessagePacket loginRequest(qint64 userId, const QString& password)
-{
-    QEVMessagePacket packet = request(kLogin);
-    packet.appendLong(userId);
-    packet.appendUTF8String(password);
-    packet.appendInt(0x02020001);
-    packet.appendUTF8String(QStringLiteral("SOAK-%1").arg(userId));
-    for (int i = 0; i < 3; ++i)
-        packet.appendUTF8String(QStringLiteral("x"));
-    return packet;
-}
-
-QEVMessagePacket messageRequest(qint64 clientId, qint64 receiver, qint32 kind,
-                                const QString& suffix, const QByteArray& bytes)
-{
-    QEVMessagePacket packet = request(kSend);
-    packet.appendLong(clientId);
-    packet.appendByte(0); // to a person
-    packet.appendShort(1);
-    packet.appendLong(receiver);
-    packet.appendInt(kind);
-    if (kind == kPicture)
-        packet.appendUTF8String(suffix);
-    packet.appendInt(qint32(bytes.size()));
-    packet.appendData(bytes);
-    packet.appendInt(2); // a chat message
-    packet.appendByte(0);
-    return packet;
-}
 
 //! A text of about `bytes` bytes of UTF-8 that names its number first, so a reader of either
 //! store can tell the texts apart.
@@ -189,7 +151,8 @@ int main(int argc, char** argv)
 
     Connection connection;
     if (!connection.open(quint16(number("port")))
-        || !connection.send(loginRequest(number("from"), parser.value(QStringLiteral("password"))))
+        || !connection.send(loginRequest(number("from"), parser.value(QStringLiteral("password")),
+                                         QStringLiteral("SOAK-%1").arg(number("from"))))
         || !connection.next(kLoginReply, 10000)) {
         std::fprintf(stderr, "cannot sign in\n");
         return 1;
@@ -201,8 +164,10 @@ int main(int argc, char** argv)
         const QByteArray bytes = isPicture ? picture
             : kinds[i] < 0                 ? textOf(n, 1'000'000 + random.bounded(2'000'000), random)
                                            : textOf(n, random.bounded(4, 300), random);
-        const qint32 kind = isPicture ? kPicture : kText;
-        if (!connection.send(messageRequest(n, receiver, kind, suffix, bytes))) {
+        const QEVMessagePacket message = isPicture
+            ? mediaRequest(n, receiver, kPicture, suffix, bytes)
+            : textRequest(n, receiver, QString::fromUtf8(bytes));
+        if (!connection.send(message)) {
             std::fprintf(stderr, "connection lost at %d\n", n);
             return 1;
         }
