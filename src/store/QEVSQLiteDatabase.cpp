@@ -19,9 +19,10 @@ namespace {
 // WAL with FULL sync: a commit is on disk when it returns. The client acknowledges what it
 // stored once it is on disk (right after such a commit), and the server then forgets it, so a
 // commit lost to a power cut or an OS crash would be a message lost for good. Writes are batched,
-// so this costs one sync per batch. The map is big enough for a large school's whole database, so reads come straight from the
-// kernel's page cache; the page cache holds a large batch (a cleared conversation, a full contact
-// download) without spilling in the middle of its transaction.
+// so this costs one sync per batch. The map is big enough for a large school's whole database,
+// so reads come straight from the kernel's page cache; the page cache holds a large batch (a
+// cleared conversation, a full contact download) without spilling in the middle of its
+// transaction.
 constexpr const char* kOpenPragmas = "PRAGMA journal_mode=WAL;"
                                      "PRAGMA synchronous=FULL;"
                                      "PRAGMA temp_store=MEMORY;"

@@ -278,7 +278,10 @@ protected:
         falen::test::WindowPointer(label).tap(label, at);
     }
     //! A tap off the links of a row (the whole row is text, so the press passes to the row).
-    void tapRow(int i) { falen::test::WindowPointer(row(i)).tap(row(i), QPoint(row(i)->width() - 3, 4)); }
+    void tapRow(int i)
+    {
+        falen::test::WindowPointer(row(i)).tap(row(i), QPoint(row(i)->width() - 3, 4));
+    }
 
     QEVManualTimeline timeline;
     std::shared_ptr<QEVForumTopic> topic;
