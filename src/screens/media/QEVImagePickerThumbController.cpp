@@ -102,6 +102,8 @@ void QEVImagePickerThumbController::resizeEvent(QResizeEvent* event)
     m_collectionView->setGeometry(inset, inset, qMax(0, width() - 2 * inset),
         qMax(0, height() - inset - 49));
     m_footerView->setGeometry(0, height() - bar, width(), bar);
+    if (m_keepNewestInView)
+        scrollToNewest();
 }
 
 void QEVImagePickerThumbController::paintEvent(QPaintEvent*)
@@ -125,6 +127,7 @@ void QEVImagePickerThumbController::updateFooterView()
 void QEVImagePickerThumbController::updateContentView()
 {
     // Kept hidden until it stands at the newest picture, so the oldest never flash by.
+    m_keepNewestInView = false;
     m_collectionView->setVisible(false);
     m_collectionView->reloadData();
     const int generation = ++m_appearGeneration;
@@ -132,11 +135,26 @@ void QEVImagePickerThumbController::updateContentView()
     QEVAnimator::after(this, kScrollDelayMsec, [self, generation] {
         if (!self || generation != self->m_appearGeneration)
             return;
-        QEVCollectionView* grid = self->m_collectionView;
-        if (!self->m_assets.isEmpty())
-            grid->setContentOffset(QPointF(0, grid->maxOffsetY()));
-        grid->setVisible(true);
+        // Shown first: a hidden grid has not laid itself out for its size yet, and its end
+        // would be taken from the size before. Nothing is painted before the scroll below.
+        self->m_collectionView->setVisible(true);
+        self->m_keepNewestInView = true;
+        self->scrollToNewest();
     });
+}
+
+void QEVImagePickerThumbController::scrollToNewest()
+{
+    if (m_assets.isEmpty() || !m_collectionView->isVisible())
+        return;
+    m_collectionView->setContentOffset(QPointF(0, m_collectionView->maxOffsetY()));
+}
+
+void QEVImagePickerThumbController::scrollViewDidScroll(QEVScrollView* scrollView)
+{
+    // A drag or the wheel took the grid away from its end: it stays where the user left it.
+    if (scrollView->contentOffset().y() != scrollView->maxOffsetY())
+        m_keepNewestInView = false;
 }
 
 int QEVImagePickerThumbController::numberOfItemsInSection(QEVCollectionView*, int)

@@ -55,6 +55,8 @@ protected:
 private:
     void updateFooterView();
     void updateContentView();
+    //! Brings the last row to the bottom edge of the grid.
+    void scrollToNewest();
     void showMaxAlertView();
     void pushPreview(const QStringList& assets, int index, bool withLimitBlock);
 
@@ -63,10 +65,14 @@ private:
         const QEVIndexPath& indexPath) override;
     void didSelectItemAtIndexPath(QEVCollectionView* collectionView,
         const QEVIndexPath& indexPath) override;
+    void scrollViewDidScroll(QEVScrollView* scrollView) override;
 
     QStringList m_assets;
     std::shared_ptr<QStringList> m_selectedAssets;
     QEVCollectionView* m_collectionView = nullptr;
     QEVImagePickerBottomBar* m_footerView = nullptr;
     int m_appearGeneration = 0;
+    //! The grid stands at the newest picture and stays there through later layouts (the stack's
+    //! bar coming back, the window resized) until the user scrolls away.
+    bool m_keepNewestInView = false;
 };

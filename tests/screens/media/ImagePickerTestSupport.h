@@ -12,10 +12,12 @@
 #include "screens/media/QEVImagePickerThumbController.h"
 #include "screens/media/QEVImageSquareEditController.h"
 #include "ui/QEVCollectionView.h"
+#include "ui/QEVImageView.h"
 #include "ui/QEVNavigationViewController.h"
 #include "ui/QEVViewController.h"
 #include "support/WindowPointer.h"
 
+#include <QColor>
 #include <QDir>
 #include <QPushButton>
 #include <QStringList>
@@ -74,6 +76,18 @@ inline QEVImagePickerThumbController* presentedPickerGrid(QEVViewController* pre
     return shown ? grid : nullptr;
 }
 
+//! Waits until every cell the grid shows has its thumbnail; false when one does not come.
+inline bool thumbnailsRead(QEVImagePickerThumbController* grid, int timeoutMs = 10000)
+{
+    return QTest::qWaitFor([grid] {
+        for (QEVCollectionViewCell* cell : grid->collectionView()->visibleCells()) {
+            if (static_cast<QEVImagePickerThumbCell*>(cell)->imageView()->image().isNull())
+                return false;
+        }
+        return true;
+    }, timeoutMs);
+}
+
 //! Taps the tick of the picture `asset`; false when no cell on screen shows it.
 inline bool tickPicture(QEVImagePickerThumbController* grid, const QString& asset)
 {
@@ -85,6 +99,55 @@ inline bool tickPicture(QEVImagePickerThumbController* grid, const QString& asse
         }
     }
     return false;
+}
+
+//! Whether a pixel shows `colour`, give or take what scaling a picture changes.
+inline bool showsColour(const QColor& pixel, const QColor& colour)
+{
+    return std::abs(pixel.red() - colour.red()) <= 8
+        && std::abs(pixel.green() - colour.green()) <= 8
+        && std::abs(pixel.blue() - colour.blue()) <= 8;
+}
+
+//! Whether the window shows the thumbnail of `asset`, a picture of one `colour`, whole: its
+//! cell inside the grid's part of the window and above the bar, and the window's pixels at three
+//! of its corners of that colour (the tick stands in the fourth). Waits for the thumbnail.
+inline ::testing::AssertionResult showsPictureWhole(QEVImagePickerThumbController* grid,
+                                                    const QString& asset, const QColor& colour)
+{
+    QEVImagePickerThumbCell* cell = nullptr;
+    for (QEVCollectionViewCell* visible : grid->collectionView()->visibleCells()) {
+        auto* thumb = static_cast<QEVImagePickerThumbCell*>(visible);
+        if (thumb->asset() == asset && thumb->isVisible())
+            cell = thumb;
+    }
+    if (!cell)
+        return ::testing::AssertionFailure() << "no cell shows " << qPrintable(asset);
+    if (!QTest::qWaitFor([cell] { return !cell->imageView()->image().isNull(); }, 10000))
+        return ::testing::AssertionFailure() << "no thumbnail of " << qPrintable(asset);
+    QWidget* window = grid->window();
+    const auto inWindow = [window](const QWidget* widget) {
+        return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    };
+    const QRect shown = inWindow(cell);
+    const QRect gridArea = inWindow(grid->collectionView());
+    const QRect bar = inWindow(grid->footerView());
+    if (!gridArea.contains(shown) || shown.bottom() >= bar.top())
+        return ::testing::AssertionFailure()
+            << "the cell at y " << shown.top() << ".." << shown.bottom()
+            << " is outside the grid's " << gridArea.top() << ".." << gridArea.bottom()
+            << " or under the bar at " << bar.top();
+    const QImage screen = window->grab().toImage();
+    const qreal ratio = screen.devicePixelRatio();
+    for (const QPoint corner : {shown.topLeft() + QPoint(4, 4), shown.bottomLeft() + QPoint(4, -4),
+                                shown.bottomRight() + QPoint(-4, -4)}) {
+        const QColor pixel = screen.pixelColor(int(corner.x() * ratio), int(corner.y() * ratio));
+        if (!showsColour(pixel, colour))
+            return ::testing::AssertionFailure()
+                << "the window shows " << qPrintable(pixel.name()) << " at (" << corner.x() << ", "
+                << corner.y() << "), not the picture's " << qPrintable(colour.name());
+    }
+    return ::testing::AssertionSuccess();
 }
 
 //! Picks the picture `asset` with a finger from the picker over `presenter`: its tick, then

@@ -296,10 +296,11 @@ protected:
         QStringList paths;
         for (int i = 0; i < count; ++i) {
             paths << writePicture(folder(name), QStringLiteral("%1.png").arg(i, 3, 10, QChar('0')),
-                {200 + i, 300}, 1000 - i, QColor::fromHsv((i * 37) % 360, 160, 200));
+                {200 + i, 300}, 1000 - i, pictureColour(i));
         }
         return paths;
     }
+    static QColor pictureColour(int i) { return QColor::fromHsv((i * 37) % 360, 160, 200); }
 
     //! Presents a facade of source 0 and waits until its grid stands at the newest picture.
     QEVImagePickerThumbController* openPicker(int maxImageCount = 9,
@@ -366,16 +367,6 @@ protected:
             return deliveries >= count;
         }, 5000);
     }
-    bool waitForThumbnails(QEVImagePickerThumbController* thumbs)
-    {
-        return QTest::qWaitFor([thumbs] {
-            for (QEVCollectionViewCell* cell : thumbs->collectionView()->visibleCells()) {
-                if (static_cast<QEVImagePickerThumbCell*>(cell)->imageView()->image().isNull())
-                    return false;
-            }
-            return true;
-        }, 5000);
-    }
 
     QList<QImage> delivered;
     int deliveries = 0;
@@ -391,9 +382,7 @@ TEST_F(QEVImagePickerScreensTest, TickedPicturesArriveInTickOrderAfterThePickerC
     // The biggest album opens first, its newest row at the bottom.
     EXPECT_EQ(thumbs->title(), QStringLiteral("album"));
     EXPECT_EQ(thumbs->assets(), paths);
-    EXPECT_TRUE(thumbs->collectionView()->isVisible());
-    EXPECT_EQ(thumbs->collectionView()->contentOffset().y(),
-        thumbs->collectionView()->maxOffsetY());
+    EXPECT_TRUE(falen::test::showsPictureWhole(thumbs, paths.last(), pictureColour(11)));
     EXPECT_FALSE(thumbs->footerView()->confirmButton()->isEnabled());
 
     const QString a = paths.at(0), b = paths.at(1), c = paths.at(2);
@@ -402,7 +391,7 @@ TEST_F(QEVImagePickerScreensTest, TickedPicturesArriveInTickOrderAfterThePickerC
     tick(thumbs, b);
     EXPECT_EQ(*thumbs->selectedAssets(), QStringList({c, a, b}));
     EXPECT_EQ(thumbs->footerView()->countLabel()->badgeValue(), 3);
-    ASSERT_TRUE(waitForThumbnails(thumbs));
+    ASSERT_TRUE(falen::test::thumbnailsRead(thumbs));
     screenshot(QStringLiteral("image-picker-grid.png"));
 
     QTest::mouseClick(thumbs->footerView()->confirmButton(), Qt::LeftButton);
@@ -460,17 +449,19 @@ TEST_F(QEVImagePickerScreensTest, TicksBeyondTheLimitAreUndone)
 
 TEST_F(QEVImagePickerScreensTest, UntickingInThePreviewShowsInTheGrid)
 {
-    const QStringList paths = makeAlbum(12);
+    // More rows than the screen holds: the grid comes back scrolled to its end.
+    const QStringList paths = makeAlbum(40);
     QEVImagePickerThumbController* thumbs = openPicker();
     ASSERT_NE(thumbs, nullptr);
-    for (int i : {3, 5, 7})
+    EXPECT_TRUE(falen::test::showsPictureWhole(thumbs, paths.last(), pictureColour(39)));
+    for (int i : {33, 35, 37})
         tick(thumbs, paths.at(i));
     QTest::mouseClick(thumbs->footerView()->previewButton(), Qt::LeftButton);
     ManualAnimations::runPending();
     QEVImagePickerPreviewController* pager = preview();
     ASSERT_NE(pager, nullptr);
     EXPECT_TRUE(stack()->isNavigationBarHidden());
-    EXPECT_EQ(pager->assets(), QStringList({paths.at(3), paths.at(5), paths.at(7)}));
+    EXPECT_EQ(pager->assets(), QStringList({paths.at(33), paths.at(35), paths.at(37)}));
     EXPECT_EQ(pager->currentIndex(), 0);
     EXPECT_TRUE(pager->headerView()->checkButton()->isSelected());
     ASSERT_TRUE(QTest::qWaitFor([pager] {
@@ -482,22 +473,22 @@ TEST_F(QEVImagePickerScreensTest, UntickingInThePreviewShowsInTheGrid)
     QTest::mouseClick(pager->headerView()->checkButton(), Qt::LeftButton);
     EXPECT_FALSE(pager->headerView()->checkButton()->isSelected());
     EXPECT_EQ(pager->footerView()->countLabel()->badgeValue(), 2);
-    EXPECT_EQ(*thumbs->selectedAssets(), QStringList({paths.at(5), paths.at(7)}));
+    EXPECT_EQ(*thumbs->selectedAssets(), QStringList({paths.at(35), paths.at(37)}));
 
     QTest::mouseClick(pager->headerView()->backButton(), Qt::LeftButton);
     ManualAnimations::runPending();
     falen::test::flushDeletes();
     ASSERT_EQ(grid(), thumbs);
     EXPECT_FALSE(stack()->isNavigationBarHidden());
-    EXPECT_FALSE(cellFor(thumbs, paths.at(3))->isChecked());
-    EXPECT_TRUE(cellFor(thumbs, paths.at(5))->isChecked());
+    EXPECT_FALSE(cellFor(thumbs, paths.at(33))->isChecked());
+    EXPECT_TRUE(cellFor(thumbs, paths.at(35))->isChecked());
     EXPECT_EQ(thumbs->footerView()->countLabel()->badgeValue(), 2);
-    EXPECT_EQ(thumbs->collectionView()->contentOffset().y(),
-        thumbs->collectionView()->maxOffsetY());
+    // Once the bar is back over it, the grid still ends at the newest picture.
+    EXPECT_TRUE(falen::test::showsPictureWhole(thumbs, paths.last(), pictureColour(39)));
 
     // Unticking the rest turns both buttons off and hides the badge.
-    tick(thumbs, paths.at(5));
-    tick(thumbs, paths.at(7));
+    tick(thumbs, paths.at(35));
+    tick(thumbs, paths.at(37));
     EXPECT_FALSE(thumbs->footerView()->previewButton()->isEnabled());
     EXPECT_FALSE(thumbs->footerView()->confirmButton()->isEnabled());
     EXPECT_TRUE(thumbs->footerView()->countLabel()->isHidden());
