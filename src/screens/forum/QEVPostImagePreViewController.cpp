@@ -17,6 +17,36 @@ namespace {
 constexpr int kPageControlHeight = 20;
 constexpr int kPageControlBottom = 30;
 
+// A chosen picture fitted whole into its page. The pager places a page before the screen has its
+// size, so the fit is made again whenever the page gets a new one.
+class PostImagePage final : public QEVZoomingPageView {
+public:
+    PostImagePage()
+        : QEVZoomingPageView(1.0)
+    {
+        imageView()->setContentMode(QEVImageView::ContentMode::AspectFit);
+    }
+    void setImage(const QImage& image)
+    {
+        imageView()->setImage(QPixmap::fromImage(image));
+        fitToPage();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QEVZoomingPageView::resizeEvent(event);
+        fitToPage();
+    }
+
+private:
+    void fitToPage()
+    {
+        setContentSize(size());
+        setImageFrame(QRectF(QPointF(0, 0), size()));
+    }
+};
+
 } // namespace
 
 QEVPostImagePreViewController::QEVPostImagePreViewController(QWidget* parent)
@@ -44,7 +74,7 @@ void QEVPostImagePreViewController::viewDidLoad()
     QEVViewController::viewDidLoad();
 
     m_scrollView = new QEVPagingScrollView(this);
-    m_scrollView->setPageFactory([] { return new QEVZoomingPageView(1.0); });
+    m_scrollView->setPageFactory([] { return new PostImagePage(); });
     connect(m_scrollView, &QEVPagingScrollView::pagePlaced, this,
             &QEVPostImagePreViewController::placePage);
     connect(m_scrollView, &QEVPagingScrollView::didScroll, this, [this] {
@@ -82,10 +112,7 @@ void QEVPostImagePreViewController::placePage(QEVZoomingPageView* page, int inde
 {
     if (index < 0 || index >= m_images->size())
         return;
-    page->imageView()->setContentMode(QEVImageView::ContentMode::AspectFit);
-    page->imageView()->setImage(QPixmap::fromImage(m_images->at(index)));
-    page->setContentSize(page->size());
-    page->setImageFrame(QRectF(QPointF(0, 0), page->size()));
+    static_cast<PostImagePage*>(page)->setImage(m_images->at(index));
 }
 
 void QEVPostImagePreViewController::showImages()
