@@ -290,11 +290,17 @@ void QEVPhotoView::longPressBegan()
 
 void QEVPhotoView::savePicture()
 {
+    // Only the item's own picture is saved: until it has loaded (or when its load failed) the
+    // page shows the thumbnail's placeholder, which is no photo of the parent's.
+    const QPixmap loaded = m_photo ? m_photo->image : QPixmap();
+    if (loaded.isNull()) {
+        QEVProgressHUD::showNote(this, QStringLiteral("HUD_error.png"),
+                                 QStringLiteral("图片未加载，无法保存"), false);
+        return;
+    }
     // The note tells what happened to the file: success only once it is written.
-    const QPixmap shown = imageView()->image();
     QString error;
-    if (shown.isNull()
-        || QEVPlatform::albumSaver()->saveImage(shown.toImage(), &error).isEmpty()) {
+    if (QEVPlatform::albumSaver()->saveImage(loaded.toImage(), &error).isEmpty()) {
         QEVProgressHUD::showNote(this, QStringLiteral("HUD_error.png"),
                                  QStringLiteral("保存失败"), false);
         return;

@@ -404,24 +404,32 @@ TEST_F(QEVPhotoBrowserTest, SavingWritesTheAlbumFileBeforeTellingSo)
     QTemporaryDir album;
     FalenConfig::instance().set(QStringLiteral("platform/picturesRoot"), album.path());
     struct Case {
+        QString picture;
         bool failingSaver;
         int files;
         QString icon;
         QString text;
     };
     const Case cases[] = {
-        {false, 1, QStringLiteral("HUD_success.png"), QStringLiteral("已保存到手机相册")},
-        {true, 0, QStringLiteral("HUD_error.png"), QStringLiteral("保存失败")},
+        {QStringLiteral("p2.jpg"), false, 1, QStringLiteral("HUD_success.png"),
+         QStringLiteral("已保存到手机相册")},
+        {QStringLiteral("p2.jpg"), true, 0, QStringLiteral("HUD_error.png"),
+         QStringLiteral("保存失败")},
+        // Its load failed: the page shows the thumbnail's placeholder, which is not saved.
+        {QStringLiteral("missing.jpg"), false, 0, QStringLiteral("HUD_error.png"),
+         QStringLiteral("图片未加载，无法保存")},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
         std::unique_ptr<QEVRecordingPlatform> fakes;
         if (c.failingSaver) {
             fakes = std::make_unique<QEVRecordingPlatform>();
             fakes->albumSaver->failure = QStringLiteral("disk full");
         }
-        const QPointer<QEVPhotoBrowserController> browser = open({item(pictureUrl(QStringLiteral("p2.jpg")), 0)});
+        const QPointer<QEVPhotoBrowserController> browser = open({item(pictureUrl(c.picture), 0)});
         QEVPhotoView* page = browser->photoViewAt(0);
-        ASSERT_TRUE(waitLoaded(page));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page->photo()->image.isNull() || note(page); },
+                                    10000));
 
         QEVManualTimeline timeline;
         QTest::mousePress(page, Qt::LeftButton, {}, {180, 300});
@@ -437,8 +445,8 @@ TEST_F(QEVPhotoBrowserTest, SavingWritesTheAlbumFileBeforeTellingSo)
         EXPECT_FALSE(page->isSingleTapPending()); // the long press was no tap
         sheets.first()->buttonAt(0)->click();
 
-        const QStringList saved = QDir(album.path()).entryList({QStringLiteral("*.jpg")});
-        EXPECT_EQ(saved.size(), c.files) << c.failingSaver;
+        const QStringList saved = QDir(album.path()).entryList(QDir::Files);
+        EXPECT_EQ(saved.size(), c.files);
         ASSERT_NE(note(page), nullptr);
         EXPECT_EQ(note(page)->iconName(), c.icon);
         EXPECT_EQ(note(page)->text(), c.text);
