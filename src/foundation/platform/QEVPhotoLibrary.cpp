@@ -29,7 +29,9 @@ QStringList picturesIn(const QString& folder)
 
 class FolderPhotoLibrary final : public QEVPhotoLibrary {
 public:
-    bool isSourceAvailable() const override { return QFileInfo(rootPath()).isDir(); }
+    // The folder is the library: a missing one is a library without pictures (saving makes
+    // it), so the album pickers open and show that there is nothing to pick.
+    bool isSourceAvailable() const override { return true; }
     QEVAuthorizationStatus authorizationStatus() const override
     {
         return QEVAuthorizationStatus::Authorized;

@@ -74,7 +74,8 @@ TEST_F(QEVPhotoLibraryTest, AlbumsAreTheFolderAndItsPictureFolders)
 
     FalenConfig::instance().set(QStringLiteral("platform/picturesRoot"),
                                 m_dir.path() + QStringLiteral("/missing"));
-    EXPECT_FALSE(library->isSourceAvailable());
+    // No folder is an empty library, not a missing one.
+    EXPECT_TRUE(library->isSourceAvailable());
     EXPECT_TRUE(library->albums().isEmpty());
 }
 
