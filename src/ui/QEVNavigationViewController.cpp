@@ -372,7 +372,11 @@ void QEVNavigationViewController::pushViewController(QEVViewController* vc, bool
     layoutScreen(vc);
     updateBar();
     const bool appeared = isAppeared();
-    if (appeared) {
+    // Pushed while the stack itself still comes on screen (a presented stack whose first screen
+    // pushes as soon as it has its content): the screen appears with the stack, which ends its
+    // appearance when it has come.
+    const bool stackAppearing = isAppearing();
+    if (appeared || stackAppearing) {
         if (old)
             old->beginAppearanceTransition(false, animated);
         vc->beginAppearanceTransition(true, animated);
@@ -412,19 +416,17 @@ void QEVNavigationViewController::pushViewController(QEVViewController* vc, bool
                 SlidePictureView::drop(slide->picture);
             incoming->move(x, incoming->y());
         },
-        [this, generation, old, incoming, appeared, slide]() {
+        [this, generation, old, incoming, appeared, stackAppearing, slide]() {
             SlidePictureView::drop(slide->picture);
             if (m_slideGeneration == generation)
                 m_slideBackdrop = QImage();
             // Covered by now, unless the pushed screen went again before it finished coming.
             if (old && old != incoming && old != topViewController())
                 old->hide();
-            if (appeared) {
-                if (old)
-                    old->endAppearanceTransition();
-                if (incoming)
-                    incoming->endAppearanceTransition();
-            }
+            if (old && (appeared || stackAppearing))
+                old->endAppearanceTransition();
+            if (incoming && appeared)
+                incoming->endAppearanceTransition();
         });
 }
 

@@ -35,6 +35,8 @@ public:
     //! Runs viewDidLoad once, the first time the screen is needed.
     void loadViewIfNeeded();
     bool isAppeared() const { return m_appearance == Appearance::Appeared; }
+    //! Between viewWillAppear and viewDidAppear (a presented stack still sliding in).
+    bool isAppearing() const { return m_appearance == Appearance::Appearing; }
 
     //! The nearest stack and tab controller holding this screen, or null.
     QEVNavigationViewController* navigationController() const;

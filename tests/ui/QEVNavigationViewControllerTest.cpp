@@ -227,6 +227,25 @@ TEST_F(NavigationTest, ASwipeAfterAResizeShowsTheScreenBelowAtTheNewSize)
 namespace {
 // A screen whose every column has its own colour, with a square and a wide button on it: a
 // picture of it shifted by a point, or one that stays as it was, shows in its pixels.
+// A screen pushed while its stack is still coming on screen (a presented stack whose first screen
+// pushes another as soon as its content is known) appears with the stack, once.
+TEST_F(NavigationTest, AScreenPushedWhileItsStackAppearsAppearsWithIt)
+{
+    auto* first = new RecordingScreen(QStringLiteral("照片"));
+    auto* stack = new QEVNavigationViewController(first, window.get());
+    stack->loadViewIfNeeded();
+    stack->beginAppearanceTransition(true, true);
+    auto* pushed = new RecordingScreen(QStringLiteral("旅行"));
+    stack->pushViewController(pushed, false);
+    EXPECT_EQ(pushed->events, QStringList({"load", "willAppear"}));
+    stack->endAppearanceTransition();
+    EXPECT_EQ(pushed->events, QStringList({"load", "willAppear", "didAppear"}));
+    EXPECT_TRUE(pushed->isAppeared());
+    EXPECT_EQ(first->events,
+              QStringList({"load", "willAppear", "willDisappear", "didDisappear"}));
+    stack->hide();
+}
+
 class StripedScreen : public QEVViewController {
 public:
     static QColor columnColour(int x) { return QColor(x * 255 / 374, 90, 255 - x * 255 / 374); }
