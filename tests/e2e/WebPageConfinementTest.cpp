@@ -1072,20 +1072,30 @@ TEST_F(PortalPagesEndToEndTest, RefusalsOfThePaidItemAndOfAnAndroidAppSayWhyOver
                                              "height:70px'>购买绘本套装</a>")
                                   .arg(order)));
 
+    // The page the tap opened shows the note over nothing: no failed load, nothing asked for.
+    const auto refusedOverEmptyPage = [&](QEVNavigationViewController* stack, const QString& note,
+                                          const QString& path) -> QEVWebViewController* {
+        QEVWebViewController* page = nullptr;
+        const bool said = QTest::qWaitFor(
+            [&] {
+                page = qobject_cast<QEVWebViewController*>(stack->topViewController());
+                return page && falen::test::shownNote(page) == note;
+            },
+            kWaitMs);
+        EXPECT_TRUE(said) << qPrintable(note);
+        QTest::qWait(500);
+        EXPECT_FALSE(page && page->webView()->loadFailedView()->isVisible());
+        EXPECT_EQ(pages.requestCount(path), 0);
+        return said ? page : nullptr;
+    };
+
     auto* find = showTab<QEVFindViewController>(kFindTab);
     ASSERT_NE(find, nullptr);
     QEVNavigationViewController* findStack = stackOf(kFindTab);
     tapOn(find->webView(), find, QStringLiteral("order"));
-    QEVWXPayWebViewController* pay = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            pay = qobject_cast<QEVWXPayWebViewController*>(findStack->topViewController());
-            return pay && falen::test::shownNote(pay) == QStringLiteral("您还没有微信app，请下载安装");
-        },
-        kWaitMs));
-    QTest::qWait(500);
-    EXPECT_FALSE(pay->webView()->loadFailedView()->isVisible());
-    EXPECT_EQ(pages.requestCount(QUrl(order).path()), 0);
+    auto* pay = qobject_cast<QEVWXPayWebViewController*>(refusedOverEmptyPage(
+        findStack, QStringLiteral("您还没有微信app，请下载安装"), QUrl(order).path()));
+    ASSERT_NE(pay, nullptr);
     saveScreenshot(QStringLiteral("discovery-paid-item-no-wechat.png"));
     tapBarButton(pay, false);
     m_animations->runPending();
@@ -1104,16 +1114,10 @@ TEST_F(PortalPagesEndToEndTest, RefusalsOfThePaidItemAndOfAnAndroidAppSayWhyOver
         },
         kWaitMs));
     falen::test::WindowPointer(row->appShareView()).tap(row->appShareView());
-    QEVHandOffWebViewController* app = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            app = qobject_cast<QEVHandOffWebViewController*>(classStack->topViewController());
-            return app && falen::test::shownNote(app) == QStringLiteral("此应用目前仅支持安卓系统");
-        },
-        kWaitMs));
-    QTest::qWait(500);
-    EXPECT_FALSE(app->webView()->loadFailedView()->isVisible());
-    EXPECT_EQ(pages.requestCount(QStringLiteral("/apps/kvq/open")), 0);
+    EXPECT_NE(qobject_cast<QEVHandOffWebViewController*>(refusedOverEmptyPage(
+                  classStack, QStringLiteral("此应用目前仅支持安卓系统"),
+                  QStringLiteral("/apps/kvq/open"))),
+              nullptr);
     saveScreenshot(QStringLiteral("board-android-only-app.png"));
 }
 
