@@ -77,6 +77,9 @@ public:
     //! Received messages whose texts reach this length together are committed without waiting
     //! for the disk (and acknowledged, as everything, once a sync made them durable).
     static constexpr qsizetype kLargeBatchTextLength = 256 * 1024;
+    //! Said for a request whose values the wire cannot carry (a text over a string field's
+    //! 65535 bytes, say): nothing is sent.
+    static constexpr char kRequestTooLargeText[] = "内容太长，无法发送";
 
     static QEVMessageHandler* handler();
     //! Test-only: drops the shared connection (closing it); the next handler() is a new one.
@@ -107,9 +110,12 @@ public:
     void processPacket(QEVMessagePacket& packet);
 
     //! Builds a request: the command and packet version, then the codec's body; sends it. A body
-    //! the wire format cannot carry is refused whole with a failure message; nothing is sent.
+    //! the wire format cannot carry is refused whole with kRequestTooLargeText; nothing is sent.
     //! True when it was written to a connection.
     bool sendRequest(qint16 command, const QEVProtocol& codec);
+    //! The requester of `ticket` gave up waiting: the next reply of its command answers the next
+    //! request instead of this one.
+    void retireRequest(quint64 ticket) { m_tickets.retire(ticket); }
     //! Sends a request whose requester waits for its reply: the ticket the announced reply will
     //! carry (QEVClaimedReply), 0 when nothing was sent.
     quint64 sendClaimedRequest(qint16 command, const QEVProtocol& codec, qint64 forumId = 0);
@@ -369,6 +375,7 @@ private:
     //! the board and the record it names.
     std::optional<quint64> sendTracked(QEVMessagePacket packet, qint64 forumId = 0,
                                        qint64 subjectId = 0);
+    //! A codec whose values the wire cannot carry sends nothing and says kRequestTooLargeText.
     std::optional<quint64> sendTracked(qint16 command, const QEVProtocol& codec,
                                        qint64 forumId = 0, qint64 subjectId = 0);
 

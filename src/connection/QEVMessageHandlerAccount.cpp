@@ -30,10 +30,10 @@ std::optional<quint64> QEVMessageHandler::sendTracked(qint16 command, const QEVP
 {
     // The one request builder of the codecs: a request whose values do not fit the wire is
     // refused whole (and logged there), never sent cut.
-    QString error;
-    std::optional<QEVMessagePacket> packet = falen::codec::buildRequest(command, &codec, &error);
+    std::optional<QEVMessagePacket> packet = falen::codec::buildRequest(command, &codec);
     if (!packet) {
-        Q_EMIT failureMessage(QStringLiteral("发送失败：%1").arg(error));
+        // The codec's reason is for the log (written there); the parent hears it in her words.
+        Q_EMIT failureMessage(QString::fromUtf8(kRequestTooLargeText));
         return std::nullopt;
     }
     return sendTracked(std::move(*packet), forumId, subjectId);

@@ -6,12 +6,15 @@
 #include "entity/QEVTopic.h"
 #include "entity/QEVContactUser.h"
 #include "entity/QEVFavorite.h"
+#include "foundation/QEVNotificationCenter.h"
+#include "foundation/QEVNotificationNames.h"
 #include "foundation/Utils.h"
 #include "model/QEVSetting.h"
 #include "model/handler/QEVContactDataHandler.h"
 #include "model/handler/QEVMessageDataHandler.h"
 #include "model/handler/QEVFavoriteConnection.h"
 #include "model/handler/QEVForumConnection.h"
+#include "protocol/common/QEVCodecSupport.h"
 #include "protocol/contacts/QEVContactAddConfirmProtocol.h"
 #include "protocol/contacts/QEVContactAddRequestProtocol.h"
 #include "protocol/contacts/QEVContactAliasModifyProtocol.h"
@@ -55,6 +58,7 @@ namespace {
 class ForumConnection final : public QEVForumConnection {
 public:
     bool isConnected() const override { return connection()->isConnected(); }
+    void retire(quint64 ticket) override { connection()->retireRequest(ticket); }
     quint64 forumBrowse(const QEVForumBrowseProtocol& codec) override
     {
         return connection()->forumBrowse(codec);
@@ -400,7 +404,16 @@ void QEVMessageHandler::addFavoriteWithFavorite(const QEVFavorite& favorite)
     codec.authorName = favorite.authorName;
     codec.type = favorite.type;
     codec.content = favorite.content;
-    sendRequest(0x1273, codec);
+    // Too large a favourite is refused as the server refuses one, so that the screen that asked
+    // says "收藏失败" rather than a word about sending.
+    std::optional<QEVMessagePacket> packet = falen::codec::buildRequest(0x1273, &codec);
+    if (!packet) {
+        QEVNotificationCenter::defaultCenter()->post(
+            QString::fromLatin1(QEVAddFavoriteFaildNotification),
+            QString::fromUtf8(kRequestTooLargeText));
+        return;
+    }
+    sendTracked(std::move(*packet));
 }
 
 void QEVMessageHandler::delFavoriteWithFavoriteIDs(const QList<qint64>& favoriteIds)

@@ -31,6 +31,11 @@ QEVReplyTickets::Claim QEVReplyTickets::take(qint16 replyCommand,
     return Claim{0, replyCommand, 0, subjectId.value_or(0)};
 }
 
+void QEVReplyTickets::retire(quint64 ticket)
+{
+    m_waiting.removeIf([ticket](const Claim& claim) { return claim.ticket == ticket; });
+}
+
 bool QEVReplyTickets::isWaiting(qint16 replyCommand) const
 {
     return std::any_of(m_waiting.cbegin(), m_waiting.cend(),

@@ -28,6 +28,10 @@ public:
     //! a reply that names its record answers the request about it, also when the server left an
     //! earlier one unanswered.
     Claim take(qint16 replyCommand, std::optional<qint64> subjectId = std::nullopt);
+    //! The request of `ticket` waits no more: its requester gave up on it. A server that lost
+    //! it answers the later requests of its command with their own replies; one that answers it
+    //! after all answers the next one in its stead, as the order of the replies says.
+    void retire(quint64 ticket);
     //! Whether a request of the reply's command waits.
     bool isWaiting(qint16 replyCommand) const;
     //! Every waiting request, oldest first, no longer waiting: the connection ended first.

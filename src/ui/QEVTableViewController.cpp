@@ -131,8 +131,10 @@ void QEVTableViewController::resizeEvent(QResizeEvent* event)
 
 void QEVTableViewController::refresh()
 {
-    didStartRefresh();
+    // Raised first: a screen that answers at once (from the store, offline) ends the refresh
+    // inside didStartRefresh(), and a flag raised after it would hold back every load-more.
     m_isRefreshing = true;
+    didStartRefresh();
 }
 
 void QEVTableViewController::endRefresh()

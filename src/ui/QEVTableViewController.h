@@ -30,7 +30,7 @@ public:
     bool isLoadingMore() const { return m_isLoadingMore; }
     bool canLoadMore() const { return m_canLoadMore; }
 
-    //! The refresh control's action: didStartRefresh(), then refreshing.
+    //! The refresh control's action: refreshing, then didStartRefresh() (which may end it).
     virtual void refresh();
     virtual void didStartRefresh() { }
     virtual void endRefresh();

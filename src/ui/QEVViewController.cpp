@@ -216,7 +216,7 @@ void QEVViewController::dismissViewController(bool animated, std::function<void(
 void QEVViewController::pushWithBottomBarHidden(QEVViewController* screen)
 {
     QEVNavigationViewController* nav = navigationController();
-    if (!nav) {
+    if (!nav || nav->topViewController() != this) {
         screen->deleteLater();
         return;
     }

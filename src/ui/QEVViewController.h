@@ -64,8 +64,9 @@ public:
     void showErrorMessage(const QString& message);
     void showInfoMessage(const QString& message);
 
-    //! Pushes the screen onto this screen's stack, animated, with the tab bar hidden; without a
-    //! stack the screen is dropped.
+    //! Pushes the screen onto this screen's stack, animated, with the tab bar hidden. Only the
+    //! stack's top screen opens one: a second press while the first one's page is being pushed
+    //! (or shows) opens nothing more. Without a stack, or not on top, the screen is dropped.
     void pushWithBottomBarHidden(QEVViewController* screen);
     //! Back or cancel: closes a presented stack from its first screen, else pops this screen.
     virtual void goBack();

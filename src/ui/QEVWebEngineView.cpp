@@ -21,6 +21,7 @@
 #include <QTouchEvent>
 #include <QVBoxLayout>
 #include <QWebEngineCookieStore>
+#include <QWebEngineDownloadRequest>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
@@ -552,6 +553,18 @@ QEVWebEngineView::QEVWebEngineView(QWidget* parent)
     };
     connect(page, &QWebEnginePage::loadingChanged, this,
             [this, page](const QWebEngineLoadingInfo& info) { loadingChanged(page, info); });
+    // The profile is shared: each view takes the files its own page is sent.
+    connect(m_profile.get(), &QWebEngineProfile::downloadRequested, this,
+            [this, page](QWebEngineDownloadRequest* download) {
+                if (download->page() != page)
+                    return;
+                // Nothing is saved from a page: a file is no page to show here, and the parent
+                // hears so when she or the screen asked for it.
+                qCInfo(lcFalen) << "web: a file is not opened:" << download->mimeType() << "at"
+                                << QEVUserToken::redacted(download->url().toString());
+                download->cancel();
+                redirectRefused(download->url(), page->isAskedUnderWay());
+            });
     connect(page, &QWebEnginePage::titleChanged, this, &QEVWebView::titleChanged);
 }
 
@@ -781,7 +794,7 @@ void QEVWebEngineView::loadingChanged(QWebEnginePage* page, const QWebEngineLoad
             Q_EMIT didStartLoad();
         // "刷新" asks for the screen's address again.
         m_failedURL = m_ownerURL;
-        Q_EMIT didFailLoad(linkRefusedNote());
+        failForAddress();
         return;
     }
     switch (info.status()) {
@@ -801,6 +814,20 @@ void QEVWebEngineView::loadingChanged(QWebEnginePage* page, const QWebEngineLoad
 
 void QEVWebEngineView::loadRequest(const QUrl& url)
 {
+    // An address no page shows (a script, another program's) never reaches the engine, which
+    // would run it in the page shown or hand it on without a word: the load fails at once, and
+    // "刷新" asks for it again.
+    if (!isLoadableAddress(url)) {
+        qCInfo(lcFalen) << "web: not loaded:" << url.scheme() << "address";
+        m_ownerURL = url;
+        m_failedURL = url;
+        m_loading = false;
+        QTimer::singleShot(0, this, [this] {
+            Q_EMIT didStartLoad();
+            failForAddress();
+        });
+        return;
+    }
     m_ownerURL = url;
     static_cast<DecidingPage*>(m_page.get())->ownerLoad = url;
     m_view->load(url);

@@ -28,8 +28,12 @@ QEVWebLoadFailedView::QEVWebLoadFailedView(QWidget* parent)
     : QWidget(parent)
     , m_title(makeLabel(QStringLiteral("网页无法打开"), QEVAppStyle::boldSystemFont(16),
                         QColor(102, 102, 102), this))
-    , m_detail(makeLabel(QStringLiteral("请检查网络连接后刷新重试"), QEVAppStyle::systemFont(14),
-                         QColor(153, 153, 153), this)) {}
+    , m_detail(makeLabel(networkDetail(), QEVAppStyle::systemFont(14), QColor(153, 153, 153),
+                         this)) {}
+
+void QEVWebLoadFailedView::setAddressRefused(bool refused) {
+    m_detail->setText(refused ? addressDetail() : networkDetail());
+}
 
 void QEVWebLoadFailedView::paintEvent(QPaintEvent*) {
     QPainter painter(this);

@@ -13,6 +13,13 @@ public:
 
     QLabel* titleLabel() const { return m_title; }
     QLabel* detailLabel() const { return m_detail; }
+    //! What the parent can do: check the network, or (for an address no page shows here) try
+    //! again later.
+    void setAddressRefused(bool refused);
+    static QString networkDetail() { return QStringLiteral("请检查网络连接后刷新重试"); }
+    static QString addressDetail() {
+        return QStringLiteral("网页地址无法在这里打开，请稍后刷新重试");
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -31,6 +31,7 @@ QEVWebView::QEVWebView(QWidget* parent)
     connect(this, &QEVWebView::didFailLoad, m_loadFailedView, [this] {
         m_shownPage = true;
         m_refusedAsked = false;
+        m_loadFailedView->setAddressRefused(std::exchange(m_failsForAddress, false));
         m_loadFailedView->setGeometry(rect());
         m_loadFailedView->show();
         m_loadFailedView->raise();
@@ -64,15 +65,22 @@ void QEVWebView::refused(const QEVWebNavigation& navigation, bool unloadable)
 {
     if (!isAsked(navigation))
         return;
-    // The screen's own load, or a server's answer to it, may leave the view with nothing to
-    // show: its load then ends as one that failed, never as a blank page.
-    if (navigation.byOwner || navigation.followsAsked)
+    // The screen's own load, or a server's answer to it, sent to an address no page shows may
+    // leave the view with nothing to show: its load then ends as one that failed, never as a
+    // blank page. What the screen refuses on purpose is no failure: the screen says why.
+    if (unloadable && (navigation.byOwner || navigation.followsAsked))
         m_refusedAsked = true;
     // The parent is told of a link she tapped that cannot open, and of where a server's answer
     // sent what she or the screen asked for; what the screen refuses of her taps on purpose (it
     // does something else with them) says nothing here.
     if ((unloadable && !navigation.byOwner) || navigation.followsAsked)
         Q_EMIT linkRefused(navigation.url);
+}
+
+void QEVWebView::failForAddress()
+{
+    m_failsForAddress = true;
+    Q_EMIT didFailLoad(linkRefusedNote());
 }
 
 bool QEVWebView::isParentsOwn(const QEVWebNavigation& navigation)

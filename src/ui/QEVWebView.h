@@ -123,8 +123,12 @@ protected:
     //! last ended; asking forgets it. A load that ends so with no page shown failed.
     bool takeRefusedAsked() { return std::exchange(m_refusedAsked, false); }
     //! The engine itself refused where a server's answer sent the navigation under way (an
-    //! address of another program); `asked` whether the screen or the parent started it.
+    //! address of another program, or a file); `asked` whether the screen or the parent
+    //! started it.
     void redirectRefused(const QUrl& url, bool asked);
+    //! The load asked for ends as failed because of its address, not of the network: the note
+    //! over the page says so.
+    void failForAddress();
 
 private:
     //! A navigation of the main frame or of a frame that did not start.
@@ -134,4 +138,6 @@ private:
     QEVWebLoadFailedView* m_loadFailedView;
     bool m_shownPage = false;
     bool m_refusedAsked = false;
+    //! The failure being told is the address's (failForAddress).
+    bool m_failsForAddress = false;
 };

@@ -1,6 +1,7 @@
 #include "connection/QEVMessageHandler.h"
 #include "connection/StandInServer.h"
 #include "connection/QEVConnectionAccount.h"
+#include "entity/QEVFavorite.h"
 #include "foundation/FalenConfig.h"
 #include "foundation/QEVHeartBeatService.h"
 #include "foundation/QEVManualTimeline.h"
@@ -396,6 +397,41 @@ TEST_F(QEVMessageHandlerTest, WithoutNetworkNothingIsWritten)
     handler()->clientVersionCheck();
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x1249) == 2; }));
     EXPECT_EQ(server.count(0x1103), 0);
+}
+
+// A request whose text the wire cannot carry goes nowhere, and the parent hears it in her words:
+// a favourite as the refusal of a favourite, anything else as a request too long to send.
+TEST_F(QEVMessageHandlerTest, ARequestTooLargeForTheWireIsSaidInTheAppsWords)
+{
+    ASSERT_TRUE(connectAndHandshake());
+    QSignalSpy messages(handler(), &QEVMessageHandler::failureMessage);
+    QStringList refusedFavourites;
+    QObject context;
+    QEVNotificationCenter::defaultCenter()->observe(
+        QString::fromLatin1(QEVAddFavoriteFaildNotification), &context,
+        [&](const QVariant& text) { refusedFavourites << text.toString(); });
+    const QString tooLong(70000, QLatin1Char('x'));
+
+    QEVFavorite favourite;
+    favourite.authorId = 2001;
+    favourite.type = 1;
+    favourite.content = tooLong;
+    handler()->addFavoriteWithFavorite(favourite);
+    EXPECT_EQ(refusedFavourites,
+              QStringList{QString::fromUtf8(QEVMessageHandler::kRequestTooLargeText)});
+    EXPECT_EQ(messages.count(), 0);
+
+    QEVForumPublishCommentProtocol comment;
+    comment.text = tooLong;
+    EXPECT_FALSE(handler()->sendRequest(0x4107, comment));
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages.at(0).at(0).toString(),
+              QString::fromUtf8(QEVMessageHandler::kRequestTooLargeText));
+
+    handler()->clientVersionCheck();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x1249) == 2; }));
+    EXPECT_EQ(server.count(0x1273), 0);
+    EXPECT_EQ(server.count(0x4107), 0);
 }
 
 // A sign-in without auto-login whose connection ends before the login reply is reported to the

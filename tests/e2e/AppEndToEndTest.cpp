@@ -8,6 +8,7 @@
 #include "entity/QEVForum.h"
 #include "foundation/Utils.h"
 #include "entity/QEVMessage.h"
+#include "model/handler/QEVMessageDataHandler.h"
 #include "model/models/QEVConversationListBuilder.h"
 #include "model/models/QEVTipsModel.h"
 #include "screens/app/QEVAlertLoginView.h"
@@ -143,6 +144,10 @@ protected:
         QEVImagePickerManager::resetForTesting();
         return park;
     }
+
+    //! Sends `sent` class notices from the class teacher, then pages the notice list to its end
+    //! with the finger and expects each notice listed once.
+    void expectNoticesReachedAcrossPages(int sent);
 
     //! The service restarted on the small school, for tests that count its people.
     void useSmallSchool()
@@ -1031,7 +1036,8 @@ TEST_F(AppEndToEndTest, TipsListsShowTheTeachersHomeworkNoticesAndFlowers)
     EXPECT_EQ(notices->table()->tableFooterView(), nullptr);
     list->navigationController()->popViewController(false);
 
-    // Offline: the HUD goes, the list stays empty and the counter is cleared all the same.
+    // Offline: the HUD goes for a word of why, the list stays empty and the counter is cleared
+    // all the same.
     QEVTipsUnReadHandler::handler()->setUnReadPerformanceCount(2);
     QEVMessageHandler::handler()->disconnect();
     ASSERT_FALSE(QEVMessageHandler::handler()->isConnected());
@@ -1039,16 +1045,73 @@ TEST_F(AppEndToEndTest, TipsListsShowTheTeachersHomeworkNoticesAndFlowers)
     ASSERT_NE(performance, nullptr);
     const QEVProgressHUD* hud = QEVProgressHUD::lastIn(performance);
     EXPECT_TRUE(!hud || hud->isRemoving());
+    EXPECT_EQ(falen::test::shownNote(window()), QStringLiteral("没有连接网络"));
     EXPECT_EQ(performance->table()->numberOfRowsInSection(0), 0);
     EXPECT_EQ(QEVTipsUnReadHandler::handler()->unReadPerformanceCount(), 0);
 }
 
-// Twelve class notices the teacher sends back to back, within a second: the list shows the
-// newest ten, and the pages the finger brings at its end hold the two older ones of that same
-// second and then the school's earlier notices; each of the twelve shows once.
-TEST_F(AppEndToEndTest, NoticesOfOneSecondAllReachTheListAcrossItsPages)
+// A text as long as a message carries, in lines: saved as a favourite, its text would pass the
+// most a request's text may hold. Nothing is sent, and the chat says the saving failed, in its
+// own words and nothing else.
+TEST_F(AppEndToEndTest, AChatTextTooLongToSaveSaysTheSavingFailed)
 {
-    constexpr int kSent = 12;
+    QStringList lines;
+    for (int i = 0; i < 2000; ++i)
+        lines << QStringLiteral("春游安排第%1行注意事项").arg(i % 10);
+    const QString longText = lines.join(QLatin1Char('\n'));
+    ASSERT_LE(longText.toUtf8().size(), 65535);
+    constexpr qint64 kOtherParent = 3002;
+    QEVMessageViewController* list = signedInConversationList();
+    ASSERT_NE(list, nullptr);
+    auto other = falen::devserver::test::signedInClient(m_server->tcpPort(), kOtherParent,
+                                                         QStringLiteral("parent3002"));
+    ASSERT_TRUE(other);
+    other->send(falen::devserver::test::textRequest(1, kParent, longText));
+    QEVChatViewController* chat = openTodaysChatWith(list, kOtherParent);
+    ASSERT_NE(chat, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !chat->messageItems().isEmpty()
+                   && QEVMessageDataHandler::handler()->wholeContent(
+                          *chat->messageItems().constLast().message)
+                          == longText;
+        },
+        10000));
+    QEVChatMessageView* row = chat->rowViewAt(int(chat->messageItems().size()) - 1);
+    ASSERT_NE(row, nullptr);
+    // The bubble is taller than the list: the finger goes where both show.
+    QEVButton* bubble = row->bgBubbleButton();
+    const QRect shown = QRect(bubble->mapTo(window(), QPoint(0, 0)), bubble->size())
+                            .intersected(QRect(chat->table()->mapTo(window(), QPoint(0, 0)),
+                                               chat->table()->size()));
+    ASSERT_FALSE(shown.isEmpty());
+    WindowPointer finger(window());
+    finger.longPress(shown.center());
+    QEVButton* save = nullptr;
+    for (QEVButton* button : QEVMenuController::sharedMenuController()->itemButtons()) {
+        if (button->text() == QStringLiteral("收藏"))
+            save = button;
+    }
+    ASSERT_NE(save, nullptr);
+    tap(save);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return falen::test::shownNote(chat) == QStringLiteral("收藏失败"); }, 10000));
+    saveScreenshot(QStringLiteral("chat-favourite-too-long.png"));
+    for (const QEVProgressHUD* hud : window()->findChildren<QEVProgressHUD*>()) {
+        if (hud->isVisible() && !hud->isRemoving())
+            EXPECT_EQ(hud->text(), QStringLiteral("收藏失败"));
+    }
+    // The service keeps no favourite (it has not even made their table).
+    EXPECT_EQ(m_server->stateValue("SELECT count(*) FROM favorites WHERE owner = ?", kParent)
+                  .value_or(QStringLiteral("0")),
+              QStringLiteral("0"));
+}
+
+// Class notices the teacher sends back to back: the list shows the newest ten, and the pages
+// the finger brings at its end hold the older ones of that same time and then the school's
+// earlier notices; each shows once, and the footer goes after the last page.
+void AppEndToEndTest::expectNoticesReachedAcrossPages(int sent)
+{
     QEVMessageViewController* list = signedInConversationList();
     ASSERT_NE(list, nullptr);
     const auto teacher = falen::devserver::test::signedInClient(m_server->tcpPort(), kTeacher,
@@ -1057,10 +1120,10 @@ TEST_F(AppEndToEndTest, NoticesOfOneSecondAllReachTheListAcrossItsPages)
     const auto text = [](int i) {
         return QStringLiteral("第%1号通知").arg(i, 2, 10, QChar('0'));
     };
-    for (int i = 1; i <= kSent; ++i)
+    for (int i = 1; i <= sent; ++i)
         teacher->send(classTip(100 + i, SessionType::ClassNotice, text(i)));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return QEVTipsUnReadHandler::handler()->unReadNoticeCount() == kSent; }, 10000));
+        [&] { return QEVTipsUnReadHandler::handler()->unReadNoticeCount() == sent; }, 10000));
 
     auto* notices = openTips<QEVTeacherNoticeViewController>(list, 0);
     ASSERT_NE(notices, nullptr);
@@ -1075,12 +1138,30 @@ TEST_F(AppEndToEndTest, NoticesOfOneSecondAllReachTheListAcrossItsPages)
         ASSERT_TRUE(QTest::qWaitFor([&] { return !notices->isLoadingMore(); }, 10000)) << stroke;
     }
     EXPECT_FALSE(notices->canLoadMore());
+    EXPECT_EQ(table->tableFooterView(), nullptr);
     QStringList shown;
     for (const QEVMessagePtr& tip : notices->model()->messages())
         shown << tip->mContent;
-    for (int i = 1; i <= kSent; ++i)
+    for (int i = 1; i <= sent; ++i)
         EXPECT_EQ(shown.count(text(i)), 1) << qPrintable(text(i));
-    EXPECT_EQ(notices->table()->numberOfRowsInSection(0), shown.size());
+    // With the three the school sent before.
+    EXPECT_EQ(shown.size(), sent + 3);
+    EXPECT_EQ(table->numberOfRowsInSection(0), shown.size());
+}
+
+TEST_F(AppEndToEndTest, NoticesOfOneSecondAllReachTheListAcrossItsPages)
+{
+    expectNoticesReachedAcrossPages(12);
+}
+
+// A service that stamps them all with one millisecond: the next page cannot be told by the
+// bottom notice's time alone.
+TEST_F(AppEndToEndTest, NoticesOfOneMillisecondAllReachTheListAcrossItsPages)
+{
+    ASSERT_NO_FATAL_FAILURE(
+        startServer(falen::test::demoFixturePath(), {QStringLiteral("--tips-one-millisecond")}));
+    expectNoticesReachedAcrossPages(11);
+    saveScreenshot(QStringLiteral("notices-of-one-millisecond.png"));
 }
 
 namespace {

@@ -749,22 +749,121 @@ TEST_F(BoardFeedEndToEndTest, APostWithPicturesReachesAnotherParentAndOfflineItS
     EXPECT_EQ(post->images()->size(), 1);
 }
 
-// The feed's "加载中..." after a post ends however the post ends: refused, banned or unanswered.
+// Fourteen topics of the demo parent's own on the board, newest first.
+void addOwnTopics(QJsonObject& fixture)
+{
+    addBoardParentsAndTopics(fixture);
+    QJsonArray topics;
+    for (int i = 1; i <= 14; ++i)
+        topics.append(QJsonObject{{QStringLiteral("class"), kBoard},
+                                  {QStringLiteral("from"), kMe},
+                                  {QStringLiteral("text"), QStringLiteral("第%1条班级圈").arg(i)},
+                                  {QStringLiteral("minutesAgo"), 200 - i}});
+    fixture.insert(QStringLiteral("boardTopics"), topics);
+}
+
+// A pull on a list of the class circle, then fingers up its length until it has no more pages:
+// true once it has none, the load-more footer gone with its "正在加载...".
+bool pullThenPageToEnd(QEVTableViewController* screen, QEVManualTimeline& timeline)
+{
+    QEVTableView* table = screen->table();
+    WindowPointer finger(table);
+    const QPoint low = finger.pointOf(table, QPoint(table->width() / 2, table->height() - 40));
+    const QPoint high = finger.pointOf(table, QPoint(table->width() / 2, 40));
+    for (int stroke = 0; stroke < 20 && table->contentOffset().y() > 0; ++stroke)
+        finger.drag(high, low);
+    finger.drag(finger.pointOf(table, QPoint(table->width() / 2, 10)),
+                finger.pointOf(table, QPoint(table->width() / 2, 320)));
+    if (!QTest::qWaitFor([&] { return !screen->isRefreshing(); }, kWaitMs))
+        return false;
+    for (int stroke = 0; stroke < 20 && screen->canLoadMore(); ++stroke) {
+        finger.drag(low, high);
+        timeline.advance(QEVTopicModel::kOfflineLoadMoreMs + 100);
+        if (!QTest::qWaitFor([&] { return !screen->isLoadingMore(); }, kWaitMs))
+            return false;
+    }
+    return !screen->canLoadMore() && table->tableFooterView() != screen->loadFooterView();
+}
+
+// Without the service, a pull answers at once from the store; the end of the list then brings
+// the stored older topics and the paging ends, on the feed and on the parent's own page alike.
+TEST_F(BoardFeedEndToEndTest, OfflineAPullThenTheEndOfTheListBringsTheStoredOlderTopics)
+{
+    EndToEndTest::startServer(falen::test::fixtureWithoutAdvert(
+        m_root.path(), QStringLiteral("own-topics.json"), addOwnTopics,
+        falen::test::schoolFixturePath()));
+    ASSERT_TRUE(signIn(kDemo));
+    QEVTopicListViewController* feed = openFeed();
+    ASSERT_NE(feed, nullptr);
+    ASSERT_TRUE(pullThenPageToEnd(feed, *m_timeline));
+    ASSERT_EQ(feed->topicModel()->topicArray().size(), 14);
+
+    m_server->stop();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QEVMessageHandler::handler()->isConnected(); },
+                                kWaitMs));
+    EXPECT_TRUE(pullThenPageToEnd(feed, *m_timeline));
+    EXPECT_EQ(feed->topicModel()->topicArray().size(), 14);
+    saveScreenshot(QStringLiteral("board-feed-offline-end.png"));
+
+    // Her own page, from her avatar on a row.
+    QEVTopicListCell* row = feedRowOf(feed, feed->topicModel()->topicArray().first()->aId);
+    ASSERT_NE(row, nullptr);
+    tap(row->avatarImageView());
+    auto* page = qobject_cast<QEVUserPageViewController*>(classStack()->topViewController());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->canLoadMore(); }, kWaitMs));
+    EXPECT_TRUE(pullThenPageToEnd(page, *m_timeline));
+    EXPECT_EQ(page->topicModel()->topicArray().size(), 14);
+    saveScreenshot(QStringLiteral("personal-page-offline-end.png"));
+}
+
+// The feed's first request goes unanswered: when it is overdue the wait ends with a word, over
+// what the store holds, and a pull asks again and brings the board.
+TEST_F(BoardFeedEndToEndTest, AFeedRequestThatTimesOutSaysSoAndAPullLoadsIt)
+{
+    startServer({QStringLiteral("--unanswered"), QStringLiteral("0x4103"),
+                 QStringLiteral("--unanswered-times"), QStringLiteral("1")});
+    ASSERT_TRUE(signIn(kDemo));
+    tapClassTab();
+    auto* feed = qobject_cast<QEVTopicListViewController*>(classStack()->topViewController());
+    ASSERT_NE(feed, nullptr);
+    QTest::qWait(200);
+    EXPECT_EQ(shownNote(feed), QStringLiteral("加载中..."));
+    m_timeline->advance(QEVTopicModel::kDefaultReplyTimeoutMs + 100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownNote(feed).isEmpty(); }, kWaitMs));
+    EXPECT_EQ(shownNote(window()), QString::fromUtf8(QEVTopicModel::kBrowseTimeoutText));
+    EXPECT_TRUE(feed->topicModel()->topicArray().isEmpty());
+    EXPECT_FALSE(feed->isRefreshing());
+    saveScreenshot(QStringLiteral("board-feed-timed-out.png"));
+
+    m_timeline->advance(3000);
+    drag(feed->table(), QPoint(feed->table()->width() / 2, 10),
+         QPoint(feed->table()->width() / 2, 320));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return feed->topicModel()->topicArray().size() == 2; },
+                                kWaitMs));
+    EXPECT_FALSE(feed->isRefreshing());
+    EXPECT_EQ(feed->table()->numberOfRowsInSection(0), 2);
+}
+
+// The feed's "加载中..." after a post ends however the post ends: refused, banned or unanswered;
+// each says so, and the next "写话题" opens with the text the server did not take.
 TEST_F(BoardFeedEndToEndTest, TheWaitAfterAPostEndsOnARefusalABannedWordOrATimeout)
 {
     struct Case {
         QStringList serverArgs;
         QString text;
         QString alert;
+        QString note;
         bool silent;
     };
     const Case cases[] = {
         {{QStringLiteral("--refuse"), QStringLiteral("0x4105:0x4106:1:发布失败")},
-         QStringLiteral("被拒绝的话题"), QString(), false},
+         QStringLiteral("被拒绝的话题"), QString(), QStringLiteral("发布失败"), false},
         {{}, QStringLiteral("含有违禁词的话题"),
-         QStringLiteral("内容包含敏感词（内容包含敏感词）,发送失败。"), false},
+         QStringLiteral("内容包含敏感词（内容包含敏感词）,发送失败。"), QString(), false},
         {{QStringLiteral("--unanswered"), QStringLiteral("0x4105")},
-         QStringLiteral("没有回音的话题"), QString(), true},
+         QStringLiteral("没有回音的话题"), QString(),
+         QStringLiteral("话题发送超时，内容已保留，请稍后重新发送"), true},
     };
     bool first = true;
     for (const Case& c : cases) {
@@ -797,8 +896,26 @@ TEST_F(BoardFeedEndToEndTest, TheWaitAfterAPostEndsOnARefusalABannedWordOrATimeo
         if (!c.alert.isEmpty()) {
             ASSERT_FALSE(QEVAlertView::visibleAlerts().isEmpty());
             EXPECT_EQ(QEVAlertView::visibleAlerts().last()->message(), c.alert);
+            QEVAlertView* alert = QEVAlertView::visibleAlerts().last();
+            tap(alert->buttonAt(0));
+            flushDeletes();
+        } else {
+            EXPECT_EQ(shownNote(window()), c.note);
         }
         EXPECT_EQ(topicWithText(feed, c.text), nullptr);
+        if (c.silent)
+            saveScreenshot(QStringLiteral("board-feed-post-unanswered.png"));
+        m_timeline->advance(3000);
+        tapBarButton(feed);
+        QCoreApplication::processEvents();
+        nav = qobject_cast<QEVNavigationViewController*>(feed->presentedViewController());
+        ASSERT_NE(nav, nullptr);
+        post = qobject_cast<QEVPostTopicViewController*>(nav->topViewController());
+        ASSERT_NE(post, nullptr);
+        EXPECT_EQ(post->contentTextView()->toPlainText(), c.text);
+        EXPECT_FALSE(post->placeHolderLabel()->isVisible());
+        if (c.silent)
+            saveScreenshot(QStringLiteral("board-feed-post-kept.png"));
     }
 }
 

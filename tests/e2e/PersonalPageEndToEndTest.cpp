@@ -277,7 +277,7 @@ TEST_F(PersonalPageEndToEndTest, ARefusedOrUnansweredBrowseEndsTheWaitWithItsTex
         {{QStringLiteral("--refuse"), QStringLiteral("0x4115:0x4116:1:主页暂时无法访问")},
          QStringLiteral("主页暂时无法访问"), false},
         {{QStringLiteral("--unanswered"), QStringLiteral("0x4115")},
-         QString::fromUtf8(QEVTopicModel::kTimeoutText), true},
+         QString::fromUtf8(QEVTopicModel::kBrowseTimeoutText), true},
     };
     bool firstCase = true;
     for (const auto& c : cases) {

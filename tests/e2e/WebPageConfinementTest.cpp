@@ -4,13 +4,20 @@
 // file; a tall page shows no scroll bar at rest; and one parent's cookies and storage never reach
 // the next parent. Against the local service, with portals of the test's own: a page that sets
 // itself going after any press or key starts nothing of the parent's, whose own taps on its links
-// still do; a refused link and a page that cannot load keep the browser's menu and say so.
+// still do; a refused link and a page that cannot load keep the browser's menu and say so; a link
+// to a file and a script named as the portal say they cannot open here; a refusal (no WeChat for
+// the paid item, an app only for Android) leaves its page empty; a double tap opens one page.
 #include "EndToEndTest.h"
 #include "support/QuietCheck.h"
 
 #include "foundation/Utils.h"
+#include "screens/forum/QEVTopicAppShareView.h"
+#include "screens/forum/QEVTopicListCell.h"
+#include "screens/forum/QEVTopicListViewController.h"
 #include "screens/settings/QEVAboutViewController.h"
 #include "screens/web/QEVFindViewController.h"
+#include "screens/web/QEVHandOffWebViewController.h"
+#include "screens/web/QEVPortalViewController.h"
 #include "screens/web/QEVShareWebViewController.h"
 #include "screens/web/QEVStudyViewController.h"
 #include "screens/web/QEVWXPayWebViewController.h"
@@ -19,15 +26,18 @@
 #include "ui/LocalHttpServer.h"
 #include "ui/QEVImages.h"
 #include "ui/QEVScriptedWebView.h"
+#include "ui/QEVTableView.h"
 #include "ui/QEVWebActionSheet.h"
 #include "ui/QEVWebEngineView.h"
 #include "ui/QEVWebLoadFailedView.h"
 #include "ui/QEVWebLoadingView.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWebEngineHistory>
 #include <QWebEngineView>
@@ -444,17 +454,22 @@ protected:
         QEVWebView::setFactory([](QWidget* parent) { return new QEVScriptedWebView(parent); });
         QEVStudyViewController::setPhotoAnswerFactory({});
     }
-    //! The demo school whose portals are `study` and `discovery` on the test's server; the
-    //! demo parent signed in.
-    void signInWithPortals(const QString& study, const QString& discovery)
+    //! The demo school whose portals are `study` and `discovery` on the test's server (or, for
+    //! `discovery`, the address itself when it names no page of it); the demo parent signed in.
+    void signInWithPortals(const QString& study, const QString& discovery,
+                           const std::function<void(QJsonObject&)>& edit = {})
     {
         const QString px = pages.url(study).toString();
-        const QString app = pages.url(discovery).toString();
+        const QString app = discovery.startsWith(QLatin1Char('/'))
+                                ? pages.url(discovery).toString()
+                                : discovery;
         startServer(falen::test::fixtureWithoutAdvert(
             m_root.path(), QStringLiteral("hostile-portals.json"), [&](QJsonObject& fixture) {
                 fixture.insert(QStringLiteral("service"),
                                QJsonObject{{QStringLiteral("pxURL"), px},
                                            {QStringLiteral("appURL"), app}});
+                if (edit)
+                    edit(fixture);
             }));
         launch();
         ASSERT_TRUE(signInOnLoginScreen(demoPhone(), demoPassword(), kWaitMs));
@@ -722,6 +737,9 @@ TEST_F(PortalPagesEndToEndTest, ARefusedLinkOrAPageThatCannotLoadKeepsTheMenuAnd
     ASSERT_NE(sheet, nullptr);
     ASSERT_NE(sheet->itemButton(3), nullptr);
     EXPECT_NE(sheet->itemButton(4), nullptr);
+    // The note has nothing to share, and the article before it is not what shows.
+    EXPECT_EQ(sheet->itemButton(0), nullptr);
+    EXPECT_EQ(sheet->itemButton(1), nullptr);
 }
 
 // The study tab's powers are its portal's: a link the parent cannot see, a link whose address the
@@ -850,6 +868,7 @@ TEST_F(PortalPagesEndToEndTest, RefreshRetriesAndARefusedAddressLeavesThePageAsI
                                         "图片</a>"
                                         "<a id='file' href='file:///etc/hostname' %2>附件</a>"
                                         "<a id='bounce' href='/bounce' %2>报名</a>"
+                                        "<a id='bouncePay' href='/bounce-pay' %2>购买</a>"
                                         "<a id='late' href='%1' %2>下一篇</a>")
                              .arg(late.url(QStringLiteral("/late")).toString(), block)));
     signInWithPortals(QStringLiteral("/portal"), QStringLiteral("/portal"));
@@ -864,7 +883,7 @@ TEST_F(PortalPagesEndToEndTest, RefreshRetriesAndARefusedAddressLeavesThePageAsI
     const struct {
         int tab;
         const char* link;
-    } bounces[] = {{kStudyTab, "bounce"}, {kFindTab, "bouncePay"}};
+    } bounces[] = {{kStudyTab, "bounce"}, {kFindTab, "bouncePay"}, {kStudyTab, "bouncePay"}};
     for (const auto& bounce : bounces) {
         SCOPED_TRACE(bounce.link);
         QEVPortalViewController* portal =
@@ -892,8 +911,9 @@ TEST_F(PortalPagesEndToEndTest, RefreshRetriesAndARefusedAddressLeavesThePageAsI
     ASSERT_NE(article, nullptr);
     const QUrl shown = article->webView()->currentURL();
 
-    // A page written into the link, a local file, and a link the server sends elsewhere.
-    for (const char* link : {"data", "file", "bounce"}) {
+    // A page written into the link, a local file, a link the server sends elsewhere, and one it
+    // sends to the pay request, which only the payment page takes to WeChat.
+    for (const char* link : {"data", "file", "bounce", "bouncePay"}) {
         SCOPED_TRACE(link);
         tapOn(article->webView(), article, QString::fromLatin1(link));
         ASSERT_TRUE(QTest::qWaitFor(
@@ -905,6 +925,7 @@ TEST_F(PortalPagesEndToEndTest, RefreshRetriesAndARefusedAddressLeavesThePageAsI
         EXPECT_EQ(stack->topViewController(), article);
         m_timeline->advance(2000);
     }
+    EXPECT_TRUE(m_platform->weChat->sent.empty());
 
     // A page whose server is down: "刷新" asks for it again once the server is up.
     tapOn(article->webView(), article, QStringLiteral("late"));
@@ -932,4 +953,212 @@ TEST_F(PortalPagesEndToEndTest, RefreshRetriesAndARefusedAddressLeavesThePageAsI
     finger.drag(middle + QPoint(0, 150), middle - QPoint(0, 150), 12);
     EXPECT_TRUE(QTest::qWaitFor([&] { return scrolled() >= 250; }, kWaitMs)) << scrolled();
     EXPECT_EQ(stack->topViewController(), article);
+}
+
+// A link whose server answers with a file: the page it was tapped on stays and says the link
+// cannot open here, and "刷新" reloads that page; a portal link to a file leaves the page opened
+// for it, and the tab says so.
+TEST_F(PortalPagesEndToEndTest, AFileLinkSaysItCannotOpenHereAndRefreshKeepsItsPage)
+{
+    const QString block = QStringLiteral("style='display:block;height:60px'");
+    pages.setAnswerUnder(QStringLiteral("/portal/"),
+                         html(QStringLiteral("<title>portal</title>"),
+                              QStringLiteral("<a id='doc' href='/download' %1>课程表</a>"
+                                             "<a id='article' href='/article' %1>文章</a>")
+                                  .arg(block)));
+    pages.setAnswer(QStringLiteral("/article"),
+                    html(QStringLiteral("<title>article</title><script>function getShareInfo(){"
+                                        "return JSON.stringify({title:'文章',url:location.href});}"
+                                        "</script>"),
+                         QStringLiteral("<a id='download' href='/download' %1>下载课程表</a>")
+                             .arg(block)));
+    pages.setAnswer(QStringLiteral("/download"),
+                    {200, QByteArray(4096, 'x'), "application/octet-stream"});
+    signInWithPortals(QStringLiteral("/portal"), QStringLiteral("/portal"));
+    const QString refused = QEVWebView::linkRefusedNote();
+
+    auto* study = showTab<QEVStudyViewController>(kStudyTab);
+    ASSERT_NE(study, nullptr);
+    QEVNavigationViewController* stack = stackOf(kStudyTab);
+    tapOn(study->webView(), study, QStringLiteral("doc"));
+    // Screens move at once here; the note's time runs only when the test says.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return stack->viewControllers().size() == 1
+                   && falen::test::shownNote(study) == refused;
+        },
+        kWaitMs));
+    m_timeline->advance(2000);
+
+    QEVShareWebViewController* article = openArticle();
+    ASSERT_NE(article, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return article->navigationRightItem() != nullptr; },
+                                kWaitMs));
+    const QUrl shown = article->webView()->currentURL();
+    tapOn(article->webView(), article, QStringLiteral("download"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return falen::test::shownNote(article) == refused; },
+                                kWaitMs));
+    saveScreenshot(QStringLiteral("browser-file-link.png"));
+    QTest::qWait(300);
+    EXPECT_EQ(article->webView()->currentURL(), shown);
+    EXPECT_FALSE(article->webView()->loadFailedView()->isVisible());
+    EXPECT_EQ(stack->topViewController(), article);
+    m_timeline->advance(2000);
+
+    const int asked = pages.requestCount(QStringLiteral("/article"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return article->navigationRightItem() != nullptr; },
+                                kWaitMs));
+    tapBarButton(article);
+    auto* sheet = window()->findChild<QEVWebActionSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_NE(sheet->itemButton(3), nullptr);
+    tap(sheet->itemButton(3));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return pages.requestCount(QStringLiteral("/article")) == asked + 1; }, kWaitMs));
+    EXPECT_TRUE(waitForTitle(article->webView(), article, {QStringLiteral("article")}));
+    EXPECT_EQ(article->webView()->currentURL(), shown);
+    EXPECT_EQ(pages.requestCount(QStringLiteral("/download")), 2);
+}
+
+// The service names a script for the discovery portal: the tab says its page cannot open here
+// (not a word about the network), with no wait left, and "刷新" asks for it again.
+TEST_F(PortalPagesEndToEndTest, AScriptForThePortalSaysItCannotOpenAndRefreshAsksAgain)
+{
+    pages.setAnswerUnder(QStringLiteral("/portal/"), html(QStringLiteral("<title>portal</title>")));
+    signInWithPortals(QStringLiteral("/portal"), QStringLiteral("javascript:document.title='x'"));
+    tapTab(kFindTab);
+    auto* find = qobject_cast<QEVFindViewController*>(stackOf(kFindTab)->topViewController());
+    ASSERT_NE(find, nullptr);
+    QSignalSpy failures(find->webView(), &QEVWebView::didFailLoad);
+    QEVWebLoadFailedView* failed = find->webView()->loadFailedView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failed->isVisible(); }, kWaitMs));
+    EXPECT_EQ(failed->titleLabel()->text(), QStringLiteral("网页无法打开"));
+    EXPECT_EQ(failed->detailLabel()->text(), QEVWebLoadFailedView::addressDetail());
+    EXPECT_FALSE(find->webView()->isLoading());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return falen::test::shownNote(find).isEmpty(); }, kWaitMs));
+    saveScreenshot(QStringLiteral("discovery-script-address.png"));
+
+    const int before = int(failures.count());
+    tapBarButton(find);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failures.count() > before; }, kWaitMs));
+    EXPECT_TRUE(failed->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return falen::test::shownNote(find).isEmpty(); }, kWaitMs));
+}
+
+// No WeChat on this desktop: the paid item's order check says so, and an app shared on the class
+// circle that is only for Android says so; each leaves its page empty, not the page of a load
+// that failed.
+TEST_F(PortalPagesEndToEndTest, RefusalsOfThePaidItemAndOfAnAndroidAppSayWhyOverAnEmptyPage)
+{
+    m_platform->weChat->installed = false;
+    pages.setAnswer(QStringLiteral("/portal"), html(QStringLiteral("<title>portal</title>")));
+    const QString androidOnly = pages.url(QStringLiteral("/apps/kvq/open")).toString();
+    signInWithPortals(QStringLiteral("/portal"), QStringLiteral("/shop"), [&](QJsonObject& f) {
+        f.insert(QStringLiteral("boardTopics"),
+                 QJsonArray{QJsonObject{{QStringLiteral("class"), 101},
+                                        {QStringLiteral("from"), 2001},
+                                        {QStringLiteral("type"), 9},
+                                        {QStringLiteral("text"), QStringLiteral("推荐一个应用")},
+                                        {QStringLiteral("title"), QStringLiteral("口算练习")},
+                                        {QStringLiteral("url"), androidOnly},
+                                        {QStringLiteral("minutesAgo"), 5}}});
+    });
+    // The paid applications and their order check are the portal's: this test's server here.
+    FalenConfig::instance().set(QStringLiteral("web/portalBase"), pages.url(QString()).toString());
+    const QString order = QEVWXPayWebViewController::orderCheckAddress() + QStringLiteral("?item=1");
+    pages.setAnswerUnder(QStringLiteral("/shop/"),
+                         html(QStringLiteral("<title>portal</title>"),
+                              QStringLiteral("<a id='order' href='%1' style='display:block;"
+                                             "height:70px'>购买绘本套装</a>")
+                                  .arg(order)));
+
+    // The page the tap opened shows the note over nothing: no failed load, nothing asked for.
+    const auto refusedOverEmptyPage = [&](QEVNavigationViewController* stack, const QString& note,
+                                          const QString& path) -> QEVWebViewController* {
+        QEVWebViewController* page = nullptr;
+        const bool said = QTest::qWaitFor(
+            [&] {
+                page = qobject_cast<QEVWebViewController*>(stack->topViewController());
+                return page && falen::test::shownNote(page) == note;
+            },
+            kWaitMs);
+        EXPECT_TRUE(said) << qPrintable(note);
+        QTest::qWait(500);
+        EXPECT_FALSE(page && page->webView()->loadFailedView()->isVisible());
+        EXPECT_EQ(pages.requestCount(path), 0);
+        return said ? page : nullptr;
+    };
+
+    auto* find = showTab<QEVFindViewController>(kFindTab);
+    ASSERT_NE(find, nullptr);
+    QEVNavigationViewController* findStack = stackOf(kFindTab);
+    tapOn(find->webView(), find, QStringLiteral("order"));
+    auto* pay = qobject_cast<QEVWXPayWebViewController*>(refusedOverEmptyPage(
+        findStack, QStringLiteral("您还没有微信app，请下载安装"), QUrl(order).path()));
+    ASSERT_NE(pay, nullptr);
+    saveScreenshot(QStringLiteral("discovery-paid-item-no-wechat.png"));
+    tapBarButton(pay, false);
+    m_animations->runPending();
+    flushDeletes();
+    EXPECT_EQ(findStack->topViewController(), find);
+
+    tapTab(1);
+    QEVNavigationViewController* classStack = stackOf(1);
+    auto* feed = qobject_cast<QEVTopicListViewController*>(classStack->topViewController());
+    ASSERT_NE(feed, nullptr);
+    QEVTopicListCell* row = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            row = qobject_cast<QEVTopicListCell*>(feed->table()->cellForRowAtIndexPath({0, 0}));
+            return row && row->appShareView();
+        },
+        kWaitMs));
+    falen::test::WindowPointer(row->appShareView()).tap(row->appShareView());
+    EXPECT_NE(qobject_cast<QEVHandOffWebViewController*>(refusedOverEmptyPage(
+                  classStack, QStringLiteral("此应用目前仅支持安卓系统"),
+                  QStringLiteral("/apps/kvq/open"))),
+              nullptr);
+    saveScreenshot(QStringLiteral("board-android-only-app.png"));
+}
+
+// A quick second tap on a portal link, while the first one's page is being pushed, opens nothing
+// more: one page, and one "返回" back to the tab.
+TEST_F(PortalPagesEndToEndTest, AQuickDoubleTapOnAPortalLinkOpensOnePage)
+{
+    // A page for phones, as the portals are: a second tap is a tap, not a zoom.
+    pages.setAnswerUnder(QStringLiteral("/portal/"),
+                         html(QStringLiteral("<title>portal</title><meta name='viewport' "
+                                             "content='width=device-width'>"),
+                              QStringLiteral("<a id='article' href='/article' "
+                                             "style='display:block;height:70px'>文章</a>")));
+    pages.setAnswer(QStringLiteral("/article"), html(QStringLiteral("<title>article</title>")));
+    signInWithPortals(QStringLiteral("/portal"), QStringLiteral("/portal"));
+    // Screens slide as they do for the parent: the second tap comes while the page moves in.
+    m_animations.reset();
+    for (const int tab : {kFindTab, kStudyTab}) {
+        SCOPED_TRACE(tab);
+        QEVPortalViewController* portal =
+            tab == kStudyTab
+                ? static_cast<QEVPortalViewController*>(showTab<QEVStudyViewController>(tab))
+                : showTab<QEVFindViewController>(tab);
+        ASSERT_NE(portal, nullptr);
+        QEVNavigationViewController* stack = stackOf(tab);
+        const QPoint at = elementPoint(portal->webView(), portal, QStringLiteral("article"));
+        falen::test::WindowPointer finger(window());
+        finger.press(at);
+        finger.release(at);
+        QTest::qWait(80);
+        finger.press(at);
+        finger.release(at);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return stack->viewControllers().size() > 1; }, kWaitMs));
+        QTest::qWait(1500);
+        flushDeletes();
+        EXPECT_EQ(stack->viewControllers().size(), 2);
+        auto* page = qobject_cast<QEVWebViewController*>(stack->topViewController());
+        ASSERT_NE(page, nullptr);
+        EXPECT_TRUE(waitForTitle(page->webView(), page, {QStringLiteral("article")}));
+        tapBarButton(page, false);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return stack->topViewController() == portal; }, 2000));
+        QTest::qWait(500);
+    }
 }

@@ -3,6 +3,7 @@
 #include "entity/QEVChatTypes.h"
 #include "entity/QEVMessage.h"
 #include "foundation/QEVEnvironment.h"
+#include "foundation/QEVManualTimeline.h"
 #include "foundation/QEVNotificationCenter.h"
 #include "model/CoreDataFixture.h"
 #include "model/handler/QEVTipsUnReadHandler.h"
@@ -71,8 +72,11 @@ TEST_F(QEVTipsModelTest, PagesAskFromTheNewestThenFromTheBottomRowsExactTime) {
     model.requestTips();
     EXPECT_EQ(connection->historyRequests.at(1).date.toMSecsSinceEpoch(),
               1'700'000'000'000 - 20'000 + 737);
+    EXPECT_EQ(connection->historyRequests.at(1).length, 11); // ten beside the bottom one
     page(SessionType::Homework, {tip(40, 8, 20), tip(40, 7, 20)});
     EXPECT_EQ(serverIds(model), (QList<qint64>{9, 8, 7}));
+    // The page reported is what it added: the bottom row it repeated is not news.
+    EXPECT_EQ(finished.at(1).at(1).value<QEVTipsModel::TipList>().size(), 1);
 
     // An empty page is reported as one, and a failure as modelFailed.
     QSignalSpy failed(&model, &QEVModel::modelFailed);
@@ -82,13 +86,63 @@ TEST_F(QEVTipsModelTest, PagesAskFromTheNewestThenFromTheBottomRowsExactTime) {
         QString::fromLatin1(QEVNotifySynHistoryMessageFaild), QStringLiteral("会话不存在"));
     EXPECT_EQ(failed.count(), 1);
 
+    // A page that never comes is given up, and the list may ask again.
+    QEVManualTimeline timeline;
+    model.requestTips();
+    timeline.advance(QEVTipsModel::kPageTimeoutMs - 1);
+    EXPECT_EQ(failed.count(), 1);
+    timeline.advance(1);
+    ASSERT_EQ(failed.count(), 2);
+    EXPECT_EQ(model.errorMsg(), QString::fromUtf8(QEVTipsModel::kTimeoutText));
+
     // Offline: the counter is reset all the same, nothing is asked.
     connection->connected = false;
     QEVTipsUnReadHandler::handler()->setUnReadHomeWorkCount(2);
     model.requestTips();
-    EXPECT_EQ(failed.count(), 2);
-    EXPECT_EQ(connection->historyRequests.size(), 2);
+    EXPECT_EQ(failed.count(), 3);
+    EXPECT_EQ(connection->historyRequests.size(), 3);
     EXPECT_EQ(QEVTipsUnReadHandler::handler()->unReadHomeWorkCount(), 0);
+}
+
+// Tips a service fans out within one millisecond: each page asks past the ones of the bottom
+// time the list holds, so the ten new ones come whatever the ties, and a page with fewer new
+// ones than ten ends the paging.
+TEST_F(QEVTipsModelTest, TipsOfOneMillisecondAreAllReachedPageByPage) {
+    QEVTipsModel model(SessionType::ClassNotice);
+    QSignalSpy finished(&model, &QEVTipsModel::didRequestFinishWithTips);
+    QList<QEVMessagePtr> burst;
+    for (qint64 id = 30; id >= 1; --id)
+        burst << tip(20, id, 5);
+    const auto lastPage = [&] { return finished.last().at(1).value<QEVTipsModel::TipList>(); };
+    // The service's order (time, then id, newest first) from the bottom row's time back.
+    const auto answer = [&](int length) {
+        page(SessionType::ClassNotice, burst.mid(0, length));
+    };
+
+    model.requestTips();
+    answer(connection->historyRequests.last().length);
+    EXPECT_EQ(lastPage().size(), 10);
+    model.requestTips();
+    EXPECT_EQ(connection->historyRequests.last().length, 20);
+    answer(connection->historyRequests.last().length);
+    EXPECT_EQ(lastPage().size(), 10);
+    model.requestTips();
+    EXPECT_EQ(connection->historyRequests.last().length, 30);
+    answer(connection->historyRequests.last().length);
+    EXPECT_EQ(lastPage().size(), 10);
+    model.requestTips();
+    answer(connection->historyRequests.last().length);
+    EXPECT_TRUE(lastPage().isEmpty());
+    ASSERT_EQ(model.messages().size(), 30);
+    EXPECT_EQ(model.messages().first()->mOriginateMessageID(), 30);
+    EXPECT_EQ(model.messages().last()->mOriginateMessageID(), 1);
+
+    // The request's length is one byte: past 117 ties it asks for all it can.
+    QList<QEVMessagePtr> many;
+    for (qint64 id = 200; id >= 1; --id)
+        many << tip(20, id, 5);
+    EXPECT_EQ(QEVTipsModel::pageLengthFrom(many.mid(0, 117)), 127);
+    EXPECT_EQ(QEVTipsModel::pageLengthFrom(many), 127);
 }
 
 TEST_F(QEVTipsModelTest, PagesOfAnotherKindAndListedTipsAreNotAppended) {

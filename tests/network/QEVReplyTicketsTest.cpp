@@ -46,3 +46,15 @@ TEST(QEVReplyTicketsTest, ARecordNamedByTheReplyPicksItsRequest) {
     EXPECT_EQ(tickets.take(0x1242).ticket, unanswered);
     EXPECT_FALSE(tickets.isWaiting(0x1242));
 }
+
+// A request given up on waits no more: the reply after it is the next request's, not the lost
+// one's, so a refresh after a lost one meets its own answer.
+TEST(QEVReplyTicketsTest, ARetiredRequestLeavesTheNextReplyToTheNextRequest) {
+    QEVReplyTickets tickets;
+    const quint64 lost = tickets.add(0x4104);
+    const quint64 again = tickets.add(0x4104);
+    tickets.retire(lost);
+    tickets.retire(lost); // once is enough; a second time changes nothing
+    EXPECT_EQ(tickets.take(0x4104).ticket, again);
+    EXPECT_FALSE(tickets.isWaiting(0x4104));
+}

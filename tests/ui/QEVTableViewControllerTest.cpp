@@ -19,6 +19,8 @@ public:
     int refreshes = 0;
     int loads = 0;
     QWidget* ownFooter = nullptr;
+    //! Answers a refresh inside the hook, as a screen reading its store offline does.
+    bool answersAtOnce = false;
 
     int numberOfRowsInSection(QEVTableView*, int) override { return rows; }
     QEVTableViewCell* cellForRowAtIndexPath(QEVTableView* table, const QEVIndexPath&) override
@@ -26,7 +28,12 @@ public:
         QEVTableViewCell* cell = table->dequeueReusableCellWithIdentifier(QStringLiteral("c"));
         return cell ? cell : new QEVTableViewCell(QEVTableViewCell::Style::Default, "c");
     }
-    void didStartRefresh() override { ++refreshes; }
+    void didStartRefresh() override
+    {
+        ++refreshes;
+        if (answersAtOnce)
+            endRefresh();
+    }
     void didStartLoadMore() override { ++loads; }
 
 protected:
@@ -134,4 +141,20 @@ TEST_F(TableScreenTest, PullToRefreshRunsTheHookAfterUseRefresh)
     EXPECT_EQ(table->refreshControl(), nullptr);
     drag(table, QPoint(100, 10), QPoint(100, 300));
     EXPECT_EQ(screen->refreshes, 1);
+}
+
+TEST_F(TableScreenTest, ARefreshAnsweredAtOnceLeavesLoadMoreFree)
+{
+    screen->answersAtOnce = true;
+    load(30);
+    screen->useRefresh();
+    screen->useLoadMore();
+    QEVTableView* table = screen->table();
+    drag(table, QPoint(100, 10), QPoint(100, 300));
+    ASSERT_EQ(screen->refreshes, 1);
+    EXPECT_FALSE(screen->isRefreshing());
+    EXPECT_FALSE(screen->refreshView()->isRefreshing());
+    table->setContentOffset(QPointF(0, table->maxOffsetY()));
+    EXPECT_EQ(screen->loads, 1);
+    screen->loadMoreCompleted();
 }

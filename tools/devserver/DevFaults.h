@@ -53,6 +53,10 @@ struct DevFaults {
     bool pullRepeatsUnacknowledged = false;
     //! Every reply and push waits this long.
     int delayMs = 0;
+    //! Every tip sent carries the time of the first one, as from a service that fans a notice
+    //! out faster than its clock ticks.
+    bool tipsOfOneMillisecond = false;
+    qint64 tipTimeMs = 0;
     //! Requests answered with a failure instead of being handled.
     QHash<qint16, Refusal> refusals;
     //! Requests read and left unanswered, as by a service that lost them.

@@ -108,6 +108,8 @@ int main(int argc, char* argv[])
                       QStringLiteral("how many requests of each --unanswered command go "
                                      "unanswered before it is answered again (0: all)"),
                       QStringLiteral("count"), QStringLiteral("0")});
+    parser.addOption({QStringLiteral("tips-one-millisecond"),
+                      QStringLiteral("stamp every tip sent with the time of the first one")});
     parser.addOption({QStringLiteral("refuse-shares"),
                       QStringLiteral("answer every share to class boards with status 0")});
     parser.process(app);
@@ -164,6 +166,7 @@ int main(int argc, char* argv[])
     faults.dropTimes = parser.value(QStringLiteral("drop-times")).toInt();
     faults.pullRepeatsUnacknowledged = parser.isSet(QStringLiteral("pull-repeats-unacknowledged"));
     faults.delayMs = std::max(0, parser.value(QStringLiteral("delay-ms")).toInt());
+    faults.tipsOfOneMillisecond = parser.isSet(QStringLiteral("tips-one-millisecond"));
     for (const QString& refusal : parser.values(QStringLiteral("refuse"))) {
         if (!faults.parseRefusal(refusal))
             return fail(QStringLiteral("--refuse needs 0xREQ:0xREPLY:RESULT:TEXT"), 2);

@@ -44,6 +44,9 @@ public:
     //! 0x4125.
     virtual quint64 changeHomePageBgImage(const QEVForumChangeHomepageBGImageProtocol& codec) = 0;
 
+    //! The requester of `ticket` gave up waiting for its reply (it timed out).
+    virtual void retire(quint64 ticket) { Q_UNUSED(ticket) }
+
     //! The installed connection, or the offline stand-in.
     static QEVForumConnection* current();
     //! Installs a connection that outlives its use here; nullptr restores the stand-in.

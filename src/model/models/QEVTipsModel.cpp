@@ -5,11 +5,14 @@
 #include "foundation/QEVEnvironment.h"
 #include "foundation/QEVLog.h"
 #include "foundation/QEVNotificationCenter.h"
+#include "foundation/QEVTimer.h"
 #include "model/QEVSetting.h"
 #include "model/handler/QEVChatConnection.h"
 #include "model/handler/QEVTipsUnReadHandler.h"
 #include "protocol/message/QEVSyncCloudMessageProtocol.h"
 #include "store/QEVSQLiteHandler.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -22,13 +25,21 @@ constexpr quint64 kTipsSendType = 1;
 
 QEVTipsModel::QEVTipsModel(qint8 sessionType, QObject* parent)
     : QEVModel(parent)
-    , m_sessionType(sessionType) {
+    , m_sessionType(sessionType)
+    , m_pageWait(std::make_unique<QEVTimer>()) {
+    m_pageWait->setSingleShot(true);
+    // A page lost on the way ends as a refused one: the list can ask again.
+    connect(m_pageWait.get(), &QEVTimer::timeout, this,
+            [this] { failWith(-1, QString::fromUtf8(kTimeoutText)); });
     QEVNotificationCenter* center = QEVNotificationCenter::defaultCenter();
     center->observe(QString::fromLatin1(QEVNotifySynHistoryMessage), this,
                     [this](const QVariant& object) { pageArrived(object); });
     // The failure names no kind: every live model takes it.
     center->observe(QString::fromLatin1(QEVNotifySynHistoryMessageFaild), this,
-                    [this](const QVariant& object) { failWith(-1, object.toString()); });
+                    [this](const QVariant& object) {
+                        m_pageWait->stop();
+                        failWith(-1, object.toString());
+                    });
     center->observe(QString::fromLatin1(QEVTipsReciveNotification), this,
                     [this](const QVariant& object) { receiveTips(object.value<TipList>()); });
     center->observe(QString::fromLatin1(QEVTipsSensitiveWordNotify), this,
@@ -75,7 +86,23 @@ void QEVTipsModel::requestTips() {
     }
     // An empty list asks for the newest page.
     const QDateTime oldest = m_messages.isEmpty() ? QDateTime() : m_messages.last()->mRecvTime;
-    connection->syncHistoryCloudMessage(m_sessionType, kTipsSessionIndex, oldest, kPageLength);
+    connection->syncHistoryCloudMessage(m_sessionType, kTipsSessionIndex, oldest,
+                                        pageLengthFrom(m_messages));
+    m_pageWait->start(kPageTimeoutMs);
+}
+
+qint8 QEVTipsModel::pageLengthFrom(const TipList& listed) {
+    // The service pages by time, then id, newest first, and gives the tips of the bottom one's
+    // time again: those the list holds are asked for on top of a page, so that a page ends past
+    // every tip of that time the list has, however many share it.
+    if (listed.isEmpty())
+        return kPageLength;
+    const QDateTime bottom = listed.last()->mRecvTime;
+    const qsizetype ties = std::count_if(listed.cbegin(), listed.cend(),
+                                         [&bottom](const std::shared_ptr<QEVMessage>& tip) {
+                                             return tip && tip->mRecvTime == bottom;
+                                         });
+    return qint8(std::min<qsizetype>(kPageLength + ties, kLongestPage));
 }
 
 bool QEVTipsModel::isListed(const QEVMessage& tip) const {
@@ -88,12 +115,15 @@ void QEVTipsModel::pageArrived(const QVariant& object) {
     // The notification also serves chat screens and the other live models.
     if (!reply || reply->sessionType != m_sessionType)
         return;
-    const TipList page = reply->messages.value_or(TipList());
-    for (const std::shared_ptr<QEVMessage>& tip : page) {
-        // A tip pushed while the page was on its way is listed already.
+    m_pageWait->stop();
+    TipList page;
+    for (const std::shared_ptr<QEVMessage>& tip : reply->messages.value_or(TipList())) {
+        // The tips of the bottom one's time come again, and one pushed while the page was on
+        // its way is listed already.
         if (!tip || isListed(*tip))
             continue;
         m_messages.append(tip);
+        page.append(tip);
         if (tip->mOriginateMessageID() != 0)
             m_serverIds.insert(tip->mOriginateMessageID());
     }

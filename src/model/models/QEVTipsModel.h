@@ -8,6 +8,7 @@
 #include <memory>
 
 class QEVMessage;
+class QEVTimer;
 
 //! The list behind one tips screen (class notices 20, homework 40, daily performance 30): pages
 //! of ten from the server, tips received while it lives, the tips this client sends, and the undo
@@ -18,6 +19,11 @@ class QEVTipsModel : public QEVModel {
 public:
     using TipList = QList<std::shared_ptr<QEVMessage>>;
     static constexpr qint8 kPageLength = 10;
+    //! The most tips a page request can ask for (its length is one signed byte).
+    static constexpr qint8 kLongestPage = 127;
+    //! A page not answered in this time is given up: modelFailed with kTimeoutText.
+    static constexpr int kPageTimeoutMs = 30000;
+    static constexpr char kTimeoutText[] = "网络请求超时";
 
     //! An empty list of that kind, listening for pages, received tips and refusals.
     explicit QEVTipsModel(qint8 sessionType, QObject* parent = nullptr);
@@ -29,11 +35,15 @@ public:
     qint8 sessionType() const { return m_sessionType; }
     void setSessionType(qint8 sessionType) { m_sessionType = sessionType; }
 
-    //! Clears the kind's unread counter, then asks for the ten tips from the bottom one's exact
-    //! time back (the newest ten when the list is empty): the service gives the bottom one
-    //! again, which the list drops, and no tip of that same second is skipped. Not connected:
-    //! modelFailed at once.
+    //! Clears the kind's unread counter, then asks for the next ten tips from the bottom one's
+    //! exact time back (the newest ten when the list is empty). The service gives the tips of
+    //! that time again, which the list drops: the request counts them in, so ten or more tips
+    //! of one millisecond are all reached and no page ends before its ten new ones. Not
+    //! connected: modelFailed at once; a page that does not come in kPageTimeoutMs, likewise.
     void requestTips();
+    //! The length of the page request after `listed`: ten, plus the listed tips of the bottom
+    //! one's time (at most kLongestPage).
+    static qint8 pageLengthFrom(const TipList& listed);
     //! Puts a new tip on top, stores it and sends it (0x2101, the stored row id as local id).
     //! `receiverType` is a SendReceiverType: 0 the ids are users, 1 class groups.
     void sendTipsWithContent(const QString& content, qint8 sessionType,
@@ -50,8 +60,8 @@ public:
     static bool belongsToList(qint8 listType, qint8 tipType);
 
 Q_SIGNALS:
-    //! A page of the kind was appended (the page as the server sent it, empty for an empty
-    //! page); also with an empty page after a refused tip was taken off the list.
+    //! A page of the kind was appended: the tips it put on the list (empty when it had none
+    //! new); also with an empty page after a refused tip was taken off the list.
     void didRequestFinishWithTips(QEVTipsModel* model, const QEVTipsModel::TipList& page);
     //! After every received batch, whether or not it put anything on the list.
     void didRecivedTipsModel(QEVTipsModel* model);
@@ -65,6 +75,8 @@ private:
 
     qint8 m_sessionType = 0;
     TipList m_messages;
+    //! Runs while a page this model asked for is on its way.
+    std::unique_ptr<QEVTimer> m_pageWait;
     //! Server ids on the list, for the duplicate check of pages and received tips.
     QSet<qint64> m_serverIds;
 };

@@ -28,6 +28,8 @@
 
 const char QEVTopicModel::kNotSentText[] = "没有连接网络";
 const char QEVTopicModel::kTimeoutText[] = "网络请求超时";
+const char QEVTopicModel::kBrowseTimeoutText[] = "网络请求超时，请下拉刷新重试";
+const char QEVTopicModel::kBrowseFailedText[] = "加载失败，请下拉刷新重试";
 
 namespace {
 
@@ -313,7 +315,10 @@ void QEVTopicModel::startExchange(Exchange kind)
     raw->tickets.insert(ticket);
     raw->timer = makeTimeout(this, [this, raw] {
         qCInfo(lcFalen) << "board exchange timed out; ending it from the store";
-        Q_EMIT browseFailed(this, QString::fromUtf8(kTimeoutText));
+        // Its replies will not come: the next replies of their commands are the next requests'.
+        for (const quint64 ticket : std::as_const(raw->tickets))
+            connection()->retire(ticket);
+        Q_EMIT browseFailed(this, QString::fromUtf8(kBrowseTimeoutText));
         finishExchange(raw);
     });
 }
@@ -406,7 +411,9 @@ void QEVTopicModel::exchangeFailed(const QEVClaimedReply& reply)
 {
     if (ExchangeState* state = exchangeOf(reply.ticket)) {
         qCInfo(lcFalen) << "board exchange failed:" << reply.text;
-        Q_EMIT browseFailed(this, reply.text);
+        Q_EMIT browseFailed(this, reply.text.trimmed().isEmpty()
+                                      ? QString::fromUtf8(kBrowseFailedText)
+                                      : reply.text);
         finishExchange(state);
     }
 }
@@ -458,8 +465,10 @@ QEVTopicModel::PendingWrite* QEVTopicModel::addPending(quint64 ticket, Operation
     pending->ticket = ticket;
     pending->operation = operation;
     pending->timer = makeTimeout(this, [this, ticket] {
-        if (std::unique_ptr<PendingWrite> expired = takePending(ticket))
+        if (std::unique_ptr<PendingWrite> expired = takePending(ticket)) {
+            connection()->retire(ticket);
             reportFailure(expired->operation, QString::fromUtf8(kTimeoutText));
+        }
     });
     PendingWrite* raw = pending.get();
     m_pending.push_back(std::move(pending));

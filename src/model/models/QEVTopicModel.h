@@ -65,6 +65,10 @@ public:
     //! Shown for a write that could not be sent, or whose reply did not come in time.
     static const char kNotSentText[];
     static const char kTimeoutText[];
+    //! Shown for a refresh or load-more not answered in time, or refused without a word; the
+    //! stored list shows meanwhile and a pull asks again.
+    static const char kBrowseTimeoutText[];
+    static const char kBrowseFailedText[];
 
     //! One board's feed.
     static std::unique_ptr<QEVTopicModel> withForumId(qint64 forumId);
@@ -144,8 +148,9 @@ Q_SIGNALS:
     //! A write was refused, timed out or not sent; `text` is the server's or says which.
     void operationFailed(QEVTopicModel* model, QEVTopicModel::Operation operation,
                          const QString& text);
-    //! A refresh or load-more was refused (the server's text) or not answered in time; the list
-    //! read from the store follows at once.
+    //! A refresh or load-more was refused (the server's text, or kBrowseFailedText when it gave
+    //! none) or not answered in time (kBrowseTimeoutText); the list read from the store follows
+    //! at once.
     void browseFailed(QEVTopicModel* model, const QString& text);
     //! A message the screen shows as an alert (a topic refused for a banned word).
     void alertMessage(const QString& text);

@@ -48,7 +48,8 @@ public:
         text->setParent(this);
         hint->setParent(this);
         text->show();
-        hint->show();
+        // A text put in before the row was made (a post the server did not take) hides it.
+        hint->setVisible(text->toPlainText().isEmpty());
         hint->raise();
     }
 

@@ -43,6 +43,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QThreadPool>
 
@@ -141,9 +142,16 @@ void QEVTopicListViewController::connectModel()
     connect(model, &QEVTopicModel::didLoadMoreWithTopicArray, this,
             [this](QEVTopicModel*, const auto& page) { loadedMore(page); });
     connect(model, &QEVTopicModel::didPublishTopic, this, [this] {
+        m_unsentPost.reset();
+        endPostWait();
         if (m_table)
             m_table->setContentOffset(QPointF(0, 0));
         rebuild();
+    });
+    // The stored list follows at once; the parent hears why it may be old.
+    connect(model, &QEVTopicModel::browseFailed, this, [this](QEVTopicModel*, const QString& text) {
+        if (isAppeared())
+            UtilsUI::showFailedWithMessage(text);
     });
     connect(model, &QEVTopicModel::didPublishComment, this, [this] {
         logEvent("event_forum_send_comment");
@@ -396,7 +404,6 @@ void QEVTopicListViewController::didStartLoadMore()
 void QEVTopicListViewController::refreshed(
     const std::optional<QList<std::shared_ptr<QEVForumTopic>>>&)
 {
-    m_postWait.reset();
     hideWait();
     endRefresh();
     if (offersMoreAfter(m_topicModel->topicArray().size()))
@@ -529,16 +536,24 @@ void QEVTopicListViewController::postTopic()
     auto* post = new QEVPostTopicViewController();
     post->setForumId(m_forum->forumId);
     post->setTitle(QStringLiteral("写话题"));
+    if (m_unsentPost) {
+        post->contentTextView()->setPlainText(m_unsentPost->text);
+        post->addImages(m_unsentPost->images);
+    }
     QPointer<QEVTopicListViewController> self(this);
-    post->setPostBlock([self] {
+    QPointer<QEVPostTopicViewController> sent(post);
+    post->setPostBlock([self, sent] {
         if (!self)
             return;
+        if (sent)
+            self->m_unsentPost =
+                UnsentPost{sent->contentTextView()->toPlainText(), *sent->images()};
         self->showWaitMessage(QStringLiteral("加载中..."));
         // A reply that never comes ends the wait all the same.
         self->m_postWait = std::make_unique<QEVTimer>();
         self->m_postWait->setSingleShot(true);
         connect(self->m_postWait.get(), &QEVTimer::timeout, self.data(),
-                [self] { self->endPostWait(); });
+                [self] { self->postTimedOut(); });
         self->m_postWait->start(publishWaitMs());
     });
     presentViewController(new QEVNavigationViewController(post), true);
@@ -550,6 +565,12 @@ void QEVTopicListViewController::endPostWait()
         return;
     m_postWait.reset();
     hideWait();
+}
+
+void QEVTopicListViewController::postTimedOut()
+{
+    endPostWait();
+    UtilsUI::showFailedWithMessage(QStringLiteral("话题发送超时，内容已保留，请稍后重新发送"));
 }
 
 QPushButton* QEVTopicListViewController::coverButton() const

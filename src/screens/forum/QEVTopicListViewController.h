@@ -136,6 +136,8 @@ private:
     void showCover();
     void coverRefused(const QString& text);
     void endPostWait();
+    //! The post's reply did not come in time: the parent is told, and its text is kept.
+    void postTimedOut();
     void setObserving(bool observing);
 
     std::shared_ptr<QEVForum> m_forum;
@@ -153,5 +155,12 @@ private:
     //! The cover shown before the last change, put back when the server refuses the new one.
     std::optional<QString> m_previousCover;
     std::unique_ptr<QEVTimer> m_postWait;
+    //! What the last post held while the server has not taken it: the next "写话题" opens
+    //! with it, and the server's taking it drops it.
+    struct UnsentPost {
+        QString text;
+        QList<QImage> images;
+    };
+    std::optional<UnsentPost> m_unsentPost;
     bool m_observing = false;
 };

@@ -7,6 +7,7 @@
 #include "screens/tips/QEVParentPerformanceCell.h"
 #include "screens/tips/QEVTeacherPerformanceCell.h"
 #include "screens/tips/QEVTipsDataSource.h"
+#include "ui/QEVNavigationViewController.h"
 #include "ui/UtilsUI.h"
 
 QEVTipsListViewController::QEVTipsListViewController(qint8 sessionType, const QString& title,
@@ -117,4 +118,17 @@ void QEVTipsListViewController::modelFailed() {
     hideWait();
     // A failed page is no page under way: scrolling to the end asks again.
     endLoadMore();
+    // Every live list hears of any history page that failed; the one on top says it.
+    QEVNavigationViewController* nav = navigationController();
+    if (nav && nav->topViewController() == this)
+        UtilsUI::showFailedWithMessage(failureText(model()->errorMsg()));
+}
+
+QString QEVTipsListViewController::failureText(const QString& modelText) {
+    // The service's refusal names no list, and is not shown: the list says it in its words.
+    if (modelText.isEmpty())
+        return QStringLiteral("没有连接网络");
+    if (modelText == QString::fromUtf8(QEVTipsModel::kTimeoutText))
+        return modelText;
+    return QStringLiteral("加载失败，请稍后重试");
 }

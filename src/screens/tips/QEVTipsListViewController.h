@@ -29,6 +29,9 @@ public:
     void didStartLoadMore() override;
     void loadMoreCompleted() override;
     qreal heightForRowAtIndexPath(QEVTableView* tableView, const QEVIndexPath& indexPath) override;
+    //! What the list says for a page that failed, from the model's text: none (no connection),
+    //! the model's timeout, or the service's refusal.
+    static QString failureText(const QString& modelText);
 
 protected:
     QEVTipsListViewController(qint8 sessionType, const QString& title, const QString& pageMoreEvent,

@@ -6,6 +6,7 @@
 #include "model/QEVSetting.h"
 #include "model/QEVWebToken.h"
 #include "ui/QEVProgressHUD.h"
+#include "ui/QEVWebLoadFailedView.h"
 #include "ui/QEVWebView.h"
 #include "ui/UtilsUI.h"
 
@@ -92,6 +93,11 @@ void QEVPortalViewController::viewDidAppear(bool animated)
     QEVViewController::viewDidAppear(animated);
     // Every appearance starts from the portal's first page; whoever is signed in now is who the
     // portal is told about.
+    loadPortal();
+}
+
+void QEVPortalViewController::loadPortal()
+{
     const QString address = currentPortalAddress();
     if (address.isEmpty())
         return;
@@ -127,10 +133,17 @@ QEVBarButtonItem* QEVPortalViewController::rightBarButtonItem()
 
 void QEVPortalViewController::reloadWebView()
 {
-    if (webView()->isLoading())
+    if (webView()->isLoading()) {
         webView()->stopLoading();
-    else
-        webView()->reload();
+        return;
+    }
+    // A portal that could not be opened is asked for afresh: the service may name another one
+    // by now.
+    if (!webView()->loadFailedView()->isHidden()) {
+        loadPortal();
+        return;
+    }
+    webView()->reload();
 }
 
 void QEVPortalViewController::backToLoginView()

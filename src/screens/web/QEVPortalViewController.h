@@ -24,7 +24,8 @@ public:
     QEVWebView* webView();
     //! None for a signed-in user; a guest gets the back arrow to the sign-in screen.
     QEVBarButtonItem* leftBarButtonItem() override;
-    //! Refresh: stops a running load, else reloads the page.
+    //! Refresh: stops a running load, else reloads the page (the portal afresh after it could
+    //! not be opened).
     QEVBarButtonItem* rightBarButtonItem() override;
     void reloadWebView();
     void backToLoginView();
@@ -47,6 +48,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    //! The portal's first page, as this appearance names it.
+    void loadPortal();
+
     QEVWebView* m_webView = nullptr;
     //! The portal address the tab loaded last.
     QUrl m_portal;

@@ -8,12 +8,14 @@
 #include "model/QEVSetting.h"
 #include "model/QEVWebToken.h"
 #include "partner/WXApiRequestHandler.h"
+#include "screens/web/QEVWXPayWebViewController.h"
 #include "ui/QEVAnimator.h"
 #include "ui/QEVAppStyle.h"
 #include "ui/QEVBarButtonItem.h"
 #include "ui/QEVImages.h"
 #include "ui/QEVNavigationViewController.h"
 #include "ui/QEVWebActionSheet.h"
+#include "ui/QEVWebLoadFailedView.h"
 #include "ui/QEVWebLoadingView.h"
 #include "ui/QEVWebView.h"
 #include "ui/UtilsUI.h"
@@ -40,6 +42,12 @@ constexpr char kCompletionScript[] =
 enum MenuItem : qint64 { WXSession = 0, WXTimeLine = 1, Refresh = 3, BackHome = 4 };
 
 const QColor kBarColor(0, 110, 255);
+
+// The service's in-app pay request, which only WeChat can answer.
+bool isPayRequest(const QUrl& url)
+{
+    return url.toString(QUrl::FullyEncoded).startsWith(QEVWXPayWebViewController::appPayAddress());
+}
 
 bool isWebScheme(const QUrl& url)
 {
@@ -247,6 +255,16 @@ bool QEVWebViewController::shouldStartLoad(const QEVWebNavigation& navigation)
     const QUrl& url = navigation.url;
     if (QEVWebView::isCompleteRPCURL(url)) {
         finishLoadProgress();
+        return false;
+    }
+    // Only the payment page pays: here the pay request would show the payment host's bare page.
+    // Where a server's answer sent it the view tells the parent itself.
+    if (isPayRequest(url)) {
+        if (m_webView && QEVWebView::isAsked(navigation) && !navigation.followsAsked) {
+            const bool shown = m_webView->hasShownPage();
+            QMetaObject::invokeMethod(
+                this, [this, shown] { linkRefused(shown); }, Qt::QueuedConnection);
+        }
         return false;
     }
     const QString current = m_webView ? m_webView->currentURL().toString(QUrl::FullyEncoded)
@@ -471,8 +489,11 @@ void QEVWebViewController::parseShareInfo()
 
 void QEVWebViewController::tapMore()
 {
-    const bool canShare =
-        QEVSetting::sharedSetting()->userId() >= 1 && !m_shareURLString.isEmpty();
+    // After a failed load the page shown is the note, with nothing of its own to share: the
+    // share data left is the previous page's.
+    const bool showsFailure = m_webView && !m_webView->loadFailedView()->isHidden();
+    const bool canShare = QEVSetting::sharedSetting()->userId() >= 1
+                          && !m_shareURLString.isEmpty() && !showsFailure;
     auto* sheet = new QEVWebActionSheet(canShare ? 1 : 0, window());
     QPointer<QEVWebViewController> self = this;
     sheet->setActionBlock([self](qint64 type) {

@@ -392,7 +392,10 @@ TEST_F(UserPageTest, PeopleTappedOpenTheirPagesAndACommentAsksTheStoreForTheBoar
     auto* next = qobject_cast<QEVUserPageViewController*>(nav->topViewController());
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(next->userId(), 4000);
-    // The own name gives the own page, whatever the route.
+    // The own name gives the own page, whatever the route (back on this page: a covered page
+    // opens nothing).
+    nav->popViewController(false);
+    flushDeletes();
     Q_EMIT cell->didClickedUserWithUserId(kOwnId);
     auto* mine = qobject_cast<QEVUserPageViewController*>(nav->topViewController());
     ASSERT_NE(mine, nullptr);

@@ -597,8 +597,15 @@ void send(ChatState& state, DevSession& session, QEVMessagePacket& request)
     if (!isChat) {
         // Any other kind is a tip (the performance list's 30 among them), which only a teacher
         // sends; one the service does not keep is refused from anyone.
-        if (isTipType(message.sessionType))
+        if (isTipType(message.sessionType)) {
+            DevFaults& faults = session.service().faults();
+            if (faults.tipsOfOneMillisecond) {
+                if (faults.tipTimeMs == 0)
+                    faults.tipTimeMs = message.timeMs;
+                message.timeMs = faults.tipTimeMs;
+            }
             sendTip(state, session, key, receiverType, ids, message);
+        }
         else
             DevSupport::refuse(session, kSendReply);
         return;
