@@ -269,8 +269,9 @@ QEVTopicPtr conversationNotOpen()
 
 //! The memory eight texts of 15 MB (five million Chinese characters each) leave behind when they
 //! arrive in a conversation the parent is not reading, over the conversation list; then once the
-//! parent has opened that chat and left it again, with the peak while it was open. Resident
-//! memory as the system counts it (the memory map of the store's file included).
+//! parent has opened that chat and left it again, with the peak while it was open, and the longest
+//! the window stood still while the chat opened. Resident memory as the system counts it (the
+//! memory map of the store's file included).
 void BM_HugeTextsIntoAConversationNotOpen(benchmark::State& state)
 {
     constexpr int kTexts = 8;
@@ -287,6 +288,7 @@ void BM_HugeTextsIntoAConversationNotOpen(benchmark::State& state)
     double before = 0;
     double arrived = 0;
     double openPeak = 0;
+    double openStall = 0;
     double left = 0;
     bool stored = true;
     for (auto _ : state) {
@@ -308,9 +310,15 @@ void BM_HugeTextsIntoAConversationNotOpen(benchmark::State& state)
         arrived = falen::bench::residentMiB() - before;
 
         falen::bench::resetPeakResident();
-        messages->setTopic(messages->getTopicWithTopicId(topic->mTopicId));
-        client.stack->pushViewController(new QEVChatViewController(), false);
+        StallMeter meter;
+        meter.start();
+        // Opened from the event loop, as a tap on its row does: the meter sees that turn too.
+        QTimer::singleShot(0, client.stack, [&] {
+            messages->setTopic(messages->getTopicWithTopicId(topic->mTopicId));
+            client.stack->pushViewController(new QEVChatViewController(), false);
+        });
         runFor(1000);
+        openStall = meter.stop();
         openPeak = falen::bench::peakResidentMiB() - before;
         client.stack->popToRootViewController(false);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -320,6 +328,7 @@ void BM_HugeTextsIntoAConversationNotOpen(benchmark::State& state)
     state.counters["before_MiB"] = before;
     state.counters["arrived_grown_MiB"] = arrived;
     state.counters["open_peak_grown_MiB"] = openPeak;
+    state.counters["open_stall_ms"] = openStall;
     state.counters["opened_left_grown_MiB"] = left;
     state.counters["stored"] = stored ? 1 : 0;
 }

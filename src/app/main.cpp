@@ -7,11 +7,13 @@
 #include "foundation/QEVEnvironment.h"
 #include "foundation/QEVLog.h"
 #include "foundation/platform/QEVDesktopEntry.h"
+#include "foundation/platform/QEVFolderLock.h"
 #include "foundation/platform/QEVURLHandoff.h"
 #include "ui/QEVWebEngineView.h"
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QThread>
 
 #include <cstdio>
 #include <cstring>
@@ -72,6 +74,24 @@ int installDesktopEntry(int argc, char* argv[])
     return 0;
 }
 
+// Another client holds the documents folder. It may still be starting, before its hand-off
+// listens: the URL is offered for a few seconds.
+int handOverToRunningClient(const QUrl& launchURL)
+{
+    if (!launchURL.isEmpty()) {
+        for (int attempt = 0; attempt < 25; ++attempt) {
+            if (QEVURLHandoff::sendToRunningClient(launchURL, 1000))
+                return 0;
+            QThread::msleep(200);
+        }
+        std::fprintf(stderr, "the client of this documents folder did not take the address\n");
+        return 1;
+    }
+    std::fprintf(stderr, "a client of this documents folder is running already\n");
+    qCInfo(lcFalen) << "a client of this documents folder is running already; this one ends";
+    return 0;
+}
+
 // Reads the system's font configuration (its rules and caches: some ten milliseconds) on a
 // thread of its own while the store opens and the first screen is made, so the first text the
 // screen lays out finds it read. The configuration is the process's one; the toolkit takes it
@@ -110,12 +130,16 @@ int main(int argc, char* argv[])
     const QUrl launchURL = launchURLFromArguments(args);
     if (!launchURL.isEmpty() && QEVURLHandoff::sendToRunningClient(launchURL))
         return 0;
+    // One client per documents folder: the running one gets what this start was given.
+    QEVFolderLock folder;
+    if (!folder.tryLock())
+        return handOverToRunningClient(launchURL);
 
     QEVAppDelegate::installPlatformServices();
     QEVAppDelegate delegate;
     QEVURLHandoff handoff;
     if (!handoff.listen([&delegate](const QUrl& url) { delegate.openURL(url); }))
-        qCWarning(lcFalen) << "another client of this documents folder is running";
+        qCWarning(lcFalen) << "the hand-off of this documents folder cannot listen";
     delegate.didFinishLaunching(launchURL);
     return app.exec();
 }

@@ -14,6 +14,9 @@ public:
     virtual QString phoneNumber() const = 0;
     //! The password as the login request carries it (the frame cipher protects it on the wire).
     virtual QString password() const = 0;
+    //! The account's store is open, opened now when it was not; false while it cannot be (the
+    //! login waits, so that nothing is received that could not be kept).
+    virtual bool openStore() { return true; }
 };
 
 //! An account held in memory: auto-login off and no credentials until set.

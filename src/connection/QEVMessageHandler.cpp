@@ -62,6 +62,9 @@ void QEVMessageHandler::resetForTesting()
 
 QEVMessageHandler::QEVMessageHandler()
     : m_tryTimer(makeTimer(true))
+    , m_storeTimer(makeTimer(true))
+    , m_pullRetryTimer(makeTimer(true))
+    , m_replyTimer(makeTimer(true))
     , m_connectTimer(makeTimer(true))
     , m_writeTimer(makeTimer(true))
     , m_stallTimer(makeTimer(true))
@@ -72,6 +75,17 @@ QEVMessageHandler::QEVMessageHandler()
     m_asyncSocket = makeSocket();
 
     connect(m_tryTimer.get(), &QEVTimer::timeout, this, &QEVMessageHandler::connectToServer);
+    connect(m_storeTimer.get(), &QEVTimer::timeout, this, [this] {
+        if (m_isDelegate && m_asyncSocket->state() == QAbstractSocket::ConnectedState)
+            login();
+    });
+    connect(m_pullRetryTimer.get(), &QEVTimer::timeout, this, [this] {
+        if (m_isDelegate && !m_awaitsSignIn && isConnected()) {
+            m_pullingAgain = true;
+            pullMsg();
+        }
+    });
+    connect(m_replyTimer.get(), &QEVTimer::timeout, this, &QEVMessageHandler::watchReplies);
     connect(m_connectTimer.get(), &QEVTimer::timeout, this, [this] {
         if (m_asyncSocket->state() != QAbstractSocket::ConnectedState) {
             qCWarning(lcFalen) << "connection to the message server timed out";
@@ -189,6 +203,15 @@ void QEVMessageHandler::resetConnectionState()
     failWaitingRequests();
     m_quickGroups.clear();
     m_waitingSends.clear();
+    m_storeTimer->stop();
+    m_storeWaitSince = -1;
+    m_storeAlerted = false;
+    m_pullRetryTimer->stop();
+    m_pullRetryMs = 0;
+    m_pullAfterLargeWrite = false;
+    m_notKept.clear();
+    m_pullingAgain = false;
+    m_replyTimer->stop();
 }
 
 void QEVMessageHandler::flushAndCloseSocket()
@@ -275,6 +298,10 @@ std::optional<quint64> QEVMessageHandler::sendTracked(QEVMessagePacket packet, q
         return ticket;
     }
     writePacket(packet);
+    if (ticket != 0) {
+        m_tickets.markWritten(ticket, QEVClock::steadyMSecs());
+        watchReplies();
+    }
     return ticket;
 }
 
@@ -291,6 +318,53 @@ void QEVMessageHandler::signedIn()
     const QList<QEVMessagePacket> held = std::exchange(m_heldPackets, {});
     for (const QEVMessagePacket& packet : held)
         writePacket(packet);
+    m_tickets.markWritten(0, QEVClock::steadyMSecs());
+    watchReplies();
+}
+
+bool QEVMessageHandler::namesNothing(qint16 reply)
+{
+    // Replies that name what they answer find their requests whatever came before them: a send's
+    // acceptance names its message, a cloud page its session, a contact's change the contact.
+    return reply != 0x2102 && reply != 0x2113 && !namesItsSubject(reply);
+}
+
+void QEVMessageHandler::retireRequest(quint64 ticket)
+{
+    const std::optional<qint16> reply = m_tickets.retire(ticket);
+    if (!reply || !namesNothing(*reply))
+        return;
+    qCWarning(lcFalen).nospace() << "reply 0x" << QString::number(quint16(*reply), 16)
+                                 << " given up; the connection starts again, or a late one would "
+                                    "be taken for the next request of its kind";
+    m_replyTimer->stop();
+    m_asyncSocket->abort();
+}
+
+void QEVMessageHandler::watchReplies()
+{
+    const std::optional<qint64> since = m_tickets.oldestWritten(namesNothing);
+    if (!since) {
+        m_replyTimer->stop();
+        return;
+    }
+    const int overdueMs =
+        std::max(1, FalenConfig::instance().integer(QStringLiteral("server/replyTimeoutMs"),
+                                                    kReplyOverdueMs));
+    const qint64 left = *since + overdueMs - QEVClock::steadyMSecs();
+    // Replies wait behind a frame still coming or being handled: they are not late for that.
+    const bool frameUnderWay = m_frameInWork || m_frameReader.partialFrame().has_value();
+    if (left > 0 || frameUnderWay) {
+        m_replyTimer->start(int(std::clamp<qint64>(left, 200, overdueMs)));
+        return;
+    }
+    const qint16 late = m_tickets.oldestWrittenCommand(namesNothing);
+    qCWarning(lcFalen).nospace()
+        << "no reply 0x" << QString::number(quint16(late), 16) << " within " << overdueMs
+        << " ms; the connection starts again, or every later reply of its kind would be taken "
+           "for the one before it";
+    m_replyTimer->stop();
+    m_asyncSocket->abort();
 }
 
 void QEVMessageHandler::socketBytesWritten()

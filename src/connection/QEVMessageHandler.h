@@ -80,6 +80,21 @@ public:
     //! Said for a request whose values the wire cannot carry (a text over a string field's
     //! 65535 bytes, say): nothing is sent.
     static constexpr char kRequestTooLargeText[] = "内容太长，无法发送";
+    //! While the account's store cannot be opened the login waits, trying it again this often;
+    //! after `store/openAlertMs` (kStoreAlertMs) the parent is told, once per connection.
+    static constexpr int kStoreRetryMs = 1000;
+    static constexpr int kStoreAlertMs = 10000;
+    static constexpr char kStoreBusyText[] =
+        "本机的聊天记录正被其他程序占用，暂时无法接收消息。关闭该程序后会自动继续。";
+    //! Received messages the store could not keep are pulled again after this back-off, doubled
+    //! while it keeps failing up to the last.
+    static constexpr int kPullRetryFirstMs = 1000;
+    static constexpr int kPullRetryLastMs = 16000;
+    //! A request whose reply does not name what it answers, still unanswered after
+    //! `server/replyTimeoutMs` (this by default): the server answers in order, so every later
+    //! reply of its kind would be taken for the one before it. The connection starts again. Later
+    //! than the requesters' own timeouts (30 s), which tell the parent first in their own words.
+    static constexpr int kReplyOverdueMs = 45000;
 
     static QEVMessageHandler* handler();
     //! Test-only: drops the shared connection (closing it); the next handler() is a new one.
@@ -113,9 +128,10 @@ public:
     //! the wire format cannot carry is refused whole with kRequestTooLargeText; nothing is sent.
     //! True when it was written to a connection.
     bool sendRequest(qint16 command, const QEVProtocol& codec);
-    //! The requester of `ticket` gave up waiting: the next reply of its command answers the next
-    //! request instead of this one.
-    void retireRequest(quint64 ticket) { m_tickets.retire(ticket); }
+    //! The requester of `ticket` gave up waiting. When its reply would name nothing, a late one
+    //! would be taken for the next request of its command: the connection starts again, so the
+    //! next request is asked and answered afresh.
+    void retireRequest(quint64 ticket);
     //! Sends a request whose requester waits for its reply: the ticket the announced reply will
     //! carry (QEVClaimedReply), 0 when nothing was sent.
     quint64 sendClaimedRequest(qint16 command, const QEVProtocol& codec, qint64 forumId = 0);
@@ -417,10 +433,21 @@ private:
     //! Forgets what the previous connection or account left pending; requesters still waiting
     //! for a reply are told it will not come.
     void resetConnectionState();
+    //! The login waits until the account's store opens (kStoreRetryMs).
+    void waitForStore();
+    //! What the store could not keep is still on the server: it is pulled again after a back-off,
+    //! on this connection.
+    void retryPullSoon();
+    //! A batch was kept: the next failure starts the back-off afresh.
+    void pullKept();
+    //! Starts the connection again when a reply that names nothing is overdue (kReplyOverdueMs).
+    void watchReplies();
     //! Announces the failure of every request still waiting for its reply.
     void failWaitingRequests();
     //! Replies that name their record, matched to the request about it by their handler.
     static bool namesItsSubject(qint16 reply);
+    //! Replies that name nothing they answer: only the order of the replies pairs them.
+    static bool namesNothing(qint16 reply);
     //! Takes the waiting request of `reply` about the record the reply names; false (logged)
     //! when none waits.
     bool claimAnswerAbout(qint16 reply, qint64 subjectId);
@@ -493,6 +520,21 @@ private:
     std::unique_ptr<QThreadPool> m_frameQueue;
     qint64 m_bytesReceived = 0;
     std::unique_ptr<QEVTimer> m_tryTimer;
+    std::unique_ptr<QEVTimer> m_storeTimer;
+    //! When this connection began to wait for the store (steady ms), -1 when it does not.
+    qint64 m_storeWaitSince = -1;
+    bool m_storeAlerted = false;
+    std::unique_ptr<QEVTimer> m_pullRetryTimer;
+    //! The next back-off of a pull again; 0 before any failure.
+    int m_pullRetryMs = 0;
+    //! A pull met a message whose write on the store's thread is under way: once that write has
+    //! acknowledged it, pulling goes on.
+    bool m_pullAfterLargeWrite = false;
+    //! (server id, sender) of received messages the store did not keep, until one comes again.
+    QSet<QPair<qint64, qint64>> m_notKept;
+    //! The pull under way asks again for what the store did not keep.
+    bool m_pullingAgain = false;
+    std::unique_ptr<QEVTimer> m_replyTimer;
     std::unique_ptr<QEVTimer> m_connectTimer;
     std::unique_ptr<QEVTimer> m_writeTimer;
     //! Runs while a frame is partly received, until the moment it would fall behind.

@@ -2,7 +2,11 @@
 #include "connection/QEVMessageHandler.h"
 
 #include "connection/QEVConnectionAccount.h"
+#include "foundation/FalenConfig.h"
+#include "foundation/QEVEnvironment.h"
 #include "foundation/QEVLog.h"
+#include "foundation/QEVNotificationCenter.h"
+#include "foundation/QEVTimer.h"
 #include "foundation/Utils.h"
 #include "protocol/common/QEVClientUpgradeCheckProtocol.h"
 #include "protocol/common/QEVCodecSupport.h"
@@ -54,6 +58,16 @@ void QEVMessageHandler::clientVersionCheck()
 
 void QEVMessageHandler::login()
 {
+    // Nothing may come before the account's store can keep it: whatever arrived would be
+    // acknowledged unkept, or not at all and pulled in vain.
+    if (!account().openStore()) {
+        waitForStore();
+        return;
+    }
+    if (m_storeWaitSince >= 0)
+        qCInfo(lcFalen) << "the store opened; signing in";
+    m_storeWaitSince = -1;
+    m_storeTimer->stop();
     QEVUserLoginProtocol codec;
     codec.userId = account().userId();
     codec.password = account().password();
@@ -63,6 +77,25 @@ void QEVMessageHandler::login()
     codec.systemVersion = QSysInfo::productType() + QLatin1Char(' ') + QSysInfo::productVersion();
     m_awaitsSignIn = true;
     sendRequest(0x1101, codec);
+}
+
+void QEVMessageHandler::waitForStore()
+{
+    // Requests that need the session wait as for a login under way.
+    m_awaitsSignIn = true;
+    const qint64 now = QEVClock::steadyMSecs();
+    if (m_storeWaitSince < 0) {
+        m_storeWaitSince = now;
+        qCWarning(lcFalen) << "the store cannot be opened; the login waits for it";
+    }
+    const int alertMs =
+        FalenConfig::instance().integer(QStringLiteral("store/openAlertMs"), kStoreAlertMs);
+    if (!m_storeAlerted && now - m_storeWaitSince >= alertMs) {
+        m_storeAlerted = true;
+        QEVNotificationCenter::defaultCenter()->post(QString::fromLatin1(QEVNotifyAccountAlert),
+                                                     QString::fromUtf8(kStoreBusyText));
+    }
+    m_storeTimer->start(kStoreRetryMs);
 }
 
 void QEVMessageHandler::activeAccount()

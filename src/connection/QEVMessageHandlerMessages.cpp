@@ -11,6 +11,7 @@
 #include "foundation/QEVAppRouter.h"
 #include "foundation/QEVLog.h"
 #include "foundation/QEVNotificationCenter.h"
+#include "foundation/QEVTimer.h"
 #include "foundation/Utils.h"
 #include "model/QEVSetting.h"
 #include "model/handler/QEVChatConnection.h"
@@ -62,10 +63,8 @@ QEVContactDataHandler* contacts()
 // Id 0 is a message the server has not accepted yet: it names no stored message.
 bool isStored(const QEVMessage& message)
 {
-    return message.mOriginateMessageID() != 0
-        && !QEVSQLiteHandler::handler()
-                .queryMessageWithOriginateId(message.mOriginateMessageID(), message.mSenderId)
-                .isEmpty();
+    return QEVSQLiteHandler::handler().holdsMessage(message.mOriginateMessageID(),
+                                                    message.mSenderId);
 }
 
 // The connection as the chat and address-book handlers reach it.
@@ -310,14 +309,26 @@ int QEVMessageHandler::processReceiveMsg(const QList<QEVMessagePtr>& delivered, 
         notKept.insert({message->mOriginateMessageID(), message->mSenderId});
     QList<qint64> kept;
     for (const QEVMessagePtr& message : received) {
-        if (message && !notKept.contains({message->mOriginateMessageID(), message->mSenderId}))
-            kept << message->mOriginateMessageID();
+        if (!message)
+            continue;
+        const QPair<qint64, qint64> key{message->mOriginateMessageID(), message->mSenderId};
+        m_notKept.remove(key);
+        if (!notKept.contains(key))
+            kept << key.first;
     }
     acknowledge(kept);
     const int acknowledged = int(kept.size());
-    if (!result.failed.isEmpty())
+    if (!result.failed.isEmpty()) {
         qCWarning(lcFalen) << result.failed.size()
                            << "received messages not stored; left on the server";
+        // Pulled again, they are new to this connection.
+        for (const QPair<qint64, qint64>& key : std::as_const(notKept))
+            m_pulledMessages.remove(key);
+        m_notKept += notKept;
+        retryPullSoon();
+    } else if (!chat.isEmpty()) {
+        pullKept();
+    }
     if (newCount != silentCount && (!isPull || remain == 0))
         Utils::playSoundeffect();
     return acknowledged;
@@ -332,6 +343,21 @@ void QEVMessageHandler::acknowledge(const QList<qint64>& terminateIds)
             sendRequest(0x2106, ackCodec);
         }
     });
+}
+
+void QEVMessageHandler::retryPullSoon()
+{
+    if (m_pullRetryTimer->isActive())
+        return;
+    m_pullRetryMs =
+        m_pullRetryMs == 0 ? kPullRetryFirstMs : std::min(m_pullRetryMs * 2, kPullRetryLastMs);
+    qCInfo(lcFalen) << "pulling again in" << m_pullRetryMs << "ms what was not stored";
+    m_pullRetryTimer->start(m_pullRetryMs);
+}
+
+void QEVMessageHandler::pullKept()
+{
+    m_pullRetryMs = 0;
 }
 
 void QEVMessageHandler::sendOnceOnDisk(std::function<void()> send)
@@ -425,11 +451,19 @@ void QEVMessageHandler::receiveLargeMessage(const QEVMessagePtr& message)
         message, this, [this, message, generation, key](const Result& result) {
             m_storingLarge.remove(key);
             // The server must not hand it out again, held already or not; only what the store
-            // refused stays there.
-            if (result.failed.isEmpty())
+            // refused stays there, and is pulled again.
+            if (result.failed.isEmpty()) {
                 acknowledge({message->mOriginateMessageID()});
-            else
+                // A pull that met it while it was being written goes on after its
+                // acknowledgement.
+                if (std::exchange(m_pullAfterLargeWrite, false))
+                    sendOnceOnDisk([this] { pullMsg(); });
+            } else {
                 qCWarning(lcFalen) << "received message not stored; left on the server";
+                m_pullAfterLargeWrite = false;
+                m_notKept.insert(key);
+                retryPullSoon();
+            }
             if (!result.added.isEmpty() && !message->silent)
                 Utils::playSoundeffect();
             if (generation != m_connectionGeneration || !m_frameInWork)
@@ -476,10 +510,29 @@ void QEVMessageHandler::processPullMsg(QEVMessagePacket& packet)
     }
     // A message whose row is still being written is acknowledged by that write.
     const bool leftToLargeWrite = withoutLargeWrites(batch).size() < batch.size();
+    const QSet<QPair<qint64, qint64>> notKeptBefore = m_notKept;
     const int acknowledged = batch.isEmpty() ? 0 : processReceiveMsg(batch, true, reply.remain);
+    if (std::exchange(m_pullingAgain, false) && !m_notKept.isEmpty()
+        && m_notKept == notKeptBefore && !m_pullRetryTimer->isActive()) {
+        // A server may hand out to a connection only once what it did not hear acknowledged: the
+        // next connection gets it again.
+        qCWarning(lcFalen) << m_notKept.size()
+                           << "messages not stored are not handed out again on this connection;"
+                              " it starts again";
+        m_asyncSocket->abort();
+        return;
+    }
     if (reply.remain <= 0)
         return;
-    if (isNew && (acknowledged > 0 || leftToLargeWrite))
+    if (leftToLargeWrite) {
+        // Pulled now, the next batch would begin with it again, still not acknowledged: the
+        // write asks for it once it has acknowledged.
+        m_pullAfterLargeWrite = true;
+        return;
+    }
+    if (m_pullRetryTimer->isActive())
+        return; // what the store did not keep comes again after the back-off
+    if (isNew && acknowledged > 0)
         sendOnceOnDisk([this] { pullMsg(); }); // after the acknowledgements
     else
         qCWarning(lcFalen) << "pulled batch made no progress; pulling stops until reconnection";

@@ -26,3 +26,8 @@ QString QEVSettingConnectionAccount::password() const
 {
     return QEVSetting::sharedSetting()->password();
 }
+
+bool QEVSettingConnectionAccount::openStore()
+{
+    return QEVSetting::sharedSetting()->openUserStore();
+}

@@ -10,4 +10,5 @@ public:
     qint64 userId() const override;
     QString phoneNumber() const override;
     QString password() const override;
+    bool openStore() override;
 };

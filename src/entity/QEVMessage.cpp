@@ -34,7 +34,8 @@ void QEVMessage::setMOriginateMessageID(qint64 originateMessageID) {
     if (originateMessageID == m_originateMessageID)
         return;
     m_originateMessageID = originateMessageID;
-    if (m_checkTimer && m_checkTimer->isActive()) {
+    // Also after the watchdog ran out: a late acceptance takes the failure mark away.
+    if (m_checkTimer) {
         m_checkTimer->stop();
         m_checkTimer.reset();
         postStatusChanged();

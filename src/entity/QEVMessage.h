@@ -62,7 +62,8 @@ public:
 
     //! The server's id of the message; 0 until a sent message is acknowledged.
     qint64 mOriginateMessageID() const { return m_originateMessageID; }
-    //! Stores a new server id; a still running watchdog is stopped and the status change posted.
+    //! Stores a new server id. A message that was being watched (its watchdog running, or run out
+    //! already: the acceptance came late) is no longer, and the status change is posted.
     void setMOriginateMessageID(qint64 originateMessageID);
     //! The content holds only the start of a longer stored text (holdStartOfText).
     bool isContentCut() const { return m_contentCut; }

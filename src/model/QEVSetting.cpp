@@ -142,6 +142,20 @@ void QEVSetting::readFromDB()
     readTableSetting();
 }
 
+bool QEVSetting::openUserStore()
+{
+    if (m_userId == 0)
+        return false;
+    QEVSQLiteHandler& store = QEVSQLiteHandler::handler();
+    if (store.userDBUserId() == m_userId)
+        return true;
+    if (!store.setUserDBWithUserId(m_userId))
+        return false;
+    store.insertUserWithUserId(m_userId);
+    store.insertSettingWithUserId(m_userId);
+    return true;
+}
+
 void QEVSetting::readTableUser()
 {
     QEVSQLiteHandler& store = QEVSQLiteHandler::handler();
@@ -369,11 +383,9 @@ QString QEVSetting::shownName() const
 void QEVSetting::activeNotify(const ActivationData& reply)
 {
     m_userId = reply.userId;
-    QEVSQLiteHandler& store = QEVSQLiteHandler::handler();
-    if (store.setUserDBWithUserId(m_userId)) {
-        store.insertUserWithUserId(m_userId);
-        store.insertSettingWithUserId(m_userId);
-    }
+    // The store may be held by another program for a moment: the connection signs in only once
+    // it opens (openUserStore again).
+    openUserStore();
     setUserName(reply.userName);
     setExp(reply.exp);
     setLevel(reply.level);

@@ -145,6 +145,9 @@ public:
 
     //! Opens the database of userId (when not 0) and reads the record from it.
     void readFromDB();
+    //! The signed-in account's database is open, opened now (with its `user` and `setting` rows)
+    //! when it was not; false when there is no account or the file cannot be opened yet.
+    bool openUserStore();
     void readTableUser();
     void readTableSetting();
     //! Writes every stored field in one transaction; nothing without an open user database.

@@ -31,15 +31,52 @@ QEVReplyTickets::Claim QEVReplyTickets::take(qint16 replyCommand,
     return Claim{0, replyCommand, 0, subjectId.value_or(0)};
 }
 
-void QEVReplyTickets::retire(quint64 ticket)
+std::optional<qint16> QEVReplyTickets::retire(quint64 ticket)
 {
-    m_waiting.removeIf([ticket](const Claim& claim) { return claim.ticket == ticket; });
+    for (auto it = m_waiting.begin(); it != m_waiting.end(); ++it) {
+        if (it->ticket == ticket) {
+            const qint16 reply = it->replyCommand;
+            m_waiting.erase(it);
+            return reply;
+        }
+    }
+    return std::nullopt;
 }
 
 bool QEVReplyTickets::isWaiting(qint16 replyCommand) const
 {
     return std::any_of(m_waiting.cbegin(), m_waiting.cend(),
                        [replyCommand](const Claim& c) { return c.replyCommand == replyCommand; });
+}
+
+void QEVReplyTickets::markWritten(quint64 ticket, qint64 nowMs)
+{
+    for (Claim& claim : m_waiting) {
+        if (claim.writtenAt < 0 && (ticket == 0 || claim.ticket == ticket))
+            claim.writtenAt = nowMs;
+    }
+}
+
+std::optional<qint64>
+QEVReplyTickets::oldestWritten(const std::function<bool(qint16)>& counts) const
+{
+    std::optional<qint64> oldest;
+    for (const Claim& claim : m_waiting) {
+        if (claim.writtenAt >= 0 && counts(claim.replyCommand)
+            && (!oldest || claim.writtenAt < *oldest))
+            oldest = claim.writtenAt;
+    }
+    return oldest;
+}
+
+qint16 QEVReplyTickets::oldestWrittenCommand(const std::function<bool(qint16)>& counts) const
+{
+    const std::optional<qint64> oldest = oldestWritten(counts);
+    for (const Claim& claim : m_waiting) {
+        if (oldest && claim.writtenAt == *oldest && counts(claim.replyCommand))
+            return claim.replyCommand;
+    }
+    return 0;
 }
 
 QList<QEVReplyTickets::Claim> QEVReplyTickets::takeAll()

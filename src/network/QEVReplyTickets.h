@@ -3,6 +3,7 @@
 #include <QList>
 #include <QtGlobal>
 
+#include <functional>
 #include <optional>
 
 //! The requests of one connection still waiting for their replies. The server answers the
@@ -19,6 +20,8 @@ public:
         //! The record the request was about (a contact's relation id, a group's id), for replies
         //! that must name the same one.
         qint64 subjectId = 0;
+        //! When the request was written (steady ms); -1 while it is held back unwritten.
+        qint64 writtenAt = -1;
     };
 
     //! A new ticket for a request sent now whose reply comes as `replyCommand`.
@@ -30,10 +33,18 @@ public:
     Claim take(qint16 replyCommand, std::optional<qint64> subjectId = std::nullopt);
     //! The request of `ticket` waits no more: its requester gave up on it. A server that lost
     //! it answers the later requests of its command with their own replies; one that answers it
-    //! after all answers the next one in its stead, as the order of the replies says.
-    void retire(quint64 ticket);
+    //! after all answers the next one in its stead, as the order of the replies says. The reply
+    //! command of the retired request; none when it was not waiting.
+    std::optional<qint16> retire(quint64 ticket);
     //! Whether a request of the reply's command waits.
     bool isWaiting(qint16 replyCommand) const;
+    //! The request of `ticket` was written at `nowMs`; so were all held back ones when 0.
+    void markWritten(quint64 ticket, qint64 nowMs);
+    //! When the longest waiting written request among those whose reply command `counts` was
+    //! written; none when none waits.
+    std::optional<qint64> oldestWritten(const std::function<bool(qint16)>& counts) const;
+    //! The reply command of that request (0 when none waits).
+    qint16 oldestWrittenCommand(const std::function<bool(qint16)>& counts) const;
     //! Every waiting request, oldest first, no longer waiting: the connection ended first.
     QList<Claim> takeAll();
     bool isEmpty() const { return m_waiting.isEmpty(); }

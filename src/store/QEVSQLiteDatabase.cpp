@@ -26,9 +26,6 @@ namespace {
 constexpr const char* kOpenPragmas = "PRAGMA journal_mode=WAL;"
                                      "PRAGMA synchronous=FULL;"
                                      "PRAGMA temp_store=MEMORY;"
-                                     // The store's own thread may write for a moment: a write
-                                     // meanwhile waits rather than fails.
-                                     "PRAGMA busy_timeout=5000;"
                                      "PRAGMA cache_size=-32768;"
                                      "PRAGMA mmap_size=268435456;";
 
@@ -168,17 +165,19 @@ const char* QEVSQLiteDatabase::openPragmas()
     return kOpenPragmas;
 }
 
-std::unique_ptr<QEVSQLiteDatabase> QEVSQLiteDatabase::open(const QString& path)
+std::unique_ptr<QEVSQLiteDatabase> QEVSQLiteDatabase::open(const QString& path,
+                                                           int openingBusyMs)
 {
-    return open(path, true);
+    return open(path, true, openingBusyMs);
 }
 
 std::unique_ptr<QEVSQLiteDatabase> QEVSQLiteDatabase::openExisting(const QString& path)
 {
-    return open(path, false);
+    return open(path, false, kOpeningBusyMs);
 }
 
-std::unique_ptr<QEVSQLiteDatabase> QEVSQLiteDatabase::open(const QString& path, bool create)
+std::unique_ptr<QEVSQLiteDatabase> QEVSQLiteDatabase::open(const QString& path, bool create,
+                                                           int openingBusyMs)
 {
     if (!makeDatabaseFilesPrivate(path, create))
         return nullptr;
@@ -186,10 +185,11 @@ std::unique_ptr<QEVSQLiteDatabase> QEVSQLiteDatabase::open(const QString& path, 
         const int flags = SQLite::OPEN_READWRITE | SQLite::OPEN_NOMUTEX
             | (create ? SQLite::OPEN_CREATE : 0);
         auto db = std::make_unique<SQLite::Database>(path.toStdString(), flags);
-        db->setBusyTimeout(2000);
+        db->setBusyTimeout(openingBusyMs);
         std::unique_ptr<QEVSQLiteDatabase> out(new QEVSQLiteDatabase(path, std::move(db)));
         if (!out->execute(kOpenPragmas))
             return nullptr;
+        out->setBusyTimeout(kBusyMs);
         return out;
     } catch (const std::exception& e) {
         qCWarning(lcFalen) << "store: cannot open" << path << e.what();
@@ -210,6 +210,43 @@ bool QEVSQLiteDatabase::execute(const char* sql)
             m_failed = true;
         return false;
     }
+}
+
+void QEVSQLiteDatabase::setBusyTimeout(int ms)
+{
+    try {
+        m_db->setBusyTimeout(ms);
+    } catch (const std::exception& e) {
+        qCWarning(lcFalen) << "store: cannot set the busy timeout:" << e.what();
+    }
+}
+
+std::optional<QByteArray> QEVSQLiteDatabase::readStart(const char* table, const char* column,
+                                                       qint64 rowId, qsizetype maxBytes)
+{
+    // Only the pages that hold the start are read: a row's text of megabytes lies in a chain of
+    // overflow pages, and a column read would go through all of them.
+    sqlite3_blob* blob = nullptr;
+    if (sqlite3_blob_open(m_db->getHandle(), "main", table, column, rowId, 0, &blob)
+        != SQLITE_OK) {
+        sqlite3_blob_close(blob); // NULL or a number in the column, or the row is gone
+        return std::nullopt;
+    }
+    const int bytes = int(qMin<qsizetype>(sqlite3_blob_bytes(blob), maxBytes));
+    QByteArray out(bytes, Qt::Uninitialized);
+    const int rc = bytes > 0 ? sqlite3_blob_read(blob, out.data(), bytes, 0) : SQLITE_OK;
+    sqlite3_blob_close(blob);
+    if (rc != SQLITE_OK) {
+        qCWarning(lcFalen) << "store: cannot read the start of a row's" << column << rc;
+        return std::nullopt;
+    }
+    return out;
+}
+
+void QEVSQLiteDatabase::releaseMemory()
+{
+    sqlite3_db_release_memory(m_db->getHandle());
+    releaseMappedPages();
 }
 
 void QEVSQLiteDatabase::releaseMappedPages()

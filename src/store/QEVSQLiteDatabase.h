@@ -51,9 +51,16 @@ public:
         SQLite::Statement& m_statement;
     };
 
+    //! How long a statement waits for another connection's lock before it fails.
+    static constexpr int kBusyMs = 5000;
+    //! The same while the file is being opened, unless the opener says otherwise.
+    static constexpr int kOpeningBusyMs = 2000;
+
     //! Opens (creating when missing) the file in WAL mode, private to its owner (0600, with its
-    //! side files); nullptr when it cannot be opened.
-    static std::unique_ptr<QEVSQLiteDatabase> open(const QString& path);
+    //! side files); nullptr when it cannot be opened, also when another program holds it locked
+    //! for longer than `openingBusyMs`.
+    static std::unique_ptr<QEVSQLiteDatabase> open(const QString& path,
+                                                   int openingBusyMs = kOpeningBusyMs);
     //! The same for a file that must exist already (another connection to a store that is
     //! open): nullptr, and no file made, when it is gone.
     static std::unique_ptr<QEVSQLiteDatabase> openExisting(const QString& path);
@@ -65,6 +72,16 @@ public:
 
     //! Runs statements without values (schema, pragmas). Logged and false on failure.
     bool execute(const char* sql);
+    //! Sets how long a statement waits for another connection's lock (kBusyMs after opening).
+    void setBusyTimeout(int ms);
+    //! The first `maxBytes` bytes at most of a text or blob column of one row, read without
+    //! going through the rest of the value; nothing when the row is gone or the column holds
+    //! neither text nor blob.
+    std::optional<QByteArray> readStart(const char* table, const char* column, qint64 rowId,
+                                        qsizetype maxBytes);
+    //! Gives back the page cache's unused pages and the memory map's: what one write or sync of
+    //! megabytes went through is not kept between them.
+    void releaseMemory();
     //! Lets go of the file's memory map, which the next read makes again: the pages a read of
     //! megabytes went through stay in the system's file cache, not in this process's memory.
     void releaseMappedPages();
@@ -148,7 +165,8 @@ public:
 
 private:
     QEVSQLiteDatabase(const QString& path, std::unique_ptr<SQLite::Database> db);
-    static std::unique_ptr<QEVSQLiteDatabase> open(const QString& path, bool create);
+    static std::unique_ptr<QEVSQLiteDatabase> open(const QString& path, bool create,
+                                                   int openingBusyMs);
     SQLite::Statement* prepare(const char* sql);
     void finish(SQLite::Statement& s);
     void fail(SQLite::Statement& s, const std::exception& e);

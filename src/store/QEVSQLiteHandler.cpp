@@ -156,8 +156,14 @@ constexpr const char* kUserIndexes[] = {
     // A conversation's rows in their order (the row id closes every index); it takes the place
     // of the index on conversation and time alone that earlier versions made.
     "drop index if exists idx_message_topic_time",
-    "create index if not exists idx_message_topic_order on message_table "
-    "(message_topic_id, message_recive_time, message_originate_id)",
+    // It also holds every column but the content, so a page of messages is read from it alone
+    // (and the start of a long text apart): it takes the place of the index on conversation,
+    // time and server id alone that earlier versions made.
+    "drop index if exists idx_message_topic_order",
+    "create index if not exists idx_message_page on message_table "
+    "(message_topic_id, message_recive_time, message_originate_id, message_id, "
+    "message_sender_id, message_content_type, message_audio_len, message_reply_state, "
+    "message_reply_content)",
     "create index if not exists idx_message_originate on message_table "
     "(message_originate_id, message_sender_id)",
     "create index if not exists idx_message_state_message on message_state_table "
@@ -316,6 +322,10 @@ struct QEVSQLiteHandler::DiskWaits {
     std::atomic<quint64> ticket{0};
     //! The user database (by generation) whose sync is queued and has not begun; 0 when none.
     std::atomic<quint64> queuedSync{0};
+    // The store's thread only: its one connection to the user database of `threadGeneration`,
+    // for its syncs and large writes, closed once that database is.
+    std::unique_ptr<QEVSQLiteDatabase> threadDb;
+    quint64 threadGeneration = 0;
     // Main thread only.
     QList<Wait> waits;
     //! Every wait numbered up to this is on disk.
@@ -403,16 +413,27 @@ void QEVSQLiteHandler::releasePublicDB()
 bool QEVSQLiteHandler::setUserDBWithUserId(qint64 userId)
 {
     releaseUserDB();
+    // What the store's thread still does for the previous database (a write of megabytes, a
+    // sync) ends, and its connection closes, before the next database opens.
+    if (m_syncQueue && !m_syncQueue->waitForDone(kOpenWaitMs)) {
+        qCWarning(lcFalen) << "store: the previous database is still being written; not opened";
+        return false;
+    }
     ++m_userDBGeneration;
-    m_db = QEVSQLiteDatabase::open(userDatabasePath(userId));
+    // Another program holding the file (or a write of this process's other connection) makes
+    // the opening fail after a moment; its owner tries again later.
+    m_db = QEVSQLiteDatabase::open(userDatabasePath(userId), kOpenWaitMs);
     if (!m_db)
         return false;
     m_userId = userId;
+    m_db->setBusyTimeout(kOpenWaitMs);
     if (!createTables() || !createIndexes()) {
         qCWarning(lcFalen) << "store: the schema of the user database could not be made";
         m_db.reset();
+        m_userId = 0;
         return false;
     }
+    m_db->setBusyTimeout(QEVSQLiteDatabase::kBusyMs);
     // Files made before conversation ids were kept from reuse have a plain row id.
     m_topicIdsAutoIncrement = false;
     m_db->select("select sql from sqlite_master where type = 'table' and name = 'topic_table'",
@@ -425,10 +446,28 @@ bool QEVSQLiteHandler::setUserDBWithUserId(qint64 userId)
 
 void QEVSQLiteHandler::releaseUserDB()
 {
+    const bool wasOpen = m_db != nullptr;
     m_db.reset();
     m_userId = 0;
     ++m_userDBGeneration;
     forgetDiskWaits();
+    // The store's thread closes its own connection after what it still does for this database.
+    if (wasOpen && m_syncQueue)
+        m_syncQueue->start([waits = m_diskWaits] { waits->threadDb.reset(); });
+}
+
+QEVSQLiteDatabase* QEVSQLiteHandler::threadConnection(DiskWaits& waits, const QString& path,
+                                                      quint64 generation)
+{
+    if (waits.threadGeneration != generation || !waits.threadDb) {
+        waits.threadDb.reset();
+        waits.threadDb = QEVSQLiteDatabase::openExisting(path);
+        waits.threadGeneration = generation;
+        // It writes one row at a time and syncs: a small cache, which may spill into the log.
+        if (waits.threadDb)
+            waits.threadDb->execute("PRAGMA cache_size=-2048");
+    }
+    return waits.threadDb.get();
 }
 
 void QEVSQLiteHandler::forgetDiskWaits()
@@ -498,7 +537,13 @@ void QEVSQLiteHandler::deferDiskWaits()
 void QEVSQLiteHandler::whenDurable(QObject* context, std::function<void()> then)
 {
     DiskWaits& d = *m_diskWaits;
-    if (!m_db || (!d.deferred && d.synced >= d.needed && d.waits.isEmpty())) {
+    if (!m_db) {
+        // Nothing is kept without a store: nobody may be told that anything is.
+        qCWarning(lcFalen)
+            << "store: no user database is open; what waited for the disk is dropped";
+        return;
+    }
+    if (!d.deferred && d.synced >= d.needed && d.waits.isEmpty()) {
         then();
         return;
     }
@@ -542,15 +587,18 @@ void QEVSQLiteHandler::syncSoon()
         waits->queuedSync.compare_exchange_strong(queued, 0);
         // Every wait numbered so far was made after its commit: the sync below covers them all.
         const quint64 covered = waits->ticket.load();
-        const std::unique_ptr<QEVSQLiteDatabase> db = QEVSQLiteDatabase::openExisting(path);
+        QEVSQLiteDatabase* db = threadConnection(*waits, path, generation);
         const bool synced = db && syncLog(*db);
         const std::weak_ptr<DiskWaits> asker = waits;
         backOnMainThread(asker, generation, [generation, covered, synced](QEVSQLiteHandler& s) {
             s.diskSynced(generation, covered, synced);
         });
-        if (!synced)
+        if (!synced) {
+            waits->threadDb.reset(); // opened afresh for the next try
             return;
+        }
         copyLogBack(*db);
+        db->releaseMemory();
         backOnMainThread(asker, generation,
                          [generation](QEVSQLiteHandler& s) { s.logCopied(generation); });
     });
@@ -593,26 +641,33 @@ void QEVSQLiteHandler::logCopied(quint64 generation)
     syncSoon();
 }
 
-void QEVSQLiteHandler::insertMessageInBackground(const QEVMessagePtr& message, QObject* context,
-                                                 std::function<void(std::optional<qint64>)> done)
+void QEVSQLiteHandler::insertMessageInBackground(
+    const QEVMessagePtr& message, QObject* context,
+    std::function<void(std::optional<qint64> id, bool held)> done)
 {
     if (!m_db || !message)
         return;
     const quint64 generation = m_userDBGeneration;
     QPointer<QObject> guard(context);
-    const std::weak_ptr<DiskWaits> asker = m_diskWaits;
-    backgroundQueue().start([path = m_db->path(), generation, asker, guard, message, done] {
+    const std::shared_ptr<DiskWaits> waits = m_diskWaits;
+    backgroundQueue().start([path = m_db->path(), generation, waits, guard, message, done] {
         std::optional<qint64> id;
-        // Its own connection commits waiting for the disk (the open pragmas' full sync).
-        if (const std::unique_ptr<QEVSQLiteDatabase> db = QEVSQLiteDatabase::openExisting(path)) {
+        bool held = false;
+        // Its connection commits waiting for the disk (the open pragmas' full sync).
+        if (QEVSQLiteDatabase* db = threadConnection(*waits, path, generation)) {
             db->begin();
-            id = insertMessageRow(*db, *message);
-            if (!db->end(id.has_value()))
+            id = insertMessageRow(*db, *message, &held);
+            if (!db->end(id.has_value() || held)) {
                 id.reset();
+                held = false;
+                waits->threadDb.reset(); // opened afresh for the next write
+            } else {
+                db->releaseMemory();
+            }
         }
-        backOnMainThread(asker, generation, [guard, done, id](QEVSQLiteHandler&) {
+        backOnMainThread(waits, generation, [guard, done, id, held](QEVSQLiteHandler&) {
             if (guard)
-                done(id);
+                done(id, held);
         });
     });
 }

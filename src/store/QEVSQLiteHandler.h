@@ -85,10 +85,19 @@ public:
     //! The shared database, opened (and its table created) on first use.
     QEVSQLiteDatabase* publicDB();
     void releasePublicDB();
+    //! How long opening a user database waits for the store's thread to finish with the previous
+    //! one, and then for another program's lock on the file.
+    static constexpr int kOpenWaitMs = 200;
     //! Closes the open user database, opens the one of userId and brings its tables and indexes
-    //! up to date. False when the file cannot be opened or its schema cannot be created.
+    //! up to date. False, with no user database open, when the store's thread is still writing
+    //! the previous one or the file cannot be opened (held by another program, say) or its schema
+    //! cannot be created: the caller tries again later.
     bool setUserDBWithUserId(qint64 userId);
+    //! Closes the user database; the store's thread closes its own connection to it after what it
+    //! still does for it.
     void releaseUserDB();
+    //! The account whose database is open, 0 when none is.
+    qint64 userDBUserId() const { return m_db ? m_userId : 0; }
     //! The open user database or nullptr.
     QEVSQLiteDatabase* db() const { return m_db.get(); }
     //! "<Users>/<userId>.sqlite".
@@ -106,17 +115,18 @@ public:
     //! disk: at once when commits wait for the disk and none that did not is left unsynced;
     //! otherwise after a sync of the log that began after this call, made on the store's own
     //! thread, which later calls join. Calls run in the order they were made. Dropped when
-    //! `context` is gone or the user database was closed first; run at once when none is open.
+    //! `context` is gone, when the user database was closed first, and when none is open.
     //! Once the deferred commits are synced and copied back into the file, commits wait for the
     //! disk again.
     void whenDurable(QObject* context, std::function<void()> then);
-    //! Stores a received message's row on the same thread, with a connection of its own and a
-    //! commit that waits for the disk there, for a text of megabytes whose copy alone would hold
-    //! up the window. The main thread must not touch the message until `done` gets its new id
-    //! there (nothing when the store refused it), unless `context` is gone or another user
-    //! database was opened meanwhile. Writes of the main connection meanwhile wait for it.
+    //! Stores a received message's row on the same thread, with its connection and a commit that
+    //! waits for the disk there, for a text of megabytes whose copy alone would hold up the
+    //! window. The main thread must not touch the message until `done` gets its new id there
+    //! (nothing when the store refused it or, `held`, held it already), unless `context` is gone
+    //! or another user database was opened meanwhile. Writes of the main connection meanwhile
+    //! wait for it.
     void insertMessageInBackground(const QEVMessagePtr& message, QObject* context,
-                                   std::function<void(std::optional<qint64>)> done);
+                                   std::function<void(std::optional<qint64> id, bool held)> done);
     static QString publicDatabasePath();
 
     // ---- Sign-in history (shared database)
@@ -415,10 +425,17 @@ public:
 
     // ---- Messages and delivery states
 
-    //! Stores a message (not its receivers); its row id, or nothing when the insert failed.
-    std::optional<qint64> insertMessageWithMessage(const QEVMessage& message);
+    //! Stores a message (not its receivers); its row id, or nothing when the insert failed or,
+    //! setting `held`, the file holds a message of this server id and sender already (decided
+    //! by the insert itself, inside the writer's transaction: another client of the same folder
+    //! may have stored it meanwhile). Id 0 names no message and is always stored.
+    std::optional<qint64> insertMessageWithMessage(const QEVMessage& message,
+                                                   bool* held = nullptr);
     //! The same on a given connection to the user database.
-    static std::optional<qint64> insertMessageRow(QEVSQLiteDatabase& db, const QEVMessage& m);
+    static std::optional<qint64> insertMessageRow(QEVSQLiteDatabase& db, const QEVMessage& m,
+                                                  bool* held = nullptr);
+    //! A message of this server id (not 0) and sender is stored.
+    bool holdsMessage(qint64 originateId, qint64 senderId);
     //! Stores messages with one state row per receiver, all or nothing; sets msgId of each
     //! message and of its receivers.
     bool insertMessagesWithMessages(const QList<QEVMessagePtr>& messages);
@@ -555,6 +572,10 @@ private:
     //! The waits for the disk and what is known synced; forgotten with the user database.
     void forgetDiskWaits();
     struct DiskWaits;
+    //! On the store's thread: its connection to the database of `generation`, opened when it has
+    //! none to it yet; nullptr when it cannot be opened.
+    static QEVSQLiteDatabase* threadConnection(DiskWaits& waits, const QString& path,
+                                               quint64 generation);
     //! Runs `f` with the store on the main thread, unless the store that asked is gone or another
     //! user database was opened meanwhile.
     template <typename F>

@@ -21,7 +21,6 @@ struct MessageColumns {
         , originate(r.column("message_originate_id"))
         , sender(r.column("message_sender_id"))
         , topic(r.column("message_topic_id"))
-        , content(r.column("message_content"))
         , type(r.column("message_content_type"))
         , time(r.column("message_recive_time"))
         , audio(r.column("message_audio_len"))
@@ -29,7 +28,7 @@ struct MessageColumns {
         , replyContent(r.column("message_reply_content"))
     {
     }
-    int id, originate, sender, topic, content, type, time, audio, reply, replyContent;
+    int id, originate, sender, topic, type, time, audio, reply, replyContent;
 
     QEVMessagePtr read(const Row& r) const
     {
@@ -39,12 +38,6 @@ struct MessageColumns {
         m->mSenderId = r.int64(sender);
         m->mTopicId = r.int64(topic);
         m->mType = quint64(r.int64(type));
-        // A long text is decoded only as far as a message holds of it (every character of
-        // that start takes 4 bytes at most): the rest stays in the store.
-        m->mContent = m->mType == MessageContentType::Text
-                          ? r.textStart(content, QEVMessage::kHeldTextLength * 4 + 4)
-                          : r.text(content);
-        m->holdStartOfText();
         m->mRecvTime = r.date(time);
         m->length = r.int32(audio);
         m->reply = r.int64(reply);
@@ -80,7 +73,7 @@ QString tipsContent(const QEVMessage& m)
 } // namespace
 
 // A conversation's messages newest first: by time, then by the server's id, then by the local
-// id (QEVMessage::isBefore in reverse). idx_message_topic_order holds the rows in this order, so
+// id (QEVMessage::isBefore in reverse). idx_message_page holds the rows in this order, so
 // a page is read from where it starts, however deep that is.
 #define NEWEST_FIRST                                                                              \
     " order by message_recive_time desc, message_originate_id desc, message_id desc"
@@ -93,6 +86,14 @@ QString tipsContent(const QEVMessage& m)
     "message_topic_id = ? and (message_recive_time, message_originate_id, message_id) < "        \
     "(select message_recive_time, message_originate_id, message_id from message_table "          \
     "where message_id = ?)" NEWEST_FIRST " limit 10"
+
+// Every column of message_table but the content, which readMessages reads apart. A page of a
+// conversation finds them all in idx_message_page, without going to the rows: a row's columns
+// after a text of megabytes lie at the end of its chain of pages.
+#define MESSAGE_COLUMNS                                                                           \
+    "select message_id, message_originate_id, message_sender_id, message_topic_id, "             \
+    "message_content_type, message_recive_time, message_audio_len, message_reply_state, "        \
+    "message_reply_content from message_table "
 
 // ---- Conversations
 
@@ -232,22 +233,46 @@ QList<qint64> QEVSQLiteHandler::queryReceiverWithTopicId(qint64 topicId)
 
 // ---- Messages
 
-std::optional<qint64> QEVSQLiteHandler::insertMessageWithMessage(const QEVMessage& m)
+std::optional<qint64> QEVSQLiteHandler::insertMessageWithMessage(const QEVMessage& m, bool* held)
 {
+    if (held)
+        *held = false;
     if (!m_db)
         return std::nullopt;
-    return insertMessageRow(*m_db, m);
+    return insertMessageRow(*m_db, m, held);
 }
 
 std::optional<qint64> QEVSQLiteHandler::insertMessageRow(QEVSQLiteDatabase& db,
-                                                         const QEVMessage& m)
+                                                         const QEVMessage& m, bool* held)
 {
-    return db.insert("insert into message_table (message_originate_id, message_sender_id, "
-                     "message_topic_id, message_content, message_content_type, "
-                     "message_recive_time, message_audio_len, message_reply_state, "
-                     "message_reply_content) values (?,?,?,?,?,?,?,?,?)",
-                     m.mOriginateMessageID(), m.mSenderId, m.mTopicId, m.mContent, m.mType,
-                     m.mRecvTime, m.length, m.reply, m.replyContent);
+    if (held)
+        *held = false;
+    // The check and the insert are one statement: the writer's lock covers both, whoever else
+    // writes the file.
+    const std::optional<qint64> id = db.insert(
+        "insert into message_table (message_originate_id, message_sender_id, "
+        "message_topic_id, message_content, message_content_type, message_recive_time, "
+        "message_audio_len, message_reply_state, message_reply_content) "
+        "select ?1,?2,?3,?4,?5,?6,?7,?8,?9 where ?1 = 0 or not exists (select 1 from "
+        "message_table where message_originate_id = ?1 and message_sender_id = ?2)",
+        m.mOriginateMessageID(), m.mSenderId, m.mTopicId, m.mContent, m.mType, m.mRecvTime,
+        m.length, m.reply, m.replyContent);
+    if (id && db.lastChanges() == 0) {
+        if (held)
+            *held = true;
+        return std::nullopt;
+    }
+    return id;
+}
+
+bool QEVSQLiteHandler::holdsMessage(qint64 originateId, qint64 senderId)
+{
+    bool found = false;
+    if (m_db && originateId != 0)
+        m_db->select("select 1 from message_table where message_originate_id = ? and "
+                     "message_sender_id = ? limit 1",
+                     [&](const Row&) { found = true; }, originateId, senderId);
+    return found;
 }
 
 bool QEVSQLiteHandler::insertMessagesWithMessages(const QList<QEVMessagePtr>& messages)
@@ -297,11 +322,31 @@ QList<QEVMessagePtr> QEVSQLiteHandler::readMessages(const char* sql, qint64 a, q
         out.append(columns->read(r));
         longText = longText || out.last()->isContentCut();
     };
+    // One snapshot for the rows and their contents.
+    Transaction snapshot(*this);
     if (args == 1)
         m_db->select(sql, collect, a);
     else
         m_db->select(sql, collect, a, b);
-    // Reading the row went through the whole text.
+    for (const QEVMessagePtr& m : out) {
+        if (m->mType == MessageContentType::Text) {
+            // A long text is decoded only as far as a message holds of it (every character of
+            // that start takes 4 bytes at most): the rest stays in the store, unread.
+            const std::optional<QByteArray> start = m_db->readStart(
+                "message_table", "message_content", m->msgId, QEVMessage::kHeldTextLength * 4 + 4);
+            if (start) {
+                m->mContent = QString::fromUtf8(*start);
+                m->holdStartOfText();
+                longText = longText || m->isContentCut();
+                continue;
+            }
+        }
+        m_db->select("select message_content from message_table where message_id = ?",
+                     [&](const Row& r) { m->mContent = r.text(0); }, m->msgId);
+        m->holdStartOfText();
+    }
+    snapshot.commit();
+    // What a start of a long text was read through goes back to the system's file cache.
     if (longText)
         m_db->releaseMappedPages();
     return out;
@@ -311,14 +356,14 @@ QList<QEVMessagePtr> QEVSQLiteHandler::queryMessagePageWithTopicId(qint64 topicI
                                                                 qint64 olderThanMsgId)
 {
     if (olderThanMsgId == 0)
-        return readMessages("select * from message_table where " NEWEST_PAGE, topicId, 0, 1);
-    return readMessages("select * from message_table where " OLDER_PAGE, topicId, olderThanMsgId,
+        return readMessages(MESSAGE_COLUMNS "where " NEWEST_PAGE, topicId, 0, 1);
+    return readMessages(MESSAGE_COLUMNS "where " OLDER_PAGE, topicId, olderThanMsgId,
                         2);
 }
 
 QList<QEVMessagePtr> QEVSQLiteHandler::queryNewestMessageWithTopicId(qint64 topicId)
 {
-    return readMessages("select * from message_table where message_topic_id = ?" NEWEST_FIRST
+    return readMessages(MESSAGE_COLUMNS "where message_topic_id = ?" NEWEST_FIRST
                         " limit 1",
                         topicId, 0, 1);
 }
@@ -358,12 +403,12 @@ QList<QEVMessagePtr> QEVSQLiteHandler::queryMessagePageWithTopicIdAndStates(qint
 
 QList<QEVMessagePtr> QEVSQLiteHandler::queryMessageWithTopicId(qint64 topicId)
 {
-    return readMessages("select * from message_table where message_topic_id = ?", topicId, 0, 1);
+    return readMessages(MESSAGE_COLUMNS "where message_topic_id = ?", topicId, 0, 1);
 }
 
 QList<QEVMessagePtr> QEVSQLiteHandler::queryMessageWithMsgId(qint64 msgId)
 {
-    return readMessages("select * from message_table where message_id = ?", msgId, 0, 1);
+    return readMessages(MESSAGE_COLUMNS "where message_id = ?", msgId, 0, 1);
 }
 
 std::optional<QString> QEVSQLiteHandler::queryMessageContentWithMsgId(qint64 msgId)
@@ -380,14 +425,14 @@ std::optional<QString> QEVSQLiteHandler::queryMessageContentWithMsgId(qint64 msg
 
 QList<QEVMessagePtr> QEVSQLiteHandler::queryMessageWithOriginateId(qint64 originateId)
 {
-    return readMessages("select * from message_table where message_originate_id = ?",
+    return readMessages(MESSAGE_COLUMNS "where message_originate_id = ?",
                         originateId, 0, 1);
 }
 
 QList<QEVMessagePtr> QEVSQLiteHandler::queryMessageWithOriginateId(qint64 originateId,
                                                                    qint64 senderId)
 {
-    return readMessages("select * from message_table where message_originate_id = ? and "
+    return readMessages(MESSAGE_COLUMNS "where message_originate_id = ? and "
                         "message_sender_id = ?",
                         originateId, senderId, 2);
 }

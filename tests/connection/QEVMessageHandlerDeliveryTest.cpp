@@ -13,6 +13,7 @@
 #include "foundation/platform/QEVPlatform.h"
 #include "foundation/platform/QEVRecordingPlatform.h"
 #include "model/CoreDataFixture.h"
+#include "model/QEVSetting.h"
 #include "model/handler/QEVMessageDataHandler.h"
 #include "model/handler/QEVNoticeDataHandler.h"
 #include "model/models/QEVTipsModel.h"
@@ -94,6 +95,44 @@ QString shellQuery(const QString& path, const QString& sql)
     return QString::fromUtf8(shell.readAllStandardOutput()).trimmed();
 }
 
+//! A plain sqlite3 of another process that holds a store file for itself (exclusive locking
+//! mode, a transaction begun) until release() or its end: no connection of the client can read
+//! or write it meanwhile.
+class OutsideHolder {
+public:
+    explicit OutsideHolder(const QString& path)
+    {
+        m_shell.start(QStringLiteral("sqlite3"), {path});
+        if (!m_shell.waitForStarted(5000))
+            return;
+        m_shell.write("PRAGMA locking_mode=EXCLUSIVE;\nBEGIN EXCLUSIVE;\n"
+                      "SELECT count(*) FROM sqlite_master;\n");
+        // Held once a connection of this process can no longer read the file.
+        m_held = QTest::qWaitFor(
+            [&] {
+                const std::unique_ptr<QEVSQLiteDatabase> probe = QEVSQLiteDatabase::open(path, 0);
+                return !probe || !probe->execute("select count(*) from sqlite_master");
+            },
+            5000);
+    }
+    ~OutsideHolder() { release(); }
+    bool isHolding() const { return m_held; }
+    void release()
+    {
+        if (m_shell.state() == QProcess::NotRunning)
+            return;
+        m_shell.write("ROLLBACK;\n.quit\n");
+        m_shell.closeWriteChannel();
+        if (!m_shell.waitForFinished(5000))
+            m_shell.kill();
+        m_shell.waitForFinished(5000);
+    }
+
+private:
+    QProcess m_shell;
+    bool m_held = false;
+};
+
 QEVMessageDataHandler* chats()
 {
     return QEVMessageDataHandler::handler();
@@ -150,6 +189,16 @@ protected:
             const qint64 id = request.readLong();
             m_waiting.removeIf([id](const DevMessageRecord& r) { return r.messageId == id; });
         });
+    }
+    //! The store opened again (its connections made from now on, through a recorder made
+    //! before), the teacher known, and the teacher's first message stored and acknowledged.
+    void startWithTheTeachersConversation()
+    {
+        ASSERT_TRUE(store().setUserDBWithUserId(m_userId));
+        storeContact(kTeacher, QStringLiteral("王老师"));
+        reloadContacts();
+        server.send(pushOf(textFrom(kTeacher, 1)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return acknowledgedIds().size() == 1; }, 5000));
     }
     //! Lets the client answer whatever it got, then a while more for anything it would repeat.
     static void settle() { QTest::qWait(300); }
@@ -211,9 +260,9 @@ TEST_F(QEVMessageHandlerDeliveryTest, UnknownSendersBatchIsAcknowledgedAndPullin
     EXPECT_EQ(storedMessagesFrom(kStranger), 0);
 }
 
-// A batch the store refuses stays unacknowledged on the server, and the client does not ask
-// for it again and again: pulling stops until the next connection.
-TEST_F(QEVMessageHandlerDeliveryTest, BatchTheStoreRefusedIsNotAcknowledgedNorPulledForEver)
+// A batch the store refuses stays unacknowledged on the server, and is pulled again on the same
+// connection after a back-off, again while the store keeps refusing, until it is kept.
+TEST_F(QEVMessageHandlerDeliveryTest, BatchTheStoreRefusedIsPulledAgainUntilItIsKept)
 {
     storeContact(kParent, QStringLiteral("张华爸爸"), 2);
     reloadContacts();
@@ -225,12 +274,96 @@ TEST_F(QEVMessageHandlerDeliveryTest, BatchTheStoreRefusedIsNotAcknowledgedNorPu
                                       "begin select raise(abort, 'disk full'); end"));
 
     connection()->pullMsg();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x2107) >= 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x2107) >= 2; }, 5000));
     settle();
-    EXPECT_EQ(server.count(0x2107), 1);
     EXPECT_TRUE(acknowledgedIds().isEmpty());
     EXPECT_EQ(m_waiting.size(), 25);
     EXPECT_EQ(chats()->unReadMessageCount(), 0);
+
+    ASSERT_TRUE(store().db()->execute("drop trigger refuse"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_waiting.isEmpty(); }, 15000));
+    settle();
+    EXPECT_EQ(server.count(0x1249), 1) << "one connection throughout";
+    EXPECT_EQ(acknowledgedIds().size(), 25);
+    EXPECT_EQ(storedMessagesFrom(kParent), 25);
+    EXPECT_EQ(chats()->unReadMessageCount(), 25);
+}
+
+// A server may hand a connection what it did not hear acknowledged only once. When pulling
+// again brings nothing of what the store refused, the connection starts again, and the next one
+// gets it.
+TEST_F(QEVMessageHandlerDeliveryTest, WhatTheServerHandsOutOncePerConnectionComesOnTheNext)
+{
+    storeContact(kParent, QStringLiteral("张华爸爸"), 2);
+    reloadContacts();
+    QEVSetting::sharedSetting()->setIsAutoLogin(true); // a connection that ends is made again
+    for (int i = 1; i <= 5; ++i)
+        m_waiting << textFrom(kParent, i);
+    QSet<qint64> handedOut;
+    server.on(0x1249, [&](QEVMessagePacket&) { handedOut.clear(); });
+    server.on(0x2107, [&](QEVMessagePacket&) {
+        QList<DevMessageRecord> records;
+        for (const DevMessageRecord& record : std::as_const(m_waiting)) {
+            if (!handedOut.contains(record.messageId))
+                records << record;
+            handedOut.insert(record.messageId);
+        }
+        QEVMessagePacket reply = StandInServer::reply(0x2108);
+        reply.appendInt(0);
+        DevWire::appendMessageRecords(reply, records);
+        server.send(reply);
+    });
+    server.on(0x2106, [this](QEVMessagePacket& request) {
+        const qint64 id = request.readLong();
+        m_waiting.removeIf([id](const DevMessageRecord& r) { return r.messageId == id; });
+    });
+    ASSERT_TRUE(store().db()->execute("create trigger refuse before insert on message_table "
+                                      "begin select raise(abort, 'disk full'); end"));
+
+    connection()->pullMsg();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x1249) == 2; }, 10000));
+    EXPECT_EQ(server.count(0x2107), 2);
+    EXPECT_TRUE(acknowledgedIds().isEmpty());
+    ASSERT_TRUE(store().db()->execute("drop trigger refuse"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return connection()->isConnected(); }, 5000));
+    connection()->pullMsg();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_waiting.isEmpty(); }, 10000));
+    EXPECT_EQ(storedMessagesFrom(kParent), 5);
+}
+
+// Without its store the client keeps nothing, so it acknowledges nothing and drops nothing as
+// from an unknown sender. The login waits while another program holds the store, the parent is
+// told after a while, and once the store is free the client signs in and what waited arrives.
+TEST_F(QEVMessageHandlerDeliveryTest, WithoutItsStoreNothingIsAcknowledgedAndTheLoginWaits)
+{
+    storeContact(kParent, QStringLiteral("张华爸爸"), 2);
+    reloadContacts();
+    const QString path = store().db()->path();
+    store().releaseUserDB();
+    server.send(pushOf({textFrom(kParent, 1), textFrom(kParent, 2)}));
+    settle();
+    EXPECT_TRUE(acknowledgedIds().isEmpty());
+
+    FalenConfig::instance().set(QStringLiteral("store/openAlertMs"), QStringLiteral("500"));
+    int& alerts = countPosts(QEVNotifyAccountAlert);
+    OutsideHolder holder(path);
+    ASSERT_TRUE(holder.isHolding());
+    connection()->login();
+    QTest::qWait(2500);
+    EXPECT_EQ(server.count(0x1101), 0);
+    EXPECT_EQ(alerts, 1);
+    EXPECT_EQ(store().db(), nullptr);
+
+    holder.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x1101) == 1; }, 5000));
+    EXPECT_EQ(store().userDBUserId(), m_userId);
+    serveOfflineMessages({textFrom(kParent, 1), textFrom(kParent, 2), textFrom(kParent, 3)});
+    connection()->pullMsg();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_waiting.isEmpty(); }, 5000));
+    settle();
+    EXPECT_EQ(acknowledgedIds(), (QList<qint64>{1, 2, 3}));
+    EXPECT_EQ(storedMessagesFrom(kParent), 3);
+    EXPECT_EQ(alerts, 1);
 }
 
 // Server ids are the sender's: a message whose id another sender's loaded message has is new,
@@ -369,6 +502,54 @@ TEST_F(QEVMessageHandlerDeliveryTest, ChatMessageAndTipUnderOneIdEachGetTheirOwn
     EXPECT_EQ(tipAlerts.count(), 1);
 }
 
+// The server's acceptance comes after the message's watchdog ran out: the message is accepted
+// at once, its status change announced to the chat's row that shows the failure, and it is never
+// sent again.
+TEST_F(QEVMessageHandlerDeliveryTest, ALateAcceptanceEndsTheFailureAndIsNeverSentAgain)
+{
+    storeContact(kTeacher, QStringLiteral("王老师"));
+    reloadContacts();
+    FalenConfig::instance().set(QStringLiteral("chat/deliveryTimeoutMs"), QStringLiteral("200"));
+    chats()->setTopic(std::make_shared<QEVTopic>(kTeacher, TopicReceiverType::Contact));
+    const auto chat = std::make_shared<QEVMessage>();
+    chat->mSenderId = m_userId;
+    chat->mContent = QStringLiteral("明天几点到校？");
+    chat->mType = MessageContentType::Text;
+    chat->mRecvTime = QDateTime::currentDateTime();
+    int news = 0;
+    QObject context;
+    QEVNotificationCenter::defaultCenter()->observe(
+        QString::fromLatin1(QEVNotifySendMessageStatusChanged), &context,
+        [&](const QVariant& object) { news += object.value<QEVMessagePtr>() == chat ? 1 : 0; });
+
+    chats()->sendMessage(chat);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x2101) == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return chat->mReceivers.first().msgState == MessageState::TimedOut; }, 5000));
+    const int newsBefore = news;
+    QEVMessagePacket accepted = StandInServer::reply(0x2102);
+    accepted.appendLong(chat->msgId);
+    accepted.appendLong(7001);
+    accepted.appendByte(0);
+    accepted.appendLong(m_userId);
+    accepted.appendShort(1);
+    accepted.appendLong(kTeacher);
+    accepted.appendLong(8001);
+    accepted.appendLong(1700000000000LL);
+    accepted.appendInt(0);
+    server.send(accepted);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chat->mOriginateMessageID() == 7001; }, 5000));
+    EXPECT_GT(news, newsBefore);
+    EXPECT_EQ(chat->mReceivers.first().msgState, MessageState::Accepted);
+    EXPECT_EQ(store().queryMessageStateWithMsgId(chat->msgId).first().msgState,
+              MessageState::Accepted);
+
+    chats()->reSendMessage(chat);
+    settle();
+    EXPECT_EQ(server.count(0x2101), 1);
+    EXPECT_EQ(chat->mReceivers.first().msgState, MessageState::Accepted);
+}
+
 // A text of megabytes is read off the main thread, and stored without the main thread waiting
 // for the disk, which would hold up the window: pushed alone, its row is written on the store's
 // own thread while the frames after it wait; in a pulled batch, the batch is committed without
@@ -422,34 +603,147 @@ TEST_F(QEVMessageHandlerDeliveryTest, AHugeTextIsKeptInOrderAndAcknowledgedOnceO
 // that write, which stores the text once and acknowledges it once.
 TEST_F(QEVMessageHandlerDeliveryTest, AHugeTextDeliveredAgainWhileBeingWrittenIsKeptOnce)
 {
-    storeContact(kTeacher, QStringLiteral("王老师"));
-    reloadContacts();
-    // The conversation is made before the store is held.
-    server.send(pushOf(textFrom(kTeacher, 1)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return acknowledgedIds().size() == 1; }, 5000));
-
-    DevMessageRecord huge = textFrom(kTeacher, 2);
-    huge.content = QString(QEVMessageHandler::kLargeBatchTextLength, QChar(0x5B57)).toUtf8();
+    DiskSyncRecorder disk;
+    ASSERT_NO_FATAL_FAILURE(startWithTheTeachersConversation());
+    const DevMessageRecord huge =
+        markedTextFrom(kTeacher, 2, int(QEVMessageHandler::kLargeBatchTextLength));
     {
-        // Another connection to the file holds its write lock: the row waits to be written.
-        const std::unique_ptr<QEVSQLiteDatabase> holder =
-            QEVSQLiteDatabase::open(store().db()->path());
-        ASSERT_TRUE(holder && holder->execute("BEGIN IMMEDIATE"));
+        // A slow disk: the write's commit waits for its sync.
+        disk.holdSyncs(true);
         QSignalSpy processed(connection(), &QEVMessageHandler::packetProcessed);
         server.send(pushOf(huge));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return processed.count() == 1; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return disk.written(2); }, 5000));
         connection()->connectToServer();
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return connection()->isConnected() && server.count(0x1249) == 2; }, 5000));
         server.send(pushOf(huge));
         ASSERT_TRUE(QTest::qWaitFor([&] { return processed.count() == 2; }, 5000));
         EXPECT_EQ(acknowledgedIds(), QList<qint64>{1});
-        holder->execute("ROLLBACK");
+        disk.holdSyncs(false);
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return acknowledgedIds().size() == 2; }, 10000));
     settle();
     EXPECT_EQ(acknowledgedIds(), (QList<qint64>{1, 2}));
     EXPECT_EQ(storedMessagesFrom(kTeacher), 2);
+}
+
+// The parent signs out and in again while a text of megabytes is still being written by the
+// store's thread, its sync held by a slow disk: the store opens again, and the login goes out,
+// only once that write has closed. The text, not acknowledged by the closed store, comes again
+// and is kept once; nothing else is lost.
+TEST_F(QEVMessageHandlerDeliveryTest, SigningOutAndInDuringALargeWriteLosesAndDoublesNothing)
+{
+    DiskSyncRecorder disk;
+    ASSERT_NO_FATAL_FAILURE(startWithTheTeachersConversation());
+
+    disk.holdSyncs(true);
+    server.send(pushOf(markedTextFrom(kTeacher, 2, int(QEVMessageHandler::kLargeBatchTextLength))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return disk.written(2); }, 5000));
+    // Signing out closes the store and the connection; signing in opens them again.
+    store().releaseUserDB();
+    connection()->disconnect();
+    connection()->connectToServer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x1249) == 2; }, 5000));
+    connection()->login();
+    QTest::qWait(1500);
+    EXPECT_EQ(server.count(0x1101), 0);
+    EXPECT_EQ(store().db(), nullptr);
+
+    disk.holdSyncs(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x1101) == 1; }, 5000));
+    server.send(pushOf(markedTextFrom(kTeacher, 2, int(QEVMessageHandler::kLargeBatchTextLength))));
+    server.send(pushOf(textFrom(kTeacher, 3)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return acknowledgedIds().size() == 3; }, 10000));
+    settle();
+    EXPECT_EQ(acknowledgedIds(), (QList<qint64>{1, 2, 3}));
+    const QString counted = shellQuery(store().db()->path(),
+                                       QStringLiteral("select group_concat(message_originate_id) "
+                                                      "from (select message_originate_id from "
+                                                      "message_table order by 1)"));
+    EXPECT_EQ(counted, QStringLiteral("1,2,3"));
+}
+
+// Two clients of one folder may both be given a text of megabytes. The other one stores it after
+// this one found it missing, while this one's write waits behind a held sync on the store's
+// thread: the write finds it held inside its own transaction, keeps nothing twice, and the text
+// is acknowledged.
+TEST_F(QEVMessageHandlerDeliveryTest, ALargeTextTheOtherClientOfTheFolderStoredIsKeptOnce)
+{
+    DiskSyncRecorder disk;
+    ASSERT_NO_FATAL_FAILURE(startWithTheTeachersConversation());
+
+    // A batch of megabytes: its sync on the store's thread is held, and the write of the text
+    // below queues behind it.
+    disk.holdSyncs(true);
+    const int large = int(QEVMessageHandler::kLargeBatchTextLength);
+    server.send(pushOf({markedTextFrom(kTeacher, 2, large / 2 + 1),
+                        markedTextFrom(kTeacher, 3, large / 2 + 1)}));
+    const DevMessageRecord huge = markedTextFrom(kTeacher, 4, large);
+    QSignalSpy processed(connection(), &QEVMessageHandler::packetProcessed);
+    server.send(pushOf(huge));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return processed.count() == 2; }, 5000));
+
+    const std::unique_ptr<QEVSQLiteDatabase> other = QEVSQLiteDatabase::open(store().db()->path());
+    ASSERT_TRUE(other);
+    QEVMessage copy;
+    copy.setMOriginateMessageID(huge.messageId);
+    copy.mSenderId = kTeacher;
+    copy.mType = MessageContentType::Text;
+    copy.mContent = QString::fromUtf8(huge.content);
+    copy.mTopicId = chats()->getTopicWithContactId(kTeacher, TopicReceiverType::Contact)->mTopicId;
+    ASSERT_TRUE(QEVSQLiteHandler::insertMessageRow(*other, copy));
+
+    disk.holdSyncs(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return acknowledgedIds().size() == 4; }, 10000));
+    settle();
+    const QList<qint64> acknowledged = acknowledgedIds();
+    EXPECT_EQ(QSet<qint64>(acknowledged.cbegin(), acknowledged.cend()),
+              (QSet<qint64>{1, 2, 3, 4}));
+    EXPECT_EQ(shellQuery(other->path(), QStringLiteral("select count(*) from message_table "
+                                                       "where message_originate_id = 4")),
+              QStringLiteral("1"));
+}
+
+// The connection starts again while a text of megabytes is being written; the first pull then
+// brings it alone, with more to come. The write acknowledges it and asks for the rest, which
+// arrives on that connection.
+TEST_F(QEVMessageHandlerDeliveryTest, AReconnectionDuringALargeWriteStillPullsTheRest)
+{
+    DiskSyncRecorder disk;
+    ASSERT_NO_FATAL_FAILURE(startWithTheTeachersConversation());
+
+    const DevMessageRecord huge =
+        markedTextFrom(kTeacher, 2, int(QEVMessageHandler::kLargeBatchTextLength));
+    m_waiting = {huge, textFrom(kTeacher, 3), textFrom(kTeacher, 4), textFrom(kTeacher, 5)};
+    // A record of megabytes goes alone, as the service sends it.
+    server.on(0x2107, [this](QEVMessagePacket&) {
+        const qsizetype n = m_waiting.isEmpty() || m_waiting.first().content.size() < 1000
+                                ? m_waiting.size()
+                                : 1;
+        QEVMessagePacket reply = StandInServer::reply(0x2108);
+        reply.appendInt(int(m_waiting.size() - n));
+        DevWire::appendMessageRecords(reply, m_waiting.mid(0, n));
+        server.send(reply);
+    });
+    server.on(0x2106, [this](QEVMessagePacket& request) {
+        const qint64 id = request.readLong();
+        m_waiting.removeIf([id](const DevMessageRecord& r) { return r.messageId == id; });
+    });
+    disk.holdSyncs(true);
+    server.send(pushOf(huge));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return disk.written(2); }, 5000));
+    connection()->connectToServer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x1249) == 2; }, 5000));
+    connection()->pullMsg();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x2107) == 1; }, 5000));
+    settle();
+
+    disk.holdSyncs(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_waiting.isEmpty(); }, 10000));
+    settle();
+    EXPECT_EQ(server.count(0x1249), 2) << "no further connection";
+    EXPECT_EQ(acknowledgedIds(), (QList<qint64>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(storedMessagesFrom(kTeacher), 5);
 }
 
 // Another program may read the store while the client runs. It must find the client's locks
@@ -499,6 +793,9 @@ TEST_F(QEVMessageHandlerDeliveryTest, NoAcknowledgementPrecedesTheSyncOfItsMessa
     storeContact(kTeacher, QStringLiteral("王老师"));
     reloadContacts();
     const int large = int(QEVMessageHandler::kLargeBatchTextLength);
+    // While the store's thread cannot sync, no sync can end between a message's acknowledgement
+    // and its judging: what comes then must already be on disk.
+    disk.holdSyncs(true);
     QList<qint64> early;
     server.on(0x2106, [&](QEVMessagePacket& request) {
         const qint64 id = request.readLong();
@@ -523,6 +820,14 @@ TEST_F(QEVMessageHandlerDeliveryTest, NoAcknowledgementPrecedesTheSyncOfItsMessa
     server.send(pushOf({markedTextFrom(kTeacher, 6, large)})); // alone: the store's thread
     server.send(pushOf({markedTextFrom(kTeacher, 7, 8)}));
     server.send(pushOf({markedTextFrom(kTeacher, 8, 8), markedTextFrom(kTeacher, 9, 8)}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return disk.written(5); }, 10000));
+    QTest::qWait(500);
+    const QList<qint64> whileHeld = acknowledgedIds();
+    for (const qint64 id : {1, 2, 6})
+        EXPECT_FALSE(whileHeld.contains(id)) << id;
+    EXPECT_EQ(early, QList<qint64>());
+
+    disk.holdSyncs(false);
     connection()->pullMsg();
     ASSERT_TRUE(QTest::qWaitFor([&] { return acknowledgedIds().size() >= 14; }, 20000));
     settle();

@@ -7,6 +7,7 @@
 #include "foundation/QEVManualTimeline.h"
 #include "foundation/QEVNotificationCenter.h"
 #include "network/QEVNetworkMonitor.h"
+#include "store/QEVSQLiteHandler.h"
 #include "protocol/contacts/QEVUserVnetProtocol.h"
 #include "protocol/forum/QEVForumBrowseProtocol.h"
 #include "protocol/forum/QEVForumChangeBGImageProtocol.h"
@@ -126,6 +127,7 @@ protected:
     void TearDown() override
     {
         QEVMessageHandler::resetForTesting();
+        QEVSQLiteHandler::resetForTesting();
         QEVHeartBeatService::resetForTesting();
         QEVNetworkMonitor::setReachableForTesting(std::nullopt);
         FalenConfig::resetForTesting();
@@ -594,6 +596,8 @@ TEST_F(QEVMessageHandlerTest, WritingOutOnDisconnectIsBounded)
 // Screens and models hand over a filled codec; which command carries it is the connection's.
 TEST_F(QEVMessageHandlerTest, FilledCodecsGoOutUnderTheirCommands)
 {
+    // A board notice's acknowledgement leaves only from a store that keeps what it names.
+    ASSERT_TRUE(QEVSQLiteHandler::handler().setUserDBWithUserId(1001));
     ASSERT_TRUE(connectAndHandshake());
     server.send(falen::test::StandInServer::loginAccepted(1001).encrypt());
     QSignalSpy handled(handler(), &QEVMessageHandler::packetProcessed);

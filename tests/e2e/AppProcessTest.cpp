@@ -58,6 +58,42 @@ TEST(AppProcessTest, AURLOnTheCommandLineReachesTheRunningClient)
     running.waitForFinished(5000);
 }
 
+// One client per documents folder: a second start ends at once and the first goes on alone; a
+// client killed outright leaves the folder free for the next start.
+TEST(AppProcessTest, ASecondStartOnTheFolderEndsAndAKilledClientLeavesItFree)
+{
+    QTemporaryDir documents;
+    const QStringList base = {QStringLiteral("--documents"), documents.path()};
+    const auto startAndWait = [&](QProcess& client) {
+        startClient(client, base);
+        QByteArray output;
+        const bool started = QTest::qWaitFor(
+            [&] {
+                output += client.readAll();
+                return output.contains("analytics: started");
+            },
+            15000);
+        EXPECT_TRUE(started) << output.constData();
+        return started;
+    };
+    QProcess first;
+    ASSERT_TRUE(startAndWait(first));
+
+    QProcess second;
+    startClient(second, base);
+    ASSERT_TRUE(second.waitForFinished(15000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(second.readAll().contains("running already"));
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    first.kill();
+    first.waitForFinished(5000);
+    QProcess third;
+    ASSERT_TRUE(startAndWait(third));
+    third.kill();
+    third.waitForFinished(5000);
+}
+
 TEST(AppProcessTest, TheSignedInClientLoadsAndStartsTheWebEngineOnceItsShellIsIdle)
 {
     falen::test::DevServer server;

@@ -236,8 +236,9 @@ TEST(ClassBoardTrafficTest, SlowRepliesMeetTheirOwnRequests) {
     EXPECT_TRUE(store().queryLikesWithTopicId(topic->aId).isEmpty());
 }
 
-// A browse the server never answers ends at the timeout; one under way when the connection is
-// cut ends at once, and the write cut with it is reported.
+// A browse the server never answers ends at the timeout, and the connection starts again so that
+// no late reply is taken for a later request; one under way when the connection is cut ends at
+// once, and the write cut with it is reported.
 TEST(ClassBoardTrafficTest, SilentServerAndCutConnectionEndTheExchange) {
     DevServer server{{QStringLiteral("--unanswered"), QStringLiteral("0x4103"),
                       QStringLiteral("--drop-after-frames"), QStringLiteral("1:0x4109")}};
@@ -248,6 +249,8 @@ TEST(ClassBoardTrafficTest, SilentServerAndCutConnectionEndTheExchange) {
     auto feed = QEVTopicModel::withForumId(kBoard);
     ASSERT_TRUE(refresh(*feed, 5000)) << "the timeout ends the refresh";
     EXPECT_FALSE(feed->isOperating());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return core.handled.count(0x1102) == 2; }, 10000))
+        << "signed in again after the lost reply";
 
     FalenConfig::instance().set(QStringLiteral("forum/replyTimeoutMs"), QStringLiteral("60000"));
     QSignalSpy refreshed(feed.get(), &QEVTopicModel::didRefreshWithTopicArray);
@@ -263,4 +266,37 @@ TEST(ClassBoardTrafficTest, SilentServerAndCutConnectionEndTheExchange) {
     ASSERT_EQ(failed.count(), 1);
     EXPECT_EQ(failed.at(0).at(1).value<QEVTopicModel::Operation>(), QEVTopicModel::Operation::Like);
     FalenConfig::instance().set(QStringLiteral("forum/replyTimeoutMs"), QString());
+}
+
+// The service loses three board replies in a row. Each time the reply is overdue the connection
+// starts again, so that no later reply is taken for the lost one: the fourth request gets its own
+// answer and the feed loads.
+TEST(ClassBoardTrafficTest, AfterLostRepliesTheNextRequestGetsItsOwnAnswer) {
+    DevServer server{{QStringLiteral("--unanswered"), QStringLiteral("0x4103"),
+                      QStringLiteral("--unanswered-times"), QStringLiteral("3")}};
+    ASSERT_TRUE(server.isRunning()) << qPrintable(server.output());
+    ClientCore core(server);
+    ASSERT_TRUE(core.signIn(kPhone, kPassword));
+    FalenConfig::instance().set(QStringLiteral("forum/replyTimeoutMs"), QStringLiteral("4000"));
+    FalenConfig::instance().set(QStringLiteral("server/replyTimeoutMs"), QStringLiteral("1000"));
+    auto feed = QEVTopicModel::withForumId(kBoard);
+    QSignalSpy failed(feed.get(), &QEVTopicModel::browseFailed);
+    for (int lost = 1; lost <= 3; ++lost) {
+        ASSERT_TRUE(refresh(*feed)) << lost;
+        ASSERT_EQ(failed.count(), lost);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return core.handled.count(0x1102) == lost + 1; }, 10000))
+            << "signed in again after the lost reply " << lost;
+    }
+
+    // The teacher writes meanwhile: the fourth answer brings it.
+    auto writer = teacher(server);
+    ASSERT_TRUE(writer);
+    ASSERT_TRUE(publish(*writer, QStringLiteral("第四次才到")));
+    ASSERT_TRUE(refresh(*feed));
+    EXPECT_EQ(failed.count(), 3);
+    const auto theirs = storedTopicOf(2001);
+    ASSERT_TRUE(theirs);
+    EXPECT_EQ(theirs->content(), QStringLiteral("第四次才到"));
+    FalenConfig::instance().set(QStringLiteral("forum/replyTimeoutMs"), QString());
+    FalenConfig::instance().set(QStringLiteral("server/replyTimeoutMs"), QString());
 }

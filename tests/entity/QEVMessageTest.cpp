@@ -74,15 +74,17 @@ TEST(QEVMessageTest, WatchdogExpiryTimesOutAndAcknowledgementStopsIt) {
     for (const auto& receiver : expired->mReceivers)
         EXPECT_EQ(receiver.msgState, MessageState::TimedOut);
     EXPECT_EQ(spy.count, 2);
-    // A server id arriving after the expiry posts nothing more.
+    // A server id arriving after the expiry (a late acceptance) is announced once, so that the
+    // failure the expiry showed goes.
     expired->setMOriginateMessageID(900);
-    EXPECT_EQ(spy.count, 2);
+    expired->setMOriginateMessageID(900);
+    EXPECT_EQ(spy.count, 3);
 
     auto acknowledged = sentMessage(2);
     acknowledged->startWaitForCheckStatus();
     acknowledged->setMOriginateMessageID(901);
     acknowledged->setMOriginateMessageID(901);
-    EXPECT_EQ(spy.count, 4); // one for the start, one for the acknowledgement
+    EXPECT_EQ(spy.count, 5); // one for the start, one for the acknowledgement
     EXPECT_FALSE(acknowledged->isWaitingForCheckStatus());
     timeline.advance(QEVMessage::kDeliveryTimeoutMsecs);
     for (const auto& receiver : acknowledged->mReceivers)

@@ -108,7 +108,7 @@ TEST_F(StoreTest, ReopeningKeepsRowsAndAddsMissingTablesAndIndexes)
                                   "and name like 'idx_%'");
     ASSERT_GT(indexes, 20);
     // An older file: no indexes of ours and a table missing.
-    ASSERT_TRUE(store().db()->execute("drop index idx_message_topic_order; "
+    ASSERT_TRUE(store().db()->execute("drop index idx_message_page; "
                                       "drop index idx_contact_id; drop table tips_table"));
     store().releaseUserDB();
 

@@ -129,9 +129,14 @@ TEST_F(StoreTest, HotStatementsUseIndexesOnTheBigTables)
         }
         if (sql.contains(QStringLiteral("order by message_recive_time desc"))) {
             const QString joined = plan.join(QLatin1Char(' '));
-            EXPECT_TRUE(joined.contains(QStringLiteral("idx_message_topic_order")))
+            EXPECT_TRUE(joined.contains(QStringLiteral("idx_message_page")))
                 << joined.toStdString();
             EXPECT_FALSE(joined.contains(QStringLiteral("TEMP B-TREE"))) << joined.toStdString();
+            // A page's rows come from the index alone: a row's columns after a long text lie at
+            // the end of its chain of pages.
+            if (sql.startsWith(QStringLiteral("select message_id, message_originate_id")))
+                EXPECT_TRUE(joined.contains(QStringLiteral("COVERING INDEX idx_message_page")))
+                    << sql.toStdString() << "\n  " << joined.toStdString();
         }
     }
     EXPECT_TRUE(store()

@@ -1081,6 +1081,9 @@ void QEVMessageDataHandler::sendMessage(const QEVMessagePtr& message, bool isReS
     const QEVTopicPtr topic = m_topic;
     if (!topic || !message)
         return;
+    // Accepted meanwhile (a late acceptance): sent again, it would reach everyone twice.
+    if (isReSend && message->mOriginateMessageID() != 0)
+        return;
     if (topic->mTopicId == -1 && saveTopic(topic) == -1)
         return;
 
@@ -1212,6 +1215,8 @@ void QEVMessageDataHandler::processSendMessageProtocol(const SendAcknowledgement
     // Memory follows what was stored. A picture or voice now named by its address is shown from
     // there, so the chat is told even when the message keeps its place.
     const bool contentChanged = !content.isNull() && target->mContent != content;
+    // Its watchdog ran out first: the chat shows it as not sent until it is told.
+    const bool late = !target->isWaitingForCheckStatus();
     target->mRecvTime = time;
     if (contentChanged)
         target->mContent = content;
@@ -1222,7 +1227,7 @@ void QEVMessageDataHandler::processSendMessageProtocol(const SendAcknowledgement
     target->setMOriginateMessageID(reply.originateMessageID);
     // With the server's time and id the message may belong elsewhere among the others.
     const QEVTopicPtr topic = getTopicWithTopicId(target->mTopicId);
-    if (topic && (topic->reorderMsg(target) || contentChanged))
+    if (topic && (topic->reorderMsg(target) || contentChanged || late))
         postMessageUpdate(topic);
 }
 
@@ -1257,22 +1262,27 @@ QEVMessageDataHandler::Received QEVMessageDataHandler::receiveOne(const QEVMessa
     if (prepared != Received::Added)
         return prepared;
     addMessage(message, topic, true);
-    return message->msgId != 0 ? Received::Added : Received::Failed;
+    if (message->msgId != 0)
+        return Received::Added;
+    // Another client of this folder may have stored it meanwhile: the insert leaves it alone.
+    return store().holdsMessage(message->mOriginateMessageID(), message->mSenderId)
+               ? Received::Held
+               : Received::Failed;
 }
 
 QEVMessageDataHandler::Received QEVMessageDataHandler::prepareReceived(const QEVMessagePtr& message,
                                                                       QEVTopicPtr* out) {
     if (!message)
         return Received::Dropped;
+    // Without its store the address book is empty: nobody would be known.
+    if (!store().db())
+        return Received::Failed;
     const QEVContactUserPtr sender =
         QEVContactDataHandler::handler()->getContact(message->mSenderId);
     if (!sender)
         return Received::Dropped;
     // A copy the server delivers again (a lost acknowledgement) is stored once.
-    if (message->mOriginateMessageID() != 0 &&
-        !store()
-             .queryMessageWithOriginateId(message->mOriginateMessageID(), message->mSenderId)
-             .isEmpty())
+    if (store().holdsMessage(message->mOriginateMessageID(), message->mSenderId))
         return Received::Held;
     QEVTopicPtr topic = getTopicWithContactId(sender->contactID, TopicReceiverType::Contact);
     if (!topic) {
@@ -1307,9 +1317,11 @@ void QEVMessageDataHandler::processReceiverMessageInBackground(
     QPointer<QEVMessageDataHandler> self(this);
     QPointer<QObject> guard(context);
     store().insertMessageInBackground(
-        message, this, [self, guard, message, topic, done](std::optional<qint64> id) {
+        message, this, [self, guard, message, topic, done](std::optional<qint64> id, bool held) {
             ReceiveResult result;
-            if (id) {
+            if (held) {
+                // Stored meanwhile by another client of this folder.
+            } else if (id) {
                 message->msgId = *id;
                 self->m_messageCahe.insert(*id, message);
                 self->completeTopics();

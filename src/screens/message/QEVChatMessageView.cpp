@@ -564,6 +564,8 @@ void QEVChatMessageView::linkSelected(const QString& url)
 
 void QEVChatMessageView::doCheckMsgStatus()
 {
+    // The message as it is now: an acceptance that came late is never offered for sending again.
+    checkMessageSendStatus();
     switch (m_statusType) {
     case SendStatusType::GroupSent:
         Q_EMIT didCheckMessageStatusGroupMessage(this);

@@ -175,6 +175,12 @@ TEST_F(ChatMessageViewTest, SendMarkFollowsTheFirstReceiverAndOffersResend)
     EXPECT_EQ(resends.size(), 1);
     // The mark itself waits for the message's news.
     EXPECT_EQ(one->statusType(), SendStatusType::Failed);
+    // Accepted after all, its news not come yet: a tap finds it sent and offers nothing.
+    single->setAllReceiverStates(MessageState::Accepted);
+    QTest::mouseClick(one->msgStatusButton(), Qt::LeftButton);
+    EXPECT_EQ(shownSheet(), nullptr);
+    EXPECT_EQ(one->statusType(), SendStatusType::Hidden);
+    EXPECT_EQ(resends.size(), 1);
 
     // Several receivers: the group mark while sending, the delivery list on a tap; a timed-out
     // message (the server never took it) fails there too.
