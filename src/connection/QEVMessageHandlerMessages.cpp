@@ -670,14 +670,22 @@ void QEVMessageHandler::fileCloudPage(const QEVSyncCloudMessageProtocol& reply,
                                       const PendingPage& page)
 {
     const qint64 userId = QEVSetting::sharedSetting()->userId();
+    QDateTime oldest;
     for (const QEVMessagePtr& message : reply.messages.value_or(QList<QEVMessagePtr>())) {
         if (!message || !SessionType::isChat(message->sessionType))
             continue;
+        if (!oldest.isValid() || message->mRecvTime < oldest)
+            oldest = message->mRecvTime;
         if (message->mSenderId == userId)
             operateSendMessage(message, page);
         else
             operateReceivedMsg(message, page);
     }
+    // The session's next older page starts where this one ends, in the same commit as its
+    // messages: its conversation may hold older messages of other sessions (a class message
+    // filed with its sender), which a page asked from them would skip past.
+    if (page.session && oldest.isValid())
+        QEVSQLiteHandler::handler().noteSessionOldestTime(*page.session, oldest);
 }
 
 void QEVMessageHandler::chainPageAnswered(const PendingPage& page,

@@ -91,6 +91,11 @@ constexpr const char* kUserSchema[] = {
     // The next session whose history page the first synchronisation still has to fetch; no row
     // once every page has arrived (or for sessions stored before this table existed).
     "create table if not exists message_sync_progress (next_session_index integer)",
+    // How far back each cloud-history session's pages have reached: the next older page is asked
+    // from there, whatever older messages of other sessions its conversation holds.
+    "create table if not exists message_sync_session_oldest (message_sync_session_index integer, "
+    "message_sync_session_type integer, message_sync_session_oldest_time datetime, "
+    "primary key (message_sync_session_index, message_sync_session_type))",
     "create table if not exists tips_table (message_id integer PRIMARY KEY, "
     "message_originate_id integer, message_sender_id integer, message_content text, "
     "message_session_type integer, message_recive_time datetime, message_unread integer)",

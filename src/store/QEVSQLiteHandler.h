@@ -506,6 +506,10 @@ public:
     QList<SessionInfoPtr> querySessions();
     //! The first session of the conversation, or nullptr.
     SessionInfoPtr querySessionWithTopicId(qint64 topicId);
+    //! The session's pages have reached back to `time`: kept when it is older than what was kept.
+    bool noteSessionOldestTime(const SessionInfo& session, const QDateTime& time);
+    //! The oldest time the session's pages have reached; none before its first page.
+    std::optional<QDateTime> querySessionOldestTime(const SessionInfo& session);
 
     // ---- Messages of the tips screens
 

@@ -688,6 +688,30 @@ SessionInfoPtr QEVSQLiteHandler::querySessionWithTopicId(qint64 topicId)
     return out;
 }
 
+bool QEVSQLiteHandler::noteSessionOldestTime(const SessionInfo& s, const QDateTime& time)
+{
+    if (!m_db || !time.isValid())
+        return false;
+    const std::optional<QDateTime> kept = querySessionOldestTime(s);
+    if (kept && *kept <= time)
+        return true;
+    return m_db->run("insert or replace into message_sync_session_oldest "
+                     "(message_sync_session_index, message_sync_session_type, "
+                     "message_sync_session_oldest_time) values (?,?,?)",
+                     s.sessionIndex, s.sessionType, time);
+}
+
+std::optional<QDateTime> QEVSQLiteHandler::querySessionOldestTime(const SessionInfo& s)
+{
+    std::optional<QDateTime> out;
+    if (!m_db)
+        return out;
+    m_db->select("select message_sync_session_oldest_time from message_sync_session_oldest "
+                 "where message_sync_session_index = ? and message_sync_session_type = ?",
+                 [&](const Row& r) { out = r.date(0); }, s.sessionIndex, s.sessionType);
+    return out;
+}
+
 // ---- Tips messages
 
 qint64 QEVSQLiteHandler::insertTipsWithTips(const QEVMessage& m)

@@ -12,6 +12,7 @@
 #include "screens/message/QEVMessageViewController.h"
 #include "screens/message/QEVTopicCell.h"
 #include "support/WindowPointer.h"
+#include "ui/QEVRefreshControl.h"
 #include "ui/QEVTableView.h"
 
 #include <QJsonArray>
@@ -129,6 +130,60 @@ TEST_F(ConversationOrderEndToEndTest, MessagesOfOneSecondShowInSendingOrder)
     for (int i = 4; i < 14; ++i)
         expected << QStringLiteral("历史%1").arg(i, 2, 10, QChar('0'));
     EXPECT_EQ(textsOfChatOpenedFrom(row), expected);
+}
+
+// A first sign-in, as after the software reset, brings the ten newest messages of each chat, and
+// the teacher's class message of an hour before, which is filed in the teacher's chat. Pulls at
+// the top of that chat bring the teacher's older messages page by page down to the first, past
+// the class message, and then end.
+TEST_F(ConversationOrderEndToEndTest, OlderPagesOfAChatComeFromItsOwnSessionUntilTheFirst)
+{
+    const qint64 start = (QDateTime::currentMSecsSinceEpoch() / 1000 - 3000) * 1000;
+    QStringList expected{kClassMessage};
+    const QString fixture = falen::test::fixtureWithoutAdvert(
+        m_root.path(), QStringLiteral("pages.json"), [&](QJsonObject& root) {
+            QJsonArray messages{QJsonObject{{"from", kTeacher},
+                                            {"class", 101},
+                                            {"text", kClassMessage},
+                                            {"timeMs", start - 3600 * 1000}}};
+            for (int i = 0; i < 31; ++i) {
+                const QString text = QStringLiteral("作业%1").arg(i, 2, 10, QChar('0'));
+                messages.append(QJsonObject{
+                    {"from", kTeacher}, {"to", kParent}, {"text", text}, {"timeMs", start + i * 1000}});
+                expected << text;
+            }
+            root.insert(QStringLiteral("messages"), messages);
+        });
+    ASSERT_FALSE(fixture.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(startServer(fixture));
+    launch();
+    ASSERT_TRUE(signInOnLoginScreen(demoPhone(), demoPassword(), 10000));
+    QEVTopicCell* row =
+        rowOnceReady(kTeacher, [](QEVTopicCell* row) { return row->topic()->mMsgs.size() == 11; });
+    ASSERT_NE(row, nullptr);
+    WindowPointer(window()).tap(row);
+    m_timeline->advance(400);
+    QCoreApplication::processEvents();
+    auto* chat = qobject_cast<QEVChatViewController*>(stackOf(0)->topViewController());
+    ASSERT_NE(chat, nullptr);
+
+    QEVTableView* table = chat->table();
+    WindowPointer finger(table);
+    const QPoint top = finger.pointOf(table, QPoint(table->width() / 2, 30));
+    const auto pageLoading = [table] {
+        return table->refreshControl() && table->refreshControl()->isRefreshing();
+    };
+    for (int stroke = 0; stroke < 30 && table->refreshControl(); ++stroke) {
+        finger.drag(top, top + QPoint(0, 400));
+        m_timeline->advance(400);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !pageLoading(); }, 10000)) << stroke;
+    }
+    EXPECT_EQ(table->refreshControl(), nullptr);
+    QStringList shown;
+    for (const QEVChatViewController::MessageItem& item : chat->messageItems())
+        shown << item.message->mContent;
+    EXPECT_EQ(shown, expected);
+    EXPECT_TRUE(falen::test::expectScreensAtRest());
 }
 
 // The other parent sends two texts that reach the running client as pushes; the client stops, a

@@ -54,7 +54,7 @@ TEST_F(StoreTest, OpensInWalModeWithEveryTable)
     EXPECT_EQ(scalarText("PRAGMA synchronous"), QStringLiteral("2")); // FULL
     // 35 tables, the notices' pictures, the two that keep a first synchronisation's place, and
     // SQLite's sequence.
-    EXPECT_EQ(scalar("select count(*) from sqlite_master where type = 'table'"), 39);
+    EXPECT_EQ(scalar("select count(*) from sqlite_master where type = 'table'"), 40);
 }
 
 // Commits of megabytes wait for no disk until a sync on the store's thread made them durable: a

@@ -620,14 +620,24 @@ void QEVMessageDataHandler::fetchLoadMoreMessages() {
         const QEVMessagePtr oldest = topic->mMsgs.last();
         if (!session->receiverIds) {
             QList<qint64> ids;
-            for (const QEVMessageRecevier& receiver : std::as_const(oldest->mReceivers))
-                ids.append(receiver.receiverId);
+            if (topic->mReceiverType == TopicReceiverType::Contact) {
+                // The oldest message held may be another session's (a class message filed
+                // with its sender): a person's session is the person.
+                ids.append(topic->mReceiverId);
+            } else {
+                for (const QEVMessageRecevier& receiver : std::as_const(oldest->mReceivers))
+                    ids.append(receiver.receiverId);
+            }
             session->receiverIds = ids;
         }
+        // Older pages go on from where the session's own pages reached; only a session fetched
+        // before that was kept starts from the oldest message held.
+        const QDateTime before =
+            store().querySessionOldestTime(*session).value_or(oldest->mRecvTime);
         m_messageCount = m_messageArray.size();
         sessions->setSyncIndex(position);
         QEVChatConnection::current()->syncHistoryCloudMessage(
-            session->sessionType, session->sessionIndex, oldest->mRecvTime, kPageSize);
+            session->sessionType, session->sessionIndex, before, kPageSize);
         return;
     }
     if (session && topic->mMsgs.isEmpty() && isGroup) {
