@@ -158,8 +158,9 @@ TEST_F(ConversationOrderEndToEndTest, OlderPagesOfAChatComeFromItsOwnSessionUnti
     ASSERT_NO_FATAL_FAILURE(startServer(fixture));
     launch();
     ASSERT_TRUE(signInOnLoginScreen(demoPhone(), demoPassword(), 10000));
-    QEVTopicCell* row =
-        rowOnceReady(kTeacher, [](QEVTopicCell* row) { return row->topic()->mMsgs.size() == 11; });
+    QEVTopicCell* row = rowOnceReady(kTeacher, [&](QEVTopicCell* row) {
+        return row->messageLabel()->text() == expected.constLast();
+    });
     ASSERT_NE(row, nullptr);
     WindowPointer(window()).tap(row);
     m_timeline->advance(400);
