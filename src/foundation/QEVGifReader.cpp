@@ -1,136 +1,106 @@
 #include "foundation/QEVGifReader.h"
 
-#include "foundation/QEVByteReader.h"
-
 #include <QRect>
+
+#include <gif_lib.h>
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
 
 using Colours = std::array<QRgb, 256>;
 
-constexpr int kMaxCodeBits = 12;
-constexpr int kMaxCodes = 1 << kMaxCodeBits;
+// The bytes the library reads, handed on from the start and never past the end.
+struct Source {
+    const QByteArray& data;
+    qsizetype at = 0;
+};
 
-using Bytes = QEVByteReader;
+int readSource(GifFileType* gif, GifByteType* into, int count)
+{
+    auto* source = static_cast<Source*>(gif->UserData);
+    const qsizetype n = std::clamp<qsizetype>(source->data.size() - source->at, 0, count);
+    memcpy(into, source->data.constData() + source->at, size_t(n));
+    source->at += n;
+    return int(n);
+}
 
-// The first frame's place, colours and where its compressed pixels start.
+struct GifCloser {
+    void operator()(GifFileType* gif) const
+    {
+        int error = 0;
+        DGifCloseFile(gif, &error);
+    }
+};
+using GifFile = std::unique_ptr<GifFileType, GifCloser>;
+
+// The first frame's place and colours.
 struct Frame {
     QRect rect;
     bool interlaced = false;
     //! Premultiplied; the transparent index and indices past the table's end as the decoders
     //! of the phones draw them: transparent and black.
     Colours colours{};
-    //! The byte of the smallest code size, followed by the data sub-blocks.
-    qsizetype dataAt = 0;
 };
 
-qsizetype colourTableBytes(uchar flags)
+// Reads up to the first frame's compressed pixels, which the library then decompresses. The
+// graphic control extension before the frame gives its transparent index. A smallest code size
+// of 0, which the library would take, is no GIF's and refused.
+std::optional<Frame> firstFrameOf(GifFileType* gif, const Source& source)
 {
-    return (flags & 0x80) ? qsizetype(3) << ((flags & 7) + 1) : 0;
-}
-
-std::optional<Frame> firstFrameOf(const Bytes& bytes)
-{
-    if (!bytes.has(0, 13))
-        return std::nullopt;
-    const uchar screenFlags = bytes.byte(10);
-    const qsizetype globalAt = 13;
-    const qsizetype globalBytes = colourTableBytes(screenFlags);
     int transparent = -1;
-    for (qsizetype at = globalAt + globalBytes; bytes.has(at, 1);) {
-        const uchar block = bytes.byte(at);
-        if (block == 0x21) { // extension: a label, then sub-blocks
-            if (!bytes.has(at, 2))
+    for (;;) {
+        GifRecordType type = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType(gif, &type) == GIF_ERROR)
+            return std::nullopt;
+        if (type == EXTENSION_RECORD_TYPE) {
+            int label = 0;
+            GifByteType* block = nullptr;
+            if (DGifGetExtension(gif, &label, &block) == GIF_ERROR)
                 return std::nullopt;
-            // The graphic control extension of the frame that follows: its transparent index.
-            if (bytes.byte(at + 1) == 0xf9 && bytes.has(at + 2, 5) && bytes.byte(at + 2) >= 4)
-                transparent = (bytes.byte(at + 3) & 1) ? bytes.byte(at + 6) : -1;
-            at = bytes.afterSubBlocks(at + 2);
-            if (at < 0)
-                return std::nullopt;
+            // A length byte, then the flags, the delay and the index.
+            if (label == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4)
+                transparent = (block[1] & 1) ? block[4] : -1;
+            while (block) {
+                if (DGifGetExtensionNext(gif, &block) == GIF_ERROR)
+                    return std::nullopt;
+            }
             continue;
         }
-        if (block != 0x2c || !bytes.has(at, 10))
+        if (type != IMAGE_DESC_RECORD_TYPE || DGifGetImageDesc(gif) == GIF_ERROR)
             return std::nullopt;
+        // The last byte read is the smallest code size.
+        const int minimum = source.at > 0 ? quint8(source.data.at(source.at - 1)) : 0;
+        if (minimum < 1 || minimum > 8)
+            return std::nullopt;
+        const GifImageDesc& image = gif->Image;
         Frame frame;
-        frame.rect = QRect(bytes.little16(at + 1), bytes.little16(at + 3), bytes.little16(at + 5),
-                           bytes.little16(at + 7));
-        const uchar flags = bytes.byte(at + 9);
-        frame.interlaced = (flags & 0x40) != 0;
-        const qsizetype localBytes = colourTableBytes(flags);
-        const qsizetype tableAt = localBytes ? at + 10 : globalAt;
-        const qsizetype tableBytes = localBytes ? localBytes : globalBytes;
-        frame.dataAt = at + 10 + localBytes;
-        if (!bytes.has(tableAt, tableBytes) || !bytes.has(frame.dataAt, 1))
-            return std::nullopt;
+        frame.rect = QRect(image.Left, image.Top, image.Width, image.Height);
+        frame.interlaced = image.Interlace;
+        const ColorMapObject* map = image.ColorMap ? image.ColorMap : gif->SColorMap;
+        const int count = map ? std::clamp(map->ColorCount, 0, 256) : 0;
         for (int i = 0; i < 256; ++i) {
-            const qsizetype c = tableAt + 3 * qsizetype(i);
-            frame.colours[size_t(i)] =
-                i == transparent       ? 0
-                : 3 * i < tableBytes   ? qRgb(bytes.byte(c), bytes.byte(c + 1), bytes.byte(c + 2))
-                                       : qRgb(0, 0, 0);
+            const GifColorType* c = i < count ? &map->Colors[i] : nullptr;
+            frame.colours[size_t(i)] = i == transparent ? 0
+                                       : c              ? qRgb(c->Red, c->Green, c->Blue)
+                                                        : qRgb(0, 0, 0);
         }
         return frame;
     }
-    return std::nullopt;
 }
 
-// The bits of the data sub-blocks, least significant first, as codes of a given width.
-class CodeReader {
-public:
-    CodeReader(const Bytes& bytes, qsizetype at)
-        : m_bytes(bytes)
-        , m_block(at)
-    {
-    }
-    //! The next code, or -1 when the data ends.
-    int read(int width)
-    {
-        while (m_count < width) {
-            const int next = nextByte();
-            if (next < 0)
-                return -1;
-            m_bits |= quint32(next) << m_count;
-            m_count += 8;
-        }
-        const int code = int(m_bits & ((1u << width) - 1));
-        m_bits >>= width;
-        m_count -= width;
-        return code;
-    }
-
-private:
-    int nextByte()
-    {
-        if (m_left == 0) {
-            if (m_ended || !m_bytes.has(m_block, 1) || m_bytes.byte(m_block) == 0) {
-                m_ended = true;
-                return -1;
-            }
-            m_left = m_bytes.byte(m_block);
-            m_at = m_block + 1;
-            m_block = m_at + m_left;
-        }
-        if (!m_bytes.has(m_at, 1)) {
-            m_ended = true;
-            return -1;
-        }
-        --m_left;
-        return m_bytes.byte(m_at++);
-    }
-
-    const Bytes& m_bytes;
-    qsizetype m_block; // the next length byte
-    qsizetype m_at = 0;
-    int m_left = 0;
-    bool m_ended = false;
-    quint32 m_bits = 0;
-    int m_count = 0;
-};
+// A GIF opened and read up to its first frame's compressed pixels; `source` must outlive it.
+GifFile openedAtFirstFrame(Source& source, std::optional<Frame>& frame)
+{
+    int error = 0;
+    GifFile gif(DGifOpen(&source, readSource, &error));
+    frame = gif ? firstFrameOf(gif.get(), source) : std::nullopt;
+    return frame ? std::move(gif) : GifFile();
+}
 
 // Averages the canvas into the picture shown, one row of it at a time: canvas rows arrive top
 // to bottom, each summed into the row of the picture it falls in, which is finished as soon as
@@ -158,8 +128,8 @@ public:
     bool isNull() const { return m_image.isNull(); }
 
     //! Row `row` of the frame, the colour indices of its first `count` pixels (the rest of a row
-    //! the data ended in stays transparent); rows come in order.
-    void addFrameRow(int row, const uchar* indices, int count)
+    //! the data broke off in stays transparent); rows come in order.
+    void addFrameRow(int row, const GifPixelType* indices, int count)
     {
         const int y = m_frame.rect.top() + row;
         if (y >= m_canvas.height())
@@ -233,84 +203,44 @@ int interlacedRow(int n, int height)
     return height;
 }
 
-// Decompresses the frame's colour indices, handing each row as it is complete to `row(index,
-// indices, count)` in the order they come. False when the deadline passed or the smallest code
-// size is none a GIF has; data that ends early or breaks off ends the rows, the last one with
-// the pixels it got.
+// Decompresses the frame's rows one at a time, handing each to `row(index, indices, count)` in
+// the order they come. False when the deadline passed; data that ends early or breaks off (a
+// code no table holds) ends the rows, the last one with the pixels it got. The library tells no
+// more than that a row failed, so that row is read again, a pixel at a time, from a second
+// opening of the bytes that skips the rows before it.
 template <typename RowSink>
-bool decompress(const Bytes& bytes, const Frame& frame, const QDeadlineTimer& deadline,
-                RowSink&& row)
+bool decompress(const QByteArray& data, GifFileType* gif, const Frame& frame,
+                const QDeadlineTimer& deadline, RowSink&& row)
 {
     const int width = frame.rect.width();
     const int height = frame.rect.height();
-    const int minimum = bytes.byte(frame.dataAt);
-    if (minimum < 1 || minimum > 8)
-        return false;
     if (width == 0 || height == 0)
         return true;
-    const int clear = 1 << minimum;
-    const int end = clear + 1;
-    std::vector<quint16> prefix(kMaxCodes);
-    std::vector<uchar> suffix(kMaxCodes);
-    for (int i = 0; i < clear; ++i)
-        suffix[size_t(i)] = uchar(i);
-    std::vector<uchar> string(kMaxCodes);
-    std::vector<uchar> indices(static_cast<size_t>(width));
-    CodeReader reader(bytes, frame.dataAt + 1);
-    int codeWidth = minimum + 1;
-    int next = end + 1;
-    int previous = -1;
-    uchar first = 0;
-    int x = 0;
+    std::vector<GifPixelType> indices(static_cast<size_t>(width));
     int rowsDone = 0;
-    while (rowsDone < height) {
-        const int code = reader.read(codeWidth);
-        if (code < 0 || code == end)
+    for (; rowsDone < height; ++rowsDone) {
+        if (deadline.hasExpired())
+            return false;
+        if (DGifGetLine(gif, indices.data(), width) == GIF_ERROR)
             break;
-        if (code == clear) {
-            codeWidth = minimum + 1;
-            next = end + 1;
-            previous = -1;
-            continue;
-        }
-        // The code's string, last index first.
-        int length = 0;
-        int walk = code;
-        if (previous < 0) {
-            if (code > clear)
-                break;
-        } else if (code == next) {
-            string[size_t(length++)] = first;
-            walk = previous;
-        } else if (code > next) {
-            break;
-        }
-        while (walk > end && length < kMaxCodes - 1) {
-            string[size_t(length++)] = suffix[size_t(walk)];
-            walk = prefix[size_t(walk)];
-        }
-        string[size_t(length++)] = uchar(walk);
-        first = uchar(walk);
-        if (previous >= 0 && next < kMaxCodes) {
-            prefix[size_t(next)] = quint16(previous);
-            suffix[size_t(next)] = first;
-            ++next;
-            if (next == (1 << codeWidth) && codeWidth < kMaxCodeBits)
-                ++codeWidth;
-        }
-        previous = code;
-        while (length > 0 && rowsDone < height) {
-            indices[size_t(x++)] = string[size_t(--length)];
-            if (x < width)
-                continue;
-            x = 0;
-            if (deadline.hasExpired())
-                return false;
-            row(rowsDone++, indices.data(), width);
-        }
+        row(rowsDone, indices.data(), width);
     }
-    if (x > 0 && rowsDone < height)
-        row(rowsDone, indices.data(), x);
+    if (rowsDone == height)
+        return !deadline.hasExpired();
+    Source again{data};
+    std::optional<Frame> same;
+    const GifFile second = openedAtFirstFrame(again, same);
+    if (!second)
+        return false;
+    for (int skipped = 0; skipped < rowsDone; ++skipped) {
+        if (deadline.hasExpired() || DGifGetLine(second.get(), indices.data(), width) == GIF_ERROR)
+            return false;
+    }
+    int count = 0;
+    while (count < width && DGifGetLine(second.get(), indices.data() + count, 1) != GIF_ERROR)
+        ++count;
+    if (count > 0)
+        row(rowsDone, indices.data(), count);
     return !deadline.hasExpired();
 }
 
@@ -319,11 +249,12 @@ bool decompress(const Bytes& bytes, const Frame& frame, const QDeadlineTimer& de
 std::optional<QImage> QEVGifReader::firstFrame(const QByteArray& data, QSize canvas, int fitSide,
                                                QDeadlineTimer deadline)
 {
-    const Bytes bytes(data);
     if (canvas.isEmpty())
         return std::nullopt;
-    const std::optional<Frame> frame = firstFrameOf(bytes);
-    if (!frame)
+    Source source{data};
+    std::optional<Frame> frame;
+    const GifFile gif = openedAtFirstFrame(source, frame);
+    if (!gif)
         return std::nullopt;
     const QSize shown = fitSide > 0 && (canvas.width() > fitSide || canvas.height() > fitSide)
                             ? canvas.scaled(fitSide, fitSide, Qt::KeepAspectRatio)
@@ -333,9 +264,10 @@ std::optional<QImage> QEVGifReader::firstFrame(const QByteArray& data, QSize can
     if (shrinker.isNull())
         return std::nullopt;
     if (!frame->interlaced) {
-        if (!decompress(bytes, *frame, deadline, [&](int row, const uchar* indices, int count) {
-                shrinker.addFrameRow(row, indices, count);
-            }))
+        if (!decompress(data, gif.get(), *frame, deadline,
+                        [&](int row, const GifPixelType* indices, int count) {
+                            shrinker.addFrameRow(row, indices, count);
+                        }))
             return std::nullopt;
         return shrinker.finish();
     }
@@ -343,13 +275,14 @@ std::optional<QImage> QEVGifReader::firstFrame(const QByteArray& data, QSize can
     // never decoded stay transparent.
     const int width = frame->rect.width();
     const int height = frame->rect.height();
-    std::vector<uchar> rows(static_cast<size_t>(width) * static_cast<size_t>(height));
+    std::vector<GifPixelType> rows(static_cast<size_t>(width) * static_cast<size_t>(height));
     std::vector<int> decoded(static_cast<size_t>(height));
-    if (!decompress(bytes, *frame, deadline, [&](int n, const uchar* indices, int count) {
-            const int row = interlacedRow(n, height);
-            std::copy(indices, indices + count, rows.begin() + qsizetype(row) * width);
-            decoded[size_t(row)] = count;
-        }))
+    if (!decompress(data, gif.get(), *frame, deadline,
+                    [&](int n, const GifPixelType* indices, int count) {
+                        const int row = interlacedRow(n, height);
+                        std::copy(indices, indices + count, rows.begin() + qsizetype(row) * width);
+                        decoded[size_t(row)] = count;
+                    }))
         return std::nullopt;
     for (int row = 0; row < height; ++row) {
         if (decoded[size_t(row)] > 0)

@@ -9,15 +9,15 @@
 
 //! The first frame of a GIF, read at the size it is shown at. The toolkit's reader makes every
 //! GIF at its whole size in 32-bit pixels (a few kilobytes of a flat 6000 × 4000 picture become
-//! 96 MB); this one averages the frame's rows into the smaller picture as they come out of the
-//! decompressor, so it holds the picture shown, a row, and only for an interlaced frame (whose
-//! rows come in four passes) the frame's colour indices, a byte a pixel.
+//! 96 MB); this one has giflib decompress the frame a row at a time and averages the rows into
+//! the smaller picture as they come, so it holds the picture shown, a row, and only for an
+//! interlaced frame (whose rows come in four passes) the frame's colour indices, a byte a pixel.
 class QEVGifReader {
 public:
     //! The first frame on a transparent canvas of `canvas` (the area the header says the frames
     //! cover), fitted within `fitSide` on its longer side (0: the whole canvas), premultiplied.
     //! Nothing for bytes that are no GIF with a frame, or once `deadline` has passed. A frame
-    //! whose compressed pixels end early leaves the rest of it transparent.
+    //! whose compressed pixels end early or break off leaves the rest of it transparent.
     static std::optional<QImage> firstFrame(const QByteArray& data, QSize canvas, int fitSide,
                                             QDeadlineTimer deadline = QDeadlineTimer::Forever);
 };

@@ -663,14 +663,15 @@ TEST_F(QEVMessageHandlerTest, AnAdministratorNoticeSendIsAnnouncedByItsResult)
         handler()->processPacket(packet);
         ASSERT_EQ(posted.count(), 1) << c.name;
         EXPECT_EQ(posted.at(0).at(0).toString(), QLatin1String(c.name));
-        if (c.object.isValid())
+        if (c.object.isValid()) {
             EXPECT_EQ(posted.at(0).at(1), c.object);
-        else
+        } else {
             EXPECT_EQ(posted.at(0)
                           .at(1)
                           .value<std::shared_ptr<QEVSendNoticeMessageProtocol>>()
                           ->sendMsgId,
                       4242);
+        }
     }
 }
 

@@ -39,7 +39,8 @@ protected:
         QEVSupportAppHandler::resetForTesting();
         DevHttpService::Options options;
         for (const QString& id : {kPhoto, kDemo, kUnknown})
-            options.apps.append({id, kPartnerKey, QStringLiteral("https://apps.example/") + id});
+            options.apps.append(
+                {id, kPartnerKey, QStringLiteral("https://apps.example/") + id, QString()});
         service = std::make_unique<DevHttpService>(options);
         ASSERT_NE(service->listen(), 0);
         FalenConfig::instance().set(QStringLiteral("server/httpBase"),

@@ -71,7 +71,7 @@ QByteArray fetch(const QString& address, int* status)
 {
     QNetworkAccessManager network;
     std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(QUrl(address))));
-    QTest::qWaitFor([&] { return reply->isFinished(); }, 10000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reply->isFinished(); }, 10000)) << qPrintable(address);
     *status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     return reply->readAll();
 }

@@ -474,8 +474,9 @@ TEST_F(DevChatCommandsTest, PersonChatsOnlyBetweenPeopleWhoKnowEachOther)
             reply = client->next();
         ASSERT_TRUE(reply);
         EXPECT_EQ(reply->readShort(), c.accepted ? 0 : 1);
-        if (!c.accepted)
+        if (!c.accepted) {
             EXPECT_EQ(reply->readUTF8String(), QStringLiteral("没有权限"));
+        }
         EXPECT_EQ(stored(text), c.accepted ? 1 : 0);
     }
 }

@@ -117,8 +117,9 @@ protected:
         flushDeletes();
         auto* list = qobject_cast<QEVMasterMessageListViewController*>(
             firstTab()->topViewController());
-        if (list)
+        if (list) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return rows(list) > 0; }, 5000));
+        }
         return list;
     }
     static int rows(QEVMasterMessageListViewController* list) {

@@ -1098,8 +1098,9 @@ TEST_F(AppEndToEndTest, AChatTextTooLongToSaveSaysTheSavingFailed)
         [&] { return falen::test::shownNote(chat) == QStringLiteral("收藏失败"); }, 10000));
     saveScreenshot(QStringLiteral("chat-favourite-too-long.png"));
     for (const QEVProgressHUD* hud : window()->findChildren<QEVProgressHUD*>()) {
-        if (hud->isVisible() && !hud->isRemoving())
+        if (hud->isVisible() && !hud->isRemoving()) {
             EXPECT_EQ(hud->text(), QStringLiteral("收藏失败"));
+        }
     }
     // The service keeps no favourite (it has not even made their table).
     EXPECT_EQ(m_server->stateValue("SELECT count(*) FROM favorites WHERE owner = ?", kParent)

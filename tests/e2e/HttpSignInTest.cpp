@@ -59,8 +59,9 @@ TEST(HttpSignInTest, FixtureParentSignsInOverHttp)
         EXPECT_EQ(reply.ok, c.code == 0) << qPrintable(reply.message);
         EXPECT_EQ(reply.errorCode, c.code);
         EXPECT_EQ(reply.message, QString::fromUtf8(c.message));
-        if (c.code == 0)
+        if (c.code == 0) {
             EXPECT_EQ(reply.city, QStringLiteral("奥维亚市"));
+        }
     }
 
     const QJsonObject points = QJsonDocument::fromJson(call([](auto done, auto fail) {

@@ -136,10 +136,11 @@ TEST_F(MeTabEndToEndTest, EachRowPushesItsScreenWithOneEventAndEachChoiceAsksAga
         ASSERT_EQ(stack()->viewControllers().size(), 2);
         QEVViewController* pushed = stack()->topViewController();
         EXPECT_TRUE(pushed->hidesBottomBarWhenPushed());
-        if (r.title)
+        if (r.title) {
             EXPECT_EQ(pushed->title(), QString::fromUtf8(r.title));
-        else
+        } else {
             EXPECT_EQ(qobject_cast<QEVUserPageViewController*>(pushed)->userId(), kDemoParent);
+        }
         EXPECT_EQ(m_platform->analytics->events, QStringList{QString::fromLatin1(r.event)});
         stack()->popViewController(false);
         falen::test::flushDeletes();

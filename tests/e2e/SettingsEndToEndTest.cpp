@@ -99,8 +99,9 @@ protected:
         m_animations->runPending();
         settle();
         auto* settings = qobject_cast<QEVSettingViewController*>(top());
-        if (settings)
+        if (settings) {
             EXPECT_TRUE(settings->hidesBottomBarWhenPushed());
+        }
         return settings;
     }
     static void settle()

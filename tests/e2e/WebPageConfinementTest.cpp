@@ -504,8 +504,9 @@ protected:
             [&] { return qobject_cast<QEVShareWebViewController*>(stack->topViewController()); },
             kWaitMs));
         auto* article = qobject_cast<QEVShareWebViewController*>(stack->topViewController());
-        if (article)
+        if (article) {
             EXPECT_TRUE(waitForTitle(article->webView(), article, {QStringLiteral("article")}));
+        }
         return article;
     }
     //! A finger's tap on the element, held as long as a finger's is.

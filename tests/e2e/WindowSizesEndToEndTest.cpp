@@ -391,8 +391,9 @@ protected:
             window()->resize(step.size);
             settle();
             ASSERT_EQ(window()->size(), step.size);
-            if (page)
+            if (page) {
                 ASSERT_TRUE(pageFits(page));
+            }
             const QString name = QStringLiteral("%1-%2").arg(screen, QLatin1String(step.name));
             saveScreenshot(QStringLiteral("window-%1.png").arg(name));
             const QStringList faults = layoutFaults(window());

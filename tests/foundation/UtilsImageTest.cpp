@@ -67,8 +67,9 @@ TEST(UtilsImageTest, PicturesAreReadByTheirBytes)
     for (const auto& c : cases) {
         const std::optional<QImage> read = Utils::imageWithData(c.bytes);
         EXPECT_EQ(read.has_value(), c.readable) << c.bytes.left(12).toHex().constData();
-        if (read)
+        if (read) {
             EXPECT_EQ(read->size(), QSize(9, 7));
+        }
     }
     // A picture larger than the limit is refused before it is decoded.
     const QImage huge(Utils::kMaxImageSide + 1, 1, QImage::Format_RGB32);
@@ -285,6 +286,91 @@ TEST(UtilsImageTest, GifsReadAsTheToolkitReadsThem)
     ASSERT_TRUE(part.has_value());
     EXPECT_EQ(part->pixelColor(0, 0).alpha(), 255);
     EXPECT_EQ(part->pixelColor(300, 96).alpha(), 0);
+}
+
+// A GIF from a stranger, made to hurt a decoder: sizes past the limits are refused before
+// anything is decompressed, frames after the first are never read, and pixels that end early or
+// a code no table holds leave the rows (and the part of a row) that came before.
+TEST(UtilsImageTest, HostileGifsAreRefusedOrReadUpToTheDamage)
+{
+    namespace pictures = falen::test::pictures;
+    // Each row one of four colours, so that a row out of place shows.
+    QImage stripes(40, 24, QImage::Format_Indexed8);
+    stripes.setColorTable({qRgb(200, 0, 0), qRgb(0, 150, 0), qRgb(0, 0, 220), qRgb(250, 250, 0)});
+    for (int y = 0; y < stripes.height(); ++y)
+        for (int x = 0; x < stripes.width(); ++x)
+            stripes.setPixel(x, y, (y + x / 13) % 4);
+    // The stripes where `rows` (a row and how many of its pixels) say, transparent elsewhere.
+    const auto only = [&stripes](const QList<std::pair<int, int>>& rows) {
+        QImage image(stripes.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        for (const auto& [y, count] : rows)
+            for (int x = 0; x < count; ++x)
+                image.setPixel(x, y, stripes.pixel(x, y));
+        return image;
+    };
+    QList<std::pair<int, int>> allRows;
+    for (int y = 0; y < stripes.height(); ++y)
+        allRows.append({y, stripes.width()});
+    const int width = stripes.width();
+
+    const QByteArray whole = pictures::gifOf(stripes);
+    const qsizetype frameAt = 13 + 3 * 4; // after the header and the four colours
+    ASSERT_EQ(whole.at(frameAt), ',');
+    const qsizetype dataAt = frameAt + 10 + 1 + 1; // the descriptor, the code size, a length
+    const QByteArray tiny = pictures::gif();
+    const qsizetype tinyFrameAt = tiny.indexOf(',');
+    const auto with = [](QByteArray bytes, qsizetype at, const QByteArray& replacement) {
+        return bytes.replace(at, replacement.size(), replacement);
+    };
+    const QByteArray ones(4, '\xff');
+
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        std::optional<QImage> expected;
+    } cases[] = {
+        {"a screen of 65535 × 65535", with(tiny, 6, ones), std::nullopt},
+        {"a frame of 65535 × 65535", with(tiny, tinyFrameAt + 5, ones), std::nullopt},
+        {"4,000 frames",
+         whole.left(whole.size() - 1)
+             + whole.mid(frameAt, whole.size() - 1 - frameAt).repeated(3999) + ';',
+         only(allRows)},
+        {"pixels ending in the sixth row", pictures::gifOf(stripes, false, -1, 5 * width + 17),
+         only({{0, width}, {1, width}, {2, width}, {3, width}, {4, width}, {5, 17}})},
+        // The first pass holds rows 0, 8 and 16, the second 4, 12 and 20.
+        {"interlaced, pixels ending in the second pass",
+         pictures::gifOf(stripes, true, -1, 4 * width + 10),
+         only({{0, width}, {8, width}, {16, width}, {4, width}, {12, 10}})},
+        {"a first code past the table", with(whole, dataAt, ones), only({})},
+    };
+    for (const auto& c : cases) {
+        const std::optional<QImage> read = Utils::imageWithData(c.bytes);
+        ASSERT_EQ(read.has_value(), c.expected.has_value()) << c.name;
+        if (c.expected) {
+            EXPECT_EQ(read->convertToFormat(QImage::Format_ARGB32_Premultiplied), *c.expected)
+                << c.name;
+        }
+    }
+
+    // Codes past the table in the third sub-block: the rows before them are shown as they were.
+    QImage noise(300, 40, QImage::Format_Indexed8);
+    noise.setColorTable(stripes.colorTable());
+    quint32 state = 1;
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x) {
+            state = state * 1664525u + 1013904223u;
+            noise.setPixel(x, y, int(state >> 30));
+        }
+    QByteArray broken = pictures::gifOf(noise);
+    const qsizetype firstBlock = frameAt + 11; // at its length byte
+    ASSERT_GT(broken.size() - firstBlock, 4 * 256);
+    broken.replace(firstBlock + 2 * 256 + 100, 64, QByteArray(64, '\xff'));
+    const std::optional<QImage> read = Utils::imageWithData(broken);
+    ASSERT_TRUE(read.has_value());
+    ASSERT_EQ(read->size(), noise.size());
+    for (int x = 0; x < noise.width(); ++x)
+        ASSERT_EQ(read->pixel(x, 0), noise.pixel(x, 0)) << x;
 }
 
 TEST(UtilsImageTest, ColourImagesAndIndent)

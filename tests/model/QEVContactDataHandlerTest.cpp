@@ -190,14 +190,14 @@ TEST_F(QEVContactDataHandlerTest, PutOffMemberCountsMatchTheMembersReadWhole) {
         counted.append(book()->memberCount(c.id, c.type));
     EXPECT_EQ(counted, QList<qsizetype>({3, 0, 0, 1, 0}));
     ASSERT_TRUE(book()->isReadPutOff());
-    for (qsizetype i = 0; i < std::size(cases); ++i) {
+    for (qsizetype i = 0; i < qsizetype(std::size(cases)); ++i) {
         const QEVContactGroupPtr group = book()->getGroup(cases[i].id, cases[i].type);
         EXPECT_EQ(group ? group->users.size() : 0, counted[i]) << cases[i].id << " read alone";
         EXPECT_EQ(book()->memberCount(cases[i].id, cases[i].type), counted[i]) << cases[i].id;
     }
     book()->contacts(); // the whole book
     ASSERT_FALSE(book()->isReadPutOff());
-    for (qsizetype i = 0; i < std::size(cases); ++i)
+    for (qsizetype i = 0; i < qsizetype(std::size(cases)); ++i)
         EXPECT_EQ(book()->memberCount(cases[i].id, cases[i].type), counted[i]) << cases[i].id;
 }
 

@@ -178,8 +178,9 @@ TEST(QEVConversationSectionsTest, PublicAccountFlagIsSetWhenInstalledAndNeverCle
     EXPECT_TRUE(account->isSendToPublicAcount);
     EXPECT_TRUE(stranger->isSendToPublicAcount);
     for (const QEVConversationRow& row : built.sections.at(0).rows) {
-        if (row.kind == QEVConversationRow::Kind::Conversation)
+        if (row.kind == QEVConversationRow::Kind::Conversation) {
             EXPECT_EQ(row.topic, row.index == 0 ? account : stranger);
+        }
     }
 }
 

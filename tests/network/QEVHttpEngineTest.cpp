@@ -65,7 +65,7 @@ protected:
                                  QStringLiteral("山东"), QStringLiteral("120"),
                                  QStringLiteral("80")});
         options.apps.append({QStringLiteral("app1"), QStringLiteral("appkey1"),
-                             QStringLiteral("https://apps.example/open")});
+                             QStringLiteral("https://apps.example/open"), QString()});
         service = std::make_unique<DevHttpService>(options);
         partner = std::make_unique<DevPartnerService>(1);
         ASSERT_NE(service->listen(), 0);

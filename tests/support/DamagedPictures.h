@@ -106,8 +106,10 @@ inline QByteArray gif()
 
 //! `image` as a GIF89a of one LZW-compressed frame over the whole screen, as encoders write
 //! it: a global colour table of its colours (at most 256), rows in order or interlaced, and
-//! `transparent` (-1: none) as the transparent index.
-inline QByteArray gifOf(const QImage& image, bool interlaced = false, int transparent = -1)
+//! `transparent` (-1: none) as the transparent index. With `compressed` (-1: all), only that
+//! many of the frame's indices, in the order they are written, come before the end code.
+inline QByteArray gifOf(const QImage& image, bool interlaced = false, int transparent = -1,
+                        qsizetype compressed = -1)
 {
     const QImage indexed =
         image.format() == QImage::Format_Indexed8
@@ -160,6 +162,8 @@ inline QByteArray gifOf(const QImage& image, bool interlaced = false, int transp
         for (int y = 0; y < height; ++y)
             addRow(y);
     }
+    if (compressed >= 0)
+        pixels.truncate(compressed);
     // Codes of growing width, least significant bit first; the table is started again when full.
     QByteArray codes;
     quint32 buffered = 0;

@@ -118,9 +118,9 @@ TEST(QEVTableLayoutTest, PlacesHeadersRowsAndFooters)
 {
     QEVTableLayout layout;
     std::vector<QEVTableLayout::Section> sections(3);
-    sections[0] = {23, 0, {44, 44}};
-    sections[1] = {23, 10, {}}; // an empty section keeps its header
-    sections[2] = {0, 0, {60, 0, 60}};
+    sections[0] = {23, 0, {44, 44}, {}};
+    sections[1] = {23, 10, {}, {}}; // an empty section keeps its header
+    sections[2] = {0, 0, {60, 0, 60}, {}};
     layout.build(90, sections, 44);
 
     EXPECT_DOUBLE_EQ(layout.contentHeight(), 90 + 23 + 88 + 33 + 120 + 44);

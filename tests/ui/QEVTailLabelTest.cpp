@@ -63,8 +63,9 @@ TEST(QEVTailLabel, TextShadowIsTheTextMovedByTheOffsetUnderTheText)
                     ASSERT_TRUE(plain.rect().contains(from));
                     EXPECT_TRUE(inked(plain.pixelColor(from))) << x << "," << y;
                 }
-                if (plain.pixelColor(x, y) == QColor(Qt::black))
+                if (plain.pixelColor(x, y) == QColor(Qt::black)) {
                     EXPECT_EQ(shown, QColor(Qt::black)) << x << "," << y;
+                }
             }
         }
         EXPECT_GT(lit, 20);

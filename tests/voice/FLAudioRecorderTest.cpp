@@ -257,10 +257,11 @@ TEST_F(FLAudioRecorderTest, ARecordingIsTheSoundBetweenPressAndRelease)
         EXPECT_LT(falen::test::loudness(voice, c.silentFrom, c.silentTo), 100);
         EXPECT_GT(falen::test::loudness(voice, c.heardFrom, c.heardTo), 400);
         const double marker = falen::test::toneAmplitude(voice, seconds - 0.08, seconds - 0.01, 1000);
-        if (c.endsWithMarker)
+        if (c.endsWithMarker) {
             EXPECT_GT(marker, 8000);
-        else
+        } else {
             EXPECT_LT(marker, 1000);
+        }
         EXPECT_EQ(m_clock->activeTimerCount(), 0);
     }
 

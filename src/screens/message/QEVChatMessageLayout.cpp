@@ -271,7 +271,8 @@ qint64 messageViewStyle(const QEVMessage& message, qint64 ownUserId)
             json && json->isObject()
                 ? intValueForKey(json->toObject(), QStringLiteral("template"))
                 : 0;
-        return templateId >= 1 && templateId <= 6 ? 1000 + templateId : MessageViewStyle::None;
+        return templateId >= 1 && templateId <= 6 ? qint64(1000 + templateId)
+                                                  : qint64(MessageViewStyle::None);
     }
     default:
         return MessageViewStyle::None;

@@ -115,7 +115,8 @@ QByteArray QEVPulseAudio::microphone()
     if (!connect())
         return {};
     Lock lock(*this);
-    Inputs inputs{this};
+    Inputs inputs;
+    inputs.audio = this;
     const auto serverInfo = [](pa_context*, const pa_server_info* info, void* data) {
         auto* in = static_cast<Inputs*>(data);
         if (info && info->default_source_name)

@@ -57,11 +57,13 @@ protected:
                                  .arg(p.id);
             c.contactFriendState = FriendState::Friend;
             ASSERT_TRUE(store.insertContactWithContact(c));
-            if (p.type == ContactType::Teacher)
+            if (p.type == ContactType::Teacher) {
                 ASSERT_TRUE(store.insertTeacherInfoWithHonorInfo({}, p.classes, true, p.id));
-            if (p.type == ContactType::Parent && p.preset)
+            }
+            if (p.type == ContactType::Parent && p.preset) {
                 ASSERT_TRUE(store.insertParentInfoWithContactId(
                     p.id, p.id + 1, {}, p.childName, 1, p.childBirthday, p.classes, true));
+            }
         }
         QEVContactDataHandler::handler()->reloadContact();
     }

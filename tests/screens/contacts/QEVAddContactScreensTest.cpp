@@ -172,8 +172,9 @@ TEST_F(AddContactScreensTest, FriendRequestAsksForAGreetingOnlyWhenWanted)
         ASSERT_NE(name, nullptr);
         EXPECT_EQ(name->text(), QStringLiteral("赵雪妈妈"));
         EXPECT_EQ(found->table()->rectForRowAtIndexPath({0, 0}).height(), 64);
-        if (!check)
+        if (!check) {
             EXPECT_TRUE(screenshot(QStringLiteral("found-profile.png")));
+        }
         const int before = m_server.count(kAddRequest);
         found->addButton()->click();
         QCoreApplication::processEvents();

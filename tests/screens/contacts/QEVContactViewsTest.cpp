@@ -67,9 +67,10 @@ TEST_F(KeyWindowTest, ContactRowsForgetTheirContactWhenReused)
         requests.badgeView()->setBadgeValue(c.count);
         EXPECT_EQ(requests.badgeView()->text(), QLatin1String(c.text));
         EXPECT_EQ(requests.badgeView()->isVisibleTo(&requests), c.shown);
-        if (c.shown) // the badge keeps 20 points to the right, whatever its width
+        if (c.shown) { // the badge keeps 20 points to the right, whatever its width
             EXPECT_EQ(requests.badgeView()->geometry().right() + 1,
                       requests.contentView()->width() - 20);
+        }
     }
     requests.prepareForReuse();
     EXPECT_EQ(requests.badgeView()->badgeValue(), 0);

@@ -95,8 +95,9 @@ TEST(GirdImageLayoutTest, PicturesFillRowsOfThreeExceptFourInTwoRowsAndOneEnlarg
         const QList<QRectF> frames = QEVGirdImageView::pictureFrames(c.count, s, true);
         ASSERT_EQ(frames.size(), c.count);
         EXPECT_EQ(QEVGirdImageView::gridHeight(c.count, s, true), c.height);
-        if (c.count > 0)
+        if (c.count > 0) {
             EXPECT_EQ(frames.last(), c.last);
+        }
     }
     // Four: the third picture starts the second row.
     EXPECT_EQ(QEVGirdImageView::pictureFrames(4, s, true).at(2), QRectF(0, 80, 75, 75));

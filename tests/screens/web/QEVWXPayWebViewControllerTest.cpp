@@ -109,8 +109,9 @@ TEST_F(WXPayPageTest, PayRequestsGoToWeChatInsteadOfLoading)
             EXPECT_EQ(view->currentURL(), portal(QStringLiteral("/shop")));
         }
         EXPECT_EQ(platform.weChat->sent.size(), sent);
-        if (!c.from.isEmpty())
+        if (!c.from.isEmpty()) {
             EXPECT_EQ(noteOf(page), QEVWebView::linkRefusedNote());
+        }
         // The browser's completion address is let through by this page (the view drops it).
         EXPECT_TRUE(page->shouldStartLoad(
             {QUrl(QStringLiteral("webviewprogress:///complete")), QEVWebNavigationType::Other, false}));
