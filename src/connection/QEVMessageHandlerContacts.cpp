@@ -221,6 +221,10 @@ void QEVMessageHandler::processQuickGroupCreate(QEVMessagePacket& packet)
         group->mTopicTilte = topic->mTopicTilte;
         group->mTopicId = topic->mTopicId;
         group->mCreateTime = topic->mCreateTime;
+        // The saved conversation keeps its place: pinned in the same slot, its unread messages
+        // still counted in the tab's badge.
+        group->isTop = topic->isTop;
+        group->setUnReadMsg(topic->unReadMsg());
         messages->loadTopicMsgs(group);
         const std::shared_ptr<QEVTopic> open = messages->topic();
         const bool wasOpen = open && open->mTopicId == topic->mTopicId;

@@ -8,6 +8,19 @@ QString QEVAppStyle::fontFamily()
     return QStringLiteral("WenQuanYi Micro Hei");
 }
 
+QString QEVAppStyle::emojiFontFamily()
+{
+    return QStringLiteral("Noto Color Emoji");
+}
+
+void QEVAppStyle::installEmojiFallback()
+{
+    // The pinned family has no emoji. Left to the font matcher, some would come from whichever
+    // font has them, in black and white, and some as boxes; named here, all come in colour
+    // from one family. Letters and CJK stay the pinned family's.
+    QFont::insertSubstitution(fontFamily(), emojiFontFamily());
+}
+
 QFont QEVAppStyle::systemFont(qreal size)
 {
     QFont font(fontFamily());
@@ -25,6 +38,7 @@ QFont QEVAppStyle::boldSystemFont(qreal size)
 void QEVAppStyle::setupStyle(QApplication& app)
 {
     app.setStyle(QStringLiteral("Fusion"));
+    installEmojiFallback();
     app.setFont(systemFont(14));
     QPalette palette = app.palette();
     palette.setColor(QPalette::Window, backgroundColor());

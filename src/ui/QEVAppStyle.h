@@ -13,6 +13,10 @@ public:
 
     //! The pinned family that renders Chinese the same on every machine.
     static QString fontFamily();
+    //! The colour emoji family that draws every emoji the pinned family lacks.
+    static QString emojiFontFamily();
+    //! Makes the emoji family the first fallback of the pinned one, for all text drawn after.
+    static void installEmojiFallback();
     //! The "system font" of the kit at a point size.
     static QFont systemFont(qreal size);
     static QFont boldSystemFont(qreal size);

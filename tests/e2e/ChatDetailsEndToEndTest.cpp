@@ -16,6 +16,8 @@
 #include "screens/message/QEVMessageViewController.h"
 #include "screens/message/QEVModifyTopicTitleViewController.h"
 #include "screens/message/QEVTopicCell.h"
+#include "model/models/QEVConversationListBuilder.h"
+#include "ui/QEVActionSheet.h"
 #include "support/TestSupport.h"
 #include "ui/QEVGrowingTextView.h"
 #include "ui/QEVInputBarView.h"
@@ -26,6 +28,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
 
@@ -117,6 +120,41 @@ protected:
         EndToEndTest::tap(widget, at);
         QCoreApplication::processEvents();
         flushDeletes();
+    }
+    //! The conversations of the list's pinned section, as "kind:title", once the list rests.
+    static QStringList pinnedRows(QEVMessageViewController* list) {
+        QStringList rows;
+        for (const QEVConversationSection& section : list->sections()) {
+            if (section.type != ConversationSectionType::Pinned)
+                continue;
+            for (const QEVConversationRow& row : section.rows) {
+                if (row.topic)
+                    rows << QStringLiteral("%1:%2").arg(row.topic->mReceiverType).arg(
+                        row.topic->mTopicTilte);
+            }
+        }
+        rows.sort();
+        return rows;
+    }
+    //! Whether the list, rebuilt, shows `pinned` (sorted) in its pinned section.
+    static bool showsPinned(QEVMessageViewController* list, const QStringList& pinned) {
+        return QTest::qWaitFor(
+            [&] { return !list->builder()->hasWork() && pinnedRows(list) == pinned; }, 10000);
+    }
+    //! "置顶" or "取消置顶" from the long-press sheet of `row`; the sheet's titles.
+    QStringList pinFromSheet(QEVTopicCell* row) {
+        // The menu is offered only while connected.
+        if (!QTest::qWaitFor([] { return QEVMessageHandler::handler()->isConnected(); }, 10000))
+            return {};
+        longPress(row, QPoint(200, 30));
+        const QList<QEVActionSheet*> sheets = QEVActionSheet::visibleSheets();
+        if (sheets.size() != 1)
+            return {};
+        const QStringList titles = sheets.first()->buttonTitles();
+        QPushButton* button = sheets.first()->buttonAt(1);
+        EndToEndTest::tap(button);
+        flushDeletes();
+        return titles;
     }
 
 };
@@ -247,4 +285,97 @@ TEST_F(ChatDetailsEndToEndTest, RenamedSavedAsAGroupAndAMessageReachesItsMembers
         }
     }
     EXPECT_EQ(names, QStringList{QStringLiteral("周末活动群")});
+}
+
+// Three conversations pinned, the one of two people among them saved to the address book: it stays
+// pinned as the group's, its pin one of the three (unpinned and pinned again like any other); the
+// next start shows the same three.
+TEST_F(ChatDetailsEndToEndTest, APinnedConversationSavedAsAGroupStaysPinned) {
+    signIn();
+    restartWithAConversationOfTwo();
+    QEVNavigationViewController* nav = firstTab();
+    ASSERT_NE(nav, nullptr);
+    auto* list = qobject_cast<QEVMessageViewController*>(nav->viewControllers().value(0));
+    ASSERT_NE(list, nullptr);
+    QEVTopicCell* several = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return (several = rowOfKind(list, TopicReceiverType::MultiContact)) != nullptr;
+    }));
+    const QString title = several->topic()->mTopicTilte;
+    // The conversation of two and both with one contact pinned with a finger.
+    QList<qint64> toPin{several->topic()->mTopicId};
+    for (QEVTableViewCell* cell : list->table()->visibleCells()) {
+        auto* row = qobject_cast<QEVTopicCell*>(cell);
+        if (row && row->topic() && row->topic()->mReceiverType == TopicReceiverType::Contact)
+            toPin << row->topic()->mTopicId;
+    }
+    ASSERT_EQ(toPin.size(), 3);
+    const auto rowOfTopic = [&](qint64 topicId) -> QEVTopicCell* {
+        QCoreApplication::processEvents();
+        for (QEVTableViewCell* cell : list->table()->visibleCells()) {
+            auto* row = qobject_cast<QEVTopicCell*>(cell);
+            if (row && row->topic() && row->topic()->mTopicId == topicId)
+                return row;
+        }
+        return nullptr;
+    };
+    QStringList pinned;
+    for (const qint64 topicId : toPin) {
+        QEVTopicCell* row = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return !list->builder()->hasWork() && (row = rowOfTopic(topicId)) != nullptr;
+        }));
+        pinned << QStringLiteral("%1:%2").arg(row->topic()->mReceiverType).arg(
+            row->topic()->mTopicTilte);
+        EXPECT_EQ(pinFromSheet(row), (QStringList{"删除", "置顶", "取消"}));
+    }
+    pinned.sort();
+    ASSERT_TRUE(showsPinned(list, pinned)) << qPrintable(pinnedRows(list).join(' '));
+
+    // Saved from its details: the group's conversation takes its pinned place.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return !list->builder()->hasWork() && (several = rowOfTopic(toPin.first())) != nullptr;
+    }));
+    tap(several, QPoint(200, 30));
+    ASSERT_NE(qobject_cast<QEVChatViewController*>(nav->topViewController()), nullptr);
+    tap(nav->navigationBar()->rightWidget(), QPoint(5, 5));
+    auto* details = qobject_cast<QEVChatDetailViewController*>(nav->topViewController());
+    ASSERT_NE(details, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return details->isAppeared(); }));
+    tap(detailRow(details, ChatDetailRowType::SaveToContacts));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return details->topic()->mReceiverType == TopicReceiverType::CustomGroup; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QEVAlertView::visibleAlerts().isEmpty(); }));
+    tap(QEVAlertView::visibleAlerts().constLast()->buttonAt(0));
+    flushDeletes();
+    tap(nav->navigationBar()->leftWidget(), QPoint(5, 5));
+    tap(nav->navigationBar()->leftWidget(), QPoint(5, 5));
+    ASSERT_EQ(nav->topViewController(), list);
+    pinned.replaceInStrings(QStringLiteral("%1:").arg(TopicReceiverType::MultiContact),
+                            QStringLiteral("%1:").arg(TopicReceiverType::CustomGroup));
+    pinned.sort();
+    EXPECT_TRUE(showsPinned(list, pinned)) << qPrintable(pinnedRows(list).join(' '));
+    EXPECT_TRUE(pinned.contains(QStringLiteral("%1:%2").arg(TopicReceiverType::CustomGroup)
+                                    .arg(title)));
+    saveScreenshot(QStringLiteral("e2e-pinned-group-after-save.png"));
+
+    // Its pin counts as one of the three: unpinned, it frees a place, and pinned again it is
+    // one of three again.
+    const qint64 groupTopic = toPin.first();
+    QEVTopicCell* group = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (group = rowOfTopic(groupTopic)) != nullptr; }));
+    EXPECT_EQ(pinFromSheet(group), (QStringList{"删除", "取消置顶", "取消"}));
+    QStringList two = pinned;
+    two.removeAll(QStringLiteral("%1:%2").arg(TopicReceiverType::CustomGroup).arg(title));
+    EXPECT_TRUE(showsPinned(list, two)) << qPrintable(pinnedRows(list).join(' '));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (group = rowOfTopic(groupTopic)) != nullptr; }));
+    EXPECT_EQ(pinFromSheet(group), (QStringList{"删除", "置顶", "取消"}));
+    EXPECT_TRUE(showsPinned(list, pinned)) << qPrintable(pinnedRows(list).join(' '));
+
+    // The next start shows the same three.
+    launch();
+    ASSERT_TRUE(m_delegate->isMainPageRoot());
+    list = qobject_cast<QEVMessageViewController*>(firstTab()->viewControllers().value(0));
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(showsPinned(list, pinned)) << qPrintable(pinnedRows(list).join(' '));
 }

@@ -223,11 +223,23 @@ TEST_F(ShareAndDiscoveryTest, APageSharedToTwoOfThreeBoards)
     EXPECT_EQ(kept("title"), QStringLiteral("春季亲子运动会"));
     EXPECT_EQ(kept("url"), m_pageAddress);
     EXPECT_EQ(kept("type"), QStringLiteral("pubShare"));
-    // The form is emptied; the boards stay chosen.
+    // The comment is emptied; the boards stay chosen, and the row still names them.
     EXPECT_EQ(composer->textView()->toPlainText(), QString());
     EXPECT_EQ(composer->placeHolderLabel()->text(), QStringLiteral("说点什么..."));
-    EXPECT_EQ(composer->selectedLabel()->text(), QString());
-    EXPECT_EQ(composer->sharedForumIds(), QStringLiteral("101,103"));
+    EXPECT_EQ(composer->selectedLabel()->text(), QStringLiteral("一年级(1)班等2个班级"));
+    saveScreenshot(QStringLiteral("share-after-success.png"));
+
+    // A second 发送 shares to the boards the row names, with the empty comment the box shows.
+    m_timeline->advance(3000); // the note goes by itself
+    ManualAnimations::runPending();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownNote(composer).isEmpty(); }, kWaitMs));
+    tap(composer->sendButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownNote(composer) == QStringLiteral("分享成功"); },
+                                kWaitMs));
+    EXPECT_EQ(kept("count(*)"), QStringLiteral("2"));
+    EXPECT_EQ(kept("forum_ids"), QStringLiteral("101,103"));
+    EXPECT_EQ(kept("content"), QString());
+    EXPECT_EQ(composer->selectedLabel()->text(), QStringLiteral("一年级(1)班等2个班级"));
 }
 
 TEST_F(ShareAndDiscoveryTest, AStudyArticleSharedToTheClassCircleBecomesATopicOfItsFeed)

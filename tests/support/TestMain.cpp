@@ -8,6 +8,7 @@
 
 #ifdef FALEN_TEST_WIDGETS
 #include "support/QuietCheck.h"
+#include "ui/QEVAppStyle.h"
 #include "ui/QEVScriptedWebView.h"
 #include "ui/QEVWebEngineView.h"
 
@@ -33,6 +34,7 @@ int main(int argc, char** argv)
     TestApplication app(argc, argv);
 #ifdef FALEN_TEST_WIDGETS
     QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 14));
+    QEVAppStyle::installEmojiFallback();
     // Browser screens get the scripted page view; the few tests of the real engine ask for it.
     QEVWebView::setFactory([](QWidget* parent) { return new QEVScriptedWebView(parent); });
     // A steady caret: a focused field is still at rest.

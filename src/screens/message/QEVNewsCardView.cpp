@@ -126,7 +126,13 @@ QEVNewsCardView::QEVNewsCardView(std::shared_ptr<const QEVNewsCardLayout> layout
     setMask(QRegion(outline.toFillPolygon().toPolygon()));
     build();
     auto* press = new QEVLongPressRecognizer(this);
-    connect(press, &QEVLongPressRecognizer::pressBegan, this, &QEVNewsCardView::longPressBegan);
+    connect(press, &QEVLongPressRecognizer::pressBegan, this, [this] {
+        // The release that ends a long press never reaches the article's tap area, which would
+        // stay highlighted after the menu; the mask shows the press while the menu is up.
+        for (QEVButton* area : findChildren<QEVButton*>(QString(), Qt::FindDirectChildrenOnly))
+            area->setDown(false);
+        Q_EMIT longPressBegan();
+    });
 }
 
 void QEVNewsCardView::build()

@@ -413,5 +413,6 @@ void QEVShareViewController::clearContent()
 {
     textView()->clear();
     placeHolderLabel()->setText(QString::fromUtf8(kEmptiedHint));
-    selectedLabel()->clear();
+    // The chosen boards stay chosen, so their summary stays: the next 发送 goes to the boards the
+    // row names.
 }
