@@ -1,10 +1,13 @@
 // The campus tab of the running client against the local service: emoji in a conversation's row
-// and in its bubble drawn from the colour emoji font, and a news line that a long press greyed
-// coming back to white once its menu is gone.
+// and in its bubble drawn from the colour emoji font, a news line that a long press greyed
+// coming back to white once its menu is gone, and the tab's count of the unread after a restart.
 #include "EndToEndTest.h"
 
+#include "connection/QEVMessageHandler.h"
+#include "devserver/DevRawClient.h"
 #include "entity/QEVChatTypes.h"
 #include "entity/QEVTopic.h"
+#include "model/handler/QEVMessageDataHandler.h"
 #include "model/models/QEVConversationListBuilder.h"
 #include "screens/message/QEVChatMessageView.h"
 #include "screens/message/QEVChatViewController.h"
@@ -18,6 +21,7 @@
 #include "ui/QEVMenuController.h"
 #include "ui/QEVMessageLable.h"
 #include "ui/QEVNavigationBar.h"
+#include "ui/QEVTabBar.h"
 #include "ui/QEVTableView.h"
 
 #include <QFontDatabase>
@@ -259,4 +263,43 @@ TEST_F(ConversationScreensEndToEndTest, ALongPressedNewsLineIsWhiteAgainAfterIts
     ASSERT_FALSE(menu->isMenuVisible());
     EXPECT_EQ(shownOver(card, line), before);
     saveScreenshot(QStringLiteral("news-line-after-menu.png"));
+}
+
+// Two texts of the other parent arrive unread and the 校园 tab counts them; started again, the
+// client shows the same count on the tab before anything new comes.
+TEST_F(ConversationScreensEndToEndTest, TheCampusTabCountsTheUnreadAgainAfterARestart)
+{
+    constexpr qint64 kOtherParent = 3002;
+    auto other = falen::devserver::test::signedInClient(m_server->tcpPort(), kOtherParent,
+                                                        QStringLiteral("parent3002"));
+    ASSERT_TRUE(other);
+    const QStringList texts{QStringLiteral("明天记得带跳绳。"), QStringLiteral("放学后一起走吧？")};
+    for (int i = 0; i < texts.size(); ++i) {
+        other->send(falen::devserver::test::textRequest(i + 1, kParent, texts.at(i)));
+        bool accepted = false;
+        while (std::optional<QEVMessagePacket> reply = other->next()) {
+            if (reply->readShort() == 0x2102) {
+                accepted = reply->readShort() == 0;
+                break;
+            }
+        }
+        ASSERT_TRUE(accepted) << i;
+    }
+    const auto unread = [] {
+        const QEVTopicPtr topic = QEVMessageDataHandler::handler()->getTopicWithContactId(
+            kOtherParent, TopicReceiverType::Contact);
+        return topic ? topic->unReadMsg() : 0;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return unread() == 2; }, kWaitMs));
+    const QString counted = shell()->tabBar()->badgeValue(0);
+    ASSERT_FALSE(counted.isEmpty());
+
+    m_delegate.reset();
+    flushDeletes();
+    QEVMessageHandler::resetForTesting();
+    launch();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell() && unread() == 2; }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shell()->tabBar()->badgeValue(0) == counted; }, 5000))
+        << "the tab shows \"" << qPrintable(shell()->tabBar()->badgeValue(0)) << "\"";
+    EXPECT_TRUE(falen::test::expectScreensAtRest());
 }

@@ -134,9 +134,10 @@ TEST_F(StoreTest, HotStatementsUseIndexesOnTheBigTables)
             EXPECT_FALSE(joined.contains(QStringLiteral("TEMP B-TREE"))) << joined.toStdString();
             // A page's rows come from the index alone: a row's columns after a long text lie at
             // the end of its chain of pages.
-            if (sql.startsWith(QStringLiteral("select message_id, message_originate_id")))
+            if (sql.startsWith(QStringLiteral("select message_id, message_originate_id"))) {
                 EXPECT_TRUE(joined.contains(QStringLiteral("COVERING INDEX idx_message_page")))
                     << sql.toStdString() << "\n  " << joined.toStdString();
+            }
         }
     }
     EXPECT_TRUE(store()

@@ -86,11 +86,13 @@ void QEVMainViewController::viewDidLoad()
     // The conversation list loads with the shell whichever tab opens first: the conversations
     // it loads are the ones received messages are filed into.
     roots[0]->loadViewIfNeeded();
+    // The conversation list, loaded with its tab, has counted its unread on the tab already.
     for (int i = 0; i < kTabCount; ++i) {
         const QEVShellTab& tab = kQEVShellTabs[i];
         setTabBarItem(i, QEVTabBarItem{QString::fromUtf8(tab.title),
                                        QString::fromLatin1(tab.image),
-                                       QString::fromLatin1(tab.selectedImage), QString()});
+                                       QString::fromLatin1(tab.selectedImage),
+                                       tabBar()->badgeValue(i)});
     }
     connect(this, &QEVTabBarController::didSelectViewController, this,
             [this](QEVViewController* vc) {
