@@ -24,8 +24,8 @@ public:
     explicit QEVAppDelegate(QObject* parent = nullptr);
     ~QEVAppDelegate() override;
 
-    //! The platform's sounds, camera, microphone and loudspeaker through Qt Multimedia and the
-    //! desktop's URL handlers (web pages they cannot open show in the client's browser), in place
+    //! The platform's sounds, camera, microphone and loudspeaker through the desktop's sound
+    //! server and Qt Multimedia, and the desktop's URL handlers (web pages they cannot open show in the client's browser), in place
     //! of the headless core's stand-ins. main() calls it before launching; tests keep their fakes.
     static void installPlatformServices();
     //! The launch sequence; `launchURL` is the URL the client was opened with (may be empty).

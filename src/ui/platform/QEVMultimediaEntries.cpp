@@ -2,15 +2,15 @@
 // loads the library.
 #include "foundation/platform/QEVCamera.h"
 #include "ui/platform/QEVMultimediaCamera.h"
+#include "ui/platform/QEVPulseAlertPlayer.h"
 #include "ui/platform/QEVPulseSinkOutput.h"
 #include "ui/platform/QEVPulseSourceCapture.h"
-#include "ui/platform/QEVSoundEffectPlayer.h"
 
 #include <QtGlobal>
 
 extern "C" Q_DECL_EXPORT QEVSystemSounds* falenMultimediaCreateAlertPlayer()
 {
-    return new QEVSoundEffectPlayer();
+    return new QEVPulseAlertPlayer();
 }
 
 extern "C" Q_DECL_EXPORT bool falenMultimediaHasInputDevice()

@@ -190,7 +190,12 @@ void QEVPulseAudio::wake()
 pa_stream* QEVPulseAudio::newVoiceStream()
 {
     const pa_sample_spec voice{PA_SAMPLE_S16LE, FLAudioConvert::kSampleRate, 1};
-    return m_context ? pa_stream_new(m_context, "voice message", &voice, nullptr) : nullptr;
+    return newStream("voice message", voice);
+}
+
+pa_stream* QEVPulseAudio::newStream(const char* name, const pa_sample_spec& spec)
+{
+    return m_context ? pa_stream_new(m_context, name, &spec, nullptr) : nullptr;
 }
 
 bool QEVPulseAudio::waitUntilReady(pa_stream* stream)

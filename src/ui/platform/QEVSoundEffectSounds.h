@@ -6,9 +6,9 @@
 
 #include <memory>
 
-//! The bundled alert sounds (":/sounds/alert<index>.wav"), played through Qt Multimedia, whose
-//! library the client loads with the first sound (QEVMultimediaModule). Without an audio device,
-//! or without that library, a sound plays nothing.
+//! The bundled alert sounds (":/sounds/alert<index>.wav"), played through the desktop's sound
+//! server by the multimedia library, which the client loads with the first sound
+//! (QEVMultimediaModule). Without a sound server, or without that library, a sound plays nothing.
 class QEVSoundEffectSounds final : public QEVSystemSounds {
 public:
     QEVSoundEffectSounds();

@@ -1,0 +1,174 @@
+#include "ui/platform/QEVPulseAlertPlayer.h"
+
+#include "foundation/QEVLog.h"
+#include "ui/platform/QEVPulseAudio.h"
+#include "ui/platform/QEVSoundEffectSounds.h"
+
+#include <QFile>
+#include <QObject>
+#include <QUrl>
+#include <QtEndian>
+
+#include <pulse/stream.h>
+
+#include <array>
+#include <list>
+#include <optional>
+
+namespace {
+
+//! The samples of a PCM WAV file of 16-bit samples, and how they are laid out.
+struct AlertSamples {
+    pa_sample_spec spec{};
+    QByteArray pcm;
+};
+
+std::optional<AlertSamples> decodeWav(const QByteArray& wav)
+{
+    if (wav.size() < 12 || !wav.startsWith("RIFF") || wav.mid(8, 4) != "WAVE")
+        return std::nullopt;
+    std::optional<pa_sample_spec> spec;
+    qsizetype at = 12;
+    while (at + 8 <= wav.size()) {
+        const QByteArray id = wav.mid(at, 4);
+        const qsizetype size = qFromLittleEndian<quint32>(wav.constData() + at + 4);
+        const qsizetype body = at + 8;
+        if (id == "fmt " && size >= 16 && body + 16 <= wav.size()) {
+            const auto format = qFromLittleEndian<quint16>(wav.constData() + body);
+            const auto channels = qFromLittleEndian<quint16>(wav.constData() + body + 2);
+            const auto rate = qFromLittleEndian<quint32>(wav.constData() + body + 4);
+            const auto bits = qFromLittleEndian<quint16>(wav.constData() + body + 14);
+            if (format != 1 || bits != 16 || channels < 1 || channels > 2 || rate == 0)
+                return std::nullopt;
+            spec = pa_sample_spec{PA_SAMPLE_S16LE, rate, quint8(channels)};
+        } else if (id == "data" && spec) {
+            const qsizetype frame = 2 * spec->channels;
+            const qsizetype bytes = qMin(size, wav.size() - body) / frame * frame;
+            if (bytes <= 0)
+                return std::nullopt;
+            return AlertSamples{*spec, wav.mid(body, bytes)};
+        }
+        at = body + size + (size & 1);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+struct QEVPulseAlertPlayer::Private {
+    //! One sound on its way to the loudspeaker.
+    struct Play {
+        Private* owner = nullptr;
+        pa_stream* stream = nullptr;
+        QByteArray pcm;
+        // Read and written on the server's thread, its lock held.
+        bool given = false;
+        bool over = false;
+
+        //! The server is done with it, played or not.
+        void end();
+    };
+
+    //! Lives on the main thread: a play that is over is let go there.
+    std::unique_ptr<QObject> receiver = std::make_unique<QObject>();
+    std::array<std::optional<AlertSamples>, kAlertSoundCount> sounds;
+    std::list<Play> plays;
+
+    const AlertSamples* samples(int index)
+    {
+        std::optional<AlertSamples>& sound = sounds[size_t(index)];
+        if (!sound) {
+            QFile file(QLatin1Char(':') + QUrl(QEVSoundEffectSounds::soundSource(index)).path());
+            if (file.open(QIODevice::ReadOnly))
+                sound = decodeWav(file.readAll());
+        }
+        return sound ? &*sound : nullptr;
+    }
+
+    // On the server's thread, its lock held.
+    static void onState(pa_stream* stream, void* data)
+    {
+        auto* play = static_cast<Play*>(data);
+        const pa_stream_state_t state = pa_stream_get_state(stream);
+        if (state == PA_STREAM_READY && !play->given) {
+            // All of it at once: the sound is short, and the server keeps it until it has
+            // sounded. The drain starts it, however little of the buffer it fills.
+            play->given = true;
+            pa_stream_write(stream, play->pcm.constData(), size_t(play->pcm.size()), nullptr, 0,
+                            PA_SEEK_RELATIVE);
+            if (pa_operation* drain = pa_stream_drain(stream, &Private::onDrained, play))
+                pa_operation_unref(drain);
+            else
+                play->end();
+        } else if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) {
+            play->end();
+        }
+    }
+    static void onDrained(pa_stream*, int, void* data) { static_cast<Play*>(data)->end(); }
+
+    //! The server is done with `play`: it goes on the main thread.
+    void let(Play* play)
+    {
+        QMetaObject::invokeMethod(
+            receiver.get(),
+            [this, play] {
+                for (auto it = plays.begin(); it != plays.end(); ++it) {
+                    if (&*it == play) {
+                        QEVPulseAudio::shared().release(it->stream);
+                        plays.erase(it);
+                        return;
+                    }
+                }
+            },
+            Qt::QueuedConnection);
+    }
+};
+
+void QEVPulseAlertPlayer::Private::Play::end()
+{
+    if (over)
+        return;
+    over = true;
+    owner->let(this);
+}
+
+QEVPulseAlertPlayer::QEVPulseAlertPlayer()
+    : d(std::make_unique<Private>())
+{
+}
+
+QEVPulseAlertPlayer::~QEVPulseAlertPlayer()
+{
+    // No notice runs once its stream is released; the lets already queued go with the receiver.
+    for (Private::Play& play : d->plays)
+        QEVPulseAudio::shared().release(play.stream);
+}
+
+void QEVPulseAlertPlayer::playAlertSound(int index)
+{
+    if (index < 0 || index >= kAlertSoundCount) {
+        qCInfo(lcFalen) << "sounds: no alert sound" << index;
+        return;
+    }
+    const AlertSamples* sound = d->samples(index);
+    QEVPulseAudio& audio = QEVPulseAudio::shared();
+    if (!sound || !audio.connect()) {
+        qCInfo(lcFalen) << "sounds: alert sound" << index << "cannot play here";
+        return;
+    }
+    Private::Play& play = d->plays.emplace_back();
+    play.owner = d.get();
+    play.pcm = sound->pcm;
+    QEVPulseAudio::Lock lock(audio);
+    play.stream = audio.newStream("alert", sound->spec);
+    if (play.stream) {
+        pa_stream_set_state_callback(play.stream, &Private::onState, &play);
+        // The stream is ready in a moment; its notice gives it the sound, without a wait here.
+        if (pa_stream_connect_playback(play.stream, nullptr, nullptr, PA_STREAM_NOFLAGS, nullptr,
+                                       nullptr)
+            == 0)
+            return;
+    }
+    qCInfo(lcFalen) << "sounds: alert sound" << index << "did not start";
+    d->let(&play);
+}
