@@ -26,6 +26,8 @@
 
 #include <algorithm>
 
+using Record = QEVSQLiteHandler::ContactRecord;
+
 namespace {
 
 // Title widths of the conversation list, in points of the bold 15-point title font.
@@ -969,7 +971,7 @@ void QEVMessageDataHandler::updateMutiTopicWithDeleteContactId(qint64 userId) {
 
 qint64 QEVMessageDataHandler::getTopicIdFromDBWithContactRelaId(qint64 relationId) {
     qint64 topicId = 0;
-    const QEVSQLiteResult rows = store().queryContactWithContactServerId(relationId);
+    const QEVSQLiteResult rows = store().queryContactRecord(Record::ContactByServerId, relationId);
     for (int row = 0; row < rows.size(); ++row) {
         const QEVTopicPtr topic = getTopicWithContactId(
             rows.int64(row, QStringLiteral("contact_id")), TopicReceiverType::Contact);
@@ -981,7 +983,7 @@ qint64 QEVMessageDataHandler::getTopicIdFromDBWithContactRelaId(qint64 relationI
 QList<QEVContactUserPtr> QEVMessageDataHandler::getTopicReceiversFromDBWithTopicId(qint64 topicId) {
     QList<QEVContactUserPtr> receivers;
     for (const qint64 receiverId : store().queryReceiverWithTopicId(topicId)) {
-        const QEVSQLiteResult rows = store().queryContactWithContactId(receiverId);
+        const QEVSQLiteResult rows = store().queryContactRecord(Record::Contact, receiverId);
         for (int row = 0; row < rows.size(); ++row) {
             if (QEVContactUserPtr contact = QEVContactDataHandler::contactFromRow(rows, row))
                 receivers.append(contact);
