@@ -3,13 +3,13 @@
 // What the files of the message data handler share: the store, the conversation list's title
 // widths and font, and the fitting of titles to them.
 
-#include "model/handler/QEVMessageDataHandler.h"
-#include "entity/QEVChatTypes.h"
-#include "foundation/QEVLog.h"
 #include "foundation/Utils.h"
+#include "model/handler/QEVMessageDataHandler.h"
 #include "store/QEVSQLiteHandler.h"
+
 #include <QFont>
 #include <QGuiApplication>
+
 #include <algorithm>
 
 namespace messagedata {
