@@ -166,16 +166,28 @@ public:
     //! stored before, while earlier comments and likes not in it stay.
     bool insertIntoTopicWithTopic(const QEVForumTopic& topic);
     std::shared_ptr<QEVForumTopic> queryTopicWithId(qint64 topicId);
-    QList<std::shared_ptr<QEVForumTopic>> queryTopicsWithForumId(qint64 forumId, int limit);
-    QList<std::shared_ptr<QEVForumTopic>> queryTopicsWithMinId(qint64 minId, qint64 forumId,
-                                                               int limit);
-    QList<std::shared_ptr<QEVForumTopic>> queryTopicsWithMaxId(qint64 maxId, qint64 minId,
-                                                               qint64 forumId);
-    QList<std::shared_ptr<QEVForumTopic>> queryTopicsWithAuthor(qint64 author, int limit);
-    QList<std::shared_ptr<QEVForumTopic>> queryTopicsWithMinIdAuthor(qint64 minId, qint64 author,
-                                                                     int limit);
-    QList<std::shared_ptr<QEVForumTopic>> queryTopicsWithMaxIdAuthor(qint64 maxId, qint64 minId,
-                                                                     qint64 author);
+    //! Whose stored topics a read takes: one board's or one author's.
+    enum class TopicsOf : quint8 { Forum, Author };
+    //! Which of them a read takes, newest first.
+    struct TopicRange {
+        enum class Kind : quint8 { Newest, Below, Between };
+        Kind kind = Kind::Newest;
+        qint64 first = 0;
+        qint64 second = 0;
+
+        //! The newest `limit`.
+        static TopicRange newest(int limit) { return {Kind::Newest, limit, 0}; }
+        //! The `limit` just below `topicId`.
+        static TopicRange below(qint64 topicId, int limit) { return {Kind::Below, topicId, limit}; }
+        //! Every one from `maxId` down to `minId`, both included.
+        static TopicRange between(qint64 maxId, qint64 minId)
+        {
+            return {Kind::Between, maxId, minId};
+        }
+    };
+    //! The topics of the board or author `owner` in `range`, newest first.
+    QList<std::shared_ptr<QEVForumTopic>> queryTopics(TopicsOf of, qint64 owner,
+                                                      const TopicRange& range);
     //! 0 when the topic is not stored.
     qint64 queryForumIdWithTopicId(qint64 topicId);
     //! Deletes the topic with its pictures, comments, comment notices and likes.
@@ -316,12 +328,19 @@ public:
 
     //! Rows of contact_table, in storage order.
     QEVSQLiteResult queryAllContact();
-    QEVSQLiteResult queryContactWithContactId(qint64 contactId);
-    QEVSQLiteResult queryContactWithContactServerId(qint64 serverId);
-    QEVSQLiteResult queryTeacherInfoWithContactId(qint64 contactId);
-    QEVSQLiteResult queryParentInfoWithContactId(qint64 contactId);
-    QEVSQLiteResult queryPublicAccountInfoWithContactId(qint64 contactId);
-    QEVSQLiteResult queryGroupMemberWithUserId(qint64 userId);
+    //! The rows a contact's id (or a group member's user id) finds in one table.
+    enum class ContactRecord : quint8 {
+        //! contact_table by contact_id.
+        Contact,
+        //! contact_table by contact_server_id.
+        ContactByServerId,
+        TeacherInfo,
+        ParentInfo,
+        PublicAccountInfo,
+        //! group_member_table by group_member_id.
+        GroupMember,
+    };
+    QEVSQLiteResult queryContactRecord(ContactRecord record, qint64 id);
     //! Rows of group_table (group_id, group_name), in storage order.
     QEVSQLiteResult queryAllGroups();
     //! Rows of group_member_table (group_id, group_member_id), in storage order.

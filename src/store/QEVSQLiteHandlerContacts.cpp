@@ -279,44 +279,18 @@ QEVSQLiteResult QEVSQLiteHandler::queryAllContact()
     return QEVSQLiteResult::read(m_db.get(), kAllContactsSql);
 }
 
-QEVSQLiteResult QEVSQLiteHandler::queryContactWithContactId(qint64 contactId)
+QEVSQLiteResult QEVSQLiteHandler::queryContactRecord(ContactRecord record, qint64 id)
 {
-    return QEVSQLiteResult::read(m_db.get(), "select * from contact_table where contact_id = ?",
-                                 contactId);
-}
-
-QEVSQLiteResult QEVSQLiteHandler::queryContactWithContactServerId(qint64 serverId)
-{
-    return QEVSQLiteResult::read(m_db.get(),
-                                 "select * from contact_table where contact_server_id = ?",
-                                 serverId);
-}
-
-QEVSQLiteResult QEVSQLiteHandler::queryTeacherInfoWithContactId(qint64 contactId)
-{
-    return QEVSQLiteResult::read(m_db.get(),
-                                 "select * from teacher_info_table where contact_id = ?",
-                                 contactId);
-}
-
-QEVSQLiteResult QEVSQLiteHandler::queryParentInfoWithContactId(qint64 contactId)
-{
-    return QEVSQLiteResult::read(m_db.get(), "select * from parent_info_table where contact_id = ?",
-                                 contactId);
-}
-
-QEVSQLiteResult QEVSQLiteHandler::queryPublicAccountInfoWithContactId(qint64 contactId)
-{
-    return QEVSQLiteResult::read(m_db.get(),
-                                 "select * from pubaccount_info_table where contact_id = ?",
-                                 contactId);
-}
-
-QEVSQLiteResult QEVSQLiteHandler::queryGroupMemberWithUserId(qint64 userId)
-{
-    return QEVSQLiteResult::read(m_db.get(),
-                                 "select * from group_member_table where group_member_id = ?",
-                                 userId);
+    // In the order of ContactRecord.
+    static constexpr const char* kSql[] = {
+        "select * from contact_table where contact_id = ?",
+        "select * from contact_table where contact_server_id = ?",
+        "select * from teacher_info_table where contact_id = ?",
+        "select * from parent_info_table where contact_id = ?",
+        "select * from pubaccount_info_table where contact_id = ?",
+        "select * from group_member_table where group_member_id = ?",
+    };
+    return QEVSQLiteResult::read(m_db.get(), kSql[int(record)], id);
 }
 
 // The group and class tables read back whole, so the address book rebuilds its groups with

@@ -198,50 +198,31 @@ std::shared_ptr<QEVForumTopic> QEVSQLiteHandler::queryTopicWithId(qint64 topicId
     return list.isEmpty() ? nullptr : list.first();
 }
 
-QList<std::shared_ptr<QEVForumTopic>> QEVSQLiteHandler::queryTopicsWithForumId(qint64 forumId,
-                                                                               int limit)
-{
-    return readTopics("select * from topic where forumId = ? order by topicId desc limit ?",
-                      forumId, limit, 0, 2);
-}
-
 QList<std::shared_ptr<QEVForumTopic>>
-QEVSQLiteHandler::queryTopicsWithMinId(qint64 minId, qint64 forumId, int limit)
+QEVSQLiteHandler::queryTopics(TopicsOf of, qint64 owner, const TopicRange& range)
 {
-    return readTopics("select * from topic where topicId < ? and forumId = ? "
-                      "order by topicId desc limit ?",
-                      minId, forumId, limit, 3);
-}
-
-QList<std::shared_ptr<QEVForumTopic>>
-QEVSQLiteHandler::queryTopicsWithMaxId(qint64 maxId, qint64 minId, qint64 forumId)
-{
-    return readTopics("select * from topic where topicId <= ? and topicId >= ? and forumId = ? "
-                      "order by topicId desc",
-                      maxId, minId, forumId, 3);
-}
-
-QList<std::shared_ptr<QEVForumTopic>> QEVSQLiteHandler::queryTopicsWithAuthor(qint64 author,
-                                                                              int limit)
-{
-    return readTopics("select * from topic where author = ? order by topicId desc limit ?",
-                      author, limit, 0, 2);
-}
-
-QList<std::shared_ptr<QEVForumTopic>>
-QEVSQLiteHandler::queryTopicsWithMinIdAuthor(qint64 minId, qint64 author, int limit)
-{
-    return readTopics("select * from topic where topicId < ? and author = ? "
-                      "order by topicId desc limit ?",
-                      minId, author, limit, 3);
-}
-
-QList<std::shared_ptr<QEVForumTopic>>
-QEVSQLiteHandler::queryTopicsWithMaxIdAuthor(qint64 maxId, qint64 minId, qint64 author)
-{
-    return readTopics("select * from topic where topicId <= ? and topicId >= ? and author = ? "
-                      "order by topicId desc",
-                      maxId, minId, author, 3);
+    // A board's and an author's reads differ only in the owner's column. In the order of
+    // TopicRange::Kind.
+    static constexpr const char* kSql[2][3] = {
+        {"select * from topic where forumId = ? order by topicId desc limit ?",
+         "select * from topic where topicId < ? and forumId = ? order by topicId desc limit ?",
+         "select * from topic where topicId <= ? and topicId >= ? and forumId = ? "
+         "order by topicId desc"},
+        {"select * from topic where author = ? order by topicId desc limit ?",
+         "select * from topic where topicId < ? and author = ? order by topicId desc limit ?",
+         "select * from topic where topicId <= ? and topicId >= ? and author = ? "
+         "order by topicId desc"},
+    };
+    const char* sql = kSql[of == TopicsOf::Author ? 1 : 0][int(range.kind)];
+    switch (range.kind) {
+    case TopicRange::Kind::Newest:
+        return readTopics(sql, owner, range.first, 0, 2);
+    case TopicRange::Kind::Below:
+        return readTopics(sql, range.first, owner, range.second, 3);
+    case TopicRange::Kind::Between:
+        break;
+    }
+    return readTopics(sql, range.first, range.second, owner, 3);
 }
 
 qint64 QEVSQLiteHandler::queryForumIdWithTopicId(qint64 topicId)

@@ -5,11 +5,13 @@
 #include "devserver/commands/ChatCommands.h"
 #include "devserver/http/DevHttpService.h"
 #include "foundation/FalenConfig.h"
+#include "foundation/QEVEnvironment.h"
 #include "support/TestSupport.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
@@ -221,16 +223,20 @@ TEST_F(DevChatCommandsTest, OfflineMessagesArePulledTenAtATimeUntilAcknowledged)
     EXPECT_EQ(records.first().id, firstConnection.at(10));
 }
 
-// A pull reply stays well under the largest frame a client takes: its records are packed up to
-// a byte budget (4 MiB), in their order, and the rest is reported as remaining; a record above
-// the budget goes alone.
-TEST_F(DevChatCommandsTest, APullReplyIsPackedUpToAByteBudget)
+// Pull replies and cloud-history pages stay well under the largest frame a client takes: their
+// records are packed up to a byte budget (4 MiB), in their order, and the rest is left for the
+// next request; a record above the budget goes alone.
+TEST_F(DevChatCommandsTest, PullRepliesAndHistoryPagesArePackedUpToAByteBudget)
 {
     constexpr int kMiB = 1 << 20;
     const int sizes[] = {3 * kMiB / 2, 3 * kMiB / 2, 3 * kMiB / 2, 5 * kMiB, 10, 10};
+    // A second apart: a history page asks for what came before its oldest message's time.
+    QEVClock::setNowForTesting(QDateTime::currentDateTime().addSecs(60));
+    const auto realClock = qScopeGuard([] { QEVClock::setNowForTesting(std::nullopt); });
     {
         auto sender = signIn(3001, QStringLiteral("demo1234"));
         for (int i = 0; i < 6; ++i) {
+            QEVClock::advanceForTesting(1000);
             const QString text = QString::number(i) + QString(sizes[i] - 1, QLatin1Char('x'));
             sender->send(textRequest(i + 1, 3002, text));
             ASSERT_TRUE(expect(*sender, 0x2102)) << i;
@@ -256,6 +262,79 @@ TEST_F(DevChatCommandsTest, APullReplyIsPackedUpToAByteBudget)
         }
         EXPECT_EQ(texts, expected.texts);
     }
+
+    // The conversation's history, newest first, ten asked for each time; the last page ends
+    // with the fixture's two earlier messages.
+    const QList<QStringList> pages = {{"5", "4"}, {"3"}, {"2", "1"}, {"0", "?", "?"}};
+    qint64 beforeMs = 0;
+    for (const QStringList& expected : pages) {
+        QEVMessagePacket request = RawClient::request(0x2112);
+        request.appendByte(0);
+        request.appendInt(0);
+        request.appendLong(beforeMs);
+        request.appendByte(0);
+        request.appendByte(10);
+        receiver->send(request);
+        auto page = expect(*receiver, 0x2113);
+        ASSERT_TRUE(page);
+        page->readByte();
+        page->readInt();
+        QStringList texts;
+        for (const Record& r : readRecords(*page)) {
+            const bool sentHere = r.text.size() >= 10 && r.text.at(1) == QLatin1Char('x');
+            texts << (sentHere ? r.text.left(1) : QStringLiteral("?"));
+            beforeMs = r.timeMs;
+        }
+        EXPECT_EQ(texts, expected);
+    }
+}
+
+// A text is refused when the push that would deliver it passes the frame cap: the receiver's
+// connection would refuse that frame and reconnect for ever. The longest that fits is delivered.
+TEST_F(DevChatCommandsTest, ATextWhosePushPassesTheFrameCapIsRefused)
+{
+    auto sender = signIn(3001, QStringLiteral("demo1234"));
+    auto receiver = signIn(3002, QStringLiteral("parent3002"));
+    // The push is 56 bytes and the text; a frame holds at most 16 MiB - 1 bytes of padded packet.
+    const struct {
+        qsizetype bytes;
+        bool accepted;
+    } cases[] = {{16'777'156, true}, {16'777'157, false}, {16'777'170, false}};
+    qint64 clientId = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const QString text = QString::number(++clientId) + QString(c.bytes - 1, QLatin1Char('x'));
+        sender->send(textRequest(clientId, 3002, text));
+        // The answer, past the delivery report of the message before.
+        std::optional<QEVMessagePacket> reply;
+        while ((reply = sender->next(30000)) && reply->readShort() != 0x2102) {
+        }
+        ASSERT_TRUE(reply);
+        const qint16 result = reply->readShort();
+        if (c.accepted) {
+            EXPECT_EQ(result, 0);
+            auto push = expect(*receiver, 0x2103);
+            ASSERT_TRUE(push);
+            push->readLong();
+            const QList<Record> records = readRecords(*push);
+            ASSERT_EQ(records.size(), 1);
+            EXPECT_EQ(records.at(0).text.size(), c.bytes);
+        } else {
+            EXPECT_NE(result, 0);
+            EXPECT_NE(result, 3); // not a banned word
+            EXPECT_EQ(reply->readUTF8String(), QStringLiteral("内容太长，无法发送"));
+        }
+        EXPECT_EQ(stored(text), c.accepted ? 1 : 0);
+    }
+    // Nothing of the refused ones reached the receiver, whose next message comes as usual.
+    sender->send(textRequest(++clientId, 3002, QStringLiteral("收到了吗")));
+    ASSERT_TRUE(expect(*sender, 0x2102));
+    auto push = expect(*receiver, 0x2103);
+    ASSERT_TRUE(push);
+    push->readLong();
+    const QList<Record> records = readRecords(*push);
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records.at(0).text, QStringLiteral("收到了吗"));
 }
 
 TEST_F(DevChatCommandsTest, FaultsRefuseAndDrop)

@@ -76,7 +76,9 @@ std::optional<QEVTopicModel::TopicList> refresh(QEVTopicModel& model, int waitMs
 
 // The newest topic of the board written by `author`, as the parent's store holds it.
 std::shared_ptr<QEVForumTopic> storedTopicOf(qint64 author) {
-    for (const auto& topic : store().queryTopicsWithForumId(kBoard, 50)) {
+    const auto topics = store().queryTopics(QEVSQLiteHandler::TopicsOf::Forum, kBoard,
+                                            QEVSQLiteHandler::TopicRange::newest(50));
+    for (const auto& topic : topics) {
         if (topic->author == author)
             return topic;
     }

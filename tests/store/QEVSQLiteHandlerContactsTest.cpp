@@ -11,6 +11,8 @@
 #include "protocol/contacts/QEVContactTeacherProtocolSchool.h"
 #include "protocol/contacts/QEVContactTeacherProtocolTeacher.h"
 
+using Record = QEVSQLiteHandler::ContactRecord;
+
 namespace {
 
 QEVContactUserPtr contact(qint64 id, const QString& alias)
@@ -39,7 +41,7 @@ TEST_F(StoreTest, AContactWrittenTwiceIsOneRowWithTheSecondValues)
     ASSERT_TRUE(store().db()->run("update contact_table set logic_delete = 1"));
     ASSERT_TRUE(store().insertContactWithContact(*second));
 
-    const QEVSQLiteResult rows = store().queryContactWithContactId(1);
+    const QEVSQLiteResult rows = store().queryContactRecord(Record::Contact, 1);
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.text(0, QStringLiteral("contact_aliass")), QStringLiteral("服务器的"));
     EXPECT_EQ(rows.int64(0, QStringLiteral("contact_friend_state")), 0);
@@ -47,13 +49,20 @@ TEST_F(StoreTest, AContactWrittenTwiceIsOneRowWithTheSecondValues)
     EXPECT_EQ(rows.int64(0, QStringLiteral("contact_preset")), 1);
     EXPECT_EQ(rows.int64(0, QStringLiteral("contact_level")), 70000);
     EXPECT_EQ(rows.int64(0, QStringLiteral("logic_delete")), 0);
-    EXPECT_EQ(store().queryContactWithContactServerId(1002).int64(0, QStringLiteral("contact_id")), 2);
-    EXPECT_TRUE(store().queryContactWithContactId(2).isNull(0, QStringLiteral("contact_aliass")));
+    EXPECT_EQ(store()
+                  .queryContactRecord(Record::ContactByServerId, 1002)
+                  .int64(0, QStringLiteral("contact_id")),
+              2);
+    EXPECT_TRUE(
+        store().queryContactRecord(Record::Contact, 2).isNull(0, QStringLiteral("contact_aliass")));
     EXPECT_EQ(store().queryAllContact().size(), 2);
 
     ASSERT_TRUE(store().updateContactWithAlias(QStringLiteral("新"), 2));
     ASSERT_TRUE(store().updateContactWithFriendState(3, 2));
-    EXPECT_EQ(store().queryContactWithContactId(2).int64(0, QStringLiteral("contact_friend_state")), 3);
+    EXPECT_EQ(store()
+                  .queryContactRecord(Record::Contact, 2)
+                  .int64(0, QStringLiteral("contact_friend_state")),
+              3);
     ASSERT_TRUE(store().deleteContactWithContactId(2));
     EXPECT_EQ(store().queryAllContact().size(), 1);
 }
@@ -99,7 +108,7 @@ TEST_F(StoreTest, MembersAreUpsertedAndListsCleared)
     EXPECT_EQ(scalar("select count(*) from group_table"), 1);
     EXPECT_EQ(scalarText("select group_name from group_table"), QStringLiteral("改名"));
     EXPECT_EQ(scalar("select count(*) from group_member_table"), 4);
-    EXPECT_EQ(store().queryGroupMemberWithUserId(2).size(), 2);
+    EXPECT_EQ(store().queryContactRecord(Record::GroupMember, 2).size(), 2);
     EXPECT_EQ(scalar("select count(*) from class_member_table"), 1);
     EXPECT_EQ(scalar("select count(*) from school_member_table"), 2);
 
@@ -126,18 +135,18 @@ TEST_F(StoreTest, InfoRowsKeepClassListsInTheirTextForm)
     ASSERT_TRUE(store().insertPubInfoWithPubAccountID(3, 1));
     ASSERT_TRUE(store().insertPubInfoWithPubAccountID(3, 0));
 
-    const QEVSQLiteResult teacher = store().queryTeacherInfoWithContactId(1);
+    const QEVSQLiteResult teacher = store().queryContactRecord(Record::TeacherInfo, 1);
     ASSERT_EQ(teacher.size(), 1);
     EXPECT_EQ(teacher.text(0, QStringLiteral("teacher_class_info")), QStringLiteral(""));
     EXPECT_TRUE(QEVSQLiteHandler::splitClassInfos(
                     teacher.text(0, QStringLiteral("teacher_class_info")))
                     .isEmpty());
-    const QEVSQLiteResult parent = store().queryParentInfoWithContactId(2);
+    const QEVSQLiteResult parent = store().queryContactRecord(Record::ParentInfo, 2);
     EXPECT_EQ(parent.text(0, QStringLiteral("child_class_info")), QStringLiteral("一班||二班||"));
     EXPECT_EQ(QEVSQLiteHandler::splitClassInfos(parent.text(0, QStringLiteral("child_class_info"))),
               classes);
     EXPECT_EQ(QEVSQLiteHandler::splitClassInfos(QStringLiteral("a||b")), QStringList{QStringLiteral("a")});
-    const QEVSQLiteResult pub = store().queryPublicAccountInfoWithContactId(3);
+    const QEVSQLiteResult pub = store().queryContactRecord(Record::PublicAccountInfo, 3);
     ASSERT_EQ(pub.size(), 1);
     EXPECT_EQ(pub.int64(0, QStringLiteral("pubaccount_info_visible")), 0);
 }
@@ -191,7 +200,9 @@ TEST_F(StoreTest, DownloadRecordsAreStoredWithTheirFriendStates)
     teacher.teacherVisible = 2;
     teacher.teacherClassInfos = QStringList{QStringLiteral("一班")};
     const auto stateOf = [](qint64 id) {
-        return store().queryContactWithContactId(id).int64(0, QStringLiteral("contact_friend_state"));
+        return store()
+            .queryContactRecord(Record::Contact, id)
+            .int64(0, QStringLiteral("contact_friend_state"));
     };
     // Pushed and not held: newly accepted; a full download: a friend.
     ASSERT_TRUE(store().insertContactWithContactTeacherProtocolTeachers({teacher}, true));
@@ -203,7 +214,7 @@ TEST_F(StoreTest, DownloadRecordsAreStoredWithTheirFriendStates)
     EXPECT_EQ(stateOf(9), 1);
     store().setFriendLookup({});
     ASSERT_TRUE(store().insertTeacherInfosWithContactTeacherProtocolTeachers({teacher}));
-    const QEVSQLiteResult info = store().queryTeacherInfoWithContactId(9);
+    const QEVSQLiteResult info = store().queryContactRecord(Record::TeacherInfo, 9);
     EXPECT_EQ(info.int64(0, QStringLiteral("teacher_info_visible")), 1);
     EXPECT_EQ(info.text(0, QStringLiteral("teacher_class_info")), QStringLiteral("一班||"));
 
@@ -213,12 +224,14 @@ TEST_F(StoreTest, DownloadRecordsAreStoredWithTheirFriendStates)
     parent.childAvatarURL = QStringLiteral("child.png");
     parent.parentFriendState = 0;
     ASSERT_TRUE(store().insertContactWithContactTeacherProtocolParents({parent}, true));
-    const QEVSQLiteResult row = store().queryContactWithContactId(10);
+    const QEVSQLiteResult row = store().queryContactRecord(Record::Contact, 10);
     EXPECT_EQ(row.text(0, QStringLiteral("contact_avatar")), QStringLiteral("child.png"));
     EXPECT_EQ(row.int64(0, QStringLiteral("contact_type")), 2);
     EXPECT_EQ(row.int64(0, QStringLiteral("contact_friend_state")), 0);
     ASSERT_TRUE(store().insertParentInfosWithContactTeacherProtocolParents({parent}));
-    EXPECT_EQ(store().queryParentInfoWithContactId(10).text(0, QStringLiteral("child_class_info")),
+    EXPECT_EQ(store()
+                  .queryContactRecord(Record::ParentInfo, 10)
+                  .text(0, QStringLiteral("child_class_info")),
               QStringLiteral(""));
 
     QEVContactTeacherProtocolPubAccount account;
@@ -226,14 +239,14 @@ TEST_F(StoreTest, DownloadRecordsAreStoredWithTheirFriendStates)
     account.pubAccountName = QStringLiteral("学校公众号");
     account.pubAccountVisible = true;
     ASSERT_TRUE(store().insertContactWithContactTeacherProtocolPubAccounts({account}));
-    EXPECT_TRUE(store().queryPublicAccountInfoWithContactId(11).isEmpty());
+    EXPECT_TRUE(store().queryContactRecord(Record::PublicAccountInfo, 11).isEmpty());
     ASSERT_TRUE(store().insertContactWithContactTeacherProtocolPubAccounts({account}));
     ASSERT_TRUE(store().insertPubInfosWithContactParentProtocolPubAccounts({account}));
-    const QEVSQLiteResult pub = store().queryContactWithContactId(11);
+    const QEVSQLiteResult pub = store().queryContactRecord(Record::Contact, 11);
     EXPECT_EQ(pub.text(0, QStringLiteral("contact_aliass")), QStringLiteral("学校公众号"));
     EXPECT_EQ(pub.int64(0, QStringLiteral("contact_friend_state")), 0);
     EXPECT_EQ(pub.int64(0, QStringLiteral("contact_type")), 4);
-    EXPECT_EQ(store().queryPublicAccountInfoWithContactId(11).int64(
+    EXPECT_EQ(store().queryContactRecord(Record::PublicAccountInfo, 11).int64(
                   0, QStringLiteral("pubaccount_info_visible")),
               1);
     EXPECT_EQ(store().queryAllContact().size(), 3);

@@ -185,12 +185,18 @@ TEST_F(StoreTest, TopicPagesGoNewestFirstByBoardAndByAuthor)
             out << t->aId;
         return out;
     };
-    EXPECT_EQ(ids(store().queryTopicsWithForumId(1, 3)), (QList<qint64>{25, 23, 21}));
-    EXPECT_EQ(ids(store().queryTopicsWithMinId(21, 1, 2)), (QList<qint64>{19, 17}));
-    EXPECT_EQ(ids(store().queryTopicsWithMaxId(10, 6, 0)), (QList<qint64>{10, 8, 6}));
-    EXPECT_EQ(ids(store().queryTopicsWithAuthor(0, 2)), (QList<qint64>{24, 21}));
-    EXPECT_EQ(ids(store().queryTopicsWithMinIdAuthor(21, 0, 10)), (QList<qint64>{18, 15, 12, 9, 6, 3}));
-    EXPECT_EQ(ids(store().queryTopicsWithMaxIdAuthor(9, 3, 0)), (QList<qint64>{9, 6, 3}));
+    using Of = QEVSQLiteHandler::TopicsOf;
+    using Range = QEVSQLiteHandler::TopicRange;
+    EXPECT_EQ(ids(store().queryTopics(Of::Forum, 1, Range::newest(3))),
+              (QList<qint64>{25, 23, 21}));
+    EXPECT_EQ(ids(store().queryTopics(Of::Forum, 1, Range::below(21, 2))), (QList<qint64>{19, 17}));
+    EXPECT_EQ(ids(store().queryTopics(Of::Forum, 0, Range::between(10, 6))),
+              (QList<qint64>{10, 8, 6}));
+    EXPECT_EQ(ids(store().queryTopics(Of::Author, 0, Range::newest(2))), (QList<qint64>{24, 21}));
+    EXPECT_EQ(ids(store().queryTopics(Of::Author, 0, Range::below(21, 10))),
+              (QList<qint64>{18, 15, 12, 9, 6, 3}));
+    EXPECT_EQ(ids(store().queryTopics(Of::Author, 0, Range::between(9, 3))),
+              (QList<qint64>{9, 6, 3}));
     // A re-read topic folds its text again.
     EXPECT_EQ(store().queryTopicWithId(5)->contentFoldType, 1);
 }

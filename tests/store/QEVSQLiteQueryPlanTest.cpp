@@ -9,6 +9,8 @@
 
 #include <QRegularExpression>
 
+using Record = QEVSQLiteHandler::ContactRecord;
+
 namespace {
 
 using falen::test::LargeSchoolFixture;
@@ -50,15 +52,15 @@ TEST_F(StoreTest, HotStatementsUseIndexesOnTheBigTables)
     const auto contacts = falen::test::largeSchoolDownload(school.size.contacts);
     ASSERT_TRUE(falen::test::storeContactDownload(store(), contacts));
     ASSERT_TRUE(falen::test::storeContactDownload(store(), contacts));
-    store().queryContactWithContactId(LargeSchoolFixture::kFirstContactId);
-    store().queryContactWithContactServerId(9000000);
-    store().queryTeacherInfoWithContactId(LargeSchoolFixture::kFirstContactId);
-    store().queryParentInfoWithContactId(LargeSchoolFixture::kFirstContactId + 10);
-    store().queryPublicAccountInfoWithContactId(LargeSchoolFixture::kFirstContactId + 49);
+    store().queryContactRecord(Record::Contact, LargeSchoolFixture::kFirstContactId);
+    store().queryContactRecord(Record::ContactByServerId, 9000000);
+    store().queryContactRecord(Record::TeacherInfo, LargeSchoolFixture::kFirstContactId);
+    store().queryContactRecord(Record::ParentInfo, LargeSchoolFixture::kFirstContactId + 10);
+    store().queryContactRecord(Record::PublicAccountInfo, LargeSchoolFixture::kFirstContactId + 49);
     ASSERT_TRUE(store().insertGroupMemberWithGroupId(3, QList<qint64>{1, 2}));
     ASSERT_TRUE(store().insertClassMemberWithClassId(700000, 5));
     ASSERT_TRUE(store().insertSchoolMemberWithSchoolId(8, QList<qint64>{1}));
-    store().queryGroupMemberWithUserId(1);
+    store().queryContactRecord(Record::GroupMember, 1);
     ASSERT_TRUE(store().deleteGroupMemberwithContactId(2));
     ASSERT_TRUE(store().deleteTopicReceiverInfoWithReceiverId(2));
     // Received messages, a class message acknowledged to its receivers, delivery reports.
@@ -77,12 +79,15 @@ TEST_F(StoreTest, HotStatementsUseIndexesOnTheBigTables)
     // Clearing the big conversation.
     ASSERT_TRUE(store().deleteMessagesWithTopicId(school.bigTopicId));
     // Class boards.
-    store().queryTopicsWithForumId(600000, 10);
-    store().queryTopicsWithMinId(1000020, 600000, 10);
-    store().queryTopicsWithMaxId(1000020, 1000000, 600000);
-    store().queryTopicsWithAuthor(LargeSchoolFixture::kFirstContactId, 10);
-    store().queryTopicsWithMinIdAuthor(1000020, LargeSchoolFixture::kFirstContactId, 10);
-    store().queryTopicsWithMaxIdAuthor(1000020, 1000000, LargeSchoolFixture::kFirstContactId);
+    using Of = QEVSQLiteHandler::TopicsOf;
+    using Range = QEVSQLiteHandler::TopicRange;
+    const qint64 author = LargeSchoolFixture::kFirstContactId;
+    store().queryTopics(Of::Forum, 600000, Range::newest(10));
+    store().queryTopics(Of::Forum, 600000, Range::below(1000020, 10));
+    store().queryTopics(Of::Forum, 600000, Range::between(1000020, 1000000));
+    store().queryTopics(Of::Author, author, Range::newest(10));
+    store().queryTopics(Of::Author, author, Range::below(1000020, 10));
+    store().queryTopics(Of::Author, author, Range::between(1000020, 1000000));
     store().queryForumIdWithTopicId(1000001);
     ASSERT_TRUE(store().deleteForumTopicWithId(1000002));
     // Writing on a board: comments, likes and whole topics replaced.

@@ -372,6 +372,17 @@ bool DevStore::checkPassword(qint64 userId, const QString& password) const
     return digest == text(q.getColumn(1));
 }
 
+void DevStore::setPassword(qint64 userId, const QString& password)
+{
+    const QString salt = newSalt();
+    SQLite::Statement q(*m_db,
+                        "UPDATE users SET password_salt = ?, password_digest = ? WHERE id = ?");
+    q.bind(1, utf8(salt));
+    q.bind(2, utf8(passwordDigest(salt, password)));
+    q.bind(3, std::int64_t(userId));
+    q.exec();
+}
+
 QStringList DevStore::childClassNames(qint64 userId) const
 {
     SQLite::Statement q(*m_db, R"(SELECT c.name FROM user_classes m JOIN classes c

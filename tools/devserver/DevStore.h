@@ -84,6 +84,8 @@ public:
     std::optional<DevUser> userById(qint64 userId) const;
     std::optional<DevUser> userByPhone(const QString& phone) const;
     bool checkPassword(qint64 userId, const QString& password) const;
+    //! The password the account signs in with from now on (under a new salt).
+    void setPassword(qint64 userId, const QString& password);
     //! Class names of a parent's child, in class id order.
     QStringList childClassNames(qint64 userId) const;
     QList<DevTeachInfo> teachInfos(qint64 userId) const;

@@ -209,6 +209,13 @@ int main(int argc, char* argv[])
         [&store](const DevHttpService::Account& account, const QString& password) {
             return store.checkPassword(account.userId, password);
         });
+    http.setPasswordChange(
+        [&store](qint64 userId, const QString& oldPassword, const QString& newPassword) {
+            if (!store.checkPassword(userId, oldPassword))
+                return false;
+            store.setPassword(userId, newPassword);
+            return true;
+        });
     http.setMediaSource([&store](const QString& name) { return chatMedia(store, name); });
     http.setBoardFiles([&store](const QString& name) { return boardFile(store, name); });
     http.setShareSink([&store, &tcp](const QJsonObject& share) {

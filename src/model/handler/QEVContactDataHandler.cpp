@@ -16,6 +16,8 @@
 
 #include <QSet>
 
+using Record = QEVSQLiteHandler::ContactRecord;
+
 namespace {
 
 const QString kGreeting =
@@ -257,16 +259,16 @@ void QEVContactDataHandler::greetPending() {
 QEVContactUserPtr QEVContactDataHandler::readOneContact(qint64 userId) {
     if (const QEVContactUserPtr read = m_book.contactCache.value(userId))
         return read;
-    const QEVSQLiteResult rows = store().queryContactWithContactId(userId);
+    const QEVSQLiteResult rows = store().queryContactRecord(Record::Contact, userId);
     if (rows.isEmpty())
         return nullptr;
     // As the whole read has it: the last row of a user wins.
     const QEVContactUserPtr contact = contactFromRow(rows, rows.size() - 1);
     if (!contact)
         return nullptr;
-    applyInfo(*contact, InfoRows(store().queryTeacherInfoWithContactId(userId)),
-              InfoRows(store().queryParentInfoWithContactId(userId)),
-              InfoRows(store().queryPublicAccountInfoWithContactId(userId)));
+    applyInfo(*contact, InfoRows(store().queryContactRecord(Record::TeacherInfo, userId)),
+              InfoRows(store().queryContactRecord(Record::ParentInfo, userId)),
+              InfoRows(store().queryContactRecord(Record::PublicAccountInfo, userId)));
     m_book.contactCache.insert(userId, contact);
     return contact;
 }
@@ -586,7 +588,8 @@ void QEVContactDataHandler::removeHeldContact(const QEVContactUserPtr& contact) 
     m_book.contacts.removeAll(contact);
     m_book.contactCache.remove(contact->contactID);
     m_book.contactCacheWithRelayId.remove(contact->contactRelaID);
-    const QEVSQLiteResult memberships = store().queryGroupMemberWithUserId(contact->contactID);
+    const QEVSQLiteResult memberships =
+        store().queryContactRecord(Record::GroupMember, contact->contactID);
     for (int row = 0; row < memberships.size(); ++row) {
         if (const auto group = getGroup(memberships.int64(row, QStringLiteral("group_id"))))
             group->users.removeAll(contact);

@@ -8,6 +8,8 @@
 
 #include <QSet>
 
+using Record = QEVSQLiteHandler::ContactRecord;
+
 namespace {
 
 QEVSQLiteHandler& store() {
@@ -46,7 +48,7 @@ void QEVContactDataHandler::installFriendLookup() {
 }
 
 bool QEVContactDataHandler::isStoredAsFriend(qint64 userId) {
-    const QEVSQLiteResult rows = store().queryContactWithContactId(userId);
+    const QEVSQLiteResult rows = store().queryContactRecord(Record::Contact, userId);
     if (rows.isEmpty())
         return false;
     // A rebuild keeps the last row of a user, and only the three kinds of contact.

@@ -36,6 +36,9 @@ namespace {
 // The full-topic request counts its ids in one byte.
 constexpr qsizetype kTopicsPerRequest = 127;
 
+using TopicsOf = QEVSQLiteHandler::TopicsOf;
+using TopicRange = QEVSQLiteHandler::TopicRange;
+
 QEVSQLiteHandler& store()
 {
     return QEVSQLiteHandler::handler();
@@ -197,11 +200,11 @@ QEVTopicModel::TopicList QEVTopicModel::fetchLocalLatestTopics()
 {
     TopicList page;
     if (m_modeType == ModeType::Forum) {
-        page = store().queryTopicsWithForumId(m_forumId, kPageSize);
+        page = store().queryTopics(TopicsOf::Forum, m_forumId, TopicRange::newest(kPageSize));
         // The board's newest topics are on screen: their new-topic notices are seen.
         QEVNoticeDataHandler::handler()->clearUnreadTopicsWithForumId(m_forumId);
     } else if (m_modeType == ModeType::UserPage) {
-        page = store().queryTopicsWithAuthor(m_userId, kPageSize);
+        page = store().queryTopics(TopicsOf::Author, m_userId, TopicRange::newest(kPageSize));
     } else {
         return page;
     }
@@ -214,9 +217,11 @@ QEVTopicModel::TopicList QEVTopicModel::fetchLocalFormerTopics()
 {
     TopicList page;
     if (m_modeType == ModeType::Forum)
-        page = store().queryTopicsWithMinId(m_minTopicId, m_forumId, kPageSize);
+        page = store().queryTopics(TopicsOf::Forum, m_forumId,
+                                   TopicRange::below(m_minTopicId, kPageSize));
     else if (m_modeType == ModeType::UserPage)
-        page = store().queryTopicsWithMinIdAuthor(m_minTopicId, m_userId, kPageSize);
+        page = store().queryTopics(TopicsOf::Author, m_userId,
+                                   TopicRange::below(m_minTopicId, kPageSize));
     else
         return page;
     setTopicArray(m_topicArray + page);
@@ -226,9 +231,11 @@ QEVTopicModel::TopicList QEVTopicModel::fetchLocalFormerTopics()
 void QEVTopicModel::reloadLocalTopicArray()
 {
     if (m_modeType == ModeType::Forum)
-        setTopicArray(store().queryTopicsWithMaxId(m_maxTopicId, m_minTopicId, m_forumId));
+        setTopicArray(store().queryTopics(TopicsOf::Forum, m_forumId,
+                                          TopicRange::between(m_maxTopicId, m_minTopicId)));
     else if (m_modeType == ModeType::UserPage)
-        setTopicArray(store().queryTopicsWithMaxIdAuthor(m_maxTopicId, m_minTopicId, m_userId));
+        setTopicArray(store().queryTopics(TopicsOf::Author, m_userId,
+                                          TopicRange::between(m_maxTopicId, m_minTopicId)));
 }
 
 void QEVTopicModel::rereadAfterWrite()

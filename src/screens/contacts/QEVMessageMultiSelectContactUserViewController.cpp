@@ -75,7 +75,7 @@ private:
 
 QEVMessageMultiSelectContactUserViewController::QEVMessageMultiSelectContactUserViewController(
     QWidget* parent)
-    : QEVTableViewController(parent)
+    : QEVContactPickerViewController(parent)
     , m_groupName(QStringLiteral("全部联系人"))
     , m_sectionIndex(QEVContactsViewController::sectionIndex())
     , m_selectedContacts(std::make_shared<QList<QEVContactUserPtr>>())
@@ -85,12 +85,6 @@ QEVMessageMultiSelectContactUserViewController::QEVMessageMultiSelectContactUser
 
 QEVMessageMultiSelectContactUserViewController::~QEVMessageMultiSelectContactUserViewController()
 {
-    if (m_searchController) {
-        QEVTableView* results = m_searchController->searchResultsTableView();
-        results->setDataSource(nullptr);
-        results->setDelegate(nullptr);
-        m_searchController->setDelegate(nullptr);
-    }
     // The layer lives in the window, not under this screen.
     if (m_modalBgView)
         m_modalBgView->deleteLater();
@@ -275,12 +269,7 @@ void QEVMessageMultiSelectContactUserViewController::viewDidLoad()
             &QEVMessageSelectedContactsFooterPopViewController::updateSelectedContactsWithDeleteUser,
             this, &QEVMessageMultiSelectContactUserViewController::updateSelectedContactsWithDeleteUser);
     footerBarView()->show();
-    m_searchController = new QEVSearchDisplayController(searchBar(), this);
-    m_searchController->setDelegate(this);
-    m_searchController->setSearchResultsDataSource(this);
-    m_searchController->setSearchResultsDelegate(this);
-    QEVTableView* results = m_searchController->searchResultsTableView();
-    results->setRowHeight(kRowHeight);
+    QEVTableView* results = makeSearch(searchBar());
     results->registerClass(QString::fromLatin1(QEVContactTitleSignSelectCell::kReuseIdentifier),
                            [](const QString& id) { return new QEVContactTitleSignSelectCell(id); });
     // The pop-down lies over the list and the footer.
@@ -314,25 +303,6 @@ void QEVMessageMultiSelectContactUserViewController::installSections(
     m_list.clearTicks();
 }
 
-bool QEVMessageMultiSelectContactUserViewController::isSearchTable(
-    const QEVTableView* tableView) const
-{
-    return tableView && m_searchController
-        && tableView == m_searchController->searchResultsTableView();
-}
-
-int QEVMessageMultiSelectContactUserViewController::numberOfSectionsInTableView(
-    QEVTableView* tableView)
-{
-    return m_list.numberOfSections(isSearchTable(tableView));
-}
-
-int QEVMessageMultiSelectContactUserViewController::numberOfRowsInSection(QEVTableView* tableView,
-                                                                          int section)
-{
-    return m_list.numberOfRows(isSearchTable(tableView), section);
-}
-
 QEVTableViewCell* QEVMessageMultiSelectContactUserViewController::cellForRowAtIndexPath(
     QEVTableView* tableView, const QEVIndexPath& indexPath)
 {
@@ -344,37 +314,6 @@ QEVTableViewCell* QEVMessageMultiSelectContactUserViewController::cellForRowAtIn
         return cell;
     showContactInRow(cell, *contact);
     return cell;
-}
-
-QStringList QEVMessageMultiSelectContactUserViewController::sectionIndexTitlesForTableView(
-    QEVTableView* tableView)
-{
-    return m_list.indexTitles(isSearchTable(tableView));
-}
-
-int QEVMessageMultiSelectContactUserViewController::sectionForSectionIndexTitle(QEVTableView*,
-                                                                                const QString&,
-                                                                                int index)
-{
-    return index;
-}
-
-qreal QEVMessageMultiSelectContactUserViewController::heightForRowAtIndexPath(QEVTableView*,
-                                                                              const QEVIndexPath&)
-{
-    return kRowHeight;
-}
-
-qreal QEVMessageMultiSelectContactUserViewController::heightForHeaderInSection(
-    QEVTableView* tableView, int section)
-{
-    return m_list.headerHeight(isSearchTable(tableView), section);
-}
-
-QWidget* QEVMessageMultiSelectContactUserViewController::viewForHeaderInSection(
-    QEVTableView* tableView, int section)
-{
-    return m_list.headerView(tableView, isSearchTable(tableView), section);
 }
 
 void QEVMessageMultiSelectContactUserViewController::didSelectRowAtIndexPath(

@@ -1,10 +1,8 @@
 #pragma once
 
 #include "entity/QEVContactGroup.h"
-#include "screens/contacts/QEVContactPickerList.h"
+#include "screens/contacts/QEVContactPickerViewController.h"
 #include "ui/QEVSearchBar.h"
-#include "ui/QEVSearchDisplayController.h"
-#include "ui/QEVTableViewController.h"
 
 #include <QHash>
 #include <QList>
@@ -24,12 +22,10 @@ class QLabel;
 //! The multi-select recipient picker ("选择接收人"): contacts to tick under A-Z with an index and a
 //! search, narrowed to one class through the group pop-down; a footer bar opens the chosen
 //! recipients' pop-up and confirms with "确定(n人)". Ticks live only on the shared contacts.
-class QEVMessageMultiSelectContactUserViewController : public QEVTableViewController,
-                                                       public QEVSearchDisplayDelegate {
+class QEVMessageMultiSelectContactUserViewController : public QEVContactPickerViewController {
     Q_OBJECT
 public:
     using ContactList = std::shared_ptr<QList<QEVContactUserPtr>>;
-    static constexpr int kRowHeight = 55;
     static constexpr int kFooterHeight = 49;
 
     explicit QEVMessageMultiSelectContactUserViewController(QWidget* parent = nullptr);
@@ -46,14 +42,11 @@ public:
 
     QEVTableView* table() override;
     QEVSearchBar* searchBar();
-    QEVSearchDisplayController* searchController() const { return m_searchController; }
     QEVSelectGroupPopViewController* selectPopViewController();
     QEVMessageSelectedContactsFooterPopViewController* footerPopViewController() const;
 
     const QList<QEVContactUserPtr>& contacts() const { return m_list.contacts(); }
-    const QList<QEVContactSection>& sections() const { return m_list.sections(); }
     bool isBuilt() const { return m_built; }
-    const QList<QEVContactUserPtr>& searchedDisplayList() const { return m_list.found(); }
     const ContactList& selectedContacts() const { return m_selectedContacts; }
     qint64 selectCount() const { return m_selectCount; }
     void setSelectCount(qint64 count);
@@ -89,16 +82,8 @@ public:
     QEVBarButtonItem* leftBarButtonItem() override;
     QEVBarButtonItem* rightBarButtonItem() override;
 
-    int numberOfSectionsInTableView(QEVTableView* tableView) override;
-    int numberOfRowsInSection(QEVTableView* tableView, int section) override;
     QEVTableViewCell* cellForRowAtIndexPath(QEVTableView* tableView,
                                             const QEVIndexPath& indexPath) override;
-    QStringList sectionIndexTitlesForTableView(QEVTableView* tableView) override;
-    int sectionForSectionIndexTitle(QEVTableView* tableView, const QString& title,
-                                    int index) override;
-    qreal heightForRowAtIndexPath(QEVTableView* tableView, const QEVIndexPath& indexPath) override;
-    qreal heightForHeaderInSection(QEVTableView* tableView, int section) override;
-    QWidget* viewForHeaderInSection(QEVTableView* tableView, int section) override;
     void didSelectRowAtIndexPath(QEVTableView* tableView, const QEVIndexPath& indexPath) override;
     bool shouldReloadTableForSearchString(QEVSearchDisplayController* controller,
                                           const QString& searchString) override;
@@ -110,7 +95,6 @@ protected:
     void viewWillAppear(bool animated) override;
 
 private:
-    bool isSearchTable(const QEVTableView* tableView) const;
     //! Installs sections on the main thread, clearing the tick of every contact filed.
     void installSections(QList<QEVContactSection> sections);
     QWidget* modalLayer();
@@ -121,7 +105,6 @@ private:
 
     QString m_groupName;
     QStringList m_sectionIndex;
-    QEVContactPickerList m_list;
     ContactList m_selectedContacts;
     qint64 m_selectCount = 0;
     QHash<const QEVContactUser*, int> m_bookOrder;
@@ -131,7 +114,6 @@ private:
     bool m_built = false;
     QPointer<QEVTableView> m_table;
     QPointer<QEVSearchBar> m_searchBar;
-    QPointer<QEVSearchDisplayController> m_searchController;
     QPointer<QEVSelectGroupPopViewController> m_selectPopViewController;
     QPointer<QLabel> m_selectedGroupLabel;
     QPointer<QWidget> m_footer;

@@ -51,7 +51,7 @@ int fixedSectionOf(const QEVContactUser& contact)
 
 QEVMessageSingleSelectContactUserViewController::QEVMessageSingleSelectContactUserViewController(
     QWidget* parent)
-    : QEVTableViewController(parent)
+    : QEVContactPickerViewController(parent)
     , m_sectionIndex(QEVContactsViewController::sectionIndex())
 {
     m_list.setContacts(QEVContactDataHandler::handler()->contacts());
@@ -59,12 +59,6 @@ QEVMessageSingleSelectContactUserViewController::QEVMessageSingleSelectContactUs
 
 QEVMessageSingleSelectContactUserViewController::~QEVMessageSingleSelectContactUserViewController()
 {
-    if (m_searchController) {
-        QEVTableView* results = m_searchController->searchResultsTableView();
-        results->setDataSource(nullptr);
-        results->setDelegate(nullptr);
-        m_searchController->setDelegate(nullptr);
-    }
 }
 
 QList<QEVContactSection> QEVMessageSingleSelectContactUserViewController::buildSections(
@@ -99,12 +93,7 @@ void QEVMessageSingleSelectContactUserViewController::viewDidLoad()
 {
     QEVTableViewController::viewDidLoad();
     setTitle(QStringLiteral("选择接收对象"));
-    m_searchController = new QEVSearchDisplayController(searchBar(), this);
-    m_searchController->setDelegate(this);
-    m_searchController->setSearchResultsDataSource(this);
-    m_searchController->setSearchResultsDelegate(this);
-    QEVTableView* results = m_searchController->searchResultsTableView();
-    results->setRowHeight(kRowHeight);
+    QEVTableView* results = makeSearch(searchBar());
     results->registerClass(kSignCellId,
                            [](const QString& id) { return new QEVContactTitleSignCell(id); });
     QEVPickerSections::buildInBackground(
@@ -125,25 +114,6 @@ void QEVMessageSingleSelectContactUserViewController::resizeEvent(QResizeEvent* 
         m_searchBar->resize(m_table ? m_table->width() : width(), QEVSearchBar::kHeight);
 }
 
-bool QEVMessageSingleSelectContactUserViewController::isSearchTable(
-    const QEVTableView* tableView) const
-{
-    return tableView && m_searchController
-        && tableView == m_searchController->searchResultsTableView();
-}
-
-int QEVMessageSingleSelectContactUserViewController::numberOfSectionsInTableView(
-    QEVTableView* tableView)
-{
-    return m_list.numberOfSections(isSearchTable(tableView));
-}
-
-int QEVMessageSingleSelectContactUserViewController::numberOfRowsInSection(QEVTableView* tableView,
-                                                                           int section)
-{
-    return m_list.numberOfRows(isSearchTable(tableView), section);
-}
-
 QEVTableViewCell* QEVMessageSingleSelectContactUserViewController::cellForRowAtIndexPath(
     QEVTableView* tableView, const QEVIndexPath& indexPath)
 {
@@ -157,37 +127,6 @@ QEVTableViewCell* QEVMessageSingleSelectContactUserViewController::cellForRowAtI
         cell->signView()->setText(contact->signature);
     }
     return cell;
-}
-
-QStringList QEVMessageSingleSelectContactUserViewController::sectionIndexTitlesForTableView(
-    QEVTableView* tableView)
-{
-    return m_list.indexTitles(isSearchTable(tableView));
-}
-
-int QEVMessageSingleSelectContactUserViewController::sectionForSectionIndexTitle(QEVTableView*,
-                                                                                 const QString&,
-                                                                                 int index)
-{
-    return index;
-}
-
-qreal QEVMessageSingleSelectContactUserViewController::heightForRowAtIndexPath(QEVTableView*,
-                                                                               const QEVIndexPath&)
-{
-    return kRowHeight;
-}
-
-qreal QEVMessageSingleSelectContactUserViewController::heightForHeaderInSection(
-    QEVTableView* tableView, int section)
-{
-    return m_list.headerHeight(isSearchTable(tableView), section);
-}
-
-QWidget* QEVMessageSingleSelectContactUserViewController::viewForHeaderInSection(
-    QEVTableView* tableView, int section)
-{
-    return m_list.headerView(tableView, isSearchTable(tableView), section);
 }
 
 void QEVMessageSingleSelectContactUserViewController::didSelectRowAtIndexPath(

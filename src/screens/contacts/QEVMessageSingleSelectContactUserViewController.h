@@ -1,9 +1,7 @@
 #pragma once
 
-#include "screens/contacts/QEVContactPickerList.h"
+#include "screens/contacts/QEVContactPickerViewController.h"
 #include "ui/QEVSearchBar.h"
-#include "ui/QEVSearchDisplayController.h"
-#include "ui/QEVTableViewController.h"
 
 #include <QList>
 #include <QPointer>
@@ -16,11 +14,9 @@ class QEVContactUser;
 //! The single-recipient picker ("选择接收对象"): the teachers, the parents of the same class and
 //! everyone else under A-Z, with an index and a search; picking one opens the chat with that
 //! contact on the main shell's selected tab. Shown as the root of a presented stack of its own.
-class QEVMessageSingleSelectContactUserViewController : public QEVTableViewController,
-                                                        public QEVSearchDisplayDelegate {
+class QEVMessageSingleSelectContactUserViewController : public QEVContactPickerViewController {
     Q_OBJECT
 public:
-    static constexpr int kRowHeight = 55;
 
     //! Takes the address book's contacts as they are now.
     explicit QEVMessageSingleSelectContactUserViewController(QWidget* parent = nullptr);
@@ -32,28 +28,14 @@ public:
 
     QEVTableView* table() override;
     QEVSearchBar* searchBar();
-    QEVSearchDisplayController* searchController() const { return m_searchController; }
-    const QList<QEVContactSection>& sections() const { return m_list.sections(); }
     //! The build started when the view loaded has been installed.
     bool isBuilt() const { return m_built; }
-    const QList<std::shared_ptr<QEVContactUser>>& searchedDisplayList() const
-    {
-        return m_list.found();
-    }
     //! Makes the contact's person conversation the open one (an unstored new one titled with the
     //! remark name when there is none), closes the picker and opens the chat.
     void pickContact(const std::shared_ptr<QEVContactUser>& contact);
 
-    int numberOfSectionsInTableView(QEVTableView* tableView) override;
-    int numberOfRowsInSection(QEVTableView* tableView, int section) override;
     QEVTableViewCell* cellForRowAtIndexPath(QEVTableView* tableView,
                                             const QEVIndexPath& indexPath) override;
-    QStringList sectionIndexTitlesForTableView(QEVTableView* tableView) override;
-    int sectionForSectionIndexTitle(QEVTableView* tableView, const QString& title,
-                                    int index) override;
-    qreal heightForRowAtIndexPath(QEVTableView* tableView, const QEVIndexPath& indexPath) override;
-    qreal heightForHeaderInSection(QEVTableView* tableView, int section) override;
-    QWidget* viewForHeaderInSection(QEVTableView* tableView, int section) override;
     void didSelectRowAtIndexPath(QEVTableView* tableView, const QEVIndexPath& indexPath) override;
     bool shouldReloadTableForSearchString(QEVSearchDisplayController* controller,
                                           const QString& searchString) override;
@@ -63,12 +45,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    bool isSearchTable(const QEVTableView* tableView) const;
 
     QStringList m_sectionIndex;
-    QEVContactPickerList m_list;
     bool m_built = false;
     QPointer<QEVTableView> m_table;
     QPointer<QEVSearchBar> m_searchBar;
-    QPointer<QEVSearchDisplayController> m_searchController;
 };

@@ -17,7 +17,6 @@
 #include "screens/forum/QEVShowContentViewController.h"
 #include "screens/forum/QEVTopicCommentLikeView.h"
 #include "screens/forum/QEVTopicListCell.h"
-#include "screens/forum/QEVUserPageListCell.h"
 #include "screens/forum/QEVUserPageViewController.h"
 #include "screens/media/QEVImagePickerController.h"
 #include "screens/web/QEVHandOffWebViewController.h"
@@ -93,10 +92,10 @@ QEVTopicCommentLikeView* QEVTopicActionsController::commentLikeView()
     return m_commentLikeView;
 }
 
-template <class C>
-void QEVTopicActionsController::connectRowSignals(C* cell)
+void QEVTopicActionsController::connectCell(QEVTopicRowCell* cell)
 {
     using A = QEVTopicActionsController;
+    using C = QEVTopicRowCell;
     connect(cell, &C::didClickedUserWithUserId, this, &A::didClickedUserWithUserId);
     connect(cell, &C::didclickedWithHttp, this, &A::didclickedWithHttp);
     connect(cell, &C::didclickedWithTel, this, &A::didclickedWithTel);
@@ -111,16 +110,6 @@ void QEVTopicActionsController::connectRowSignals(C* cell)
     connect(cell, &C::didclickedShareViewWithURL, this, &A::didclickedShareViewWithURL);
     connect(cell, &C::didclickedPubShareViewWithURL, this, &A::didclickedPubShareViewWithURL);
     connect(cell, &C::didclickedAppShareViewWithURL, this, &A::didclickedAppShareViewWithURL);
-}
-
-void QEVTopicActionsController::connectCell(QEVTopicListCell* cell)
-{
-    connectRowSignals(cell);
-}
-
-void QEVTopicActionsController::connectCell(QEVUserPageListCell* cell)
-{
-    connectRowSignals(cell);
 }
 
 qint64 QEVTopicActionsController::indexOfTopic(const QEVForumTopic* topic) const

@@ -11,8 +11,7 @@
 
 class QEVInputBarView;
 class QEVTableView;
-class QEVTopicListCell;
-class QEVUserPageListCell;
+class QEVTopicRowCell;
 class QEVTopicCommentLikeView;
 class QEVTopicModel;
 class QEVViewController;
@@ -72,8 +71,7 @@ public:
     bool isBarShown() const { return m_barShown; }
 
     //! Hands the row's taps to this controller (its long presses and fold stay with the screen).
-    void connectCell(QEVTopicListCell* cell);
-    void connectCell(QEVUserPageListCell* cell);
+    void connectCell(QEVTopicRowCell* cell);
 
     // What a row reports.
     void didClickedAddCommentLikeWithTopic(const std::shared_ptr<QEVForumTopic>& topic,
@@ -158,9 +156,6 @@ public:
                                    std::function<void(const QImage&)> chosen);
 
 private:
-    //! The taps both kinds of topic row report, to this controller's actions.
-    template <class C>
-    void connectRowSignals(C* cell);
     qint64 indexOfTopic(const QEVForumTopic* topic) const;
     void setBoardOf(const QEVForumTopic& topic);
     void beginTyping(const QString& placeholder, bool clear);

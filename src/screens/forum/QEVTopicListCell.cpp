@@ -335,16 +335,10 @@ QEVTopicListCell::QEVTopicListCell(const std::shared_ptr<QEVForumTopic>& topic, 
 QEVTopicListCell::QEVTopicListCell(const std::shared_ptr<QEVForumTopic>& topic,
                                    const QEVTopicCellLayout& layout, qint8 role, qint64 index,
                                    bool isUnFoldCmt, QWidget* parent)
-    : QEVTableViewCell(Style::Default, QString(), parent)
-    , m_topic(topic)
-    , m_layout(layout)
+    : QEVTopicRowCell(topic, layout, index, parent)
     , m_role(role)
-    , m_index(index)
     , m_isUnFoldCmt(isUnFoldCmt)
 {
-    setSelectionStyle(SelectionStyle::None);
-    setBackgroundColor(Qt::white);
-    setSeparatorInset(-1);
     build();
 }
 
@@ -525,10 +519,24 @@ void QEVTopicListCell::placeTimeRow()
     m_commentButton->move(m_commentButton->x(), int(std::round(middle - 17.5)));
 }
 
-void QEVTopicListCell::toggleContentFold()
+QEVTopicRowCell::QEVTopicRowCell(const std::shared_ptr<QEVForumTopic>& topic,
+                                 const QEVTopicCellLayout& layout, qint64 index, QWidget* parent)
+    : QEVTableViewCell(Style::Default, QString(), parent)
+    , m_topic(topic)
+    , m_layout(layout)
+    , m_index(index)
+{
+    setSelectionStyle(SelectionStyle::None);
+    setBackgroundColor(Qt::white);
+    setSeparatorInset(-1);
+}
+
+QEVTopicRowCell::~QEVTopicRowCell() = default;
+
+void QEVTopicRowCell::toggleContentFold()
 {
     const std::shared_ptr<QEVForumTopic> topic = m_topic.lock();
-    if (topic && flipContentFold(*topic))
+    if (topic && QEVTopicListCell::flipContentFold(*topic))
         Q_EMIT didClickedFoldTopic(topic);
 }
 

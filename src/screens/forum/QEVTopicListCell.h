@@ -93,11 +93,74 @@ struct QEVTopicCellLayout {
     qreal height = 0;
 };
 
+//! A row of one topic in a class-circle list, laid out once from a worked-out layout. The taps
+//! every kind of topic row reports are its signals; what the row shows is the subclass's.
+class QEVTopicRowCell : public QEVTableViewCell {
+    Q_OBJECT
+    Q_MOC_INCLUDE("ui/XButton.h")
+public:
+    QEVTopicRowCell(const std::shared_ptr<QEVForumTopic>& topic, const QEVTopicCellLayout& layout,
+                    qint64 index, QWidget* parent);
+    ~QEVTopicRowCell() override;
+
+    std::shared_ptr<QEVForumTopic> topic() const { return m_topic.lock(); }
+    qint64 index() const { return m_index; }
+    qreal height() const { return m_layout.height; }
+    const QEVTopicCellLayout& cellLayout() const { return m_layout; }
+
+    QEVContentLabel* contentLabel() const { return m_contentLabel; }
+    QEVGirdImageView* girdImageView() const { return m_girdImageView; }
+    XButton* deleteButton() const { return m_deleteButton; }
+    XButton* commentButton() const { return m_commentButton; }
+    QEVCommentView* commentView() const { return m_commentView; }
+    XButton* contentFoldButton() const { return m_contentFoldButton; }
+    QEVImageView* foldArrowImageView() const { return m_foldArrowImageView; }
+    QWidget* lineView() const { return m_lineView; }
+
+    //! The text fold button's action: folded becomes unfolded and back, reported with the topic;
+    //! any other state is left alone and nothing is reported.
+    void toggleContentFold();
+
+Q_SIGNALS:
+    //! The author's avatar or name, or a person's name in the comments.
+    void didClickedUserWithUserId(qint64 userId);
+    void didclickedWithHttp(const QUrl& url);
+    void didclickedWithTel(const QString& number);
+    void didClickedAddCommentLikeWithTopic(const std::shared_ptr<QEVForumTopic>& topic,
+                                           XButton* fromView);
+    void didClickedReplyCommentWithComment(const std::shared_ptr<QEVComment>& comment,
+                                           const std::shared_ptr<QEVForumTopic>& topic);
+    void didClickedDeleteTopicWithTopic(const std::shared_ptr<QEVForumTopic>& topic);
+    //! The text's or the comments' fold changed; the host builds its rows again.
+    void didClickedFoldTopic(const std::shared_ptr<QEVForumTopic>& topic);
+    //! The clipped text of a long topic was tapped: its whole text.
+    void didClickedShowAllContent(const QString& text);
+    void didclickedShareViewWithURL(const QUrl& url);
+    void didclickedPubShareViewWithURL(const QUrl& url);
+    void didclickedAppShareViewWithURL(const QUrl& url);
+
+protected:
+    std::weak_ptr<QEVForumTopic> m_topic;
+    QEVTopicCellLayout m_layout;
+    // The parts every topic row has; the subclass makes them.
+    QEVContentLabel* m_contentLabel = nullptr;
+    QEVGirdImageView* m_girdImageView = nullptr;
+    XButton* m_deleteButton = nullptr;
+    XButton* m_commentButton = nullptr;
+    QEVCommentView* m_commentView = nullptr;
+    XButton* m_contentFoldButton = nullptr;
+    QEVImageView* m_foldArrowImageView = nullptr;
+    QWidget* m_lineView = nullptr;
+
+private:
+    qint64 m_index;
+};
+
 //! One topic of a class board's feed or of a topic's own screen: the author, the text with its
 //! fold, the flower, pictures or a card, the time with delete and the like-and-comment button,
 //! and the likes and comments. The row is laid out once when it is made and acts on nothing
 //! itself: every tap and long press is one of its signals, and one nobody listens to is dropped.
-class QEVTopicListCell : public QEVTableViewCell {
+class QEVTopicListCell : public QEVTopicRowCell {
     Q_OBJECT
     Q_MOC_INCLUDE("ui/XButton.h")
     Q_MOC_INCLUDE("ui/QEVImageView.h")
@@ -165,54 +228,22 @@ public:
                      qint8 role, qint64 index, bool isUnFoldCmt, QWidget* parent = nullptr);
     ~QEVTopicListCell() override;
 
-    std::shared_ptr<QEVForumTopic> topic() const { return m_topic.lock(); }
     qint8 role() const { return m_role; }
-    qint64 index() const { return m_index; }
     bool isUnFoldCmt() const { return m_isUnFoldCmt; }
-    qreal height() const { return m_layout.height; }
-    const QEVTopicCellLayout& cellLayout() const { return m_layout; }
     //! The topic's address; set when a card is made.
     QUrl shareUrl() const { return m_shareUrl; }
 
     QEVImageView* avatarImageView() const { return m_avatarImageView; }
     QLabel* titleLabel() const { return m_titleLabel; }
     QEVAutoRefreshTimeLabel* dateLabel() const { return m_dateLabel; }
-    QEVContentLabel* contentLabel() const { return m_contentLabel; }
-    QEVGirdImageView* girdImageView() const { return m_girdImageView; }
-    XButton* deleteButton() const { return m_deleteButton; }
-    XButton* commentButton() const { return m_commentButton; }
-    QEVCommentView* commentView() const { return m_commentView; }
-    XButton* contentFoldButton() const { return m_contentFoldButton; }
-    QEVImageView* foldArrowImageView() const { return m_foldArrowImageView; }
-    QWidget* lineView() const { return m_lineView; }
     //! The card of a card topic, else null.
     QEVTopicShareView* shareView() const { return m_shareView; }
     QEVTopicPubShareView* pubShareView() const { return m_pubShareView; }
     QEVTopicAppShareView* appShareView() const { return m_appShareView; }
     QEVTopicPerformanceView* performanceView() const { return m_performanceView; }
 
-    //! The text fold button's action: folded becomes unfolded and back, reported with the topic;
-    //! any other state is left alone and nothing is reported.
-    void toggleContentFold();
-
 Q_SIGNALS:
-    //! The author's avatar or name, or a person's name in the comments.
-    void didClickedUserWithUserId(qint64 userId);
-    void didclickedWithHttp(const QUrl& url);
-    void didclickedWithTel(const QString& number);
-    void didClickedAddCommentLikeWithTopic(const std::shared_ptr<QEVForumTopic>& topic,
-                                           XButton* fromView);
-    void didClickedReplyCommentWithComment(const std::shared_ptr<QEVComment>& comment,
-                                           const std::shared_ptr<QEVForumTopic>& topic);
-    void didClickedDeleteTopicWithTopic(const std::shared_ptr<QEVForumTopic>& topic);
-    //! The text's or the comments' fold changed; the host builds its rows again.
-    void didClickedFoldTopic(const std::shared_ptr<QEVForumTopic>& topic);
-    //! The clipped text of a long topic was tapped: its whole text.
-    void didClickedShowAllContent(const QString& text);
     void didLongPressView(QEVCommentLabel* row, QEVCommentView* view, const QString& text);
-    void didclickedShareViewWithURL(const QUrl& url);
-    void didclickedPubShareViewWithURL(const QUrl& url);
-    void didclickedAppShareViewWithURL(const QUrl& url);
     void didLongPressTopicView(QEVContentLabel* label, QWidget* inView, const QString& text,
                                const std::shared_ptr<QEVForumTopic>& topic);
     void didlongPressGirdImageView(QEVImageView* pictureView, const QUrl& imageUrl,
@@ -239,24 +270,13 @@ private:
     void placeTimeRow();
     void dispatchTextLink(const QString& linkText);
 
-    std::weak_ptr<QEVForumTopic> m_topic;
-    QEVTopicCellLayout m_layout;
     qint8 m_role;
-    qint64 m_index;
     bool m_isUnFoldCmt;
     QUrl m_shareUrl;
 
     QEVImageView* m_avatarImageView = nullptr;
     QLabel* m_titleLabel = nullptr;
     QEVAutoRefreshTimeLabel* m_dateLabel = nullptr;
-    QEVContentLabel* m_contentLabel = nullptr;
-    QEVGirdImageView* m_girdImageView = nullptr;
-    XButton* m_deleteButton = nullptr;
-    XButton* m_commentButton = nullptr;
-    QEVCommentView* m_commentView = nullptr;
-    XButton* m_contentFoldButton = nullptr;
-    QEVImageView* m_foldArrowImageView = nullptr;
-    QWidget* m_lineView = nullptr;
     QEVTopicShareView* m_shareView = nullptr;
     QEVTopicPubShareView* m_pubShareView = nullptr;
     QEVTopicAppShareView* m_appShareView = nullptr;

@@ -94,21 +94,38 @@ const QEVTopicCellLayout& QEVTopicRows::layoutAt(int row) const
     return row >= 0 && row < m_rows.size() ? *m_rows.at(row).layout : kNone;
 }
 
-QEVTopicListDataSource::QEVTopicListDataSource(QEVTopicModel* model, qint8 role,
-                                               bool isUnFoldComment, QObject* parent)
+QEVTopicRowsDataSource::QEVTopicRowsDataSource(QEVTopicModel* model, QObject* parent)
     : QObject(parent)
     , m_model(model)
+{
+}
+
+QEVTopicRowsDataSource::~QEVTopicRowsDataSource() = default;
+
+QEVTopicModel* QEVTopicRowsDataSource::model() const
+{
+    return m_model;
+}
+
+qreal QEVTopicRowsDataSource::heightForRowAtIndexPath(const QEVIndexPath& indexPath)
+{
+    return m_rows.layoutAt(indexPath.row, QEVWindow::screenSize().width()).height;
+}
+
+int QEVTopicRowsDataSource::numberOfRowsInSection(QEVTableView*, int)
+{
+    return count();
+}
+
+QEVTopicListDataSource::QEVTopicListDataSource(QEVTopicModel* model, qint8 role,
+                                               bool isUnFoldComment, QObject* parent)
+    : QEVTopicRowsDataSource(model, parent)
     , m_role(role)
     , m_isUnFoldComment(isUnFoldComment)
 {
 }
 
 QEVTopicListDataSource::~QEVTopicListDataSource() = default;
-
-QEVTopicModel* QEVTopicListDataSource::model() const
-{
-    return m_model;
-}
 
 quint64 QEVTopicListDataSource::layoutKey(const QEVForumTopic& topic,
                                           const QEVTopicCellContext& context)
@@ -153,16 +170,6 @@ void QEVTopicListDataSource::reloadWithTopics(
 {
     m_rows.reload(topics, QEVTopicCellContext::current(m_role, m_isUnFoldComment),
                   &QEVTopicListCell::layoutFor);
-}
-
-qreal QEVTopicListDataSource::heightForRowAtIndexPath(const QEVIndexPath& indexPath)
-{
-    return m_rows.layoutAt(indexPath.row, QEVWindow::screenSize().width()).height;
-}
-
-int QEVTopicListDataSource::numberOfRowsInSection(QEVTableView*, int)
-{
-    return count();
 }
 
 QEVTableViewCell* QEVTopicListDataSource::cellForRowAtIndexPath(QEVTableView*,

@@ -43,28 +43,18 @@ private:
     int m_laidOutByLastReload = 0;
 };
 
-//! The rows of a class board's feed or of a topic's own screen: every topic of the model keeps
-//! its worked-out layout and height, and the table gets a row widget only for the rows it shows.
-//! A topic whose record shows the same as at the last rebuild keeps its layout, so rebuilding a
-//! long feed after one change lays out only what changed.
-class QEVTopicListDataSource : public QObject, public QEVTableViewDataSource {
+//! Topic rows for a table: every topic of a model keeps its worked-out layout and height, and the
+//! table gets a row widget only for the rows it shows. What the rows are and which widget shows
+//! one is the subclass's.
+class QEVTopicRowsDataSource : public QObject, public QEVTableViewDataSource {
     Q_OBJECT
 public:
-    //! The feed passes its board's role and false; a topic's screen passes 1 and true, and then
-    //! shows the model's one topic.
-    QEVTopicListDataSource(QEVTopicModel* model, qint8 role, bool isUnFoldComment,
-                           QObject* parent = nullptr);
-    ~QEVTopicListDataSource() override;
+    explicit QEVTopicRowsDataSource(QEVTopicModel* model, QObject* parent = nullptr);
+    ~QEVTopicRowsDataSource() override;
 
     QEVTopicModel* model() const;
-    qint8 role() const { return m_role; }
-    bool isUnFoldComment() const { return m_isUnFoldComment; }
-
-    //! Rebuilds the rows from the model: its one topic when comments unfold and it has one,
-    //! else its list. Call it after every model callback and fold toggle, then reload the table.
-    void reloadDataSource();
-    //! Rebuilds the rows from these topics, in order.
-    void reloadWithTopics(const QList<std::shared_ptr<QEVForumTopic>>& topics);
+    //! Rebuilds the rows from the model; reload the table afterwards.
+    virtual void reloadDataSource() = 0;
 
     int count() const { return m_rows.count(); }
     std::shared_ptr<QEVForumTopic> topicAt(int row) const { return m_rows.topicAt(row); }
@@ -76,6 +66,34 @@ public:
     int laidOutByLastReload() const { return m_rows.laidOutByLastReload(); }
 
     int numberOfRowsInSection(QEVTableView* tableView, int section) override;
+
+protected:
+    QPointer<QEVTopicModel> m_model;
+    QEVTopicRows m_rows;
+};
+
+//! The rows of a class board's feed or of a topic's own screen: every topic of the model keeps
+//! its worked-out layout and height, and the table gets a row widget only for the rows it shows.
+//! A topic whose record shows the same as at the last rebuild keeps its layout, so rebuilding a
+//! long feed after one change lays out only what changed.
+class QEVTopicListDataSource : public QEVTopicRowsDataSource {
+    Q_OBJECT
+public:
+    //! The feed passes its board's role and false; a topic's screen passes 1 and true, and then
+    //! shows the model's one topic.
+    QEVTopicListDataSource(QEVTopicModel* model, qint8 role, bool isUnFoldComment,
+                           QObject* parent = nullptr);
+    ~QEVTopicListDataSource() override;
+
+    qint8 role() const { return m_role; }
+    bool isUnFoldComment() const { return m_isUnFoldComment; }
+
+    //! Rebuilds the rows from the model: its one topic when comments unfold and it has one,
+    //! else its list. Call it after every model callback and fold toggle, then reload the table.
+    void reloadDataSource() override;
+    //! Rebuilds the rows from these topics, in order.
+    void reloadWithTopics(const QList<std::shared_ptr<QEVForumTopic>>& topics);
+
     //! A new row for the topic, made from its kept layout; the table releases it when it scrolls
     //! away. cellCreated() goes out before the table shows it.
     QEVTableViewCell* cellForRowAtIndexPath(QEVTableView* tableView,
@@ -89,8 +107,6 @@ Q_SIGNALS:
     void cellCreated(QEVTopicListCell* cell);
 
 private:
-    QPointer<QEVTopicModel> m_model;
     qint8 m_role;
     bool m_isUnFoldComment;
-    QEVTopicRows m_rows;
 };

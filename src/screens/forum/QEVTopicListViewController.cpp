@@ -104,7 +104,7 @@ int QEVTopicListViewController::headerHeight(qint64 unreadCommentNotices)
 
 QEVTopicListViewController::QEVTopicListViewController(std::shared_ptr<QEVForum> forum,
                                                        QWidget* parent)
-    : QEVTableViewController(parent)
+    : QEVTopicRowsViewController(parent)
     , m_forum(std::move(forum))
 {
     setTitle(m_forum && !m_forum->forumName.isEmpty() ? m_forum->forumName
@@ -117,7 +117,7 @@ QEVTopicListViewController::QEVTopicListViewController(std::shared_ptr<QEVForum>
             &QEVTopicListViewController::connectCell);
     QEVTopicActionsController::Options options;
     options.role = role;
-    m_actions = new QEVTopicActionsController(this, m_topicModel.get(), options);
+    setRows(m_dataSource.get(), new QEVTopicActionsController(this, m_topicModel.get(), options));
     connectModel();
 
     // Only the unread comment notices of the handler move this screen.
@@ -220,17 +220,7 @@ QEVBarButtonItem* QEVTopicListViewController::rightBarButtonItem()
 
 QEVTableView* QEVTopicListViewController::table()
 {
-    if (!m_table) {
-        m_table = new QEVTableView(QEVTableViewStyle::Plain, this);
-        m_table->setGeometry(rect());
-        m_table->setSeparatorStyle(QEVTableViewSeparatorStyle::None);
-        m_table->setBackgroundColor(Qt::white);
-        m_table->setDataSource(this);
-        m_table->setDelegate(this);
-        m_table->setTableHeaderView(headerView());
-        m_actions->setTable(m_table);
-    }
-    return m_table;
+    return m_table ? m_table.data() : makeTopicTable(Qt::white);
 }
 
 QEVImageView* QEVTopicListViewController::headBgImageView()
@@ -321,20 +311,6 @@ void QEVTopicListViewController::showCover()
     QEVImageLoader::shared()->setImage(m_headBgImageView, QUrl(cover), placeholder);
 }
 
-void QEVTopicListViewController::paintEvent(QPaintEvent*)
-{
-    QPainter(this).fillRect(rect(), QColor(230, 230, 230));
-}
-
-void QEVTopicListViewController::resizeEvent(QResizeEvent* event)
-{
-    QEVTableViewController::resizeEvent(event);
-    // Topic rows are built for the width they show at.
-    if (m_table)
-        m_table->setFrameReloadingShownRows(rect());
-    m_actions->screenResized();
-}
-
 // ---- Loading
 
 void QEVTopicListViewController::viewDidLoad()
@@ -391,16 +367,6 @@ void QEVTopicListViewController::setObserving(bool observing)
     }
 }
 
-void QEVTopicListViewController::didStartRefresh()
-{
-    m_topicModel->fetchRefreshTopics();
-}
-
-void QEVTopicListViewController::didStartLoadMore()
-{
-    m_topicModel->fetchLoadMoreTopics();
-}
-
 void QEVTopicListViewController::refreshed(
     const std::optional<QList<std::shared_ptr<QEVForumTopic>>>&)
 {
@@ -443,35 +409,6 @@ void QEVTopicListViewController::updateNotices()
     handHeaderToTable();
 }
 
-// ---- Rows
-
-int QEVTopicListViewController::numberOfRowsInSection(QEVTableView* tableView, int section)
-{
-    return m_dataSource->numberOfRowsInSection(tableView, section);
-}
-
-QEVTableViewCell* QEVTopicListViewController::cellForRowAtIndexPath(QEVTableView* tableView,
-                                                                    const QEVIndexPath& indexPath)
-{
-    return m_dataSource->cellForRowAtIndexPath(tableView, indexPath);
-}
-
-qreal QEVTopicListViewController::heightForRowAtIndexPath(QEVTableView*,
-                                                          const QEVIndexPath& indexPath)
-{
-    return m_dataSource->heightForRowAtIndexPath(indexPath);
-}
-
-void QEVTopicListViewController::didSelectRowAtIndexPath(QEVTableView*, const QEVIndexPath&)
-{
-    m_actions->hidePopupAndEndEditing();
-}
-
-void QEVTopicListViewController::scrollViewWillBeginDragging(QEVScrollView*)
-{
-    m_actions->tableWillBeginDragging();
-}
-
 // ---- Cover
 
 void QEVTopicListViewController::changeCover()
@@ -486,33 +423,16 @@ void QEVTopicListViewController::setNewCover(const QImage& picture)
 {
     if (!m_forum || picture.isNull())
         return;
-    QPointer<QEVTopicListViewController> self(this);
-    const QString path = Utils::createImagePathForWebP();
-    QThreadPool::globalInstance()->start([self, picture, path] {
-        const std::optional<QByteArray> webp = encodeCover(picture, path);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, picture, path, webp] {
-                if (!self)
-                    return;
-                if (!webp) {
-                    UtilsUI::showFailedWithMessage(QStringLiteral("图片处理失败，封面未更换"));
-                    return;
-                }
-                if (self->m_headBgImageView) {
-                    QEVImageLoader::shared()->cancel(self->m_headBgImageView);
-                    self->m_headBgImageView->setImage(QPixmap::fromImage(picture));
-                }
-                // Only the cover the server last had is put back after a refusal.
-                if (!self->m_previousCover)
-                    self->m_previousCover = self->m_forum->backgroundImage;
-                self->m_forum->backgroundImage = path;
-                QEVSQLiteHandler::handler().updateForum(self->m_forum->forumId, path);
-                // Last: a change that cannot be sent is refused at once.
-                self->m_topicModel->changeForumBgImage(*webp);
-            },
-            Qt::QueuedConnection);
-    });
+    encodeNewCover(picture, &encodeCover,
+                   [this](const QImage&, const QString& path, const QByteArray& webp) {
+                       // Only the cover the server last had is put back after a refusal.
+                       if (!m_previousCover)
+                           m_previousCover = m_forum->backgroundImage;
+                       m_forum->backgroundImage = path;
+                       QEVSQLiteHandler::handler().updateForum(m_forum->forumId, path);
+                       // Last: a change that cannot be sent is refused at once.
+                       m_topicModel->changeForumBgImage(webp);
+                   });
 }
 
 void QEVTopicListViewController::coverRefused(const QString& text)
@@ -576,4 +496,9 @@ void QEVTopicListViewController::postTimedOut()
 QPushButton* QEVTopicListViewController::coverButton() const
 {
     return m_coverButton;
+}
+
+QEVImageView* QEVTopicListViewController::coverView() const
+{
+    return m_headBgImageView;
 }

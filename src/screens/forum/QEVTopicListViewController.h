@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/QEVTableViewController.h"
+#include "screens/forum/QEVTopicRowsViewController.h"
 
 #include <QImage>
 #include <QPointer>
@@ -34,7 +34,7 @@ struct QEVForumTopic;
 //! of the board newest first, with pull-to-refresh and pages of ten. The class-board tab's root
 //! when the user has exactly one board; pushed from the board list otherwise. Every change the
 //! server confirms rebuilds all rows.
-class QEVTopicListViewController : public QEVTableViewController {
+class QEVTopicListViewController : public QEVTopicRowsViewController {
     Q_OBJECT
 public:
     static constexpr int kCoverHeight = 190;
@@ -61,9 +61,7 @@ public:
     QEVBarButtonItem* rightBarButtonItem() override;
 
     const std::shared_ptr<QEVForum>& forum() const { return m_forum; }
-    QEVTopicModel* topicModel() const { return m_topicModel.get(); }
     QEVTopicListDataSource* dataSource() const { return m_dataSource.get(); }
-    QEVTopicActionsController* actions() const { return m_actions; }
     QEVImageView* headBgImageView();
     QEVNoticeView* noticeView();
     QWidget* headerView() override;
@@ -71,14 +69,6 @@ public:
     QWidget* coverEditBadge() const { return m_coverEditBadge; }
 
     QEVTableView* table() override;
-    int numberOfRowsInSection(QEVTableView* tableView, int section) override;
-    QEVTableViewCell* cellForRowAtIndexPath(QEVTableView* tableView,
-                                            const QEVIndexPath& indexPath) override;
-    qreal heightForRowAtIndexPath(QEVTableView* tableView, const QEVIndexPath& indexPath) override;
-    void didSelectRowAtIndexPath(QEVTableView* tableView, const QEVIndexPath& indexPath) override;
-    void scrollViewWillBeginDragging(QEVScrollView* scrollView) override;
-    void didStartRefresh() override;
-    void didStartLoadMore() override;
 
     //! A tap on the cover: a manager chooses a new picture.
     void changeCover();
@@ -123,8 +113,7 @@ protected:
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
+    QEVImageView* coverView() const override;
 
 private:
     void connectModel();
@@ -141,12 +130,9 @@ private:
     void setObserving(bool observing);
 
     std::shared_ptr<QEVForum> m_forum;
-    std::unique_ptr<QEVTopicModel> m_topicModel;
     //! The copy and favourite menu of the rows' long presses.
     QEVTopicFavoriteMenu* m_favoriteMenu = nullptr;
     std::unique_ptr<QEVTopicListDataSource> m_dataSource;
-    QEVTopicActionsController* m_actions = nullptr;
-    QPointer<QEVTableView> m_table;
     QPointer<QWidget> m_header;
     QPointer<QEVImageView> m_headBgImageView;
     QPointer<QPushButton> m_coverButton;

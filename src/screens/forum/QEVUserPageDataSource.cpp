@@ -6,8 +6,7 @@
 #include "ui/QEVWindow.h"
 
 QEVUserPageDataSource::QEVUserPageDataSource(QEVTopicModel* model, QObject* parent)
-    : QObject(parent)
-    , m_model(model)
+    : QEVTopicRowsDataSource(model, parent)
 {
 }
 
@@ -18,16 +17,6 @@ void QEVUserPageDataSource::reloadDataSource()
     // Role 1: what decides a row here never includes a board role.
     m_rows.reload(m_model ? m_model->topicArray() : QList<std::shared_ptr<QEVForumTopic>>(),
                   QEVTopicCellContext::current(1, false), &QEVUserPageListCell::layoutFor);
-}
-
-qreal QEVUserPageDataSource::heightForRowAtIndexPath(const QEVIndexPath& indexPath)
-{
-    return m_rows.layoutAt(indexPath.row, QEVWindow::screenSize().width()).height;
-}
-
-int QEVUserPageDataSource::numberOfRowsInSection(QEVTableView*, int)
-{
-    return count();
 }
 
 QEVTableViewCell* QEVUserPageDataSource::cellForRowAtIndexPath(QEVTableView*,

@@ -16,30 +16,18 @@ struct QEVForumTopic;
 //! The rows of a personal page: every topic of the model keeps its worked-out layout and height,
 //! and the table gets a row widget only for the rows it shows. A record that shows the same as at
 //! the last rebuild keeps its layout.
-class QEVUserPageDataSource : public QObject, public QEVTableViewDataSource {
+class QEVUserPageDataSource : public QEVTopicRowsDataSource {
     Q_OBJECT
 public:
     explicit QEVUserPageDataSource(QEVTopicModel* model, QObject* parent = nullptr);
     ~QEVUserPageDataSource() override;
 
     //! Rebuilds the rows from the model's list; reload the table afterwards.
-    void reloadDataSource();
-    int count() const { return m_rows.count(); }
-    std::shared_ptr<QEVForumTopic> topicAt(int row) const { return m_rows.topicAt(row); }
-    const QEVTopicCellLayout& layoutAt(int row) const { return m_rows.layoutAt(row); }
-    //! The row's height at the screen's present width.
-    qreal heightForRowAtIndexPath(const QEVIndexPath& indexPath);
-    int laidOutByLastReload() const { return m_rows.laidOutByLastReload(); }
-
-    int numberOfRowsInSection(QEVTableView* tableView, int section) override;
+    void reloadDataSource() override;
     QEVTableViewCell* cellForRowAtIndexPath(QEVTableView* tableView,
                                             const QEVIndexPath& indexPath) override;
 
 Q_SIGNALS:
     //! A row was made for the table; the page connects to its signals here.
     void cellCreated(QEVUserPageListCell* cell);
-
-private:
-    QPointer<QEVTopicModel> m_model;
-    QEVTopicRows m_rows;
 };

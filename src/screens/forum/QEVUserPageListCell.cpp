@@ -145,14 +145,8 @@ QEVUserPageListCell::QEVUserPageListCell(const std::shared_ptr<QEVForumTopic>& t
 QEVUserPageListCell::QEVUserPageListCell(const std::shared_ptr<QEVForumTopic>& topic,
                                          const QEVTopicCellLayout& layout, qint64 index,
                                          QWidget* parent)
-    : QEVTableViewCell(Style::Default, QString(), parent)
-    , m_topic(topic)
-    , m_layout(layout)
-    , m_index(index)
+    : QEVTopicRowCell(topic, layout, index, parent)
 {
-    setSelectionStyle(SelectionStyle::None);
-    setBackgroundColor(Qt::white);
-    setSeparatorInset(-1);
     build();
 }
 
@@ -266,11 +260,4 @@ void QEVUserPageListCell::buildCard(const std::shared_ptr<QEVForumTopic>& topic)
     card->setTopic(topic);
     card->move(frame.topLeft());
     m_cardView = card;
-}
-
-void QEVUserPageListCell::toggleContentFold()
-{
-    const std::shared_ptr<QEVForumTopic> topic = m_topic.lock();
-    if (topic && QEVTopicListCell::flipContentFold(*topic))
-        Q_EMIT didClickedFoldTopic(topic);
 }

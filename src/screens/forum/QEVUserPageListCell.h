@@ -50,7 +50,7 @@ private:
 //! the flower, pictures or a card, the delete button (own topics only) and the like-and-comment
 //! button on one line, then the likes and comments. Laid out once when made; every tap is one of
 //! its signals. Long presses on pictures and cards report nothing.
-class QEVUserPageListCell : public QEVTableViewCell {
+class QEVUserPageListCell : public QEVTopicRowCell {
     Q_OBJECT
     Q_MOC_INCLUDE("ui/XButton.h")
     Q_MOC_INCLUDE("ui/QEVCommentLabel.h")
@@ -74,39 +74,12 @@ public:
                         const QEVTopicCellLayout& layout, qint64 index, QWidget* parent = nullptr);
     ~QEVUserPageListCell() override;
 
-    std::shared_ptr<QEVForumTopic> topic() const { return m_topic.lock(); }
-    qint64 index() const { return m_index; }
-    qreal height() const { return m_layout.height; }
-    const QEVTopicCellLayout& cellLayout() const { return m_layout; }
-
     QEVDateView* dateView() const { return m_dateView; }
-    QEVContentLabel* contentLabel() const { return m_contentLabel; }
-    QEVGirdImageView* girdImageView() const { return m_girdImageView; }
-    XButton* deleteButton() const { return m_deleteButton; }
-    XButton* commentButton() const { return m_commentButton; }
-    QEVCommentView* commentView() const { return m_commentView; }
-    XButton* contentFoldButton() const { return m_contentFoldButton; }
     QWidget* cardView() const { return m_cardView; }
 
-    //! Folded becomes unfolded and back, reported with the topic; any other state stays.
-    void toggleContentFold();
-
 Q_SIGNALS:
-    void didClickedUserWithUserId(qint64 userId);
-    void didclickedWithHttp(const QUrl& url);
-    void didclickedWithTel(const QString& number);
-    void didClickedAddCommentLikeWithTopic(const std::shared_ptr<QEVForumTopic>& topic,
-                                           XButton* fromView);
-    void didClickedReplyCommentWithComment(const std::shared_ptr<QEVComment>& comment,
-                                           const std::shared_ptr<QEVForumTopic>& topic);
-    void didClickedDeleteTopicWithTopic(const std::shared_ptr<QEVForumTopic>& topic);
-    void didClickedFoldTopic(const std::shared_ptr<QEVForumTopic>& topic);
-    void didClickedShowAllContent(const QString& text);
     //! The topic text (in the row's content view) or a comment row was long-pressed.
     void didLongPressView(QWidget* pressed, QWidget* inView, const QString& text);
-    void didclickedShareViewWithURL(const QUrl& url);
-    void didclickedPubShareViewWithURL(const QUrl& url);
-    void didclickedAppShareViewWithURL(const QUrl& url);
 
 protected:
     void layoutSubviews() override;
@@ -115,18 +88,6 @@ private:
     void build();
     void buildCard(const std::shared_ptr<QEVForumTopic>& topic);
 
-    std::weak_ptr<QEVForumTopic> m_topic;
-    QEVTopicCellLayout m_layout;
-    qint64 m_index;
-
     QEVDateView* m_dateView = nullptr;
-    QEVContentLabel* m_contentLabel = nullptr;
-    QEVGirdImageView* m_girdImageView = nullptr;
-    XButton* m_deleteButton = nullptr;
-    XButton* m_commentButton = nullptr;
-    QEVCommentView* m_commentView = nullptr;
-    XButton* m_contentFoldButton = nullptr;
-    QEVImageView* m_foldArrowImageView = nullptr;
-    QWidget* m_lineView = nullptr;
     QWidget* m_cardView = nullptr;
 };

@@ -79,7 +79,7 @@ QString QEVUserPageViewController::emptyMessage(bool isLoginUser)
 }
 
 QEVUserPageViewController::QEVUserPageViewController(qint64 userId, QWidget* parent)
-    : QEVTableViewController(parent)
+    : QEVTopicRowsViewController(parent)
     , m_userId(userId)
     , m_isLoginUser(userId == QEVSetting::sharedSetting()->userId())
 {
@@ -91,7 +91,7 @@ QEVUserPageViewController::QEVUserPageViewController(qint64 userId, QWidget* par
     options.role = 1;
     options.boardFromStore = true;
     options.linkActionButton = false;
-    m_actions = new QEVTopicActionsController(this, m_topicModel.get(), options);
+    setRows(m_dataSource.get(), new QEVTopicActionsController(this, m_topicModel.get(), options));
     if (m_isLoginUser)
         setTitle(QStringLiteral("我的空间"));
     connectModel();
@@ -155,17 +155,7 @@ QEVBarButtonItem* QEVUserPageViewController::rightBarButtonItem()
 
 QEVTableView* QEVUserPageViewController::table()
 {
-    if (!m_table) {
-        m_table = new QEVTableView(QEVTableViewStyle::Plain, this);
-        m_table->setGeometry(rect());
-        m_table->setSeparatorStyle(QEVTableViewSeparatorStyle::None);
-        m_table->setBackgroundColor(Qt::transparent);
-        m_table->setDataSource(this);
-        m_table->setDelegate(this);
-        m_table->setTableHeaderView(headerView());
-        m_actions->setTable(m_table);
-    }
-    return m_table;
+    return m_table ? m_table.data() : makeTopicTable(Qt::transparent);
 }
 
 QWidget* QEVUserPageViewController::headerView()
@@ -212,20 +202,6 @@ QWidget* QEVUserPageViewController::headerView()
     return m_header;
 }
 
-void QEVUserPageViewController::paintEvent(QPaintEvent*)
-{
-    QPainter(this).fillRect(rect(), QColor(230, 230, 230));
-}
-
-void QEVUserPageViewController::resizeEvent(QResizeEvent* event)
-{
-    QEVTableViewController::resizeEvent(event);
-    // Topic rows are built for the width they show at.
-    if (m_table)
-        m_table->setFrameReloadingShownRows(rect());
-    m_actions->screenResized();
-}
-
 // ---- Loading
 
 void QEVUserPageViewController::viewDidLoad()
@@ -250,16 +226,6 @@ void QEVUserPageViewController::viewDidDisappear(bool animated)
 {
     QEVTableViewController::viewDidDisappear(animated);
     m_actions->setObserving(false);
-}
-
-void QEVUserPageViewController::didStartRefresh()
-{
-    m_topicModel->fetchRefreshTopics();
-}
-
-void QEVUserPageViewController::didStartLoadMore()
-{
-    m_topicModel->fetchLoadMoreTopics();
 }
 
 void QEVUserPageViewController::profileArrived()
@@ -323,35 +289,6 @@ void QEVUserPageViewController::rebuild()
         m_table->reloadData();
 }
 
-// ---- Rows
-
-int QEVUserPageViewController::numberOfRowsInSection(QEVTableView* tableView, int section)
-{
-    return m_dataSource->numberOfRowsInSection(tableView, section);
-}
-
-QEVTableViewCell* QEVUserPageViewController::cellForRowAtIndexPath(QEVTableView* tableView,
-                                                                   const QEVIndexPath& indexPath)
-{
-    return m_dataSource->cellForRowAtIndexPath(tableView, indexPath);
-}
-
-qreal QEVUserPageViewController::heightForRowAtIndexPath(QEVTableView*,
-                                                         const QEVIndexPath& indexPath)
-{
-    return m_dataSource->heightForRowAtIndexPath(indexPath);
-}
-
-void QEVUserPageViewController::didSelectRowAtIndexPath(QEVTableView*, const QEVIndexPath&)
-{
-    m_actions->hidePopupAndEndEditing();
-}
-
-void QEVUserPageViewController::scrollViewWillBeginDragging(QEVScrollView*)
-{
-    m_actions->tableWillBeginDragging();
-}
-
 // ---- Header actions
 
 void QEVUserPageViewController::changeHeaderBg()
@@ -366,29 +303,12 @@ void QEVUserPageViewController::setNewCover(const QImage& picture)
 {
     if (!m_isLoginUser || picture.isNull())
         return;
-    QPointer<QEVUserPageViewController> self(this);
-    const QString path = Utils::createImagePathForWebP();
-    QThreadPool::globalInstance()->start([self, picture, path] {
-        const std::optional<QByteArray> webp = encodeCover(picture, path);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, picture, webp] {
-                if (!self)
-                    return;
-                if (!webp) {
-                    UtilsUI::showFailedWithMessage(QStringLiteral("图片处理失败，封面未更换"));
-                    return;
-                }
-                if (self->m_headBgImageView) {
-                    QEVImageLoader::shared()->cancel(self->m_headBgImageView);
-                    self->m_headBgImageView->setImage(QPixmap::fromImage(picture));
-                }
-                self->m_pendingCovers.append(QPixmap::fromImage(picture));
-                // Last: a change that cannot be sent is refused at once.
-                self->m_topicModel->changeHomepageBGImage(*webp);
-            },
-            Qt::QueuedConnection);
-    });
+    encodeNewCover(picture, &encodeCover,
+                   [this](const QImage& shown, const QString&, const QByteArray& webp) {
+                       m_pendingCovers.append(QPixmap::fromImage(shown));
+                       // Last: a change that cannot be sent is refused at once.
+                       m_topicModel->changeHomepageBGImage(webp);
+                   });
 }
 
 void QEVUserPageViewController::coverAccepted()
@@ -427,4 +347,9 @@ void QEVUserPageViewController::goUserContact()
 void QEVUserPageViewController::goMsgListPage()
 {
     pushWithBottomBarHidden(new QEVTopicMsgListViewController());
+}
+
+QEVImageView* QEVUserPageViewController::coverView() const
+{
+    return m_headBgImageView;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/QEVTableViewController.h"
+#include "screens/forum/QEVTopicRowsViewController.h"
 
 #include <QImage>
 #include <QList>
@@ -23,7 +23,7 @@ struct QEVForumTopic;
 //! avatar and name, then that member's topics from all the user's boards, newest first, ten at a
 //! time. The owner can change the cover and reach the notice list; people tapped on it open
 //! their own pages on top.
-class QEVUserPageViewController : public QEVTableViewController {
+class QEVUserPageViewController : public QEVTopicRowsViewController {
     Q_OBJECT
 public:
     static constexpr int kHeaderHeight = 190;
@@ -36,9 +36,7 @@ public:
 
     qint64 userId() const { return m_userId; }
     bool isLoginUser() const { return m_isLoginUser; }
-    QEVTopicModel* topicModel() const { return m_topicModel.get(); }
     QEVUserPageDataSource* dataSource() const { return m_dataSource.get(); }
-    QEVTopicActionsController* actions() const { return m_actions; }
     QEVImageView* headBgImageView() const { return m_headBgImageView; }
     QEVImageView* avatarImageView() const { return m_avatarImageView; }
     QLabel* userNameLabel() const { return m_userNameLabel; }
@@ -50,14 +48,6 @@ public:
     QEVBarButtonItem* rightBarButtonItem() override;
     QEVTableView* table() override;
     QWidget* headerView() override;
-    int numberOfRowsInSection(QEVTableView* tableView, int section) override;
-    QEVTableViewCell* cellForRowAtIndexPath(QEVTableView* tableView,
-                                            const QEVIndexPath& indexPath) override;
-    qreal heightForRowAtIndexPath(QEVTableView* tableView, const QEVIndexPath& indexPath) override;
-    void didSelectRowAtIndexPath(QEVTableView* tableView, const QEVIndexPath& indexPath) override;
-    void scrollViewWillBeginDragging(QEVScrollView* scrollView) override;
-    void didStartRefresh() override;
-    void didStartLoadMore() override;
 
     //! A tap on the cover: the own page offers a new picture.
     void changeHeaderBg();
@@ -73,8 +63,7 @@ protected:
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
+    QEVImageView* coverView() const override;
 
 private:
     void connectModel();
@@ -89,10 +78,7 @@ private:
 
     qint64 m_userId;
     bool m_isLoginUser;
-    std::unique_ptr<QEVTopicModel> m_topicModel;
     std::unique_ptr<QEVUserPageDataSource> m_dataSource;
-    QEVTopicActionsController* m_actions = nullptr;
-    QPointer<QEVTableView> m_table;
     QWidget* m_header = nullptr;
     QEVImageView* m_headBgImageView = nullptr;
     QPushButton* m_coverButton = nullptr;

@@ -33,19 +33,13 @@ QEVTipsMultiSelectUserViewController::QEVTipsMultiSelectUserViewController(QWidg
 
 QEVTipsMultiSelectUserViewController::QEVTipsMultiSelectUserViewController(ContactList contacts,
                                                                            QWidget* parent)
-    : QEVTableViewController(parent)
+    : QEVContactPickerViewController(parent)
 {
     m_list.setContacts(std::move(contacts));
 }
 
 QEVTipsMultiSelectUserViewController::~QEVTipsMultiSelectUserViewController()
 {
-    if (m_searchController) {
-        QEVTableView* results = m_searchController->searchResultsTableView();
-        results->setDataSource(nullptr);
-        results->setDelegate(nullptr);
-        m_searchController->setDelegate(nullptr);
-    }
     if (m_table) {
         m_table->setDataSource(nullptr);
         m_table->setDelegate(nullptr);
@@ -101,12 +95,7 @@ void QEVTipsMultiSelectUserViewController::viewDidLoad()
     QEVTableViewController::viewDidLoad();
     setTitle(QStringLiteral("选择接收对象"));
     updateRightBarButtonItem();
-    m_searchController = new QEVSearchDisplayController(searchBar(), this);
-    m_searchController->setDelegate(this);
-    m_searchController->setSearchResultsDataSource(this);
-    m_searchController->setSearchResultsDelegate(this);
-    QEVTableView* results = m_searchController->searchResultsTableView();
-    results->setRowHeight(kRowHeight);
+    QEVTableView* results = makeSearch(searchBar());
     registerRows(results);
     // Filed on a pool thread from plain copies; the screen shows at once and fills after.
     QEVPickerSections::buildInBackground(QEVPickerSections::snapshotOf(m_list.contacts()), {},
@@ -142,23 +131,6 @@ void QEVTipsMultiSelectUserViewController::updateRightBarButtonItem()
         m_confirmItem->setEnabled(!m_selectedContacts.isEmpty());
 }
 
-bool QEVTipsMultiSelectUserViewController::isSearchTable(const QEVTableView* tableView) const
-{
-    return tableView && m_searchController
-        && tableView == m_searchController->searchResultsTableView();
-}
-
-int QEVTipsMultiSelectUserViewController::numberOfSectionsInTableView(QEVTableView* tableView)
-{
-    return m_list.numberOfSections(isSearchTable(tableView));
-}
-
-int QEVTipsMultiSelectUserViewController::numberOfRowsInSection(QEVTableView* tableView,
-                                                                int section)
-{
-    return m_list.numberOfRows(isSearchTable(tableView), section);
-}
-
 QEVTableViewCell* QEVTipsMultiSelectUserViewController::cellForRowAtIndexPath(
     QEVTableView* tableView, const QEVIndexPath& indexPath)
 {
@@ -169,36 +141,6 @@ QEVTableViewCell* QEVTipsMultiSelectUserViewController::cellForRowAtIndexPath(
         return cell;
     QEVMessageMultiSelectContactUserViewController::showContactInRow(cell, *contact);
     return cell;
-}
-
-QStringList QEVTipsMultiSelectUserViewController::sectionIndexTitlesForTableView(
-    QEVTableView* tableView)
-{
-    return m_list.indexTitles(isSearchTable(tableView));
-}
-
-int QEVTipsMultiSelectUserViewController::sectionForSectionIndexTitle(QEVTableView*,
-                                                                      const QString&, int index)
-{
-    return index;
-}
-
-qreal QEVTipsMultiSelectUserViewController::heightForRowAtIndexPath(QEVTableView*,
-                                                                    const QEVIndexPath&)
-{
-    return kRowHeight;
-}
-
-qreal QEVTipsMultiSelectUserViewController::heightForHeaderInSection(QEVTableView* tableView,
-                                                                     int section)
-{
-    return m_list.headerHeight(isSearchTable(tableView), section);
-}
-
-QWidget* QEVTipsMultiSelectUserViewController::viewForHeaderInSection(QEVTableView* tableView,
-                                                                      int section)
-{
-    return m_list.headerView(tableView, isSearchTable(tableView), section);
 }
 
 void QEVTipsMultiSelectUserViewController::didSelectRowAtIndexPath(QEVTableView* tableView,

@@ -1,10 +1,8 @@
 #pragma once
 
 #include "model/models/QEVContactSections.h"
-#include "screens/contacts/QEVContactPickerList.h"
+#include "screens/contacts/QEVContactPickerViewController.h"
 #include "ui/QEVSearchBar.h"
-#include "ui/QEVSearchDisplayController.h"
-#include "ui/QEVTableViewController.h"
 
 #include <QList>
 #include <QPointer>
@@ -17,11 +15,9 @@ class QEVContactUser;
 //! The composers' single-contact picker ("选择接收对象"): the preset contacts that are not
 //! teachers, "#" and A-Z, with an index and a search; "确定" closes the whole picker and hands
 //! the chosen contacts on.
-class QEVTipsMultiSelectUserViewController : public QEVTableViewController,
-                                             public QEVSearchDisplayDelegate {
+class QEVTipsMultiSelectUserViewController : public QEVContactPickerViewController {
     Q_OBJECT
 public:
-    static constexpr int kRowHeight = 55;
     using ContactList = QList<std::shared_ptr<QEVContactUser>>;
 
     //! Takes the address book's preset non-teacher contacts as they are now.
@@ -38,13 +34,10 @@ public:
     std::function<void(const ContactList&)> selectedContactsCompletion;
 
     const ContactList& contacts() const { return m_list.contacts(); }
-    const QList<QEVContactSection>& sections() const { return m_list.sections(); }
-    const ContactList& searchedDisplayList() const { return m_list.found(); }
     const ContactList& selectedContacts() const { return m_selectedContacts; }
     //! The sections built when the view loaded are installed.
     bool isBuilt() const { return m_built; }
     QEVSearchBar* searchBar();
-    QEVSearchDisplayController* searchController() const { return m_searchController; }
     //! The results of a search: the contacts whose pinyin or display name holds the text.
     void filterContentForSearchText(const QString& text);
 
@@ -54,16 +47,8 @@ public:
     void goBack() override;
     void confirmSelected();
 
-    int numberOfSectionsInTableView(QEVTableView* tableView) override;
-    int numberOfRowsInSection(QEVTableView* tableView, int section) override;
     QEVTableViewCell* cellForRowAtIndexPath(QEVTableView* tableView,
                                             const QEVIndexPath& indexPath) override;
-    QStringList sectionIndexTitlesForTableView(QEVTableView* tableView) override;
-    int sectionForSectionIndexTitle(QEVTableView* tableView, const QString& title,
-                                    int index) override;
-    qreal heightForRowAtIndexPath(QEVTableView* tableView, const QEVIndexPath& indexPath) override;
-    qreal heightForHeaderInSection(QEVTableView* tableView, int section) override;
-    QWidget* viewForHeaderInSection(QEVTableView* tableView, int section) override;
     void didSelectRowAtIndexPath(QEVTableView* tableView, const QEVIndexPath& indexPath) override;
     bool shouldReloadTableForSearchString(QEVSearchDisplayController* controller,
                                           const QString& searchString) override;
@@ -75,14 +60,11 @@ protected:
 
 private:
     void installSections(QList<QEVContactSection> sections);
-    bool isSearchTable(const QEVTableView* tableView) const;
     void updateRightBarButtonItem();
 
-    QEVContactPickerList m_list;
     ContactList m_selectedContacts;
     bool m_built = false;
     QPointer<QEVTableView> m_table;
     QPointer<QEVSearchBar> m_searchBar;
-    QPointer<QEVSearchDisplayController> m_searchController;
     QPointer<QEVBarButtonItem> m_confirmItem;
 };

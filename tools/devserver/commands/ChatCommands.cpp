@@ -58,10 +58,8 @@ bool isTipType(int sessionType)
 // Copies of a message get ids of their own, far from the message ids, so a sender's own
 // message and a received copy never share an id.
 constexpr qint64 kCopyIdBase = 1000000000000LL;
-// The records of one pull reply together, well under the largest frame a client takes (16 MiB):
-// a reply of more would be refused whole and asked for again for ever. A record larger than
-// this goes alone.
-constexpr qsizetype kPullReplyBytes = 4 << 20;
+// A send whose delivery no receiver could take.
+constexpr qint16 kTooLong = 4;
 
 // Delivery states of a copy: waiting on the server, handed to the receiver, acknowledged.
 constexpr int kWaiting = 0;
@@ -320,6 +318,24 @@ void setCopyState(SQLite::Database& db, qint64 copyId, int state)
     q.exec();
 }
 
+// The push that hands a receiver its copy.
+QEVMessagePacket pushOf(qint64 receiver, const DevMessageRecord& record)
+{
+    QEVMessagePacket push = DevSession::reply(kPush);
+    push.appendLong(receiver);
+    DevWire::appendMessageRecords(push, {record});
+    return push;
+}
+
+// Whether the push of the message fits in a frame its receivers take (the pull reply and the
+// history page around one record are smaller). A receiver refuses a longer frame and reconnects,
+// and nothing after it would ever reach that receiver.
+bool deliveryFits(const DevTcpService& service, const StoredMessage& message, qint64 copyId)
+{
+    const qsizetype bytes = pushOf(0, recordOf(service, message, copyId)).data().size();
+    return DevWire::frameLength(bytes) <= DevWire::maxFrameLength();
+}
+
 // Receivers that are connected get the message at once; the others pull it later.
 void deliver(ChatState& state, DevSession& session, const StoredMessage& message,
              const QList<QPair<qint64, qint64>>& copies)
@@ -329,9 +345,8 @@ void deliver(ChatState& state, DevSession& session, const StoredMessage& message
         const QList<DevSession*> online = session.service().sessionsOfUser(receiver);
         if (online.isEmpty())
             continue;
-        QEVMessagePacket push = DevSession::reply(kPush);
-        push.appendLong(receiver);
-        DevWire::appendMessageRecords(push, {recordOf(session.service(), message, copyId)});
+        const QEVMessagePacket push =
+            pushOf(receiver, recordOf(session.service(), message, copyId));
         for (DevSession* target : online) {
             state.prepare(*target);
             state.handedOut[target].insert(copyId);
@@ -492,6 +507,15 @@ void accept(ChatState& state, DevSession& session, const SendKey& key, StoredMes
     const QList<QPair<qint64, qint64>> copies =
         storeMessage(db, message, sessionKey, members, receivers, kWaiting);
     keepMedia(db, message);
+    // Refused as a real server does, before anything of it is kept (the transaction is not
+    // committed): the sender's message shows as not sent.
+    if (!deliveryFits(session.service(), message, copies.first().second)) {
+        qCInfo(lcFalen) << "send" << key.clientId << "of user" << key.sender
+                        << "refused: its delivery passes the frame cap";
+        session.send(DevSession::failure(kSendReply, kTooLong,
+                                         QStringLiteral("内容太长，无法发送")));
+        return;
+    }
     rememberSend(db, key, message.messageId, message.timeMs);
     transaction.commit();
     sendReply(session, key.clientId, message, copies);
@@ -697,7 +721,7 @@ void pull(ChatState& state, DevSession& session, QEVMessagePacket& request)
     QList<DevMessageRecord> records;
     QList<QPair<StoredMessage, qint64>> newlyForwarded;
     qint32 remain = 0;
-    qsizetype replyBytes = 0;
+    DevWire::ReplyBudget budget;
     bool full = false;
     while (q.executeStep()) {
         const qint64 copyId = q.getColumn(0).getInt64();
@@ -711,14 +735,12 @@ void pull(ChatState& state, DevSession& session, QEVMessagePacket& request)
         if (!message)
             continue;
         DevMessageRecord record = recordOf(session.service(), *message, copyId);
-        const qsizetype bytes = DevWire::messageRecordBytes(record);
-        if (!records.isEmpty() && replyBytes + bytes > kPullReplyBytes) {
+        if (!budget.take(record)) {
             // The rest waits for the next pull, in its order.
             full = true;
             ++remain;
             continue;
         }
-        replyBytes += bytes;
         records << std::move(record);
         handedOut.insert(copyId);
         if (q.getColumn(2).getInt() == kWaiting)
@@ -798,13 +820,19 @@ void tipsPage(DevSession& session, qint8 listType, qint64 beforeMs, int length)
     q.bind(4, std::int64_t(beforeMs));
     q.bind(5, length);
     QList<DevMessageRecord> records;
+    DevWire::ReplyBudget budget;
     while (q.executeStep()) {
         const std::optional<StoredMessage> message = messageById(db, q.getColumn(0).getInt64());
+        if (!message)
+            continue;
         // The receiver's copy id is the id its push carried.
-        if (message)
-            records << recordOf(session.service(), *message,
-                                q.getColumn(1).isNull() ? message->messageId
-                                                        : q.getColumn(1).getInt64());
+        DevMessageRecord record = recordOf(session.service(), *message,
+                                           q.getColumn(1).isNull() ? message->messageId
+                                                                   : q.getColumn(1).getInt64());
+        // The page ends early; the next one starts at its last tip's time.
+        if (!budget.take(record))
+            break;
+        records << std::move(record);
     }
     QEVMessagePacket reply = DevSession::reply(kHistoryReply);
     reply.appendByte(listType);
@@ -851,6 +879,7 @@ void historyPage(ChatState&, DevSession& session, QEVMessagePacket& request)
         ids << q.getColumn(0).getInt64();
     SQLite::Statement copyOf(db, "SELECT id FROM chat_copies WHERE message_id = ? AND receiver = ?");
     QList<DevMessageRecord> records;
+    DevWire::ReplyBudget budget;
     for (const qint64 id : ids) {
         const std::optional<StoredMessage> message = messageById(db, id);
         if (!message)
@@ -865,7 +894,11 @@ void historyPage(ChatState&, DevSession& session, QEVMessagePacket& request)
             if (!found)
                 continue;
         }
-        records << recordOf(session.service(), *message, recordId);
+        DevMessageRecord record = recordOf(session.service(), *message, recordId);
+        // The page ends early; the next one asks before its oldest message.
+        if (!budget.take(record))
+            break;
+        records << std::move(record);
     }
     QEVMessagePacket reply = DevSession::reply(kHistoryReply);
     reply.appendByte(sessionType);

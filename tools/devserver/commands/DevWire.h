@@ -33,6 +33,25 @@ qsizetype messageRecordBytes(const DevMessageRecord& record);
 //! A byte count, then the records (at most 127 fit).
 void appendMessageRecords(QEVMessagePacket& packet, const QList<DevMessageRecord>& records);
 
+//! The length field of the frame a packet of this many bytes goes out in.
+qint64 frameLength(qsizetype packetBytes);
+//! The longest frame a client takes (the length field's largest value).
+qint64 maxFrameLength();
+
+//! The records of one reply (a pull, a history page) together stay under a byte budget, well
+//! under the largest frame a client takes: a reply of more would be refused whole and asked for
+//! again for ever. A record larger than the budget goes alone.
+class ReplyBudget {
+public:
+    static constexpr qsizetype kBytes = 4 << 20;
+    //! Whether the record still fits the reply; if so it is counted in.
+    bool take(const DevMessageRecord& record);
+
+private:
+    qsizetype m_bytes = 0;
+    int m_records = 0;
+};
+
 } // namespace DevWire
 
 } // namespace falen::devserver

@@ -209,7 +209,11 @@ DevHttpService::DevHttpService(Options options, QObject* parent)
         return m_names ? m_names(userId) : QString();
     };
     DevWebPages::addRoutes(*m_server, names);
-    DevPortalPages::addRoutes(*m_server, names);
+    DevPortalPages::addRoutes(
+        *m_server, names,
+        [this](qint64 userId, const QString& oldPassword, const QString& newPassword) {
+            return changePassword(userId, oldPassword, newPassword);
+        });
     m_server->route(QString::fromLatin1(kPicturesPath) + QStringLiteral("slow/<arg>"), Method::Get,
                     [this](const QString& name, const QHttpServerRequest&,
                            QHttpServerResponder&& responder) {
@@ -278,6 +282,20 @@ std::optional<DevHttpService::Account> DevHttpService::account(const QString& mo
             return a;
     }
     return std::nullopt;
+}
+
+bool DevHttpService::changePassword(qint64 userId, const QString& oldPassword,
+                                    const QString& newPassword)
+{
+    if (m_changePassword)
+        return m_changePassword(userId, oldPassword, newPassword);
+    for (Account& a : m_options.accounts) {
+        if (a.userId == userId && a.password == oldPassword) {
+            a.password = newPassword;
+            return true;
+        }
+    }
+    return false;
 }
 
 QJsonObject DevHttpService::login(const QHttpServerRequest& request)

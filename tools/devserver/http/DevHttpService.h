@@ -82,6 +82,14 @@ public:
     //! options: `find` by phone number, `checkPassword` of a found account.
     void setDirectory(std::function<std::optional<Account>(const QString& mobile)> find,
                       std::function<bool(const Account&, const QString& password)> checkPassword);
+    //! Where the password-change page makes a change: `change` sets the new password when the
+    //! old one is right. Without it the options' accounts change.
+    void setPasswordChange(
+        std::function<bool(qint64 userId, const QString& oldPassword, const QString& newPassword)>
+            change)
+    {
+        m_changePassword = std::move(change);
+    }
     //! Sent pictures and voices: "/media/NAME" answers with `find`'s bytes, 404 when it has none.
     void setMediaSource(std::function<std::optional<QByteArray>(const QString& name)> find)
     {
@@ -110,6 +118,7 @@ public:
 private:
     void media(const QString& name, QHttpServerResponder&& responder) const;
     std::optional<Account> account(const QString& mobile) const;
+    bool changePassword(qint64 userId, const QString& oldPassword, const QString& newPassword);
     QJsonObject login(const QHttpServerRequest& request);
     QJsonObject advert(const QHttpServerRequest& request);
     QJsonObject verifyCode(const QHttpServerRequest& request, bool check);
@@ -126,6 +135,7 @@ private:
     Options m_options;
     std::function<std::optional<Account>(const QString&)> m_find;
     std::function<bool(const Account&, const QString&)> m_checkPassword;
+    std::function<bool(qint64, const QString&, const QString&)> m_changePassword;
     std::function<std::optional<QByteArray>(const QString&)> m_boardFiles;
     std::unique_ptr<QHttpServer> m_server;
     QByteArray m_advertPicture;

@@ -1,7 +1,9 @@
 #include "devserver/http/DevPortalPages.h"
 
+#include "devserver/http/DevFormData.h"
 #include "devserver/http/DevWebPages.h"
 #include "foundation/FalenConfig.h"
+#include "foundation/QEVUserToken.h"
 #include "foundation/Utils.h"
 
 #include <QHttpServer>
@@ -78,6 +80,68 @@ QByteArray DevPortalPages::studyPage(const QString& token, const DevWebPages::Na
                 DevWebPages::shareScript(QStringLiteral("学习资源"), QLatin1String(kStudyPath)));
 }
 
+QByteArray DevPortalPages::passwordPage(const QString& token, const DevWebPages::Names& names)
+{
+    // "确定" posts the fields to the change address of the page's own token; a refusal says why
+    // under the fields.
+    const QString script =
+        QStringLiteral(
+            "<style>.error{color:#e64340}</style><script>function changePassword(){"
+            "var error=document.getElementById('error');error.innerText='';"
+            "var x=new XMLHttpRequest();x.open('POST',location.pathname.replace('%1','%2'));"
+            "x.setRequestHeader('Content-Type','application/x-www-form-urlencoded');"
+            "x.onload=function(){var r={};try{r=JSON.parse(x.responseText);}catch(e){}"
+            "if(r.status===1){location.href='%3';}"
+            "else{error.innerText=r.msg||'修改失败，请稍后再试';}};"
+            "x.onerror=function(){error.innerText='网络不给力，请稍后再试';};"
+            "x.send('old='+encodeURIComponent(document.getElementById('old').value)"
+            "+'&new='+encodeURIComponent(document.getElementById('new').value));}</script>")
+            .arg(QLatin1String(kPasswordPagePath), QLatin1String(kPasswordChangePath),
+                 QLatin1String(kPasswordChangedPath));
+    return html(QStringLiteral("修改密码"),
+                QStringLiteral("<h1>修改密码</h1><p id=\"who\">%1</p>"
+                               "<p>原密码 <input id=\"old\" type=\"password\"></p>"
+                               "<p>新密码 <input id=\"new\" type=\"password\"></p>"
+                               "<p id=\"error\" class=\"error\"></p>"
+                               "<a id=\"done\" href=\"#\" onclick=\"changePassword();return false;\">"
+                               "确定</a>")
+                    .arg(DevWebPages::greeting(token, names)),
+                script);
+}
+
+QJsonObject DevPortalPages::changePassword(const QString& token, const QString& oldPassword,
+                                           const QString& newPassword,
+                                           const PasswordChange& change)
+{
+    const auto refused = [](const QString& why) {
+        return QJsonObject{{QStringLiteral("status"), 0}, {QStringLiteral("msg"), why}};
+    };
+    const std::optional<QJsonObject> user = QEVUserToken::read(token, tokenKey());
+    const qint64 userId = user ? user->value(QStringLiteral("uid")).toInteger() : 0;
+    if (userId <= 0)
+        return refused(QStringLiteral("登录已失效，请重新登录"));
+    if (oldPassword.isEmpty())
+        return refused(QStringLiteral("请输入原密码"));
+    if (newPassword.isEmpty())
+        return refused(QStringLiteral("请输入新密码"));
+    if (!change || !change(userId, oldPassword, newPassword))
+        return refused(QStringLiteral("原密码错误，请重新输入"));
+    return {{QStringLiteral("status"), 1}, {QStringLiteral("msg"), QStringLiteral("密码修改成功")}};
+}
+
+QByteArray DevPortalPages::passwordRecoveryPage()
+{
+    return html(QStringLiteral("找回密码"),
+                QStringLiteral("<h1>找回密码</h1>"
+                               "<p>请用开通Falen业务的手机号码编辑短信“MM”发送到10658000，"
+                               "密码将以短信发送到您的手机。首次登录的用户也请这样获取密码。</p>"
+                               "<p>密码字母区分大小写。登录后可在“设置”中修改密码。</p>"
+                               "<p id=\"hotline\">如有疑问，请拨打客服热线%1。</p>")
+                    .arg(FalenConfig::instance()
+                             .string(QStringLiteral("service/hotline"))
+                             .toHtmlEscaped()));
+}
+
 QByteArray DevPortalPages::orderCheckPage(const QString& origin)
 {
     return html(QStringLiteral("确认订单"),
@@ -96,7 +160,8 @@ QByteArray DevPortalPages::returnPage(const QString& prepayId, const QString& st
                          prepayId.toHtmlEscaped()));
 }
 
-void DevPortalPages::addRoutes(QHttpServer& server, const DevWebPages::Names& names)
+void DevPortalPages::addRoutes(QHttpServer& server, const DevWebPages::Names& names,
+                               const PasswordChange& changePassword)
 {
     using Method = QHttpServerRequest::Method;
     for (const char* path : {kDiscoveryPath, kDefaultDiscoveryPath}) {
@@ -107,12 +172,30 @@ void DevPortalPages::addRoutes(QHttpServer& server, const DevWebPages::Names& na
                          return htmlResponse(discoveryPage(token, names));
                      });
     }
-    const QString study = QString::fromLatin1(kStudyPath);
-    server.route(study, Method::Get, [] { return htmlResponse(studyPage(QString())); });
-    server.route(study + QStringLiteral("/sid/<arg>"), Method::Get,
-                 [names](const QString& token) { return htmlResponse(studyPage(token, names)); });
-    // Pages for the signed-in user only: the points shop's rules and history, and the password
-    // change, whose confirmation leads to the address on which the client signs in again.
+    for (const char* path : {kStudyPath, kDefaultStudyPath}) {
+        const QString base = QString::fromLatin1(path);
+        server.route(base, Method::Get, [] { return htmlResponse(studyPage(QString())); });
+        server.route(base + QStringLiteral("/sid/<arg>"), Method::Get,
+                     [names](const QString& token) {
+                         return htmlResponse(studyPage(token, names));
+                     });
+    }
+    server.route(QString::fromLatin1(kPasswordRecoveryPath) + QStringLiteral("<arg>"),
+                 Method::Get, [](const QString&) { return htmlResponse(passwordRecoveryPage()); });
+    // The password change, for the signed-in user only.
+    server.route(QString::fromLatin1(kPasswordPagePath) + QStringLiteral("/sid/<arg>"),
+                 Method::Get, [names](const QString& token) {
+                     return htmlResponse(passwordPage(token, names));
+                 });
+    server.route(QString::fromLatin1(kPasswordChangePath) + QStringLiteral("/sid/<arg>"),
+                 Method::Post,
+                 [changePassword](const QString& token, const QHttpServerRequest& request) {
+                     const QMap<QString, QString> fields = DevFormData::fromRequest(request).fields;
+                     return QHttpServerResponse(DevPortalPages::changePassword(
+                         token, fields.value(QStringLiteral("old")),
+                         fields.value(QStringLiteral("new")), changePassword));
+                 });
+    // Pages for the signed-in user only: the points shop's rules and history.
     static const struct {
         const char* path;
         const char* title;
@@ -121,11 +204,7 @@ void DevPortalPages::addRoutes(QHttpServer& server, const DevWebPages::Names& na
         {"/apps/exchangeshop/Client/rule", "金币规则",
          "<p>每天登录得 1 金币，发表班级圈话题得 2 金币。</p>"},
         {"/apps/exchangeshop/Client/pointlog", "金币明细",
-         "<p>今天 登录 +1</p><p>昨天 发表话题 +2</p>"},
-        {"/InfoClient/pwdIndex", "修改密码",
-         "<p>原密码 <input type=\"password\"></p>"
-         "<p>新密码 <input type=\"password\"></p>"
-         "<a id=\"done\" href=\"/InfoClient/modpwd_success_to_login\">确定</a>"}};
+         "<p>今天 登录 +1</p><p>昨天 发表话题 +2</p>"}};
     for (const auto& page : shopPages) {
         const QString title = QString::fromUtf8(page.title);
         const QString body = QString::fromUtf8(page.body);

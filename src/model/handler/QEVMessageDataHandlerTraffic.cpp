@@ -1,0 +1,496 @@
+#include "model/handler/QEVMessageDataHandler.h"
+#include "model/handler/QEVMessageDataHandlerShared.h"
+
+#include "entity/QEVChatTypes.h"
+#include "foundation/QEVEnvironment.h"
+#include "foundation/QEVLog.h"
+#include "foundation/Utils.h"
+#include "model/QEVSetting.h"
+#include "model/handler/QEVChatConnection.h"
+#include "model/handler/QEVContactDataHandler.h"
+#include "protocol/message/QEVSendMessageProtocol.h"
+#include "store/QEVSQLiteHandler.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+
+using namespace messagedata;
+
+namespace {
+
+bool isPlainFileName(const QString& name) {
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
+           !name.contains(QChar(0));
+}
+
+} // namespace
+
+// ---- Sending
+
+void QEVMessageDataHandler::sendMessage(const QEVMessagePtr& message, bool isReSend) {
+    const QEVTopicPtr topic = m_topic;
+    if (!topic || !message)
+        return;
+    // Accepted meanwhile (a late acceptance): sent again, it would reach everyone twice.
+    if (isReSend && message->mOriginateMessageID() != 0)
+        return;
+    if (topic->mTopicId == -1 && saveTopic(topic) == -1)
+        return;
+
+    message->mReceivers.clear();
+    QList<qint64> sendTo;
+    const auto addReceiver = [&message](qint64 receiverId) {
+        message->mReceivers.append({message->msgId, 0, receiverId, MessageState::Sending});
+    };
+    qint8 sendType = SendReceiverType::Person;
+    switch (topic->mReceiverType) {
+    case TopicReceiverType::ClassGroup:
+    case TopicReceiverType::CustomGroup: {
+        message->mTopicId = topic->mTopicId;
+        const QEVContactGroupPtr group =
+            QEVContactDataHandler::handler()->getGroup(topic->mReceiverId, topic->mReceiverType);
+        if (group) {
+            for (const QEVContactUserPtr& member : std::as_const(group->users))
+                addReceiver(member->contactID);
+        }
+        sendTo = {topic->mReceiverId};
+        sendType = topic->mReceiverType == TopicReceiverType::ClassGroup ? SendReceiverType::Class
+                                                                         : SendReceiverType::Group;
+        break;
+    }
+    case TopicReceiverType::MultiContact:
+    case TopicReceiverType::MultiGroup:
+        message->mTopicId = topic->mTopicId;
+        for (const qint64 id : *topic->receiverList())
+            addReceiver(id);
+        sendTo = *topic->receiverList();
+        break;
+    case TopicReceiverType::Contact:
+        message->mTopicId = topic->mTopicId;
+        addReceiver(topic->mReceiverId);
+        sendTo = {topic->mReceiverId};
+        break;
+    default:
+        break;
+    }
+
+    // The connection sends the whole text, also of a message whose start alone is loaded.
+    const QString whole = wholeContent(*message);
+    // The newest message shown that the service has taken: it takes this one after it. An own
+    // message still waiting carries this machine's time, which tells nothing of that order.
+    const auto newest =
+        std::find_if(topic->mMsgs.cbegin(), topic->mMsgs.cend(), [&message](const QEVMessagePtr& m) {
+            return m != message && m->mOriginateMessageID() != 0;
+        });
+    message->sentAfter = newest != topic->mMsgs.cend() ? (*newest)->mRecvTime : QDateTime();
+    if (!isReSend) {
+        // A message sent now comes after everything the conversation shows, also when this
+        // machine's clock lags behind the server's; the server's time replaces it on acceptance.
+        if (message->sentAfter.isValid() && !(message->sentAfter < message->mRecvTime))
+            message->mRecvTime = message->sentAfter.addMSecs(1);
+        addMessage(message, topic, false);
+        if (message->msgId == 0)
+            return; // not stored: nothing to send that could ever be confirmed
+        setMessageArray(topic->mMsgs);
+    }
+    for (QEVMessageRecevier& receiver : message->mReceivers)
+        receiver.msgId = message->msgId;
+    m_pendingSends.insert(message->msgId, message);
+    if (message->isContentCut())
+        message->setWholeText(whole);
+    QEVChatConnection::current()->sendMessage(message, sendTo, sendType);
+    message->holdStartOfText();
+    message->startWaitForCheckStatus();
+}
+
+void QEVMessageDataHandler::processSendMessageProtocol(const QEVSendMessageProtocol& reply) {
+    SendAcknowledgement ack;
+    ack.clientMessageID = reply.clientMessageID;
+    ack.originateMessageID = reply.originateMessageID;
+    ack.recvTime = reply.recvTime;
+    ack.content = reply.content;
+    if (reply.terminateMessageIDs) {
+        for (auto it = reply.terminateMessageIDs->cbegin(); it != reply.terminateMessageIDs->cend();
+             ++it)
+            ack.terminateMessageIDs.insert(it.key(), it.value());
+    }
+    processSendMessageProtocol(ack);
+}
+
+void QEVMessageDataHandler::processSendMessageProtocol(const SendAcknowledgement& reply) {
+    // An acceptance belongs to a message the user sent that still waits for its server id. The
+    // local id alone is not enough: after the sent message was deleted, a received message may
+    // have been stored under the same id.
+    const qint64 userId = QEVSetting::sharedSetting()->userId();
+    const auto isPendingSend = [userId](const QEVMessagePtr& message) {
+        return message && message->mOriginateMessageID() == 0 && message->mSenderId == userId;
+    };
+    QEVMessagePtr target = m_pendingSends.take(reply.clientMessageID);
+    if (!isPendingSend(target))
+        target = getMessageWithMessageId(reply.clientMessageID);
+    if (!isPendingSend(target))
+        target.reset();
+    // Not loaded (a restart came between): the stored row takes it when it is still the user's
+    // message waiting for acceptance.
+    const QEVMessagePtr subject =
+        target ? target : store().queryMessageWithMsgId(reply.clientMessageID).value(0);
+    if (!isPendingSend(subject))
+        return;
+
+    // A reply cut before its time keeps the time the message was sent with. The server took
+    // the message after every message it had taken that was shown then, within the same
+    // millisecond maybe.
+    QDateTime time = reply.recvTime.isValid() ? reply.recvTime : subject->mRecvTime;
+    if (target && target->sentAfter.isValid() && !(target->sentAfter < time))
+        time = target->sentAfter.addMSecs(1);
+    const bool isMedia = subject->mType == MessageContentType::Picture ||
+                         subject->mType == MessageContentType::Voice;
+    // Only a picture or voice changes its content, to the address it is kept at; a text's row
+    // keeps the whole text (the message may hold its start alone).
+    const QString content =
+        isMedia && !reply.content.isEmpty() ? QString::fromUtf8(reply.content) : QString();
+    QEVSQLiteHandler::Transaction transaction(store());
+    if (store().updateSentMessageWithMsgId(reply.clientMessageID, userId, reply.originateMessageID,
+                                           content, time) != 1)
+        return;
+    const QList<QEVMessageRecevier> receivers =
+        target ? target->mReceivers : store().queryMessageStateWithMsgId(reply.clientMessageID);
+    for (const QEVMessageRecevier& receiver : receivers) {
+        store().updateMessageWithMsgState(qint32(MessageState::Accepted),
+                                          reply.terminateMessageIDs.value(receiver.receiverId, 0),
+                                          reply.clientMessageID, receiver.receiverId);
+    }
+    if (!transaction.commit() || !target)
+        return;
+    // Memory follows what was stored. A picture or voice now named by its address is shown from
+    // there, so the chat is told even when the message keeps its place.
+    const bool contentChanged = !content.isNull() && target->mContent != content;
+    // Its watchdog ran out first: the chat shows it as not sent until it is told.
+    const bool late = !target->isWaitingForCheckStatus();
+    target->mRecvTime = time;
+    if (contentChanged)
+        target->mContent = content;
+    for (QEVMessageRecevier& receiver : target->mReceivers) {
+        receiver.sessionID = reply.terminateMessageIDs.value(receiver.receiverId, 0);
+        receiver.msgState = MessageState::Accepted;
+    }
+    target->setMOriginateMessageID(reply.originateMessageID);
+    // With the server's time and id the message may belong elsewhere among the others.
+    const QEVTopicPtr topic = getTopicWithTopicId(target->mTopicId);
+    if (topic && (topic->reorderMsg(target) || contentChanged || late))
+        postMessageUpdate(topic);
+}
+
+// ---- Receiving
+
+QString QEVMessageDataHandler::wholeContent(const QEVMessage& message) const {
+    if (!message.isContentCut())
+        return message.mContent;
+    // Gone from the store meanwhile: the start is all there is.
+    return store().queryMessageContentWithMsgId(message.msgId).value_or(message.mContent);
+}
+
+bool QEVMessageDataHandler::containsMessage(const QEVMessagePtr& message) const {
+    // Server ids are the sender's: another sender's message may carry the same one. Id 0 is a
+    // message the server has not accepted yet and names none.
+    if (!message || message->mOriginateMessageID() == 0)
+        return false;
+    for (const QEVMessagePtr& loaded : m_messageCahe) {
+        if (loaded->isEqual(*message) && loaded->mSenderId == message->mSenderId)
+            return true;
+    }
+    return false;
+}
+
+bool QEVMessageDataHandler::processReceiverMessage(const QEVMessagePtr& message) {
+    return receiveOne(message) == Received::Added;
+}
+
+QEVMessageDataHandler::Received QEVMessageDataHandler::receiveOne(const QEVMessagePtr& message) {
+    QEVTopicPtr topic;
+    const Received prepared = prepareReceived(message, &topic);
+    if (prepared != Received::Added)
+        return prepared;
+    addMessage(message, topic, true);
+    if (message->msgId != 0)
+        return Received::Added;
+    // Another client of this folder may have stored it meanwhile: the insert leaves it alone.
+    return store().holdsMessage(message->mOriginateMessageID(), message->mSenderId)
+               ? Received::Held
+               : Received::Failed;
+}
+
+QEVMessageDataHandler::Received QEVMessageDataHandler::prepareReceived(const QEVMessagePtr& message,
+                                                                      QEVTopicPtr* out) {
+    if (!message)
+        return Received::Dropped;
+    // Without its store the address book is empty: nobody would be known.
+    if (!store().db())
+        return Received::Failed;
+    const QEVContactUserPtr sender =
+        QEVContactDataHandler::handler()->getContact(message->mSenderId);
+    if (!sender)
+        return Received::Dropped;
+    // A copy the server delivers again (a lost acknowledgement) is stored once.
+    if (store().holdsMessage(message->mOriginateMessageID(), message->mSenderId))
+        return Received::Held;
+    QEVTopicPtr topic = getTopicWithContactId(sender->contactID, TopicReceiverType::Contact);
+    if (!topic) {
+        topic = std::make_shared<QEVTopic>(sender->contactID, TopicReceiverType::Contact);
+        topic->mTopicTilte = titleForContact(*sender);
+        topic->mLatestRecTime = message->mRecvTime;
+        if (saveTopic(topic) == -1)
+            return Received::Failed;
+    }
+    // The message keeps the service's time, to the millisecond: pushed, pulled or paged, now or
+    // after a restart, a conversation shows its messages in the order the service took them in.
+    message->mTopicId = topic->mTopicId;
+    *out = topic;
+    return Received::Added;
+}
+
+void QEVMessageDataHandler::processReceiverMessageInBackground(
+    const QEVMessagePtr& message, QObject* context, std::function<void(ReceiveResult)> done) {
+    ReceiveResult result;
+    if (!message || containsMessage(message)) {
+        done(result);
+        return;
+    }
+    QEVTopicPtr topic;
+    const Received prepared = prepareReceived(message, &topic);
+    if (prepared != Received::Added) {
+        if (prepared == Received::Failed)
+            result.failed.append(message);
+        done(result);
+        return;
+    }
+    QPointer<QEVMessageDataHandler> self(this);
+    QPointer<QObject> guard(context);
+    store().insertMessageInBackground(
+        message, this, [self, guard, message, topic, done](std::optional<qint64> id, bool held) {
+            ReceiveResult result;
+            if (held) {
+                // Stored meanwhile by another client of this folder.
+            } else if (id) {
+                message->msgId = *id;
+                self->m_messageCahe.insert(*id, message);
+                self->completeTopics();
+                if (!self->m_topics.contains(topic)) {
+                    self->m_topics.append(topic);
+                    self->m_topicCache.insert(topic->mTopicId, topic);
+                    self->addTopicToIndex(topic);
+                }
+                self->fileStoredMessage(message, topic, true);
+                result.added.append(message);
+            } else {
+                result.failed.append(message);
+            }
+            if (guard)
+                done(result);
+        });
+}
+
+QEVMessageDataHandler::ReceiveResult
+QEVMessageDataHandler::processReceiverMessages(const QList<QEVMessagePtr>& messages) {
+    ReceiveResult result;
+    UpdateBatch batch(this);
+    QSet<QPair<qint64, qint64>> seen;
+    for (const QEVMessagePtr& message : messages) {
+        if (!message)
+            continue;
+        const qint64 serverId = message->mOriginateMessageID();
+        const QPair<qint64, qint64> key{serverId, message->mSenderId};
+        if (serverId != 0 && seen.contains(key))
+            continue;
+        seen.insert(key);
+        if (containsMessage(message))
+            continue;
+        switch (receiveOne(message)) {
+        case Received::Added:
+            result.added.append(message);
+            break;
+        case Received::Failed:
+            result.failed.append(message);
+            break;
+        case Received::Held:
+        case Received::Dropped:
+            break;
+        }
+    }
+    // Rolled back: nothing of the batch was kept.
+    if (!batch.commit()) {
+        result.failed += result.added;
+        result.added.clear();
+    }
+    return result;
+}
+
+void QEVMessageDataHandler::setMessageState(qint64 terminateId, qint32 state) {
+    // Every receiver row not yet acknowledged has terminate id 0: a report naming 0 names none.
+    if (terminateId == 0)
+        return;
+    store().updateMessageWithMsgState(state, terminateId);
+}
+
+// ---- Adding messages
+
+void QEVMessageDataHandler::insertMessage(const QEVMessagePtr& message, const QEVTopicPtr& topic,
+                                          bool isUnRead) {
+    addMessage(message, topic, isUnRead);
+}
+
+void QEVMessageDataHandler::addMessage(const QEVMessagePtr& message, const QEVTopicPtr& topic,
+                                       bool isUnRead) {
+    if (!message || !topic)
+        return;
+    completeTopics();
+    if (!m_topics.contains(topic)) {
+        m_topics.append(topic);
+        m_topicCache.insert(topic->mTopicId, topic);
+        addTopicToIndex(topic);
+    }
+    if (!insertMessage(message))
+        return;
+    fileStoredMessage(message, topic, isUnRead);
+}
+
+void QEVMessageDataHandler::fileStoredMessage(const QEVMessagePtr& message,
+                                              const QEVTopicPtr& topic, bool isUnRead) {
+    // Its row holds the whole text now; memory keeps what rows show of it.
+    message->holdStartOfText();
+    if (isUnRead)
+        setUnReadMessageCount(m_unReadMessageCount + 1);
+    topic->addMsg(message, isUnRead);
+    if (isUnRead)
+        storeUnReadCount(*topic);
+    postMessageUpdate(topic);
+}
+
+bool QEVMessageDataHandler::insertMessage(const QEVMessagePtr& message) {
+    if (!message)
+        return false;
+    if (!message->mRecvTime.isValid())
+        message->mRecvTime = QEVClock::now();
+    QEVSQLiteHandler::Transaction transaction(store());
+    const std::optional<qint64> id = store().insertMessageWithMessage(*message);
+    if (!id)
+        return false;
+    for (QEVMessageRecevier& receiver : message->mReceivers) {
+        receiver.msgId = *id;
+        store().insertMessageStateWithMsgId(*id, 0, receiver.receiverId, qint32(receiver.msgState));
+    }
+    if (!transaction.commit())
+        return false;
+    message->msgId = *id;
+    m_messageCahe.insert(*id, message);
+    return true;
+}
+
+// ---- Deleting and replying
+
+void QEVMessageDataHandler::deleteMessage(const QEVMessagePtr& message, const QEVTopicPtr& topic) {
+    if (!message || !topic)
+        return;
+    const qsizetype index = topic->mMsgs.indexOf(message); // this object, not an equal one
+    if (index < 0)
+        return;
+    QEVSQLiteHandler::Transaction transaction(store());
+    store().deleteMessageWithMsgId(message->msgId);
+    store().deleteMessageStateWithMsgId(message->msgId);
+    if (!transaction.commit()) {
+        qCWarning(lcFalen) << "message not deleted in the store";
+        return;
+    }
+    deleteMessageContent(message);
+    topic->mMsgs.removeAt(index);
+    if (m_messageCahe.value(message->msgId) == message)
+        m_messageCahe.remove(message->msgId);
+    // Its watchdog must not write under an id a later message may get.
+    message->cancelWaitForCheckStatus();
+    m_pendingSends.remove(message->msgId);
+    // A message the server never accepted is nothing the server could delete.
+    if (message->mOriginateMessageID() != 0)
+        QEVChatConnection::current()->deleteMessage(message);
+    postMessageUpdate(topic);
+}
+
+void QEVMessageDataHandler::deleteNoteMessages() {
+    for (const QEVMessagePtr& message : std::as_const(m_messageArray)) {
+        if (message->mType != MessageContentType::LocalNote)
+            continue;
+        if (m_topic)
+            m_topic->mMsgs.removeOne(message);
+        m_messageCahe.remove(message->msgId);
+        store().deleteMessageWithMsgId(message->msgId);
+        store().deleteMessageStateWithMsgId(message->msgId);
+    }
+    if (m_topic)
+        setMessageArray(m_topic->mMsgs);
+    postMessageUpdate(nullptr);
+}
+
+QString QEVMessageDataHandler::mediaFileOfMessage(const QEVMessage& message) {
+    // Only pictures and voices own a file; a text names nothing, whatever it says.
+    if (message.mType != MessageContentType::Picture && message.mType != MessageContentType::Voice)
+        return {};
+    if (message.mType == MessageContentType::Voice && !QUrl(message.mContent).scheme().isEmpty())
+        return Utils::cachePathForVoice(message.mContent);
+    const QString name = message.mContent.mid(message.mContent.lastIndexOf(QLatin1Char('/')) + 1);
+    if (!isPlainFileName(name))
+        return {};
+    const QDir cache(QEVEnvironment::cacheDirectory());
+    const QString path = cache.absoluteFilePath(name);
+    if (QFileInfo(path).absolutePath() != cache.absolutePath())
+        return {};
+    return path;
+}
+
+void QEVMessageDataHandler::deleteMessageContent(const QEVMessagePtr& message) {
+    if (!message)
+        return;
+    const QString path = mediaFileOfMessage(*message);
+    if (path.isEmpty())
+        return;
+    // Another stored message with the same server id (a resent copy) still shows the file.
+    if (message->mOriginateMessageID() != 0 &&
+        !store().queryMessageWithOriginateId(message->mOriginateMessageID()).isEmpty())
+        return;
+    QFile::remove(path);
+}
+
+void QEVMessageDataHandler::quickReply(const QEVMessagePtr& message, const QString& text) {
+    if (!message)
+        return;
+    // Without a connection the reply is not sent (the connection tells the user so); the
+    // message must not show as answered.
+    QEVChatConnection* connection = QEVChatConnection::current();
+    const bool sent = connection->isConnected();
+    const QString previous = std::exchange(message->replyContent, text);
+    connection->quickReplyMessage(message);
+    if (!sent) {
+        message->replyContent = previous;
+        return;
+    }
+    message->reply = MessageReplyState::Replied;
+    store().updateMessageWithReplyState(qint32(MessageReplyState::Replied), text, message->msgId);
+}
+
+void QEVMessageDataHandler::processSendMessageInvalidReciver(qint64 msgId) {
+    const QEVMessagePtr message = getMessageWithMessageId(msgId);
+    const QEVTopicPtr topic = getTopicWithMessageId(msgId);
+    if (!message || !topic)
+        return;
+    auto note = std::make_shared<QEVMessage>();
+    note->mType = MessageContentType::LocalNote;
+    note->mContent = QLatin1String("");
+    note->mRecvTime = QEVClock::now();
+    note->mSenderId = message->mSenderId;
+    note->mReceivers = message->mReceivers;
+    note->mTopicId = topic->mTopicId;
+    addMessage(note, topic, false);
+}
