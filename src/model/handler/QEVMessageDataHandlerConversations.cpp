@@ -5,6 +5,7 @@
 #include "entity/QEVTopicGroup.h"
 #include "entity/QEVTopicMulti.h"
 #include "foundation/QEVLog.h"
+#include "foundation/QEVEnvironment.h"
 #include "foundation/QEVNotificationCenter.h"
 #include "foundation/Utils.h"
 #include "model/handler/QEVChatConnection.h"
