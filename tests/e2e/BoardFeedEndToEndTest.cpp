@@ -185,8 +185,9 @@ protected:
             qobject_cast<QEVTopicListViewController*>(classStack()->topViewController());
         if (!feed)
             return nullptr;
-        QTest::qWaitFor([&] { return feed->topicModel()->topicArray().size() >= 2; }, kWaitMs);
-        return feed;
+        return QTest::qWaitFor([&] { return feed->topicModel()->topicArray().size() >= 2; }, kWaitMs)
+            ? feed
+            : nullptr;
     }
     static std::shared_ptr<QEVForumTopic> topicWhere(
         QEVTopicListViewController* feed, const std::function<bool(const QEVForumTopic&)>& test)

@@ -133,8 +133,8 @@ protected:
             return nullptr;
         touch(row);
         auto* chat = topOf<QEVChatViewController>(nav);
-        if (chat)
-            QTest::qWaitFor([&] { return !chat->messageItems().isEmpty(); }, kWaitMs);
+        if (chat && !QTest::qWaitFor([&] { return !chat->messageItems().isEmpty(); }, kWaitMs))
+            return nullptr;
         return chat;
     }
     //! The view of the newest row that `pick` accepts, scrolled into view.
@@ -157,9 +157,10 @@ protected:
     {
         touchTab(kClassTab);
         auto* feed = topOf<QEVTopicListViewController>(stackOf(kClassTab));
-        if (feed)
-            QTest::qWaitFor([&] { return feed->topicModel()->topicArray().size() >= 10; },
-                            kWaitMs);
+        if (feed
+            && !QTest::qWaitFor([&] { return feed->topicModel()->topicArray().size() >= 10; },
+                                kWaitMs))
+            return nullptr;
         return feed;
     }
     //! The names of the likes line under the topic's row ("" without likes).

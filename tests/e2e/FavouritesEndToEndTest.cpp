@@ -122,7 +122,7 @@ protected:
     static QEVTopicListCell* rowWithText(QEVTopicListViewController* feed, const QString& text)
     {
         QEVTopicListCell* found = nullptr;
-        QTest::qWaitFor([&] {
+        const bool shown = QTest::qWaitFor([&] {
             for (QEVTableViewCell* cell : feed->table()->visibleCells()) {
                 auto* row = qobject_cast<QEVTopicListCell*>(cell);
                 if (row && row->topic() && row->topic()->content() == text)
@@ -130,7 +130,7 @@ protected:
             }
             return found != nullptr;
         }, 10000);
-        return found;
+        return shown ? found : nullptr;
     }
     bool chooseMenuItem(const QString& title)
     {

@@ -93,8 +93,10 @@ protected:
         tapTab(1);
         settle();
         auto* feed = qobject_cast<QEVTopicListViewController*>(stackOf(1)->topViewController());
-        if (feed)
-            QTest::qWaitFor([&] { return feedTopicWithText(feed, kOwnTopic) != nullptr; }, kWaitMs);
+        if (feed
+            && !QTest::qWaitFor([&] { return feedTopicWithText(feed, kOwnTopic) != nullptr; },
+                                kWaitMs))
+            return nullptr;
         return feed;
     }
     //! The names the row of her topic shows: the likes line, and each comment row as it reads.

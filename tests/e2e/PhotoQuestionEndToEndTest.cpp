@@ -123,7 +123,7 @@ protected:
             return nullptr;
         tap(engine->engineView()->focusProxy(), QPoint(centre[0].toInt(), centre[1].toInt()));
         QEVMENLIOPhotoAnswerViewController* entry = nullptr;
-        QTest::qWaitFor(
+        const bool opened = QTest::qWaitFor(
             [&] {
                 settle();
                 auto* stack =
@@ -134,7 +134,7 @@ protected:
                 return entry != nullptr;
             },
             kWaitMs);
-        return entry;
+        return opened ? entry : nullptr;
     }
     //! Photo button, shot with the fake camera, finish on the crop screen.
     void photograph(QEVMENLIOPhotoAnswerViewController* entry, bool shoot = true) {

@@ -135,7 +135,7 @@ protected:
     static QString textOf(QEVWebView* view, QObject* context, const QString& id)
     {
         QString text;
-        QTest::qWaitFor(
+        const bool shown = QTest::qWaitFor(
             [&] {
                 text = evaluate(view, context,
                                 QStringLiteral("(function(){var e=document.getElementById('%1');"
@@ -145,7 +145,7 @@ protected:
                 return !text.isEmpty();
             },
             kWaitMs);
-        return text;
+        return shown ? text : QString();
     }
 
     //! From a news page on the message tab to its share composer, with the comment typed.

@@ -697,7 +697,6 @@ TEST_F(PortalPagesEndToEndTest, ARefusedLinkOrAPageThatCannotLoadKeepsTheMenuAnd
                             "<a id='broken' href='http://127.0.0.1:9/gone' "
                             "style='display:block;height:70px'>打不开的网页</a>")));
     signInWithPortals(QStringLiteral("/portal"), QStringLiteral("/portal"));
-    QEVNavigationViewController* stack = stackOf(kStudyTab);
     QEVShareWebViewController* article = openArticle();
     ASSERT_NE(article, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return article->navigationRightItem() != nullptr; },

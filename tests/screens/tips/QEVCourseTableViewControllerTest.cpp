@@ -83,8 +83,9 @@ TEST(QEVCourseTableRulesTest, TheReadingRule) {
     for (const auto& c : cases) {
         const std::optional<QEVCourseTable> table = Rules::read(c.text);
         ASSERT_EQ(table.has_value(), c.result != Ignored) << qPrintable(c.text);
-        if (c.result == Blank)
+        if (c.result == Blank) {
             EXPECT_TRUE(table->isEmpty());
+        }
         if (c.result == Filled) {
             ASSERT_EQ(table->size(), 7);
             EXPECT_EQ(Rules::lessonName(*table, 7, 8), QStringLiteral("d6l8"));

@@ -202,9 +202,12 @@ TEST_F(StudyTabTest, EachKindOfTappedLinkOpensItsOwnScreenAndTheTabKeepsItsPage)
 TEST_F(StudyTabTest, LaunchFlowAsksTheServiceThenOpensThePartnerOrItsDownloadPage)
 {
     DevHttpService::Options options;
-    options.apps.append({kInstalled, QStringLiteral("k1"), QStringLiteral("https://apps.example/1")});
-    options.apps.append({kMissing, QStringLiteral("k2"), QStringLiteral("https://apps.example/2")});
-    options.apps.append({kNoWebPage, QStringLiteral("k3"), QStringLiteral("file:///etc/passwd")});
+    options.apps.append(
+        {kInstalled, QStringLiteral("k1"), QStringLiteral("https://apps.example/1"), {}});
+    options.apps.append(
+        {kMissing, QStringLiteral("k2"), QStringLiteral("https://apps.example/2"), {}});
+    options.apps.append(
+        {kNoWebPage, QStringLiteral("k3"), QStringLiteral("file:///etc/passwd"), {}});
     DevHttpService service(options);
     ASSERT_NE(service.listen(), 0);
     FalenConfig::instance().set(QStringLiteral("server/httpBase"),
