@@ -6,6 +6,7 @@
 #include "EndToEndTest.h"
 #include "screens/media/ImagePickerTestSupport.h"
 
+#include "connection/QEVMessageHandler.h"
 #include "devserver/DevRawClient.h"
 #include "entity/QEVComment.h"
 #include "entity/QEVForumTopic.h"
@@ -305,6 +306,16 @@ TEST_F(PersonalPageEndToEndTest, ARefusedOrUnansweredBrowseEndsTheWaitWithItsTex
                                     kWaitMs));
         EXPECT_EQ(shownNote(window()), c.note);
         EXPECT_FALSE(page->isRefreshing());
+        if (c.silent) {
+            // A request given up on starts the connection again, so that its late reply is not
+            // taken for the next one's.
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    m_timeline->advance(500);
+                    return QEVMessageHandler::handler()->isConnected();
+                },
+                kWaitMs));
+        }
         // Refreshing works again: a new browse goes out and ends the same way.
         page->refresh();
         EXPECT_TRUE(page->isRefreshing());

@@ -498,7 +498,10 @@ TEST_F(SettingsEndToEndTest, ThePasswordPageCarriesTheTokenAndItsEndSignsOut)
     // The service read the token it was given.
     EXPECT_EQ(evaluate(QStringLiteral("document.getElementById('who').innerText")).toString(),
               QStringLiteral("李明妈妈您好"));
-    // The page's own button, as a finger taps it.
+    // The page's fields filled, then its own button, as a finger taps it.
+    evaluate(QStringLiteral("document.getElementById('old').value='%1';"
+                            "document.getElementById('new').value='newpass99';")
+                 .arg(demoPassword()));
     const QVariantList centre =
         evaluate(QStringLiteral("(function(){var r=document.getElementById('done')"
                                 ".getBoundingClientRect();return [r.left+r.width/2,"

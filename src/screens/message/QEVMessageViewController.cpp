@@ -382,7 +382,11 @@ void QEVMessageViewController::updateTabdgeValue()
     const qint64 sum = QEVMessageDataHandler::handler()->unReadMessageCount()
         + tips->unReadHomeWorkCount() + tips->unReadNoticeCount()
         + tips->unReadPerformanceCount();
-    if (auto* shell = qobject_cast<QEVMainViewController*>(UtilsUI::mainViewController()))
+    // The shell this list is in, also while it is still being put on the window.
+    auto* shell = qobject_cast<QEVMainViewController*>(tabBarController());
+    if (!shell)
+        shell = qobject_cast<QEVMainViewController*>(UtilsUI::mainViewController());
+    if (shell)
         shell->setBadgeValue(int(std::clamp<qint64>(sum, std::numeric_limits<int>::min(),
                                                      std::numeric_limits<int>::max())),
                              false, 0);

@@ -4,6 +4,7 @@
 // followed, and the microphone hands out its samples in small pieces.
 #include "foundation/QEVEnvironment.h"
 #include "foundation/platform/QEVRecordingPlatform.h"
+#include "support/PrivateSoundServer.h"
 #include "support/VoiceSamples.h"
 #include "ui/platform/QEVPulseSinkOutput.h"
 #include "ui/platform/QEVPulseSourceCapture.h"
@@ -26,80 +27,7 @@
 
 namespace {
 
-// A sound server of the test's own: its output sounds into a null device whose sound its
-// microphone hears, so what the loudspeaker plays comes back through the microphone. A second
-// microphone hears a hall where nothing plays.
-class PrivateSoundServer {
-public:
-    explicit PrivateSoundServer(const QString& folder)
-        : m_folder(folder)
-    {
-    }
-    ~PrivateSoundServer() { stop(); }
-
-    QString address() const { return QStringLiteral("unix:") + socket(); }
-
-    bool start()
-    {
-        QFile script(m_folder + QStringLiteral("/server.pa"));
-        if (!script.open(QIODevice::WriteOnly))
-            return false;
-        script.write(
-            // The socket comes last, so that once it shows the devices are there.
-            QStringLiteral("load-module module-null-sink sink_name=room\n"
-                           "load-module module-remap-source master=room.monitor "
-                           "source_name=microphone\n"
-                           "load-module module-null-sink sink_name=hall\n"
-                           "load-module module-remap-source master=hall.monitor "
-                           "source_name=other_microphone\n"
-                           "set-default-sink room\n"
-                           "set-default-source microphone\n"
-                           "load-module module-native-protocol-unix auth-anonymous=1 socket=%1\n")
-                .arg(socket())
-                .toUtf8());
-        script.close();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), m_folder);
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_folder);
-        m_process.setProcessEnvironment(environment);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral("pulseaudio"),
-                        {QStringLiteral("-n"), QStringLiteral("-F"), script.fileName(),
-                         QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-                         QStringLiteral("--use-pid-file=no"), QStringLiteral("--log-level=error")});
-        return m_process.waitForStarted()
-               && QTest::qWaitFor([this] { return QFile::exists(socket()); }, 10000);
-    }
-
-    void stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-        m_process.waitForFinished();
-        QFile::remove(socket());
-    }
-
-    //! Runs one of the sound server's own tools against it (pactl, paplay); false when it fails.
-    bool run(const QString& tool, const QStringList& arguments) const
-    {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("PULSE_SERVER"), address());
-        process.setProcessEnvironment(environment);
-        process.start(tool, arguments);
-        return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
-               && process.exitCode() == 0;
-    }
-
-private:
-    QString socket() const { return m_folder + QStringLiteral("/native"); }
-
-    QString m_folder;
-    QProcess m_process;
-};
+using falen::test::PrivateSoundServer;
 
 class QEVPulseAudioTest : public ::testing::Test {
 protected:
