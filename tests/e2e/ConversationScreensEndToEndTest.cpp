@@ -2,6 +2,7 @@
 // and in its bubble drawn from the colour emoji font, a news line that a long press greyed
 // coming back to white once its menu is gone, and the tab's count of the unread after a restart.
 #include "EndToEndTest.h"
+#include "screens/message/ChatRowTestSupport.h"
 
 #include "connection/QEVMessageHandler.h"
 #include "devserver/DevRawClient.h"
@@ -34,6 +35,7 @@
 #include <functional>
 
 using falen::test::EndToEndTest;
+using falen::test::chatRow;
 using falen::test::ManualAnimations;
 using falen::test::WindowPointer;
 using falen::test::flushDeletes;
@@ -166,20 +168,6 @@ protected:
         if (chat && !QTest::qWaitFor([&] { return !chat->messageItems().isEmpty(); }, kWaitMs))
             return nullptr;
         return chat;
-    }
-    //! The view of the newest row of `chat` that `pick` accepts, scrolled into view.
-    static QEVChatMessageView* chatRow(QEVChatViewController* chat,
-                                       const std::function<bool(const QEVMessage&)>& pick)
-    {
-        for (int i = int(chat->messageItems().size()) - 1; i >= 0; --i) {
-            if (!pick(*chat->messageItems().at(i).message))
-                continue;
-            chat->table()->scrollToRowAtIndexPath({0, i}, QEVTableViewScrollPosition::Middle,
-                                                  false);
-            QCoreApplication::processEvents();
-            return chat->rowViewAt(i);
-        }
-        return nullptr;
     }
     //! What the window shows over `widget`'s rectangle.
     QImage shownOver(const QWidget* widget, QRect area = {}) const

@@ -3,6 +3,7 @@
 // conversation with eleven people, its participants and the delivery of the message sent to all
 // of them; the public account's news; and a teacher's message that asks for a quick reply.
 #include "EndToEndTest.h"
+#include "screens/message/ChatRowTestSupport.h"
 #include "FeedRows.h"
 
 #include "devserver/DevRawClient.h"
@@ -45,6 +46,7 @@
 #include <functional>
 
 using falen::test::EndToEndTest;
+using falen::test::chatRow;
 using falen::test::feedTopicWithText;
 using falen::test::feedRowOf;
 using falen::test::flushDeletes;
@@ -136,20 +138,6 @@ protected:
         if (chat && !QTest::qWaitFor([&] { return !chat->messageItems().isEmpty(); }, kWaitMs))
             return nullptr;
         return chat;
-    }
-    //! The view of the newest row that `pick` accepts, scrolled into view.
-    static QEVChatMessageView* chatRow(QEVChatViewController* chat,
-                                       const std::function<bool(const QEVMessage&)>& pick)
-    {
-        for (int i = int(chat->messageItems().size()) - 1; i >= 0; --i) {
-            if (!pick(*chat->messageItems().at(i).message))
-                continue;
-            chat->table()->scrollToRowAtIndexPath({0, i}, QEVTableViewScrollPosition::Middle,
-                                                  false);
-            QCoreApplication::processEvents();
-            return chat->rowViewAt(i);
-        }
-        return nullptr;
     }
 
     //! The class-circle feed, chosen with a finger, once its first page shows.

@@ -19,7 +19,7 @@ namespace {
 
 //! The samples of a PCM WAV file of 16-bit samples, and how they are laid out.
 struct AlertSamples {
-    pa_sample_spec spec{};
+    pa_sample_spec format{};
     QByteArray pcm;
 };
 
@@ -27,7 +27,7 @@ std::optional<AlertSamples> decodeWav(const QByteArray& wav)
 {
     if (wav.size() < 12 || !wav.startsWith("RIFF") || wav.mid(8, 4) != "WAVE")
         return std::nullopt;
-    std::optional<pa_sample_spec> spec;
+    std::optional<pa_sample_spec> sampleFormat;
     qsizetype at = 12;
     while (at + 8 <= wav.size()) {
         const QByteArray id = wav.mid(at, 4);
@@ -40,13 +40,13 @@ std::optional<AlertSamples> decodeWav(const QByteArray& wav)
             const auto bits = qFromLittleEndian<quint16>(wav.constData() + body + 14);
             if (format != 1 || bits != 16 || channels < 1 || channels > 2 || rate == 0)
                 return std::nullopt;
-            spec = pa_sample_spec{PA_SAMPLE_S16LE, rate, quint8(channels)};
-        } else if (id == "data" && spec) {
-            const qsizetype frame = 2 * spec->channels;
+            sampleFormat = pa_sample_spec{PA_SAMPLE_S16LE, rate, quint8(channels)};
+        } else if (id == "data" && sampleFormat) {
+            const qsizetype frame = 2 * sampleFormat->channels;
             const qsizetype bytes = qMin(size, wav.size() - body) / frame * frame;
             if (bytes <= 0)
                 return std::nullopt;
-            return AlertSamples{*spec, wav.mid(body, bytes)};
+            return AlertSamples{*sampleFormat, wav.mid(body, bytes)};
         }
         at = body + size + (size & 1);
     }
@@ -160,7 +160,7 @@ void QEVPulseAlertPlayer::playAlertSound(int index)
     play.owner = d.get();
     play.pcm = sound->pcm;
     QEVPulseAudio::Lock lock(audio);
-    play.stream = audio.newStream("alert", sound->spec);
+    play.stream = audio.newStream("alert", sound->format);
     if (play.stream) {
         pa_stream_set_state_callback(play.stream, &Private::onState, &play);
         // The stream is ready in a moment; its notice gives it the sound, without a wait here.

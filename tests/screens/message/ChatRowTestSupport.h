@@ -17,10 +17,12 @@
 #include "ui/QEVImageLoader.h"
 #include "ui/QEVMenuController.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QStringList>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace falen::test {
@@ -112,6 +114,21 @@ inline QEVChatMessageView* shownPictureRow(QEVChatViewController* chat)
         const QRect shown(bubble->mapTo(table, QPoint(0, 0)), bubble->size());
         if (table->rect().contains(shown))
             return row;
+    }
+    return nullptr;
+}
+
+//! The view of the newest row of `chat` that `pick` accepts, scrolled into view; null when none
+//! does.
+inline QEVChatMessageView* chatRow(QEVChatViewController* chat,
+                                   const std::function<bool(const QEVMessage&)>& pick)
+{
+    for (int i = int(chat->messageItems().size()) - 1; i >= 0; --i) {
+        if (!pick(*chat->messageItems().at(i).message))
+            continue;
+        chat->table()->scrollToRowAtIndexPath({0, i}, QEVTableViewScrollPosition::Middle, false);
+        QCoreApplication::processEvents();
+        return chat->rowViewAt(i);
     }
     return nullptr;
 }
