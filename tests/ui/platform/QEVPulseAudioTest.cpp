@@ -6,6 +6,7 @@
 #include "foundation/platform/QEVRecordingPlatform.h"
 #include "support/PrivateSoundServer.h"
 #include "support/VoiceSamples.h"
+#include "ui/platform/QEVPulseAudio.h"
 #include "ui/platform/QEVPulseSinkOutput.h"
 #include "ui/platform/QEVPulseSourceCapture.h"
 #include "voice/FLAudioConvert.h"
@@ -22,8 +23,12 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <pulse/stream.h>
+#include <pulse/timeval.h>
+
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -71,6 +76,80 @@ QByteArray toneImage(int msec, int hz = 1000)
         wav.append(reinterpret_cast<const char*>(&sample), 2);
     }
     return wav;
+}
+
+// A sound the test plays into the room on a stream of its own, which tells by the room's own
+// timing when its first sample sounded there.
+class RoomSound {
+public:
+    ~RoomSound() { QEVPulseAudio::shared().release(m_stream); }
+
+    //! Plays 8 kHz mono samples into the room.
+    bool play(const QByteArray& pcm)
+    {
+        QEVPulseAudio& audio = QEVPulseAudio::shared();
+        if (!audio.connect())
+            return false;
+        QEVPulseAudio::Lock lock(audio);
+        m_stream = audio.newVoiceStream();
+        if (!m_stream)
+            return false;
+        pa_stream_set_state_callback(
+            m_stream, [](pa_stream*, void*) { QEVPulseAudio::shared().wake(); }, nullptr);
+        pa_buffer_attr attributes;
+        attributes.maxlength = quint32(-1);
+        attributes.tlength = quint32(2 * FLAudioConvert::kSampleRate / 50);
+        attributes.prebuf = quint32(-1);
+        attributes.minreq = quint32(-1);
+        attributes.fragsize = quint32(-1);
+        m_bytes = pcm.size();
+        return pa_stream_connect_playback(m_stream, "room", &attributes, PA_STREAM_ADJUST_LATENCY,
+                                          nullptr, nullptr)
+                   == 0
+               && audio.waitUntilReady(m_stream)
+               && pa_stream_write(m_stream, pcm.constData(), size_t(pcm.size()), nullptr, 0,
+                                  PA_SEEK_RELATIVE)
+                      == 0;
+    }
+
+    //! When its first sample sounded, in microseconds of the wall clock; empty while the room
+    //! has taken none or all of it (the room's timing then says nothing of the start).
+    std::optional<qint64> startedUs()
+    {
+        QEVPulseAudio& audio = QEVPulseAudio::shared();
+        QEVPulseAudio::Lock lock(audio);
+        if (!m_stream
+            || !audio.finish(pa_stream_update_timing_info(
+                m_stream, [](pa_stream*, int, void*) { QEVPulseAudio::shared().wake(); },
+                nullptr)))
+            return std::nullopt;
+        const pa_timing_info* timing = pa_stream_get_timing_info(m_stream);
+        if (!timing || timing->read_index_corrupt || timing->read_index <= 0
+            || timing->read_index >= m_bytes)
+            return std::nullopt;
+        // What the room has taken sounds once what it holds already has sounded.
+        const qint64 soundedUs = timing->read_index * qint64(PA_USEC_PER_SEC)
+                                     / (2 * FLAudioConvert::kSampleRate)
+                                 - qint64(timing->sink_usec);
+        return qint64(pa_timeval_load(&timing->timestamp)) - soundedUs;
+    }
+
+private:
+    pa_stream* m_stream = nullptr;
+    qint64 m_bytes = 0;
+};
+
+//! Where a 1 kHz tone of amplitude 16000 starts in 8 kHz samples, in seconds; negative when
+//! it is not there.
+double toneStart(const QByteArray& pcm)
+{
+    constexpr double kWindow = 0.01;
+    for (double at = 0; at + kWindow <= falen::test::voiceSeconds(pcm); at += 0.0005) {
+        // A window half into the tone holds half its amplitude.
+        if (falen::test::toneAmplitude(pcm, at, at + kWindow, 1000) > 8000)
+            return at + kWindow / 2;
+    }
+    return -1;
 }
 
 } // namespace
@@ -253,4 +332,98 @@ TEST_F(QEVPulseAudioTest, ARecordingIsTheHoldWhateverTheServerDoes)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !recording.path.isEmpty(); }, 5000));
     EXPECT_EQ(recording.failures, QList<qint64>());
     EXPECT_NEAR(falen::test::voiceSeconds(falen::test::decodedVoice(recording.path)), seconds, 0.1);
+}
+
+// A tone fed into the room 0.9 s into a hold goes on past the release: it sits in the voice
+// where the room sounded it, to within 20 ms, and lasts to the release. In a room where nothing
+// played yet, the microphone hands nothing over at first and the room sounds the tone about a
+// second late; the voice must hold it there, as it does in a room kept playing, whose microphone
+// hands everything at once (the way from the room to the microphone, which the two share, is
+// measured there).
+TEST_F(QEVPulseAudioTest, AToneSitsInTheVoiceWhereTheRoomSoundedIt)
+{
+    if (!PrivateSoundServer::available())
+        GTEST_SKIP() << "no sound server to start on this machine";
+    ASSERT_TRUE(m_server.start());
+    QTemporaryDir documents;
+    const QString previousRoot = QEVEnvironment::documentsRoot();
+    QEVEnvironment::setDocumentsRoot(documents.path());
+    const auto restore = qScopeGuard([&] { QEVEnvironment::setDocumentsRoot(previousRoot); });
+    const QByteArray tone = FLAudioConvert::pcmOfWavImage(toneImage(4000));
+    FLAudioRecorder::resetForTesting();
+    FLAudioRecorder* recorder = FLAudioRecorder::shareRecorder();
+
+    // How much later the tone sits in the voice than the room sounded it, in seconds.
+    const auto hold = [&](bool busyRoom) -> std::optional<double> {
+        struct Recording : FLAudioRecorderDelegate {
+            void didRecordFailedWithError(qint64 code) override { failures << code; }
+            void didRecordFinishedWithFilePath(const QString& filePath, qint64) override
+            {
+                path = filePath;
+            }
+            QList<qint64> failures;
+            QString path;
+        } recording;
+        RoomSound hum;
+        if (busyRoom) {
+            EXPECT_TRUE(hum.play(QByteArray(2 * FLAudioConvert::kSampleRate * 6, '\0')));
+            QTest::qWait(300);
+        }
+        recorder->setDelegate(&recording);
+        timeval pressed;
+        pa_gettimeofday(&pressed);
+        QElapsedTimer held;
+        held.start();
+        recorder->startRecord();
+        QTest::qWait(900);
+        RoomSound sound;
+        EXPECT_TRUE(sound.play(tone));
+        std::optional<qint64> started;
+        QTest::qWait(2500 - int(held.elapsed()));
+        recorder->stopRecord();
+        const double seconds = double(held.elapsed()) / 1000.0;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (started = sound.startedUs()).has_value(); },
+                                    3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !recording.path.isEmpty(); }, 5000));
+        recorder->setDelegate(nullptr);
+        EXPECT_EQ(recording.failures, QList<qint64>());
+        const QByteArray voice = falen::test::decodedVoice(recording.path);
+        const double length = falen::test::voiceSeconds(voice);
+        EXPECT_NEAR(length, seconds, 0.1);
+        const double start = toneStart(voice);
+        if (!started || start < 0) {
+            ADD_FAILURE() << "no tone, or no time it sounded";
+            return std::nullopt;
+        }
+        for (double at = start + 0.01; at + 0.05 <= length; at += 0.05) {
+            if (falen::test::toneAmplitude(voice, at, at + 0.05, 1000) < 8000) {
+                ADD_FAILURE() << "a hole in the tone at " << at << " of " << length;
+                break;
+            }
+        }
+        const double sounded = double(*started - qint64(pa_timeval_load(&pressed))) / 1e6;
+        qInfo() << (busyRoom ? "busy" : "idle") << "room: sounded" << sounded << "in the voice"
+                << start << "length" << length << "of" << seconds;
+        return start - sounded;
+    };
+
+    QList<double> busy;
+    for (int i = 0; i < 3; ++i) {
+        const std::optional<double> late = hold(true);
+        ASSERT_TRUE(late);
+        busy << *late;
+        QTest::qWait(1000);
+    }
+    std::sort(busy.begin(), busy.end());
+    const double way = busy[1];
+    EXPECT_LT(std::abs(way), 0.06) << "the way from the room to the microphone";
+    for (int i = 0; i < 12; ++i) {
+        // A room where nothing played yet.
+        m_server.stop();
+        ASSERT_TRUE(m_server.start());
+        const std::optional<double> late = hold(false);
+        ASSERT_TRUE(late);
+        EXPECT_NEAR(*late, way, 0.02) << "hold " << i;
+        QTest::qWait(1000);
+    }
 }

@@ -1,0 +1,153 @@
+// The new-message sound of the client program itself, on a sound server of the test's own: every
+// text another parent sends sounds once in the room, also after the sound server went away and
+// came back while the client ran.
+#include "devserver/DevRawClient.h"
+#include "support/PrivateSoundServer.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using falen::devserver::test::RawClient;
+using falen::test::PrivateSoundServer;
+
+constexpr int kListenRate = 8000;
+
+// Records what the room hears, as raw 8 kHz samples, into a file until it goes.
+class RoomListener {
+public:
+    RoomListener(const PrivateSoundServer& server, const QString& path)
+    {
+        m_process.setProcessEnvironment(server.environment());
+        m_process.start(QStringLiteral("parecord"),
+                        {QStringLiteral("--device=room.monitor"), QStringLiteral("--raw"),
+                         QStringLiteral("--format=s16le"),
+                         QStringLiteral("--rate=%1").arg(kListenRate),
+                         QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20"), path});
+        m_process.waitForStarted();
+    }
+    ~RoomListener()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(3000))
+            m_process.kill();
+        m_process.waitForFinished();
+    }
+
+private:
+    QProcess m_process;
+};
+
+// How many sounds a recording holds: loud stretches, each after a tenth of a second of quiet.
+// The room's idle stretches may be left out of it, so the count is what it tells.
+int soundsIn(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray pcm = file.readAll();
+    const auto* samples = reinterpret_cast<const qint16*>(pcm.constData());
+    constexpr qsizetype kWindow = kListenRate / 100;
+    int sounds = 0;
+    int quietWindows = 10;
+    for (qsizetype at = 0; at + kWindow <= pcm.size() / 2; at += kWindow) {
+        double sum = 0;
+        for (qsizetype i = at; i < at + kWindow; ++i)
+            sum += double(samples[i]) * samples[i];
+        const bool loud = std::sqrt(sum / double(kWindow)) > 500;
+        if (loud && quietWindows >= 10)
+            ++sounds;
+        quietWindows = loud ? 0 : quietWindows + 1;
+    }
+    return sounds;
+}
+
+} // namespace
+
+TEST(MessageSoundTest, TwentyTextsThreeSecondsApartMakeTwentySoundsAsTheSoundServerComesAndGoes)
+{
+    if (!PrivateSoundServer::available()
+        || QStandardPaths::findExecutable(QStringLiteral("parecord")).isEmpty())
+        GTEST_SKIP() << "no sound server to start on this machine";
+    QTemporaryDir folder;
+    PrivateSoundServer sounds(folder.path());
+    ASSERT_TRUE(sounds.start());
+
+    falen::test::DevServer server;
+    ASSERT_TRUE(server.isRunning());
+    const falen::test::DemoAccount demo = falen::test::demoAccount();
+    const QString config = folder.filePath(QStringLiteral("client.ini"));
+    QFile ini(config);
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("[server]\ntcpHost=127.0.0.1\ntcpPort=%1\nhttpBase=http://127.0.0.1:%2\n"
+                             "[demo]\nphone=%3\npassword=%4\n")
+                  .arg(server.tcpPort())
+                  .arg(server.httpPort())
+                  .arg(demo.phone, demo.password)
+                  .toUtf8());
+    ini.close();
+
+    QProcess client;
+    QProcessEnvironment environment = sounds.environment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    client.setProcessEnvironment(environment);
+    client.setProcessChannelMode(QProcess::MergedChannels);
+    client.start(QFileInfo(QStringLiteral(FALEN_DEVSERVER_PATH)).dir().filePath(QStringLiteral("falen")),
+                 {QStringLiteral("--config"), config, QStringLiteral("--documents"),
+                  folder.filePath(QStringLiteral("client"))});
+    QByteArray output;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            output += client.readAll();
+            return output.contains("main shell shown") || client.state() == QProcess::NotRunning;
+        },
+        30000)
+                && output.contains("main shell shown"))
+        << output.constData();
+    // What the first sign-in pulls has come and gone.
+    QTest::qWait(2000);
+
+    const auto other = falen::devserver::test::signedInClient(server.tcpPort(), 3002,
+                                                              QStringLiteral("parent3002"));
+    ASSERT_TRUE(other);
+    QList<int> heard;
+    for (int part = 0; part < 2; ++part) {
+        const QString recording = folder.filePath(QStringLiteral("room%1.raw").arg(part));
+        {
+            RoomListener listener(sounds, recording);
+            QTest::qWait(1000);
+            for (int i = 0; i < 10; ++i) {
+                if (i > 0)
+                    QTest::qWait(3000);
+                const int number = part * 10 + i + 1;
+                other->send(falen::devserver::test::textRequest(
+                    100 + number, 3001, QStringLiteral("第%1条").arg(number)));
+                // The other parent reads its replies, so nothing waits on it.
+                while (other->next(50)) {
+                }
+            }
+            QTest::qWait(1500);
+        }
+        heard << soundsIn(recording);
+        if (part == 0) {
+            // The sound server goes and comes back between two texts.
+            sounds.stop();
+            ASSERT_TRUE(sounds.start());
+        }
+    }
+    output += client.readAll();
+    EXPECT_EQ(heard, (QList<int>{10, 10})) << output.constData();
+    EXPECT_FALSE(output.contains("sounds:")) << output.constData();
+
+    client.kill();
+    client.waitForFinished(5000);
+}
