@@ -15,18 +15,13 @@
 
 namespace {
 
-QString clientPath()
-{
-    return QFileInfo(QStringLiteral(FALEN_DEVSERVER_PATH)).dir().filePath(QStringLiteral("falen"));
-}
-
 void startClient(QProcess& client, const QStringList& args)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     client.setProcessEnvironment(env);
     client.setProcessChannelMode(QProcess::MergedChannels);
-    client.start(clientPath(), args);
+    client.start(falen::test::clientProgramPath(), args);
 }
 
 } // namespace
@@ -102,15 +97,7 @@ TEST(AppProcessTest, TheSignedInClientLoadsAndStartsTheWebEngineOnceItsShellIsId
     ASSERT_FALSE(demo.phone.isEmpty());
     QTemporaryDir documents;
     const QString config = documents.filePath(QStringLiteral("client.ini"));
-    QFile ini(config);
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write(QStringLiteral("[server]\ntcpHost=127.0.0.1\ntcpPort=%1\nhttpBase=http://127.0.0.1:%2\n"
-                             "[demo]\nphone=%3\npassword=%4\n")
-                  .arg(server.tcpPort())
-                  .arg(server.httpPort())
-                  .arg(demo.phone, demo.password)
-                  .toUtf8());
-    ini.close();
+    ASSERT_TRUE(falen::test::writeSignedInClientConfig(config, server, demo));
 
     QProcess client;
     startClient(client, {QStringLiteral("--config"), config, QStringLiteral("--documents"),
@@ -142,7 +129,7 @@ TEST(AppProcessTest, TheSignedInClientLoadsAndStartsTheWebEngineOnceItsShellIsId
 // uses: a class the library alone uses would be missing at the call, and end the program there.
 TEST(AppProcessTest, WhatTheWebEngineLibraryCallsInTheProgramIsThere)
 {
-    const QDir build = QFileInfo(clientPath()).dir();
+    const QDir build = QFileInfo(falen::test::clientProgramPath()).dir();
     const auto symbols = [](const QStringList& args) {
         QProcess nm;
         nm.start(QStringLiteral("nm"), QStringList{QStringLiteral("-D")} + args);
@@ -156,7 +143,7 @@ TEST(AppProcessTest, WhatTheWebEngineLibraryCallsInTheProgramIsThere)
         return names;
     };
     const QSet<QString> exported =
-        symbols({QStringLiteral("--defined-only"), clientPath()});
+        symbols({QStringLiteral("--defined-only"), falen::test::clientProgramPath()});
     ASSERT_FALSE(exported.isEmpty());
     // The client's own names: its classes, its toolbox and its configuration.
     static const QRegularExpression own(QStringLiteral("QEV|Utils|FalenConfig|lcFalen"));

@@ -5,9 +5,7 @@
 #include "support/PrivateSoundServer.h"
 #include "support/TestSupport.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,7 +15,6 @@
 
 namespace {
 
-using falen::devserver::test::RawClient;
 using falen::test::PrivateSoundServer;
 
 constexpr int kListenRate = 8000;
@@ -86,22 +83,14 @@ TEST(MessageSoundTest, TwentyTextsThreeSecondsApartMakeTwentySoundsAsTheSoundSer
     ASSERT_TRUE(server.isRunning());
     const falen::test::DemoAccount demo = falen::test::demoAccount();
     const QString config = folder.filePath(QStringLiteral("client.ini"));
-    QFile ini(config);
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write(QStringLiteral("[server]\ntcpHost=127.0.0.1\ntcpPort=%1\nhttpBase=http://127.0.0.1:%2\n"
-                             "[demo]\nphone=%3\npassword=%4\n")
-                  .arg(server.tcpPort())
-                  .arg(server.httpPort())
-                  .arg(demo.phone, demo.password)
-                  .toUtf8());
-    ini.close();
+    ASSERT_TRUE(falen::test::writeSignedInClientConfig(config, server, demo));
 
     QProcess client;
     QProcessEnvironment environment = sounds.environment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     client.setProcessEnvironment(environment);
     client.setProcessChannelMode(QProcess::MergedChannels);
-    client.start(QFileInfo(QStringLiteral(FALEN_DEVSERVER_PATH)).dir().filePath(QStringLiteral("falen")),
+    client.start(falen::test::clientProgramPath(),
                  {QStringLiteral("--config"), config, QStringLiteral("--documents"),
                   folder.filePath(QStringLiteral("client"))});
     QByteArray output;

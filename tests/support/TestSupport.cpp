@@ -39,6 +39,26 @@ DemoAccount demoAccount(const QString& fixture)
             demo.value(QStringLiteral("password")).toString()};
 }
 
+QString clientProgramPath()
+{
+    return QFileInfo(QStringLiteral(FALEN_DEVSERVER_PATH)).dir().filePath(QStringLiteral("falen"));
+}
+
+bool writeSignedInClientConfig(const QString& path, const DevServer& server,
+                               const DemoAccount& demo)
+{
+    QFile ini(path);
+    return ini.open(QIODevice::WriteOnly)
+           && ini.write(QStringLiteral("[server]\ntcpHost=127.0.0.1\ntcpPort=%1\n"
+                                       "httpBase=http://127.0.0.1:%2\n"
+                                       "[demo]\nphone=%3\npassword=%4\n")
+                            .arg(server.tcpPort())
+                            .arg(server.httpPort())
+                            .arg(demo.phone, demo.password)
+                            .toUtf8())
+                  > 0;
+}
+
 namespace {
 
 // The fixture at `base` with what `edit` changes, written as `name` into `folder`; its path, or

@@ -73,6 +73,13 @@ struct DemoAccount {
 };
 DemoAccount demoAccount(const QString& fixture = demoFixturePath());
 
+//! The client program, built beside the local service.
+QString clientProgramPath();
+//! Writes at `path` a configuration with which the client program reaches `server` and signs
+//! `demo` in at start; whether it was written.
+bool writeSignedInClientConfig(const QString& path, const DevServer& server,
+                               const DemoAccount& demo);
+
 //! The fixture at `base` (the demo school unless said) without its start-up advert and the comments
 //! it posts later, so nothing comes over the screens, and with what `edit` changes, written as
 //! `name` into `folder`; its path, or empty when the fixture cannot be read or the copy cannot be

@@ -52,14 +52,25 @@ protected:
         FLAudioDevices::setCaptureFactory({});
         FLAudioDevices::setOutputFactory({});
         m_server.stop();
+        if (!m_previousDocuments.isNull())
+            QEVEnvironment::setDocumentsRoot(m_previousDocuments);
         if (m_previousServer.isNull())
             qunsetenv("PULSE_SERVER");
         else
             qputenv("PULSE_SERVER", m_previousServer);
     }
 
+    //! Recordings are written into a folder of the test's own until it ends.
+    void useOwnDocuments()
+    {
+        m_previousDocuments = QEVEnvironment::documentsRoot();
+        QEVEnvironment::setDocumentsRoot(m_documents.path());
+    }
+
     QEVRecordingPlatform m_platform;
     QTemporaryDir m_folder;
+    QTemporaryDir m_documents;
+    QString m_previousDocuments;
     PrivateSoundServer m_server{m_folder.path()};
     QByteArray m_previousServer;
 };
@@ -246,17 +257,12 @@ TEST_F(QEVPulseAudioTest, AServerThatComesGoesAndComesBackIsFollowed)
 // length shown keeps following the finger, and the voice is still as long as the hold.
 TEST_F(QEVPulseAudioTest, ARecordingIsTheHoldWhateverTheServerDoes)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty()
-        || QStandardPaths::findExecutable(QStringLiteral("pactl")).isEmpty()
-        || QStandardPaths::findExecutable(QStringLiteral("paplay")).isEmpty())
+    if (!PrivateSoundServer::available())
         GTEST_SKIP() << "no sound server to start on this machine";
     ASSERT_TRUE(m_server.start());
-    QTemporaryDir documents;
-    const QString previousRoot = QEVEnvironment::documentsRoot();
-    QEVEnvironment::setDocumentsRoot(documents.path());
-    const auto restore = qScopeGuard([&] { QEVEnvironment::setDocumentsRoot(previousRoot); });
+    useOwnDocuments();
     const auto image = [&](const QString& name, int msec, int hz) {
-        const QString path = documents.filePath(name);
+        const QString path = m_documents.filePath(name);
         QFile file(path);
         return file.open(QIODevice::WriteOnly) && file.write(toneImage(msec, hz)) > 0 ? path
                                                                                    : QString();
@@ -345,10 +351,7 @@ TEST_F(QEVPulseAudioTest, AToneSitsInTheVoiceWhereTheRoomSoundedIt)
     if (!PrivateSoundServer::available())
         GTEST_SKIP() << "no sound server to start on this machine";
     ASSERT_TRUE(m_server.start());
-    QTemporaryDir documents;
-    const QString previousRoot = QEVEnvironment::documentsRoot();
-    QEVEnvironment::setDocumentsRoot(documents.path());
-    const auto restore = qScopeGuard([&] { QEVEnvironment::setDocumentsRoot(previousRoot); });
+    useOwnDocuments();
     const QByteArray tone = FLAudioConvert::pcmOfWavImage(toneImage(4000));
     FLAudioRecorder::resetForTesting();
     FLAudioRecorder* recorder = FLAudioRecorder::shareRecorder();
