@@ -1,8 +1,6 @@
 #include "screens/message/QEVChatViewController.h"
 
-#include "connection/QEVMessageHandler.h"
 #include "entity/QEVChatTypes.h"
-#include "entity/QEVContactUser.h"
 #include "entity/QEVFavorite.h"
 #include "model/handler/QEVFavoriteConnection.h"
 #include "model/models/QEVFavoriteModel.h"
@@ -10,11 +8,8 @@
 #include "entity/QEVTopic.h"
 #include "foundation/QEVEnvironment.h"
 #include "foundation/QEVLog.h"
-#include "foundation/QEVNotificationCenter.h"
 #include "foundation/Utils.h"
 #include "foundation/platform/QEVAnalytics.h"
-#include "foundation/platform/QEVKeyboardEvents.h"
-#include "foundation/platform/QEVAudioSession.h"
 #include "foundation/platform/QEVPlatform.h"
 #include "model/QEVSetting.h"
 #include "model/handler/QEVContactDataHandler.h"
@@ -25,42 +20,27 @@
 #include "screens/media/QEVImagePickerController.h"
 #include "screens/media/QEVPhoto.h"
 #include "screens/media/QEVPhotoBrowserController.h"
-#include "screens/message/QEVAddInputPadView.h"
 #include "screens/message/QEVChatDetailViewController.h"
 #include "screens/message/QEVChatInputGeometry.h"
-#include "screens/message/QEVChatMessageLayout.h"
 #include "screens/message/QEVChatMessageView.h"
-#include "screens/message/QEVGroupMessageStatusViewController.h"
-#include "screens/message/QEVVoiceStatusView.h"
-#include "screens/message/QEVVoiceView.h"
 #include "screens/settings/QEVUserChildViewController.h"
-#include "screens/forum/QEVShowContentViewController.h"
 #include "screens/web/QEVShareWebViewController.h"
 #include "screens/web/QEVWebViewController.h"
 #include "ui/QEVActionSheet.h"
 #include "ui/QEVAlertView.h"
-#include "ui/QEVAnimator.h"
-#include "ui/QEVButton.h"
 #include "ui/QEVGrowingTextView.h"
 #include "ui/QEVImageView.h"
-#include "ui/QEVImages.h"
 #include "ui/QEVInputBarView.h"
 #include "ui/QEVMenuController.h"
 #include "ui/QEVNavigationViewController.h"
-#include "ui/QEVRefreshControl.h"
-#include "ui/QEVStretchImageView.h"
-#include "ui/QEVTabBarController.h"
-#include "ui/QEVTableViewCell.h"
-#include "ui/QEVWindow.h"
 #include "ui/UtilsUI.h"
 
 #include <QBuffer>
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
-#include <QKeyEvent>
-#include <QTextEdit>
 #include <QThreadPool>
+
 #include <utility>
 
 namespace {
