@@ -129,10 +129,7 @@ TEST_F(AppEndToEndTest, AChatWithAnotherParentCarriesTextPicturesAndVoiceBothWay
 
     tap(chat->inputBarView()->rightOperButton());
     tap(chat->otherInputPad()->buttonArray().at(0));
-    QEVImagePickerThumbController* grid = falen::test::presentedPickerGrid(chat);
-    ASSERT_NE(grid, nullptr);
-    ASSERT_TRUE(falen::test::tickPicture(grid, park));
-    tap(grid->footerView()->confirmButton());
+    ASSERT_TRUE(falen::test::pickPicture(chat, park));
     ASSERT_TRUE(QTest::qWaitFor([&] { return rows() == 3; }, 20000));
     const std::optional<PushedRecord> picture = delivered(2);
     ASSERT_TRUE(picture);
@@ -287,10 +284,7 @@ TEST_F(AppEndToEndTest, AChatWithPicturesRestsScrollsPagesBackAndTakesLineAfterL
     const int opened = int(chat->messageItems().size());
     tap(chat->inputBarView()->rightOperButton());
     tap(chat->otherInputPad()->buttonArray().at(0));
-    QEVImagePickerThumbController* grid = falen::test::presentedPickerGrid(chat);
-    ASSERT_NE(grid, nullptr);
-    ASSERT_TRUE(falen::test::tickPicture(grid, park));
-    tap(grid->footerView()->confirmButton());
+    ASSERT_TRUE(falen::test::pickPicture(chat, park));
     ASSERT_TRUE(QTest::qWaitFor([&] { return chat->messageItems().size() == opened + 1; }, 20000));
     // The newest page holds two of the other parent's pictures, and the one sent once the
     // service has taken it.
