@@ -94,12 +94,29 @@ protected:
         return shell ? qobject_cast<QEVNavigationViewController*>(shell->viewControllers().value(0))
                      : nullptr;
     }
-    //! The row of the conversation of a kind, as the list's table has it now.
-    static QEVTopicCell* rowOfKind(QEVMessageViewController* list, qint16 receiverType) {
+    //! The conversation rows the list's table shows now.
+    static QList<QEVTopicCell*> visibleRows(QEVMessageViewController* list) {
         QCoreApplication::processEvents();
+        QList<QEVTopicCell*> rows;
         for (QEVTableViewCell* cell : list->table()->visibleCells()) {
             auto* row = qobject_cast<QEVTopicCell*>(cell);
-            if (row && row->topic() && row->topic()->mReceiverType == receiverType)
+            if (row && row->topic())
+                rows << row;
+        }
+        return rows;
+    }
+    //! The row of the conversation of a kind, as the list's table has it now.
+    static QEVTopicCell* rowOfKind(QEVMessageViewController* list, qint16 receiverType) {
+        for (QEVTopicCell* row : visibleRows(list)) {
+            if (row->topic()->mReceiverType == receiverType)
+                return row;
+        }
+        return nullptr;
+    }
+    //! The row of a conversation, as the list's table has it now.
+    static QEVTopicCell* rowOfTopic(QEVMessageViewController* list, qint64 topicId) {
+        for (QEVTopicCell* row : visibleRows(list)) {
+            if (row->topic()->mTopicId == topicId)
                 return row;
         }
         return nullptr;
@@ -304,26 +321,16 @@ TEST_F(ChatDetailsEndToEndTest, APinnedConversationSavedAsAGroupStaysPinned) {
     const QString title = several->topic()->mTopicTilte;
     // The conversation of two and both with one contact pinned with a finger.
     QList<qint64> toPin{several->topic()->mTopicId};
-    for (QEVTableViewCell* cell : list->table()->visibleCells()) {
-        auto* row = qobject_cast<QEVTopicCell*>(cell);
-        if (row && row->topic() && row->topic()->mReceiverType == TopicReceiverType::Contact)
+    for (QEVTopicCell* row : visibleRows(list)) {
+        if (row->topic()->mReceiverType == TopicReceiverType::Contact)
             toPin << row->topic()->mTopicId;
     }
     ASSERT_EQ(toPin.size(), 3);
-    const auto rowOfTopic = [&](qint64 topicId) -> QEVTopicCell* {
-        QCoreApplication::processEvents();
-        for (QEVTableViewCell* cell : list->table()->visibleCells()) {
-            auto* row = qobject_cast<QEVTopicCell*>(cell);
-            if (row && row->topic() && row->topic()->mTopicId == topicId)
-                return row;
-        }
-        return nullptr;
-    };
     QStringList pinned;
     for (const qint64 topicId : toPin) {
         QEVTopicCell* row = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] {
-            return !list->builder()->hasWork() && (row = rowOfTopic(topicId)) != nullptr;
+            return !list->builder()->hasWork() && (row = rowOfTopic(list, topicId)) != nullptr;
         }));
         pinned << QStringLiteral("%1:%2").arg(row->topic()->mReceiverType).arg(
             row->topic()->mTopicTilte);
@@ -334,7 +341,8 @@ TEST_F(ChatDetailsEndToEndTest, APinnedConversationSavedAsAGroupStaysPinned) {
 
     // Saved from its details: the group's conversation takes its pinned place.
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        return !list->builder()->hasWork() && (several = rowOfTopic(toPin.first())) != nullptr;
+        return !list->builder()->hasWork()
+               && (several = rowOfTopic(list, toPin.first())) != nullptr;
     }));
     tap(several, QPoint(200, 30));
     ASSERT_NE(qobject_cast<QEVChatViewController*>(nav->topViewController()), nullptr);
@@ -363,12 +371,12 @@ TEST_F(ChatDetailsEndToEndTest, APinnedConversationSavedAsAGroupStaysPinned) {
     // one of three again.
     const qint64 groupTopic = toPin.first();
     QEVTopicCell* group = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (group = rowOfTopic(groupTopic)) != nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (group = rowOfTopic(list, groupTopic)) != nullptr; }));
     EXPECT_EQ(pinFromSheet(group), (QStringList{"删除", "取消置顶", "取消"}));
     QStringList two = pinned;
     two.removeAll(QStringLiteral("%1:%2").arg(TopicReceiverType::CustomGroup).arg(title));
     EXPECT_TRUE(showsPinned(list, two)) << qPrintable(pinnedRows(list).join(' '));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (group = rowOfTopic(groupTopic)) != nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (group = rowOfTopic(list, groupTopic)) != nullptr; }));
     EXPECT_EQ(pinFromSheet(group), (QStringList{"删除", "置顶", "取消"}));
     EXPECT_TRUE(showsPinned(list, pinned)) << qPrintable(pinnedRows(list).join(' '));
 
