@@ -193,9 +193,9 @@ pa_stream* QEVPulseAudio::newVoiceStream()
     return newStream("voice message", voice);
 }
 
-pa_stream* QEVPulseAudio::newStream(const char* name, const pa_sample_spec& spec)
+pa_stream* QEVPulseAudio::newStream(const char* name, const pa_sample_spec& format)
 {
-    return m_context ? pa_stream_new(m_context, name, &spec, nullptr) : nullptr;
+    return m_context ? pa_stream_new(m_context, name, &format, nullptr) : nullptr;
 }
 
 bool QEVPulseAudio::waitUntilReady(pa_stream* stream)

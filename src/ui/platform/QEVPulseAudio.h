@@ -59,9 +59,9 @@ public:
     //! With the lock held: a new stream of voice (8 kHz mono 16-bit) on the connection; null
     //! without one. Its state notices must call wake().
     pa_stream* newVoiceStream();
-    //! With the lock held: a new stream of `spec` named `name` on the connection; null without
-    //! one. Its state notices must call wake() when anyone waits for it.
-    pa_stream* newStream(const char* name, const pa_sample_spec& spec);
+    //! With the lock held: a new stream named `name` of samples laid out as `format`, on the
+    //! connection; null without one. Its state notices must call wake() when anyone waits for it.
+    pa_stream* newStream(const char* name, const pa_sample_spec& format);
     //! With the lock held: waits until a stream being connected is ready; false when it failed
     //! or the server did not answer in time.
     bool waitUntilReady(pa_stream* stream);
