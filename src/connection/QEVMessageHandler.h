@@ -438,8 +438,6 @@ private:
     //! What the store could not keep is still on the server: it is pulled again after a back-off,
     //! on this connection.
     void retryPullSoon();
-    //! A batch was kept: the next failure starts the back-off afresh.
-    void pullKept();
     //! Starts the connection again when a reply that names nothing is overdue (kReplyOverdueMs).
     void watchReplies();
     //! Announces the failure of every request still waiting for its reply.

@@ -327,7 +327,8 @@ int QEVMessageHandler::processReceiveMsg(const QList<QEVMessagePtr>& delivered, 
         m_notKept += notKept;
         retryPullSoon();
     } else if (!chat.isEmpty()) {
-        pullKept();
+        // A batch was kept: the next failure starts the back-off afresh.
+        m_pullRetryMs = 0;
     }
     if (newCount != silentCount && (!isPull || remain == 0))
         Utils::playSoundeffect();
@@ -353,11 +354,6 @@ void QEVMessageHandler::retryPullSoon()
         m_pullRetryMs == 0 ? kPullRetryFirstMs : std::min(m_pullRetryMs * 2, kPullRetryLastMs);
     qCInfo(lcFalen) << "pulling again in" << m_pullRetryMs << "ms what was not stored";
     m_pullRetryTimer->start(m_pullRetryMs);
-}
-
-void QEVMessageHandler::pullKept()
-{
-    m_pullRetryMs = 0;
 }
 
 void QEVMessageHandler::sendOnceOnDisk(std::function<void()> send)
