@@ -6,6 +6,8 @@
 
 #include <QFile>
 #include <QObject>
+#include <QThreadPool>
+#include <QTimer>
 #include <QUrl>
 #include <QtEndian>
 
@@ -56,9 +58,14 @@ std::optional<AlertSamples> decodeWav(const QByteArray& wav)
 } // namespace
 
 struct QEVPulseAlertPlayer::Private {
+    //! A server that took the stream but never plays it (one that hangs) has it let go after
+    //! this long; every alert sound is far shorter.
+    static constexpr int kPlayBoundMs = 10000;
+
     //! One sound on its way to the loudspeaker.
     struct Play {
         Private* owner = nullptr;
+        quint64 id = 0;
         pa_stream* stream = nullptr;
         QByteArray pcm;
         // Read and written on the server's thread, its lock held.
@@ -73,6 +80,15 @@ struct QEVPulseAlertPlayer::Private {
     std::unique_ptr<QObject> receiver = std::make_unique<QObject>();
     std::array<std::optional<AlertSamples>, kAlertSoundCount> sounds;
     std::list<Play> plays;
+    quint64 lastPlayId = 0;
+    //! Sounds asked for while the connection is being made, in their order.
+    QList<int> waiting;
+    bool connecting = false;
+    //! Makes the connection, which may take the server's whole time to answer. Destroyed first,
+    //! so a connection under way reports to a receiver that is still there.
+    QThreadPool connector;
+
+    Private() { connector.setMaxThreadCount(1); }
 
     const AlertSamples* samples(int index)
     {
@@ -106,22 +122,27 @@ struct QEVPulseAlertPlayer::Private {
     }
     static void onDrained(pa_stream*, int, void* data) { static_cast<Play*>(data)->end(); }
 
-    //! The server is done with `play`: it goes on the main thread.
-    void let(Play* play)
+    //! The server is done with the play `id`: it goes on the main thread.
+    void let(quint64 id)
     {
         QMetaObject::invokeMethod(
-            receiver.get(),
-            [this, play] {
-                for (auto it = plays.begin(); it != plays.end(); ++it) {
-                    if (&*it == play) {
-                        QEVPulseAudio::shared().release(it->stream);
-                        plays.erase(it);
-                        return;
-                    }
-                }
-            },
-            Qt::QueuedConnection);
+            receiver.get(), [this, id] { drop(id); }, Qt::QueuedConnection);
     }
+    //! On the main thread: the play `id` is let go, if it is still there.
+    void drop(quint64 id)
+    {
+        for (auto it = plays.begin(); it != plays.end(); ++it) {
+            if (it->id == id) {
+                QEVPulseAudio::shared().release(it->stream);
+                plays.erase(it);
+                return;
+            }
+        }
+    }
+
+    void start(int index);
+    void connectAside();
+    void connected(bool up);
 };
 
 void QEVPulseAlertPlayer::Private::Play::end()
@@ -129,7 +150,7 @@ void QEVPulseAlertPlayer::Private::Play::end()
     if (over)
         return;
     over = true;
-    owner->let(this);
+    owner->let(id);
 }
 
 QEVPulseAlertPlayer::QEVPulseAlertPlayer()
@@ -150,15 +171,54 @@ void QEVPulseAlertPlayer::playAlertSound(int index)
         qCInfo(lcFalen) << "sounds: no alert sound" << index;
         return;
     }
-    const AlertSamples* sound = d->samples(index);
-    QEVPulseAudio& audio = QEVPulseAudio::shared();
-    if (!sound || !audio.connect()) {
-        qCInfo(lcFalen) << "sounds: alert sound" << index << "cannot play here";
+    if (!d->samples(index)) {
+        qCInfo(lcFalen) << "sounds: alert sound" << index << "cannot be read";
         return;
     }
-    Private::Play& play = d->plays.emplace_back();
-    play.owner = d.get();
+    if (QEVPulseAudio::shared().isReady()) {
+        d->start(index);
+        return;
+    }
+    d->waiting.append(index);
+    d->connectAside();
+}
+
+void QEVPulseAlertPlayer::Private::connectAside()
+{
+    if (connecting)
+        return;
+    connecting = true;
+    // A server that hangs holds whoever connects for as long as it is let; that is never the
+    // window.
+    QObject* back = receiver.get();
+    connector.start([this, back] {
+        const bool up = QEVPulseAudio::shared().connect();
+        QMetaObject::invokeMethod(
+            back, [this, up] { connected(up); }, Qt::QueuedConnection);
+    });
+}
+
+void QEVPulseAlertPlayer::Private::connected(bool up)
+{
+    connecting = false;
+    const QList<int> asked = std::exchange(waiting, {});
+    if (!up) {
+        qCInfo(lcFalen) << "sounds:" << asked.size() << "alert sounds skipped: no sound server answers";
+        return;
+    }
+    for (const int index : asked)
+        start(index);
+}
+
+void QEVPulseAlertPlayer::Private::start(int index)
+{
+    const AlertSamples* sound = samples(index);
+    QEVPulseAudio& audio = QEVPulseAudio::shared();
+    Play& play = plays.emplace_back();
+    play.owner = this;
+    play.id = ++lastPlayId;
     play.pcm = sound->pcm;
+    QTimer::singleShot(kPlayBoundMs, receiver.get(), [this, id = play.id] { drop(id); });
     QEVPulseAudio::Lock lock(audio);
     play.stream = audio.newStream("alert", sound->format);
     if (play.stream) {
@@ -170,5 +230,5 @@ void QEVPulseAlertPlayer::playAlertSound(int index)
             return;
     }
     qCInfo(lcFalen) << "sounds: alert sound" << index << "did not start";
-    d->let(&play);
+    let(play.id);
 }

@@ -110,6 +110,12 @@ bool QEVPulseAudio::connect()
     return false;
 }
 
+bool QEVPulseAudio::isReady()
+{
+    Lock lock(*this);
+    return m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY;
+}
+
 QByteArray QEVPulseAudio::microphone()
 {
     if (!connect())

@@ -37,8 +37,11 @@ public:
     static QEVPulseAudio& shared();
     ~QEVPulseAudio();
 
-    //! Whether the connection is up, connecting first when it is not (or no longer) up.
+    //! Whether the connection is up, connecting first when it is not (or no longer) up. Waits for
+    //! the server up to kReplyTimeoutMs.
     bool connect();
+    //! Whether the connection is up now, without asking the server.
+    bool isReady();
     //! The input to record from: the default one when it is a microphone, else the first
     //! microphone (what an output plays, its monitor, is none); empty without one or without a
     //! server.
