@@ -5,6 +5,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 
@@ -54,8 +55,12 @@ QString QEVURLHandoff::serverName()
     if (folder.isEmpty())
         return {};
     // Clients of different documents folders may share the runtime folder: the hash of the
-    // documents folder tells their sockets apart.
-    const QByteArray root = QEVEnvironment::documentsRoot().toUtf8();
+    // documents folder tells their sockets apart. It is the folder's canonical path, as the
+    // folder's lock is its file's: a start through a symbolic link or a ".." finds the client
+    // that holds the folder.
+    const QString documents = QEVEnvironment::documentsRoot();
+    const QString canonical = QFileInfo(documents).canonicalFilePath();
+    const QByteArray root = (canonical.isEmpty() ? documents : canonical).toUtf8();
     return folder + QStringLiteral("/falen-")
            + QString::fromLatin1(
                QCryptographicHash::hash(root, QCryptographicHash::Sha256).toHex().left(24))

@@ -229,6 +229,18 @@ TEST_F(QEVURLHandoffTest, HandsURLsToTheRunningClientOnly)
     ASSERT_TRUE(QEVURLHandoff::sendToRunningClient(QUrl(QStringLiteral("falen://last"))));
     ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == 2; }, 5000));
     EXPECT_EQ(received.value(1), QUrl(QStringLiteral("falen://last")));
+
+    // A start that names the same folder through a symbolic link finds the running client.
+    QTemporaryDir elsewhere;
+    const QString documents = QEVEnvironment::documentsRoot();
+    const QString link = elsewhere.filePath(QStringLiteral("documents"));
+    ASSERT_TRUE(QFile::link(documents, link));
+    QEVEnvironment::setDocumentsRoot(link);
+    const bool handed = QEVURLHandoff::sendToRunningClient(QUrl(QStringLiteral("falen://linked")));
+    QEVEnvironment::setDocumentsRoot(documents);
+    ASSERT_TRUE(handed);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == 3; }, 5000));
+    EXPECT_EQ(received.value(2), QUrl(QStringLiteral("falen://linked")));
 }
 
 // The socket lies in a folder only this user can enter: the runtime folder when it is a proper
