@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QThread>
 
 #include <cstdio>
@@ -92,6 +93,16 @@ int handOverToRunningClient(const QUrl& launchURL)
     return 0;
 }
 
+// A parent who starts the client from the desktop sees no standard error: the refusal shows in
+// a window too.
+void showConfigurationError(const QString& error)
+{
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Falen"),
+                    QStringLiteral("配置文件有误，客户端无法启动。"), QMessageBox::Ok);
+    box.setInformativeText(error);
+    box.exec();
+}
+
 // Reads the system's font configuration (its rules and caches: some ten milliseconds) on a
 // thread of its own while the store opens and the first screen is made, so the first text the
 // screen lays out finds it read. The configuration is the process's one; the toolkit takes it
@@ -121,6 +132,7 @@ int main(int argc, char* argv[])
     QString error;
     if (!FalenConfig::instance().loadFromArguments(args, &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
+        showConfigurationError(error);
         return 2;
     }
     const qsizetype docs = args.indexOf(QStringLiteral("--documents"));

@@ -85,6 +85,14 @@ constexpr Default kDefaults[] = {
     {"demo/password", "", true},
 };
 
+// Waits and delays in milliseconds, each above 0 when set; the keys without a default above have
+// their compiled ones where they are read.
+constexpr const char* kPositiveMsKeys[] = {
+    "server/reconnectDelayMs", "server/replyTimeoutMs", "server/syncStepTimeoutMs",
+    "server/logoutFlushMs",    "chat/deliveryTimeoutMs", "forum/replyTimeoutMs",
+    "store/openAlertMs",
+};
+
 // Keys whose values are secret even when they come from a file only.
 bool keyLooksSecret(const QString& key)
 {
@@ -231,6 +239,16 @@ QString FalenConfig::invalidValue(const QHash<QString, QString>& values)
             .arg(cap)
             .arg(kMinFrameBytes)
             .arg(values.value(cap));
+    // Waits and delays: at zero or below a reconnection would follow at once, for ever, and a
+    // wait would end before it began.
+    for (const char* name : kPositiveMsKeys) {
+        const QString key = QString::fromLatin1(name);
+        if (!values.contains(key))
+            continue;
+        const int ms = values.value(key).toInt(&ok, 0);
+        if (!ok || ms <= 0)
+            return QStringLiteral("%1 必须是大于 0 的毫秒数，现为 \"%2\"").arg(key, values.value(key));
+    }
     return {};
 }
 

@@ -23,8 +23,9 @@ public:
 
     //! Reads an INI file over the current values ("section/key" names), every value as the exact
     //! text written. Unknown keys are kept. A file that cannot be read, has a line that is no
-    //! setting, or sets a frame key, port or frame cap the client cannot work with changes
-    //! nothing, and the error names the line or the key.
+    //! setting, or sets a frame key, port, frame cap, wait or delay (a number of milliseconds
+    //! above 0) the client cannot work with changes nothing, and the error names the line or the
+    //! key.
     bool loadFile(const QString& path, QString* error = nullptr);
     //! Loads the file named by `--config FILE` in args, else by the FALEN_CONFIG variable.
     bool loadFromArguments(const QStringList& args, QString* error = nullptr);

@@ -66,6 +66,19 @@ TEST_F(FalenConfigTest, ValuesAreReadExactlyOrRefusedByKey)
         {"[server]\nmaxFrameBytes=-1\n", "server/maxFrameBytes", nullptr, "server/maxFrameBytes"},
         {"[server]\nmaxFrameBytes=8\n", "server/maxFrameBytes", nullptr, "server/maxFrameBytes"},
         {"[server]\ntcpHost=10.0.0.1\nno setting here\n", "server/tcpHost", nullptr, "第 3 行"},
+        {"[server]\nreconnectDelayMs=250\n", "server/reconnectDelayMs", "250", nullptr},
+        {"[server]\nreconnectDelayMs=0\n", "server/reconnectDelayMs", nullptr,
+         "server/reconnectDelayMs"},
+        {"[server]\nreconnectDelayMs=-1000\n", "server/reconnectDelayMs", nullptr,
+         "server/reconnectDelayMs"},
+        {"[server]\nreconnectDelayMs=soon\n", "server/reconnectDelayMs", nullptr,
+         "server/reconnectDelayMs"},
+        {"[server]\nreplyTimeoutMs=0\n", "server/replyTimeoutMs", nullptr,
+         "server/replyTimeoutMs"},
+        {"[chat]\ndeliveryTimeoutMs=-1\n", "chat/deliveryTimeoutMs", nullptr,
+         "chat/deliveryTimeoutMs"},
+        {"[forum]\nreplyTimeoutMs=99999999999\n", "forum/replyTimeoutMs", nullptr,
+         "forum/replyTimeoutMs"},
     };
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("client.ini"));
