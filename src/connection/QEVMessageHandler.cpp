@@ -11,6 +11,7 @@
 #include "foundation/QEVTimer.h"
 #include "network/QEVData.h"
 #include "network/QEVNetworkMonitor.h"
+#include "protocol/common/QEVClaimedReply.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -179,6 +180,8 @@ void QEVMessageHandler::disconnect()
     // Another account may sign in next, and a write still under way reports only to the store
     // it began in: from now on a copy delivered again is checked against the store alone.
     m_storingLarge.clear();
+    // The sends of this account end with its session: another may sign in next.
+    m_waitingSends.clear();
     if (m_asyncSocket->state() == QAbstractSocket::ConnectedState
         && m_asyncSocket->bytesToWrite() > 0)
         flushAndCloseSocket();
@@ -200,9 +203,15 @@ void QEVMessageHandler::resetConnectionState()
     m_pulledMessages.clear();
     m_awaitsSignIn = false;
     m_heldPackets.clear();
+    m_heldBehind.clear();
+    m_bytesQueued = 0;
+    m_bytesLeft = 0;
     failWaitingRequests();
     m_quickGroups.clear();
-    m_waitingSends.clear();
+    // A send whose answer the ended connection took with it may have reached the server: it is
+    // written again, under its id, once the next connection has signed in.
+    for (WaitingSend& send : m_waitingSends)
+        send.toRewrite = true;
     m_storeTimer->stop();
     m_storeWaitSince = -1;
     m_storeAlerted = false;
@@ -294,32 +303,63 @@ std::optional<quint64> QEVMessageHandler::sendTracked(QEVMessagePacket packet, q
     const quint64 ticket = reply != 0 ? m_tickets.add(reply, forumId, subjectId) : 0;
     if (m_awaitsSignIn && QEVMessagePacket::requestNeedsSignIn(command)) {
         // The server refuses it before the sign-in: it goes out right after the login reply.
-        m_heldPackets.append(std::move(packet));
+        m_heldPackets.append({std::move(packet), ticket});
         return ticket;
     }
-    writePacket(packet);
-    if (ticket != 0) {
-        m_tickets.markWritten(ticket, QEVClock::steadyMSecs());
-        watchReplies();
-    }
+    writeOrHoldBehind({std::move(packet), ticket});
     return ticket;
 }
 
-void QEVMessageHandler::writePacket(const QEVMessagePacket& packet)
+void QEVMessageHandler::writeOrHoldBehind(HeldPacket held)
 {
-    m_asyncSocket->write(packet.encrypt());
+    const std::optional<QEVReplyTickets::Claim> claim = m_tickets.find(held.ticket);
+    if (claim && m_tickets.hasRetired(claim->replyCommand)) {
+        // A request of its kind was given up on but asked: its reply may still come, and would
+        // be taken for this one's.
+        m_heldBehind.append(std::move(held));
+        return;
+    }
+    const qint64 through = writePacket(held.packet);
+    if (held.ticket != 0)
+        m_tickets.markQueued(held.ticket, through);
+}
+
+void QEVMessageHandler::releaseHeldBehind(qint16 reply)
+{
+    if (m_tickets.hasRetired(reply))
+        return;
+    QList<HeldPacket> release;
+    for (qsizetype i = 0; i < m_heldBehind.size();) {
+        const std::optional<QEVReplyTickets::Claim> claim =
+            m_tickets.find(m_heldBehind.at(i).ticket);
+        if (!claim || claim->replyCommand == reply)
+            release << m_heldBehind.takeAt(i);
+        else
+            ++i;
+    }
+    for (HeldPacket& held : release) {
+        if (m_tickets.find(held.ticket))
+            writeOrHoldBehind(std::move(held));
+    }
+}
+
+qint64 QEVMessageHandler::writePacket(const QEVMessagePacket& packet)
+{
+    const QByteArray frame = packet.encrypt();
+    m_asyncSocket->write(frame);
+    m_bytesQueued += frame.size();
     if (!m_writeTimer->isActive())
         m_writeTimer->start(kWriteTimeoutMs);
+    return m_bytesQueued;
 }
 
 void QEVMessageHandler::signedIn()
 {
     m_awaitsSignIn = false;
-    const QList<QEVMessagePacket> held = std::exchange(m_heldPackets, {});
-    for (const QEVMessagePacket& packet : held)
-        writePacket(packet);
-    m_tickets.markWritten(0, QEVClock::steadyMSecs());
-    watchReplies();
+    rewriteWaitingSends();
+    const QList<HeldPacket> held = std::exchange(m_heldPackets, {});
+    for (const HeldPacket& packet : held)
+        writeOrHoldBehind(packet);
 }
 
 bool QEVMessageHandler::namesNothing(qint16 reply)
@@ -331,14 +371,26 @@ bool QEVMessageHandler::namesNothing(qint16 reply)
 
 void QEVMessageHandler::retireRequest(quint64 ticket)
 {
-    const std::optional<qint16> reply = m_tickets.retire(ticket);
-    if (!reply || !namesNothing(*reply))
+    const std::optional<QEVReplyTickets::Claim> claim = m_tickets.find(ticket);
+    if (!claim)
         return;
-    qCWarning(lcFalen).nospace() << "reply 0x" << QString::number(quint16(*reply), 16)
-                                 << " given up; the connection starts again, or a late one would "
-                                    "be taken for the next request of its kind";
-    m_replyTimer->stop();
-    m_asyncSocket->abort();
+    if (claim->queuedThrough < 0 || !namesNothing(claim->replyCommand)) {
+        // Never asked (held for the sign-in or behind another), or its reply names what it
+        // answers: nothing can be taken for another's.
+        m_tickets.retire(ticket);
+        const auto isIt = [ticket](const HeldPacket& held) { return held.ticket == ticket; };
+        m_heldPackets.removeIf(isIt);
+        m_heldBehind.removeIf(isIt);
+        return;
+    }
+    // Still leaving the socket behind a long upload: the server will have it, and its reply
+    // comes in its turn. Written long enough for its requester to give up: it may never come, and
+    // a late one would be taken for the next request of its kind, so the connection starts again
+    // (as soon as restarts may).
+    const bool written = claim->writtenAt >= 0;
+    m_tickets.keepRetired(ticket, written);
+    if (written)
+        watchReplies();
 }
 
 void QEVMessageHandler::watchReplies()
@@ -351,24 +403,72 @@ void QEVMessageHandler::watchReplies()
     const int overdueMs =
         std::max(1, FalenConfig::instance().integer(QStringLiteral("server/replyTimeoutMs"),
                                                     kReplyOverdueMs));
-    const qint64 left = *since + overdueMs - QEVClock::steadyMSecs();
+    const qint64 now = QEVClock::steadyMSecs();
+    const qint64 left = m_tickets.wantsRestart() ? 0 : *since + overdueMs - now;
     // Replies wait behind a frame still coming or being handled: they are not late for that.
     const bool frameUnderWay = m_frameInWork || m_frameReader.partialFrame().has_value();
     if (left > 0 || frameUnderWay) {
         m_replyTimer->start(int(std::clamp<qint64>(left, 200, overdueMs)));
         return;
     }
+    restartForUnanswered(now - overdueMs);
+}
+
+void QEVMessageHandler::restartForUnanswered(qint64 overdueSince)
+{
+    const qint64 now = QEVClock::steadyMSecs();
     const qint16 late = m_tickets.oldestWrittenCommand(namesNothing);
-    qCWarning(lcFalen).nospace()
-        << "no reply 0x" << QString::number(quint16(late), 16) << " within " << overdueMs
-        << " ms; the connection starts again, or every later reply of its kind would be taken "
-           "for the one before it";
+    if (now < m_restartAllowedAt) {
+        // Restarts back off: the requesters of what is overdue hear now that no answer came.
+        // Their replies are still taken in turn should they come, later requests of their kinds
+        // wait behind them, and the connection starts again when it may.
+        for (const QEVReplyTickets::Claim& claim :
+             m_tickets.writtenBy(overdueSince, namesNothing)) {
+            m_tickets.keepRetired(claim.ticket, true);
+            if (!claim.retired)
+                announceFailure(claim, QEVClaimedReply::kResultTimedOut,
+                                QStringLiteral("网络请求超时"));
+        }
+        m_replyTimer->start(int(std::min<qint64>(m_restartAllowedAt - now,
+                                                 std::numeric_limits<int>::max())));
+        return;
+    }
+    m_unansweredRestarts.removeIf(
+        [now](qint64 at) { return now - at >= kUnansweredRestartSeriesMs; });
+    const int firstGapMs = std::max(
+        1, FalenConfig::instance().integer(QStringLiteral("server/unansweredRestartMs"),
+                                           kUnansweredRestartFirstMs));
+    const qsizetype earlier = m_unansweredRestarts.size();
+    const qint64 gapMs = std::min<qint64>(qint64(firstGapMs) << std::min<qsizetype>(earlier, 20),
+                                          std::max(firstGapMs, kUnansweredRestartLastMs));
+    m_unansweredRestarts.append(now);
+    m_restartAllowedAt = now + gapMs;
+    const QString reply = QStringLiteral("0x") + QString::number(quint16(late), 16);
+    if (earlier == 0) {
+        qCWarning(lcFalen).noquote()
+            << QStringLiteral("no reply %1 in time; the connection starts again, or every later "
+                              "reply of its kind would be taken for the one before it. Further "
+                              "restarts for unanswered replies this hour back off, from %2 ms")
+                   .arg(reply)
+                   .arg(gapMs);
+    } else {
+        qCDebug(lcFalen).noquote() << QStringLiteral("no reply %1 in time; restart %2 this hour")
+                                          .arg(reply)
+                                          .arg(earlier + 1);
+    }
     m_replyTimer->stop();
     m_asyncSocket->abort();
 }
 
-void QEVMessageHandler::socketBytesWritten()
+void QEVMessageHandler::socketBytesWritten(qint64 bytes)
 {
+    if (!m_isDelegate)
+        return;
+    // A request's reply is awaited from when its last byte has left: one queued behind a long
+    // upload on a slow link is not late for the upload.
+    m_bytesLeft += bytes;
+    m_tickets.bytesLeft(m_bytesLeft, QEVClock::steadyMSecs());
+    watchReplies();
     // Progress restarts the timeout; an empty buffer ends it.
     if (m_asyncSocket->bytesToWrite() > 0)
         m_writeTimer->start(kWriteTimeoutMs);

@@ -90,11 +90,19 @@ public:
     //! while it keeps failing up to the last.
     static constexpr int kPullRetryFirstMs = 1000;
     static constexpr int kPullRetryLastMs = 16000;
-    //! A request whose reply does not name what it answers, still unanswered after
-    //! `server/replyTimeoutMs` (this by default): the server answers in order, so every later
-    //! reply of its kind would be taken for the one before it. The connection starts again. Later
-    //! than the requesters' own timeouts (30 s), which tell the parent first in their own words.
+    //! A request whose reply does not name what it answers, still unanswered
+    //! `server/replyTimeoutMs` (this by default) after its bytes left: the server answers in
+    //! order, so every later reply of its kind would be taken for the one before it. The
+    //! connection starts again. Later than the requesters' own timeouts (30 s), which tell the
+    //! parent first in their own words.
     static constexpr int kReplyOverdueMs = 45000;
+    //! Restarts for unanswered replies back off: the first comes at once, each later one within
+    //! the hour after twice the gap before it, from `server/unansweredRestartMs` (this by
+    //! default) up to the last. A server that never answers a command gets a handful of new
+    //! connections an hour, not one per timeout.
+    static constexpr int kUnansweredRestartFirstMs = 60 * 1000;
+    static constexpr int kUnansweredRestartLastMs = 30 * 60 * 1000;
+    static constexpr int kUnansweredRestartSeriesMs = 60 * 60 * 1000;
 
     static QEVMessageHandler* handler();
     //! Test-only: drops the shared connection (closing it); the next handler() is a new one.
@@ -128,9 +136,10 @@ public:
     //! the wire format cannot carry is refused whole with kRequestTooLargeText; nothing is sent.
     //! True when it was written to a connection.
     bool sendRequest(qint16 command, const QEVProtocol& codec);
-    //! The requester of `ticket` gave up waiting. When its reply would name nothing, a late one
-    //! would be taken for the next request of its command: the connection starts again, so the
-    //! next request is asked and answered afresh.
+    //! The requester of `ticket` gave up waiting. A request never handed to the socket is
+    //! dropped unasked. One asked (or being asked) whose reply would name nothing keeps its place
+    //! for that reply, which goes to nobody; later requests of its command wait until it came,
+    //! and if it never comes the connection starts again once it is overdue.
     void retireRequest(quint64 ticket);
     //! Sends a request whose requester waits for its reply: the ticket the announced reply will
     //! carry (QEVClaimedReply), 0 when nothing was sent.
@@ -362,6 +371,8 @@ public:
     int closingSocketCountForTesting() const { return int(m_closingSockets.size()); }
     //! Test-only: bytes read from the socket since the handler was created.
     qint64 bytesReceivedForTesting() const { return m_bytesReceived; }
+    //! Test-only: sends waiting for the server's acceptance, also across connections.
+    int waitingSendCountForTesting() const { return int(m_waitingSends.size()); }
 
 Q_SIGNALS:
     //! A failure message for the user (the HUD shows it); e.g. "没有连接网络".
@@ -391,6 +402,16 @@ private:
     //! the board and the record it names.
     std::optional<quint64> sendTracked(QEVMessagePacket packet, qint64 forumId = 0,
                                        qint64 subjectId = 0);
+    //! A request that is not handed to the socket yet, and the ticket it waits under (0: none).
+    struct HeldPacket {
+        QEVMessagePacket packet;
+        quint64 ticket = 0;
+    };
+    //! Hands a request of this connection to the socket, or holds it behind a retired request
+    //! of its kind whose reply is still to come.
+    void writeOrHoldBehind(HeldPacket held);
+    //! The requests held behind retired ones of `reply`'s kind go out, once none is left.
+    void releaseHeldBehind(qint16 reply);
     //! A codec whose values the wire cannot carry sends nothing and says kRequestTooLargeText.
     std::optional<quint64> sendTracked(qint16 command, const QEVProtocol& codec,
                                        qint64 forumId = 0, qint64 subjectId = 0);
@@ -403,7 +424,11 @@ private:
     // The post-login chain.
     //! The login succeeded: the requests that waited for it are written, in their order.
     void signedIn();
-    void writePacket(const QEVMessagePacket& packet);
+    //! Hands the packet to the socket; where its bytes end among those of this connection.
+    qint64 writePacket(const QEVMessagePacket& packet);
+    //! The sends of earlier connections still waiting for their acceptance are written again,
+    //! under the same ids: the server answers one it took already with its first answer.
+    void rewriteWaitingSends();
     void startLoadSetting(const QEVUserLoginProtocol& reply);
     void startLoadContact(const QEVUserLoginProtocol& reply);
     void startSyncCloudMessage();
@@ -440,8 +465,15 @@ private:
     void retryPullSoon();
     //! Starts the connection again when a reply that names nothing is overdue (kReplyOverdueMs).
     void watchReplies();
+    //! A reply that names nothing is overdue: the connection starts again, or, while restarts
+    //! back off, the overdue requests are given up and the restart waits for its time.
+    void restartForUnanswered(qint64 overdueSince);
     //! Announces the failure of every request still waiting for its reply.
     void failWaitingRequests();
+    //! Announces to the requester of `claim` that its reply will not come, with `result` and
+    //! the words the parent reads.
+    static void announceFailure(const QEVReplyTickets::Claim& claim, qint16 result,
+                                const QString& text);
     //! Replies that name their record, matched to the request about it by their handler.
     static bool namesItsSubject(qint16 reply);
     //! Replies that name nothing they answer: only the order of the replies pairs them.
@@ -456,7 +488,7 @@ private:
     void socketDidConnect();
     void socketDidDisconnect();
     void socketDidReadData();
-    void socketBytesWritten();
+    void socketBytesWritten(qint64 bytes);
     void reachabilityChangedNotify();
     void applicationDidBecomeActiveNotification();
     void prepareReconnect();
@@ -504,7 +536,17 @@ private:
     //! A login is expected or under way on this connection (from the start of an auto-login
     //! connection, or from a login sent, until its reply): requests that need the session wait.
     bool m_awaitsSignIn = false;
-    QList<QEVMessagePacket> m_heldPackets;
+    QList<HeldPacket> m_heldPackets;
+    //! Requests held behind a retired one of their kind whose reply is still to come: written
+    //! earlier, they could take its late reply for theirs.
+    QList<HeldPacket> m_heldBehind;
+    //! Bytes handed to the socket on this connection, and those that have left it.
+    qint64 m_bytesQueued = 0;
+    qint64 m_bytesLeft = 0;
+    //! When this process restarted connections for unanswered replies, within the last hour,
+    //! and when the next such restart may come (steady ms).
+    QList<qint64> m_unansweredRestarts;
+    qint64 m_restartAllowedAt = 0;
     //! Raised at every new connection and every close: frames cut before it are not dispatched
     //! after a handler restarted or closed the connection.
     quint64 m_connectionGeneration = 0;
@@ -571,12 +613,17 @@ private:
     };
     QList<ChainAnswer> m_chainAnswers;
     qsizetype m_chainPagesAsked = 0;
-    //! A message sent on this connection and not answered yet. The acceptance and the refusal
-    //! name only the local id, and tips and chat messages number theirs apart, so the answer
-    //! belongs to the first waiting send of that id.
+    //! A message sent and not answered yet. The acceptance and the refusal name only the local
+    //! id, and tips and chat messages number theirs apart, so the answer belongs to the first
+    //! waiting send of that id. It outlives a new connection of the same account, and is written
+    //! again on it.
     struct WaitingSend {
         qint64 localId = 0;
         bool isTip = false;
+        //! The request as it was written.
+        QEVMessagePacket packet;
+        //! Written on a connection that ended: the next sign-in writes it again.
+        bool toRewrite = false;
     };
     QList<WaitingSend> m_waitingSends;
     //! The waiting send an answer is for: the first with that id, or the oldest when the

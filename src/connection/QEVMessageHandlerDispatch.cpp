@@ -158,6 +158,9 @@ void QEVMessageHandler::processPacket(QEVMessagePacket& packet)
                            << "dropped";
         return;
     }
+    // The late reply of a request given up on has come: those of its kind held behind it go out.
+    if (m_reply.retired)
+        releaseHeldBehind(command);
     try {
         (this->*route->process)(packet);
     } catch (const QEVPacketRangeError&) {

@@ -140,15 +140,15 @@ void QEVMessageHandler::sendMessage(const QEVMessagePtr& message, const QList<qi
     if (!message)
         return;
     const bool isTip = !SessionType::isChat(message->sessionType);
-    // A message shown as not sent while its first send is still unanswered on this connection
-    // only has a slow answer: writing it again would leave a second copy on the server for every
-    // receiver. The answer to the first send settles it; a cut connection forgets it, and the
-    // next resend goes out.
+    // A message shown as not sent while its first send is still unanswered only has a slow
+    // answer: writing it anew would leave a second copy on the server for every receiver. The
+    // answer to the first send settles it; after a cut connection the next sign-in writes it
+    // again under the same id, which the server knows.
     const bool alreadyWaiting =
         std::any_of(m_waitingSends.cbegin(), m_waitingSends.cend(), [&](const WaitingSend& w) {
             return w.localId == message->msgId && w.isTip == isTip;
         });
-    if (alreadyWaiting && isConnected())
+    if (alreadyWaiting)
         return;
     QEVSendMessageProtocol codec;
     codec.receiverType = receiverType;
@@ -191,10 +191,37 @@ void QEVMessageHandler::sendMessage(const QEVMessagePtr& message, const QList<qi
     default:
         break;
     }
+    std::optional<QEVMessagePacket> packet = falen::codec::buildRequest(0x2101, &codec);
+    if (!packet) {
+        Q_EMIT failureMessage(QString::fromUtf8(kRequestTooLargeText));
+        return;
+    }
     // A packet the closed socket drops gets no answer to wait for.
-    if (isConnected())
-        m_waitingSends.append({message->msgId, isTip});
-    sendRequest(0x2101, codec);
+    if (sendTracked(*packet))
+        m_waitingSends.append({message->msgId, isTip, std::move(*packet), false});
+}
+
+void QEVMessageHandler::rewriteWaitingSends()
+{
+    const qint64 userId = QEVSetting::sharedSetting()->userId();
+    // A chat message deleted meanwhile, or accepted by another way, is not sent again.
+    const auto stillWaits = [userId](const WaitingSend& send) {
+        if (send.isTip)
+            return true;
+        QEVMessagePtr message = messages()->getMessageWithMessageId(send.localId);
+        if (!message)
+            message = QEVSQLiteHandler::handler().queryMessageWithMsgId(send.localId).value(0);
+        return message && message->mSenderId == userId && message->mOriginateMessageID() == 0;
+    };
+    m_waitingSends.removeIf(
+        [&](const WaitingSend& send) { return send.toRewrite && !stillWaits(send); });
+    for (WaitingSend& send : m_waitingSends) {
+        if (!send.toRewrite)
+            continue;
+        send.toRewrite = false;
+        const quint64 ticket = m_tickets.add(replyCommandOf(0x2101));
+        writeOrHoldBehind({send.packet, ticket});
+    }
 }
 
 QEVMessageHandler::WaitingSend QEVMessageHandler::takeWaitingSend(std::optional<qint64> localId)
@@ -203,7 +230,9 @@ QEVMessageHandler::WaitingSend QEVMessageHandler::takeWaitingSend(std::optional<
         if (!localId || m_waitingSends.at(i).localId == *localId)
             return m_waitingSends.takeAt(i);
     }
-    return WaitingSend{localId.value_or(0), false};
+    WaitingSend none;
+    none.localId = localId.value_or(0);
+    return none;
 }
 
 QString QEVMessageHandler::sensitiveWordText(const QString& serverText)

@@ -362,6 +362,18 @@ void QEVMessageHandler::processChangeHomePageBgImage(QEVMessagePacket& packet)
 
 void QEVMessageHandler::failWaitingRequests()
 {
+    // Taken first: an observer may send a new request, which waits for the next connection.
+    for (const QEVReplyTickets::Claim& claim : m_tickets.takeAll()) {
+        // One given up on has been told already.
+        if (!claim.retired)
+            announceFailure(claim, QEVClaimedReply::kResultConnectionLost,
+                            QStringLiteral("网络连接已断开"));
+    }
+}
+
+void QEVMessageHandler::announceFailure(const QEVReplyTickets::Claim& claim, qint16 result,
+                                        const QString& text)
+{
     // The notification each waiting reply fails with; the profile and a published topic have
     // none (nobody waits on them beyond their ticket).
     static const QHash<qint16, const char*> kFailures = {
@@ -376,18 +388,15 @@ void QEVMessageHandler::failWaitingRequests()
         {0x4118, QEVNotifyChangeForumBgImageFailed},
         {0x4126, QEVNotifyChangeHomePageBgImageFailed},
     };
-    // Taken first: an observer may send a new request, which waits for the next connection.
-    for (const QEVReplyTickets::Claim& claim : m_tickets.takeAll()) {
-        const char* failure = kFailures.value(claim.replyCommand, nullptr);
-        if (!failure)
-            continue;
-        QEVClaimedReply reply;
-        reply.ticket = claim.ticket;
-        reply.forumId = claim.forumId;
-        reply.result = QEVClaimedReply::kResultConnectionLost;
-        reply.text = QStringLiteral("网络连接已断开");
-        center()->postObject(QString::fromLatin1(failure), reply);
-    }
+    const char* failure = kFailures.value(claim.replyCommand, nullptr);
+    if (!failure)
+        return;
+    QEVClaimedReply reply;
+    reply.ticket = claim.ticket;
+    reply.forumId = claim.forumId;
+    reply.result = result;
+    reply.text = text;
+    center()->postObject(QString::fromLatin1(failure), reply);
 }
 
 void QEVMessageHandler::receiveNotice(const QList<qint64>& topicIds, const QList<qint64>& commentIds)

@@ -90,7 +90,7 @@ constexpr Default kDefaults[] = {
 constexpr const char* kPositiveMsKeys[] = {
     "server/reconnectDelayMs", "server/replyTimeoutMs", "server/syncStepTimeoutMs",
     "server/logoutFlushMs",    "chat/deliveryTimeoutMs", "forum/replyTimeoutMs",
-    "store/openAlertMs",
+    "store/openAlertMs",       "server/unansweredRestartMs",
 };
 
 // Keys whose values are secret even when they come from a file only.

@@ -31,6 +31,15 @@ QEVReplyTickets::Claim QEVReplyTickets::take(qint16 replyCommand,
     return Claim{0, replyCommand, 0, subjectId.value_or(0)};
 }
 
+std::optional<QEVReplyTickets::Claim> QEVReplyTickets::find(quint64 ticket) const
+{
+    for (const Claim& claim : m_waiting) {
+        if (claim.ticket == ticket)
+            return claim;
+    }
+    return std::nullopt;
+}
+
 std::optional<qint16> QEVReplyTickets::retire(quint64 ticket)
 {
     for (auto it = m_waiting.begin(); it != m_waiting.end(); ++it) {
@@ -43,16 +52,47 @@ std::optional<qint16> QEVReplyTickets::retire(quint64 ticket)
     return std::nullopt;
 }
 
+void QEVReplyTickets::keepRetired(quint64 ticket, bool wantsRestart)
+{
+    for (Claim& claim : m_waiting) {
+        if (claim.ticket == ticket) {
+            claim.retired = true;
+            claim.wantsRestart = wantsRestart;
+        }
+    }
+}
+
+bool QEVReplyTickets::wantsRestart() const
+{
+    return std::any_of(m_waiting.cbegin(), m_waiting.cend(),
+                       [](const Claim& c) { return c.wantsRestart; });
+}
+
 bool QEVReplyTickets::isWaiting(qint16 replyCommand) const
 {
     return std::any_of(m_waiting.cbegin(), m_waiting.cend(),
                        [replyCommand](const Claim& c) { return c.replyCommand == replyCommand; });
 }
 
-void QEVReplyTickets::markWritten(quint64 ticket, qint64 nowMs)
+bool QEVReplyTickets::hasRetired(qint16 replyCommand) const
+{
+    return std::any_of(m_waiting.cbegin(), m_waiting.cend(), [replyCommand](const Claim& c) {
+        return c.retired && c.replyCommand == replyCommand;
+    });
+}
+
+void QEVReplyTickets::markQueued(quint64 ticket, qint64 through)
 {
     for (Claim& claim : m_waiting) {
-        if (claim.writtenAt < 0 && (ticket == 0 || claim.ticket == ticket))
+        if (claim.ticket == ticket)
+            claim.queuedThrough = through;
+    }
+}
+
+void QEVReplyTickets::bytesLeft(qint64 through, qint64 nowMs)
+{
+    for (Claim& claim : m_waiting) {
+        if (claim.writtenAt < 0 && claim.queuedThrough >= 0 && claim.queuedThrough <= through)
             claim.writtenAt = nowMs;
     }
 }
@@ -77,6 +117,18 @@ qint16 QEVReplyTickets::oldestWrittenCommand(const std::function<bool(qint16)>& 
             return claim.replyCommand;
     }
     return 0;
+}
+
+QList<QEVReplyTickets::Claim>
+QEVReplyTickets::writtenBy(qint64 writtenBy, const std::function<bool(qint16)>& counts) const
+{
+    QList<Claim> out;
+    for (const Claim& claim : m_waiting) {
+        if (!claim.wantsRestart && claim.writtenAt >= 0 && claim.writtenAt <= writtenBy
+            && counts(claim.replyCommand))
+            out << claim;
+    }
+    return out;
 }
 
 QList<QEVReplyTickets::Claim> QEVReplyTickets::takeAll()

@@ -550,6 +550,69 @@ TEST_F(QEVMessageHandlerDeliveryTest, ALateAcceptanceEndsTheFailureAndIsNeverSen
     EXPECT_EQ(chat->mReceivers.first().msgState, MessageState::Accepted);
 }
 
+// A connection that ends while texts wait for the server's acceptance: once the next one has
+// signed in, each is written again under its own id and accepted there; one deleted meanwhile is
+// not sent again. None shows as not sent.
+TEST_F(QEVMessageHandlerDeliveryTest, TextsWaitingForAcceptanceAreWrittenAgainOnTheNextConnection)
+{
+    storeContact(kTeacher, QStringLiteral("王老师"));
+    reloadContacts();
+    QEVSetting::sharedSetting()->setIsAutoLogin(true); // a connection that ends is made again
+    const auto topic = std::make_shared<QEVTopic>(kTeacher, TopicReceiverType::Contact);
+    chats()->setTopic(topic);
+    QList<qint64> written;
+    server.on(0x2101, [&](QEVMessagePacket& request) {
+        const qint64 id = request.readLong();
+        written << id;
+        // What the first connection was told is lost with it.
+        if (server.count(0x1249) < 2)
+            return;
+        QEVMessagePacket accepted = StandInServer::reply(0x2102);
+        accepted.appendLong(id);
+        accepted.appendLong(7000 + id);
+        accepted.appendByte(0);
+        accepted.appendLong(m_userId);
+        accepted.appendShort(1);
+        accepted.appendLong(kTeacher);
+        accepted.appendLong(8000 + id);
+        accepted.appendLong(1700000000000LL + id);
+        accepted.appendInt(0);
+        server.send(accepted);
+    });
+    QList<qint64> statesSeen;
+    QObject context;
+    QEVNotificationCenter::defaultCenter()->observe(
+        QString::fromLatin1(QEVNotifySendMessageStatusChanged), &context,
+        [&](const QVariant& object) {
+            const auto message = object.value<QEVMessagePtr>();
+            if (message && !message->mReceivers.isEmpty())
+                statesSeen << message->mReceivers.first().msgState;
+        });
+    const auto send = [&](const QString& content) {
+        const auto message = std::make_shared<QEVMessage>();
+        message->mSenderId = m_userId;
+        message->mContent = content;
+        message->mType = MessageContentType::Text;
+        message->mRecvTime = QDateTime::currentDateTime();
+        chats()->sendMessage(message);
+        return message;
+    };
+    const QEVMessagePtr kept = send(QStringLiteral("明天几点到校？"));
+    const QEVMessagePtr deleted = send(QStringLiteral("发错了"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return written.size() == 2; }, 5000));
+    const qint64 deletedId = deleted->msgId;
+    chats()->deleteMessage(deleted, chats()->topic());
+
+    server.drop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kept->mOriginateMessageID() != 0; }, 10000));
+    EXPECT_EQ(written, (QList<qint64>{kept->msgId, deletedId, kept->msgId}));
+    EXPECT_EQ(kept->mOriginateMessageID(), 7000 + kept->msgId);
+    EXPECT_EQ(kept->mReceivers.first().msgState, MessageState::Accepted);
+    EXPECT_FALSE(statesSeen.contains(MessageState::TimedOut));
+    EXPECT_FALSE(statesSeen.contains(MessageState::Offline));
+    EXPECT_EQ(connection()->waitingSendCountForTesting(), 0);
+}
+
 // A text of megabytes is read off the main thread, and stored without the main thread waiting
 // for the disk, which would hold up the window: pushed alone, its row is written on the store's
 // own thread while the frames after it wait; in a pulled batch, the batch is committed without

@@ -4,10 +4,12 @@
 #include "entity/QEVFavorite.h"
 #include "foundation/FalenConfig.h"
 #include "foundation/QEVHeartBeatService.h"
+#include "foundation/QEVLog.h"
 #include "foundation/QEVManualTimeline.h"
 #include "foundation/QEVNotificationCenter.h"
 #include "network/QEVNetworkMonitor.h"
 #include "store/QEVSQLiteHandler.h"
+#include "protocol/common/QEVClaimedReply.h"
 #include "protocol/contacts/QEVUserVnetProtocol.h"
 #include "protocol/forum/QEVForumBrowseProtocol.h"
 #include "protocol/forum/QEVForumChangeBGImageProtocol.h"
@@ -35,6 +37,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
 namespace {
 
 // A frame as the server sends it: command, result and whatever follows.
@@ -61,13 +65,29 @@ public:
     LoopbackServer()
     {
         m_server.listen(QHostAddress::LocalHost, 0);
+        // Small receive windows, which the connections take over: a server that stops reading
+        // soon leaves the client's bytes in its socket.
+        const int window = 4096;
+        ::setsockopt(int(m_server.socketDescriptor()), SOL_SOCKET, SO_RCVBUF, &window,
+                     sizeof window);
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = m_server.nextPendingConnection()) {
                 ++connections;
                 m_socket = socket;
+                socket->setReadBufferSize(4096);
                 connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
             }
         });
+    }
+    //! A server too busy to read: what the client writes stays with it until reading resumes.
+    void setReading(bool reading)
+    {
+        m_reading = reading;
+        if (reading && m_socket) {
+            m_socket->setReadBufferSize(0);
+            m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4 << 20);
+            read(m_socket);
+        }
     }
     quint16 port() const { return m_server.serverPort(); }
     void send(const QByteArray& bytes)
@@ -89,6 +109,8 @@ private:
     // Every connection is read, also one the client has replaced by a newer one.
     void read(QTcpSocket* socket)
     {
+        if (!m_reading)
+            return;
         QByteArray& buffer = m_buffers[socket];
         buffer += socket->readAll();
         while (buffer.size() >= 4) {
@@ -105,6 +127,7 @@ private:
     QTcpServer m_server;
     QPointer<QTcpSocket> m_socket;
     QHash<QTcpSocket*, QByteArray> m_buffers;
+    bool m_reading = true;
 };
 
 class QEVMessageHandlerTest : public ::testing::Test {
@@ -143,8 +166,47 @@ protected:
         });
     }
 
+    //! Connects and signs in: the version check and the login are answered, so nothing of the
+    //! handshake waits for a reply.
+    bool signIn()
+    {
+        if (!connectAndHandshake())
+            return false;
+        return answerSignIn();
+    }
+    //! Answers the version check and the login of the newest connection, and refuses what the
+    //! sign-in asks for next, so that nothing of it waits for a reply.
+    bool answerSignIn()
+    {
+        server.send(replyFrame(0x1250, failure(1, QStringLiteral("无更新"))));
+        server.send(falen::test::StandInServer::loginAccepted(1001).encrypt());
+        qsizetype answered = server.commands.size();
+        return QTest::qWaitFor([&] {
+            for (; answered < server.commands.size(); ++answered) {
+                const qint16 reply = QEVMessageHandler::replyCommandOf(server.commands.at(answered));
+                if (reply != 0)
+                    server.send(replyFrame(reply, failure(1, QStringLiteral("暂不提供"))));
+            }
+            return !handler()->hasWaitingRequests();
+        });
+    }
+
     LoopbackServer server;
     std::shared_ptr<QEVPlainConnectionAccount> account;
+};
+
+//! The failures of board browses the connection announced, by ticket, with their results.
+class BrowseFailures : public QObject {
+public:
+    BrowseFailures()
+    {
+        QEVNotificationCenter::defaultCenter()->observe(
+            QString::fromLatin1(QEVNotifyForumBrowseFailed), this, [this](const QVariant& object) {
+                const auto reply = object.value<QEVClaimedReply>();
+                results.insert(reply.ticket, reply.result);
+            });
+    }
+    QHash<quint64, qint16> results;
 };
 
 } // namespace
@@ -701,4 +763,119 @@ TEST_F(QEVMessageHandlerTest, DispatcherDropsUnknownAndShortPackets)
     handler()->processPacket(logout);
     ASSERT_EQ(posted.count(), 1);
     EXPECT_EQ(posted.at(0).at(0).toString(), QLatin1String(QEVNotifyLogout));
+}
+
+// A request queued behind a long upload is not late while the upload's bytes are still leaving:
+// its time runs from when its own last byte has left. Given up on meanwhile, it keeps its place
+// for its reply without a new connection, and the next request of its kind waits behind it until
+// that reply came, then gets its own.
+TEST_F(QEVMessageHandlerTest, ARequestBehindALongUploadIsNotOverdueWhileItsBytesLeave)
+{
+    QEVManualTimeline timeline;
+    QEVMessageHandler* c = handler();
+    ASSERT_TRUE(signIn());
+    FalenConfig::instance().set(QStringLiteral("server/replyTimeoutMs"), QStringLiteral("300"));
+    server.setReading(false);
+    QEVMessagePacket upload = QEVMessagePacket::packetFromCommand(0x0105);
+    upload.appendData(QByteArray(4 << 20, 'x'));
+    ASSERT_TRUE(c->sendPacket(upload));
+    BrowseFailures failures;
+    const quint64 behind = c->forumBrowse(QEVForumBrowseProtocol());
+    ASSERT_NE(behind, 0u);
+    QCoreApplication::processEvents();
+    timeline.advance(5000);
+    QCoreApplication::processEvents();
+    c->retireRequest(behind);
+    const quint64 next = c->forumBrowse(QEVForumBrowseProtocol());
+    QCoreApplication::processEvents();
+    timeline.advance(5000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(server.connections, 1);
+    EXPECT_TRUE(c->isConnected());
+
+    server.setReading(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x4103) == 1; }, 20000));
+    timeline.advance(200);
+    c->privacySetting(QEVUserPrivacyProtocol());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x1235) == 1; }));
+    EXPECT_EQ(server.count(0x4103), 1) << "held behind the one given up on";
+
+    server.send(replyFrame(0x4104, failure(2, QStringLiteral("迟到的回复"))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x4103) == 2; }));
+    EXPECT_FALSE(failures.results.contains(next)) << "the late reply is not the next one's";
+    server.send(replyFrame(0x4104, failure(3, QStringLiteral("自己的回复"))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failures.results.contains(next); }));
+    EXPECT_EQ(failures.results.value(next), 3);
+    EXPECT_EQ(server.connections, 1);
+}
+
+// A request given up on before it was written (held while the login waits) is dropped unasked,
+// without a new connection.
+TEST_F(QEVMessageHandlerTest, ARequestGivenUpBeforeItWasWrittenIsDroppedWithoutARestart)
+{
+    QEVMessageHandler* c = handler();
+    ASSERT_TRUE(connectAndHandshake());
+    const quint64 unasked = c->forumBrowse(QEVForumBrowseProtocol());
+    ASSERT_NE(unasked, 0u);
+    c->retireRequest(unasked);
+    ASSERT_TRUE(answerSignIn());
+    c->privacySetting(QEVUserPrivacyProtocol());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x1235) == 1; }));
+    EXPECT_EQ(server.count(0x4103), 0);
+    EXPECT_EQ(server.connections, 1);
+    EXPECT_TRUE(c->isConnected());
+}
+
+// A reply the server never gives makes the connection start again once it is overdue; a second
+// within the back-off does not: its requester hears that it timed out, the requests of its kind
+// wait behind it, and the restart comes when the back-off has passed. Logged once.
+TEST_F(QEVMessageHandlerTest, RestartsForUnansweredRepliesBackOff)
+{
+    QEVManualTimeline timeline;
+    QStringList warnings;
+    QEVLog::setSinkForTesting([&](QtMsgType type, const QString& line) {
+        if (type == QtWarningMsg && line.contains(QStringLiteral("no reply")))
+            warnings << line;
+    });
+    FalenConfig::instance().set(QStringLiteral("server/replyTimeoutMs"), QStringLiteral("300"));
+    FalenConfig::instance().set(QStringLiteral("server/unansweredRestartMs"),
+                                QStringLiteral("5000"));
+    QEVMessageHandler* c = handler();
+    BrowseFailures failures;
+    const auto restartedInto = [&](int connections) {
+        timeline.advance(QEVMessageHandler::kReconnectDelayMs);
+        return QTest::qWaitFor([&] { return server.connections == connections; })
+               && QTest::qWaitFor([&] { return server.count(0x1101) == connections; });
+    };
+    ASSERT_TRUE(signIn());
+    const quint64 first = c->forumBrowse(QEVForumBrowseProtocol());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x4103) == 1; }));
+    timeline.advance(300);
+    ASSERT_TRUE(restartedInto(2));
+    EXPECT_EQ(failures.results.value(first), QEVClaimedReply::kResultConnectionLost);
+
+    ASSERT_TRUE(answerSignIn());
+    const quint64 second = c->forumBrowse(QEVForumBrowseProtocol());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x4103) == 2; }));
+    timeline.advance(300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failures.results.contains(second); }));
+    EXPECT_EQ(failures.results.value(second), QEVClaimedReply::kResultTimedOut);
+    const quint64 third = c->forumBrowse(QEVForumBrowseProtocol());
+    c->privacySetting(QEVUserPrivacyProtocol());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x1235) == 1; }));
+    EXPECT_EQ(server.count(0x4103), 2);
+    EXPECT_EQ(server.connections, 2);
+    EXPECT_TRUE(c->isConnected());
+
+    // The back-off runs 5 s from the first restart, which came at 300 ms; the third request
+    // ends with the connection.
+    timeline.advance(300 + 5000 - 1 - timeline.elapsed());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(server.connections, 2);
+    timeline.advance(1);
+    ASSERT_TRUE(restartedInto(3));
+    EXPECT_EQ(failures.results.value(third), QEVClaimedReply::kResultConnectionLost);
+    EXPECT_EQ(server.count(0x4103), 2);
+    EXPECT_EQ(warnings.size(), 1) << qPrintable(warnings.join(QLatin1Char('\n')));
+    QEVLog::setSinkForTesting({});
 }

@@ -42,6 +42,12 @@ public:
         if (m_socket)
             m_socket->write(packet.encrypt());
     }
+    //! Ends the newest connection, as a link that breaks.
+    void drop()
+    {
+        if (m_socket)
+            m_socket->abort();
+    }
     int count(qint16 command) const { return int(m_commands.count(command)); }
     //! The requests of one command, each with its cursor after the head.
     QList<QEVMessagePacket> requests(qint16 command) const { return m_requests.value(command); }

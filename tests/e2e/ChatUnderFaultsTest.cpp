@@ -14,6 +14,7 @@
 #include "foundation/QEVEnvironment.h"
 #include "foundation/QEVNotificationCenter.h"
 #include "model/handler/QEVMessageDataHandler.h"
+#include "model/models/QEVTopicModel.h"
 #include "store/QEVSQLiteDatabase.h"
 #include "store/QEVSQLiteHandler.h"
 
@@ -399,4 +400,71 @@ TEST(ChatUnderFaultsTest, ResendsBeforeALateAcceptanceStoreTheMessageOnce)
         });
     EXPECT_EQ(stored, 1);
     EXPECT_EQ(message->mReceivers.first().msgState, MessageState::Accepted);
+}
+
+// The service hangs while a text waits for its acceptance, and the class board asked for meanwhile
+// gives up: once the board's request is overdue the connection starts again. When the service
+// comes back the text's acceptance arrives on the new connection, the service holds the text once,
+// and it never showed as not sent.
+TEST(ChatUnderFaultsTest, ARequestGivenUpWhileTheServiceHangsCostsNoTextItsAcceptance)
+{
+    DevServer server;
+    ASSERT_TRUE(server.isRunning()) << qPrintable(server.output());
+    ClientCore core(server);
+    ASSERT_TRUE(
+        core.signIn(QString::fromLatin1(kFirst.phone), QString::fromLatin1(kFirst.password)));
+    FalenConfig& config = FalenConfig::instance();
+    config.set(QStringLiteral("forum/replyTimeoutMs"), QStringLiteral("500"));
+    config.set(QStringLiteral("server/replyTimeoutMs"), QStringLiteral("1500"));
+    config.set(QStringLiteral("server/reconnectDelayMs"), QStringLiteral("50"));
+
+    QEVMessageDataHandler* chats = QEVMessageDataHandler::handler();
+    const QEVTopicPtr topic = chats->getTopicWithContactId(kSecond.id, TopicReceiverType::Contact);
+    ASSERT_TRUE(topic);
+    chats->setTopic(topic);
+    QList<qint64> statesSeen;
+    QObject context;
+    QEVNotificationCenter::defaultCenter()->observe(
+        QString::fromLatin1(QEVNotifySendMessageStatusChanged), &context,
+        [&](const QVariant& object) {
+            const auto sent = object.value<QEVMessagePtr>();
+            if (sent && !sent->mReceivers.isEmpty())
+                statesSeen << sent->mReceivers.first().msgState;
+        });
+    auto message = std::make_shared<QEVMessage>();
+    message->mSenderId = kFirst.id;
+    message->mType = MessageContentType::Text;
+    message->mContent = kTag + QStringLiteral("while the service hangs");
+    message->mRecvTime = QEVClock::now();
+    message->msgtype = 2;
+    message->sessionType = SessionType::Person;
+
+    int statusChanges = 0;
+    QEVNotificationCenter::defaultCenter()->observe(
+        QString::fromLatin1(QEVNotifySocketConnectStatusChange), &context,
+        [&](const QVariant&) { ++statusChanges; });
+
+    server.pause();
+    chats->sendMessage(message);
+    const auto feed = QEVTopicModel::withForumId(101);
+    bool browseFailed = false;
+    QObject::connect(feed.get(), &QEVTopicModel::browseFailed, &context,
+                     [&] { browseFailed = true; });
+    feed->fetchRefreshTopics();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browseFailed; }, 5000));
+    const qsizetype signIns = core.handled.count(0x1102);
+    // The connection starts again once the request is overdue (it ends, and a new one comes up);
+    // its login waits for the service.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return statusChanges >= 2 && QEVMessageHandler::handler()->isConnected(); }, 5000));
+    server.resume();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return message->mOriginateMessageID() != 0; }, 10000));
+    EXPECT_EQ(core.handled.count(0x1102), signIns + 1);
+    EXPECT_EQ(message->mReceivers.first().msgState, MessageState::Accepted);
+    EXPECT_FALSE(statesSeen.contains(MessageState::TimedOut));
+    EXPECT_FALSE(statesSeen.contains(MessageState::Offline));
+    EXPECT_EQ(messagesOnTheServer(server), 1);
+    config.set(QStringLiteral("forum/replyTimeoutMs"), QString());
+    config.set(QStringLiteral("server/replyTimeoutMs"), QString());
+    config.set(QStringLiteral("server/reconnectDelayMs"), QString());
 }

@@ -281,6 +281,9 @@ TEST(ClassBoardTrafficTest, AfterLostRepliesTheNextRequestGetsItsOwnAnswer) {
     ASSERT_TRUE(core.signIn(kPhone, kPassword));
     FalenConfig::instance().set(QStringLiteral("forum/replyTimeoutMs"), QStringLiteral("4000"));
     FalenConfig::instance().set(QStringLiteral("server/replyTimeoutMs"), QStringLiteral("1000"));
+    // Restarts for lost replies back off; here the back-off is short.
+    FalenConfig::instance().set(QStringLiteral("server/unansweredRestartMs"),
+                                QStringLiteral("100"));
     auto feed = QEVTopicModel::withForumId(kBoard);
     QSignalSpy failed(feed.get(), &QEVTopicModel::browseFailed);
     for (int lost = 1; lost <= 3; ++lost) {
@@ -301,4 +304,5 @@ TEST(ClassBoardTrafficTest, AfterLostRepliesTheNextRequestGetsItsOwnAnswer) {
     EXPECT_EQ(theirs->content(), QStringLiteral("第四次才到"));
     FalenConfig::instance().set(QStringLiteral("forum/replyTimeoutMs"), QString());
     FalenConfig::instance().set(QStringLiteral("server/replyTimeoutMs"), QString());
+    FalenConfig::instance().set(QStringLiteral("server/unansweredRestartMs"), QString());
 }

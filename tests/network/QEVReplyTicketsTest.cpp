@@ -58,3 +58,42 @@ TEST(QEVReplyTicketsTest, ARetiredRequestLeavesTheNextReplyToTheNextRequest) {
     EXPECT_EQ(tickets.take(0x4104).ticket, again);
     EXPECT_FALSE(tickets.isWaiting(0x4104));
 }
+
+// A request is written once the last of its bytes has left the socket, not when it was handed to
+// it behind others; one held back is never written. A retired request that was asked keeps its
+// place: its late reply is taken by it, not by the request after it.
+TEST(QEVReplyTicketsTest, ARequestIsWrittenOnceItsBytesLeftAndARetiredOneKeepsItsPlace) {
+    QEVReplyTickets tickets;
+    const auto any = [](qint16) { return true; };
+    const quint64 upload = tickets.add(0x2102);
+    const quint64 feed = tickets.add(0x4104);
+    const quint64 held = tickets.add(0x4116);
+    tickets.markQueued(upload, 60000);
+    tickets.markQueued(feed, 60100);
+    EXPECT_FALSE(tickets.oldestWritten(any));
+
+    tickets.bytesLeft(59999, 1000);
+    EXPECT_FALSE(tickets.oldestWritten(any));
+    tickets.bytesLeft(60000, 2000);
+    EXPECT_EQ(tickets.oldestWritten(any), 2000);
+    EXPECT_EQ(tickets.find(feed)->writtenAt, -1);
+    tickets.bytesLeft(60100, 3000);
+    EXPECT_EQ(tickets.find(feed)->writtenAt, 3000);
+    EXPECT_EQ(tickets.find(held)->writtenAt, -1);
+    EXPECT_EQ(tickets.writtenBy(2500, any).size(), 1);
+
+    tickets.keepRetired(feed, false);
+    EXPECT_TRUE(tickets.hasRetired(0x4104));
+    EXPECT_FALSE(tickets.wantsRestart());
+    EXPECT_EQ(tickets.writtenBy(3000, any).size(), 2);
+    tickets.keepRetired(feed, true);
+    EXPECT_TRUE(tickets.wantsRestart());
+    EXPECT_EQ(tickets.writtenBy(3000, any).size(), 1);
+    const quint64 again = tickets.add(0x4104);
+    const QEVReplyTickets::Claim late = tickets.take(0x4104);
+    EXPECT_EQ(late.ticket, feed);
+    EXPECT_TRUE(late.retired);
+    EXPECT_FALSE(tickets.hasRetired(0x4104));
+    EXPECT_FALSE(tickets.wantsRestart());
+    EXPECT_EQ(tickets.take(0x4104).ticket, again);
+}

@@ -16,6 +16,9 @@
 #include <QUuid>
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <csignal>
+#include <sys/types.h>
+
 namespace falen::test {
 
 QString demoFixturePath()
@@ -126,6 +129,7 @@ DevServer::DevServer(const QStringList& extraArgs)
 
 void DevServer::stop()
 {
+    resume();
     if (m_process && m_process->state() != QProcess::NotRunning) {
         m_process->terminate();
         if (!m_process->waitForFinished(3000)) {
@@ -133,6 +137,18 @@ void DevServer::stop()
             m_process->waitForFinished(3000);
         }
     }
+}
+
+void DevServer::pause()
+{
+    if (m_process && m_process->state() == QProcess::Running)
+        ::kill(pid_t(m_process->processId()), SIGSTOP);
+}
+
+void DevServer::resume()
+{
+    if (m_process && m_process->state() == QProcess::Running)
+        ::kill(pid_t(m_process->processId()), SIGCONT);
 }
 
 bool DevServer::restart()

@@ -33,6 +33,10 @@ public:
     QString log();
     //! Stops the server, keeping its state, as a service that goes down.
     void stop();
+    //! Freezes the server (SIGSTOP), as a service that hangs: connections are still taken by the
+    //! system, and nothing is read or answered until resume() (SIGCONT).
+    void pause();
+    void resume();
     //! Starts the server again on the ports it had, over the state it kept; false when it does
     //! not come up on them.
     bool restart();

@@ -13,10 +13,11 @@
 //! ticket of the oldest request of its command still waiting; a requester acts only on its own
 //! tickets.
 struct QEVClaimedReply {
-    //! Results the connection gives itself: the connection ended before the reply came, or the
-    //! reply could not be read.
+    //! Results the connection gives itself: the connection ended before the reply came, the
+    //! reply could not be read, or it did not come in time.
     static constexpr qint16 kResultConnectionLost = -1;
     static constexpr qint16 kResultUnreadable = -2;
+    static constexpr qint16 kResultTimedOut = -3;
 
     quint64 ticket = 0;
     qint16 result = 0;
