@@ -6,6 +6,7 @@
 #include "EndToEndTest.h"
 #include "FeedRows.h"
 
+#include "connection/QEVMessageHandler.h"
 #include "devserver/DevRawClient.h"
 #include "entity/QEVComment.h"
 #include "entity/QEVForum.h"
@@ -847,7 +848,8 @@ TEST_F(BoardFeedEndToEndTest, AFeedRequestThatTimesOutSaysSoAndAPullLoadsIt)
 }
 
 // The feed's "加载中..." after a post ends however the post ends: refused, banned or unanswered;
-// each says so, and the next "写话题" opens with the text the server did not take.
+// each says so (an unanswered one that its result is not known), and the next "写话题" opens with
+// the text the server did not take, once the feed said it does not hold it.
 TEST_F(BoardFeedEndToEndTest, TheWaitAfterAPostEndsOnARefusalABannedWordOrATimeout)
 {
     struct Case {
@@ -864,7 +866,7 @@ TEST_F(BoardFeedEndToEndTest, TheWaitAfterAPostEndsOnARefusalABannedWordOrATimeo
          QStringLiteral("内容包含敏感词（内容包含敏感词）,发送失败。"), QString(), false},
         {{QStringLiteral("--unanswered"), QStringLiteral("0x4105")},
          QStringLiteral("没有回音的话题"), QString(),
-         QStringLiteral("话题发送超时，内容已保留，请稍后重新发送"), true},
+         QString::fromUtf8(QEVTopicListViewController::kPostUnconfirmedText), true},
     };
     bool first = true;
     for (const Case& c : cases) {
@@ -908,15 +910,94 @@ TEST_F(BoardFeedEndToEndTest, TheWaitAfterAPostEndsOnARefusalABannedWordOrATimeo
             saveScreenshot(QStringLiteral("board-feed-post-unanswered.png"));
         m_timeline->advance(3000);
         tapBarButton(feed);
-        QCoreApplication::processEvents();
-        nav = qobject_cast<QEVNavigationViewController*>(feed->presentedViewController());
-        ASSERT_NE(nav, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                nav = qobject_cast<QEVNavigationViewController*>(feed->presentedViewController());
+                return nav != nullptr;
+            },
+            kWaitMs));
         post = qobject_cast<QEVPostTopicViewController*>(nav->topViewController());
         ASSERT_NE(post, nullptr);
         EXPECT_EQ(post->contentTextView()->toPlainText(), c.text);
         EXPECT_FALSE(post->placeHolderLabel()->isVisible());
         if (c.silent)
             saveScreenshot(QStringLiteral("board-feed-post-kept.png"));
+    }
+}
+
+// A post whose result is not known at first: a reply later than the wait (the parent is told the
+// result is not known yet), or one a cut connection took with it. Either way the topic shows in
+// the feed once it landed, without a pull, and the next "写话题" opens empty: it is never offered
+// again. A double tap on "发送" posts once and opens nothing.
+TEST_F(BoardFeedEndToEndTest, APostThatLandsUnansweredShowsWithoutAPullAndIsNeverOfferedAgain)
+{
+    struct Case {
+        QStringList serverArgs;
+        QString text;
+        bool timesOut;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("--delay-ms"), QStringLiteral("1500")}, QStringLiteral("回音迟到的话题"),
+         true},
+        {{QStringLiteral("--drop-after-frames"), QStringLiteral("1:0x4105"),
+          QStringLiteral("--drop-points"), QStringLiteral("reply")},
+         QStringLiteral("回音丢失的话题"), false},
+    };
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        if (!first) {
+            AppTest::TearDown();
+            AppTest::SetUp();
+        }
+        first = false;
+        startServer(c.serverArgs);
+        ASSERT_TRUE(signIn(kDemo));
+        QEVTopicListViewController* feed = openFeed();
+        ASSERT_NE(feed, nullptr);
+        tapBarButton(feed);
+        QCoreApplication::processEvents();
+        auto* nav = qobject_cast<QEVNavigationViewController*>(feed->presentedViewController());
+        ASSERT_NE(nav, nullptr);
+        auto* post = qobject_cast<QEVPostTopicViewController*>(nav->topViewController());
+        ASSERT_NE(post, nullptr);
+        typeText(post->contentTextView(), c.text);
+        QWidget* send = post->navigationController()->navigationBar()->rightWidget();
+        ASSERT_NE(send, nullptr);
+        WindowPointer finger(send);
+        const QPoint sendPoint = finger.pointOf(send);
+        finger.tap(sendPoint);
+        finger.tap(sendPoint);
+        EXPECT_EQ(shownNote(feed), QStringLiteral("加载中..."));
+        if (c.timesOut) {
+            m_timeline->advance(QEVTopicModel::kDefaultReplyTimeoutMs + 100);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return shownNote(feed).isEmpty(); }, kWaitMs));
+            EXPECT_EQ(shownNote(window()),
+                      QString::fromUtf8(QEVTopicListViewController::kPostUnconfirmedText));
+        } else {
+            // The cut connection comes back after its delay.
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return !QEVMessageHandler::handler()->isConnected(); }, kWaitMs));
+            m_timeline->advance(QEVMessageHandler::kReconnectDelayMs);
+        }
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return topicWithText(feed, c.text) != nullptr; }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shownNote(feed).isEmpty(); }, kWaitMs));
+        EXPECT_EQ(feed->presentedViewController(), nullptr) << "the second tap opened nothing";
+        EXPECT_EQ(m_server->stateValue("select count(*) from board_topics where author = ?", kMe),
+                  QStringLiteral("1"));
+
+        m_timeline->advance(3000);
+        tapBarButton(feed);
+        QCoreApplication::processEvents();
+        nav = qobject_cast<QEVNavigationViewController*>(feed->presentedViewController());
+        ASSERT_NE(nav, nullptr);
+        post = qobject_cast<QEVPostTopicViewController*>(nav->topViewController());
+        ASSERT_NE(post, nullptr);
+        EXPECT_TRUE(post->contentTextView()->toPlainText().isEmpty());
+        tapBarButton(post, false);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return feed->presentedViewController() == nullptr; },
+                                    kWaitMs));
     }
 }
 

@@ -385,6 +385,8 @@ void QEVPostTopicViewController::cancel()
 
 void QEVPostTopicViewController::send()
 {
+    if (m_sent)
+        return;
     logEvent("event_forum_send_picture_send");
     QString text;
     const QString refusal = sendRefusal(contentTextView()->toPlainText(), int(m_images->size()),
@@ -405,6 +407,7 @@ void QEVPostTopicViewController::send()
         }
     }
 
+    m_sent = true;
     const qint64 forumId = m_forumId;
     const ImageList images = *m_images;
     QThreadPool::globalInstance()->start([forumId, text, images] {

@@ -106,4 +106,6 @@ private:
     QPointer<QWidget> m_textRow;
     QList<QPointer<QPushButton>> m_pictureButtons;
     QPointer<QPushButton> m_addButton;
+    //! The topic went out: a second tap on "发送" while the screen closes posts nothing more.
+    bool m_sent = false;
 };

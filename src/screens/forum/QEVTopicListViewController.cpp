@@ -1,5 +1,6 @@
 #include "screens/forum/QEVTopicListViewController.h"
 
+#include "connection/QEVMessageHandler.h"
 #include "entity/QEVForum.h"
 #include "entity/QEVForumTopic.h"
 #include "foundation/FalenConfig.h"
@@ -9,6 +10,7 @@
 #include "foundation/Utils.h"
 #include "foundation/platform/QEVAnalytics.h"
 #include "foundation/platform/QEVPlatform.h"
+#include "model/QEVSetting.h"
 #include "model/handler/QEVNoticeDataHandler.h"
 #include "model/models/QEVForumModel.h"
 #include "model/models/QEVTopicModel.h"
@@ -138,7 +140,10 @@ void QEVTopicListViewController::connectModel()
 {
     QEVTopicModel* model = m_topicModel.get();
     connect(model, &QEVTopicModel::didRefreshWithTopicArray, this,
-            [this](QEVTopicModel*, const auto& topics) { refreshed(topics); });
+            [this](QEVTopicModel*, const auto& topics) {
+                refreshed(topics);
+                settlePost(!std::exchange(m_refreshFailed, false));
+            });
     connect(model, &QEVTopicModel::didLoadMoreWithTopicArray, this,
             [this](QEVTopicModel*, const auto& page) { loadedMore(page); });
     connect(model, &QEVTopicModel::didPublishTopic, this, [this] {
@@ -150,7 +155,8 @@ void QEVTopicListViewController::connectModel()
     });
     // The stored list follows at once; the parent hears why it may be old.
     connect(model, &QEVTopicModel::browseFailed, this, [this](QEVTopicModel*, const QString& text) {
-        if (isAppeared())
+        m_refreshFailed = true;
+        if (isAppeared() && !m_checkingPost)
             UtilsUI::showFailedWithMessage(text);
     });
     connect(model, &QEVTopicModel::didPublishComment, this, [this] {
@@ -174,6 +180,14 @@ void QEVTopicListViewController::connectModel()
     QEVNotificationCenter* center = QEVNotificationCenter::defaultCenter();
     center->observe(QString::fromLatin1(QEVNotifyPublicTopicFailed), this,
                     [this](const QVariant&) { endPostWait(); });
+    // A post whose reply an ended connection took with it: the feed the next one brings shows
+    // whether the server holds it.
+    center->observe(QString::fromLatin1(QEVNotifySocketConnectStatusChange), this,
+                    [this](const QVariant&) {
+                        if (m_unsentPost && (m_postWait || m_unsentPost->unconfirmed)
+                            && QEVMessageHandler::handler()->isConnected())
+                            m_topicModel->fetchRefreshTopics();
+                    });
     // Once the server holds the new cover, a later refusal puts back this one.
     center->observe(QString::fromLatin1(QEVNotifyChangeForumBgImage), this,
                     [this](const QVariant& object) {
@@ -450,8 +464,24 @@ void QEVTopicListViewController::coverRefused(const QString& text)
 
 void QEVTopicListViewController::postTopic()
 {
-    if (!m_forum)
+    // A second tap on "发送" lands here once the composer has closed: the post is on its way.
+    if (!m_forum || m_postWait || m_checkingPost)
         return;
+    if (m_unsentPost && m_unsentPost->unconfirmed) {
+        if (!QEVMessageHandler::handler()->isConnected()) {
+            UtilsUI::showFailedWithMessage(QString::fromUtf8(kPostUncheckedText));
+            return;
+        }
+        m_checkingPost = true;
+        showWaitMessage(QStringLiteral("加载中..."));
+        m_topicModel->fetchRefreshTopics();
+        return;
+    }
+    openComposer();
+}
+
+void QEVTopicListViewController::openComposer()
+{
     logEvent("event_forum_send_picture_camera");
     auto* post = new QEVPostTopicViewController();
     post->setForumId(m_forum->forumId);
@@ -465,9 +495,14 @@ void QEVTopicListViewController::postTopic()
     post->setPostBlock([self, sent] {
         if (!self)
             return;
-        if (sent)
+        if (sent) {
+            const auto newest = QEVSQLiteHandler::handler().queryTopics(
+                QEVSQLiteHandler::TopicsOf::Forum, self->m_forum->forumId,
+                QEVSQLiteHandler::TopicRange::newest(1));
             self->m_unsentPost =
-                UnsentPost{sent->contentTextView()->toPlainText(), *sent->images()};
+                UnsentPost{sent->contentTextView()->toPlainText(), *sent->images(), false,
+                           newest.isEmpty() || !newest.first() ? 0 : newest.first()->aId};
+        }
         self->showWaitMessage(QStringLiteral("加载中..."));
         // A reply that never comes ends the wait all the same.
         self->m_postWait = std::make_unique<QEVTimer>();
@@ -490,7 +525,54 @@ void QEVTopicListViewController::endPostWait()
 void QEVTopicListViewController::postTimedOut()
 {
     endPostWait();
-    UtilsUI::showFailedWithMessage(QStringLiteral("话题发送超时，内容已保留，请稍后重新发送"));
+    if (m_unsentPost)
+        m_unsentPost->unconfirmed = true;
+    UtilsUI::showFailedWithMessage(QString::fromUtf8(kPostUnconfirmedText));
+}
+
+bool QEVTopicListViewController::postLanded() const
+{
+    if (!m_unsentPost || !m_forum)
+        return false;
+    QString sentText;
+    QEVPostTopicViewController::sendRefusal(m_unsentPost->text, int(m_unsentPost->images.size()),
+                                            &sentText);
+    const qint64 me = QEVSetting::sharedSetting()->userId();
+    const auto topics = QEVSQLiteHandler::handler().queryTopics(
+        QEVSQLiteHandler::TopicsOf::Forum, m_forum->forumId,
+        QEVSQLiteHandler::TopicRange::newest(kPostLookBack));
+    return std::any_of(topics.cbegin(), topics.cend(), [&](const auto& topic) {
+        return topic && topic->aId > m_unsentPost->newestBefore && topic->author == me
+            && topic->content() == sentText
+            && topic->imgUrl.size() == m_unsentPost->images.size();
+    });
+}
+
+void QEVTopicListViewController::settlePost(bool reachedServer)
+{
+    if (!m_unsentPost || !(m_postWait || m_unsentPost->unconfirmed || m_checkingPost))
+        return;
+    const bool checking = std::exchange(m_checkingPost, false);
+    if (postLanded()) {
+        // The server holds it, and the feed shows it: it is never offered again.
+        m_unsentPost.reset();
+        endPostWait();
+        if (checking) {
+            hideWait();
+            UtilsUI::showSucessWithMessage(QStringLiteral("话题已发出"));
+        }
+        return;
+    }
+    if (!checking)
+        return;
+    hideWait();
+    if (!reachedServer) {
+        UtilsUI::showFailedWithMessage(QString::fromUtf8(kPostUncheckedText));
+        return;
+    }
+    // The server does not hold it: it is offered again.
+    m_unsentPost->unconfirmed = false;
+    openComposer();
 }
 
 QPushButton* QEVTopicListViewController::coverButton() const

@@ -46,6 +46,12 @@ public:
     static constexpr int kHeaderHeightWithNotices =
         kNoticeBarTop + kNoticeBarHeight + (kNoticeBarTop - kCoverHeight);
     static constexpr int kCoverBadgeSide = 30;
+    //! A post whose reply did not come in time: the server may hold it or not.
+    static constexpr char kPostUnconfirmedText[] = "话题是否已发出暂不确定，稍后会自动确认";
+    //! "写话题" after such a post, when the feed cannot say whether the server holds it.
+    static constexpr char kPostUncheckedText[] = "暂时无法确认上次的话题是否已发出，请稍后再试";
+    //! How many of the board's newest stored topics are searched for such a post.
+    static constexpr int kPostLookBack = 30;
 
     static int headerHeight(qint64 unreadCommentNotices);
     //! Paging stays on while the list (after a refresh) or the new page (after a load-more)
@@ -74,7 +80,8 @@ public:
     void changeCover();
     //! Shows the picked picture at once and sends it once encoded on a worker thread.
     void setNewCover(const QImage& picture);
-    //! "写话题" over the feed.
+    //! "写话题" over the feed. Nothing while a post is on its way; after a post whose result is
+    //! not known, the feed is asked first: a post the server holds is never offered again.
     void postTopic();
     //! Brings the notice bar up to date while the feed is on top of its tab.
     void updateNotices();
@@ -125,8 +132,16 @@ private:
     void showCover();
     void coverRefused(const QString& text);
     void endPostWait();
-    //! The post's reply did not come in time: the parent is told, and its text is kept.
+    //! The post's reply did not come in time: the parent is told that its result is not known
+    //! yet, and its text is kept.
     void postTimedOut();
+    //! Opens "写话题", with what the last post held while the server has not taken it.
+    void openComposer();
+    //! A refresh ended (`reachedServer`: the server answered it): a post on its way or of
+    //! unknown result that the feed holds now is done; one the asked feed lacks is offered again.
+    void settlePost(bool reachedServer);
+    //! Whether the board's stored topics hold `m_unsentPost`, posted by the parent since.
+    bool postLanded() const;
     void setObserving(bool observing);
 
     std::shared_ptr<QEVForum> m_forum;
@@ -146,7 +161,15 @@ private:
     struct UnsentPost {
         QString text;
         QList<QImage> images;
+        //! Its reply did not come in time: the server may hold it.
+        bool unconfirmed = false;
+        //! The board's newest stored topic when it was sent: the post, once it landed, is newer.
+        qint64 newestBefore = 0;
     };
     std::optional<UnsentPost> m_unsentPost;
+    //! "写话题" waits for the feed to say whether the post of unknown result landed.
+    bool m_checkingPost = false;
+    //! The refresh under way was refused or timed out: the list that ends it is the store's.
+    bool m_refreshFailed = false;
     bool m_observing = false;
 };
