@@ -24,6 +24,7 @@
 #include "ui/QEVTableView.h"
 #include "ui/QEVWebEngineView.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -287,6 +288,8 @@ struct PartnerFault {
     const char* name;
     QStringList args;
     int polls;
+    //! The failure view's words.
+    const char* words;
 };
 
 class PhotoQuestionFaultTest : public PhotoQuestionEndToEndTest,
@@ -306,15 +309,21 @@ TEST_P(PhotoQuestionFaultTest, EndsInTheFailureViewWithNoWaitLeft) {
     EXPECT_EQ(shown(detail), QString());
     EXPECT_FALSE(detail->upLoadProgressView()->isVisible());
     EXPECT_EQ(partnerRequests("result"), c.polls);
+    const auto* label = detail->answerFailedView()->findChild<QLabel*>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QString::fromUtf8(c.words));
     if (c.polls == 11)
         screenshot(QStringLiteral("photoanswer-e2e-failed.png"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     PartnerFaults, PhotoQuestionFaultTest,
-    ::testing::Values(PartnerFault{"NeverAnswered", {"--partner-unsolved-polls", "-1"}, 11},
-                      PartnerFault{"UploadTransportFailure", {"--partner-fail", "submit"}, 0},
-                      PartnerFault{"PollReplyNotJson", {"--partner-not-json", "result"}, 1}),
+    ::testing::Values(PartnerFault{"NeverAnswered", {"--partner-unsolved-polls", "-1"}, 11,
+                                   "提问失败，题目不够清晰~"},
+                      PartnerFault{"UploadAnsweredHttp503", {"--partner-fail", "submit"}, 0,
+                                   "提问失败，答疑服务出错了~"},
+                      PartnerFault{"PollReplyNotJson", {"--partner-not-json", "result"}, 1,
+                                   "提问失败，答疑服务出错了~"}),
     [](const ::testing::TestParamInfo<PartnerFault>& info) {
         return std::string(info.param.name);
     });

@@ -56,6 +56,8 @@ protected:
         pointPartnerAt(partner->port());
         return *partner;
     }
+    //! The partner goes down: the client still points at its port, where nobody listens now.
+    void stopPartner() { partner.reset(); }
     static void pointPartnerAt(quint16 port) {
         FalenConfig::instance().set(QStringLiteral("server/partnerBase"),
                                     QStringLiteral("http://127.0.0.1:%1").arg(port));

@@ -10,6 +10,7 @@
 
 using falen::test::PhotoQuestionFixture;
 using Operation = falen::devserver::DevPartnerService::Operation;
+using Failure = QEVMENLIOQuestionSearch::Failure;
 
 class QEVMENLIOQuestionSearchTest : public PhotoQuestionFixture {
 protected:
@@ -41,6 +42,13 @@ protected:
         return run;
     }
 
+    //! Why the run failed (the only failure it reported).
+    static Failure failure(const Run& run) {
+        EXPECT_EQ(run.failed->size(), 1);
+        return run.failed->isEmpty() ? Failure::NotReadable
+                                     : run.failed->first().at(0).value<Failure>();
+    }
+
     QString photo;
 };
 
@@ -68,6 +76,9 @@ TEST_F(QEVMENLIOQuestionSearchTest, AnsweredOrFailedAfterAtMostElevenReplies) {
         EXPECT_EQ(run.search->searchCycleCount(), c.polls) << c.name;
         EXPECT_EQ(run.answered->size(), c.answered ? 1 : 0) << c.name;
         EXPECT_EQ(run.failed->size(), c.answered ? 0 : 1) << c.name;
+        if (!c.answered) {
+            EXPECT_EQ(failure(run), Failure::NotReadable) << c.name;
+        }
         ASSERT_EQ(run.uploaded->size(), 1);
         EXPECT_EQ(run.uploaded->first().at(0).toLongLong(), p.questions().last().imageSearchId);
         // The partner got the file as it was written, named after the file.
@@ -86,6 +97,7 @@ TEST_F(QEVMENLIOQuestionSearchTest, AnsweredOrFailedAfterAtMostElevenReplies) {
     }
 }
 
+// A partner at fault is named so, never as a question it could not read.
 TEST_F(QEVMENLIOQuestionSearchTest, TransportErrorsAndUnreadableRepliesFail) {
     const struct {
         const char* name;
@@ -93,9 +105,9 @@ TEST_F(QEVMENLIOQuestionSearchTest, TransportErrorsAndUnreadableRepliesFail) {
         bool notJson;
         bool uploaded;
     } cases[] = {
-        {"upload transport error", Operation::Submit, false, false},
+        {"upload answered HTTP 503", Operation::Submit, false, false},
         {"upload reply not JSON", Operation::Submit, true, false},
-        {"poll transport error", Operation::Result, false, true},
+        {"poll answered HTTP 503", Operation::Result, false, true},
         {"poll reply not JSON", Operation::Result, true, true},
     };
     for (const auto& c : cases) {
@@ -107,15 +119,24 @@ TEST_F(QEVMENLIOQuestionSearchTest, TransportErrorsAndUnreadableRepliesFail) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return run.ended(); }, 15000)) << c.name;
         QTest::qWait(100);
         EXPECT_EQ(run.failed->size(), 1) << c.name;
+        EXPECT_EQ(failure(run), Failure::ServiceFault) << c.name;
         EXPECT_EQ(run.uploaded->size(), c.uploaded ? 1 : 0) << c.name;
         EXPECT_EQ(p.requestCount(Operation::Result), c.uploaded ? 1 : 0) << c.name;
     }
+
+    // Nobody listens where the partner should be.
+    startPartner();
+    stopPartner();
+    Run down = start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return down.ended(); }, 15000));
+    EXPECT_EQ(failure(down), Failure::Unreachable);
 
     // A picture that cannot be read is not sent at all.
     startPartner();
     photo = documentsRoot() + QStringLiteral("/missing.jpg");
     Run run = start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return run.ended(); }, 5000));
+    EXPECT_EQ(failure(run), Failure::NotSent);
     EXPECT_EQ(partner->requestCount(Operation::Submit), 0);
 }
 
@@ -129,7 +150,7 @@ TEST_F(QEVMENLIOQuestionSearchTest, RepliesWithoutAnIdOrARecord) {
     server.setAnswer(submitPath, {200, R"({"status": 0, "result": {}})", "application/json"});
     Run run = start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return run.ended(); }, 5000));
-    EXPECT_EQ(run.failed->size(), 1);
+    EXPECT_EQ(failure(run), Failure::ServiceFault);
     EXPECT_EQ(server.requestCount(resultPath), 0);
 
     // Poll replies without a record count as unanswered and keep asking about the same id.
@@ -138,7 +159,7 @@ TEST_F(QEVMENLIOQuestionSearchTest, RepliesWithoutAnIdOrARecord) {
     server.setAnswer(resultPath, {200, R"({"status": 0, "result": []})", "application/json"});
     Run again = start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return again.ended(); }, 15000));
-    EXPECT_EQ(again.failed->size(), 1);
+    EXPECT_EQ(failure(again), Failure::NotReadable);
     EXPECT_EQ(again.uploaded->first().at(0).toLongLong(), 8123);
     EXPECT_EQ(server.requestCount(resultPath), 11);
 }

@@ -5,6 +5,7 @@
 #include "foundation/QEVLog.h"
 #include "foundation/Utils.h"
 #include "network/QEVHttpEngine.h"
+#include "network/QEVHttpError.h"
 #include "network/QEVHttpRequest.h"
 
 #include <QJsonArray>
@@ -31,9 +32,16 @@ void QEVMENLIOQuestionSearch::stop() {
     m_stopped = true;
 }
 
-void QEVMENLIOQuestionSearch::fail() {
+void QEVMENLIOQuestionSearch::fail(Failure reason) {
     if (!m_stopped)
-        Q_EMIT failed();
+        Q_EMIT failed(reason);
+}
+
+QEVMENLIOQuestionSearch::Failure QEVMENLIOQuestionSearch::failureOf(const QEVHttpError& error) {
+    // -1: the engine built no request (an unreadable picture, an unusable address).
+    if (error.code == -1)
+        return Failure::NotSent;
+    return error.httpStatus > 0 ? Failure::ServiceFault : Failure::Unreachable;
 }
 
 void QEVMENLIOQuestionSearch::submitQuestionsImageWithFilePath(const QString& path) {
@@ -58,8 +66,9 @@ void QEVMENLIOQuestionSearch::submitQuestionsImageWithFilePath(const QString& pa
         [self](const QEVHttpError& error) {
             if (!self)
                 return;
-            qCInfo(lcFalen) << "photo question: the upload failed:" << error.code;
-            self->fail();
+            qCInfo(lcFalen) << "photo question: the upload failed:" << error.code
+                            << error.httpStatus;
+            self->fail(failureOf(error));
         });
 }
 
@@ -76,7 +85,7 @@ void QEVMENLIOQuestionSearch::uploadReplied(const QByteArray& body) {
         QEVMNLIOAnswerModel(QJsonObject{{QStringLiteral("image_search_id"), id}}).image_search_id;
     if (searchId == 0) {
         qCInfo(lcFalen) << "photo question: the upload reply names no question";
-        fail();
+        fail(Failure::ServiceFault);
         return;
     }
     Q_EMIT uploaded(searchId);
@@ -96,8 +105,9 @@ void QEVMENLIOQuestionSearch::getImageSearchResultWithSearchIds(const QString& i
         [self](const QEVHttpError& error) {
             if (!self)
                 return;
-            qCInfo(lcFalen) << "photo question: a result request failed:" << error.code;
-            self->fail();
+            qCInfo(lcFalen) << "photo question: a result request failed:" << error.code
+                            << error.httpStatus;
+            self->fail(failureOf(error));
         });
 }
 
@@ -108,7 +118,7 @@ void QEVMENLIOQuestionSearch::pollReplied(const QByteArray& body, const QString&
     const std::optional<QJsonObject> reply = replyObject(body);
     if (!reply) {
         qCInfo(lcFalen) << "photo question: a result reply is not JSON";
-        fail();
+        fail(Failure::ServiceFault);
         return;
     }
     // The partner's status and message are not shown: the record alone decides.
@@ -120,7 +130,7 @@ void QEVMENLIOQuestionSearch::pollReplied(const QByteArray& body, const QString&
         return;
     }
     if (m_searchCycleCount >= kMaxPollReplies) {
-        fail();
+        fail(Failure::NotReadable);
         return;
     }
     // A reply without a record (or without an id) keeps asking about the same question.

@@ -7,18 +7,33 @@
 #include <QString>
 
 class QEVHttpRequest;
+struct QEVHttpError;
 
 //! One photo question on its way to an answer: the picture is uploaded to the partner, then the
 //! partner is asked for the result again and again, each request going out once the previous
 //! reply was handled, until a reply carries an answer or kMaxPollReplies replies came without
-//! one. Every way it can end ends in answered() or failed(): a transport error, a reply that is
-//! not JSON and an upload reply without a search id fail. After stop() (the screen went away)
-//! nothing is sent and late replies touch nothing.
+//! one. Every way it can end ends in answered() or failed(), which says what failed: the partner
+//! could not read the question only when it answered every poll without an answer; a partner that
+//! could not be reached, answered with an HTTP error or answered something unreadable failed
+//! itself. After stop() (the screen went away) nothing is sent and late replies touch nothing.
 class QEVMENLIOQuestionSearch : public QObject {
     Q_OBJECT
 public:
     //! Replies without an answer after which the question counts as not understood.
     static constexpr qint64 kMaxPollReplies = 11;
+
+    //! Why a question ended without an answer.
+    enum class Failure {
+        //! The partner answered every poll, none with an answer: the picture was not readable.
+        NotReadable,
+        //! No answer came from the partner at all (no network, the service down, a timeout).
+        Unreachable,
+        //! The partner answered with an HTTP error, or with something that is not its reply.
+        ServiceFault,
+        //! The picture could not be read here, or the partner's address is not usable.
+        NotSent,
+    };
+    Q_ENUM(Failure)
 
     QEVMENLIOQuestionSearch(qint64 userId, QObject* parent = nullptr);
     ~QEVMENLIOQuestionSearch() override;
@@ -39,12 +54,14 @@ Q_SIGNALS:
     //! The partner took the picture; polling starts.
     void uploaded(qint64 imageSearchId);
     void answered(const QEVMNLIOAnswerModel& record);
-    void failed();
+    void failed(QEVMENLIOQuestionSearch::Failure reason);
 
 private:
     void uploadReplied(const QByteArray& body);
     void pollReplied(const QByteArray& body, const QString& imageSearchIds);
-    void fail();
+    void fail(Failure reason);
+    //! What a transport error of a request means for the question.
+    static Failure failureOf(const QEVHttpError& error);
 
     qint64 m_userId;
     qint64 m_searchCycleCount = 0;

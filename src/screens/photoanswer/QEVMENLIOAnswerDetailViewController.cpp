@@ -273,7 +273,8 @@ void QEVMENLIOAnswerDetailViewController::updateUI() {
                 showSucessMessage(QStringLiteral("查询答疑成功"));
                 showAnswer(record.answer_html_content);
             });
-    connect(m_search, &QEVMENLIOQuestionSearch::failed, this, [this] { showFailure(); });
+    connect(m_search, &QEVMENLIOQuestionSearch::failed, this,
+            &QEVMENLIOAnswerDetailViewController::showFailure);
     m_search->submitQuestionsImageWithFilePath(m_photoImagePath);
 }
 
@@ -282,9 +283,27 @@ void QEVMENLIOAnswerDetailViewController::showAnswer(const QString& html) {
     webView()->loadHTMLString(html);
 }
 
-void QEVMENLIOAnswerDetailViewController::showFailure() {
+QString QEVMENLIOAnswerDetailViewController::failureText(QEVMENLIOQuestionSearch::Failure reason) {
+    using Failure = QEVMENLIOQuestionSearch::Failure;
+    switch (reason) {
+    case Failure::NotReadable:
+        break;
+    case Failure::Unreachable:
+        return QStringLiteral("提问失败，无法连接答疑服务~");
+    case Failure::ServiceFault:
+        return QStringLiteral("提问失败，答疑服务出错了~");
+    case Failure::NotSent:
+        return QStringLiteral("提问失败，照片无法读取~");
+    }
+    return QStringLiteral("提问失败，题目不够清晰~");
+}
+
+void QEVMENLIOAnswerDetailViewController::showFailure(QEVMENLIOQuestionSearch::Failure reason) {
     hideWait();
     upLoadProgressView()->hide();
+    if (auto* label = answerFailedView()->findChild<QLabel*>(QStringLiteral("failedLabel")))
+        label->setText(failureText(reason));
+    layoutContent();
     answerFailedView()->show();
 }
 

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "entity/QEVMNLIOAnswerModel.h"
+#include "model/models/QEVMENLIOQuestionSearch.h"
 #include "ui/QEVViewController.h"
 
 #include <QImage>
 #include <QPointer>
 
 class QEVImageView;
-class QEVMENLIOQuestionSearch;
 class QEVScrollView;
 class QEVWebView;
 class QLabel;
@@ -54,6 +54,9 @@ public:
     //! The answer page shown last (empty before one).
     QString shownAnswerHTML() const { return m_shownHTML; }
 
+    //! The failure view's words for why the question ended without an answer: an unclear picture
+    //! only when the partner answered that it could not read it.
+    static QString failureText(QEVMENLIOQuestionSearch::Failure reason);
     //! Whether the answer page may follow a navigation: only a tapped http(s) link.
     static bool allowsAnswerNavigation(const QUrl& url, bool tapped, bool mainFrame);
 
@@ -67,7 +70,7 @@ private:
     void updateUI();
     void layoutContent();
     void showAnswer(const QString& html);
-    void showFailure();
+    void showFailure(QEVMENLIOQuestionSearch::Failure reason);
 
     bool m_isUpLoadQuestion;
     QString m_photoImagePath;

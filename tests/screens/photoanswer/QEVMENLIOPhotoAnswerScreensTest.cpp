@@ -265,6 +265,52 @@ TEST_F(PhotoAnswerScreensTest, UploadShowsProgressThenTheAnswerOrTheFailureView)
     screenshot(QStringLiteral("photoanswer-failed.png"));
 }
 
+// A partner that is down or answers wrongly is named as the failure; the photo is not blamed.
+TEST_F(PhotoAnswerScreensTest, APartnerAtFaultIsNamedInsteadOfAnUnclearPhoto) {
+    const QString unreachable = QStringLiteral("提问失败，无法连接答疑服务~");
+    const QString serviceFault = QStringLiteral("提问失败，答疑服务出错了~");
+    const struct {
+        const char* name;
+        bool down;
+        QSet<Operation> failing;
+        QSet<Operation> notJson;
+        QString words;
+    } cases[] = {
+        {"partner down", true, {}, {}, unreachable},
+        {"upload answered HTTP 503", false, {Operation::Submit}, {}, serviceFault},
+        {"poll reply not JSON", false, {}, {Operation::Result}, serviceFault},
+    };
+    QEVMENLIOPhotoAnswerViewController* entry = nullptr;
+    for (const auto& c : cases) {
+        Partner::Options options;
+        options.unsolvedPolls = -1;
+        options.failing = c.failing;
+        options.notJson = c.notJson;
+        startPartner(options);
+        if (c.down)
+            stopPartner();
+        if (!entry)
+            entry = presentEntry();
+        entry->deliverPhoto(page({600, 400}));
+        auto* detail = qobject_cast<QEVMENLIOAnswerDetailViewController*>(top());
+        ASSERT_NE(detail, nullptr) << c.name;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return detail->answerFailedView()->isVisible(); }, 15000))
+            << c.name;
+        const auto* label = detail->answerFailedView()->findChild<QLabel*>();
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), c.words) << c.name;
+        // The words fit the label whole.
+        EXPECT_GE(label->width(), label->sizeHint().width()) << c.name;
+        EXPECT_EQ(shownNote(detail), QString()) << c.name;
+        EXPECT_FALSE(detail->upLoadProgressView()->isVisible()) << c.name;
+        if (c.down)
+            screenshot(QStringLiteral("photoanswer-partner-down.png"));
+        stack()->popViewController(false);
+        settle();
+        flushDeletes();
+    }
+}
+
 TEST_F(PhotoAnswerScreensTest, LeavingDuringThePollsSendsNoFurtherRequest) {
     Partner::Options options;
     options.unsolvedPolls = -1;
