@@ -134,7 +134,7 @@ TEST_F(DevAccountCommandsTest, LoginHeartbeatLogout)
     EXPECT_EQ(q.getColumn(1).getInt(), 1);
 }
 
-TEST_F(DevAccountCommandsTest, ShortRequestsAreDroppedAndTheConnectionStays)
+TEST_F(DevAccountCommandsTest, ShortRequestsAreRefusedAndTheConnectionStays)
 {
     RawClient client(port);
     QEVMessagePacket cut = RawClient::request(0x1101);
@@ -142,10 +142,12 @@ TEST_F(DevAccountCommandsTest, ShortRequestsAreDroppedAndTheConnectionStays)
     cut.appendShort(40); // a password text that never comes
     client.send(cut);
     client.send(loginRequest(3001, QStringLiteral("demo1234"), QStringLiteral("DEV-B")));
-    std::optional<QEVMessagePacket> reply = client.next();
-    ASSERT_TRUE(reply);
-    EXPECT_EQ(reply->readShort(), 0x1102);
-    EXPECT_EQ(reply->readShort(), 0);
+    for (const qint16 result : {1, 0}) {
+        std::optional<QEVMessagePacket> reply = client.next();
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->readShort(), 0x1102);
+        EXPECT_EQ(reply->readShort(), result);
+    }
 }
 
 TEST(DevStoreTest, BadFixturesWriteNothing)

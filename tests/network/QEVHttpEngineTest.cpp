@@ -5,6 +5,7 @@
 #include "foundation/FalenConfig.h"
 #include "foundation/QEVEnvironment.h"
 #include "foundation/QEVLog.h"
+#include "foundation/Utils.h"
 #include "network/QEVHttpRequest.h"
 
 #include <QJsonArray>
@@ -19,6 +20,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 using falen::devserver::DevHttpService;
@@ -180,22 +182,53 @@ TEST_F(QEVHttpEngineTest, SignInAgainstTheService)
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(refused.errorCode, 200002);
 
-    // A request whose fields changed after signing is not accepted.
-    const Outcome tampered = run([](auto done, auto fail) {
-        QEVHttpEngine::Fields fields = QEVHttpEngine::signedPostFields(
-            {{QStringLiteral("mobile"), kMobile},
-             {QStringLiteral("role"), QStringLiteral("2")},
-             {QStringLiteral("password"), QEVHttpEngine::encryptField(kPassword)}},
-            QEVClock::now());
-        fields.insert(QStringLiteral("mobile"), QStringLiteral("13800000002"));
-        QEVHttpEngine::requestWithParams(fields, QStringLiteral("/flapi/user/login_parent.do"),
-                                         FalenConfig::instance().string(
-                                             QStringLiteral("server/httpBase")),
-                                         QStringLiteral("POST"), done, fail);
-    });
-    const auto refusedTampered = QEVHttpEngine::parseLoginReply(tampered.body);
-    EXPECT_FALSE(refusedTampered.ok);
-    EXPECT_EQ(refusedTampered.errorCode, 100001);
+    // A request whose fields changed after signing is not accepted, nor one whose time is not a
+    // number of seconds, even signed as sent.
+    const auto sent = [](const std::function<void(QEVHttpEngine::Fields&)>& change) {
+        return run([&](auto done, auto fail) {
+            QEVHttpEngine::Fields fields = QEVHttpEngine::signedPostFields(
+                {{QStringLiteral("mobile"), kMobile},
+                 {QStringLiteral("role"), QStringLiteral("2")},
+                 {QStringLiteral("password"), QEVHttpEngine::encryptField(kPassword)}},
+                QEVClock::now());
+            change(fields);
+            QEVHttpEngine::requestWithParams(fields, QStringLiteral("/flapi/user/login_parent.do"),
+                                             FalenConfig::instance().string(
+                                                 QStringLiteral("server/httpBase")),
+                                             QStringLiteral("POST"), done, fail);
+        });
+    };
+    const auto resigned = [](QEVHttpEngine::Fields& fields) {
+        fields.remove(QStringLiteral("sign"));
+        fields.insert(QStringLiteral("sign"),
+                      Utils::stringWithQPHEncrypt(QEVHttpEngine::signingText(fields)));
+    };
+    const struct {
+        const char* name;
+        std::function<void(QEVHttpEngine::Fields&)> change;
+    } refusals[] = {
+        {"phone number changed after signing",
+         [](QEVHttpEngine::Fields& fields) {
+             fields.insert(QStringLiteral("mobile"), QStringLiteral("13800000002"));
+         }},
+        {"time not a number",
+         [&](QEVHttpEngine::Fields& fields) {
+             fields.insert(QStringLiteral("time"), QStringLiteral("now"));
+             resigned(fields);
+         }},
+        {"time empty",
+         [&](QEVHttpEngine::Fields& fields) {
+             fields.insert(QStringLiteral("time"), QString());
+             resigned(fields);
+         }},
+    };
+    for (const auto& c : refusals) {
+        const auto reply = QEVHttpEngine::parseLoginReply(sent(c.change).body);
+        EXPECT_FALSE(reply.ok) << c.name;
+        EXPECT_EQ(reply.errorCode, 100001) << c.name;
+    }
+    // Signed again unchanged, the same request is taken.
+    EXPECT_TRUE(QEVHttpEngine::parseLoginReply(sent(resigned).body).ok);
 }
 
 TEST_F(QEVHttpEngineTest, PasswordNeverTravelsOrLogsInTheClear)

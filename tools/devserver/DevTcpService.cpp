@@ -18,6 +18,27 @@ QString hexCode(qint16 command)
     return QStringLiteral("0x%1").arg(quint16(command), 4, 16, QLatin1Char('0'));
 }
 
+//! The request a frame carries, without the zeros that pad it: a body ends where the client's
+//! ends, so a request cut short or carrying more is seen as such. Nothing for a frame whose
+//! padding count does not name zeros at its end.
+std::optional<QEVMessagePacket> requestInFrame(QByteArray frame)
+{
+    if (frame.size() <= QEVMessagePacket::kFrameHeadBytes)
+        return std::nullopt;
+    const int padding = quint8(frame.at(QEVMessagePacket::kFrameHeadBytes - 1));
+    std::optional<QEVMessagePacket> packet = QEVMessagePacket::decryptFromData(std::move(frame));
+    if (!packet || padding > 8 || padding > packet->data().size())
+        return std::nullopt;
+    QByteArray data = packet->data();
+    const qsizetype length = data.size() - padding;
+    for (qsizetype i = length; i < data.size(); ++i) {
+        if (data.at(i) != 0)
+            return std::nullopt;
+    }
+    data.truncate(length);
+    return QEVMessagePacket(data);
+}
+
 } // namespace
 
 DevSession::DevSession(QTcpSocket* socket, DevTcpService& service)
@@ -99,7 +120,7 @@ void DevSession::readFrames()
     while (std::optional<QByteArray> frame = m_reader.nextFrame()) {
         if (m_dropped)
             return;
-        std::optional<QEVMessagePacket> request = QEVMessagePacket::decryptFromData(std::move(*frame));
+        std::optional<QEVMessagePacket> request = requestInFrame(std::move(*frame));
         if (!request) {
             qCWarning(lcFalen) << "malformed frame from a client dropped";
             continue;
@@ -162,20 +183,44 @@ void DevSession::handle(qint16 command, QEVMessagePacket& request)
     // Handlers refuse what needs a signed-in user; the log says which client asked too early.
     if (m_userId <= 0 && QEVMessagePacket::requestNeedsSignIn(command))
         qCInfo(lcFalen) << "request" << hexCode(command) << "before the sign-in";
-    const DevCommandTable::Handler* handler = m_service.commands().find(command);
-    if (!handler) {
+    const DevCommandTable::Entry* entry = m_service.commands().find(command);
+    if (!entry) {
         qCInfo(lcFalen) << "no handler for request" << hexCode(command);
         return;
     }
+    m_command = command;
+    m_reply = entry->reply;
+    m_malformed = false;
     try {
-        (*handler)(*this, request);
+        entry->handler(*this, request);
+        // Every handler reads its whole body; one that leaves bytes unread misreads the wire.
+        if (!m_malformed && request.currentPostion() < request.data().size())
+            qCWarning(lcFalen) << "request" << hexCode(command) << "left"
+                               << request.data().size() - request.currentPostion()
+                               << "bytes unread";
     } catch (const QEVPacketRangeError&) {
-        qCWarning(lcFalen) << "request" << hexCode(command) << "too short; dropped";
+        refuseMalformed("too short for its body");
     } catch (const SQLite::Exception& e) {
         qCWarning(lcFalen) << "request" << hexCode(command) << "failed in the store:" << e.what();
     }
     if (command == 0x1101 && m_userId > 0)
         m_loggedIn = true;
+}
+
+bool DevSession::requestEnds(const QEVMessagePacket& request)
+{
+    if (request.currentPostion() >= request.data().size())
+        return true;
+    refuseMalformed("longer than its body");
+    return false;
+}
+
+void DevSession::refuseMalformed(const char* why)
+{
+    m_malformed = true;
+    qCWarning(lcFalen) << "request" << hexCode(m_command) << why << "; refused";
+    if (m_reply != DevCommandTable::kNoReply)
+        send(failure(m_reply, kMalformedRequest, QStringLiteral("请求格式错误")));
 }
 
 void DevSession::drop(qint16 command, DevFaults::Cut cut, bool flushFirst)

@@ -30,6 +30,13 @@ public:
     //! A failure reply: the command, a nonzero result and the text the client shows.
     static QEVMessagePacket failure(qint16 command, qint16 result, const QString& text);
 
+    //! The result of the refusal of a malformed request: too short for its body, or longer.
+    static constexpr qint16 kMalformedRequest = 1;
+    //! Whether the request being handled was read to its last byte. Otherwise the request is
+    //! refused as malformed, with the failure reply of its command, and the handler must act on
+    //! nothing: handlers call this once they have read the body, before anything else.
+    bool requestEnds(const QEVMessagePacket& request);
+
     //! Encrypts the packet into a frame and writes it.
     void send(QEVMessagePacket packet);
     //! Closes the connection.
@@ -49,6 +56,8 @@ private:
     void readFrames();
     void dispatch(QEVMessagePacket& request);
     void handle(qint16 command, QEVMessagePacket& request);
+    //! Answers the request being handled with the failure reply of its command.
+    void refuseMalformed(const char* why);
     //! Cuts the connection at the request being read: every request after it is lost, and so
     //! is what the cut holds back of the handler's output. With `flushFirst` what was written
     //! before still goes out.
@@ -64,6 +73,10 @@ private:
     qint64 m_sessionId = 0;
     QString m_deviceId;
     int m_countedFrames = 0;
+    //! The request being handled, its reply code, and whether it was refused as malformed.
+    qint16 m_command = 0;
+    qint16 m_reply = 0;
+    bool m_malformed = false;
     //! A login was handled on this connection: the client signs in again by itself after a cut.
     bool m_loggedIn = false;
     bool m_dropped = false;

@@ -20,11 +20,15 @@ constexpr qint16 kActive = 0x1201;
 constexpr qint16 kActiveReply = 0x1202;
 constexpr qint16 kVersionCheck = 0x1249;
 constexpr qint16 kVersionCheckReply = 0x1250;
+// The protocol version of the sign-in requests this service speaks.
+constexpr qint32 kProtocolVersion = 0x02020001;
 
 void versionCheck(DevSession& session, QEVMessagePacket& request)
 {
     request.readInt();           // protocol version
     request.readUTF8String();    // client version
+    if (!session.requestEnds(request))
+        return;
     QEVMessagePacket reply = DevSession::reply(kVersionCheckReply);
     reply.appendByte(0); // no upgrade offered
     reply.appendUTF8String(
@@ -60,6 +64,8 @@ void activate(DevSession& session, QEVMessagePacket& request)
     const QString phone = request.readUTF8String();
     const QString password = request.readUTF8String();
     request.readInt(); // protocol version
+    if (!session.requestEnds(request))
+        return;
     const std::optional<DevUser> user = session.store().userByPhone(phone);
     if (!user || !session.store().checkPassword(user->userId, password)) {
         session.send(DevSession::failure(kActiveReply, 1, QStringLiteral("手机号或密码错误")));
@@ -86,8 +92,17 @@ void login(DevSession& session, QEVMessagePacket& request)
 {
     const qint64 userId = request.readLong();
     const QString password = request.readUTF8String();
-    request.readInt(); // protocol version
+    const qint32 version = request.readInt();
     const QString deviceId = request.readUTF8String();
+    request.readUTF8String(); // client version
+    request.readUTF8String(); // phone model
+    request.readUTF8String(); // system name and version
+    if (!session.requestEnds(request))
+        return;
+    if (version != kProtocolVersion) {
+        session.send(DevSession::failure(kLoginReply, 2, QStringLiteral("客户端版本不受支持")));
+        return;
+    }
     const std::optional<DevUser> user = session.store().userById(userId);
     if (!user || !session.store().checkPassword(userId, password)) {
         session.send(DevSession::failure(kLoginReply, 1, QStringLiteral("用户名或密码错误")));
@@ -114,14 +129,18 @@ void login(DevSession& session, QEVMessagePacket& request)
     Q_EMIT session.service().userSignedIn(userId);
 }
 
-void heartbeat(DevSession& session, QEVMessagePacket&)
+void heartbeat(DevSession& session, QEVMessagePacket& request)
 {
+    if (!session.requestEnds(request))
+        return;
     if (session.sessionId() > 0)
         session.store().recordHeartbeat(session.sessionId(), QEVClock::currentMSecsSinceEpoch());
 }
 
-void logout(DevSession& session, QEVMessagePacket&)
+void logout(DevSession& session, QEVMessagePacket& request)
 {
+    if (!session.requestEnds(request))
+        return;
     if (session.sessionId() > 0)
         session.store().closeSession(session.sessionId(), QEVClock::currentMSecsSinceEpoch());
     session.signOut();
@@ -132,11 +151,11 @@ void logout(DevSession& session, QEVMessagePacket&)
 
 void registerAccountCommands(DevCommandTable& table)
 {
-    table.add(kVersionCheck, versionCheck);
-    table.add(kActive, activate);
-    table.add(kLogin, login);
-    table.add(kHeartbeat, heartbeat);
-    table.add(kLogout, logout);
+    table.add(kVersionCheck, kVersionCheckReply, versionCheck);
+    table.add(kActive, kActiveReply, activate);
+    table.add(kLogin, kLoginReply, login);
+    table.add(kHeartbeat, DevCommandTable::kNoReply, heartbeat);
+    table.add(kLogout, kLogoutReply, logout);
 }
 
 } // namespace falen::devserver

@@ -305,6 +305,8 @@ void contacts(DevSession& session, QEVMessagePacket& request)
 {
     const qint8 synType = request.readByte();
     request.readByte(); // push flag
+    if (!session.requestEnds(request))
+        return;
     if (session.userId() <= 0) {
         session.send(DevSession::failure(kContactsReply, 1, QStringLiteral("请先登录")));
         return;
@@ -324,8 +326,15 @@ void contacts(DevSession& session, QEVMessagePacket& request)
     session.send(std::move(reply));
 }
 
-void contactsAck(DevSession& session, QEVMessagePacket&)
+void contactsAck(DevSession& session, QEVMessagePacket& request)
 {
+    // The form without a body follows the acknowledgement of a push.
+    if (request.currentPostion() < request.data().size()) {
+        for (qint32 n = request.readInt(); n > 0; --n)
+            request.readLong();
+    }
+    if (!session.requestEnds(request))
+        return;
     session.send(DevSession::reply(kContactsAckReply));
 }
 
@@ -361,6 +370,8 @@ void noticePull(DevSession& session, QEVMessagePacket& request)
 {
     const int topics = std::clamp<int>(request.readByte(), 0, 127);
     const int comments = std::clamp<int>(request.readByte(), 0, 127);
+    if (!session.requestEnds(request))
+        return;
     SQLite::Database& db = session.store().database();
     ensureNoticeQueue(db);
     qint32 topicRemain = 0;
@@ -383,25 +394,32 @@ void noticePull(DevSession& session, QEVMessagePacket& request)
 
 void noticeAck(DevSession& session, QEVMessagePacket& request)
 {
+    QList<std::pair<qint16, qint64>> acknowledged;
+    for (const qint16 kind : {kTopicNoticePush, kCommentNoticePush}) {
+        for (qint32 n = request.readInt(); n > 0; --n)
+            acknowledged.append({kind, request.readLong()});
+    }
+    if (!session.requestEnds(request))
+        return;
     SQLite::Database& db = session.store().database();
     ensureNoticeQueue(db);
     SQLite::Statement remove(db, R"(DELETE FROM board_notice_queue WHERE user_id = ? AND kind = ?
         AND ack_id = ?)");
-    for (const qint16 kind : {kTopicNoticePush, kCommentNoticePush}) {
-        for (qint32 n = request.readInt(); n > 0; --n) {
-            remove.bind(1, std::int64_t(session.userId()));
-            remove.bind(2, int(kind));
-            remove.bind(3, std::int64_t(request.readLong()));
-            remove.exec();
-            remove.reset();
-        }
+    for (const auto& [kind, ackId] : std::as_const(acknowledged)) {
+        remove.bind(1, std::int64_t(session.userId()));
+        remove.bind(2, int(kind));
+        remove.bind(3, std::int64_t(ackId));
+        remove.exec();
+        remove.reset();
     }
     session.send(DevSession::reply(kNoticeAckReply));
 }
 
 
-void noticeTime(DevSession& session, QEVMessagePacket&)
+void noticeTime(DevSession& session, QEVMessagePacket& request)
 {
+    if (!session.requestEnds(request))
+        return;
     SQLite::Database& db = session.store().database();
     db.exec("CREATE TABLE IF NOT EXISTS notice_times (user_id INTEGER PRIMARY KEY, value INTEGER)");
     SQLite::Statement q(db, "SELECT value FROM notice_times WHERE user_id = ?");
@@ -419,6 +437,8 @@ void setNoticeTime(DevSession& session, QEVMessagePacket& request)
     quint32 value = 0;
     for (int i = 0; i < 4; ++i)
         value = (value << 8) | quint8(request.readByte());
+    if (!session.requestEnds(request))
+        return;
     SQLite::Database& db = session.store().database();
     db.exec("CREATE TABLE IF NOT EXISTS notice_times (user_id INTEGER PRIMARY KEY, value INTEGER)");
     SQLite::Statement q(db, "INSERT OR REPLACE INTO notice_times (user_id, value) VALUES (?, ?)");
@@ -511,12 +531,12 @@ void deliverBoardNotice(DevTcpService& service, qint64 userId, const QEVMessageP
 
 void registerAddressBookCommands(DevCommandTable& table)
 {
-    table.add(kContacts, contacts);
-    table.add(kContactsAck, contactsAck);
-    table.add(kNoticePull, noticePull);
-    table.add(kNoticeAck, noticeAck);
-    table.add(kNoticeTime, noticeTime);
-    table.add(kSetNoticeTime, setNoticeTime);
+    table.add(kContacts, kContactsReply, contacts);
+    table.add(kContactsAck, kContactsAckReply, contactsAck);
+    table.add(kNoticePull, kNoticePullReply, noticePull);
+    table.add(kNoticeAck, kNoticeAckReply, noticeAck);
+    table.add(kNoticeTime, kNoticeTimeReply, noticeTime);
+    table.add(kSetNoticeTime, DevCommandTable::kNoReply, setNoticeTime);
 }
 
 } // namespace falen::devserver

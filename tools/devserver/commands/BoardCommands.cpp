@@ -303,8 +303,10 @@ void tellOfComment(DevTcpService& service, const NewComment& comment, qint64 com
 }
 
 // The signed-in user's boards: one per class, with its cover and the user's role on it.
-void forumList(DevSession& session, QEVMessagePacket&)
+void forumList(DevSession& session, QEVMessagePacket& request)
 {
+    if (!session.requestEnds(request))
+        return;
     if (!requireSignIn(session, kForumListReply))
         return;
     SQLite::Statement q(session.store().database(), R"(SELECT c.id, c.name, v.url,
@@ -338,6 +340,8 @@ void browse(DevSession& session, QEVMessagePacket& request)
     const qint64 forumId = request.readLong();
     const int mode = request.readByte();
     const qint64 anchor = anchorOf(mode, request.readLong());
+    if (!session.requestEnds(request))
+        return;
     if (!requireSignIn(session, kBrowseReply) || !requireClassMember(session, forumId, kBrowseReply))
         return;
     SQLite::Database& db = session.store().database();
@@ -360,6 +364,8 @@ void homepage(DevSession& session, QEVMessagePacket& request)
     const int mode = request.readByte();
     const qint64 anchor = anchorOf(mode, request.readLong());
     const qint64 userId = request.readLong();
+    if (!session.requestEnds(request))
+        return;
     if (!requireSignIn(session, kHomepageReply))
         return;
     // A home page shows the person's topics on the viewer's own boards only.
@@ -466,6 +472,8 @@ void getTopics(DevSession& session, QEVMessagePacket& request)
         for (int i = 0; i < count; ++i)
             ids << request.readLong();
     }
+    if (!session.requestEnds(request))
+        return;
     if (!requireSignIn(session, kGetTopicReply))
         return;
     for (const qint64 id : ids) {
@@ -497,6 +505,8 @@ void publishTopic(DevSession& session, QEVMessagePacket& request)
     QList<QByteArray> pictures;
     for (qint32 n = request.readInt(); n > 0; --n)
         pictures << request.readData(request.readInt());
+    if (!session.requestEnds(request))
+        return;
     if (!requireSignIn(session, kPublishTopicReply)
         || !requireClassMember(session, forumId, kPublishTopicReply))
         return;
@@ -530,6 +540,8 @@ void publishComment(DevSession& session, QEVMessagePacket& request)
     const qint64 topicId = request.readLong();
     const qint64 repliedId = request.readLong();
     const QString content = request.readUTF8String();
+    if (!session.requestEnds(request))
+        return;
     if (!requireSignIn(session, kPublishCommentReply))
         return;
     const std::optional<qint64> board = topicBoard(session.store().database(), topicId);
@@ -556,6 +568,8 @@ void like(DevSession& session, QEVMessagePacket& request)
 {
     request.readLong(); // board: the topic's own counts
     const qint64 topicId = request.readLong();
+    if (!session.requestEnds(request))
+        return;
     if (!requireSignIn(session, kLikeReply))
         return;
     const std::optional<qint64> board = topicBoard(session.store().database(), topicId);
@@ -577,6 +591,8 @@ void like(DevSession& session, QEVMessagePacket& request)
 void cancelLike(DevSession& session, QEVMessagePacket& request)
 {
     const qint64 topicId = request.readLong();
+    if (!session.requestEnds(request))
+        return;
     if (!requireSignIn(session, kCancelLikeReply))
         return;
     SQLite::Statement q(session.store().database(),
@@ -614,31 +630,53 @@ void deleteOwned(DevSession& session, qint64 id, const char* boardOf, const char
 
 void deleteTopic(DevSession& session, QEVMessagePacket& request)
 {
-    deleteOwned(session, request.readLong(),
+    const qint64 topicId = request.readLong();
+    if (!session.requestEnds(request))
+        return;
+    deleteOwned(session, topicId,
                 "SELECT author, forum_id FROM board_topics WHERE id = ? AND deleted = 0",
                 "UPDATE board_topics SET deleted = 1 WHERE id = ?", kDeleteTopicReply);
 }
 
 void deleteComment(DevSession& session, QEVMessagePacket& request)
 {
-    deleteOwned(session, request.readLong(), R"(SELECT c.author, t.forum_id FROM board_comments c
+    const qint64 commentId = request.readLong();
+    if (!session.requestEnds(request))
+        return;
+    deleteOwned(session, commentId, R"(SELECT c.author, t.forum_id FROM board_comments c
         JOIN board_topics t ON t.id = c.topic_id WHERE c.id = ? AND c.deleted = 0)",
                 "UPDATE board_comments SET deleted = 1 WHERE id = ?", kDeleteCommentReply);
 }
 
-// A cover picture: its suffix and bytes, kept under a name of its own for every change, so that
-// a client never shows an earlier picture it cached under the same address.
-QString keepCover(DevSession& session, QEVMessagePacket& request)
+// A cover picture as a request carries it: its suffix and bytes.
+struct Cover {
+    QString suffix;
+    QByteArray bytes;
+};
+
+Cover readCover(QEVMessagePacket& request)
 {
-    const QString suffix = request.readUTF8String();
+    Cover cover;
+    cover.suffix = request.readUTF8String();
     const qint32 length = request.readInt();
-    const QByteArray bytes = length > 0 ? request.readData(length) : QByteArray();
-    return keepFile(session.store().database(), suffix, bytes);
+    if (length > 0)
+        cover.bytes = request.readData(length);
+    return cover;
+}
+
+// A cover kept under a name of its own for every change, so that a client never shows an earlier
+// picture it cached under the same address.
+QString keepCover(DevSession& session, const Cover& cover)
+{
+    return keepFile(session.store().database(), cover.suffix, cover.bytes);
 }
 
 void boardCover(DevSession& session, QEVMessagePacket& request)
 {
     const qint64 forumId = request.readLong();
+    const Cover cover = readCover(request);
+    if (!session.requestEnds(request))
+        return;
     if (!requireSignIn(session, kBoardCoverReply)
         || !requireClassMember(session, forumId, kBoardCoverReply))
         return;
@@ -646,7 +684,7 @@ void boardCover(DevSession& session, QEVMessagePacket& request)
         DevSupport::refuse(session, kBoardCoverReply);
         return;
     }
-    const QString address = keepCover(session, request);
+    const QString address = keepCover(session, cover);
     SQLite::Statement q(session.store().database(),
                         "REPLACE INTO board_covers (forum_id, url) VALUES (?, ?)");
     q.bind(1, std::int64_t(forumId));
@@ -657,9 +695,12 @@ void boardCover(DevSession& session, QEVMessagePacket& request)
 
 void homepageCover(DevSession& session, QEVMessagePacket& request)
 {
+    const Cover cover = readCover(request);
+    if (!session.requestEnds(request))
+        return;
     if (!requireSignIn(session, kHomepageCoverReply))
         return;
-    const QString address = keepCover(session, request);
+    const QString address = keepCover(session, cover);
     SQLite::Statement q(session.store().database(),
                         "REPLACE INTO homepage_covers (user_id, url) VALUES (?, ?)");
     q.bind(1, std::int64_t(session.userId()));
@@ -671,6 +712,8 @@ void homepageCover(DevSession& session, QEVMessagePacket& request)
 void topicCount(DevSession& session, QEVMessagePacket& request)
 {
     const qint64 userId = request.readLong();
+    if (!session.requestEnds(request))
+        return;
     if (!requireSignIn(session, kTopicCountReply))
         return;
     // Topics on boards the viewer cannot see are not counted.
@@ -886,19 +929,19 @@ QString keepReceivedFile(DevStore& store, const QString& stem, const QString& su
 
 void registerBoardCommands(DevCommandTable& table)
 {
-    table.add(0x4101, withSchema(ensureSchema, forumList));
-    table.add(0x4103, withSchema(ensureSchema, browse));
-    table.add(0x4115, withSchema(ensureSchema, homepage));
-    table.add(0x4121, withSchema(ensureSchema, getTopics));
-    table.add(0x4105, withSchema(ensureSchema, publishTopic));
-    table.add(0x4107, withSchema(ensureSchema, publishComment));
-    table.add(0x4109, withSchema(ensureSchema, like));
-    table.add(0x4131, withSchema(ensureSchema, cancelLike));
-    table.add(0x4111, withSchema(ensureSchema, deleteTopic));
-    table.add(0x4113, withSchema(ensureSchema, deleteComment));
-    table.add(0x4117, withSchema(ensureSchema, boardCover));
-    table.add(0x4125, withSchema(ensureSchema, homepageCover));
-    table.add(0x1259, withSchema(ensureSchema, topicCount));
+    table.add(0x4101, kForumListReply, withSchema(ensureSchema, forumList));
+    table.add(0x4103, kBrowseReply, withSchema(ensureSchema, browse));
+    table.add(0x4115, kHomepageReply, withSchema(ensureSchema, homepage));
+    table.add(0x4121, kGetTopicReply, withSchema(ensureSchema, getTopics));
+    table.add(0x4105, kPublishTopicReply, withSchema(ensureSchema, publishTopic));
+    table.add(0x4107, kPublishCommentReply, withSchema(ensureSchema, publishComment));
+    table.add(0x4109, kLikeReply, withSchema(ensureSchema, like));
+    table.add(0x4131, kCancelLikeReply, withSchema(ensureSchema, cancelLike));
+    table.add(0x4111, kDeleteTopicReply, withSchema(ensureSchema, deleteTopic));
+    table.add(0x4113, kDeleteCommentReply, withSchema(ensureSchema, deleteComment));
+    table.add(0x4117, kBoardCoverReply, withSchema(ensureSchema, boardCover));
+    table.add(0x4125, kHomepageCoverReply, withSchema(ensureSchema, homepageCover));
+    table.add(0x1259, kTopicCountReply, withSchema(ensureSchema, topicCount));
 }
 
 } // namespace falen::devserver

@@ -589,6 +589,8 @@ void send(ChatState& state, DevSession& session, QEVMessagePacket& request)
         message.content = request.readData(contentLength);
     const qint32 msgtype = request.readInt();
     message.sessionType = request.readByte();
+    if (!session.requestEnds(request))
+        return;
 
     if (session.userId() <= 0) {
         session.send(DevSession::failure(kSendReply, 1, QStringLiteral("请先登录")));
@@ -684,6 +686,8 @@ void send(ChatState& state, DevSession& session, QEVMessagePacket& request)
 void acknowledge(ChatState& state, DevSession& session, QEVMessagePacket& request)
 {
     const qint64 copyId = request.readLong();
+    if (!session.requestEnds(request))
+        return;
     SQLite::Database& db = session.store().database();
     SQLite::Statement q(db, "SELECT message_id, state FROM chat_copies WHERE id = ? AND receiver = ?");
     q.bind(1, std::int64_t(copyId));
@@ -707,6 +711,8 @@ void acknowledge(ChatState& state, DevSession& session, QEVMessagePacket& reques
 void pull(ChatState& state, DevSession& session, QEVMessagePacket& request)
 {
     const int wanted = std::clamp<int>(request.readByte(), 0, 127);
+    if (!session.requestEnds(request))
+        return;
     if (session.userId() <= 0) {
         session.send(DevSession::failure(kPullReply, 1, QStringLiteral("请先登录")));
         return;
@@ -783,8 +789,10 @@ QList<UserSession> sessionsOf(SQLite::Database& db, qint64 userId, int sessionTy
     return sessions;
 }
 
-void sessionList(ChatState&, DevSession& session, QEVMessagePacket&)
+void sessionList(ChatState&, DevSession& session, QEVMessagePacket& request)
 {
+    if (!session.requestEnds(request))
+        return;
     if (session.userId() <= 0) {
         session.send(DevSession::failure(kSessionsReply, 1, QStringLiteral("请先登录")));
         return;
@@ -848,6 +856,8 @@ void historyPage(ChatState&, DevSession& session, QEVMessagePacket& request)
     const qint64 beforeMs = request.readLong();
     request.readByte(); // ascending: every client asks newest first
     const int length = std::clamp<int>(request.readByte(), 0, 127);
+    if (!session.requestEnds(request))
+        return;
     if (session.userId() <= 0) {
         session.send(DevSession::failure(kHistoryReply, 1, QStringLiteral("请先登录")));
         return;
@@ -918,11 +928,11 @@ void registerChatCommands(DevCommandTable& table)
             handler(*state, session, request);
         };
     };
-    table.add(kSend, bind(send));
-    table.add(kAcknowledge, bind(acknowledge));
-    table.add(kPull, bind(pull));
-    table.add(kSessions, bind(sessionList));
-    table.add(kHistory, bind(historyPage));
+    table.add(kSend, kSendReply, bind(send));
+    table.add(kAcknowledge, DevCommandTable::kNoReply, bind(acknowledge));
+    table.add(kPull, kPullReply, bind(pull));
+    table.add(kSessions, kSessionsReply, bind(sessionList));
+    table.add(kHistory, kHistoryReply, bind(historyPage));
 }
 
 std::optional<QByteArray> chatMedia(DevStore& store, const QString& name)

@@ -44,6 +44,8 @@ void ensureSchema(SQLite::Database& db)
 void search(DevSession& session, QEVMessagePacket& request)
 {
     const QString phone = request.readUTF8String();
+    if (!session.requestEnds(request))
+        return;
     if (!requireSignIn(session, kSearchReply))
         return;
     SQLite::Database& db = session.store().database();
@@ -87,6 +89,8 @@ void addRequest(DevSession& session, QEVMessagePacket& request)
 {
     const qint64 guest = request.readLong();
     const QString verify = request.readUTF8String();
+    if (!session.requestEnds(request))
+        return;
     if (!requireSignIn(session, kAddRequestReply))
         return;
     if (!session.store().userById(guest) || guest == session.userId()) {
@@ -113,6 +117,8 @@ void addConfirm(DevSession& session, QEVMessagePacket& request)
 {
     // The relation id of the request entry in the signed-in user's address book.
     const qint64 relationId = request.readLong();
+    if (!session.requestEnds(request))
+        return;
     if (!requireSignIn(session, kAddConfirmReply))
         return;
     const qint64 me = session.userId();
@@ -144,6 +150,8 @@ void quickGroup(DevSession& session, QEVMessagePacket& request)
     QList<qint64> members;
     for (qint32 n = request.readInt(); n > 0; --n)
         members << request.readLong();
+    if (!session.requestEnds(request))
+        return;
     if (!requireSignIn(session, kQuickGroupReply))
         return;
     SQLite::Database& db = session.store().database();
@@ -175,6 +183,8 @@ void quickGroup(DevSession& session, QEVMessagePacket& request)
 void deleteContact(DevSession& session, QEVMessagePacket& request)
 {
     const qint64 relationId = request.readLong();
+    if (!session.requestEnds(request))
+        return;
     if (!requireSignIn(session, kDeleteContactReply))
         return;
     if (!ownsRelation(session, relationId)) {
@@ -197,6 +207,8 @@ void deleteContact(DevSession& session, QEVMessagePacket& request)
 void deleteGroup(DevSession& session, QEVMessagePacket& request)
 {
     const qint64 groupId = request.readLong();
+    if (!session.requestEnds(request))
+        return;
     if (!requireSignIn(session, kDeleteGroupReply))
         return;
     SQLite::Database& db = session.store().database();
@@ -219,6 +231,8 @@ void alias(DevSession& session, QEVMessagePacket& request)
 {
     const qint64 relationId = request.readLong();
     const QString alias = request.readUTF8String();
+    if (!session.requestEnds(request))
+        return;
     if (!requireSignIn(session, kAliasReply))
         return;
     if (!ownsRelation(session, relationId)) {
@@ -241,6 +255,8 @@ void alias(DevSession& session, QEVMessagePacket& request)
 void vnet(DevSession& session, QEVMessagePacket& request)
 {
     const qint64 calledId = request.readLong();
+    if (!session.requestEnds(request))
+        return;
     if (!requireSignIn(session, kVnetReply))
         return;
     QEVMessagePacket reply = DevSession::reply(kVnetReply);
@@ -252,6 +268,8 @@ void vnet(DevSession& session, QEVMessagePacket& request)
 void masterContacts(DevSession& session, QEVMessagePacket& request)
 {
     const qint8 groupType = request.readByte();
+    if (!session.requestEnds(request))
+        return;
     if (!requireSignIn(session, kMasterContactReply))
         return;
     const std::optional<DevUser> me = session.store().userById(session.userId());
@@ -318,15 +336,15 @@ void masterContacts(DevSession& session, QEVMessagePacket& request)
 
 void registerContactOperationCommands(DevCommandTable& table)
 {
-    table.add(0x1207, withSchema(ensureSchema, search));
-    table.add(0x1209, withSchema(ensureSchema, addRequest));
-    table.add(0x1213, withSchema(ensureSchema, addConfirm));
-    table.add(0x1225, withSchema(ensureSchema, quickGroup));
-    table.add(0x1239, withSchema(ensureSchema, deleteContact));
-    table.add(0x1241, withSchema(ensureSchema, deleteGroup));
-    table.add(0x1245, withSchema(ensureSchema, alias));
-    table.add(0x1277, withSchema(ensureSchema, vnet));
-    table.add(0x6101, withSchema(ensureSchema, masterContacts));
+    table.add(0x1207, kSearchReply, withSchema(ensureSchema, search));
+    table.add(0x1209, kAddRequestReply, withSchema(ensureSchema, addRequest));
+    table.add(0x1213, kAddConfirmReply, withSchema(ensureSchema, addConfirm));
+    table.add(0x1225, kQuickGroupReply, withSchema(ensureSchema, quickGroup));
+    table.add(0x1239, kDeleteContactReply, withSchema(ensureSchema, deleteContact));
+    table.add(0x1241, kDeleteGroupReply, withSchema(ensureSchema, deleteGroup));
+    table.add(0x1245, kAliasReply, withSchema(ensureSchema, alias));
+    table.add(0x1277, kVnetReply, withSchema(ensureSchema, vnet));
+    table.add(0x6101, kMasterContactReply, withSchema(ensureSchema, masterContacts));
 }
 
 } // namespace falen::devserver

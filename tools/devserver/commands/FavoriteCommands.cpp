@@ -36,6 +36,8 @@ void list(DevSession& session, QEVMessagePacket& request)
 {
     const qint64 cursor = request.readLong();
     const int pageSize = qBound(0, int(request.readByte()), kMaxPage);
+    if (!session.requestEnds(request))
+        return;
     if (!requireSignIn(session, kListReply))
         return;
     // Newest first; a cursor names the smallest id the client holds.
@@ -69,6 +71,8 @@ void add(DevSession& session, QEVMessagePacket& request)
     const QString authorName = request.readUTF8String();
     const int type = request.readByte();
     const QString content = request.readUTF8String();
+    if (!session.requestEnds(request))
+        return;
     if (!requireSignIn(session, kAddReply))
         return;
     SQLite::Database& db = session.store().database();
@@ -105,6 +109,8 @@ void remove(DevSession& session, QEVMessagePacket& request)
     QList<qint64> ids;
     for (qint32 n = request.readInt(); n > 0; --n)
         ids << request.readLong();
+    if (!session.requestEnds(request))
+        return;
     if (!requireSignIn(session, kDeleteReply))
         return;
     SQLite::Database& db = session.store().database();
@@ -124,9 +130,9 @@ void remove(DevSession& session, QEVMessagePacket& request)
 
 void registerFavoriteCommands(DevCommandTable& table)
 {
-    table.add(0x1271, withSchema(ensureSchema, list));
-    table.add(0x1273, withSchema(ensureSchema, add));
-    table.add(0x1275, withSchema(ensureSchema, remove));
+    table.add(0x1271, kListReply, withSchema(ensureSchema, list));
+    table.add(0x1273, kAddReply, withSchema(ensureSchema, add));
+    table.add(0x1275, kDeleteReply, withSchema(ensureSchema, remove));
 }
 
 } // namespace falen::devserver

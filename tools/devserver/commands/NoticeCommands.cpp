@@ -57,6 +57,8 @@ void quickReply(DevSession& session, QEVMessagePacket& request)
     const qint64 copyId = request.readLong();
     const int length = request.readByte();
     const QString content = length != 0 ? request.readUTF8String() : QString();
+    if (!session.requestEnds(request))
+        return;
     if (!requireSignIn(session, kQuickReplyReply))
         return;
     SQLite::Database& db = session.store().database();
@@ -83,6 +85,8 @@ void quickReply(DevSession& session, QEVMessagePacket& request)
 void massStatus(DevSession& session, QEVMessagePacket& request)
 {
     const qint64 messageId = request.readLong();
+    if (!session.requestEnds(request))
+        return;
     if (!requireSignIn(session, kMassStatusReply))
         return;
     SQLite::Database& db = session.store().database();
@@ -127,6 +131,8 @@ void deleteHistory(DevSession& session, QEVMessagePacket& request)
         const qint8 type = request.readByte();
         sessions.append({type, request.readLong()});
     }
+    if (!session.requestEnds(request))
+        return;
     if (!requireSignIn(session, kDeleteReply))
         return;
     // The service remembers what each user deleted; every deletion succeeds (result 0).
@@ -169,6 +175,8 @@ void sendNotice(DevSession& session, QEVMessagePacket& request)
         request.readUTF8String(); // picture suffixes
     for (qint32 n = request.readInt(); n > 0; --n)
         request.readData(request.readInt()); // the service keeps no pictures
+    if (!session.requestEnds(request))
+        return;
     if (!requireSignIn(session, kSendNoticeReply))
         return;
     const std::optional<DevUser> me = session.store().userById(session.userId());
@@ -219,6 +227,8 @@ void noticePage(DevSession& session, QEVMessagePacket& request, bool sent, qint1
     const int mode = request.readByte();
     const qint64 anchor = request.readLong();
     const int count = qBound(0, int(request.readByte()), kMaxPage);
+    if (!session.requestEnds(request))
+        return;
     if (!requireSignIn(session, replyCommand))
         return;
     const qint64 before = mode == kNewestPage || anchor <= 0
@@ -348,12 +358,12 @@ bool seedNoticesFromFixture(DevStore& store, const QJsonObject& fixture, QString
 
 void registerNoticeCommands(DevCommandTable& table)
 {
-    table.add(0x2116, withSchema(ensureSchema, quickReply));
-    table.add(0x2119, withSchema(ensureSchema, massStatus));
-    table.add(0x211B, withSchema(ensureSchema, deleteHistory));
-    table.add(0x6103, withSchema(ensureSchema, sendNotice));
-    table.add(0x6105, withSchema(ensureSchema, receivedNotices));
-    table.add(0x6109, withSchema(ensureSchema, sentNotices));
+    table.add(0x2116, kQuickReplyReply, withSchema(ensureSchema, quickReply));
+    table.add(0x2119, kMassStatusReply, withSchema(ensureSchema, massStatus));
+    table.add(0x211B, kDeleteReply, withSchema(ensureSchema, deleteHistory));
+    table.add(0x6103, kSendNoticeReply, withSchema(ensureSchema, sendNotice));
+    table.add(0x6105, kReceivedNoticesReply, withSchema(ensureSchema, receivedNotices));
+    table.add(0x6109, kSentNoticesReply, withSchema(ensureSchema, sentNotices));
 }
 
 } // namespace falen::devserver

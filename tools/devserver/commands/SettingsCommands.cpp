@@ -66,6 +66,8 @@ void privacy(DevSession& session, QEVMessagePacket& request)
     const int addCheck = request.readByte();
     const int searchCheck = request.readByte();
     const int phoneShow = request.readByte();
+    if (!session.requestEnds(request))
+        return;
     if (!requireSignIn(session, kPrivacyReply))
         return;
     SQLite::Statement q(session.store().database(), R"(REPLACE INTO privacy (user_id, add_check,
@@ -81,6 +83,8 @@ void privacy(DevSession& session, QEVMessagePacket& request)
 void userInfo(DevSession& session, QEVMessagePacket& request)
 {
     const qint64 userId = request.readLong();
+    if (!session.requestEnds(request))
+        return;
     if (!requireSignIn(session, kUserInfoReply))
         return;
     const std::optional<DevUser> user = session.store().userById(userId);
@@ -150,37 +154,46 @@ void updateColumn(DevSession& session, const char* sql, const QString& value)
 void userInfoUpdate(DevSession& session, QEVMessagePacket& request)
 {
     const qint8 type = request.readByte();
-    QString avatarURL;
+    // The value the type carries: a picture (suffix and bytes), a text or a byte.
+    QString value;
+    QByteArray picture;
+    if (type == 1) {
+        value = request.readUTF8String();
+        const qint32 length = request.readInt();
+        if (length > 0)
+            picture = request.readData(length);
+    } else if (type == 2 || type == 3 || type == 5) {
+        value = request.readUTF8String();
+    } else if (type == 4) {
+        value = QString::number(request.readByte());
+    }
+    if (!session.requestEnds(request))
+        return;
     if (!requireSignIn(session, kUserInfoUpdateReply))
         return;
+    QString avatarURL;
     switch (type) {
     case 1: {
-        const QString suffix = request.readUTF8String();
-        const qint32 length = request.readInt();
-        const QByteArray picture = length > 0 ? request.readData(length) : QByteArray();
         // Kept and served over HTTP, named by its digest; the state keeps the path, since the
         // HTTP port may change at the next start.
         const QString name = QStringLiteral("avatar-%1-%2").arg(session.userId()).arg(
             QString::fromLatin1(QCryptographicHash::hash(picture, QCryptographicHash::Md5).toHex()));
-        const QString path = keepReceivedFile(session.store(), name, suffix, picture);
+        const QString path = keepReceivedFile(session.store(), name, value, picture);
         updateColumn(session, "UPDATE users SET avatar_url = ? WHERE id = ?", path);
         avatarURL = session.service().httpAddress(path);
         break;
     }
     case 2:
-        updateColumn(session, "UPDATE users SET name = ? WHERE id = ?", request.readUTF8String());
+        updateColumn(session, "UPDATE users SET name = ? WHERE id = ?", value);
         break;
     case 3:
-        updateColumn(session, "UPDATE users SET birthday = ? WHERE id = ?",
-                     request.readUTF8String());
+        updateColumn(session, "UPDATE users SET birthday = ? WHERE id = ?", value);
         break;
     case 4:
-        updateColumn(session, "UPDATE users SET sex = ? WHERE id = ?",
-                     QString::number(request.readByte()));
+        updateColumn(session, "UPDATE users SET sex = ? WHERE id = ?", value);
         break;
     case 5:
-        updateColumn(session, "UPDATE users SET signature = ? WHERE id = ?",
-                     request.readUTF8String());
+        updateColumn(session, "UPDATE users SET signature = ? WHERE id = ?", value);
         break;
     default:
         break;
@@ -196,6 +209,8 @@ void pushToken(DevSession& session, QEVMessagePacket& request)
 {
     const qint64 userId = request.readLong();
     const QString token = request.readUTF8String();
+    if (!session.requestEnds(request))
+        return;
     if (session.userId() <= 0 || userId != session.userId())
         return; // no reply is defined for this command
     SQLite::Statement q(session.store().database(),
@@ -205,8 +220,10 @@ void pushToken(DevSession& session, QEVMessagePacket& request)
     q.exec();
 }
 
-void silent(DevSession& session, QEVMessagePacket&)
+void silent(DevSession& session, QEVMessagePacket& request)
 {
+    if (!session.requestEnds(request))
+        return;
     if (!requireSignIn(session, kSilent))
         return;
     QEVMessagePacket reply = DevSession::reply(kSilent);
@@ -219,6 +236,8 @@ void silent(DevSession& session, QEVMessagePacket&)
 void setSilent(DevSession& session, QEVMessagePacket& request)
 {
     const int value = request.readByte();
+    if (!session.requestEnds(request))
+        return;
     if (!requireSignIn(session, kSetSilent))
         return;
     SQLite::Statement q(session.store().database(),
@@ -244,6 +263,8 @@ bool mayReadFlowers(DevSession& session, qint64 parentId, qint16 replyCommand)
 void flowerCount(DevSession& session, QEVMessagePacket& request)
 {
     const qint64 parentId = request.readLong();
+    if (!session.requestEnds(request))
+        return;
     if (!requireSignIn(session, kFlowerCountReply)
         || !mayReadFlowers(session, parentId, kFlowerCountReply))
         return;
@@ -259,6 +280,8 @@ void flowerRecords(DevSession& session, QEVMessagePacket& request)
     const qint32 position = request.readInt();
     const int length = qBound(0, int(request.readByte()), kMaxPage);
     const qint64 parentId = request.readLong();
+    if (!session.requestEnds(request))
+        return;
     if (!requireSignIn(session, kFlowerRecordsReply)
         || !mayReadFlowers(session, parentId, kFlowerRecordsReply))
         return;
@@ -283,6 +306,8 @@ void flowerRecords(DevSession& session, QEVMessagePacket& request)
 void courseTable(DevSession& session, QEVMessagePacket& request)
 {
     const qint64 classId = request.readLong();
+    if (!session.requestEnds(request))
+        return;
     if (!requireSignIn(session, kCourseTableReply)
         || !requireClassMember(session, classId, kCourseTableReply))
         return;
@@ -299,6 +324,8 @@ void courseTableUpdate(DevSession& session, QEVMessagePacket& request)
 {
     const qint64 classId = request.readLong();
     const QString json = request.readUTF8String();
+    if (!session.requestEnds(request))
+        return;
     if (!requireSignIn(session, kCourseTableUpdateReply))
         return;
     const std::optional<DevUser> me = session.store().userById(session.userId());
@@ -381,16 +408,16 @@ bool seedSettingsFromFixture(DevStore& store, const QJsonObject& fixture, QStrin
 
 void registerSettingsCommands(DevCommandTable& table)
 {
-    table.add(0x1235, withSchema(ensureSchema, privacy));
-    table.add(0x1237, withSchema(ensureSchema, userInfo));
-    table.add(0x1261, withSchema(ensureSchema, userInfoUpdate));
-    table.add(0x1257, withSchema(ensureSchema, pushToken));
-    table.add(0x2122, withSchema(ensureSchema, silent));
-    table.add(0x2124, withSchema(ensureSchema, setSilent));
-    table.add(0x210B, withSchema(ensureSchema, flowerCount));
-    table.add(0x210D, withSchema(ensureSchema, flowerRecords));
-    table.add(0x1127, withSchema(ensureSchema, courseTable));
-    table.add(0x1129, withSchema(ensureSchema, courseTableUpdate));
+    table.add(0x1235, kPrivacyReply, withSchema(ensureSchema, privacy));
+    table.add(0x1237, kUserInfoReply, withSchema(ensureSchema, userInfo));
+    table.add(0x1261, kUserInfoUpdateReply, withSchema(ensureSchema, userInfoUpdate));
+    table.add(0x1257, DevCommandTable::kNoReply, withSchema(ensureSchema, pushToken));
+    table.add(0x2122, kSilent, withSchema(ensureSchema, silent));
+    table.add(0x2124, kSetSilent, withSchema(ensureSchema, setSilent));
+    table.add(0x210B, kFlowerCountReply, withSchema(ensureSchema, flowerCount));
+    table.add(0x210D, kFlowerRecordsReply, withSchema(ensureSchema, flowerRecords));
+    table.add(0x1127, kCourseTableReply, withSchema(ensureSchema, courseTable));
+    table.add(0x1129, kCourseTableUpdateReply, withSchema(ensureSchema, courseTableUpdate));
 }
 
 } // namespace falen::devserver

@@ -57,14 +57,16 @@ bool signatureMatches(const Fields& fields, const QStringList& excluded = {})
     return Utils::stringWithQPHEncrypt(QEVHttpEngine::signingText(covered)) == sign;
 }
 
-// The generic signed POST: a valid sign over everything, the application key and version.
+// The generic signed POST: a valid sign over everything, the application key and version, and
+// the time of the request in seconds since 1970 ("%f": digits, a point, more digits).
 bool signedPostValid(const Fields& fields)
 {
+    static const QRegularExpression seconds(QStringLiteral("^[0-9]+(\\.[0-9]+)?$"));
     return signatureMatches(fields)
         && fields.value(QStringLiteral("app_key"))
         == FalenConfig::instance().string(QStringLiteral("http/appKey"))
         && fields.value(QStringLiteral("version")) == QLatin1String("1.1")
-        && !fields.value(QStringLiteral("time")).isEmpty();
+        && seconds.match(fields.value(QStringLiteral("time"))).hasMatch();
 }
 
 // The advert's picture: drawn once at start-up, the size of the client's advert card.
