@@ -15,6 +15,7 @@
 #include "entity/QEVMessage.h"
 #include "entity/QEVNotice.h"
 #include "foundation/FalenConfig.h"
+#include "protocol/common/QEVUserLoginProtocol.h"
 #include "protocol/contacts/QEVContactAddConfirmProtocol.h"
 #include "protocol/contacts/QEVContactAddRequestProtocol.h"
 #include "protocol/contacts/QEVContactAliasModifyProtocol.h"
@@ -23,6 +24,7 @@
 #include "protocol/contacts/QEVContactParentProtocol.h"
 #include "protocol/contacts/QEVContactQuickGroupCreateProtocol.h"
 #include "protocol/contacts/QEVContactSearchProtocol.h"
+#include "protocol/contacts/QEVContactSignProtocol.h"
 #include "protocol/contacts/QEVMasterContactProtocol.h"
 #include "protocol/contacts/QEVUserVnetProtocol.h"
 #include "protocol/favorite/QEVUserAddFavoriteProtocol.h"
@@ -273,6 +275,77 @@ TEST_F(DevCodecCommandsTest, FriendRequestsAcceptanceRemovalAndRemarksInTheAddre
     call<QEVContactCustomDeleteProtocol>(*parent, 0x1239, remove, 0x1240);
     EXPECT_EQ(download(*parent), (QStringList{"2001:1:1:王芳", "3002:1:1:张华爸爸"}));
     EXPECT_TRUE(download(*other).contains(QStringLiteral("3001:1:0:李明妈妈")));
+}
+
+// The changes of an address book since its last download: the login after them says so, an
+// incremental download brings them alone (changed records and the relation ids dropped), and
+// they stay until acknowledged by those ids. A change made while the parent is away counts too.
+TEST_F(DevCodecCommandsTest, ChangesSinceTheLastDownloadComeUntilAcknowledged)
+{
+    constexpr qint64 kClassmate = 3002;
+    constexpr qint64 kOther = 3003;
+    const QJsonObject fixture{
+        {QStringLiteral("addressBookChanges"),
+         QJsonArray{QJsonObject{
+             {QStringLiteral("owner"), kParent},
+             {QStringLiteral("added"), QJsonArray{kOther}},
+             {QStringLiteral("renamed"),
+              QJsonArray{QJsonObject{{QStringLiteral("userId"), kTeacher},
+                                     {QStringLiteral("name"), QStringLiteral("王丽芳")}}}},
+             {QStringLiteral("removed"), QJsonArray{kClassmate}}}}}};
+    QString error;
+    ASSERT_TRUE(seedAddressBookChangesFromFixture(store, fixture, &error)) << qPrintable(error);
+    const auto loginAnnouncesChanges = [this] {
+        RawClient client(port);
+        client.send(loginRequest(kParent, QStringLiteral("demo1234"), QStringLiteral("DEV-3001")));
+        std::optional<QEVMessagePacket> reply = next(client, 0x1102, 0);
+        QEVUserLoginProtocol login;
+        if (reply)
+            login.clientUnpackImpl(*reply);
+        return login.bSynSign != 0;
+    };
+    const auto download = [this](qint8 synType) {
+        QEVContactParentProtocol request;
+        request.synType = synType;
+        return call<QEVContactParentProtocol>(*parent, 0x1211, request, 0x1212);
+    };
+    const auto acknowledge = [this](const QList<qint64>& ids) {
+        QEVContactSignProtocol ack;
+        ack.contactIds = ids;
+        call(*parent, 0x1205, ack, 0x1206);
+    };
+    const qint64 dropped = contactRelationId(kParent, kClassmate);
+
+    // Changes come after the first download.
+    EXPECT_FALSE(loginAnnouncesChanges());
+    ASSERT_EQ(bookOf(download(2)), (QStringList{"2001:1:1:王芳", "3002:1:1:张华爸爸"}));
+    EXPECT_TRUE(loginAnnouncesChanges());
+
+    const QEVContactParentProtocol changes = download(1);
+    EXPECT_EQ(bookOf(changes), (QStringList{"2001:1:1:王丽芳", "3003:1:0:赵雪妈妈"}));
+    EXPECT_EQ(changes.delContactIds.value_or(QList<qint64>()), QList<qint64>{dropped});
+    EXPECT_FALSE(changes.pubAccounts.has_value() && !changes.pubAccounts->isEmpty());
+    // A whole download names the dropped ones too.
+    const QEVContactParentProtocol whole = download(2);
+    EXPECT_EQ(bookOf(whole), (QStringList{"2001:1:1:王丽芳", "3003:1:0:赵雪妈妈"}));
+    EXPECT_EQ(whole.delContactIds.value_or(QList<qint64>()), QList<qint64>{dropped});
+
+    // Acknowledged in part, the rest stays announced and downloaded.
+    acknowledge({contactRelationId(kParent, kTeacher), contactRelationId(kParent, kOther)});
+    EXPECT_TRUE(loginAnnouncesChanges());
+    EXPECT_TRUE(bookOf(download(1)).isEmpty());
+    acknowledge({dropped});
+    EXPECT_FALSE(loginAnnouncesChanges());
+    EXPECT_TRUE(download(1).delContactIds.value_or(QList<qint64>{0}).isEmpty());
+
+    // A friend request that is not acknowledged waits for the next sign-in's download.
+    std::unique_ptr<RawClient> stranger = signIn(2002, QStringLiteral("teacher2002"));
+    QEVContactAddRequestProtocol add;
+    add.guest = kParent;
+    add.verifyStr = QStringLiteral("我是陈老师");
+    call(*stranger, 0x1209, add, 0x1210);
+    EXPECT_TRUE(loginAnnouncesChanges());
+    EXPECT_EQ(bookOf(download(1)), QStringList{"2002:0:0:陈刚"});
 }
 
 TEST_F(DevCodecCommandsTest, AdministratorContactTreeOnlyForSchoolAdministrators)

@@ -1,6 +1,7 @@
 // falen-devserver: the local stand-in of the school service on loopback.
 #include "devserver/DevStore.h"
 #include "devserver/DevTcpService.h"
+#include "devserver/commands/AddressBookCommands.h"
 #include "devserver/commands/BoardCommands.h"
 #include "devserver/commands/ChatCommands.h"
 #include "devserver/commands/NoticeCommands.h"
@@ -143,7 +144,8 @@ int main(int argc, char* argv[])
             || !seedBoardsFromFixture(store, *fixture, &error)
             || !seedNoticesFromFixture(store, *fixture, &error)
             || !seedCourseTablesFromFixture(store, *fixture, &error)
-            || !seedSettingsFromFixture(store, *fixture, &error))
+            || !seedSettingsFromFixture(store, *fixture, &error)
+            || !seedAddressBookChangesFromFixture(store, *fixture, &error))
             return fail(error, 2);
         fixtureObject = *fixture;
     }

@@ -3,6 +3,7 @@
 #include "devserver/DevCommandTable.h"
 #include "devserver/DevStore.h"
 #include "devserver/DevTcpService.h"
+#include "devserver/commands/AddressBookCommands.h"
 #include "foundation/QEVEnvironment.h"
 #include "foundation/QEVLog.h"
 
@@ -117,7 +118,8 @@ void login(DevSession& session, QEVMessagePacket& request)
     reply.appendLong(userId);
     reply.appendInt(user->exp);
     reply.appendInt(user->level);
-    reply.appendByte(0); // no address-book changes to send
+    // Changes since the last download are asked for as such, and acknowledged.
+    reply.appendByte(addressBookChanged(session.store().database(), userId) ? 1 : 0);
     reply.appendByte(0); // not hidden
     reply.appendUTF8String(last ? last->deviceId : QString());
     reply.appendLong(last ? last->timeMs : 0);

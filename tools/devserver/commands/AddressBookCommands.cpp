@@ -3,11 +3,16 @@
 #include "devserver/DevCommandTable.h"
 #include "devserver/DevStore.h"
 #include "devserver/DevTcpService.h"
+#include "foundation/QEVEnvironment.h"
 #include "foundation/QEVLog.h"
 #include "foundation/QEVPinyin.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+
+#include <QJsonArray>
+#include <QJsonObject>
 
 #include <QHash>
 #include <QSet>
@@ -301,6 +306,86 @@ void appendBook(QEVMessagePacket& p, SQLite::Database& db, const QList<BookEntry
         p.appendLong(id);
 }
 
+//! The owner's changes not yet acknowledged: the relation ids of contacts added or changed, and
+//! those of contacts dropped.
+struct PendingChanges {
+    QSet<qint64> changed;
+    QList<qint64> dropped;
+};
+
+PendingChanges pendingChanges(SQLite::Database& db, qint64 ownerId)
+{
+    SQLite::Statement q(db, R"(SELECT relation_id, dropped FROM contact_changes
+        WHERE owner = ? AND acknowledged = 0 ORDER BY relation_id)");
+    q.bind(1, std::int64_t(ownerId));
+    PendingChanges pending;
+    while (q.executeStep()) {
+        if (q.getColumn(1).getInt() != 0)
+            pending.dropped << q.getColumn(0).getInt64();
+        else
+            pending.changed.insert(q.getColumn(0).getInt64());
+    }
+    return pending;
+}
+
+//! A change of the owner's address book that the owner has not acknowledged yet; a later change of
+//! the same contact replaces it.
+void recordChange(SQLite::Database& db, qint64 ownerId, qint64 contactId, bool dropped)
+{
+    SQLite::Statement q(db, R"(REPLACE INTO contact_changes (owner, relation_id, dropped,
+        acknowledged) VALUES (?, ?, ?, 0))");
+    q.bind(1, std::int64_t(ownerId));
+    q.bind(2, std::int64_t(contactRelationId(ownerId, contactId)));
+    q.bind(3, dropped ? 1 : 0);
+    q.exec();
+}
+
+void runWithIds(SQLite::Database& db, const char* sql, qint64 a, qint64 b)
+{
+    SQLite::Statement q(db, sql);
+    q.bind(1, std::int64_t(a));
+    q.bind(2, std::int64_t(b));
+    q.exec();
+}
+
+//! The fixture's changes of the owner's address book, made now: contacts added (as friends),
+//! renamed and removed, each a change the owner's next download brings.
+void applyLaterChanges(SQLite::Database& db, qint64 ownerId)
+{
+    SQLite::Statement q(db, R"(SELECT kind, contact_id, name FROM later_contact_changes
+        WHERE owner = ? ORDER BY id)");
+    q.bind(1, std::int64_t(ownerId));
+    SQLite::Transaction transaction(db);
+    while (q.executeStep()) {
+        const std::string kind = q.getColumn(0).getString();
+        const qint64 contactId = q.getColumn(1).getInt64();
+        const qint64 relationId = contactRelationId(ownerId, contactId);
+        if (kind == "added") {
+            runWithIds(db, "REPLACE INTO friendships (owner, friend_id) VALUES (?, ?)", ownerId,
+                       contactId);
+            runWithIds(db, "REPLACE INTO friendships (owner, friend_id) VALUES (?, ?)", contactId,
+                       ownerId);
+            runWithIds(db, "DELETE FROM removed_contacts WHERE owner = ? AND relation_id = ?",
+                       ownerId, relationId);
+        } else if (kind == "renamed") {
+            SQLite::Statement rename(db, "UPDATE users SET name = ? WHERE id = ?");
+            rename.bind(1, q.getColumn(2).getString());
+            rename.bind(2, std::int64_t(contactId));
+            rename.exec();
+        } else {
+            runWithIds(db, "REPLACE INTO removed_contacts (owner, relation_id) VALUES (?, ?)",
+                       ownerId, relationId);
+            runWithIds(db, "DELETE FROM friendships WHERE owner = ? AND friend_id = ?", ownerId,
+                       contactId);
+        }
+        recordChange(db, ownerId, contactId, kind == "removed");
+    }
+    SQLite::Statement done(db, "DELETE FROM later_contact_changes WHERE owner = ?");
+    done.bind(1, std::int64_t(ownerId));
+    done.exec();
+    transaction.commit();
+}
+
 void contacts(DevSession& session, QEVMessagePacket& request)
 {
     const qint8 synType = request.readByte();
@@ -312,29 +397,58 @@ void contacts(DevSession& session, QEVMessagePacket& request)
         return;
     }
     SQLite::Database& db = session.store().database();
-    // The local service keeps no change log: an incremental download has nothing to send.
+    ensureAddressBookSchema(db);
+    // A full download (2) lists everything; an incremental one the contacts added or changed
+    // since the download before. Both name the contacts dropped since then.
     const bool whole = synType == 2;
-    QList<BookEntry> book = whole ? bookOf(db, session.userId()) : QList<BookEntry>();
-    for (BookEntry& entry : book)
+    const PendingChanges pending = pendingChanges(db, session.userId());
+    QList<BookEntry> book;
+    for (BookEntry& entry : bookOf(db, session.userId())) {
+        if (!whole && !pending.changed.contains(entry.relationId))
+            continue;
         entry.person.avatarURL = session.service().httpAddress(entry.person.avatarURL);
+        book << entry;
+    }
     QList<DevPublicAccount> accounts =
         whole ? session.store().publicAccountsOf(session.userId()) : QList<DevPublicAccount>();
     for (DevPublicAccount& account : accounts)
         account.avatarURL = session.service().httpAddress(account.avatarURL);
+    SQLite::Statement log(db, R"(INSERT INTO contact_downloads (owner, syn_type, time_ms)
+        VALUES (?, ?, ?))");
+    log.bind(1, std::int64_t(session.userId()));
+    log.bind(2, int(synType));
+    log.bind(3, std::int64_t(QEVClock::currentMSecsSinceEpoch()));
+    log.exec();
     QEVMessagePacket reply = DevSession::reply(kContactsReply);
-    appendBook(reply, db, book, session.userId(), accounts);
+    appendBook(reply, db, book, session.userId(), accounts, pending.dropped);
     session.send(std::move(reply));
 }
 
 void contactsAck(DevSession& session, QEVMessagePacket& request)
 {
     // The form without a body follows the acknowledgement of a push.
+    QList<qint64> ids;
     if (request.currentPostion() < request.data().size()) {
         for (qint32 n = request.readInt(); n > 0; --n)
-            request.readLong();
+            ids << request.readLong();
     }
     if (!session.requestEnds(request))
         return;
+    if (session.userId() <= 0) {
+        session.send(DevSession::failure(kContactsAckReply, 1, QStringLiteral("请先登录")));
+        return;
+    }
+    SQLite::Database& db = session.store().database();
+    ensureAddressBookSchema(db);
+    // The acknowledged changes are kept, marked, so a test can tell what the client confirmed.
+    SQLite::Statement ack(db, R"(UPDATE contact_changes SET acknowledged = 1
+        WHERE owner = ? AND relation_id = ?)");
+    for (const qint64 id : std::as_const(ids)) {
+        ack.reset();
+        ack.bind(1, std::int64_t(session.userId()));
+        ack.bind(2, std::int64_t(id));
+        ack.exec();
+    }
     session.send(DevSession::reply(kContactsAckReply));
 }
 
@@ -472,7 +586,74 @@ void ensureAddressBookSchema(SQLite::Database& db)
             relation_id INTEGER NOT NULL, alias TEXT NOT NULL, PRIMARY KEY (owner, relation_id));
         CREATE TABLE IF NOT EXISTS removed_contacts (owner INTEGER NOT NULL,
             relation_id INTEGER NOT NULL, PRIMARY KEY (owner, relation_id));
+        CREATE TABLE IF NOT EXISTS contact_changes (owner INTEGER NOT NULL,
+            relation_id INTEGER NOT NULL, dropped INTEGER NOT NULL,
+            acknowledged INTEGER NOT NULL, PRIMARY KEY (owner, relation_id));
+        CREATE TABLE IF NOT EXISTS contact_downloads (id INTEGER PRIMARY KEY AUTOINCREMENT,
+            owner INTEGER NOT NULL, syn_type INTEGER NOT NULL, time_ms INTEGER NOT NULL);
+        CREATE TABLE IF NOT EXISTS later_contact_changes (id INTEGER PRIMARY KEY AUTOINCREMENT,
+            owner INTEGER NOT NULL, kind TEXT NOT NULL, contact_id INTEGER NOT NULL,
+            name TEXT NOT NULL DEFAULT '');
     )");
+}
+
+bool addressBookChanged(SQLite::Database& db, qint64 ownerId)
+{
+    ensureAddressBookSchema(db);
+    SQLite::Statement downloaded(db, "SELECT 1 FROM contact_downloads WHERE owner = ? LIMIT 1");
+    downloaded.bind(1, std::int64_t(ownerId));
+    if (downloaded.executeStep())
+        applyLaterChanges(db, ownerId);
+    SQLite::Statement q(db, R"(SELECT 1 FROM contact_changes WHERE owner = ? AND acknowledged = 0
+        LIMIT 1)");
+    q.bind(1, std::int64_t(ownerId));
+    return q.executeStep();
+}
+
+bool seedAddressBookChangesFromFixture(DevStore& store, const QJsonObject& fixture, QString* error)
+{
+    SQLite::Database& db = store.database();
+    ensureAddressBookSchema(db);
+    SQLite::Statement kept(db, "SELECT 1 FROM contact_downloads LIMIT 1");
+    if (kept.executeStep())
+        return true; // a kept state has made its changes already, or has them waiting
+    db.exec("DELETE FROM later_contact_changes");
+    SQLite::Statement insert(db, R"(INSERT INTO later_contact_changes (owner, kind, contact_id,
+        name) VALUES (?, ?, ?, ?))");
+    auto fail = [error](const QString& text) {
+        if (error)
+            *error = QStringLiteral("fixture: addressBookChanges: %1").arg(text);
+        return false;
+    };
+    for (const QJsonValue& value : fixture.value(QStringLiteral("addressBookChanges")).toArray()) {
+        const QJsonObject changes = value.toObject();
+        const qint64 ownerId = changes.value(QStringLiteral("owner")).toInteger();
+        if (!store.userById(ownerId))
+            return fail(QStringLiteral("unknown owner %1").arg(ownerId));
+        for (const char* kind : {"added", "renamed", "removed"}) {
+            for (const QJsonValue& item : changes.value(QLatin1String(kind)).toArray()) {
+                const bool renamed = qstrcmp(kind, "renamed") == 0;
+                const QJsonObject rename = item.toObject();
+                const qint64 contactId = renamed
+                                             ? rename.value(QStringLiteral("userId")).toInteger()
+                                             : item.toInteger();
+                const QString name = rename.value(QStringLiteral("name")).toString();
+                if (!store.userById(contactId) || contactId == ownerId
+                    || (renamed && name.isEmpty()))
+                    return fail(QStringLiteral("bad %1 contact %2 of %3")
+                                    .arg(QLatin1String(kind))
+                                    .arg(contactId)
+                                    .arg(ownerId));
+                insert.reset();
+                insert.bind(1, std::int64_t(ownerId));
+                insert.bind(2, kind);
+                insert.bind(3, std::int64_t(contactId));
+                insert.bind(4, name.toStdString());
+                insert.exec();
+            }
+        }
+    }
+    return true;
 }
 
 bool holdsAsFriend(SQLite::Database& db, qint64 ownerId, qint64 contactId)
@@ -491,9 +672,6 @@ bool holdsAsFriend(SQLite::Database& db, qint64 ownerId, qint64 contactId)
 
 void pushContactChange(DevTcpService& service, qint64 ownerId, qint64 contactId)
 {
-    const QList<DevSession*> sessions = service.sessionsOfUser(ownerId);
-    if (sessions.isEmpty())
-        return; // the next full download brings it
     SQLite::Database& db = service.store().database();
     QList<BookEntry> change;
     for (BookEntry e : bookOf(db, ownerId)) {
@@ -502,6 +680,11 @@ void pushContactChange(DevTcpService& service, qint64 ownerId, qint64 contactId)
             change << e;
     }
     if (change.isEmpty())
+        return;
+    // Kept until acknowledged: an owner away gets it with the download of the next sign-in.
+    recordChange(db, ownerId, contactId, false);
+    const QList<DevSession*> sessions = service.sessionsOfUser(ownerId);
+    if (sessions.isEmpty())
         return;
     QEVMessagePacket push = DevSession::reply(kContactsPush);
     appendBook(push, db, change);
