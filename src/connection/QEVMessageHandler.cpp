@@ -20,6 +20,9 @@
 #include <algorithm>
 #include <limits>
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+
 static_assert(QEVMessageHandler::kStalledFrameMs
                   == 2 * QEVMessageHandler::kHeartbeatFrequence
                          * QEVHeartBeatService::kTickIntervalMs,
@@ -38,6 +41,17 @@ std::unique_ptr<QEVTimer> makeTimer(bool singleShot)
     auto timer = std::make_unique<QEVTimer>();
     timer->setSingleShot(singleShot);
     return timer;
+}
+
+// Bytes handed to the system that the other end has not taken yet: those still to be sent and
+// those it has not acknowledged. On a slow link they are most of a long upload.
+qint64 bytesNotTaken(const QTcpSocket& socket)
+{
+    int queued = 0;
+    const qintptr descriptor = socket.socketDescriptor();
+    if (descriptor < 0 || ::ioctl(int(descriptor), SIOCOUTQ, &queued) != 0)
+        return 0;
+    return queued;
 }
 
 void postConnectStatusChange()
@@ -69,6 +83,7 @@ QEVMessageHandler::QEVMessageHandler()
     , m_connectTimer(makeTimer(true))
     , m_writeTimer(makeTimer(true))
     , m_stallTimer(makeTimer(true))
+    , m_sendQueueTimer(makeTimer(true))
     , m_account(std::make_shared<QEVSettingConnectionAccount>())
 {
     QEVMessagePacket::setPacketVersion(kPacketVersion);
@@ -87,6 +102,7 @@ QEVMessageHandler::QEVMessageHandler()
         }
     });
     connect(m_replyTimer.get(), &QEVTimer::timeout, this, &QEVMessageHandler::watchReplies);
+    connect(m_sendQueueTimer.get(), &QEVTimer::timeout, this, &QEVMessageHandler::noteBytesTaken);
     connect(m_connectTimer.get(), &QEVTimer::timeout, this, [this] {
         if (m_asyncSocket->state() != QAbstractSocket::ConnectedState) {
             qCWarning(lcFalen) << "connection to the message server timed out";
@@ -206,6 +222,7 @@ void QEVMessageHandler::resetConnectionState()
     m_heldBehind.clear();
     m_bytesQueued = 0;
     m_bytesLeft = 0;
+    m_sendQueueTimer->stop();
     failWaitingRequests();
     m_quickGroups.clear();
     // A send whose answer the ended connection took with it may have reached the server: it is
@@ -371,6 +388,7 @@ bool QEVMessageHandler::namesNothing(qint16 reply)
 
 void QEVMessageHandler::retireRequest(quint64 ticket)
 {
+    noteBytesTaken();
     const std::optional<QEVReplyTickets::Claim> claim = m_tickets.find(ticket);
     if (!claim)
         return;
@@ -443,32 +461,39 @@ void QEVMessageHandler::restartForUnanswered(qint64 overdueSince)
                                           std::max(firstGapMs, kUnansweredRestartLastMs));
     m_unansweredRestarts.append(now);
     m_restartAllowedAt = now + gapMs;
-    const QString reply = QStringLiteral("0x") + QString::number(quint16(late), 16);
+    // Once per series: the later restarts of the hour only follow the back-off it announces.
     if (earlier == 0) {
         qCWarning(lcFalen).noquote()
-            << QStringLiteral("no reply %1 in time; the connection starts again, or every later "
+            << QStringLiteral("no reply 0x%1 in time; the connection starts again, or every later "
                               "reply of its kind would be taken for the one before it. Further "
                               "restarts for unanswered replies this hour back off, from %2 ms")
-                   .arg(reply)
+                   .arg(QString::number(quint16(late), 16))
                    .arg(gapMs);
-    } else {
-        qCDebug(lcFalen).noquote() << QStringLiteral("no reply %1 in time; restart %2 this hour")
-                                          .arg(reply)
-                                          .arg(earlier + 1);
     }
     m_replyTimer->stop();
     m_asyncSocket->abort();
+}
+
+void QEVMessageHandler::noteBytesTaken()
+{
+    // A request's reply is awaited from when the other end has taken its last byte: one queued
+    // behind a long upload on a slow link is not late for the upload. The system's send queue
+    // tells no one when it empties, so it is looked at again while a request waits in it.
+    const qint64 taken = m_bytesLeft - bytesNotTaken(*m_asyncSocket);
+    m_tickets.bytesLeft(taken, QEVClock::steadyMSecs());
+    if (m_tickets.hasUnwrittenThrough(m_bytesLeft))
+        m_sendQueueTimer->start(kSendQueuePollMs);
+    else
+        m_sendQueueTimer->stop();
+    watchReplies();
 }
 
 void QEVMessageHandler::socketBytesWritten(qint64 bytes)
 {
     if (!m_isDelegate)
         return;
-    // A request's reply is awaited from when its last byte has left: one queued behind a long
-    // upload on a slow link is not late for the upload.
     m_bytesLeft += bytes;
-    m_tickets.bytesLeft(m_bytesLeft, QEVClock::steadyMSecs());
-    watchReplies();
+    noteBytesTaken();
     // Progress restarts the timeout; an empty buffer ends it.
     if (m_asyncSocket->bytesToWrite() > 0)
         m_writeTimer->start(kWriteTimeoutMs);
@@ -655,6 +680,11 @@ void QEVMessageHandler::stopTryTimer()
 bool QEVMessageHandler::isReconnectPendingForTesting() const
 {
     return m_tryTimer->isActive();
+}
+
+bool QEVMessageHandler::isSendQueueWatchedForTesting() const
+{
+    return m_sendQueueTimer->isActive();
 }
 
 int QEVMessageHandler::reconnectDelayForTesting() const

@@ -103,6 +103,8 @@ public:
     static constexpr int kUnansweredRestartFirstMs = 60 * 1000;
     static constexpr int kUnansweredRestartLastMs = 30 * 60 * 1000;
     static constexpr int kUnansweredRestartSeriesMs = 60 * 60 * 1000;
+    //! While a request's bytes wait in the system's send queue, it is looked at this often.
+    static constexpr int kSendQueuePollMs = 250;
 
     static QEVMessageHandler* handler();
     //! Test-only: drops the shared connection (closing it); the next handler() is a new one.
@@ -371,6 +373,8 @@ public:
     int closingSocketCountForTesting() const { return int(m_closingSockets.size()); }
     //! Test-only: bytes read from the socket since the handler was created.
     qint64 bytesReceivedForTesting() const { return m_bytesReceived; }
+    //! Test-only: a request handed to the system waits for the other end to take it.
+    bool isSendQueueWatchedForTesting() const;
     //! Test-only: sends waiting for the server's acceptance, also across connections.
     int waitingSendCountForTesting() const { return int(m_waitingSends.size()); }
 
@@ -489,6 +493,8 @@ private:
     void socketDidDisconnect();
     void socketDidReadData();
     void socketBytesWritten(qint64 bytes);
+    //! The requests whose bytes the other end has taken are written now.
+    void noteBytesTaken();
     void reachabilityChangedNotify();
     void applicationDidBecomeActiveNotification();
     void prepareReconnect();
@@ -540,7 +546,7 @@ private:
     //! Requests held behind a retired one of their kind whose reply is still to come: written
     //! earlier, they could take its late reply for theirs.
     QList<HeldPacket> m_heldBehind;
-    //! Bytes handed to the socket on this connection, and those that have left it.
+    //! Bytes handed to the socket on this connection, and those it has handed to the system.
     qint64 m_bytesQueued = 0;
     qint64 m_bytesLeft = 0;
     //! When this process restarted connections for unanswered replies, within the last hour,
@@ -579,6 +585,8 @@ private:
     std::unique_ptr<QEVTimer> m_writeTimer;
     //! Runs while a frame is partly received, until the moment it would fall behind.
     std::unique_ptr<QEVTimer> m_stallTimer;
+    //! Runs while requests handed to the system wait in its send queue.
+    std::unique_ptr<QEVTimer> m_sendQueueTimer;
     QEVFrameWatch m_frameWatch{kStalledFrameMs, kFrameFloorBytesPerSecond};
     //! (server id, sender) of pushed messages of megabytes whose rows are being written on the
     //! store's thread. A copy delivered again meanwhile (after a reconnection) is left to that

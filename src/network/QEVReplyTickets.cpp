@@ -97,6 +97,13 @@ void QEVReplyTickets::bytesLeft(qint64 through, qint64 nowMs)
     }
 }
 
+bool QEVReplyTickets::hasUnwrittenThrough(qint64 through) const
+{
+    return std::any_of(m_waiting.cbegin(), m_waiting.cend(), [through](const Claim& c) {
+        return c.writtenAt < 0 && c.queuedThrough >= 0 && c.queuedThrough <= through;
+    });
+}
+
 std::optional<qint64>
 QEVReplyTickets::oldestWritten(const std::function<bool(qint16)>& counts) const
 {

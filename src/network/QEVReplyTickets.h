@@ -61,6 +61,8 @@ public:
     //! The socket's bytes have left it up to `through`: every request whose bytes all left is
     //! written at `nowMs`.
     void bytesLeft(qint64 through, qint64 nowMs);
+    //! Whether a request whose bytes end by `through` is not written yet.
+    bool hasUnwrittenThrough(qint64 through) const;
     //! When the longest waiting written request among those whose reply command `counts` was
     //! written; none when none waits.
     std::optional<qint64> oldestWritten(const std::function<bool(qint16)>& counts) const;

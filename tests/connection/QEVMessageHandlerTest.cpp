@@ -847,17 +847,31 @@ TEST_F(QEVMessageHandlerTest, RestartsForUnansweredRepliesBackOff)
         return QTest::qWaitFor([&] { return server.connections == connections; })
                && QTest::qWaitFor([&] { return server.count(0x1101) == connections; });
     };
+    // A request is overdue 300 ms after the other end took its bytes, which the client sees at
+    // one of its looks at the system's send queue.
+    const auto overdue = [&] {
+        const bool taken = QTest::qWaitFor([&] {
+            if (!c->isSendQueueWatchedForTesting())
+                return true;
+            timeline.advance(QEVMessageHandler::kSendQueuePollMs);
+            return false;
+        });
+        timeline.advance(300);
+        QCoreApplication::processEvents();
+        return taken;
+    };
     ASSERT_TRUE(signIn());
     const quint64 first = c->forumBrowse(QEVForumBrowseProtocol());
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x4103) == 1; }));
-    timeline.advance(300);
+    ASSERT_TRUE(overdue());
+    const qint64 restartAt = timeline.elapsed();
     ASSERT_TRUE(restartedInto(2));
     EXPECT_EQ(failures.results.value(first), QEVClaimedReply::kResultConnectionLost);
 
     ASSERT_TRUE(answerSignIn());
     const quint64 second = c->forumBrowse(QEVForumBrowseProtocol());
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x4103) == 2; }));
-    timeline.advance(300);
+    ASSERT_TRUE(overdue());
     ASSERT_TRUE(QTest::qWaitFor([&] { return failures.results.contains(second); }));
     EXPECT_EQ(failures.results.value(second), QEVClaimedReply::kResultTimedOut);
     const quint64 third = c->forumBrowse(QEVForumBrowseProtocol());
@@ -867,9 +881,8 @@ TEST_F(QEVMessageHandlerTest, RestartsForUnansweredRepliesBackOff)
     EXPECT_EQ(server.connections, 2);
     EXPECT_TRUE(c->isConnected());
 
-    // The back-off runs 5 s from the first restart, which came at 300 ms; the third request
-    // ends with the connection.
-    timeline.advance(300 + 5000 - 1 - timeline.elapsed());
+    // The back-off runs 5 s from the first restart; the third request ends with the connection.
+    timeline.advance(restartAt + 5000 - 1 - timeline.elapsed());
     QCoreApplication::processEvents();
     EXPECT_EQ(server.connections, 2);
     timeline.advance(1);

@@ -74,11 +74,14 @@ TEST(QEVReplyTicketsTest, ARequestIsWrittenOnceItsBytesLeftAndARetiredOneKeepsIt
 
     tickets.bytesLeft(59999, 1000);
     EXPECT_FALSE(tickets.oldestWritten(any));
+    EXPECT_TRUE(tickets.hasUnwrittenThrough(60000));
+    EXPECT_FALSE(tickets.hasUnwrittenThrough(59999));
     tickets.bytesLeft(60000, 2000);
     EXPECT_EQ(tickets.oldestWritten(any), 2000);
     EXPECT_EQ(tickets.find(feed)->writtenAt, -1);
     tickets.bytesLeft(60100, 3000);
     EXPECT_EQ(tickets.find(feed)->writtenAt, 3000);
+    EXPECT_FALSE(tickets.hasUnwrittenThrough(60100));
     EXPECT_EQ(tickets.find(held)->writtenAt, -1);
     EXPECT_EQ(tickets.writtenBy(2500, any).size(), 1);
 
