@@ -487,6 +487,11 @@ private:
     bool claimAnswerAbout(qint16 reply, qint64 subjectId);
     //! Reads the result code; on failure also the server's text. True for result 0.
     static bool readResult(QEVMessagePacket& packet, QString* text = nullptr);
+    //! A download of the address book, the parents' or the teachers', read into `reply` and
+    //! stored by `save(asChanges)`: as changes, returning the ids to acknowledge, or in full. A
+    //! refused one ends the user's download, or else the post-login chain, saying why.
+    void processContactDownload(QEVMessagePacket& packet, QEVProtocol& reply,
+                                const std::function<QList<qint64>(bool asChanges)>& save);
 
     // Socket callbacks and the reconnection rule.
     void socketDidConnect();

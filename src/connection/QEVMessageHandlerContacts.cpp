@@ -81,7 +81,9 @@ void QEVMessageHandler::getMasterContactWithGrouptype(qint8 groupType)
     sendPacket(std::move(packet));
 }
 
-void QEVMessageHandler::processContactFamily(QEVMessagePacket& packet)
+void QEVMessageHandler::processContactDownload(
+    QEVMessagePacket& packet, QEVProtocol& reply,
+    const std::function<QList<qint64>(bool asChanges)>& save)
 {
     QString text;
     if (!readResult(packet, &text)) {
@@ -93,49 +95,43 @@ void QEVMessageHandler::processContactFamily(QEVMessagePacket& packet)
         QEVSyncStepWatch::fail(text.isEmpty() ? QStringLiteral("通讯录下载失败") : text);
         return;
     }
-    QEVContactParentProtocol reply;
     reply.clientUnpackImpl(packet);
     if (m_isManualSynContact) {
-        contacts()->saveContactToDBParentWithServerContactData(reply);
+        save(false);
         contacts()->reloadContact();
         m_isManualSynContact = false;
         post(QEVDidManualSynContactFinishNotification);
         return;
     }
     if (m_bSynSign)
-        synContact(contacts()->saveContactToDBParent(reply, false));
+        synContact(save(true));
     else
-        contacts()->saveContactToDBParentWithServerContactData(reply);
+        save(false);
     // The saves write the store only; the address book in memory is rebuilt from it.
     contacts()->reloadContact();
     startSyncCloudMessage();
 }
 
+void QEVMessageHandler::processContactFamily(QEVMessagePacket& packet)
+{
+    QEVContactParentProtocol reply;
+    processContactDownload(packet, reply, [&reply](bool asChanges) {
+        if (asChanges)
+            return contacts()->saveContactToDBParent(reply, false);
+        contacts()->saveContactToDBParentWithServerContactData(reply);
+        return QList<qint64>();
+    });
+}
+
 void QEVMessageHandler::processContactTeacher(QEVMessagePacket& packet)
 {
-    if (packet.readShort() != 0) {
-        if (m_isManualSynContact) {
-            m_isManualSynContact = false;
-            post(QEVDidManualSynContactFaildNotification);
-        }
-        return;
-    }
     QEVContactTeacherProtocol reply;
-    reply.clientUnpackImpl(packet);
-    if (m_isManualSynContact) {
+    processContactDownload(packet, reply, [&reply](bool asChanges) {
+        if (asChanges)
+            return contacts()->saveContactToDBTeacher(reply, false);
         contacts()->saveContactToDBTeacherWithServerContactData(reply);
-        contacts()->reloadContact();
-        m_isManualSynContact = false;
-        post(QEVDidManualSynContactFinishNotification);
-        return;
-    }
-    if (m_bSynSign)
-        synContact(contacts()->saveContactToDBTeacher(reply, false));
-    else
-        contacts()->saveContactToDBTeacherWithServerContactData(reply);
-    // The saves write the store only; the address book in memory is rebuilt from it.
-    contacts()->reloadContact();
-    startSyncCloudMessage();
+        return QList<qint64>();
+    });
 }
 
 void QEVMessageHandler::processContactSynResult(QEVMessagePacket& packet)

@@ -4,6 +4,7 @@
 #include "entity/QEVChatTypes.h"
 #include "entity/QEVMessage.h"
 #include "entity/QEVTopic.h"
+#include "foundation/QEVAppRouter.h"
 #include "foundation/QEVEnvironment.h"
 #include "foundation/QEVNotificationCenter.h"
 #include "foundation/platform/QEVPlatform.h"
@@ -279,6 +280,56 @@ TEST_F(QEVMessageHandlerRepliesTest, SignedInElsewhereSignsOut)
     process(packet);
     EXPECT_FALSE(setting->isAutoLogin());
     EXPECT_TRUE(alert.contains(QStringLiteral("在其它设备上登录"))) << qPrintable(alert);
+}
+
+// A refused address-book download during the sign-in ends the chain with the server's word (or
+// a word of the app's own when it gave none), the parents' download as the teachers'; a refused
+// download the user started ends only that.
+TEST_F(QEVMessageHandlerRepliesTest, ARefusedAddressBookDownloadEndsTheSignInChainAndSaysWhy)
+{
+    struct FailureRouter final : QEVAppRouter {
+        void loadLoginPage() override {}
+        void loadMainPage() override {}
+        void loadSycContactPage(float) override {}
+        void showSyncFailure(const QString& reason) override { reasons << reason; }
+        void loadVisitorMainPage() override {}
+        void registerForRemoteNotification() override {}
+        bool isMainPageRoot() const override { return false; }
+        QStringList reasons;
+    };
+    const struct {
+        const char* name;
+        qint16 reply;
+        const char* text;
+        const char* reason;
+    } cases[] = {
+        {"parents", 0x1212, "通讯录暂时无法下载", "通讯录暂时无法下载"},
+        {"teachers", 0x1204, "通讯录暂时无法下载", "通讯录暂时无法下载"},
+        {"teachers without a word", 0x1204, "", "通讯录下载失败"},
+    };
+    QEVMessageHandler* connection = QEVMessageHandler::handler();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FailureRouter router;
+        QEVAppRouter::setRouter(&router);
+        int& failures = countPosts(QEVDidManualSynContactFaildNotification);
+        const auto refused = [&] {
+            QEVMessagePacket packet = reply(c.reply, 1);
+            packet.appendUTF8String(QString::fromUtf8(c.text));
+            process(packet);
+        };
+        refused();
+        EXPECT_EQ(router.reasons, QStringList{QString::fromUtf8(c.reason)});
+        EXPECT_EQ(failures, 1);
+
+        connection->syncAllContacts();
+        ASSERT_TRUE(connection->isManualSynContact());
+        refused();
+        EXPECT_FALSE(connection->isManualSynContact());
+        EXPECT_EQ(router.reasons.size(), 1);
+        EXPECT_EQ(failures, 2);
+        QEVAppRouter::setRouter(nullptr);
+    }
 }
 
 TEST_F(QEVMessageHandlerRepliesTest, BurstOfContactPushesRebuildsTheAddressBookOnce)
