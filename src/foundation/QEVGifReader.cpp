@@ -1,5 +1,7 @@
 #include "foundation/QEVGifReader.h"
 
+#include "foundation/Utils.h"
+
 #include <QRect>
 
 #include <gif_lib.h>
@@ -41,6 +43,8 @@ using GifFile = std::unique_ptr<GifFileType, GifCloser>;
 // The first frame's place and colours.
 struct Frame {
     QRect rect;
+    //! The part of the frame on the canvas: only it is kept, whatever size the frame claims.
+    QRect visible;
     bool interlaced = false;
     //! Premultiplied; the transparent index and indices past the table's end as the decoders
     //! of the phones draw them: transparent and black.
@@ -120,10 +124,9 @@ public:
             ++m_columnCounts[size_t(shownColumn(x))];
         for (int y = 0; y < canvas.height(); ++y)
             ++m_rowCounts[size_t(shownRow(y))];
-        const int width = std::clamp(canvas.width() - frame.rect.left(), 0, frame.rect.width());
-        m_frameColumns.reserve(size_t(width));
-        for (int x = 0; x < width; ++x)
-            m_frameColumns.push_back(shownColumn(frame.rect.left() + x));
+        m_frameColumns.reserve(size_t(frame.visible.width()));
+        for (int x = 0; x < frame.visible.width(); ++x)
+            m_frameColumns.push_back(shownColumn(frame.visible.left() + x));
     }
     bool isNull() const { return m_image.isNull(); }
 
@@ -132,7 +135,7 @@ public:
     void addFrameRow(int row, const GifPixelType* indices, int count)
     {
         const int y = m_frame.rect.top() + row;
-        if (y >= m_canvas.height())
+        if (row >= m_frame.visible.height())
             return;
         const int target = shownRow(y);
         while (m_row < target)
@@ -203,17 +206,16 @@ int interlacedRow(int n, int height)
     return height;
 }
 
-// Decompresses the frame's rows one at a time, handing each to `row(index, indices, count)` in
-// the order they come. False when the deadline passed; data that ends early or breaks off (a
-// code no table holds) ends the rows, the last one with the pixels it got. The library tells no
-// more than that a row failed, so that row is read again, a pixel at a time, from a second
-// opening of the bytes that skips the rows before it.
+// Decompresses the first `height` rows of the frame one at a time, handing each to
+// `row(index, indices, count)` in the order they come. False when the deadline passed; data that
+// ends early or breaks off (a code no table holds) ends the rows, the last one with the pixels
+// it got. The library tells no more than that a row failed, so that row is read again, a pixel
+// at a time, from a second opening of the bytes that skips the rows before it.
 template <typename RowSink>
-bool decompress(const QByteArray& data, GifFileType* gif, const Frame& frame,
+bool decompress(const QByteArray& data, GifFileType* gif, const Frame& frame, int height,
                 const QDeadlineTimer& deadline, RowSink&& row)
 {
     const int width = frame.rect.width();
-    const int height = frame.rect.height();
     if (width == 0 || height == 0)
         return true;
     std::vector<GifPixelType> indices(static_cast<size_t>(width));
@@ -249,13 +251,14 @@ bool decompress(const QByteArray& data, GifFileType* gif, const Frame& frame,
 std::optional<QImage> QEVGifReader::firstFrame(const QByteArray& data, QSize canvas, int fitSide,
                                                QDeadlineTimer deadline)
 {
-    if (canvas.isEmpty())
+    if (!Utils::isDecodableSize(canvas))
         return std::nullopt;
     Source source{data};
     std::optional<Frame> frame;
     const GifFile gif = openedAtFirstFrame(source, frame);
     if (!gif)
         return std::nullopt;
+    frame->visible = frame->rect & QRect(QPoint(0, 0), canvas);
     const QSize shown = fitSide > 0 && (canvas.width() > fitSide || canvas.height() > fitSide)
                             ? canvas.scaled(fitSide, fitSide, Qt::KeepAspectRatio)
                                   .expandedTo(QSize(1, 1))
@@ -263,8 +266,11 @@ std::optional<QImage> QEVGifReader::firstFrame(const QByteArray& data, QSize can
     Shrinker shrinker(canvas, shown, *frame);
     if (shrinker.isNull())
         return std::nullopt;
+    if (frame->visible.isEmpty())
+        return shrinker.finish();
     if (!frame->interlaced) {
-        if (!decompress(data, gif.get(), *frame, deadline,
+        // Rows below the canvas are not decompressed at all.
+        if (!decompress(data, gif.get(), *frame, frame->visible.height(), deadline,
                         [&](int row, const GifPixelType* indices, int count) {
                             shrinker.addFrameRow(row, indices, count);
                         }))
@@ -272,16 +278,20 @@ std::optional<QImage> QEVGifReader::firstFrame(const QByteArray& data, QSize can
         return shrinker.finish();
     }
     // The passes of an interlaced frame are gathered first, then handed on top to bottom; rows
-    // never decoded stay transparent.
-    const int width = frame->rect.width();
-    const int height = frame->rect.height();
+    // never decoded stay transparent. Only the part on the canvas is kept: a frame may claim
+    // 65535 × 65535 pixels over a screen of a few.
+    const int width = frame->visible.width();
+    const int height = frame->visible.height();
     std::vector<GifPixelType> rows(static_cast<size_t>(width) * static_cast<size_t>(height));
     std::vector<int> decoded(static_cast<size_t>(height));
-    if (!decompress(data, gif.get(), *frame, deadline,
+    if (!decompress(data, gif.get(), *frame, frame->rect.height(), deadline,
                     [&](int n, const GifPixelType* indices, int count) {
-                        const int row = interlacedRow(n, height);
-                        std::copy(indices, indices + count, rows.begin() + qsizetype(row) * width);
-                        decoded[size_t(row)] = count;
+                        const int row = interlacedRow(n, frame->rect.height());
+                        if (row >= height)
+                            return;
+                        const int kept = std::min(count, width);
+                        std::copy(indices, indices + kept, rows.begin() + qsizetype(row) * width);
+                        decoded[size_t(row)] = kept;
                     }))
         return std::nullopt;
     for (int row = 0; row < height; ++row) {

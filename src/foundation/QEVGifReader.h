@@ -16,8 +16,10 @@ class QEVGifReader {
 public:
     //! The first frame on a transparent canvas of `canvas` (the area the header says the frames
     //! cover), fitted within `fitSide` on its longer side (0: the whole canvas), premultiplied.
-    //! Nothing for bytes that are no GIF with a frame, or once `deadline` has passed. A frame
-    //! whose compressed pixels end early or break off leaves the rest of it transparent.
+    //! Nothing for bytes that are no GIF with a frame, for a canvas beyond
+    //! Utils::isDecodableSize, or once `deadline` has passed. Only the part of the frame on the
+    //! canvas is kept, however large the frame says it is; a frame whose compressed pixels end
+    //! early or break off leaves the rest of it transparent.
     static std::optional<QImage> firstFrame(const QByteArray& data, QSize canvas, int fitSide,
                                             QDeadlineTimer deadline = QDeadlineTimer::Forever);
 };
