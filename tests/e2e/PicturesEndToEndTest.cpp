@@ -20,6 +20,7 @@
 #include "screens/media/QEVPhotoBrowserController.h"
 #include "screens/media/QEVPhotoView.h"
 #include "screens/message/QEVAddInputPadView.h"
+#include "screens/message/QEVChatMessageLayout.h"
 #include "screens/message/QEVChatMessageView.h"
 #include "screens/message/QEVChatViewController.h"
 #include "screens/message/QEVMessageViewController.h"
@@ -27,6 +28,7 @@
 #include "support/TestSupport.h"
 #include "ui/QEVActionSheet.h"
 #include "ui/QEVButton.h"
+#include "ui/QEVImageLoader.h"
 #include "ui/QEVImageView.h"
 #include "ui/QEVInputBarView.h"
 #include "ui/QEVPagingScrollView.h"
@@ -313,12 +315,17 @@ TEST_F(PicturesEndToEndTest, SavingAChatPictureThatDidNotLoadWritesNothingAndSay
     QEVChatViewController* chat = chatAfter(falen::devserver::test::mediaRequest(
         1, kMe, 2, QStringLiteral("jpg"), notAPicture));
     ASSERT_NE(chat, nullptr);
+    // The row has tried its picture and is laid out for what came of it: a picture that gave
+    // nothing shrinks to its mark, so a finger on it before then may land beside it.
     QEVChatMessageView* row = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
         const int last = int(chat->messageItems().size()) - 1;
         row = last >= 0 ? chat->rowViewAt(last) : nullptr;
-        return row && row->contentImageView()->isVisible();
+        return row && row->layout()->pictureLoaded
+               && !QEVImageLoader::shared()->isWaiting(row->contentImageView())
+               && row->contentImageView()->isVisible();
     }, kWaitMs));
+    QCoreApplication::processEvents();
     // The browser tries the picture and says it failed. A note goes with the next run of the
     // delayed steps, so each is looked for before them.
     tapWithoutWaiting(row->contentImageView());

@@ -109,6 +109,12 @@ void QEVPhotoView::showImage()
                 return;
             self->keepInPhoto(photo, picture);
             self->adjustFrame();
+            // No growth could start without a picture to grow (the thumbnail went, or had none
+            // yet): the page loads as any other, and a failure says so.
+            if (photo->isFirstShow && picture.isNull()) {
+                photo->isFirstShow = false;
+                self->startLoadPhoto();
+            }
         };
         QEVImageLoader::shared()->setImage(imageView(), m_photo->imageURL, placeholder(),
                                            std::move(request));

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 using falen::test::DevServer;
@@ -369,6 +370,47 @@ TEST_F(QEVPhotoBrowserTest, AFailingAddressShowsTheErrorAndThePageCannotZoom)
     QTest::mouseClick(page, Qt::LeftButton, {}, {180, 300});
     EXPECT_EQ(page->zoomScale(), zoom);
     EXPECT_TRUE(page->photo()->image.isNull());
+}
+
+// Nothing to grow the page from: the failure is said all the same.
+TEST_F(QEVPhotoBrowserTest, AFailingAddressIsSaidAlsoWithoutAThumbnailPicture)
+{
+    const struct {
+        const char* name;
+        std::function<void(QEVImageView*)> beforeShowing;
+        std::function<void(QEVImageView*)> beforeThePages;
+    } cases[] = {
+        {"a thumbnail without a picture", [](QEVImageView* v) { v->setImage(QPixmap()); }, {}},
+        {"a thumbnail gone before the pages come", {}, [](QEVImageView* v) { delete v; }},
+    };
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.name);
+        QEVImageView* thumbnail = thumbnails.at(i);
+        if (c.beforeShowing)
+            c.beforeShowing(thumbnail);
+        auto* shown = new QEVPhotoBrowserController();
+        const QPointer<QEVPhotoBrowserController> browser = shown;
+        shown->setPhotos({item(pictureUrl(QStringLiteral("missing%1.jpg").arg(i)), i)});
+        shown->show();
+        if (c.beforeThePages)
+            c.beforeThePages(thumbnail);
+        ManualAnimations::runPending();
+        QEVPhotoView* page = browser->photoViewAt(0);
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return note(page) != nullptr; }, 10000));
+        EXPECT_EQ(note(page)->text(), QStringLiteral("加载图片失败"));
+        EXPECT_EQ(page->hud(), nullptr);
+        // A single tap still closes it.
+        QTest::mouseClick(page, Qt::LeftButton, {}, {180, 300});
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                ManualAnimations::runPending();
+                falen::test::flushDeletes();
+                return browser.isNull();
+            },
+            10000));
+    }
 }
 
 TEST_F(QEVPhotoBrowserTest, ASlowPictureShowsItsPieRisingThenThePicture)
