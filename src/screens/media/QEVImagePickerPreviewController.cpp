@@ -2,17 +2,12 @@
 
 #include "screens/media/QEVImagePickerBottomBar.h"
 #include "screens/media/QEVImagePickerHeaderBar.h"
-#include "screens/media/QEVImagePickerManager.h"
 #include "screens/media/QEVImagePickerPhotoView.h"
 #include "screens/media/QEVImagePickerStyle.h"
 #include "ui/QEVAnimator.h"
-#include "ui/QEVImageView.h"
 #include "ui/QEVNavigationViewController.h"
-#include "ui/QEVPagerMath.h"
-#include "ui/QEVPagingScrollView.h"
 #include "ui/UtilsUI.h"
 
-#include <QPainter>
 #include <QPointer>
 
 namespace {
@@ -21,64 +16,8 @@ const QColor kBarColor(0, 0, 0, 128);
 
 } // namespace
 
-// Page ------------------------------------------------------------------------------------------
-
-QEVImagePickerPhotoView::QEVImagePickerPhotoView(QWidget* parent)
-    : QEVZoomingPageView(kMaximumZoomScale, parent)
-{
-    imageView()->setContentMode(QEVImageView::ContentMode::ScaleToFill);
-}
-
-void QEVImagePickerPhotoView::setAsset(const QString& asset)
-{
-    m_asset = asset;
-    imageView()->setImage(QPixmap());
-    QPointer<QEVImagePickerPhotoView> self = this;
-    QEVImagePickerManager::defaultManager()->fetchImageForAsset(asset, this,
-        [self, asset](const QImage& image) {
-            if (self && self->m_asset == asset)
-                self->setImage(image);
-        });
-}
-
-void QEVImagePickerPhotoView::setImage(const QImage& image)
-{
-    imageView()->setImage(QPixmap::fromImage(image));
-    showImage();
-}
-
-void QEVImagePickerPhotoView::prepareForReuse()
-{
-    QEVImagePickerManager::defaultManager()->cancelRequest(this);
-    m_asset.clear();
-    imageView()->setImage(QPixmap());
-}
-
-void QEVImagePickerPhotoView::showImage()
-{
-    const QPixmap picture = imageView()->image();
-    if (const std::optional<QEVZoomFit> fit =
-            zoomFit(size(), picture.deviceIndependentSize(), kMaximumZoomScale))
-        applyFit(*fit);
-}
-
-void QEVImagePickerPhotoView::resizeEvent(QResizeEvent* event)
-{
-    QEVZoomingPageView::resizeEvent(event);
-    showImage();
-}
-
-void QEVImagePickerPhotoView::handleSingleTap()
-{
-    QEVZoomingPageView::handleSingleTap();
-    if (tapBlock)
-        tapBlock();
-}
-
-// Preview ---------------------------------------------------------------------------------------
-
 QEVImagePickerPreviewController::QEVImagePickerPreviewController(QWidget* parent)
-    : QEVViewController(parent)
+    : QEVPicturePagesController(parent)
     , m_selectedAssets(std::make_shared<QStringList>())
 {
 }
@@ -90,22 +29,9 @@ void QEVImagePickerPreviewController::setSelectedAssets(std::shared_ptr<QStringL
     m_selectedAssets = selected ? std::move(selected) : std::make_shared<QStringList>();
 }
 
-QEVImagePickerPhotoView* QEVImagePickerPreviewController::photoViewAt(int index) const
-{
-    return m_scrollView ? static_cast<QEVImagePickerPhotoView*>(m_scrollView->visiblePage(index))
-                        : nullptr;
-}
-
 void QEVImagePickerPreviewController::viewDidLoad()
 {
-    QEVViewController::viewDidLoad();
-
-    m_scrollView = new QEVPagingScrollView(this);
-    m_scrollView->setPageFactory([this] { return makePhotoView(); });
-    connect(m_scrollView, &QEVPagingScrollView::pagePlaced, this,
-        &QEVImagePickerPreviewController::placePhotoView);
-    connect(m_scrollView, &QEVPagingScrollView::didScroll, this,
-        &QEVImagePickerPreviewController::scrollViewDidScroll);
+    QEVPicturePagesController::viewDidLoad();
 
     QPointer<QEVImagePickerPreviewController> self = this;
     m_headerView = new QEVImagePickerHeaderBar(this);
@@ -129,85 +55,39 @@ void QEVImagePickerPreviewController::viewDidLoad()
     resizeEvent(nullptr);
 }
 
-void QEVImagePickerPreviewController::resizeEvent(QResizeEvent* event)
+void QEVImagePickerPreviewController::layoutChrome()
 {
-    QEVViewController::resizeEvent(event);
-    if (!m_scrollView)
-        return;
-    const int padding = int(kPagerPadding);
-    m_scrollView->setGeometry(-padding, 0, width() + 2 * padding, height());
     m_headerView->setGeometry(0, 0, width(), QEVImagePickerHeaderBar::kHeight);
     const int bar = QEVImagePickerBottomBar::kHeight;
     m_footerView->setGeometry(0, height() - bar, width(), bar);
-    if (m_trackScroll)
-        updateScrollViewOffset();
-}
-
-void QEVImagePickerPreviewController::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
 }
 
 void QEVImagePickerPreviewController::viewWillAppear(bool animated)
 {
-    QEVViewController::viewWillAppear(animated);
-    m_trackScroll = false;
+    QEVPicturePagesController::viewWillAppear(animated);
     if (QEVNavigationViewController* navigation = navigationController())
         navigation->setNavigationBarHidden(true, animated);
-    m_scrollView->setPageCount(int(m_assets.size()));
-    // Straight to the current page, so the first page is not read on the way.
-    updateScrollViewOffset();
+    showCurrentPage();
     updateFooterView();
     updateHeaderView();
-    m_trackScroll = true;
 }
 
 void QEVImagePickerPreviewController::viewWillDisappear(bool animated)
 {
-    QEVViewController::viewWillDisappear(animated);
+    QEVPicturePagesController::viewWillDisappear(animated);
     if (QEVNavigationViewController* navigation = navigationController())
         navigation->setNavigationBarHidden(false, animated);
 }
 
-void QEVImagePickerPreviewController::updateScrollViewOffset()
+void QEVImagePickerPreviewController::placePicture(QEVImagePickerPhotoView* page, int index)
 {
-    m_scrollView->setContentOffset(QPointF(m_currentIndex * m_scrollView->width(), 0));
-    m_scrollView->showPages();
-}
-
-QEVZoomingPageView* QEVImagePickerPreviewController::makePhotoView()
-{
-    auto* page = new QEVImagePickerPhotoView();
-    QPointer<QEVImagePickerPreviewController> self = this;
-    page->tapBlock = [self] {
-        if (self)
-            self->toggleChrome();
-    };
-    return page;
-}
-
-void QEVImagePickerPreviewController::placePhotoView(QEVZoomingPageView* page, int index)
-{
-    if (index >= 0 && index < m_assets.size())
-        static_cast<QEVImagePickerPhotoView*>(page)->setAsset(m_assets.at(index));
-}
-
-void QEVImagePickerPreviewController::scrollViewDidScroll()
-{
-    if (!m_trackScroll)
-        return;
-    const int page = pagerPageNumber(m_scrollView->contentOffset().x(), m_scrollView->width());
-    if (page < 0 || page >= m_assets.size())
-        return;
-    m_currentIndex = page;
-    updateHeaderView();
+    page->setAsset(m_assets.at(index));
 }
 
 void QEVImagePickerPreviewController::updateHeaderView()
 {
-    const bool ticked = m_currentIndex >= 0 && m_currentIndex < m_assets.size()
-        && m_selectedAssets->contains(m_assets.at(m_currentIndex));
+    const bool ticked =
+        isCurrentIndexValid() && m_selectedAssets->contains(m_assets.at(currentIndex()));
     m_headerView->setChecked(ticked);
 }
 
@@ -218,9 +98,9 @@ void QEVImagePickerPreviewController::updateFooterView()
 
 void QEVImagePickerPreviewController::checkPhotoView(bool checked)
 {
-    if (m_currentIndex < 0 || m_currentIndex >= m_assets.size())
+    if (!isCurrentIndexValid())
         return;
-    const QString asset = m_assets.at(m_currentIndex);
+    const QString asset = m_assets.at(currentIndex());
     if (checked) {
         if (m_selectedAssets->size() >= m_maxImageCount) {
             bool showAlert = true;
