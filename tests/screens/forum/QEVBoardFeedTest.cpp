@@ -1,7 +1,7 @@
 // The board feed on its own, offline over a real store: its header and notice bar, paging by
 // pages of ten, the cover a manager changes (and gets back when the change is refused), the
 // comment bar with its keyboard arithmetic, and the sheets the topic actions offer.
-#include "../../ui/UiTestSupport.h"
+#include "BoardScreensFixture.h"
 #include "support/QuietCheck.h"
 
 #include "entity/QEVComment.h"
@@ -42,11 +42,11 @@
 #include <QTextEdit>
 
 using falen::test::flushDeletes;
+using falen::test::kOwnId;
 using falen::test::shownNote;
 
 namespace {
 
-constexpr qint64 kOwnId = 3001;
 constexpr qint64 kBoard = 101;
 
 std::shared_ptr<QEVForum> board(qint64 id, qint32 role = 1, const QString& cover = {})
@@ -57,11 +57,6 @@ std::shared_ptr<QEVForum> board(qint64 id, qint32 role = 1, const QString& cover
     forum->role = role;
     forum->backgroundImage = cover;
     return forum;
-}
-
-QEVSQLiteHandler& store()
-{
-    return QEVSQLiteHandler::handler();
 }
 
 // `count` topics of the board, ids 1..count, each with one comment of another parent.
@@ -84,7 +79,7 @@ void storeTopics(int count, qint64 forumId = kBoard)
         comment->authorName = QStringLiteral("张华爸爸");
         comment->content = QStringLiteral("评论%1").arg(i);
         topic.setComments({comment});
-        ASSERT_TRUE(store().insertIntoTopicWithTopic(topic));
+        ASSERT_TRUE(QEVSQLiteHandler::handler().insertIntoTopicWithTopic(topic));
     }
 }
 
@@ -102,69 +97,19 @@ std::shared_ptr<QEVNotice> commentNotice(qint64 replyId, qint64 forumId)
     return n;
 }
 
-QEVActionSheet* shownSheet()
-{
-    const auto sheets = QEVActionSheet::visibleSheets();
-    return sheets.isEmpty() ? nullptr : sheets.last();
-}
-
-QEVAlertView* shownAlert()
-{
-    const auto alerts = QEVAlertView::visibleAlerts();
-    return alerts.isEmpty() ? nullptr : alerts.last();
-}
-
-class BoardFeedTest : public ::testing::Test {
+class BoardFeedTest : public falen::test::BoardScreensFixture {
 protected:
-    void SetUp() override
+    BoardFeedTest()
+        : BoardScreensFixture(true)
     {
-        static qint64 user = 84000;
-        QEVSQLiteHandler::resetForTesting();
-        QEVForumModel::resetForTesting();
-        QEVNoticeDataHandler::resetForTesting();
-        QEVContactDataHandler::resetForTesting();
-        ASSERT_TRUE(store().setUserDBWithUserId(++user));
-        QEVSetting* setting = QEVSetting::sharedSetting();
-        setting->setUserId(kOwnId);
-        setting->setUserName(QStringLiteral("李明妈妈"));
-        window = std::make_unique<QEVWindow>();
-        root = new QEVViewController();
-        nav = new QEVNavigationViewController(root);
-        // In a tab, as the shell holds it: the notices follow the top screen of the tab.
-        auto* tabs = new QEVTabBarController();
-        tabs->setViewControllers({nav});
-        window->setRootViewController(tabs);
-        window->makeKeyAndVisible();
-    }
-    void TearDown() override
-    {
-        falen::test::expectScreensAtRestUnlessExempt();
-        window.reset();
-        flushDeletes();
-        QEVForumModel::resetForTesting();
-        QEVNoticeDataHandler::resetForTesting();
-        QEVContactDataHandler::resetForTesting();
-        QEVSetting::resetForTesting();
-        QEVNotificationCenter::resetForTesting();
-        QEVSQLiteHandler::resetForTesting();
     }
     QEVTopicListViewController* openFeed(const std::shared_ptr<QEVForum>& forum)
     {
         QEVForumModel::shareForumModel()->responesForums({forum});
         // The list keeps copies; the feed works on the model's record as the shell hands it.
-        auto* feed = new QEVTopicListViewController(
-            QEVForumModel::shareForumModel()->forumArray().value(0, forum));
-        nav->pushViewController(feed, false);
-        QCoreApplication::processEvents();
-        return feed;
+        return push(new QEVTopicListViewController(
+            QEVForumModel::shareForumModel()->forumArray().value(0, forum)));
     }
-
-    falen::test::ManualAnimations manual;
-    QEVManualTimeline timeline;
-    QEVRecordingPlatform platform;
-    std::unique_ptr<QEVWindow> window;
-    QEVViewController* root = nullptr;
-    QEVNavigationViewController* nav = nullptr;
 };
 
 // ---- Header and notices

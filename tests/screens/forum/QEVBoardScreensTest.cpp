@@ -1,6 +1,6 @@
 // The class-board screens around the feed: the board list with its unread marks, the empty
 // tab, "全文" and "写话题" with its preview, and the rules the topic actions follow.
-#include "../../ui/UiTestSupport.h"
+#include "BoardScreensFixture.h"
 #include "support/QuietCheck.h"
 
 #include "entity/QEVComment.h"
@@ -43,12 +43,12 @@
 #include <QPushButton>
 
 using falen::test::flushDeletes;
+using falen::test::kOwnId;
 using falen::test::shownNote;
 using falen::test::typeText;
 
 namespace {
 
-constexpr qint64 kOwnId = 3001;
 
 std::shared_ptr<QEVForum> board(qint64 id, const QString& name, qint32 role = 1)
 {
@@ -89,61 +89,11 @@ QImage picture(const QColor& color, QSize size = QSize(120, 90))
     return image;
 }
 
-QEVActionSheet* shownSheet()
-{
-    const auto sheets = QEVActionSheet::visibleSheets();
-    return sheets.isEmpty() ? nullptr : sheets.last();
-}
-
-QEVAlertView* shownAlert()
-{
-    const auto alerts = QEVAlertView::visibleAlerts();
-    return alerts.isEmpty() ? nullptr : alerts.last();
-}
-
-class BoardScreensTest : public ::testing::Test {
+class BoardScreensTest : public falen::test::BoardScreensFixture {
 protected:
-    void SetUp() override
-    {
-        static qint64 user = 83000;
-        QEVSQLiteHandler::resetForTesting();
-        QEVForumModel::resetForTesting();
-        QEVNoticeDataHandler::resetForTesting();
-        QEVContactDataHandler::resetForTesting();
-        QEVMenuController::resetForTesting();
-        ASSERT_TRUE(QEVSQLiteHandler::handler().setUserDBWithUserId(++user));
-        QEVSetting* setting = QEVSetting::sharedSetting();
-        setting->setUserId(kOwnId);
-        setting->setUserName(QStringLiteral("李明爸爸"));
-        window = std::make_unique<QEVWindow>();
-        root = new QEVViewController();
-        root->setTitle(QStringLiteral("根"));
-        nav = new QEVNavigationViewController(root);
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
-    }
-    void TearDown() override
-    {
-        falen::test::expectScreensAtRestUnlessExempt();
-        window.reset();
-        flushDeletes();
-        QEVMenuController::resetForTesting();
-        QEVForumModel::resetForTesting();
-        QEVNoticeDataHandler::resetForTesting();
-        QEVContactDataHandler::resetForTesting();
-        QEVSetting::resetForTesting();
-        QEVNotificationCenter::resetForTesting();
-        QEVSQLiteHandler::resetForTesting();
-    }
     static void giveBoards(const QList<std::shared_ptr<QEVForum>>& boards)
     {
         QEVForumModel::shareForumModel()->responesForums(boards);
-    }
-    template <typename Screen>
-    Screen* push(Screen* screen)
-    {
-        nav->pushViewController(screen, false);
-        return screen;
     }
     static void saveScreenshot(QWidget* widget, const QString& name)
     {
@@ -153,12 +103,6 @@ protected:
     {
         return qobject_cast<QEVClassCell*>(table->cellForRowAtIndexPath({0, row}));
     }
-
-    falen::test::ManualAnimations manual;
-    QEVRecordingPlatform platform;
-    std::unique_ptr<QEVWindow> window;
-    QEVViewController* root = nullptr;
-    QEVNavigationViewController* nav = nullptr;
 };
 
 // ---- Board list

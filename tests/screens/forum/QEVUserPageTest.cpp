@@ -1,7 +1,7 @@
 // The personal page, the topic's own page and the notice list on their own, offline over a real
 // store: the row's layout rules, the date badge, own and other pages, paging, the cover and its
 // refusal, the detail's differences through the shared topic actions, and the notice rows.
-#include "../../ui/UiTestSupport.h"
+#include "BoardScreensFixture.h"
 #include "support/QuietCheck.h"
 
 #include "entity/QEVComment.h"
@@ -49,18 +49,13 @@
 #include <QTimeZone>
 
 using falen::test::flushDeletes;
+using falen::test::kOwnId;
 using falen::test::shownNote;
 
 namespace {
 
-constexpr qint64 kOwnId = 3001;
 constexpr qint64 kOtherId = 3002;
 constexpr qint64 kBoard = 101;
-
-QEVSQLiteHandler& store()
-{
-    return QEVSQLiteHandler::handler();
-}
 
 std::shared_ptr<QEVComment> comment(qint64 id, qint64 topicId, qint64 author, const QString& name)
 {
@@ -91,13 +86,7 @@ QEVForumTopic topicOf(qint64 id, qint64 author, qint8 type = 1, const QString& t
 void storeTopics(qint64 author, int count, qint64 first = 1)
 {
     for (qint64 id = first; id < first + count; ++id)
-        ASSERT_TRUE(store().insertIntoTopicWithTopic(topicOf(id, author)));
-}
-
-QEVActionSheet* shownSheet()
-{
-    const auto sheets = QEVActionSheet::visibleSheets();
-    return sheets.isEmpty() ? nullptr : sheets.last();
+        ASSERT_TRUE(QEVSQLiteHandler::handler().insertIntoTopicWithTopic(topicOf(id, author)));
 }
 
 QEVTopicCellContext context()
@@ -107,46 +96,8 @@ QEVTopicCellContext context()
     return c;
 }
 
-class UserPageTest : public ::testing::Test {
+class UserPageTest : public falen::test::BoardScreensFixture {
 protected:
-    void SetUp() override
-    {
-        static qint64 user = 86000;
-        QEVSQLiteHandler::resetForTesting();
-        QEVForumModel::resetForTesting();
-        QEVNoticeDataHandler::resetForTesting();
-        QEVContactDataHandler::resetForTesting();
-        ASSERT_TRUE(store().setUserDBWithUserId(++user));
-        QEVSetting* setting = QEVSetting::sharedSetting();
-        setting->setUserId(kOwnId);
-        setting->setUserName(QStringLiteral("李明妈妈"));
-        window = std::make_unique<QEVWindow>();
-        root = new QEVViewController();
-        nav = new QEVNavigationViewController(root);
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
-    }
-    void TearDown() override
-    {
-        falen::test::expectScreensAtRestUnlessExempt();
-        for (QEVActionSheet* sheet : QEVActionSheet::visibleSheets())
-            sheet->dismissWithClickedButtonIndex(sheet->cancelButtonIndex(), false);
-        window.reset();
-        flushDeletes();
-        QEVForumModel::resetForTesting();
-        QEVNoticeDataHandler::resetForTesting();
-        QEVContactDataHandler::resetForTesting();
-        QEVSetting::resetForTesting();
-        QEVNotificationCenter::resetForTesting();
-        QEVSQLiteHandler::resetForTesting();
-    }
-    template <typename Screen>
-    Screen* open(Screen* screen)
-    {
-        nav->pushViewController(screen, false);
-        QCoreApplication::processEvents();
-        return screen;
-    }
     void addContact(qint64 id, const QString& alias)
     {
         QEVContactUser user;
@@ -159,13 +110,6 @@ protected:
         ASSERT_TRUE(store().insertContactWithContact(user));
         QEVContactDataHandler::handler()->reloadContact();
     }
-
-    falen::test::ManualAnimations manual;
-    QEVManualTimeline timeline;
-    QEVRecordingPlatform platform;
-    std::unique_ptr<QEVWindow> window;
-    QEVViewController* root = nullptr;
-    QEVNavigationViewController* nav = nullptr;
 };
 
 // ---- Pure rules
@@ -288,7 +232,7 @@ TEST_F(UserPageTest, OwnAndOtherPagesDiffer)
 {
     storeTopics(kOwnId, 3, 1);
     storeTopics(kOtherId, 2, 10);
-    auto* own = open(new QEVUserPageViewController(kOwnId));
+    auto* own = push(new QEVUserPageViewController(kOwnId));
     EXPECT_TRUE(own->isLoginUser());
     EXPECT_EQ(own->title(), QStringLiteral("我的空间"));
     ASSERT_NE(own->rightBarButtonItem(), nullptr);
@@ -297,7 +241,7 @@ TEST_F(UserPageTest, OwnAndOtherPagesDiffer)
     EXPECT_TRUE(own->dataSource()->layoutAt(0).showsDelete);
 
     // Another's page: no title before the profile, no bar button, no delete, a dead cover.
-    auto* other = open(new QEVUserPageViewController(kOtherId));
+    auto* other = push(new QEVUserPageViewController(kOtherId));
     EXPECT_FALSE(other->isLoginUser());
     EXPECT_TRUE(other->title().isEmpty());
     EXPECT_EQ(other->rightBarButtonItem(), nullptr);
@@ -315,14 +259,14 @@ TEST_F(UserPageTest, OwnAndOtherPagesDiffer)
 
 TEST_F(UserPageTest, EmptyPagesSayWhoseAndPagingFollowsFullPages)
 {
-    auto* own = open(new QEVUserPageViewController(kOwnId));
+    auto* own = push(new QEVUserPageViewController(kOwnId));
     EXPECT_EQ(shownNote(own), QStringLiteral("你还没有发布过内容"));
     EXPECT_FALSE(own->canLoadMore());
-    auto* other = open(new QEVUserPageViewController(kOtherId));
+    auto* other = push(new QEVUserPageViewController(kOtherId));
     EXPECT_EQ(shownNote(other), QStringLiteral("他／她还没有发布过内容"));
 
     storeTopics(kOtherId, 19, 100);
-    auto* full = open(new QEVUserPageViewController(kOtherId));
+    auto* full = push(new QEVUserPageViewController(kOtherId));
     EXPECT_EQ(full->dataSource()->count(), 10);
     EXPECT_TRUE(full->canLoadMore());
     full->loadMore();
@@ -334,7 +278,7 @@ TEST_F(UserPageTest, EmptyPagesSayWhoseAndPagingFollowsFullPages)
 TEST_F(UserPageTest, ACoverThatCannotBeSentIsRefusedAndTheDefaultComesBack)
 {
     storeTopics(kOwnId, 1);
-    auto* own = open(new QEVUserPageViewController(kOwnId));
+    auto* own = push(new QEVUserPageViewController(kOwnId));
     ASSERT_TRUE(shownNote(own).isEmpty());
     QTest::mouseClick(own->coverButton(), Qt::LeftButton);
     QEVActionSheet* sheet = shownSheet();
@@ -362,7 +306,7 @@ TEST_F(UserPageTest, PeopleTappedOpenTheirPagesAndACommentAsksTheStoreForTheBoar
     topic.forumId = 202;
     topic.setComments({comment(70, 7, 4000, QStringLiteral("王芳妈妈"))});
     ASSERT_TRUE(store().insertIntoTopicWithTopic(topic));
-    auto* page = open(new QEVUserPageViewController(kOtherId));
+    auto* page = push(new QEVUserPageViewController(kOtherId));
     ASSERT_EQ(page->dataSource()->count(), 1);
     auto* cell = static_cast<QEVUserPageListCell*>(
         page->table()->cellForRowAtIndexPath(QEVIndexPath{0, 0}));
@@ -406,7 +350,7 @@ TEST_F(UserPageTest, PeopleTappedOpenTheirPagesAndACommentAsksTheStoreForTheBoar
 
 TEST_F(UserPageTest, DetailShowsTheStoredTopicWithEveryCommentOrNothing)
 {
-    auto* missing = open(new QEVTopicMsgDetailViewController(999, kBoard));
+    auto* missing = push(new QEVTopicMsgDetailViewController(999, kBoard));
     EXPECT_EQ(missing->title(), QStringLiteral("详情"));
     EXPECT_EQ(missing->table()->numberOfRowsInSection(0), 0);
 
@@ -416,7 +360,7 @@ TEST_F(UserPageTest, DetailShowsTheStoredTopicWithEveryCommentOrNothing)
         comments << comment(80 + i, 8, kOtherId, QStringLiteral("张华爸爸"));
     topic.setComments(comments);
     ASSERT_TRUE(store().insertIntoTopicWithTopic(topic));
-    auto* detail = open(new QEVTopicMsgDetailViewController(8, kBoard));
+    auto* detail = push(new QEVTopicMsgDetailViewController(8, kBoard));
     ASSERT_EQ(detail->table()->numberOfRowsInSection(0), 1);
     const QEVTopicCellLayout& row = detail->dataSource()->layoutAt(0);
     EXPECT_FALSE(row.showsDelete);
@@ -432,7 +376,7 @@ TEST_F(UserPageTest, DetailDifferencesGoThroughTheSharedActions)
     QEVForumTopic topic = topicOf(9, kOwnId);
     topic.setComments({comment(90, 9, kOtherId, QStringLiteral("张华爸爸"))});
     ASSERT_TRUE(store().insertIntoTopicWithTopic(topic));
-    auto* detail = open(new QEVTopicMsgDetailViewController(9, kBoard));
+    auto* detail = push(new QEVTopicMsgDetailViewController(9, kBoard));
     QEVTopicActionsController* actions = detail->actions();
     const auto shown = detail->topicModel()->topic();
     ASSERT_NE(shown, nullptr);
@@ -481,7 +425,7 @@ TEST_F(UserPageTest, NoticeListPagesClearsAndOpensTheTopic)
         ASSERT_TRUE(handler->insertCommentNoticeToDBWithNotice(n));
     }
     ASSERT_EQ(handler->unReadCommentNoticeCount(), 12);
-    auto* list = open(new QEVTopicMsgListViewController());
+    auto* list = push(new QEVTopicMsgListViewController());
     EXPECT_EQ(list->title(), QStringLiteral("消息"));
     EXPECT_EQ(list->table()->numberOfRowsInSection(0), 10);
     EXPECT_TRUE(list->canLoadMore());
