@@ -3,8 +3,7 @@
 // length check, a file card, the full text of a long topic, a post with pictures that another
 // parent of the class hears of and reads, a post without a connection, a refused cover, and
 // drags from the rows' texts, names and links, which open nothing, as a long press holds the feed.
-#include "EndToEndTest.h"
-#include "FeedRows.h"
+#include "ClassCircleEndToEndTest.h"
 
 #include "connection/QEVMessageHandler.h"
 #include "devserver/DevRawClient.h"
@@ -72,7 +71,7 @@
 
 using falen::devserver::test::RawClient;
 using falen::devserver::test::ask;
-using falen::test::EndToEndTest;
+using falen::test::ClassCircleEndToEndTest;
 using falen::test::feedRowOf;
 using falen::test::WindowPointer;
 using falen::test::flushDeletes;
@@ -81,11 +80,7 @@ using falen::test::typeText;
 
 namespace {
 
-constexpr int kWaitMs = 30000;
-constexpr qint64 kBoard = 101;
-constexpr qint64 kMe = 3001;
-constexpr qint64 kNeighbour = 3002;
-constexpr int kClassTab = 1;
+using namespace falen::test::classCircle;
 
 const QString kLongText = [] {
     QStringList lines;
@@ -155,40 +150,20 @@ void addBoardParentsAndTopics(QJsonObject& fixture)
                                {QStringLiteral("minutesAgo"), 60}}});
 }
 
-class BoardFeedEndToEndTest : public EndToEndTest {
+class BoardFeedEndToEndTest : public ClassCircleEndToEndTest {
 protected:
     //! The board school without its advert.
     void startServer(const QStringList& extraArgs = {})
     {
-        EndToEndTest::startServer(
-            falen::test::fixtureWithoutAdvert(m_root.path(), QStringLiteral("board-feed.json"),
-                                              addBoardParentsAndTopics,
-                                              falen::test::schoolFixturePath()),
-            extraArgs);
+        startServerOn(QStringLiteral("board-feed.json"), addBoardParentsAndTopics,
+                      falen::test::schoolFixturePath(), extraArgs);
     }
-    //! The parent signs in on the sign-in screen; true once the main shell shows.
-    bool signIn(const Parent& parent)
-    {
-        launch();
-        return signInOnLoginScreen(parent.phone, parent.password, kWaitMs);
-    }
-    QEVNavigationViewController* classStack() const { return stackOf(kClassTab); }
-    void tapClassTab()
-    {
-        tapTab(kClassTab);
-        QCoreApplication::processEvents();
-    }
+    bool signIn(const Parent& parent) { return signInAs(parent.phone, parent.password); }
     //! The feed on the class tab once its first page shows.
     QEVTopicListViewController* openFeed()
     {
-        tapClassTab();
-        auto* feed =
-            qobject_cast<QEVTopicListViewController*>(classStack()->topViewController());
-        if (!feed)
-            return nullptr;
-        return QTest::qWaitFor([&] { return feed->topicModel()->topicArray().size() >= 2; }, kWaitMs)
-            ? feed
-            : nullptr;
+        return ClassCircleEndToEndTest::openFeed(
+            [](QEVTopicModel* topics) { return topics->topicArray().size() >= 2; });
     }
     static std::shared_ptr<QEVForumTopic> topicWhere(
         QEVTopicListViewController* feed, const std::function<bool(const QEVForumTopic&)>& test)
@@ -214,11 +189,6 @@ protected:
             }
         }
         return false;
-    }
-    static QEVActionSheet* shownSheet()
-    {
-        const auto sheets = QEVActionSheet::visibleSheets();
-        return sheets.isEmpty() ? nullptr : sheets.last();
     }
     static void choose(QEVActionSheet* sheet, const QString& title)
     {
@@ -251,11 +221,6 @@ protected:
                 return topic && hasComment(*topic, text) == present;
             },
             kWaitMs);
-    }
-    std::unique_ptr<RawClient> neighbour() const
-    {
-        return falen::devserver::test::signedInClient(m_server->tcpPort(), kNeighbour,
-                                                      QStringLiteral("parent3002"));
     }
     //! The topic as the service gives it to another parent, asked for on their connection;
     //! empty when no reply came.
@@ -791,9 +756,8 @@ bool pullThenPageToEnd(QEVTableViewController* screen, QEVManualTimeline& timeli
 // the stored older topics and the paging ends, on the feed and on the parent's own page alike.
 TEST_F(BoardFeedEndToEndTest, OfflineAPullThenTheEndOfTheListBringsTheStoredOlderTopics)
 {
-    EndToEndTest::startServer(falen::test::fixtureWithoutAdvert(
-        m_root.path(), QStringLiteral("own-topics.json"), addOwnTopics,
-        falen::test::schoolFixturePath()));
+    startServerOn(QStringLiteral("own-topics.json"), addOwnTopics,
+                  falen::test::schoolFixturePath());
     ASSERT_TRUE(signIn(kDemo));
     QEVTopicListViewController* feed = openFeed();
     ASSERT_NE(feed, nullptr);
@@ -829,7 +793,8 @@ TEST_F(BoardFeedEndToEndTest, AFeedRequestThatTimesOutSaysSoAndAPullLoadsIt)
     tapClassTab();
     auto* feed = qobject_cast<QEVTopicListViewController*>(classStack()->topViewController());
     ASSERT_NE(feed, nullptr);
-    QTest::qWait(200);
+    // The service has the request and keeps silent: the feed still waits when its time runs out.
+    ASSERT_TRUE(unanswered(0x4103));
     EXPECT_EQ(shownNote(feed), QStringLiteral("加载中..."));
     m_timeline->advance(QEVTopicModel::kDefaultReplyTimeoutMs + 100);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shownNote(feed).isEmpty(); }, kWaitMs));
@@ -891,7 +856,7 @@ TEST_F(BoardFeedEndToEndTest, TheWaitAfterAPostEndsOnARefusalABannedWordOrATimeo
         EXPECT_EQ(shownNote(feed), QStringLiteral("加载中..."));
         if (c.silent) {
             // Nothing comes back: the wait ends when a reply is overdue.
-            QTest::qWait(200);
+            ASSERT_TRUE(unanswered(0x4105));
             EXPECT_EQ(shownNote(feed), QStringLiteral("加载中..."));
             m_timeline->advance(QEVTopicModel::kDefaultReplyTimeoutMs + 100);
         }
@@ -1043,9 +1008,8 @@ void addTopicWithCommentsAndLink(QJsonObject& fixture)
 
 TEST_F(BoardFeedEndToEndTest, ADragFromARowOpensNothingAndALongPressHoldsTheFeed)
 {
-    EndToEndTest::startServer(falen::test::fixtureWithoutAdvert(
-        m_root.path(), QStringLiteral("drag-feed.json"), addTopicWithCommentsAndLink,
-        falen::test::schoolFixturePath()));
+    startServerOn(QStringLiteral("drag-feed.json"), addTopicWithCommentsAndLink,
+                  falen::test::schoolFixturePath());
     ASSERT_TRUE(signIn(kDemo));
     QEVTopicListViewController* feed = openFeed();
     ASSERT_NE(feed, nullptr);

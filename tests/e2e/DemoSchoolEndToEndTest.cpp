@@ -2,7 +2,7 @@
 // window: the class circle with its pictures and a like that keeps its name after a refresh; the
 // conversation with eleven people, its participants and the delivery of the message sent to all
 // of them; the public account's news; and a teacher's message that asks for a quick reply.
-#include "EndToEndTest.h"
+#include "ClassCircleEndToEndTest.h"
 #include "screens/message/ChatRowTestSupport.h"
 #include "FeedRows.h"
 
@@ -45,7 +45,7 @@
 #include <algorithm>
 #include <functional>
 
-using falen::test::EndToEndTest;
+using falen::test::ClassCircleEndToEndTest;
 using falen::test::chatRow;
 using falen::test::feedTopicWithText;
 using falen::test::feedRowOf;
@@ -55,22 +55,19 @@ using falen::test::WindowPointer;
 
 namespace {
 
-constexpr int kWaitMs = 30000;
+using namespace falen::test::classCircle;
+
 constexpr int kCampusTab = 0;
-constexpr int kClassTab = 1;
-constexpr qint64 kMe = 3001;
 constexpr qint64 kClassTeacher = 2001;
 constexpr qint64 kPublicAccount = 9001;
 
-class DemoSchoolEndToEndTest : public EndToEndTest {
+class DemoSchoolEndToEndTest : public ClassCircleEndToEndTest {
 protected:
     void SetUp() override
     {
-        EndToEndTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(startServer(
-            falen::test::fixtureWithoutAdvert(m_root.path(), QStringLiteral("demo.json"))));
-        launch();
-        ASSERT_TRUE(signInOnLoginScreen(demoPhone(), demoPassword(), kWaitMs));
+        ClassCircleEndToEndTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(startServerOn(QStringLiteral("demo.json")));
+        ASSERT_TRUE(signInAs(demoPhone(), demoPassword()));
     }
 
     //! A finger on `widget` (its middle unless `at` says where), then the screen settles: the

@@ -10,7 +10,9 @@
 
 #include <QFileInfo>
 #include <QStringList>
+#include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace falen::test {
@@ -44,6 +46,21 @@ protected:
         m_server->configureClient();
     }
 
+    //! Waits until the service has read a request of `command` and left it unanswered, as it
+    //! was started to; false when that does not happen within 30 s.
+    bool unanswered(qint16 command) const
+    {
+        const QString code =
+            QStringLiteral("0x%1").arg(quint16(command), 4, 16, QLatin1Char('0'));
+        return QTest::qWaitFor(
+            [&] {
+                const QStringList lines = m_server->log().split(QLatin1Char('\n'));
+                return std::any_of(lines.cbegin(), lines.cend(), [&](const QString& line) {
+                    return line.contains(code) && line.contains(QLatin1String("left unanswered"));
+                });
+            },
+            30000);
+    }
     //! The main shell, once signed in.
     QEVTabBarController* shell() const
     {

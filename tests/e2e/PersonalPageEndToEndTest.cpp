@@ -3,7 +3,7 @@
 // the topic's author hears of it in "消息" and reads the topic in "详情" from the store; clearing
 // the notices; a refused or unanswered page browse ends the wait with its text; a new cover
 // from the album shows at once and a refused one gives way to the previous cover.
-#include "EndToEndTest.h"
+#include "ClassCircleEndToEndTest.h"
 #include "screens/media/ImagePickerTestSupport.h"
 
 #include "connection/QEVMessageHandler.h"
@@ -49,7 +49,7 @@
 
 using falen::devserver::test::RawClient;
 using falen::devserver::test::ask;
-using falen::test::EndToEndTest;
+using falen::test::ClassCircleEndToEndTest;
 using falen::test::flushDeletes;
 using falen::test::pointOfLink;
 using falen::test::shownNote;
@@ -57,65 +57,24 @@ using falen::test::typeText;
 
 namespace {
 
-constexpr int kWaitMs = 30000;
-constexpr qint64 kBoard = 101;
-constexpr qint64 kMe = 3001;
-constexpr qint64 kNeighbour = 3002;
-constexpr int kClassTab = 1;
-constexpr int kMeTab = 4;
+using namespace falen::test::classCircle;
 
-class PersonalPageEndToEndTest : public EndToEndTest {
+class PersonalPageEndToEndTest : public ClassCircleEndToEndTest {
 protected:
-    void TearDown() override
-    {
-        for (QEVActionSheet* sheet : QEVActionSheet::visibleSheets())
-            sheet->dismissWithClickedButtonIndex(sheet->cancelButtonIndex(), false);
-        EndToEndTest::TearDown();
-    }
     //! The demo school without its advert.
     void startServer(const QStringList& extraArgs = {})
     {
-        EndToEndTest::startServer(
-            falen::test::fixtureWithoutAdvert(m_root.path(), QStringLiteral("personal-page.json")),
-            extraArgs);
+        startServerOn(QStringLiteral("personal-page.json"), {}, falen::test::demoFixturePath(),
+                      extraArgs);
     }
-    bool signIn()
-    {
-        launch();
-        return signInOnLoginScreen(demoPhone(), demoPassword(), kWaitMs);
-    }
-    QEVNavigationViewController* classStack() const { return stackOf(kClassTab); }
+    bool signIn() { return signInAs(demoPhone(), demoPassword()); }
+    //! The feed once it holds the topic with that text (at once without one).
     QEVTopicListViewController* openFeed(const QString& waitFor)
     {
-        tapTab(kClassTab);
-        QCoreApplication::processEvents();
-        auto* feed = qobject_cast<QEVTopicListViewController*>(classStack()->topViewController());
-        if (!feed)
-            return nullptr;
-        if (!waitFor.isEmpty()
-            && !QTest::qWaitFor([&] { return topicIn(feed->topicModel(), waitFor) != nullptr; },
-                             kWaitMs))
-            return nullptr;
-        return feed;
-    }
-    static std::shared_ptr<QEVForumTopic> topicIn(QEVTopicModel* model, const QString& text)
-    {
-        for (const auto& topic : model->topicArray()) {
-            if (topic && topic->content() == text)
-                return topic;
-        }
-        return nullptr;
-    }
-    std::unique_ptr<RawClient> neighbour() const
-    {
-        return falen::devserver::test::signedInClient(m_server->tcpPort(), kNeighbour,
-                                                      QStringLiteral("parent3002"));
-    }
-    template <typename Screen>
-    Screen* top() const
-    {
-        auto* stack = classStack();
-        return stack ? qobject_cast<Screen*>(stack->topViewController()) : nullptr;
+        if (waitFor.isEmpty())
+            return ClassCircleEndToEndTest::openFeed();
+        return ClassCircleEndToEndTest::openFeed(
+            [&](QEVTopicModel* topics) { return topicIn(topics, waitFor) != nullptr; });
     }
 };
 
@@ -298,7 +257,7 @@ TEST_F(PersonalPageEndToEndTest, ARefusedOrUnansweredBrowseEndsTheWaitWithItsTex
         stack->topViewController()->pushWithBottomBarHidden(page);
         QCoreApplication::processEvents();
         if (c.silent) {
-            QTest::qWait(200);
+            ASSERT_TRUE(unanswered(0x4115));
             EXPECT_EQ(shownNote(page), QStringLiteral("加载中..."));
             m_timeline->advance(QEVTopicModel::kDefaultReplyTimeoutMs + 100);
         }
