@@ -3,6 +3,7 @@
 // own sender's conversation. The client runs against a stand-in server that, like the service,
 // hands out again whatever was not acknowledged.
 #include "connection/QEVMessageHandler.h"
+#include "connection/QEVSettingConnectionAccount.h"
 
 #include "connection/StandInServer.h"
 #include "devserver/commands/DevWire.h"
@@ -137,6 +138,20 @@ QEVMessageDataHandler* chats()
 {
     return QEVMessageDataHandler::handler();
 }
+
+//! The signed-in account, counting how often the connection tried to open its store.
+class CountingAccount final : public QEVSettingConnectionAccount {
+public:
+    bool openStore() override
+    {
+        ++m_attempts;
+        return QEVSettingConnectionAccount::openStore();
+    }
+    int attempts() const { return m_attempts; }
+
+private:
+    int m_attempts = 0;
+};
 
 QEVSQLiteHandler& store()
 {
@@ -348,8 +363,14 @@ TEST_F(QEVMessageHandlerDeliveryTest, WithoutItsStoreNothingIsAcknowledgedAndThe
     int& alerts = countPosts(QEVNotifyAccountAlert);
     OutsideHolder holder(path);
     ASSERT_TRUE(holder.isHolding());
+    const auto account = std::make_shared<CountingAccount>();
+    connection()->setAccount(account);
     connection()->login();
-    QTest::qWait(2500);
+    // The parent is told with a retry at least half a second after the first try, and the
+    // retries after it go on without a login and without telling her again.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts == 1; }, 10000));
+    const int told = account->attempts();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return account->attempts() >= told + 2; }, 10000));
     EXPECT_EQ(server.count(0x1101), 0);
     EXPECT_EQ(alerts, 1);
     EXPECT_EQ(store().db(), nullptr);
@@ -707,8 +728,11 @@ TEST_F(QEVMessageHandlerDeliveryTest, SigningOutAndInDuringALargeWriteLosesAndDo
     connection()->disconnect();
     connection()->connectToServer();
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x1249) == 2; }, 5000));
+    const auto account = std::make_shared<CountingAccount>();
+    connection()->setAccount(account);
     connection()->login();
-    QTest::qWait(1500);
+    // The store cannot open while the write holds it: the login waits through its retries.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return account->attempts() >= 2; }, 10000));
     EXPECT_EQ(server.count(0x1101), 0);
     EXPECT_EQ(store().db(), nullptr);
 

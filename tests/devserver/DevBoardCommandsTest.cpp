@@ -235,11 +235,14 @@ TEST(DevBoardCommandsTest, ALaterCommentComesOnceEvenWhenTheServiceStoppedBefore
     const QString state = root.filePath(QStringLiteral("state"));
     const QStringList args{QStringLiteral("--fixture"), written.fileName(), QStringLiteral("--data"),
                            state};
-    const auto comments = [&] {
+    const auto count = [&](const char* sql) {
         SQLite::Database db((state + QStringLiteral("/devserver.sqlite")).toStdString(),
                             SQLite::OPEN_READONLY);
-        return db.execAndGet("SELECT COUNT(*) FROM board_comments").getInt();
+        return db.execAndGet(sql).getInt();
     };
+    const auto comments = [&] { return count("SELECT COUNT(*) FROM board_comments"); };
+    // Later comments still to be posted.
+    const auto pending = [&] { return count("SELECT COUNT(*) FROM board_later_comments"); };
     const auto commentNotice = [](RawClient& client, int waitMs) {
         while (std::optional<QEVMessagePacket> packet = client.next(waitMs)) {
             if (packet->readShort() == 0x4127)
@@ -263,8 +266,10 @@ TEST(DevBoardCommandsTest, ALaterCommentComesOnceEvenWhenTheServiceStoppedBefore
     ASSERT_TRUE(author);
     EXPECT_TRUE(commentNotice(*author, 10000));
     EXPECT_EQ(comments(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pending() == 0; }, 10000));
     const auto again = signIn(second, 3001, QStringLiteral("demo1234"));
     ASSERT_TRUE(again);
-    QTest::qWait(3000);
+    // Nothing is left to post: the sign-in sets no second comment going.
+    EXPECT_EQ(pending(), 0);
     EXPECT_EQ(comments(), 1);
 }

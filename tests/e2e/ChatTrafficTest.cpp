@@ -17,6 +17,8 @@
 #include <QSet>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using falen::devserver::test::RawClient;
 using falen::devserver::test::loginRequest;
 using falen::test::ClientCore;
@@ -118,18 +120,37 @@ QSet<QByteArray> hashesOf(const QStringList& texts)
     return hashes;
 }
 
+// What the service sent the client, counted by command, read until `enough` says it is enough
+// or `timeoutMs` has passed (the caller judges the counts); pushed copies go into `pushedCopies`.
+QHash<qint16, int> drainUntil(RawClient& client,
+                              const std::function<bool(const QHash<qint16, int>&)>& enough,
+                              int timeoutMs = 15000, QList<qint64>* pushedCopies = nullptr)
+{
+    QHash<qint16, int> counts;
+    static_cast<void>(QTest::qWaitFor(
+        [&] {
+            const QHash<qint16, int> more = drain(client, 50, pushedCopies);
+            for (auto it = more.cbegin(); it != more.cend(); ++it)
+                counts[it.key()] += it.value();
+            return enough(counts);
+        },
+        timeoutMs));
+    return counts;
+}
+
+// How many packets of `command` the client got, read until there are `count` or time is up.
+int arrivedWithin(RawClient& client, qint16 command, int count, int timeoutMs = 15000)
+{
+    return drainUntil(
+               client, [&](const QHash<qint16, int>& c) { return c.value(command) >= count; },
+               timeoutMs)
+        .value(command);
+}
+
 // The receipts (0x2109) the other parent got, read until there are `count` or time is up.
 int receiptsWithin(RawClient& client, int count, int timeoutMs)
 {
-    int receipts = 0;
-    // The caller judges the count.
-    static_cast<void>(QTest::qWaitFor(
-        [&] {
-            receipts += drain(client, 50).value(0x2109);
-            return receipts >= count;
-        },
-        timeoutMs));
-    return receipts;
+    return arrivedWithin(client, 0x2109, count, timeoutMs);
 }
 
 std::shared_ptr<QEVMessage> textMessage(const QString& text)
@@ -177,7 +198,9 @@ TEST(ChatTrafficTest, TwoParentsChat)
     states << message->mReceivers.first().msgState;
 
     QList<qint64> copies;
-    drain(*other, 500, &copies);
+    drainUntil(
+        *other, [](const QHash<qint16, int>& c) { return c.value(0x2103) >= 1; }, 15000,
+        &copies);
     ASSERT_EQ(copies.size(), 1);
     QEVMessagePacket ack = RawClient::request(0x2106);
     ack.appendLong(copies.first());
@@ -188,7 +211,9 @@ TEST(ChatTrafficTest, TwoParentsChat)
     // The other way: stored unread, acknowledged once.
     const qint32 unreadBefore = topicWithOther()->unReadMsg();
     other->send(textToMe(9, QStringLiteral("好的")));
-    const QHash<qint16, int> seen = drain(*other, 800);
+    const QHash<qint16, int> seen = drainUntil(*other, [](const QHash<qint16, int>& c) {
+        return c.value(0x2102) >= 1 && c.value(0x2109) >= 1;
+    });
     EXPECT_EQ(seen.value(0x2102), 1);
     EXPECT_EQ(seen.value(0x2109), 1);
     EXPECT_EQ(storedTexts().count(QStringLiteral("好的")), 1);
@@ -210,17 +235,17 @@ TEST(ChatTrafficTest, ThirtyFiveOfflineMessagesInFourPulls)
     ASSERT_TRUE(other);
     for (int i = 0; i < 35; ++i)
         other->send(textToMe(100 + i, QStringLiteral("离线%1").arg(i)));
-    EXPECT_EQ(drain(*other, 500).value(0x2102), 35);
+    EXPECT_EQ(arrivedWithin(*other, 0x2102, 35), 35);
 
     core.sounds->played.clear();
     ASSERT_TRUE(core.restart());
     ASSERT_TRUE(QTest::qWaitFor([&] { return core.handled.count(0x2108) == 4; }, 10000));
-    QTest::qWait(200); // the acknowledgements of the last batch
+    // Each message acknowledged once it is stored: the sender hears of each once.
+    EXPECT_EQ(receiptsWithin(*other, 35, 15000), 35);
     const QStringList texts = storedTexts();
     EXPECT_EQ(texts.size(), before + 35);
     EXPECT_EQ(QSet<QString>(texts.cbegin(), texts.cend()).size(), texts.size());
     EXPECT_EQ(core.sounds->played.size(), 1);
-    EXPECT_EQ(drain(*other, 500).value(0x2109), 35);
 }
 
 // Offline texts of megabytes come in pulls the client can take (17 MB in one reply would be a
@@ -244,7 +269,7 @@ TEST(ChatTrafficTest, SeventeenMegabytesOfOfflineTextsAllArrive)
         sent << QString::number(i) + QString(sizes[i] - 1, QLatin1Char('a' + i));
         other->send(textToMe(500 + i, sent.last()));
     }
-    EXPECT_EQ(drain(*other, 1000).value(0x2102), 8);
+    EXPECT_EQ(arrivedWithin(*other, 0x2102, 8, 60000), 8);
 
     ASSERT_TRUE(core.restart());
     ASSERT_EQ(receiptsWithin(*other, 8, 60000), 8);
@@ -281,7 +306,7 @@ TEST(ChatTrafficTest, ALongTextWithShortOnesBehindItThenAQuietLine)
     EXPECT_TRUE(QEVMessageHandler::handler()->isConnected());
     EXPECT_EQ(changes.count, 0);
     other->send(textToMe(610, QStringLiteral("还在吗")));
-    EXPECT_EQ(drain(*other, 800).value(0x2109), 1);
+    EXPECT_EQ(receiptsWithin(*other, 1, 15000), 1);
 }
 
 // The connection breaks while messages arrive: the client reconnects, signs in again and ends

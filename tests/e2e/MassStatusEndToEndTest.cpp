@@ -17,8 +17,11 @@
 #include "ui/QEVImages.h"
 #include "ui/QEVTableView.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using falen::devserver::test::RawClient;
 using falen::devserver::test::signedInClient;
@@ -32,11 +35,18 @@ constexpr qint64 kOnlineParent = 3002;
 constexpr qint64 kOtherOnlineParent = 3003; // of the other class: a friend once asked
 constexpr qint64 kOfflineTeacher = 2001;
 
-//! The copies of chat messages (0x2103) pushed to a bare client within `quietMs`.
-QList<qint64> pushedCopies(RawClient& client, int quietMs)
+//! The copies of chat messages (0x2103) pushed to a bare client: what comes until it has been
+//! quiet for `quietMs` once at least `atLeast` copies came (read for 15 s at most).
+QList<qint64> pushedCopies(RawClient& client, int quietMs, int atLeast = 0)
 {
     QList<qint64> copies;
-    while (auto packet = client.next(quietMs)) {
+    QElapsedTimer reading;
+    reading.start();
+    const auto patience = [&] {
+        return copies.size() < atLeast ? int(std::max<qint64>(1, 15000 - reading.elapsed()))
+                                       : quietMs;
+    };
+    while (auto packet = client.next(patience())) {
         if (packet->readShort() != 0x2103 || packet->readShort() != 0)
             continue;
         packet->readLong();
@@ -95,13 +105,19 @@ TEST(MassStatusEndToEndTest, TwoOfThreeReceiveAndAQuickReplyShowsItsBadge)
     messages->sendMessage(message);
     ASSERT_TRUE(QTest::qWaitFor([&] { return message->mOriginateMessageID() != 0; }, 5000));
 
-    const QList<qint64> firstCopies = pushedCopies(*first, 800);
-    const QList<qint64> secondCopies = pushedCopies(*second, 800);
+    const QList<qint64> firstCopies = pushedCopies(*first, 300, 1);
+    const QList<qint64> secondCopies = pushedCopies(*second, 300, 1);
     ASSERT_EQ(firstCopies.size(), 1);
     ASSERT_EQ(secondCopies.size(), 1);
     acknowledge(*first, firstCopies.first());
     acknowledge(*second, secondCopies.first());
-    QTest::qWait(300);
+    const auto received = [&server](qint64 copy) {
+        return server.stateValue("select count(*) from chat_copies where id = ? and state = 4",
+                                 copy)
+               == QStringLiteral("1");
+    };
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return received(firstCopies.first()) && received(secondCopies.first()); }, 5000));
 
     // The screen asks by itself when it opens on a live connection.
     QEVGroupMessageStatusViewController screen(message);

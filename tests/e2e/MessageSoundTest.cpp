@@ -44,17 +44,25 @@ private:
     QProcess m_process;
 };
 
-// How many sounds a recording holds: loud stretches, each after a tenth of a second of quiet.
-// The room's idle stretches may be left out of it, so the count is what it tells.
-int soundsIn(const QString& path)
+// What a recording has heard so far: the sounds in it (loud stretches, each after a tenth of a
+// second of quiet) and how long the room has been quiet since the last of them, by the
+// recording's own timing. The listener's first samples come a while after it starts.
+struct Heard {
+    bool recording = false;
+    int sounds = 0;
+    int quietMs = 0;
+};
+
+Heard heardIn(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return 0;
+        return {};
     const QByteArray pcm = file.readAll();
     const auto* samples = reinterpret_cast<const qint16*>(pcm.constData());
     constexpr qsizetype kWindow = kListenRate / 100;
-    int sounds = 0;
+    Heard heard;
+    heard.recording = !pcm.isEmpty();
     int quietWindows = 10;
     for (qsizetype at = 0; at + kWindow <= pcm.size() / 2; at += kWindow) {
         double sum = 0;
@@ -62,15 +70,27 @@ int soundsIn(const QString& path)
             sum += double(samples[i]) * samples[i];
         const bool loud = std::sqrt(sum / double(kWindow)) > 500;
         if (loud && quietWindows >= 10)
-            ++sounds;
+            ++heard.sounds;
         quietWindows = loud ? 0 : quietWindows + 1;
     }
-    return sounds;
+    heard.quietMs = quietWindows * 10;
+    return heard;
+}
+
+//! Waits until the room has heard `sounds` sounds and then been quiet for `quietMs`.
+bool waitToHear(const QString& path, int sounds, int quietMs)
+{
+    return QTest::qWaitFor(
+        [&] {
+            const Heard heard = heardIn(path);
+            return heard.sounds >= sounds && heard.quietMs >= quietMs;
+        },
+        30000);
 }
 
 } // namespace
 
-TEST(MessageSoundTest, TwentyTextsThreeSecondsApartMakeTwentySoundsAsTheSoundServerComesAndGoes)
+TEST(MessageSoundTest, TwentyTextsMakeTwentySoundsAsTheSoundServerComesAndGoes)
 {
     if (!PrivateSoundServer::available()
         || QStandardPaths::findExecutable(QStringLiteral("parecord")).isEmpty())
@@ -102,31 +122,35 @@ TEST(MessageSoundTest, TwentyTextsThreeSecondsApartMakeTwentySoundsAsTheSoundSer
         30000)
                 && output.contains("main shell shown"))
         << output.constData();
-    // What the first sign-in pulls has come and gone.
-    QTest::qWait(2000);
 
     const auto other = falen::devserver::test::signedInClient(server.tcpPort(), 3002,
                                                               QStringLiteral("parent3002"));
     ASSERT_TRUE(other);
+    // Each text is sent once the room has heard the one before and been quiet a while, however
+    // long the machine takes to deliver and sound it.
     QList<int> heard;
     for (int part = 0; part < 2; ++part) {
         const QString recording = folder.filePath(QStringLiteral("room%1.raw").arg(part));
         {
             RoomListener listener(sounds, recording);
-            QTest::qWait(1000);
+            // Whatever the sign-in sounded has come and gone before the first text.
+            ASSERT_TRUE(waitToHear(recording, 0, 1000));
+            const int before = heardIn(recording).sounds;
             for (int i = 0; i < 10; ++i) {
-                if (i > 0)
-                    QTest::qWait(3000);
                 const int number = part * 10 + i + 1;
                 other->send(falen::devserver::test::textRequest(
                     100 + number, 3001, QStringLiteral("第%1条").arg(number)));
                 // The other parent reads its replies, so nothing waits on it.
                 while (other->next(50)) {
                 }
+                ASSERT_TRUE(waitToHear(recording, before + i + 1, 300))
+                    << "text " << number << ": " << heardIn(recording).sounds - before
+                    << " sounds";
             }
-            QTest::qWait(1500);
+            // A sound the last text made twice would have come by now.
+            ASSERT_TRUE(waitToHear(recording, before + 10, 1500));
+            heard << heardIn(recording).sounds - before;
         }
-        heard << soundsIn(recording);
         if (part == 0) {
             // The sound server goes and comes back between two texts.
             sounds.stop();

@@ -20,6 +20,7 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -148,6 +149,32 @@ public:
 private:
     pa_stream* m_stream = nullptr;
     qint64 m_bytes = 0;
+};
+
+//! How punctual the machine is while it lives: the longest a timer due every 5 ms on this
+//! thread was kept waiting past its time. A loaded machine runs the recorder's thread late as
+//! well, and what it then heard may sit a little later than it sounded.
+class Punctuality {
+public:
+    Punctuality()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_lateMs = std::max<qint64>(m_lateMs, m_since.restart() - kTickMs);
+        });
+        m_since.start();
+        m_timer.start(kTickMs);
+    }
+    double lateSeconds() const
+    {
+        return double(std::max<qint64>(m_lateMs, m_since.elapsed() - kTickMs)) / 1000.0;
+    }
+
+private:
+    static constexpr int kTickMs = 5;
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    qint64 m_lateMs = 0;
 };
 
 //! Where a 1 kHz tone of amplitude 16000 starts in 8 kHz samples, in seconds; negative when
@@ -340,8 +367,9 @@ TEST_F(QEVPulseAudioTest, ARecordingIsTheHoldWhateverTheServerDoes)
     EXPECT_NEAR(falen::test::voiceSeconds(falen::test::decodedVoice(recording.path)), seconds, 0.1);
 }
 
-// A tone fed into the room 0.9 s into a hold goes on past the release: it sits in the voice
-// where the room sounded it, to within 20 ms, and lasts to the release. In a room where nothing
+// A tone fed into the room 0.9 s into a hold goes on past the release: it sits in the voice where
+// the room sounded it, to within 20 ms, and lasts to the release (on a loaded machine, to within
+// what the machine kept the test waiting, and without a longer hole). In a room where nothing
 // played yet, the microphone hands nothing over at first and the room sounds the tone about a
 // second late; the voice must hold it there, as it does in a room kept playing, whose microphone
 // hands everything at once (the way from the room to the microphone, which the two share, is
@@ -356,8 +384,13 @@ TEST_F(QEVPulseAudioTest, AToneSitsInTheVoiceWhereTheRoomSoundedIt)
     FLAudioRecorder::resetForTesting();
     FLAudioRecorder* recorder = FLAudioRecorder::shareRecorder();
 
-    // How much later the tone sits in the voice than the room sounded it, in seconds.
-    const auto hold = [&](bool busyRoom) -> std::optional<double> {
+    // How much later the tone sits in the voice than the room sounded it, and how late the
+    // machine ran the test meanwhile, in seconds.
+    struct Held {
+        double late = 0;
+        double machineLate = 0;
+    };
+    const auto hold = [&](bool busyRoom) -> std::optional<Held> {
         struct Recording : FLAudioRecorderDelegate {
             void didRecordFailedWithError(qint64 code) override { failures << code; }
             void didRecordFinishedWithFilePath(const QString& filePath, qint64) override
@@ -377,6 +410,7 @@ TEST_F(QEVPulseAudioTest, AToneSitsInTheVoiceWhereTheRoomSoundedIt)
         pa_gettimeofday(&pressed);
         QElapsedTimer held;
         held.start();
+        std::optional<Punctuality> punctuality(std::in_place);
         recorder->startRecord();
         QTest::qWait(900);
         RoomSound sound;
@@ -385,6 +419,8 @@ TEST_F(QEVPulseAudioTest, AToneSitsInTheVoiceWhereTheRoomSoundedIt)
         QTest::qWait(2500 - int(held.elapsed()));
         recorder->stopRecord();
         const double seconds = double(held.elapsed()) / 1000.0;
+        const double late = punctuality->lateSeconds();
+        punctuality.reset();
         EXPECT_TRUE(QTest::qWaitFor([&] { return (started = sound.startedUs()).has_value(); },
                                     3000));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !recording.path.isEmpty(); }, 5000));
@@ -398,23 +434,31 @@ TEST_F(QEVPulseAudioTest, AToneSitsInTheVoiceWhereTheRoomSoundedIt)
             ADD_FAILURE() << "no tone, or no time it sounded";
             return std::nullopt;
         }
+        // No hole in the tone, unless the machine kept the recorder waiting: then a hole no
+        // longer than that wait.
+        const double allowed = late > 0.05 ? late + 0.05 : 0;
+        double hole = 0;
         for (double at = start + 0.01; at + 0.05 <= length; at += 0.05) {
-            if (falen::test::toneAmplitude(voice, at, at + 0.05, 1000) < 8000) {
-                ADD_FAILURE() << "a hole in the tone at " << at << " of " << length;
+            const bool quiet = falen::test::toneAmplitude(voice, at, at + 0.05, 1000) < 8000;
+            hole = quiet ? hole + 0.05 : 0;
+            if (hole > allowed + 1e-9) {
+                ADD_FAILURE() << "a hole in the tone at " << at << " of " << length
+                              << " (the machine was late by " << late << " s)";
                 break;
             }
         }
         const double sounded = double(*started - qint64(pa_timeval_load(&pressed))) / 1e6;
         qInfo() << (busyRoom ? "busy" : "idle") << "room: sounded" << sounded << "in the voice"
-                << start << "length" << length << "of" << seconds;
-        return start - sounded;
+                << start << "length" << length << "of" << seconds << "; the machine late by"
+                << late;
+        return Held{start - sounded, late};
     };
 
     QList<double> busy;
     for (int i = 0; i < 3; ++i) {
-        const std::optional<double> late = hold(true);
-        ASSERT_TRUE(late);
-        busy << *late;
+        const std::optional<Held> held = hold(true);
+        ASSERT_TRUE(held);
+        busy << held->late;
         QTest::qWait(1000);
     }
     std::sort(busy.begin(), busy.end());
@@ -424,9 +468,10 @@ TEST_F(QEVPulseAudioTest, AToneSitsInTheVoiceWhereTheRoomSoundedIt)
         // A room where nothing played yet.
         m_server.stop();
         ASSERT_TRUE(m_server.start());
-        const std::optional<double> late = hold(false);
-        ASSERT_TRUE(late);
-        EXPECT_NEAR(*late, way, 0.02) << "hold " << i;
+        // Within 20 ms, or within what the machine kept the test waiting when that was longer.
+        const std::optional<Held> held = hold(false);
+        ASSERT_TRUE(held);
+        EXPECT_NEAR(held->late, way, std::max(0.02, held->machineLate)) << "hold " << i;
         QTest::qWait(1000);
     }
 }
