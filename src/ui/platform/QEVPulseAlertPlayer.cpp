@@ -6,7 +6,6 @@
 
 #include <QFile>
 #include <QObject>
-#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <QtEndian>
@@ -84,11 +83,6 @@ struct QEVPulseAlertPlayer::Private {
     //! Sounds asked for while the connection is being made, in their order.
     QList<int> waiting;
     bool connecting = false;
-    //! Makes the connection, which may take the server's whole time to answer. Destroyed first,
-    //! so a connection under way reports to a receiver that is still there.
-    QThreadPool connector;
-
-    Private() { connector.setMaxThreadCount(1); }
 
     const AlertSamples* samples(int index)
     {
@@ -188,14 +182,7 @@ void QEVPulseAlertPlayer::Private::connectAside()
     if (connecting)
         return;
     connecting = true;
-    // A server that hangs holds whoever connects for as long as it is let; that is never the
-    // window.
-    QObject* back = receiver.get();
-    connector.start([this, back] {
-        const bool up = QEVPulseAudio::shared().connect();
-        QMetaObject::invokeMethod(
-            back, [this, up] { connected(up); }, Qt::QueuedConnection);
-    });
+    QEVPulseAudio::shared().connectAside(receiver.get(), [this](bool up) { connected(up); });
 }
 
 void QEVPulseAlertPlayer::Private::connected(bool up)

@@ -3,7 +3,10 @@
 #include "foundation/QEVLog.h"
 #include "voice/FLAudioConvert.h"
 
+#include <QCoreApplication>
 #include <QMutex>
+#include <QPointer>
+#include <QThreadPool>
 
 #include <pulse/context.h>
 #include <pulse/error.h>
@@ -29,11 +32,30 @@ void wakeOnChange(pa_context*, void* audio)
     static_cast<QEVPulseAudio*>(audio)->wake();
 }
 
+// A stream let go before the server answered for it: it ends as soon as the server does.
+void endOnceReady(pa_stream* stream, void*)
+{
+    if (pa_stream_get_state(stream) == PA_STREAM_READY) {
+        pa_stream_set_state_callback(stream, nullptr, nullptr);
+        pa_stream_disconnect(stream);
+    }
+}
+
+// Who waits for a connection being made aside.
+struct AsideWaiter {
+    QPointer<QObject> context;
+    std::function<void(bool)> then;
+};
+
 } // namespace
 
 // Whoever makes a new connection does so alone; the others wait for it.
 struct QEVPulseAudio::Guard {
     QMutex connecting;
+    //! Connections made for the main thread, one at a time, and who waits for the one under way.
+    QMutex aside;
+    std::vector<AsideWaiter> waiters;
+    QThreadPool connector;
 };
 
 QEVPulseAudio::Lock::Lock(QEVPulseAudio& audio)
@@ -56,6 +78,7 @@ QEVPulseAudio& QEVPulseAudio::shared()
 QEVPulseAudio::QEVPulseAudio()
     : m_guard(std::make_unique<Guard>())
 {
+    m_guard->connector.setMaxThreadCount(1);
     m_loop = pa_threaded_mainloop_new();
     pa_threaded_mainloop_set_name(m_loop, "falen-sound");
     pa_threaded_mainloop_start(m_loop);
@@ -63,6 +86,7 @@ QEVPulseAudio::QEVPulseAudio()
 
 QEVPulseAudio::~QEVPulseAudio()
 {
+    m_guard->connector.waitForDone();
     {
         Lock lock(*this);
         dropContext();
@@ -114,6 +138,35 @@ bool QEVPulseAudio::isReady()
 {
     Lock lock(*this);
     return m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY;
+}
+
+void QEVPulseAudio::connectAside(QObject* context, std::function<void(bool up)> then)
+{
+    QMutexLocker locker(&m_guard->aside);
+    m_guard->waiters.push_back({context, std::move(then)});
+    if (m_guard->waiters.size() > 1)
+        return;
+    // A server that hangs holds whoever connects for as long as it is let; that is never the
+    // main thread.
+    m_guard->connector.start([this] {
+        const bool up = connect();
+        std::vector<AsideWaiter> waiters;
+        {
+            QMutexLocker answered(&m_guard->aside);
+            waiters.swap(m_guard->waiters);
+        }
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(
+                app,
+                [waiters = std::move(waiters), up] {
+                    for (const AsideWaiter& waiter : waiters) {
+                        if (waiter.context)
+                            waiter.then(up);
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+    });
 }
 
 QByteArray QEVPulseAudio::microphone()
@@ -223,6 +276,8 @@ void QEVPulseAudio::release(pa_stream*& stream)
     pa_stream_set_write_callback(stream, nullptr, nullptr);
     if (pa_stream_get_state(stream) == PA_STREAM_READY)
         pa_stream_disconnect(stream);
+    else if (pa_stream_get_state(stream) == PA_STREAM_CREATING)
+        pa_stream_set_state_callback(stream, &endOnceReady, nullptr);
     pa_stream_unref(stream);
     stream = nullptr;
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+class QObject;
 struct pa_context;
 struct pa_operation;
 struct pa_sample_spec;
@@ -38,10 +39,14 @@ public:
     ~QEVPulseAudio();
 
     //! Whether the connection is up, connecting first when it is not (or no longer) up. Waits for
-    //! the server up to kReplyTimeoutMs.
+    //! the server up to kReplyTimeoutMs: never on the main thread (see connectAside).
     bool connect();
     //! Whether the connection is up now, without asking the server.
     bool isReady();
+    //! Connects on a thread of its own and then calls `then`, on the main thread, with whether
+    //! the connection is up; never waits. Callers who ask while a connection is being made hear
+    //! its outcome. Nothing is called once `context` (which lives on the main thread) is gone.
+    void connectAside(QObject* context, std::function<void(bool up)> then);
     //! The input to record from: the default one when it is a microphone, else the first
     //! microphone (what an output plays, its monitor, is none); empty without one or without a
     //! server.
@@ -68,7 +73,8 @@ public:
     //! With the lock held: waits until a stream being connected is ready; false when it failed
     //! or the server did not answer in time.
     bool waitUntilReady(pa_stream* stream);
-    //! Takes the lock, silences the stream's notices, ends it and lets it go; null afterwards.
+    //! Takes the lock, silences the stream's notices, ends it and lets it go; null afterwards. A
+    //! stream the server has not answered for yet is ended once it does.
     void release(pa_stream*& stream);
 
 private:
