@@ -89,26 +89,43 @@ void FLAudioPlayer::didDecode(quint64 generation, const QByteArray& wav)
     if (output) {
         QPointer<FLAudioPlayer> self = this;
         // Deferred: the output may be inside a call of its own when it ends.
-        output->setFinishedHandler([self, generation] {
+        const auto later = [self, generation](std::function<void(FLAudioPlayer*)> then) {
             QMetaObject::invokeMethod(
                 self.data(),
-                [self, generation] {
+                [self, generation, then = std::move(then)] {
                     if (self && generation == self->m_generation)
-                        self->stopPlay();
+                        then(self.data());
                 },
                 Qt::QueuedConnection);
+        };
+        output->setFinishedHandler([later] { later([](FLAudioPlayer* p) { p->stopPlay(); }); });
+        output->setStartedHandler([later](bool sounding) {
+            later([sounding](FLAudioPlayer* p) { p->didStartOutput(sounding); });
         });
     }
     if (!output || !output->play(wav)) {
-        qCInfo(lcFalen) << "voice: nothing to play" << (wav.isEmpty() ? "in the file" : "here");
-        if (m_delegate)
-            m_delegate->didFailPlay(wav.isEmpty() ? FLAudioPlayerDelegate::Failure::NotAVoice
-                                                  : FLAudioPlayerDelegate::Failure::NoOutput);
-        stopPlay();
+        failPlay(wav.isEmpty() ? FLAudioPlayerDelegate::Failure::NotAVoice
+                               : FLAudioPlayerDelegate::Failure::NoOutput);
         return;
     }
     m_player = std::move(output);
     m_isPlaying = true;
+    m_sounding = false;
+    // An output that has to ask its device first says later whether the voice sounds.
+    if (m_player->isPlaying())
+        didStartOutput(true);
+}
+
+void FLAudioPlayer::didStartOutput(bool sounding)
+{
+    if (!sounding) {
+        failPlay(FLAudioPlayerDelegate::Failure::NoOutput);
+        return;
+    }
+    if (m_sounding)
+        return;
+    m_sounding = true;
+    const quint64 generation = m_generation;
     if (m_delegate)
         m_delegate->didStartPlay();
     m_refreshLengthTimer.reset();
@@ -117,6 +134,16 @@ void FLAudioPlayer::didDecode(quint64 generation, const QByteArray& wav)
         connect(m_refreshLengthTimer.get(), &QEVTimer::timeout, this, &FLAudioPlayer::updateLength);
         m_refreshLengthTimer->start(kLengthIntervalMs);
     }
+}
+
+void FLAudioPlayer::failPlay(FLAudioPlayerDelegate::Failure failure)
+{
+    qCInfo(lcFalen) << "voice: nothing to play"
+                    << (failure == FLAudioPlayerDelegate::Failure::NotAVoice ? "in the file"
+                                                                             : "here");
+    if (m_delegate)
+        m_delegate->didFailPlay(failure);
+    stopPlay();
 }
 
 void FLAudioPlayer::updateLength()
@@ -135,6 +162,7 @@ void FLAudioPlayer::stopPlay()
         m_player.reset();
     }
     m_isPlaying = false;
+    m_sounding = false;
     if (m_delegate)
         m_delegate->didStopPlay();
 }

@@ -42,7 +42,8 @@ public:
 
     //! Stops the current voice (its client hears didStopPlay), routes audio and plays the AMR
     //! file for `delegate`, who hears didStartPlay once it sounds, or didFailPlay and didStopPlay
-    //! when the file is missing or unreadable or nothing here can play it.
+    //! when the file is missing or unreadable or nothing here plays it (no loudspeaker, or none
+    //! that answers in time). The loudspeaker is never waited for on the main thread.
     void startPlayAudioWithPath(const QString& path, FLAudioPlayerDelegate* delegate,
                                 bool isSpeakerMode);
     //! Stops playing; the delegate hears didStopPlay.
@@ -59,6 +60,9 @@ private:
     friend class FLAudioPlayerDelegate;
     FLAudioPlayer();
     void didDecode(quint64 generation, const QByteArray& wav);
+    //! The output took the voice (or could not).
+    void didStartOutput(bool sounding);
+    void failPlay(FLAudioPlayerDelegate::Failure failure);
     void updateLength();
     static void forgetDelegate(FLAudioPlayerDelegate* delegate);
 
@@ -69,6 +73,9 @@ private:
     //! Raised by every start and stop: a decode or an end of playback of an earlier voice is
     //! dropped.
     quint64 m_generation = 0;
+    //! From play until stop, the voice sounding or about to.
     bool m_isPlaying = false;
+    //! The output has said it sounds; its client has heard didStartPlay.
+    bool m_sounding = false;
     bool m_enableLength = true;
 };

@@ -10,8 +10,10 @@ public:
     RecordedOutput(FLRecordingAudioOutput* device) : m_device(device) { }
     ~RecordedOutput() override
     {
-        if (m_playback)
+        if (m_playback) {
             m_playback->finish = nullptr;
+            m_playback->answer = nullptr;
+        }
     }
 
     bool play(const QByteArray& wav) override
@@ -20,11 +22,17 @@ public:
             return false;
         m_playback = std::make_shared<FLRecordingAudioOutput::Playback>();
         m_playback->wav = wav;
-        m_playback->playing = true;
+        m_playback->playing = !m_device->answersLater;
         m_playback->finish = [this] {
             m_playback->playing = false;
             notifyFinished();
         };
+        if (m_device->answersLater) {
+            m_playback->answer = [this](bool sounding) {
+                m_playback->playing = sounding;
+                notifyStarted(sounding);
+            };
+        }
         m_device->playbacks.push_back(m_playback);
         return true;
     }

@@ -17,6 +17,8 @@ public:
         double currentTime = 0;
         //! Ends it as if the sound ran out.
         std::function<void()> finish;
+        //! With answersLater: the device's answer, whether the sound starts.
+        std::function<void(bool sounding)> answer;
     };
 
     FLRecordingAudioOutput();
@@ -28,4 +30,6 @@ public:
     std::vector<std::shared_ptr<Playback>> playbacks;
     //! False: there is no device and nothing can play.
     bool available = true;
+    //! True: the device takes each sound later, once the test answers for it.
+    bool answersLater = false;
 };

@@ -178,3 +178,40 @@ TEST_F(FLAudioPlayerTest, StoppingOrClearingSilencesTheVoice)
     player()->stopPlay();
     EXPECT_EQ(m_log, (QStringList{QStringLiteral("b:start"), QStringLiteral("gone:start")}));
 }
+
+// A loudspeaker that has to be asked (a sound server) answers later: the client hears of the
+// start when it sounds, once; a loudspeaker that answers no is a failure; an answer overtaken by
+// a stop tells nobody anything.
+TEST_F(FLAudioPlayerTest, ALoudspeakerThatAnswersLaterIsHeardOf)
+{
+    m_output.answersLater = true;
+    const auto asked = [&](size_t count) {
+        return QTest::qWaitFor([&] { return m_output.playbacks.size() == count; }, 5000);
+    };
+    player()->startPlayAudioWithPath(m_voice, &m_a, true);
+    ASSERT_TRUE(asked(1));
+    QTest::qWait(10);
+    EXPECT_TRUE(m_log.isEmpty());
+    EXPECT_TRUE(player()->isPlaying());
+    m_output.playbacks[0]->answer(true);
+    ASSERT_TRUE(waitForLog(1));
+    m_timeline->advance(FLAudioPlayer::kLengthIntervalMs);
+    EXPECT_EQ(m_log, (QStringList{QStringLiteral("a:start"), QStringLiteral("a:length:0")}));
+
+    player()->startPlayAudioWithPath(m_voice, &m_b, true);
+    ASSERT_TRUE(asked(2));
+    m_output.playbacks[1]->answer(false);
+    ASSERT_TRUE(waitForLog(5));
+    EXPECT_EQ(m_log.mid(2), (QStringList{QStringLiteral("a:stop"), QStringLiteral("b:no-output"),
+                                         QStringLiteral("b:stop")}));
+    EXPECT_FALSE(player()->isPlaying());
+
+    // The answer is on its way when the voice is stopped.
+    player()->startPlayAudioWithPath(m_voice, &m_a, true);
+    ASSERT_TRUE(asked(3));
+    m_output.playbacks[2]->answer(true);
+    player()->stopPlay();
+    QTest::qWait(20);
+    EXPECT_EQ(m_log.mid(5), (QStringList{QStringLiteral("b:stop"), QStringLiteral("a:stop")}));
+    EXPECT_FALSE(player()->isPlaying());
+}

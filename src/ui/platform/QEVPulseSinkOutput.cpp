@@ -5,6 +5,7 @@
 #include "voice/FLAudioConvert.h"
 
 #include <QObject>
+#include <QTimer>
 
 #include <pulse/stream.h>
 
@@ -16,24 +17,42 @@ struct QEVPulseSinkOutput::Private {
     QByteArray pcm;
     // Read and written on the server's thread, its lock held.
     qsizetype written = 0;
+    bool started = false;
     bool draining = false;
     bool ended = false;
 
+    //! With the lock held: tells the owner, on the main thread, that the sound runs out or
+    //! cannot start; once.
     void end()
     {
         if (ended || !receiver)
             return;
         ended = true;
+        const bool sounded = started;
         QMetaObject::invokeMethod(
-            receiver.get(), [this] { owner->notifyFinished(); }, Qt::QueuedConnection);
+            receiver.get(),
+            [this, sounded] {
+                if (sounded) {
+                    owner->notifyFinished();
+                    return;
+                }
+                qCInfo(lcFalen) << "voice: the loudspeaker did not start";
+                owner->notifyStarted(false);
+            },
+            Qt::QueuedConnection);
     }
 
     // On the server's thread, its lock held.
     static void onState(pa_stream* stream, void* data)
     {
         auto* d = static_cast<Private*>(data);
-        QEVPulseAudio::shared().wake();
         const pa_stream_state_t state = pa_stream_get_state(stream);
+        if (state == PA_STREAM_READY && !d->started && !d->ended && d->receiver) {
+            d->started = true;
+            QMetaObject::invokeMethod(
+                d->receiver.get(), [d] { d->owner->notifyStarted(true); },
+                Qt::QueuedConnection);
+        }
         if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED)
             d->end();
     }
@@ -56,6 +75,39 @@ struct QEVPulseSinkOutput::Private {
     }
     static void onDrained(pa_stream*, int, void* data) { static_cast<Private*>(data)->end(); }
 
+    //! On the main thread, the connection up: asks the server for the stream, without waiting
+    //! for its answer, which must come within the server's reply time.
+    void open()
+    {
+        QEVPulseAudio& audio = QEVPulseAudio::shared();
+        QEVPulseAudio::Lock lock(audio);
+        stream = audio.newVoiceStream();
+        if (stream) {
+            pa_stream_set_state_callback(stream, &Private::onState, this);
+            pa_stream_set_write_callback(stream, &Private::onWritable, this);
+            // A short lead: the voice sounds at once, and what is heard is known to the tick.
+            pa_buffer_attr attributes;
+            attributes.maxlength = quint32(-1);
+            attributes.tlength = quint32(kAheadMs * 2 * FLAudioConvert::kSampleRate / 1000);
+            attributes.prebuf = quint32(-1);
+            attributes.minreq = quint32(-1);
+            attributes.fragsize = quint32(-1);
+            const auto flags =
+                pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING
+                                  | PA_STREAM_AUTO_TIMING_UPDATE);
+            if (pa_stream_connect_playback(stream, nullptr, &attributes, flags, nullptr, nullptr)
+                == 0) {
+                QTimer::singleShot(QEVPulseAudio::kReplyTimeoutMs, receiver.get(), [this] {
+                    QEVPulseAudio::Lock late(QEVPulseAudio::shared());
+                    if (!started)
+                        end();
+                });
+                return;
+            }
+        }
+        end();
+    }
+
     //! Ends the stream; no notice of it runs afterwards.
     void release()
     {
@@ -63,6 +115,7 @@ struct QEVPulseSinkOutput::Private {
         receiver.reset();
         pcm.clear();
         written = 0;
+        started = false;
         draining = false;
         ended = false;
     }
@@ -83,39 +136,25 @@ bool QEVPulseSinkOutput::play(const QByteArray& wav)
 {
     stop();
     const QByteArray pcm = FLAudioConvert::pcmOfWavImage(wav);
-    QEVPulseAudio& audio = QEVPulseAudio::shared();
-    if (pcm.isEmpty() || !audio.connect())
+    if (pcm.isEmpty())
         return false;
     d->pcm = pcm;
     d->receiver = std::make_unique<QObject>();
-    bool ready = false;
-    {
-        QEVPulseAudio::Lock lock(audio);
-        d->stream = audio.newVoiceStream();
-        if (d->stream) {
-            pa_stream_set_state_callback(d->stream, &Private::onState, d.get());
-            pa_stream_set_write_callback(d->stream, &Private::onWritable, d.get());
-            // A short lead: the voice sounds at once, and what is heard is known to the tick.
-            pa_buffer_attr attributes;
-            attributes.maxlength = quint32(-1);
-            attributes.tlength = quint32(kAheadMs * 2 * FLAudioConvert::kSampleRate / 1000);
-            attributes.prebuf = quint32(-1);
-            attributes.minreq = quint32(-1);
-            attributes.fragsize = quint32(-1);
-            const auto flags =
-                pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING
-                                  | PA_STREAM_AUTO_TIMING_UPDATE);
-            ready =
-                pa_stream_connect_playback(d->stream, nullptr, &attributes, flags, nullptr, nullptr)
-                    == 0
-                && audio.waitUntilReady(d->stream);
+    QEVPulseAudio& audio = QEVPulseAudio::shared();
+    if (audio.isReady()) {
+        d->open();
+        return true;
+    }
+    Private* p = d.get();
+    audio.connectAside(d->receiver.get(), [p](bool up) {
+        if (up) {
+            p->open();
+            return;
         }
-    }
-    if (!ready) {
-        qCInfo(lcFalen) << "voice: the loudspeaker did not start";
-        d->release();
-    }
-    return ready;
+        QEVPulseAudio::Lock lock(QEVPulseAudio::shared());
+        p->end();
+    });
+    return true;
 }
 
 void QEVPulseSinkOutput::stop()
@@ -128,7 +167,7 @@ bool QEVPulseSinkOutput::isPlaying() const
     if (!d->stream)
         return false;
     QEVPulseAudio::Lock lock(QEVPulseAudio::shared());
-    return !d->ended && pa_stream_get_state(d->stream) == PA_STREAM_READY;
+    return d->started && !d->ended && pa_stream_get_state(d->stream) == PA_STREAM_READY;
 }
 
 double QEVPulseSinkOutput::currentTime() const

@@ -268,12 +268,20 @@ TEST_F(QEVPulseAudioTest, AServerThatComesGoesAndComesBackIsFollowed)
     EXPECT_TRUE(QTest::qWaitFor([&] { return failed; }, 3000));
     microphone.stop();
     EXPECT_FALSE(QEVPulseSourceCapture::hasInputDevice());
-    EXPECT_FALSE(loudspeaker.play(toneImage(200)));
+    // The loudspeaker is asked without a wait, and answers that nothing sounds.
+    std::optional<bool> sounding;
+    loudspeaker.setStartedHandler([&](bool started) { sounding = started; });
+    EXPECT_TRUE(loudspeaker.play(toneImage(200)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sounding.has_value(); }, 3000));
+    EXPECT_FALSE(*sounding);
 
     // It comes back: the next press finds it.
     ASSERT_TRUE(m_server.start());
     EXPECT_TRUE(QEVPulseSourceCapture::hasInputDevice());
+    sounding.reset();
     EXPECT_TRUE(loudspeaker.play(toneImage(200)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sounding.has_value(); }, 3000));
+    EXPECT_TRUE(*sounding);
     loudspeaker.stop();
 }
 
