@@ -228,8 +228,9 @@ void QEVAppDelegate::installPlatformServices()
     QEVPlatform::setSystemSounds(std::make_shared<QEVSoundEffectSounds>());
     // A webcam where the machine lists one; otherwise no camera. Made when first used.
     QEVPlatform::setCameraFactory([] { return QEVMultimediaModule::createClientCamera(); });
-    // Recording is denied, for that reason, where the machine has no microphone.
-    QEVPlatform::setAudioSession(QEVAudioSession::createDefault(&QEVMultimediaModule::hasInputDevice));
+    // The desktop asks nobody for the microphone. Whether the sound server has one is found by
+    // the recorder's thread at each press: a server that hangs must never hold the window.
+    QEVPlatform::setAudioSession(QEVAudioSession::createDefault());
     QEVPlatform::setURLOpener(std::make_shared<QEVClientURLOpener>(QEVURLOpener::createDefault()));
     FLAudioDevices::setCaptureFactory([] { return QEVMultimediaModule::createCapture(); });
     FLAudioDevices::setOutputFactory([] { return QEVMultimediaModule::createOutput(); });

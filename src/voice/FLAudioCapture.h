@@ -17,6 +17,9 @@ public:
     virtual ~FLAudioCapture() = default;
     //! Finds and opens the device; false when there is none.
     virtual bool open() = 0;
+    //! After open() failed: whether it found no device at all (rather than one that would not
+    //! open).
+    virtual bool foundNoDevice() const { return false; }
     //! Starts capturing into `sink`; `failed` is called, on this thread, when the device stops
     //! with an error. False when capture cannot start.
     virtual bool start(Sink sink, std::function<void()> failed) = 0;

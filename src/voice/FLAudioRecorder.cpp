@@ -64,8 +64,9 @@ public:
         m_voiceLength = 0;
         m_cafFilePath = FLVoiceFiles::reserveFreeName(QDir::tempPath(),
                                                       m_clock->secondsSince1970(), "caf");
-        m_recorder = std::make_unique<FLCafRecorder>(FLAudioDevices::createCapture(),
-                                                     m_cafFilePath, m_clock);
+        std::unique_ptr<FLAudioCapture> capture = FLAudioDevices::createCapture();
+        const FLAudioCapture* microphone = capture.get();
+        m_recorder = std::make_unique<FLCafRecorder>(std::move(capture), m_cafFilePath, m_clock);
         m_pressMs = task.pressMs;
         const quint64 serial = m_serial;
         const bool started = !m_cafFilePath.isEmpty() && m_recorder->prepareToRecord()
@@ -76,9 +77,12 @@ public:
                        Qt::QueuedConnection);
                });
         if (!started) {
-            qCInfo(lcFalen) << "voice: the microphone cannot record";
+            const bool none = microphone && microphone->foundNoDevice();
+            qCInfo(lcFalen) << "voice:"
+                            << (none ? "no microphone" : "the microphone cannot record");
             releaseRecorder();
-            report(m_generation, RecordFailureStartOrEncodeFailed);
+            report(m_generation,
+                   none ? RecordFailureNoMicrophone : RecordFailureStartOrEncodeFailed);
             return;
         }
         const qint64 limitMs = m_pressMs + kMaxVoiceLength * 1000;
@@ -217,7 +221,10 @@ private:
         qCInfo(lcFalen) << "voice: the microphone failed while recording";
         invalitateTimers();
         releaseRecorder();
-        report(m_generation, RecordFailureStartOrEncodeFailed);
+        // It may have gone with the sound server.
+        const std::unique_ptr<FLAudioCapture> probe = FLAudioDevices::createCapture();
+        const bool gone = probe && !probe->open() && probe->foundNoDevice();
+        report(m_generation, gone ? RecordFailureNoMicrophone : RecordFailureStartOrEncodeFailed);
     }
 
     // What the platform recorder's finish notice did; the recorder is released in every case.

@@ -26,6 +26,9 @@ enum RecordFailure : qint64 {
     RecordFailureNoRecording = 3,
     RecordFailureTooShort = 4,
     RecordFailureReachedMax = 5,
+    //! The machine has no microphone (or its sound server did not answer), at the press or
+    //! since.
+    RecordFailureNoMicrophone = 6,
 };
 
 //! Hears of the recordings it started; every notice arrives on the main thread. A delegate that
@@ -47,7 +50,7 @@ public:
 //! The one voice recorder: records one voice message at a time from the microphone and writes it
 //! as an AMR file into the media folder. Calls return at once; the work runs in order on the
 //! recorder's own thread ("FLRecorderThread"), which also runs its level (0.1 s), length (0.5 s)
-//! and 60-s timers.
+//! and 60-s timers, and is the one that asks for the microphone, however long that takes.
 class FLAudioRecorder : public QObject {
     Q_OBJECT
 public:

@@ -4,6 +4,7 @@
 #include "foundation/platform/QEVPlatform.h"
 #include "foundation/platform/QEVRecordingPlatform.h"
 #include "support/VoiceSamples.h"
+#include "voice/FLAudioCapture.h"
 #include "voice/FLAudioDevices.h"
 #include "voice/FLCafRecorder.h"
 #include "voice/FLCafWriter.h"
@@ -18,6 +19,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <thread>
 
@@ -427,6 +429,60 @@ TEST_F(FLAudioRecorderTest, FailuresToStartOrToWriteAreCodeOne)
     ASSERT_TRUE(m_events.waitFor(QStringLiteral("fail:1")));
     EXPECT_TRUE(quiet(m_events.events.size()));
     EXPECT_EQ(m_events.events, (QStringList{QStringLiteral("start"), QStringLiteral("fail:1")}));
+    EXPECT_EQ(temporaryFiles(), QStringList());
+}
+
+namespace {
+
+// A microphone that the machine lists while `listed` says so; while it records, the test can make
+// it fail as a sound server that goes does.
+class ListedCapture final : public FLAudioCapture {
+public:
+    ListedCapture(const std::atomic<bool>* listed, std::function<void()>* failRecording)
+        : m_listed(listed), m_failRecording(failRecording)
+    {
+    }
+    bool open() override { return *m_listed; }
+    bool foundNoDevice() const override { return !*m_listed; }
+    bool start(Sink, std::function<void()> failed) override
+    {
+        *m_failRecording = std::move(failed);
+        return true;
+    }
+    void pull() override { }
+    bool isDelivering() override { return false; }
+    void stop() override { }
+
+private:
+    const std::atomic<bool>* m_listed;
+    std::function<void()>* m_failRecording;
+};
+
+} // namespace
+
+// The recorder's thread finds whether there is a microphone, at the press and when one fails
+// during a hold: none is code 6, so the screen can say so.
+TEST_F(FLAudioRecorderTest, NoMicrophoneAtThePressOrSinceIsCodeSix)
+{
+    std::atomic<bool> listed = false;
+    std::function<void()> failRecording;
+    FLAudioDevices::setCaptureFactory(
+        [&] { return std::make_unique<ListedCapture>(&listed, &failRecording); });
+    recorder()->startRecord();
+    ASSERT_TRUE(m_events.waitFor(QStringLiteral("fail:6")));
+    EXPECT_EQ(m_events.events, QStringList{QStringLiteral("fail:6")});
+
+    // Listed at the press; it fails during the hold and is no longer there.
+    listed = true;
+    m_events.events.clear();
+    start();
+    listed = false;
+    QObject onRecorderThread;
+    onRecorderThread.moveToThread(recorder()->recorderThread());
+    QMetaObject::invokeMethod(&onRecorderThread, [&] { failRecording(); },
+                              Qt::BlockingQueuedConnection);
+    ASSERT_TRUE(m_events.waitFor(QStringLiteral("fail:6")));
+    EXPECT_EQ(m_events.events, (QStringList{QStringLiteral("start"), QStringLiteral("fail:6")}));
     EXPECT_EQ(temporaryFiles(), QStringList());
 }
 

@@ -299,6 +299,8 @@ void QEVChatViewController::didRecordFailedWithError(qint64 code)
     inputBarView()->voiceInputButton()->setText(kHoldToRecord);
     if (code == RecordFailureTooShort)
         UtilsUI::showFailedWithMessage(QStringLiteral("录音时间太短"));
+    else if (code == RecordFailureNoMicrophone)
+        showCannotRecordAlert(kNoMicrophone);
     else
         showRecordFailedAlert();
 }

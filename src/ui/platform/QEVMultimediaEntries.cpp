@@ -13,11 +13,6 @@ extern "C" Q_DECL_EXPORT QEVSystemSounds* falenMultimediaCreateAlertPlayer()
     return new QEVPulseAlertPlayer();
 }
 
-extern "C" Q_DECL_EXPORT bool falenMultimediaHasInputDevice()
-{
-    return QEVPulseSourceCapture::hasInputDevice();
-}
-
 extern "C" Q_DECL_EXPORT FLAudioCapture* falenMultimediaCreateCapture()
 {
     return new QEVPulseSourceCapture();

@@ -12,7 +12,6 @@ namespace {
 // What the library offers (defined in QEVMultimediaEntries.cpp).
 struct Entries {
     QEVSystemSounds* (*createAlertPlayer)() = nullptr;
-    bool (*hasInputDevice)() = nullptr;
     FLAudioCapture* (*createCapture)() = nullptr;
     FLAudioOutput* (*createOutput)() = nullptr;
     void (*createClientCamera)(std::shared_ptr<QEVCamera>*) = nullptr;
@@ -28,7 +27,6 @@ const Entries& entries()
         if (QEVLibraryModule::load(
                 QStringLiteral("libfalen_multimedia.so"), QStringLiteral(FALEN_MULTIMEDIA_LIBRARY),
                 {{"falenMultimediaCreateAlertPlayer", slot(e.createAlertPlayer)},
-                 {"falenMultimediaHasInputDevice", slot(e.hasInputDevice)},
                  {"falenMultimediaCreateCapture", slot(e.createCapture)},
                  {"falenMultimediaCreateOutput", slot(e.createOutput)},
                  {"falenMultimediaCreateClientCamera", slot(e.createClientCamera)}},
@@ -55,11 +53,6 @@ std::unique_ptr<QEVSystemSounds> QEVMultimediaModule::createAlertPlayer()
 {
     return std::unique_ptr<QEVSystemSounds>(
         isLoaded() ? entries().createAlertPlayer() : nullptr);
-}
-
-bool QEVMultimediaModule::hasInputDevice()
-{
-    return isLoaded() && entries().hasInputDevice();
 }
 
 std::unique_ptr<FLAudioCapture> QEVMultimediaModule::createCapture()

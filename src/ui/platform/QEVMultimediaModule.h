@@ -17,8 +17,6 @@ namespace QEVMultimediaModule {
 bool isLoaded();
 //! A player of the bundled alert sounds; null without the library.
 std::unique_ptr<QEVSystemSounds> createAlertPlayer();
-//! Whether the sound server has a microphone now.
-bool hasInputDevice();
 //! The microphone; null without the library.
 std::unique_ptr<FLAudioCapture> createCapture();
 //! The loudspeaker; null without the library.

@@ -56,6 +56,8 @@ qint64 heardUsAgo(pa_stream* stream, const timeval& now, qint64 first, qint64 by
 struct QEVPulseSourceCapture::Private {
     QEVPulseSourceCapture* owner = nullptr;
     QByteArray device;
+    //! open() asked the server and it named no microphone (or did not answer).
+    bool foundNone = false;
     pa_stream* stream = nullptr;
     //! Lives on the recorder's thread: the server's notices are handed to it there.
     std::unique_ptr<QObject> receiver;
@@ -134,7 +136,13 @@ bool QEVPulseSourceCapture::hasInputDevice()
 bool QEVPulseSourceCapture::open()
 {
     d->device = QEVPulseAudio::shared().microphone();
-    return !d->device.isEmpty();
+    d->foundNone = d->device.isEmpty();
+    return !d->foundNone;
+}
+
+bool QEVPulseSourceCapture::foundNoDevice() const
+{
+    return d->foundNone;
 }
 
 bool QEVPulseSourceCapture::start(Sink sink, std::function<void()> failed)

@@ -17,10 +17,13 @@ public:
     QEVPulseSourceCapture();
     ~QEVPulseSourceCapture() override;
 
-    //! Whether the sound server has a microphone now.
+    //! Whether the sound server has a microphone now; waits for the server.
     static bool hasInputDevice();
 
+    //! Asks the server, waiting for it: on the recorder's thread only. One that does not answer
+    //! has no microphone for this recording.
     bool open() override;
+    bool foundNoDevice() const override;
     bool start(Sink sink, std::function<void()> failed) override;
     void pull() override;
     bool isDelivering() override;

@@ -1,9 +1,11 @@
 // The voice's microphone and loudspeaker through the desktop's sound server. Without a server
-// (as on the test machines) a recording fails to start and a voice ends at once; where a server
-// of the test's own can be started, one that comes, goes and comes back while the client runs is
-// followed, and the microphone hands out its samples in small pieces.
+// (as on the test machines), or with one that never answers, a recording fails to start and a
+// voice ends, the main thread never waiting for either; where a server of the test's own can be
+// started, one that comes, goes and comes back while the client runs is followed, and the
+// microphone hands out its samples in small pieces.
 #include "foundation/QEVEnvironment.h"
 #include "foundation/platform/QEVRecordingPlatform.h"
+#include "support/LoopGaps.h"
 #include "support/PrivateSoundServer.h"
 #include "support/VoiceSamples.h"
 #include "ui/platform/QEVPulseAudio.h"
@@ -16,6 +18,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocalServer>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -192,23 +195,11 @@ double toneStart(const QByteArray& pcm)
 
 } // namespace
 
-TEST_F(QEVPulseAudioTest, WithoutASoundServerARecordingFailsToStartAndAVoiceEndsAtOnce)
+// No server, or one that takes the connection and never answers: a press finds no microphone, a
+// voice ends without sounding, and the main thread never waits for either.
+TEST_F(QEVPulseAudioTest, WithoutAnAnsweringServerARecordingFailsToStartAndAVoiceEnds)
 {
     EXPECT_FALSE(QEVPulseSourceCapture::hasInputDevice());
-
-    struct Recording : FLAudioRecorderDelegate {
-        void didStartRecord() override { events << QStringLiteral("start"); }
-        void didRecordFailedWithError(qint64 code) override
-        {
-            events << QStringLiteral("fail:%1").arg(code);
-        }
-        QStringList events;
-    } recording;
-    FLAudioRecorder::resetForTesting();
-    FLAudioRecorder::shareRecorder()->setDelegate(&recording);
-    FLAudioRecorder::shareRecorder()->startRecord();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !recording.events.isEmpty(); }, 5000));
-    EXPECT_EQ(recording.events, QStringList{QStringLiteral("fail:1")});
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("voice.amr"));
@@ -216,16 +207,50 @@ TEST_F(QEVPulseAudioTest, WithoutASoundServerARecordingFailsToStartAndAVoiceEnds
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(FLAudioConvert::amrDataFromWaveData(QByteArray(16000, '\0')));
     file.close();
-    struct Listening : FLAudioPlayerDelegate {
-        void didStartPlay() override { events << QStringLiteral("start"); }
-        void didFailPlay(Failure) override { events << QStringLiteral("fail"); }
-        void didStopPlay() override { events << QStringLiteral("stop"); }
-        QStringList events;
-    } listening;
-    FLAudioPlayer::resetForTesting();
-    FLAudioPlayer::sharePlayer()->startPlayAudioWithPath(path, &listening, true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listening.events.contains("stop"); }, 5000));
-    EXPECT_EQ(listening.events, (QStringList{QStringLiteral("fail"), QStringLiteral("stop")}));
+    // Connections wait in the socket's backlog, where nothing ever reads them.
+    QLocalServer hung;
+    ASSERT_TRUE(hung.listen(dir.filePath(QStringLiteral("hung"))));
+
+    for (const QByteArray& server : {m_server.address().toUtf8(),
+                                     "unix:" + hung.fullServerName().toUtf8()}) {
+        SCOPED_TRACE(server.constData());
+        qputenv("PULSE_SERVER", server);
+        falen::test::LoopGaps gaps;
+        struct Recording : FLAudioRecorderDelegate {
+            void didStartRecord() override { events << QStringLiteral("start"); }
+            void didRecordFailedWithError(qint64 code) override
+            {
+                events << QStringLiteral("fail:%1").arg(code);
+            }
+            QStringList events;
+        } recording;
+        FLAudioRecorder::resetForTesting();
+        FLAudioRecorder::shareRecorder()->setDelegate(&recording);
+        FLAudioRecorder::shareRecorder()->startRecord();
+
+        struct Listening : FLAudioPlayerDelegate {
+            void didStartPlay() override { events << QStringLiteral("start"); }
+            void didFailPlay(Failure failure) override
+            {
+                events << (failure == Failure::NoOutput ? QStringLiteral("no-output")
+                                                        : QStringLiteral("fail"));
+            }
+            void didStopPlay() override { events << QStringLiteral("stop"); }
+            QStringList events;
+        } listening;
+        FLAudioPlayer::resetForTesting();
+        FLAudioPlayer::sharePlayer()->startPlayAudioWithPath(path, &listening, true);
+
+        const int answerMs = 3 * QEVPulseAudio::kReplyTimeoutMs;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !recording.events.isEmpty(); }, answerMs));
+        EXPECT_EQ(recording.events,
+                  QStringList{QStringLiteral("fail:%1").arg(RecordFailureNoMicrophone)});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return listening.events.contains("stop"); }, answerMs));
+        EXPECT_EQ(listening.events,
+                  (QStringList{QStringLiteral("no-output"), QStringLiteral("stop")}));
+        EXPECT_LT(gaps.longestMs(), QEVPulseAudio::kReplyTimeoutMs / 4);
+        FLAudioRecorder::shareRecorder()->setDelegate(nullptr);
+    }
 }
 
 TEST_F(QEVPulseAudioTest, AServerThatComesGoesAndComesBackIsFollowed)
