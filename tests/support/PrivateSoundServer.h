@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QTest>
 
+#include <csignal>
+
 namespace falen::test {
 
 //! A sound server of the test's own: its output sounds into a null device whose sound its
@@ -71,12 +73,18 @@ public:
     {
         if (m_process.state() == QProcess::NotRunning)
             return;
+        resume();
         m_process.terminate();
         if (!m_process.waitForFinished(5000))
             m_process.kill();
         m_process.waitForFinished();
         QFile::remove(socket());
     }
+
+    //! Stops the server where it stands, as one that hangs: it takes connections and answers
+    //! nothing until resume().
+    void hang() const { signal(SIGSTOP); }
+    void resume() const { signal(SIGCONT); }
 
     //! Runs one of the sound server's own tools against it (pactl, paplay); false when it fails.
     bool run(const QString& tool, const QStringList& arguments) const
@@ -97,6 +105,11 @@ public:
     }
 
 private:
+    void signal(int number) const
+    {
+        if (m_process.state() != QProcess::NotRunning)
+            ::kill(pid_t(m_process.processId()), number);
+    }
     QString socket() const { return m_folder + QStringLiteral("/native"); }
 
     QString m_folder;

@@ -26,6 +26,9 @@
 #include "screens/message/QEVChatMessageView.h"
 #include "screens/message/QEVChatViewController.h"
 #include "screens/message/QEVVoiceStatusView.h"
+#include "screens/message/QEVVoiceView.h"
+#include "support/LoopGaps.h"
+#include "support/PrivateSoundServer.h"
 #include "support/VoiceSamples.h"
 #include "support/WindowPointer.h"
 #include "ui/QEVButton.h"
@@ -38,7 +41,12 @@
 #include "ui/QEVProgressHUD.h"
 #include "ui/QEVRefreshControl.h"
 #include "ui/QEVTableView.h"
+#include "ui/platform/QEVPulseAudio.h"
+#include "voice/FLAudioCache.h"
+#include "voice/FLAudioConvert.h"
 #include "voice/FLAudioDevices.h"
+#include "voice/FLAudioManager.h"
+#include "voice/FLAudioPlayer.h"
 #include "voice/FLFileAudioCapture.h"
 #include "voice/FLManualRecorderClock.h"
 
@@ -48,6 +56,7 @@
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QWindow>
 #include <QTcpSocket>
@@ -1033,6 +1042,106 @@ TEST_F(HoldToTalkTest, APressSaysWhyNothingRecordsAndUsesAMicrophoneAddedLater)
     EXPECT_EQ(chat->voiceLength(), 2);
     EXPECT_TRUE(alertMessages().isEmpty());
     QEVPlatform::setAudioSession(m_platform->audioSession);
+}
+
+// The client's own microphone and loudspeaker on a sound server of the test's own, which then
+// hangs (stopped where it stands, its connection still open): a press of "按住 录音" and a tap on
+// a voice cost the window nothing, and each says in the app's words that nothing can be recorded
+// or played. Once the server goes on, the next press records.
+TEST_F(ChatScreenTest, ASoundServerThatHangsNeverHoldsTheWindow)
+{
+    if (!falen::test::PrivateSoundServer::available())
+        GTEST_SKIP() << "no sound server to start on this machine";
+    QTemporaryDir folder;
+    falen::test::PrivateSoundServer sound(folder.path());
+    ASSERT_TRUE(sound.start());
+    const QByteArray previousServer = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", sound.address().toUtf8());
+    const auto restore = qScopeGuard([&] {
+        FLAudioPlayer::resetForTesting();
+        FLAudioRecorder::resetForTesting();
+        FLAudioDevices::setOutputFactory({});
+        if (previousServer.isNull())
+            qunsetenv("PULSE_SERVER");
+        else
+            qputenv("PULSE_SERVER", previousServer);
+    });
+    QEVAppDelegate::installPlatformServices();
+    FLAudioRecorder::resetForTesting();
+    FLAudioPlayer::resetForTesting();
+
+    // A voice of the friend's, already in the media folder.
+    const QString url = QStringLiteral("http://127.0.0.1:9/hung.amr");
+    {
+        QFile file(FLAudioCache::cachePathForKey(FLAudioManager::cacheKeyForURL(QUrl(url))));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(FLAudioConvert::amrDataFromWaveData(QByteArray(16000, '\0')));
+    }
+    launchSignedIn();
+    auto voice = std::make_shared<QEVMessage>();
+    voice->mSenderId = kFriend;
+    voice->mType = MessageContentType::Voice;
+    voice->mContent = url;
+    voice->length = 1;
+    voice->msgtype = 2;
+    voice->mRecvTime = QEVClock::now();
+    voice->setMOriginateMessageID(++m_serverId);
+    voice->sessionType = SessionType::Person;
+    QEVMessageDataHandler::handler()->processReceiverMessages({voice});
+    QEVChatViewController* chat = openChat(QEVMessageDataHandler::handler()->getTopicWithContactId(
+        kFriend, TopicReceiverType::Contact));
+    falen::test::WindowPointer finger(chat);
+    finger.tap(chat->inputBarView()->leftOperButton());
+    settle();
+    QEVButton* talk = chat->inputBarView()->voiceInputButton();
+    ASSERT_EQ(talk->text(), QStringLiteral("按住 录音"));
+    const auto lastRow = [&] { return chat->rowViewAt(int(chat->messageItems().size()) - 1); };
+    QEVVoiceView* bubble = lastRow()->contentVoiceView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bubble->state() == QEVVoiceView::Ready; }, 5000));
+    const auto overlay = [&] { return chat->voiceStatusView()->state(); };
+    const auto alerts = [] {
+        QStringList shown;
+        for (QEVAlertView* alert : QEVAlertView::visibleAlerts())
+            shown << alert->title() + QLatin1Char('|') + alert->message();
+        return shown;
+    };
+    // A hold of a second and a half records, and the recording is let go.
+    const auto holdRecords = [&] {
+        finger.press(finger.pointOf(talk));
+        if (!QTest::qWaitFor([&] { return overlay() == VoiceStatusViewState::Recording; }, 5000))
+            return false;
+        QTest::qWait(1500);
+        finger.release(finger.pointOf(talk));
+        if (!QTest::qWaitFor([&] { return overlay() == VoiceStatusViewState::Recorded; }, 5000))
+            return false;
+        finger.tap(chat->voiceStatusView()->cancelButton());
+        settle();
+        return overlay() == VoiceStatusViewState::Hidden;
+    };
+    // The connection is up when the server hangs, as on a desktop where it hangs later.
+    ASSERT_TRUE(holdRecords());
+
+    sound.hang();
+    falen::test::LoopGaps gaps;
+    finger.press(finger.pointOf(talk));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !alerts().isEmpty(); }, 10000));
+    EXPECT_EQ(alerts(), QStringList{QStringLiteral("无法录音|这台设备没有可用的麦克风")});
+    finger.release(finger.pointOf(talk));
+    EXPECT_EQ(overlay(), VoiceStatusViewState::Hidden);
+    EXPECT_EQ(talk->text(), QStringLiteral("按住 录音"));
+    closeAlerts();
+    finger.tap(lastRow()->bgBubbleButton());
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return falen::test::shownNote(chat->window()) == QStringLiteral("没有可用的扬声器，无法播放");
+    }, 10000));
+    EXPECT_EQ(bubble->state(), QEVVoiceView::Ready);
+    const qint64 longest = gaps.longestMs();
+    qInfo() << "the main thread's longest stall on a hung sound server:" << longest << "ms";
+    EXPECT_LT(longest, QEVPulseAudio::kReplyTimeoutMs / 4);
+
+    sound.resume();
+    EXPECT_TRUE(holdRecords());
 }
 
 namespace {
