@@ -1106,24 +1106,32 @@ TEST_F(ChatScreenTest, ASoundServerThatHangsNeverHoldsTheWindow)
             shown << alert->title() + QLatin1Char('|') + alert->message();
         return shown;
     };
-    // A hold of a second and a half records, and the recording is let go.
+    // A hold of a second and a half records.
     const auto holdRecords = [&] {
         finger.press(finger.pointOf(talk));
         if (!QTest::qWaitFor([&] { return overlay() == VoiceStatusViewState::Recording; }, 5000))
             return false;
         QTest::qWait(1500);
         finger.release(finger.pointOf(talk));
-        if (!QTest::qWaitFor([&] { return overlay() == VoiceStatusViewState::Recorded; }, 5000))
-            return false;
+        return QTest::qWaitFor([&] { return overlay() == VoiceStatusViewState::Recorded; }, 5000);
+    };
+    const auto cancelRecording = [&] {
         finger.tap(chat->voiceStatusView()->cancelButton());
         settle();
-        return overlay() == VoiceStatusViewState::Hidden;
+        EXPECT_EQ(overlay(), VoiceStatusViewState::Hidden);
     };
     // The connection is up when the server hangs, as on a desktop where it hangs later.
     ASSERT_TRUE(holdRecords());
 
     sound.hang();
     falen::test::LoopGaps gaps;
+    // "试听" of what was recorded.
+    finger.tap(chat->voiceStatusView()->controlButton());
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return falen::test::shownNote(chat->window()) == QStringLiteral("没有可用的扬声器，无法播放");
+    }, 10000));
+    EXPECT_EQ(overlay(), VoiceStatusViewState::Recorded);
+    cancelRecording();
     finger.press(finger.pointOf(talk));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !alerts().isEmpty(); }, 10000));
     EXPECT_EQ(alerts(), QStringList{QStringLiteral("无法录音|这台设备没有可用的麦克风")});
@@ -1142,6 +1150,7 @@ TEST_F(ChatScreenTest, ASoundServerThatHangsNeverHoldsTheWindow)
 
     sound.resume();
     EXPECT_TRUE(holdRecords());
+    cancelRecording();
 }
 
 namespace {
