@@ -28,6 +28,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
@@ -168,8 +169,12 @@ protected:
         if (sheets.size() != 1)
             return {};
         const QStringList titles = sheets.first()->buttonTitles();
-        QPushButton* button = sheets.first()->buttonAt(1);
-        EndToEndTest::tap(button);
+        const QPointer<QEVActionSheet> sheet = sheets.first();
+        EndToEndTest::tap(sheet->buttonAt(1));
+        // The sheet slides away before the choice is made, and covers the list until it has
+        // gone: the next finger waits for that.
+        if (!QTest::qWaitFor([&] { return sheet.isNull() || !sheet->isVisible(); }, 10000))
+            return {};
         flushDeletes();
         return titles;
     }
