@@ -23,6 +23,7 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -31,6 +32,7 @@
 #include <pulse/timeval.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <optional>
 
@@ -154,30 +156,51 @@ private:
     qint64 m_bytes = 0;
 };
 
-//! How punctual the machine is while it lives: the longest a timer due every 5 ms on this
-//! thread was kept waiting past its time. A loaded machine runs the recorder's thread late as
-//! well, and what it then heard may sit a little later than it sounded.
+//! How punctual the machine is while it lives: the longest a timer due every 5 ms on `thread`
+//! (this one when left out) was kept waiting past its time. A loaded machine runs the recorder's
+//! thread late as well, and what it then heard may sit a little later than it sounded.
 class Punctuality {
 public:
-    Punctuality()
+    explicit Punctuality(QThread* thread = nullptr)
+        : m_timer(new QTimer)
     {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_lateMs = std::max<qint64>(m_lateMs, m_since.restart() - kTickMs);
+        m_clock.start();
+        m_timer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.elapsed();
+            m_lateMs = std::max<qint64>(m_lateMs, now - m_lastTickMs - kTickMs);
+            m_lastTickMs = now;
         });
-        m_since.start();
-        m_timer.start(kTickMs);
+        if (thread)
+            m_timer->moveToThread(thread);
+        QMetaObject::invokeMethod(m_timer, [timer = m_timer] { timer->start(kTickMs); },
+                                  connection());
     }
+    ~Punctuality()
+    {
+        QMetaObject::invokeMethod(m_timer, [timer = m_timer] { delete timer; }, connection());
+    }
+    Punctuality(const Punctuality&) = delete;
+    Punctuality& operator=(const Punctuality&) = delete;
+
     double lateSeconds() const
     {
-        return double(std::max<qint64>(m_lateMs, m_since.elapsed() - kTickMs)) / 1000.0;
+        return double(std::max<qint64>(m_lateMs, m_clock.elapsed() - m_lastTickMs - kTickMs))
+               / 1000.0;
     }
 
 private:
+    Qt::ConnectionType connection() const
+    {
+        return m_timer->thread() == QThread::currentThread() ? Qt::DirectConnection
+                                                              : Qt::BlockingQueuedConnection;
+    }
+
     static constexpr int kTickMs = 5;
-    QTimer m_timer;
-    QElapsedTimer m_since;
-    qint64 m_lateMs = 0;
+    QTimer* m_timer;
+    QElapsedTimer m_clock;
+    std::atomic<qint64> m_lastTickMs = 0;
+    std::atomic<qint64> m_lateMs = 0;
 };
 
 //! Where a 1 kHz tone of amplitude 16000 starts in 8 kHz samples, in seconds; negative when
@@ -443,7 +466,9 @@ TEST_F(QEVPulseAudioTest, AToneSitsInTheVoiceWhereTheRoomSoundedIt)
         pa_gettimeofday(&pressed);
         QElapsedTimer held;
         held.start();
+        // The test's thread and the recorder's, which places what it hears by when it came.
         std::optional<Punctuality> punctuality(std::in_place);
+        std::optional<Punctuality> recorderPunctuality(std::in_place, recorder->recorderThread());
         recorder->startRecord();
         QTest::qWait(900);
         RoomSound sound;
@@ -452,8 +477,10 @@ TEST_F(QEVPulseAudioTest, AToneSitsInTheVoiceWhereTheRoomSoundedIt)
         QTest::qWait(2500 - int(held.elapsed()));
         recorder->stopRecord();
         const double seconds = double(held.elapsed()) / 1000.0;
-        const double late = punctuality->lateSeconds();
+        const double late =
+            std::max(punctuality->lateSeconds(), recorderPunctuality->lateSeconds());
         punctuality.reset();
+        recorderPunctuality.reset();
         EXPECT_TRUE(QTest::qWaitFor([&] { return (started = sound.startedUs()).has_value(); },
                                     3000));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !recording.path.isEmpty(); }, 5000));
@@ -467,9 +494,11 @@ TEST_F(QEVPulseAudioTest, AToneSitsInTheVoiceWhereTheRoomSoundedIt)
             ADD_FAILURE() << "no tone, or no time it sounded";
             return std::nullopt;
         }
-        // No hole in the tone, unless the machine kept the recorder waiting: then a hole no
-        // longer than that wait.
-        const double allowed = late > 0.05 ? late + 0.05 : 0;
+        // No hole in the tone, unless the machine kept the test or the recorder waiting: then a
+        // hole no longer than that wait and the window that found it. The recorder lets a piece
+        // up to 30 ms late pass as in its place; the sound server, kept waiting alike but not
+        // measured here, may be a little later than what is measured, hence 20 ms.
+        const double allowed = late > 0.02 ? late + 0.05 : 0;
         double hole = 0;
         for (double at = start + 0.01; at + 0.05 <= length; at += 0.05) {
             const bool quiet = falen::test::toneAmplitude(voice, at, at + 0.05, 1000) < 8000;
