@@ -470,6 +470,66 @@ TEST_F(AppEndToEndTest, TipsListsShowTheTeachersHomeworkNoticesAndFlowers)
     EXPECT_EQ(QEVTipsUnReadHandler::handler()->unReadPerformanceCount(), 0);
 }
 
+// The connection is cut as the client acknowledges a teacher's homework, so the service hands it
+// out again on the next connection: the list holds it once, and so do the shortcut's badge and
+// the tab's count.
+TEST_F(AppEndToEndTest, AHomeworkDeliveredAgainAfterALostAcknowledgementCountsOnce)
+{
+    // Nothing waits offline at the sign-in: the first acknowledgement is the homework's.
+    const QString fixture = falen::test::fixtureWithoutAdvert(
+        m_root.path(), QStringLiteral("nothing-offline.json"), [](QJsonObject& root) {
+            QJsonArray messages;
+            for (const QJsonValue& value : root.value(QStringLiteral("messages")).toArray()) {
+                QJsonObject message = value.toObject();
+                message.remove(QStringLiteral("offline"));
+                messages.append(message);
+            }
+            root.insert(QStringLiteral("messages"), messages);
+        });
+    ASSERT_NO_FATAL_FAILURE(startServer(
+        fixture, {QStringLiteral("--drop-after-frames"), QStringLiteral("1:0x2106"),
+                  QStringLiteral("--drop-times"), QStringLiteral("1")}));
+    QEVMessageViewController* list = signedInConversationList();
+    ASSERT_NE(list, nullptr);
+    QEVShortcutItemView* homeworkItem = list->shortcutBarView()->items().at(1);
+    QList<qint16> handled;
+    QObject context;
+    QObject::connect(QEVMessageHandler::handler(), &QEVMessageHandler::packetProcessed, &context,
+                     [&](qint16 command) { handled << command; });
+    // The push, the next connection's login, and its pull after them.
+    const auto pulledAgain = [&handled] {
+        const qsizetype push = handled.indexOf(0x2103);
+        const qsizetype login = push < 0 ? -1 : handled.indexOf(0x1102, push);
+        return login >= 0 && handled.indexOf(0x2108, login) >= 0;
+    };
+    const QString tabBefore = shell()->tabBar()->badgeValue(0);
+    const int countedBefore = tabBefore.toInt();
+
+    falen::devserver::test::RawClient teacher(m_server->tcpPort());
+    teacher.send(falen::devserver::test::loginRequest(kTeacher, QStringLiteral("teacher2001"),
+                                                      QStringLiteral("DEV-2001")));
+    const QString text = QStringLiteral("王芳发了作业:背诵古诗两首");
+    teacher.send(classTip(1, SessionType::Homework, text));
+    // Pushed, cut at its acknowledgement, then pulled again on the next connection.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            m_timeline->advance(1000);
+            return pulledAgain();
+        },
+        20000));
+    EXPECT_EQ(homeworkItem->badgeView()->text(), QStringLiteral("1"));
+    EXPECT_EQ(shell()->tabBar()->badgeValue(0), QString::number(countedBefore + 1));
+
+    auto* homework = openTips<QEVHomeWorkViewController>(list, 1);
+    ASSERT_NE(homework, nullptr);
+    int copies = 0;
+    for (const QEVMessagePtr& tip : homework->model()->messages())
+        copies += tip->mContent == text ? 1 : 0;
+    EXPECT_EQ(copies, 1);
+    list->navigationController()->popViewController(false);
+    EXPECT_TRUE(falen::test::expectScreensAtRest());
+}
+
 // A text as long as a message carries, in lines: saved as a favourite, its text would pass the
 // most a request's text may hold. Nothing is sent, and the chat says the saving failed, in its
 // own words and nothing else.

@@ -23,10 +23,12 @@ protected:
         QEVTipsUnReadHandler::resetForTesting();
         QEVNotificationCenter::resetForTesting();
     }
-    static QEVMessagePtr tip(qint8 sessionType)
+    static QEVMessagePtr tip(qint8 sessionType, qint64 serverId = 0, qint64 sender = 2001)
     {
         auto message = std::make_shared<QEVMessage>();
         message->sessionType = sessionType;
+        message->setMOriginateMessageID(serverId);
+        message->mSenderId = sender;
         return message;
     }
     static void receive(const QList<QEVMessagePtr>& tips)
@@ -46,7 +48,8 @@ TEST_F(QEVTipsUnReadHandlerTest, EachTipCountsByItsKindUnlessItsScreenIsInFront)
 {
     QEVTipsUnReadHandler* handler = QEVTipsUnReadHandler::handler();
     QSignalSpy homework(handler, &QEVTipsUnReadHandler::unReadHomeWorkCountChanged);
-    // A batch counts tip by tip, a repeated tip again; 30 and chat sessions count nothing.
+    // A batch counts tip by tip (these have no server id to tell them apart); 30 and chat
+    // sessions count nothing.
     receive({tip(SessionType::Homework), tip(SessionType::Homework), tip(SessionType::Homework),
              tip(SessionType::ClassNotice), tip(SessionType::RedFlower),
              tip(SessionType::GreenLeaf), tip(SessionType::Performance), tip(SessionType::Person)});
@@ -76,6 +79,33 @@ TEST_F(QEVTipsUnReadHandlerTest, EachTipCountsByItsKindUnlessItsScreenIsInFront)
     // Only a setter brings a counter back.
     handler->setUnReadHomeWorkCount(0);
     EXPECT_EQ(handler->unReadHomeWorkCount(), 0);
+}
+
+// The service hands a tip out again when its acknowledgement was lost: the copy counts nothing,
+// also when the first came while its screen was in front, and also after the counter was
+// cleared. Another sender's tip of the same id is another tip; a sign-out forgets them all.
+TEST_F(QEVTipsUnReadHandlerTest, ATipDeliveredAgainCountsOnce)
+{
+    QEVTipsUnReadHandler* handler = QEVTipsUnReadHandler::handler();
+    QSignalSpy homework(handler, &QEVTipsUnReadHandler::unReadHomeWorkCountChanged);
+    receive({tip(SessionType::Homework, 71), tip(SessionType::Homework, 71)});
+    receive({tip(SessionType::Homework, 71)});
+    EXPECT_EQ(counts(), (QList<qint64>{0, 1, 0, 0}));
+    EXPECT_EQ(homework.count(), 1);
+
+    bool inFront = true;
+    handler->setCurrentScreenProbe([&inFront](const char*) { return inFront; });
+    receive({tip(SessionType::ClassNotice, 72)});
+    inFront = false;
+    receive({tip(SessionType::ClassNotice, 72), tip(SessionType::ClassNotice, 71, 2002)});
+    EXPECT_EQ(counts(), (QList<qint64>{1, 1, 0, 0}));
+
+    handler->setUnReadHomeWorkCount(0);
+    receive({tip(SessionType::Homework, 71)});
+    EXPECT_EQ(handler->unReadHomeWorkCount(), 0);
+    handler->logout();
+    receive({tip(SessionType::Homework, 71)});
+    EXPECT_EQ(counts(), (QList<qint64>{0, 1, 0, 0}));
 }
 
 TEST_F(QEVTipsUnReadHandlerTest, PushedAdministratorNoticesCountUnlessTheComposerIsInFront)

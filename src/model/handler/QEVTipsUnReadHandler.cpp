@@ -87,6 +87,7 @@ void QEVTipsUnReadHandler::logout()
     setUnReadHomeWorkCount(0);
     setUnReadPerformanceCount(0);
     setUnReadMasterNoticeCount(0);
+    m_metTips.clear();
 }
 
 bool QEVTipsUnReadHandler::isCurrentScreen(const char* screenClassName) const
@@ -94,8 +95,21 @@ bool QEVTipsUnReadHandler::isCurrentScreen(const char* screenClassName) const
     return m_currentScreen && m_currentScreen(screenClassName);
 }
 
+bool QEVTipsUnReadHandler::isRepeat(const QEVMessage& tip)
+{
+    if (tip.mOriginateMessageID() == 0)
+        return false;
+    const QPair<qint64, qint64> key{tip.mOriginateMessageID(), tip.mSenderId};
+    if (m_metTips.contains(key))
+        return true;
+    m_metTips.insert(key);
+    return false;
+}
+
 void QEVTipsUnReadHandler::updateUnreadCountWithTip(const QEVMessage& tip)
 {
+    if (isRepeat(tip))
+        return;
     switch (tip.sessionType) {
     case SessionType::Homework:
         if (!isCurrentScreen(kHomeWorkScreen))

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QObject>
+#include <QPair>
+#include <QSet>
 
 #include <functional>
 #include <memory>
@@ -10,7 +12,8 @@ struct QEVMasterMessage;
 
 //! Unread counts of the tips that arrived while their screen was not in front: class notices,
 //! homework, daily performance, and administrator notices. Memory only: they start at 0 with the
-//! process and go back to 0 at sign-out. One shared instance, used on the main thread.
+//! process and go back to 0 at sign-out, and so does the record of which tips were counted. One
+//! shared instance, used on the main thread.
 class QEVTipsUnReadHandler : public QObject {
     Q_OBJECT
     Q_PROPERTY(qint64 unReadNoticeCount READ unReadNoticeCount WRITE setUnReadNoticeCount NOTIFY
@@ -43,16 +46,18 @@ public:
     qint64 unReadMasterNoticeCount() const { return m_unReadMasterNoticeCount; }
     void setUnReadMasterNoticeCount(qint64 count);
 
-    //! Sign-out: every counter goes back to 0, so the next account starts without the last
-    //! one's badges.
+    //! Sign-out: every counter goes back to 0 and the counted tips are forgotten, so the next
+    //! account starts without the last one's badges.
     void logout();
 
     //! Without a probe no screen counts as in front, so every tip counts.
     void setCurrentScreenProbe(CurrentScreenProbe probe) { m_currentScreen = std::move(probe); }
 
     //! Counts one received tip by its session type: 40 homework, 20 class notice, 31 and 32
-    //! performance, unless that kind's screen is in front; any other type counts nothing. Every
-    //! tip counts on its own, a repeated one again.
+    //! performance, unless that kind's screen is in front; any other type counts nothing. A tip
+    //! counts once by its server id and sender: the service hands out again what it was not told
+    //! arrived (a lost acknowledgement), and that copy counts nothing. A tip without a server id
+    //! counts each time.
     void updateUnreadCountWithTip(const QEVMessage& tip);
     //! Counts one administrator notice unless the administrator-notice composer is in front.
     void updateUnreadCountWithMasterTip(const QEVMasterMessage& notice);
@@ -66,10 +71,15 @@ Q_SIGNALS:
 private:
     QEVTipsUnReadHandler();
     bool isCurrentScreen(const char* screenClassName) const;
+    //! Whether the tip was met before; marks it met.
+    bool isRepeat(const QEVMessage& tip);
 
     qint64 m_unReadNoticeCount = 0;
     qint64 m_unReadHomeWorkCount = 0;
     qint64 m_unReadPerformanceCount = 0;
     qint64 m_unReadMasterNoticeCount = 0;
     CurrentScreenProbe m_currentScreen;
+    //! (server id, sender) of every tip met since the start or the last sign-out, counted or
+    //! not (one that came while its screen was in front was seen there).
+    QSet<QPair<qint64, qint64>> m_metTips;
 };
