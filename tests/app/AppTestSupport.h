@@ -33,6 +33,7 @@
 #include "voice/FLAudioRecorder.h"
 
 #include <QDir>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -50,6 +51,7 @@ protected:
         m_previousRoot = QEVEnvironment::documentsRoot();
         QEVEnvironment::setDocumentsRoot(m_root.path());
         resetShared();
+        pointAtNoService();
         QEVNetworkMonitor::setReachableForTesting(true);
         m_timeline.emplace();
         m_platform.emplace();
@@ -90,6 +92,20 @@ protected:
         QEVNotificationCenter::resetForTesting();
         FalenConfig::resetForTesting();
         FLAudioRecorder::resetForTesting();
+    }
+
+    //! No service answers unless a test starts one: the client's addresses name a port nothing
+    //! listens on, not its defaults, where a local service started by hand listens.
+    static void pointAtNoService()
+    {
+        QTcpServer probe;
+        const quint16 port = probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 1;
+        probe.close();
+        FalenConfig& config = FalenConfig::instance();
+        const QString address = QStringLiteral("http://127.0.0.1:%1").arg(port);
+        config.set(QStringLiteral("server/tcpPort"), QString::number(port));
+        config.set(QStringLiteral("server/httpBase"), address);
+        config.set(QStringLiteral("server/partnerBase"), address);
     }
 
     //! The handlers that hold what the process loaded from the store.

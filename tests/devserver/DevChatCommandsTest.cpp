@@ -783,3 +783,100 @@ TEST_F(DevChatCommandsTest, TipsReachEveryClassMemberAndPageByKind)
     EXPECT_EQ(kinds, (QList<int>{31, 32, 31}));
     EXPECT_EQ(page(20, 0).size(), 3);
 }
+
+// What a user deleted stays out of her history pages: a received copy and an own message by
+// their ids (the other side still sees them), a whole session up to the time of its deletion;
+// a message sent after that is its history again. Told to leave the index unused, the service
+// answers every page with index 0.
+TEST_F(DevChatCommandsTest, HistoryPagesLeaveOutWhatTheUserDeleted)
+{
+    auto sender = signIn(3001, QStringLiteral("demo1234"));
+    auto receiver = signIn(3002, QStringLiteral("parent3002"));
+    // A second apart: a page asks for what came before its oldest message's time.
+    QEVClock::setNowForTesting(QDateTime::currentDateTime().addSecs(60));
+    const auto realClock = qScopeGuard([] { QEVClock::setNowForTesting(std::nullopt); });
+    struct Sent {
+        qint64 messageId = 0;
+        qint64 copyId = 0;
+    };
+    const auto send = [&](int clientId, const QString& text) {
+        QEVClock::advanceForTesting(1000);
+        sender->send(textRequest(clientId, 3002, text));
+        auto reply = expect(*sender, 0x2102);
+        Sent sent;
+        if (!reply)
+            return sent;
+        reply->readLong();
+        sent.messageId = reply->readLong();
+        reply->readByte();
+        reply->readLong();
+        reply->readShort();
+        reply->readLong();
+        sent.copyId = reply->readLong();
+        return sent;
+    };
+    const Sent first = send(1, QStringLiteral("第一条"));
+    const Sent second = send(2, QStringLiteral("第二条"));
+    send(3, QStringLiteral("第三条"));
+    const auto texts = [](RawClient& client, qint32 asked = 0, qint32* index = nullptr) {
+        QEVMessagePacket request = RawClient::request(0x2112);
+        request.appendByte(asked < 0 ? 40 : 0);
+        request.appendInt(asked);
+        request.appendLong(0);
+        request.appendByte(0);
+        request.appendByte(10);
+        client.send(request);
+        auto page = expect(client, 0x2113);
+        QStringList shown;
+        if (!page)
+            return shown;
+        page->readByte();
+        const qint32 answered = page->readInt();
+        if (index)
+            *index = answered;
+        for (const Record& r : readRecords(*page))
+            shown << r.text;
+        return shown;
+    };
+    const auto remove = [](RawClient& client, const QList<qint64>& own,
+                           const QList<qint64>& received, bool session) {
+        QEVMessagePacket request = RawClient::request(0x211B);
+        for (const QList<qint64>* ids : {&own, &received}) {
+            request.appendInt(qint32(ids->size()));
+            for (const qint64 id : *ids)
+                request.appendLong(id);
+        }
+        request.appendInt(session ? 1 : 0);
+        if (session) {
+            request.appendByte(0);
+            request.appendLong(0);
+        }
+        client.send(request);
+        EXPECT_TRUE(expect(client, 0x211C));
+    };
+    const QStringList all = texts(*receiver);
+    ASSERT_EQ(all.mid(0, 3),
+              (QStringList{QStringLiteral("第三条"), QStringLiteral("第二条"),
+                           QStringLiteral("第一条")}));
+
+    remove(*receiver, {}, {second.copyId}, false);
+    remove(*sender, {first.messageId}, {}, false);
+    QStringList withoutSecond = all;
+    withoutSecond.removeAll(QStringLiteral("第二条"));
+    EXPECT_EQ(texts(*receiver), withoutSecond);
+    QStringList withoutFirst = all;
+    withoutFirst.removeAll(QStringLiteral("第一条"));
+    EXPECT_EQ(texts(*sender), withoutFirst);
+
+    remove(*receiver, {}, {}, true);
+    EXPECT_EQ(texts(*receiver), QStringList());
+    send(4, QStringLiteral("第四条"));
+    EXPECT_EQ(texts(*receiver), QStringList{QStringLiteral("第四条")});
+    EXPECT_EQ(texts(*sender).size(), withoutFirst.size() + 1);
+
+    // The homework list's page is asked with index -1.
+    service.faults().historyIndexZero = true;
+    qint32 index = -1;
+    texts(*receiver, -1, &index);
+    EXPECT_EQ(index, 0);
+}

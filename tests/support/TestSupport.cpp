@@ -119,8 +119,11 @@ DevServer::DevServer(const QStringList& extraArgs)
     m_dataDir = QDir::tempPath() + QStringLiteral("/falen-devserver-")
         + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QDir().mkpath(m_dataDir);
-    m_args = QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"),
-                         m_dataDir};
+    // Free ports: tests run side by side, and beside a service on the default ports.
+    m_args = QStringList{QStringLiteral("--port"), QStringLiteral("0"),
+                         QStringLiteral("--http-port"), QStringLiteral("0"),
+                         QStringLiteral("--partner-port"), QStringLiteral("0"),
+                         QStringLiteral("--data"), m_dataDir};
     if (!extraArgs.contains(QStringLiteral("--fixture")))
         m_args << QStringLiteral("--fixture") << schoolFixturePath();
     m_args << extraArgs;

@@ -57,6 +57,9 @@ struct DevFaults {
     //! out faster than its clock ticks.
     bool tipsOfOneMillisecond = false;
     qint64 tipTimeMs = 0;
+    //! Every cloud-history page (0x2113) carries session index 0, as from a service that leaves
+    //! the field unused in its replies.
+    bool historyIndexZero = false;
     //! Requests answered with a failure instead of being handled.
     QHash<qint16, Refusal> refusals;
     //! Requests read and left unanswered, as by a service that lost them.

@@ -14,9 +14,11 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QUrl>
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 using namespace falen::devserver;
 
@@ -26,6 +28,25 @@ int fail(const QString& message, int code)
 {
     std::fprintf(stderr, "falen-devserver: %s\n", qPrintable(message));
     return code;
+}
+
+// The port of an address (0 when it names none).
+int portOf(const QString& address)
+{
+    return std::max(0, QUrl(address).port());
+}
+
+// The option's port, or `fallback` when it is not given; none when it is no port.
+std::optional<uint> portOption(const QCommandLineParser& parser, const QString& name, int fallback)
+{
+    if (!parser.isSet(name))
+        return fallback >= 0 && fallback <= 65535 ? std::optional<uint>(uint(fallback))
+                                                  : std::nullopt;
+    bool ok = false;
+    const uint port = parser.value(name).toUInt(&ok);
+    if (!ok || port > 65535)
+        return std::nullopt;
+    return port;
 }
 
 } // namespace
@@ -39,8 +60,10 @@ int main(int argc, char* argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Local stand-in of the school service"));
     parser.addHelpOption();
-    parser.addOption({QStringLiteral("port"), QStringLiteral("TCP port (0 picks a free one)"),
-                      QStringLiteral("port"), QStringLiteral("0")});
+    parser.addOption({QStringLiteral("port"),
+                      QStringLiteral("TCP port (0 picks a free one; default: the client's, from "
+                                     "its configuration)"),
+                      QStringLiteral("port")});
     parser.addOption({QStringLiteral("config"), QStringLiteral("INI configuration"),
                       QStringLiteral("file")});
     parser.addOption({QStringLiteral("fixture"), QStringLiteral("JSON fixture"),
@@ -49,15 +72,16 @@ int main(int argc, char* argv[])
                       QStringLiteral("state folder (kept between runs; memory when absent)"),
                       QStringLiteral("dir")});
     parser.addOption({QStringLiteral("http-port"),
-                      QStringLiteral("HTTP API port (0 picks a free one)"), QStringLiteral("port"),
-                      QStringLiteral("0")});
+                      QStringLiteral("HTTP API port (0 picks a free one; default: the client's)"),
+                      QStringLiteral("port")});
     parser.addOption({QStringLiteral("pictures"),
                       QStringLiteral("folder whose pictures the HTTP side serves under "
                                      "/pictures/, before its own demo pictures"),
                       QStringLiteral("dir")});
     parser.addOption({QStringLiteral("partner-port"),
-                      QStringLiteral("photo-question partner port (0 picks a free one)"),
-                      QStringLiteral("port"), QStringLiteral("0")});
+                      QStringLiteral("photo-question partner port (0 picks a free one; default: "
+                                     "the client's)"),
+                      QStringLiteral("port")});
     parser.addOption({QStringLiteral("partner-unsolved-polls"),
                       QStringLiteral("result polls a question stays unanswered (-1: never answered)"),
                       QStringLiteral("count"), QStringLiteral("0")});
@@ -111,6 +135,9 @@ int main(int argc, char* argv[])
                       QStringLiteral("count"), QStringLiteral("0")});
     parser.addOption({QStringLiteral("tips-one-millisecond"),
                       QStringLiteral("stamp every tip sent with the time of the first one")});
+    parser.addOption({QStringLiteral("history-index-zero"),
+                      QStringLiteral("answer every cloud-history page (0x2113) with session "
+                                     "index 0")});
     parser.addOption({QStringLiteral("refuse-shares"),
                       QStringLiteral("answer every share to class boards with status 0")});
     parser.process(app);
@@ -120,15 +147,22 @@ int main(int argc, char* argv[])
         if (!FalenConfig::instance().loadFile(parser.value(QStringLiteral("config")), &error))
             return fail(error, 2);
     }
-    bool portOk = false;
-    const uint port = parser.value(QStringLiteral("port")).toUInt(&portOk);
-    if (!portOk || port > 65535)
+    // Without a port option the service listens where the client looks for it: the compiled
+    // defaults, or the ports of the --config file both are given.
+    const FalenConfig& config = FalenConfig::instance();
+    const std::optional<uint> port = portOption(parser, QStringLiteral("port"),
+                                                config.integer(QStringLiteral("server/tcpPort")));
+    if (!port)
         return fail(QStringLiteral("--port needs a number from 0 to 65535"), 2);
-    const uint httpPort = parser.value(QStringLiteral("http-port")).toUInt(&portOk);
-    if (!portOk || httpPort > 65535)
+    const std::optional<uint> httpPort =
+        portOption(parser, QStringLiteral("http-port"),
+                   portOf(config.string(QStringLiteral("server/httpBase"))));
+    if (!httpPort)
         return fail(QStringLiteral("--http-port needs a number from 0 to 65535"), 2);
-    const uint partnerPort = parser.value(QStringLiteral("partner-port")).toUInt(&portOk);
-    if (!portOk || partnerPort > 65535)
+    const std::optional<uint> partnerPort =
+        portOption(parser, QStringLiteral("partner-port"),
+                   portOf(config.string(QStringLiteral("server/partnerBase"))));
+    if (!partnerPort)
         return fail(QStringLiteral("--partner-port needs a number from 0 to 65535"), 2);
 
     DevStore store(parser.value(QStringLiteral("data")));
@@ -169,6 +203,7 @@ int main(int argc, char* argv[])
     faults.pullRepeatsUnacknowledged = parser.isSet(QStringLiteral("pull-repeats-unacknowledged"));
     faults.delayMs = std::max(0, parser.value(QStringLiteral("delay-ms")).toInt());
     faults.tipsOfOneMillisecond = parser.isSet(QStringLiteral("tips-one-millisecond"));
+    faults.historyIndexZero = parser.isSet(QStringLiteral("history-index-zero"));
     for (const QString& refusal : parser.values(QStringLiteral("refuse"))) {
         if (!faults.parseRefusal(refusal))
             return fail(QStringLiteral("--refuse needs 0xREQ:0xREPLY:RESULT:TEXT"), 2);
@@ -179,7 +214,7 @@ int main(int argc, char* argv[])
     }
     faults.refuseTimes = std::max(0, parser.value(QStringLiteral("refuse-times")).toInt());
     faults.unansweredTimes = std::max(0, parser.value(QStringLiteral("unanswered-times")).toInt());
-    const quint16 tcpPort = tcp.listen(quint16(port));
+    const quint16 tcpPort = tcp.listen(quint16(*port));
     if (tcpPort == 0)
         return fail(QStringLiteral("listen failed: %1").arg(tcp.errorString()), 1);
     std::printf("tcp %d\n", tcpPort);
@@ -230,7 +265,7 @@ int main(int argc, char* argv[])
         const std::optional<DevUser> user = store.userById(userId);
         return user ? user->shownName() : QString();
     });
-    if (http.listen(quint16(httpPort)) == 0)
+    if (http.listen(quint16(*httpPort)) == 0)
         return fail(QStringLiteral("HTTP API could not listen"), 1);
     std::printf("http %d\n", http.port());
     tcp.setHttpBase(QStringLiteral("http://127.0.0.1:%1").arg(http.port()));
@@ -250,7 +285,7 @@ int main(int argc, char* argv[])
     }
     DevPartnerService partner(partnerOptions);
     partner.seedFromFixture(fixtureObject);
-    if (partner.listen(quint16(partnerPort)) == 0)
+    if (partner.listen(quint16(*partnerPort)) == 0)
         return fail(QStringLiteral("partner API could not listen"), 1);
     std::printf("partner %d\n", partner.port());
 

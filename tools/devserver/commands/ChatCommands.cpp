@@ -94,6 +94,7 @@ void ensureSchema(SQLite::Database& db)
         CREATE TABLE IF NOT EXISTS quick_replies (copy_id INTEGER PRIMARY KEY,
             content TEXT NOT NULL);
     )");
+    ensureDeletionRecords(db);
 }
 
 QString joinIds(QList<qint64> ids)
@@ -811,6 +812,13 @@ void sessionList(ChatState&, DevSession& session, QEVMessagePacket& request)
     session.send(std::move(reply));
 }
 
+// The session index a history page carries back: the one asked for, unless the service is told
+// to answer with 0, as one that leaves the field unused.
+qint32 replyIndex(DevSession& session, qint32 asked)
+{
+    return session.service().faults().historyIndexZero ? 0 : asked;
+}
+
 // One page of tips of a list (30 gives 31 and 32) the user received or sent, newest first, at or
 // before the given time (0: the newest).
 void tipsPage(DevSession& session, qint8 listType, qint64 beforeMs, int length)
@@ -844,7 +852,7 @@ void tipsPage(DevSession& session, qint8 listType, qint64 beforeMs, int length)
     }
     QEVMessagePacket reply = DevSession::reply(kHistoryReply);
     reply.appendByte(listType);
-    reply.appendInt(kTipsSessionIndex);
+    reply.appendInt(replyIndex(session, kTipsSessionIndex));
     DevWire::appendMessageRecords(reply, records);
     session.send(std::move(reply));
 }
@@ -878,32 +886,38 @@ void historyPage(ChatState&, DevSession& session, QEVMessagePacket& request)
         return;
     }
     const std::string sessionKey = at.getColumn(0).getString();
-    SQLite::Statement q(db, R"(SELECT id FROM chat_messages WHERE session_key = ?
-        AND (? = 0 OR time_ms < ?) ORDER BY id DESC LIMIT ?)");
-    q.bind(1, sessionKey);
-    q.bind(2, std::int64_t(beforeMs));
+    // The user's own messages and the copies she received, without what she deleted: a message
+    // by its id or copy id, the whole session up to the time she deleted it.
+    SQLite::Statement q(db, R"(SELECT m.id, c.id FROM chat_messages m
+        LEFT JOIN chat_copies c ON c.message_id = m.id AND c.receiver = ?1
+        WHERE m.session_key = ?2 AND (?3 = 0 OR m.time_ms < ?3)
+        AND (m.sender = ?1 OR c.id IS NOT NULL)
+        AND NOT EXISTS (SELECT 1 FROM deleted_history d WHERE d.owner = ?1 AND d.item_type = 0
+            AND ((m.sender = ?1 AND d.kind = 0 AND d.item_id = m.id)
+                 OR (m.sender <> ?1 AND d.kind = 1 AND d.item_id = c.id)))
+        AND NOT EXISTS (SELECT 1 FROM deleted_sessions s WHERE s.owner = ?1
+            AND s.session_type = ?4 AND s.session_index = ?5 AND s.before_ms >= m.time_ms)
+        ORDER BY m.id DESC LIMIT ?6)");
+    q.bind(1, std::int64_t(session.userId()));
+    q.bind(2, sessionKey);
     q.bind(3, std::int64_t(beforeMs));
-    q.bind(4, length);
-    QList<qint64> ids;
-    while (q.executeStep())
-        ids << q.getColumn(0).getInt64();
-    SQLite::Statement copyOf(db, "SELECT id FROM chat_copies WHERE message_id = ? AND receiver = ?");
+    q.bind(4, int(sessionType));
+    q.bind(5, sessionIndex);
+    q.bind(6, length);
+    QList<QPair<qint64, qint64>> found;
+    while (q.executeStep()) {
+        found.append({q.getColumn(0).getInt64(),
+                      q.getColumn(1).isNull() ? 0 : q.getColumn(1).getInt64()});
+    }
     QList<DevMessageRecord> records;
     DevWire::ReplyBudget budget;
-    for (const qint64 id : ids) {
+    for (const auto& [id, copyId] : std::as_const(found)) {
         const std::optional<StoredMessage> message = messageById(db, id);
         if (!message)
             continue;
-        qint64 recordId = message->messageId;
-        if (message->senderId != session.userId()) {
-            copyOf.bind(1, std::int64_t(id));
-            copyOf.bind(2, std::int64_t(session.userId()));
-            const bool found = copyOf.executeStep();
-            recordId = found ? copyOf.getColumn(0).getInt64() : 0;
-            copyOf.reset();
-            if (!found)
-                continue;
-        }
+        // The receiver's copy id is the id its push carried.
+        const qint64 recordId =
+            message->senderId == session.userId() ? message->messageId : copyId;
         DevMessageRecord record = recordOf(session.service(), *message, recordId);
         // The page ends early; the next one asks before its oldest message.
         if (!budget.take(record))
@@ -912,12 +926,24 @@ void historyPage(ChatState&, DevSession& session, QEVMessagePacket& request)
     }
     QEVMessagePacket reply = DevSession::reply(kHistoryReply);
     reply.appendByte(sessionType);
-    reply.appendInt(sessionIndex);
+    reply.appendInt(replyIndex(session, sessionIndex));
     DevWire::appendMessageRecords(reply, records);
     session.send(std::move(reply));
 }
 
 } // namespace
+
+void ensureDeletionRecords(SQLite::Database& db)
+{
+    db.exec(R"(
+        CREATE TABLE IF NOT EXISTS deleted_history (owner INTEGER NOT NULL, kind INTEGER NOT NULL,
+            item_type INTEGER NOT NULL, item_id INTEGER NOT NULL,
+            PRIMARY KEY (owner, kind, item_type, item_id));
+        CREATE TABLE IF NOT EXISTS deleted_sessions (owner INTEGER NOT NULL,
+            session_type INTEGER NOT NULL, session_index INTEGER NOT NULL,
+            before_ms INTEGER NOT NULL);
+    )");
+}
 
 void registerChatCommands(DevCommandTable& table)
 {

@@ -37,4 +37,9 @@ bool seedChatFromFixture(DevStore& store, const QJsonObject& fixture, QString* e
 //! Keeps the quick reply a receiver gave to its copy of a message.
 void keepQuickReply(SQLite::Database& db, qint64 copyId, const QString& content);
 
+//! The tables of what each user deleted from the history (0x211B): own messages by id, received
+//! copies by copy id, and whole sessions with the time of the deletion. History pages leave it
+//! all out.
+void ensureDeletionRecords(SQLite::Database& db);
+
 } // namespace falen::devserver

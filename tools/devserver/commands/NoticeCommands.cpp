@@ -39,10 +39,8 @@ constexpr qint16 kBannedWordResult = 3;
 
 void ensureSchema(SQLite::Database& db)
 {
+    ensureDeletionRecords(db);
     db.exec(R"(
-        CREATE TABLE IF NOT EXISTS deleted_history (owner INTEGER NOT NULL, kind INTEGER NOT NULL,
-            item_type INTEGER NOT NULL, item_id INTEGER NOT NULL,
-            PRIMARY KEY (owner, kind, item_type, item_id));
         CREATE TABLE IF NOT EXISTS admin_notices (id INTEGER PRIMARY KEY AUTOINCREMENT,
             school_id INTEGER NOT NULL, author INTEGER NOT NULL, content TEXT NOT NULL,
             receivers TEXT NOT NULL, time_ms INTEGER NOT NULL);
@@ -156,9 +154,18 @@ void deleteHistory(DevSession& session, QEVMessagePacket& request)
             reply.appendByte(0);
         }
     }
+    // The session's messages until now are gone; later ones are its history again.
+    SQLite::Statement forget(db, R"(INSERT INTO deleted_sessions (owner, session_type,
+        session_index, before_ms) VALUES (?, ?, ?, ?))");
     reply.appendInt(qint32(sessions.size()));
     for (const auto& [type, id] : sessions) {
         remember(2, type, id);
+        forget.reset();
+        forget.bind(1, std::int64_t(session.userId()));
+        forget.bind(2, int(type));
+        forget.bind(3, std::int64_t(id));
+        forget.bind(4, std::int64_t(QEVClock::currentMSecsSinceEpoch()));
+        forget.exec();
         reply.appendByte(type);
         reply.appendLong(id);
         reply.appendByte(0);
