@@ -388,7 +388,8 @@ Q_SIGNALS:
 
 private:
     //! A cloud-history page asked for on this connection and not answered yet. Replies come in
-    //! request order and name their session, so each is told apart as the chain's or a screen's.
+    //! request order and name their session type, so each is told apart as the chain's or a
+    //! screen's.
     struct PendingPage {
         bool isHistory = false;
         qint8 sessionType = 0;
@@ -448,8 +449,9 @@ private:
                           qint32 remain);
     void operateReceivedMsg(const std::shared_ptr<QEVMessage>& message, const PendingPage& page);
     void operateSendMessage(const std::shared_ptr<QEVMessage>& message, const PendingPage& page);
-    //! The pending page a 0x2113 reply answers: the first of the session it names, or the first
-    //! of all for a failure (which names none).
+    //! The pending page a 0x2113 reply answers: the first of the session whose index it echoes,
+    //! else the oldest of its session type (the index is not a field the reply must fill); the
+    //! first of all for a failure (which names none). None when no page of its type waits.
     std::optional<PendingPage> takePendingPage(const QEVSyncCloudMessageProtocol* reply);
     //! The chain moves past a page and keeps where it stands.
     void finishChainPage(const PendingPage& page);

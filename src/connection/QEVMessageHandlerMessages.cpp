@@ -652,13 +652,27 @@ bool QEVMessageHandler::isSyncHistoryMessage() const
 std::optional<QEVMessageHandler::PendingPage>
 QEVMessageHandler::takePendingPage(const QEVSyncCloudMessageProtocol* reply)
 {
-    for (qsizetype i = 0; i < m_pendingPages.size(); ++i) {
-        const PendingPage& page = m_pendingPages.at(i);
-        if (!reply
-            || (page.sessionType == reply->sessionType && page.sessionIndex == reply->sessionIndex))
-            return m_pendingPages.takeAt(i);
-    }
-    return std::nullopt;
+    if (m_pendingPages.isEmpty())
+        return std::nullopt;
+    if (!reply)
+        return m_pendingPages.takeFirst();
+    const auto ofType = [reply](const PendingPage& page) {
+        return page.sessionType == reply->sessionType;
+    };
+    // A reply that echoes its request's index finds it whatever came before; the index is no
+    // field a server must fill in its reply, though, and the replies come in the order asked:
+    // otherwise the page answers the oldest request of its session type still waiting.
+    const auto echoed = std::find_if(m_pendingPages.cbegin(), m_pendingPages.cend(),
+                                     [&](const PendingPage& page) {
+                                         return ofType(page)
+                                             && page.sessionIndex == reply->sessionIndex;
+                                     });
+    const auto oldest = echoed != m_pendingPages.cend()
+        ? echoed
+        : std::find_if(m_pendingPages.cbegin(), m_pendingPages.cend(), ofType);
+    if (oldest == m_pendingPages.cend())
+        return std::nullopt;
+    return m_pendingPages.takeAt(oldest - m_pendingPages.cbegin());
 }
 
 void QEVMessageHandler::processSyncCloudMessage(QEVMessagePacket& packet)

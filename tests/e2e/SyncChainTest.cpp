@@ -243,3 +243,18 @@ TEST(SyncChainTest, LostHistoryRequestDoesNotStallTheNextAccount)
     QEVMessageDataHandler::handler()->loadTopics();
     EXPECT_EQ(storedMessages(3001), 2);
 }
+
+// A service that leaves the session index of its history pages unused (0 in every reply): the
+// pages come in the order they were asked, so each answers the oldest request of its session type,
+// and a first sign-in files every page and reaches the main shell.
+TEST(SyncChainTest, HistoryPagesWithoutTheirIndexAreFiledAllTheSame)
+{
+    DevServer server{{QStringLiteral("--history-index-zero")}};
+    ASSERT_TRUE(server.isRunning()) << qPrintable(server.output());
+    ClientCore core(server);
+    ASSERT_TRUE(core.signIn(kPhone, kPassword));
+    EXPECT_EQ(core.handled.count(0x2113), 3);
+    EXPECT_EQ(storedMessages(3002), 2);
+    EXPECT_EQ(storedMessages(2001), 3);
+    EXPECT_FALSE(QEVSyncSessionManager::instance()->pendingSyncIndex());
+}
