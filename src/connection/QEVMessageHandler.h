@@ -262,7 +262,7 @@ public:
     //! 0x4129, board notices received (sent once what is stored is on disk).
     void receiveNotice(const QEVForumNoticeReceivedProtocol& codec);
     //! 0x6105, a page of administrator notices.
-    void getMasterNoticeMessageList(const QEVNoticeMessageListProtocol& codec);
+    quint64 getMasterNoticeMessageList(const QEVNoticeMessageListProtocol& codec);
     //! 0x6109, a page of the administrator notices sent.
     void getNoticeSendedMessage(const QEVNoticeSendedMessageProtocol& codec);
     //! 0x6103, an administrator notice.

@@ -18,6 +18,7 @@
 #include "model/handler/QEVContactDataHandler.h"
 #include "model/handler/QEVMessageDataHandler.h"
 #include "model/handler/QEVSyncSessionManager.h"
+#include "protocol/common/QEVClaimedReply.h"
 #include "protocol/common/QEVCodecSupport.h"
 #include "protocol/message/QEVDeleteMessageProtocol.h"
 #include "protocol/message/QEVMassMessageStatusProtocol.h"
@@ -103,9 +104,9 @@ public:
         QEVMessageHandler::handler()->getMasterContactWithGrouptype(groupType);
     }
     void requestForumList() override { QEVMessageHandler::handler()->requestForumList(); }
-    void getMasterNoticeMessageList(const QEVNoticeMessageListProtocol& codec) override
+    quint64 getMasterNoticeMessageList(const QEVNoticeMessageListProtocol& codec) override
     {
-        QEVMessageHandler::handler()->getMasterNoticeMessageList(codec);
+        return QEVMessageHandler::handler()->getMasterNoticeMessageList(codec);
     }
     void getNoticeSendedMessage(const QEVNoticeSendedMessageProtocol& codec) override
     {
@@ -115,6 +116,7 @@ public:
     {
         QEVMessageHandler::handler()->sendNoticeMessage(codec);
     }
+    void retire(quint64 ticket) override { QEVMessageHandler::handler()->retireRequest(ticket); }
 };
 
 } // namespace
@@ -1015,16 +1017,23 @@ void QEVMessageHandler::processSendNoticeMessage(QEVMessagePacket& packet)
 
 void QEVMessageHandler::processMasterNoticeMessageList(QEVMessagePacket& packet)
 {
+    // The conversation list and the notice list ask for pages alike: the ticket tells whose
+    // request a page answers.
+    QEVClaimedReply claimed;
+    claimed.ticket = m_reply.ticket;
     QString text;
     if (!readResult(packet, &text)) {
-        center()->post(QString::fromLatin1(QEVMasterNoticeListErrorNotify), text);
+        claimed.result = 1;
+        claimed.text = text;
+        center()->postObject(QString::fromLatin1(QEVMasterNoticeListErrorNotify), claimed);
         return;
     }
     auto reply = std::make_shared<QEVNoticeMessageListProtocol>();
     reply->clientUnpackImpl(packet);
     QEVSQLiteHandler::handler().insertIntoReceivedMasterMessageWithMessages(
         reply->messages.value_or(QList<std::shared_ptr<QEVMasterMessage>>()));
-    center()->postObject(QString::fromLatin1(QEVMasterNoticeListNotify), reply);
+    claimed.reply = reply;
+    center()->postObject(QString::fromLatin1(QEVMasterNoticeListNotify), claimed);
 }
 
 void QEVMessageHandler::processNoticeMessagePushed(QEVMessagePacket& packet)

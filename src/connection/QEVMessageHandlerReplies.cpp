@@ -387,6 +387,7 @@ void QEVMessageHandler::announceFailure(const QEVReplyTickets::Claim& claim, qin
         {0x4114, QEVNotifyDeleteCommentFailed},
         {0x4118, QEVNotifyChangeForumBgImageFailed},
         {0x4126, QEVNotifyChangeHomePageBgImageFailed},
+        {0x6106, QEVMasterNoticeListErrorNotify},
     };
     const char* failure = kFailures.value(claim.replyCommand, nullptr);
     if (!failure)

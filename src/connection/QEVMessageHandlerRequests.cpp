@@ -208,9 +208,9 @@ void QEVMessageHandler::receiveNotice(const QEVForumNoticeReceivedProtocol& code
     sendOnceOnDisk([this, codec] { sendRequest(0x4129, codec); });
 }
 
-void QEVMessageHandler::getMasterNoticeMessageList(const QEVNoticeMessageListProtocol& codec)
+quint64 QEVMessageHandler::getMasterNoticeMessageList(const QEVNoticeMessageListProtocol& codec)
 {
-    sendRequest(0x6105, codec);
+    return sendClaimedRequest(0x6105, codec);
 }
 
 void QEVMessageHandler::getNoticeSendedMessage(const QEVNoticeSendedMessageProtocol& codec)

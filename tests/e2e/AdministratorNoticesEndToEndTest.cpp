@@ -13,6 +13,7 @@
 #include "screens/master/QEVMasterNoticeCell.h"
 #include "screens/master/QEVMasterReceivedMsgCell.h"
 #include "screens/message/QEVMessageViewController.h"
+#include "store/QEVSQLiteHandler.h"
 #include "support/TestSupport.h"
 #include "ui/QEVLongPressRecognizer.h"
 #include "ui/QEVMenuController.h"
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 
 using falen::devserver::test::RawClient;
@@ -45,7 +47,8 @@ protected:
         EndToEndTest::SetUp();
         // No start-up advert over the conversation list.
         ASSERT_NO_FATAL_FAILURE(startServer(
-            falen::test::fixtureWithoutAdvert(m_root.path(), QStringLiteral("notices.json"))));
+            falen::test::fixtureWithoutAdvert(m_root.path(), QStringLiteral("notices.json")),
+            serverArgs()));
         signIn();
         m_master = std::make_unique<RawClient>(m_server->tcpPort());
         m_master->send(loginRequest(2001, QStringLiteral("teacher2001"), QStringLiteral("M")));
@@ -55,6 +58,8 @@ protected:
         m_master.reset();
         EndToEndTest::TearDown();
     }
+    //! Faults the service starts with.
+    virtual QStringList serverArgs() const { return {}; }
 
     //! The demo parent signs in on the sign-in screen.
     void signIn() {
@@ -152,6 +157,14 @@ protected:
     std::unique_ptr<RawClient> m_master;
 };
 
+//! Every reply and push of the service comes 0.8 s late.
+class AdministratorNoticesOnASlowLinkTest : public AdministratorNoticesEndToEndTest {
+protected:
+    QStringList serverArgs() const override {
+        return {QStringLiteral("--delay-ms"), QStringLiteral("800")};
+    }
+};
+
 } // namespace
 
 TEST_F(AdministratorNoticesEndToEndTest, APushedNoticeShowsOnTheRowAndTopsTheList) {
@@ -215,10 +228,17 @@ TEST_F(AdministratorNoticesEndToEndTest, PagesOfTenThenNineAndTheStoreWhenTheSer
     QTest::qWait(200);
     EXPECT_EQ(rows(list), 19);
 
-    // Without the service, the list reads the eleven newest it stored.
-    firstTab()->popViewController(false);
-    flushDeletes();
+    // The service goes away with the list open. Back on 校园, whose own page cannot come now, the
+    // row still shows the newest notice although the list's older page came last.
     ASSERT_NO_FATAL_FAILURE(goOffline());
+    tapBarButton(list, false);
+    m_timeline->advance(400);
+    QCoreApplication::processEvents();
+    flushDeletes();
+    ASSERT_NE(noticeRow(), nullptr);
+    EXPECT_EQ(noticeRow()->messageLabel()->text(), QStringLiteral("王芳发了管理员通知:第15条"));
+
+    // Without the service, the list reads the eleven newest it stored.
     QEVMasterMessageListViewController* offline = openList();
     ASSERT_NE(offline, nullptr);
     EXPECT_EQ(ids(offline), shown.mid(0, 11));
@@ -261,4 +281,74 @@ TEST_F(AdministratorNoticesEndToEndTest, AnOfflineListShowsALongNoticeWhole) {
     EXPECT_EQ(cell->frames().height, whole);
     EXPECT_EQ(cell->height(), qRound(whole));
     list->grab().save(falen::test::screenshotDirectory() + "/master-notice-offline-long.png");
+}
+
+// Back on 校园 the conversation list asks for the newest notices, and the list opened at once asks
+// for them too; on a slow link both answers come after the list opened. Each goes to whoever asked:
+// the list shows every notice once.
+TEST_F(AdministratorNoticesOnASlowLinkTest, AListOpenedAsTheRowAsksShowsEachNoticeOnce) {
+    QEVMasterMessageListViewController* first = openList();
+    ASSERT_NE(first, nullptr);
+    QList<qint16> handled;
+    QObject context;
+    QObject::connect(QEVMessageHandler::handler(), &QEVMessageHandler::packetProcessed, &context,
+                     [&](qint16 command) { handled << command; });
+    tapBarButton(first, false);
+    m_timeline->advance(400);
+    QCoreApplication::processEvents();
+    flushDeletes();
+    ASSERT_EQ(firstTab()->topViewController(), conversations());
+    ASSERT_EQ(handled.count(0x6106), 0) << "the row's page came before the list could ask";
+
+    QEVMasterMessageListViewController* list = openList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return handled.count(0x6106) == 2; }, 10000));
+    QCoreApplication::processEvents();
+    const QList<qint64> shown = ids(list);
+    EXPECT_EQ(shown.size(), kFixtureNotices);
+    EXPECT_EQ(QSet<qint64>(shown.cbegin(), shown.cend()).size(), shown.size());
+    EXPECT_EQ(rows(list), kFixtureNotices);
+    EXPECT_EQ(falen::test::shownNote(list), QString());
+}
+
+// The service stops answering notice pages after the client stored the four of the school: the
+// list waits, then shows the four with the reason and waits no more.
+TEST_F(AdministratorNoticesEndToEndTest, AListWhosePageNeverComesShowsTheStoredNotices) {
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] {
+            return QEVSQLiteHandler::handler()
+                       .queryReceivedMasterMessagesWithLimit(QEVMasterTipsModel::kStorePageLength)
+                       .size()
+                == kFixtureNotices;
+        },
+        5000));
+    m_master.reset();
+    ASSERT_TRUE(m_server->restart({QStringLiteral("--unanswered"), QStringLiteral("0x6105")}))
+        << qPrintable(m_server->log());
+    QList<qint16> handled;
+    QObject context;
+    QObject::connect(QEVMessageHandler::handler(), &QEVMessageHandler::packetProcessed, &context,
+                     [&](qint16 command) { handled << command; });
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            m_timeline->advance(1000);
+            return handled.contains(0x1102);
+        },
+        20000));
+
+    QEVMasterReceivedMsgCell* row = noticeRow();
+    ASSERT_NE(row, nullptr);
+    tap(row, QPoint(100, 30));
+    flushDeletes();
+    auto* list =
+        qobject_cast<QEVMasterMessageListViewController*>(firstTab()->topViewController());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(falen::test::shownNote(list), QStringLiteral("加载中..."));
+    EXPECT_EQ(rows(list), 0);
+
+    m_timeline->advance(QEVMasterTipsModel::kPageTimeoutMs);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rows(list), kFixtureNotices);
+    EXPECT_EQ(falen::test::shownNote(list), QString());
+    EXPECT_EQ(falen::test::shownNote(window()), QStringLiteral("网络请求超时"));
 }

@@ -43,6 +43,9 @@ public:
     QList<QEVNoticeMessageListProtocol> receivedNoticePages;
     QList<QEVNoticeSendedMessageProtocol> sentNoticePages;
     QList<QEVSendNoticeMessageProtocol> sentNotices;
+    //! Connected, yet every request fails to go out.
+    bool sendsNothing = false;
+    QList<quint64> retired;
 
     bool isConnected() const override { return connected; }
     void sendMessage(const QEVMessagePtr& message, const QList<qint64>& receiverIds,
@@ -60,9 +63,14 @@ public:
         masterContactRequests.append(groupType);
     }
     void requestForumList() override { ++forumListRequests; }
-    void getMasterNoticeMessageList(const QEVNoticeMessageListProtocol& codec) override {
+    //! Tickets count up from 1; 0 (nothing sent) while `sendsNothing`.
+    quint64 getMasterNoticeMessageList(const QEVNoticeMessageListProtocol& codec) override {
+        if (sendsNothing)
+            return 0;
         receivedNoticePages.append(codec);
+        return quint64(receivedNoticePages.size());
     }
+    void retire(quint64 ticket) override { retired.append(ticket); }
     void getNoticeSendedMessage(const QEVNoticeSendedMessageProtocol& codec) override {
         sentNoticePages.append(codec);
     }

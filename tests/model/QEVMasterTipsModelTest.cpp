@@ -1,15 +1,19 @@
 #include "model/models/QEVMasterTipsModel.h"
 
 #include "entity/QEVMasterMessage.h"
+#include "foundation/QEVManualTimeline.h"
 #include "foundation/QEVNotificationCenter.h"
 #include "model/CoreDataFixture.h"
 #include "model/QEVSetting.h"
 #include "model/handler/QEVTipsUnReadHandler.h"
+#include "protocol/common/QEVClaimedReply.h"
 #include "store/QEVSQLiteHandler.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
+
+#include <functional>
 
 namespace falen::test {
 namespace {
@@ -57,10 +61,22 @@ protected:
     static void post(const char* name, const QVariant& object) {
         QEVNotificationCenter::defaultCenter()->post(QString::fromLatin1(name), object);
     }
-    static void receivedPage(std::optional<MessageList> page) {
+    //! A page of received notices answering the request of `ticket` (the one asked last
+    //! unless told).
+    void receivedPage(std::optional<MessageList> page, quint64 ticket = 0) {
         auto reply = std::make_shared<QEVNoticeMessageListProtocol>();
         reply->messages = std::move(page);
-        post(QEVMasterNoticeListNotify, QVariant::fromValue(reply));
+        QEVClaimedReply claimed;
+        claimed.ticket = ticket != 0 ? ticket : quint64(connection->receivedNoticePages.size());
+        claimed.reply = reply;
+        post(QEVMasterNoticeListNotify, QVariant::fromValue(claimed));
+    }
+    void receivedPageRefused(qint16 result, const QString& text) {
+        QEVClaimedReply claimed;
+        claimed.ticket = quint64(connection->receivedNoticePages.size());
+        claimed.result = result;
+        claimed.text = text;
+        post(QEVMasterNoticeListErrorNotify, QVariant::fromValue(claimed));
     }
     static void sentPage(const MessageList& page) {
         auto reply = std::make_shared<QEVNoticeSendedMessageProtocol>();
@@ -127,6 +143,7 @@ TEST_F(QEVMasterTipsModelTest, OnlinePagesGoBehindTheRecordsHeldAndStayInTheirLi
     EXPECT_EQ(sentPages.count(), 1);
 
     // A page whose records failed to read arrives without a list.
+    received.requestMasterNoticeListWithLastMsgId(11);
     receivedPage(std::nullopt);
     ASSERT_EQ(receivedPages.count(), 3);
     EXPECT_FALSE(receivedPages.at(2).at(1).value<std::optional<MessageList>>().has_value());
@@ -135,9 +152,79 @@ TEST_F(QEVMasterTipsModelTest, OnlinePagesGoBehindTheRecordsHeldAndStayInTheirLi
     // Errors reach the list they belong to.
     QSignalSpy receivedFailed(&received, &QEVModel::modelFailed);
     QSignalSpy sentFailed(&sent, &QEVModel::modelFailed);
-    post(QEVMasterNoticeListErrorNotify, QStringLiteral("服务器忙"));
+    received.requestMasterNoticeListWithLastMsgId(11);
+    receivedPageRefused(1, QStringLiteral("服务器忙"));
     EXPECT_EQ(receivedFailed.count(), 1);
-    EXPECT_EQ(sentFailed.count(), 0);
+    post(QEVNoticeSendedMessageErrorNotify, QStringLiteral("服务器忙"));
+    EXPECT_EQ(receivedFailed.count(), 1);
+    EXPECT_EQ(sentFailed.count(), 1);
+}
+
+// The conversation list asks for the newest notices as the list does: a page this model did not
+// ask for, or one that comes again, never joins its list.
+TEST_F(QEVMasterTipsModelTest, OnlyThePageItAskedForJoinsTheList) {
+    QEVMasterTipsModel received(20);
+    QSignalSpy pages(&received, &QEVMasterTipsModel::didRequestFinishWithTips);
+    receivedPage(notices(21, 30), 77); // asked by another screen before this one asked
+    received.requestMasterNoticeListWithLastMsgId(0);
+    receivedPage(notices(21, 30), 77);
+    EXPECT_TRUE(pages.isEmpty());
+    receivedPage(notices(21, 30));
+    receivedPage(notices(21, 30));
+    EXPECT_EQ(pages.count(), 1);
+    EXPECT_EQ(ids(received.messages()), range(21, 30));
+}
+
+// A page of received notices that cannot come shows what the store holds from where it would
+// have started, then fails with the reason: no connection, nothing sent, the server's refusal,
+// the connection lost, no answer in time (the request is given up then). An answer after that
+// is not taken.
+TEST_F(QEVMasterTipsModelTest, AFailedPageShowsTheStoredNoticesThenFails) {
+    ASSERT_TRUE(QEVSQLiteHandler::handler().insertIntoReceivedMasterMessageWithMessages(
+        notices(1, 25)));
+    QEVManualTimeline timeline;
+    const struct {
+        const char* name;
+        std::function<void()> before; // before the request
+        std::function<void()> after;  // while its answer is awaited
+        QString reason;
+    } cases[] = {
+        {"offline", [&] { connection->connected = false; }, {}, QString()},
+        {"not sent", [&] { connection->sendsNothing = true; }, {}, QString()},
+        {"refused", {}, [&] { receivedPageRefused(2, QStringLiteral("服务器忙")); },
+         QStringLiteral("服务器忙")},
+        {"connection lost", {},
+         [&] {
+             receivedPageRefused(QEVClaimedReply::kResultConnectionLost,
+                                 QStringLiteral("网络连接已断开"));
+         },
+         QString()},
+        {"no answer", {}, [&] { timeline.advance(1); },
+         QString::fromUtf8(QEVMasterTipsModel::kTimeoutText)},
+    };
+    for (const auto& c : cases) {
+        connection->connected = true;
+        connection->sendsNothing = false;
+        QEVMasterTipsModel model(20);
+        QSignalSpy pages(&model, &QEVMasterTipsModel::didRequestFinishWithTips);
+        QSignalSpy failed(&model, &QEVModel::modelFailed);
+        if (c.before)
+            c.before();
+        model.requestMasterNoticeListWithLastMsgId(15);
+        if (c.after) {
+            timeline.advance(QEVMasterTipsModel::kPageTimeoutMs - 1);
+            EXPECT_TRUE(failed.isEmpty()) << c.name;
+            c.after();
+        }
+        ASSERT_EQ(failed.count(), 1) << c.name;
+        EXPECT_EQ(model.errorCode(), QEVMasterTipsModel::kPageFailed) << c.name;
+        EXPECT_EQ(model.errorMsg(), c.reason) << c.name;
+        EXPECT_EQ(ids(model.messages()), range(4, 14)) << c.name;
+        EXPECT_EQ(pages.count(), 1) << c.name;
+        receivedPage(notices(5, 14));
+        EXPECT_EQ(pages.count(), 1) << c.name;
+    }
+    EXPECT_EQ(connection->retired, QList<quint64>{quint64(connection->receivedNoticePages.size())});
 }
 
 TEST_F(QEVMasterTipsModelTest, SendingAndTheThreeAnswers) {

@@ -154,7 +154,7 @@ void DevServer::resume()
         ::kill(pid_t(m_process->processId()), SIGCONT);
 }
 
-bool DevServer::restart()
+bool DevServer::restart(const QStringList& extraArgs)
 {
     stop();
     const quint16 tcp = m_tcpPort;
@@ -164,7 +164,8 @@ bool DevServer::restart()
     start(m_args
           + QStringList{QStringLiteral("--port"), QString::number(tcp),
                         QStringLiteral("--http-port"), QString::number(http),
-                        QStringLiteral("--partner-port"), QString::number(partner)});
+                        QStringLiteral("--partner-port"), QString::number(partner)}
+          + extraArgs);
     return isRunning() && m_tcpPort == tcp && m_httpPort == http;
 }
 

@@ -37,9 +37,9 @@ public:
     //! system, and nothing is read or answered until resume() (SIGCONT).
     void pause();
     void resume();
-    //! Starts the server again on the ports it had, over the state it kept; false when it does
-    //! not come up on them.
-    bool restart();
+    //! Starts the server again on the ports it had, over the state it kept, with `extraArgs`
+    //! added for this run (faults, say); false when it does not come up on them.
+    bool restart(const QStringList& extraArgs = {});
     //! Points the client configuration at this server.
     void configureClient() const;
     //! The first column of the first row of a query of the server's state with one id bound;

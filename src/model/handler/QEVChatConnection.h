@@ -37,12 +37,15 @@ public:
     virtual void getMasterContactWithGrouptype(qint8 groupType) = 0;
     //! 0x4101, the class boards of the signed-in user.
     virtual void requestForumList() {}
-    //! 0x6105, a page of received administrator notices.
-    virtual void getMasterNoticeMessageList(const QEVNoticeMessageListProtocol&) {}
+    //! 0x6105, a page of received administrator notices: the ticket its reply will carry
+    //! (QEVClaimedReply), 0 when nothing was sent.
+    virtual quint64 getMasterNoticeMessageList(const QEVNoticeMessageListProtocol&) { return 0; }
     //! 0x6109, a page of the administrator notices the user sent.
     virtual void getNoticeSendedMessage(const QEVNoticeSendedMessageProtocol&) {}
     //! 0x6103, a new administrator notice.
     virtual void sendNoticeMessage(const QEVSendNoticeMessageProtocol&) {}
+    //! The requester of `ticket` gave up waiting for its reply (it timed out).
+    virtual void retire(quint64 ticket) { Q_UNUSED(ticket) }
 
     //! The installed connection, or the offline stand-in.
     static QEVChatConnection* current();

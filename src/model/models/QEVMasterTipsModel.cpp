@@ -5,9 +5,11 @@
 #include "foundation/QEVEnvironment.h"
 #include "foundation/QEVLog.h"
 #include "foundation/QEVNotificationCenter.h"
+#include "foundation/QEVTimer.h"
 #include "model/QEVSetting.h"
 #include "model/handler/QEVChatConnection.h"
 #include "model/handler/QEVTipsUnReadHandler.h"
+#include "protocol/common/QEVClaimedReply.h"
 #include "protocol/message/QEVNoticeMessageListProtocol.h"
 #include "protocol/message/QEVNoticeSendedMessageProtocol.h"
 #include "protocol/message/QEVSendNoticeMessageProtocol.h"
@@ -28,10 +30,22 @@ QString name(const char* notification) {
 
 QEVMasterTipsModel::QEVMasterTipsModel(qint8 sessionType, QObject* parent)
     : QEVModel(parent)
-    , m_sessionType(sessionType) {
+    , m_sessionType(sessionType)
+    , m_pageWait(std::make_unique<QEVTimer>()) {
+    m_pageWait->setSingleShot(true);
+    connect(m_pageWait.get(), &QEVTimer::timeout, this, [this] {
+        QEVChatConnection::current()->retire(std::exchange(m_pageTicket, 0));
+        receivedPageFailed(QString::fromUtf8(kTimeoutText));
+    });
     QEVNotificationCenter* center = QEVNotificationCenter::defaultCenter();
+    // Received pages carry the ticket of the request they answer: only this model's own count.
     center->observe(name(QEVMasterNoticeListNotify), this, [this](const QVariant& object) {
-        const auto reply = object.value<std::shared_ptr<QEVNoticeMessageListProtocol>>();
+        const auto claimed = object.value<QEVClaimedReply>();
+        if (claimed.ticket == 0 || claimed.ticket != m_pageTicket)
+            return;
+        m_pageTicket = 0;
+        m_pageWait->stop();
+        const auto reply = claimed.replyAs<QEVNoticeMessageListProtocol>();
         pageArrived(List::Received, reply ? reply->messages : std::nullopt, false);
     });
     center->observe(name(QEVNoticeSendedMessageNotify), this, [this](const QVariant& object) {
@@ -39,8 +53,14 @@ QEVMasterTipsModel::QEVMasterTipsModel(qint8 sessionType, QObject* parent)
         pageArrived(List::Sent, reply ? reply->messages : std::nullopt, true);
     });
     center->observe(name(QEVMasterNoticeListErrorNotify), this, [this](const QVariant& object) {
-        if (m_list == List::Received)
-            failWith(-1, object.toString());
+        const auto claimed = object.value<QEVClaimedReply>();
+        if (claimed.ticket == 0 || claimed.ticket != m_pageTicket)
+            return;
+        m_pageTicket = 0;
+        // A connection that ended is no connection; the server's refusal is its own text.
+        receivedPageFailed(claimed.result == QEVClaimedReply::kResultConnectionLost
+                               ? QString()
+                               : claimed.text);
     });
     center->observe(name(QEVNoticeSendedMessageErrorNotify), this, [this](const QVariant& object) {
         if (m_list == List::Sent)
@@ -70,34 +90,64 @@ void QEVMasterTipsModel::requestMasterTipsWithLastMsgId(qint64 lastMsgId) {
 
 void QEVMasterTipsModel::requestPage(List list, qint64 lastMsgId) {
     m_list = list;
-    QEVChatConnection* connection = QEVChatConnection::current();
-    if (connection->isConnected()) {
-        if (list == List::Received) {
-            QEVNoticeMessageListProtocol codec;
-            codec.count = kServerPageLength;
-            codec.mode = m_mode;
-            codec.msgId = lastMsgId;
-            connection->getMasterNoticeMessageList(codec);
-        } else {
-            QEVNoticeSendedMessageProtocol codec;
-            codec.count = kServerPageLength;
-            codec.mode = m_mode;
-            codec.msgId = lastMsgId;
-            connection->getNoticeSendedMessage(codec);
-        }
+    if (list == List::Received) {
+        requestReceivedPage(lastMsgId);
         return;
     }
-    QEVSQLiteHandler& store = QEVSQLiteHandler::handler();
-    MessageList page;
-    if (list == List::Received)
-        page = lastMsgId == 0
-                   ? store.queryReceivedMasterMessagesWithLimit(kStorePageLength)
-                   : store.queryReceivedMasterMessagesWithMiniId(lastMsgId, kStorePageLength);
-    else
-        page = lastMsgId == 0 ? store.queryMasterMessagesWithLimit(kStorePageLength)
-                              : store.queryMasterMessagesWithMiniId(lastMsgId, kStorePageLength);
+    QEVChatConnection* connection = QEVChatConnection::current();
+    if (connection->isConnected()) {
+        QEVNoticeSendedMessageProtocol codec;
+        codec.count = kServerPageLength;
+        codec.mode = m_mode;
+        codec.msgId = lastMsgId;
+        connection->getNoticeSendedMessage(codec);
+        return;
+    }
+    const MessageList page = storedPage(list, lastMsgId);
     m_messages.append(page);
     Q_EMIT didRequestFinishWithTips(this, page);
+}
+
+void QEVMasterTipsModel::requestReceivedPage(qint64 lastMsgId) {
+    // A page asked before and still under way is not waited for any more: its answer, when it
+    // comes, is not this request's.
+    m_pageWait->stop();
+    m_pageTicket = 0;
+    m_pageAfter = lastMsgId;
+    QEVChatConnection* connection = QEVChatConnection::current();
+    QEVNoticeMessageListProtocol codec;
+    codec.count = kServerPageLength;
+    codec.mode = m_mode;
+    codec.msgId = lastMsgId;
+    if (connection->isConnected())
+        m_pageTicket = connection->getMasterNoticeMessageList(codec);
+    if (m_pageTicket == 0) {
+        receivedPageFailed(QString());
+        return;
+    }
+    m_pageWait->start(kPageTimeoutMs);
+}
+
+QEVMasterTipsModel::MessageList QEVMasterTipsModel::storedPage(List list, qint64 lastMsgId) {
+    QEVSQLiteHandler& store = QEVSQLiteHandler::handler();
+    if (list == List::Received)
+        return lastMsgId == 0
+                   ? store.queryReceivedMasterMessagesWithLimit(kStorePageLength)
+                   : store.queryReceivedMasterMessagesWithMiniId(lastMsgId, kStorePageLength);
+    return lastMsgId == 0 ? store.queryMasterMessagesWithLimit(kStorePageLength)
+                          : store.queryMasterMessagesWithMiniId(lastMsgId, kStorePageLength);
+}
+
+void QEVMasterTipsModel::receivedPageFailed(const QString& text) {
+    m_pageWait->stop();
+    // What the store holds is shown in the page's place, with the failure over it. With nothing
+    // stored there the list stays where it was, so it can ask for that page again.
+    const MessageList page = storedPage(List::Received, m_pageAfter);
+    if (!page.isEmpty()) {
+        m_messages.append(page);
+        Q_EMIT didRequestFinishWithTips(this, page);
+    }
+    failWith(kPageFailed, text);
 }
 
 void QEVMasterTipsModel::pageArrived(List list, const std::optional<MessageList>& page,

@@ -9,18 +9,28 @@
 #include <optional>
 
 struct QEVMasterMessage;
+class QEVTimer;
 
 //! The list behind a screen of administrator notices: the received ones or the ones the user
 //! sent. Pages of 10 come from the server while connected (the connection stores received pages,
 //! this model stores sent ones) and pages of 11 from the store otherwise, reported at once. A
-//! model takes only the pages of the list it asked for, so the two lists never mix. Main thread
-//! only.
+//! model takes only the pages it asked for, so the two lists never mix and another screen's page
+//! (the conversation list asks for the newest notices too) never joins this one. A page of
+//! received notices that cannot come (no connection, not sent, refused, the connection lost, or
+//! no answer in kPageTimeoutMs) brings the stored page in its place, then the failure. Main
+//! thread only.
 class QEVMasterTipsModel : public QEVModel {
     Q_OBJECT
 public:
     using MessageList = QList<std::shared_ptr<QEVMasterMessage>>;
     static constexpr qint8 kServerPageLength = 10;
     static constexpr int kStorePageLength = 11;
+    //! A page of received notices not answered in this time is given up.
+    static constexpr int kPageTimeoutMs = 30000;
+    static constexpr char kTimeoutText[] = "网络请求超时";
+    //! The error code of a failed page of received notices (errorMsg: the server's text, the
+    //! timeout text, or empty when there was no connection).
+    static constexpr qint32 kPageFailed = -2;
 
     //! An empty list listening for pages and send results.
     explicit QEVMasterTipsModel(qint8 sessionType, QObject* parent = nullptr);
@@ -65,13 +75,23 @@ Q_SIGNALS:
 private:
     enum class List { None, Received, Sent };
     void requestPage(List list, qint64 lastMsgId);
+    void requestReceivedPage(qint64 lastMsgId);
+    //! The stored page older than the id (0: the newest).
+    static MessageList storedPage(List list, qint64 lastMsgId);
     void pageArrived(List list, const std::optional<MessageList>& page, bool storeAsSent);
+    //! The received page asked for last failed: the stored one in its place (when the store holds
+    //! any), then the failure.
+    void receivedPageFailed(const QString& text);
     void sendAnswered(const QVariant& object);
     void sendFailed(const QString& text, bool bannedWord);
 
     qint8 m_mode = 1;
     qint8 m_sessionType = 0;
     List m_list = List::None;
+    //! The ticket of the received page under way (0: none), where it starts, and its timeout.
+    quint64 m_pageTicket = 0;
+    qint64 m_pageAfter = 0;
+    std::unique_ptr<QEVTimer> m_pageWait;
     MessageList m_messages;
     std::shared_ptr<QEVMasterMessage> m_cacheMessage;
 };

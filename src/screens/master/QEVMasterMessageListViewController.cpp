@@ -7,12 +7,23 @@
 #include "model/models/QEVMasterTipsModel.h"
 #include "screens/master/QEVMasterNoticeCell.h"
 #include "screens/master/QEVMasterNoticeDataSource.h"
+#include "ui/QEVNavigationViewController.h"
 #include "ui/UtilsUI.h"
 
 namespace {
 
 constexpr qint8 kNewestPage = 1;
 constexpr qint8 kOlderPage = 2;
+
+// Why a page of received notices did not come, in the list's words: the server's own text is
+// never shown.
+QString pageFailureText(const QString& modelText) {
+    if (modelText.isEmpty())
+        return QStringLiteral("没有连接网络");
+    if (modelText == QString::fromUtf8(QEVMasterTipsModel::kTimeoutText))
+        return modelText;
+    return QStringLiteral("加载失败，请稍后重试");
+}
 
 } // namespace
 
@@ -51,6 +62,10 @@ QEVMasterTipsModel* QEVMasterMessageListViewController::masterModel() {
             hideWait();
             // A failed page is no page under way: scrolling to the end asks again.
             endLoadMore();
+            QEVNavigationViewController* nav = navigationController();
+            if (m_model->errorCode() == QEVMasterTipsModel::kPageFailed && nav
+                && nav->topViewController() == this)
+                UtilsUI::showFailedWithMessage(pageFailureText(m_model->errorMsg()));
         });
         connect(m_model, &QEVMasterTipsModel::sendRefused, this,
                 [](const QString& text) { UtilsUI::showAlert(text); });

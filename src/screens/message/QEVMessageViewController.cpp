@@ -12,6 +12,7 @@
 #include "model/handler/QEVTipsUnReadHandler.h"
 #include "model/models/QEVConversationListBuilder.h"
 #include "network/QEVNetworkMonitor.h"
+#include "protocol/common/QEVClaimedReply.h"
 #include "protocol/message/QEVNoticeMessageListProtocol.h"
 #include "protocol/message/QEVPushMessageProtocol.h"
 #include "screens/app/QEVMainViewController.h"
@@ -425,7 +426,9 @@ void QEVMessageViewController::updateUIWithPushedMasterNoticeNotify(const QVaria
 
 void QEVMessageViewController::masterNoticeListNotify(const QVariant& object)
 {
-    const auto page = object.value<std::shared_ptr<QEVNoticeMessageListProtocol>>();
+    // Any screen's page comes here, the notice list's older ones too: the row keeps the newest
+    // notice it knows, whichever page came last.
+    const auto page = object.value<QEVClaimedReply>().replyAs<QEVNoticeMessageListProtocol>();
     if (!page)
         return;
     QList<QEVMasterMessage> notices;
@@ -433,9 +436,23 @@ void QEVMessageViewController::masterNoticeListNotify(const QVariant& object)
         if (notice)
             notices.append(*notice);
     }
+    if (!isNewerNoticePage(notices, m_pushedMasterMessages))
+        return;
     m_pushedMasterMessages = notices;
     m_isShowRedPoint = false;
     updateUI();
+}
+
+bool QEVMessageViewController::isNewerNoticePage(const QList<QEVMasterMessage>& page,
+                                                 const QList<QEVMasterMessage>& shown)
+{
+    if (page.isEmpty())
+        return false;
+    if (shown.isEmpty() || !shown.first().time.isValid())
+        return true;
+    // A page's times hold whole seconds; a pushed notice's its milliseconds.
+    return page.first().time.isValid()
+        && page.first().time.toSecsSinceEpoch() >= shown.first().time.toSecsSinceEpoch();
 }
 
 void QEVMessageViewController::sendNotice()

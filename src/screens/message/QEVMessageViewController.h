@@ -64,6 +64,9 @@ public:
     void appActive();
     void updateUIWithPushedMasterNoticeNotify(const QVariant& object);
     void masterNoticeListNotify(const QVariant& object);
+    //! Whether a page of notices (newest first) has one at least as new as the row shows.
+    static bool isNewerNoticePage(const QList<QEVMasterMessage>& page,
+                                  const QList<QEVMasterMessage>& shown);
     void sendNotice();
     void sendHomeWork();
     void goPerformanceView();

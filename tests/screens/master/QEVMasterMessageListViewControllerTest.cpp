@@ -7,6 +7,7 @@
 #include "foundation/QEVNotificationCenter.h"
 #include "model/FakeChatConnection.h"
 #include "model/models/QEVMasterTipsModel.h"
+#include "protocol/common/QEVClaimedReply.h"
 #include "screens/master/QEVMasterMessageListViewController.h"
 #include "ui/QEVNavigationViewController.h"
 #include "ui/QEVProgressHUD.h"
@@ -29,11 +30,15 @@ protected:
         falen::test::flushDeletes();
         QEVNotificationCenter::resetForTesting();
     }
-    static void page(std::optional<QList<std::shared_ptr<QEVMasterMessage>>> records) {
+    //! The answer to the page asked for last.
+    void page(std::optional<QList<std::shared_ptr<QEVMasterMessage>>> records) {
         auto reply = std::make_shared<QEVNoticeMessageListProtocol>();
         reply->messages = std::move(records);
+        QEVClaimedReply claimed;
+        claimed.ticket = quint64(connection.receivedNoticePages.size());
+        claimed.reply = reply;
         QEVNotificationCenter::defaultCenter()->postObject(
-            QString::fromLatin1(QEVMasterNoticeListNotify), reply);
+            QString::fromLatin1(QEVMasterNoticeListNotify), claimed);
     }
     static QList<std::shared_ptr<QEVMasterMessage>> records(int count, qint64 newest) {
         QList<std::shared_ptr<QEVMasterMessage>> list;
@@ -73,20 +78,30 @@ TEST_F(MasterMessageListTest, LoadMoreFollowsTheLastPage) {
     EXPECT_EQ(connection.receivedNoticePages.at(1).mode, 2);
     EXPECT_EQ(connection.receivedNoticePages.at(1).msgId, 41);
 
-    // A failed page keeps what is shown and lets the end of the list ask again.
-    QEVNotificationCenter::defaultCenter()->post(
-        QString::fromLatin1(QEVMasterNoticeListErrorNotify), QStringLiteral("服务器忙"));
+    // A refused page keeps what is shown (the store holds nothing older), says so in the
+    // list's own words, and lets the end of the list ask again.
+    QEVClaimedReply refusal;
+    refusal.ticket = 2;
+    refusal.result = 1;
+    refusal.text = QStringLiteral("服务器忙");
+    QEVNotificationCenter::defaultCenter()->postObject(
+        QString::fromLatin1(QEVMasterNoticeListErrorNotify), refusal);
+    EXPECT_EQ(falen::test::shownNote(screen), QStringLiteral("加载失败，请稍后重试"));
+    EXPECT_EQ(screen->table()->numberOfRowsInSection(0), 10);
     EXPECT_TRUE(screen->canLoadMore());
     EXPECT_FALSE(screen->isLoadingMore());
+    EXPECT_EQ(screen->lastMsgId(), 41);
 
     // Nine end paging; so does an empty page or one that could not be read, both resetting
     // where the next page would start.
+    screen->loadMore();
     page(records(9, 40));
     EXPECT_FALSE(screen->canLoadMore());
     EXPECT_EQ(screen->table()->numberOfRowsInSection(0), 19);
     for (const auto& last : {std::optional(records(0, 0)),
                              std::optional<QList<std::shared_ptr<QEVMasterMessage>>>()}) {
         screen->useLoadMore();
+        screen->loadMore();
         page(last);
         EXPECT_FALSE(screen->canLoadMore());
         EXPECT_EQ(screen->lastMsgId(), 0);
