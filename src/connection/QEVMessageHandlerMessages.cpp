@@ -724,9 +724,12 @@ void QEVMessageHandler::fileCloudPage(const QEVSyncCloudMessageProtocol& reply,
     }
     // The session's next older page starts where this one ends, in the same commit as its
     // messages: its conversation may hold older messages of other sessions (a class message
-    // filed with its sender), which a page asked from them would skip past.
+    // filed with its sender), which a page asked from them would skip past. A page with nothing
+    // is the session's start.
     if (page.session && oldest.isValid())
         QEVSQLiteHandler::handler().noteSessionOldestTime(*page.session, oldest);
+    else if (page.session)
+        QEVSQLiteHandler::handler().noteSessionReachedItsStart(*page.session);
 }
 
 void QEVMessageHandler::chainPageAnswered(const PendingPage& page,
@@ -795,6 +798,9 @@ void fileCloudMessage(const QEVMessagePtr& message, const std::shared_ptr<QEVTop
                       const SessionInfoPtr& session, bool isHistory)
 {
     message->mTopicId = topic->mTopicId;
+    // The chat is paged back by every session it holds messages of.
+    if (session && !QEVSQLiteHandler::handler().noteSessionFiledInTopic(*session, topic->mTopicId))
+        qCWarning(lcFalen) << "the conversation of a cloud session's message not kept";
     if (isHistory) {
         messages()->insertMessage(message, topic, false);
         return;

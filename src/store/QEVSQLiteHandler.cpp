@@ -96,6 +96,16 @@ constexpr const char* kUserSchema[] = {
     "create table if not exists message_sync_session_oldest (message_sync_session_index integer, "
     "message_sync_session_type integer, message_sync_session_oldest_time datetime, "
     "primary key (message_sync_session_index, message_sync_session_type))",
+    // The conversations each session's messages were filed into: a chat is paged back by every
+    // session it holds messages of (a teacher's class messages with her own).
+    "create table if not exists message_sync_session_topic (message_sync_session_index integer, "
+    "message_sync_session_type integer, message_sync_session_topic_id integer, "
+    "primary key (message_sync_session_topic_id, message_sync_session_index, "
+    "message_sync_session_type))",
+    // The sessions whose pages reached their first message: nothing older is asked of them.
+    "create table if not exists message_sync_session_start (message_sync_session_index integer, "
+    "message_sync_session_type integer, "
+    "primary key (message_sync_session_index, message_sync_session_type))",
     "create table if not exists tips_table (message_id integer PRIMARY KEY, "
     "message_originate_id integer, message_sender_id integer, message_content text, "
     "message_session_type integer, message_recive_time datetime, message_unread integer)",

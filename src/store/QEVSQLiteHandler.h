@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -529,6 +530,13 @@ public:
     bool noteSessionOldestTime(const SessionInfo& session, const QDateTime& time);
     //! The oldest time the session's pages have reached; none before its first page.
     std::optional<QDateTime> querySessionOldestTime(const SessionInfo& session);
+    //! Messages of the session were filed into the conversation.
+    bool noteSessionFiledInTopic(const SessionInfo& session, qint64 topicId);
+    //! The sessions (index, type) whose messages were filed into the conversation.
+    QList<QPair<qint64, qint8>> querySessionsFiledInTopic(qint64 topicId);
+    //! The session's pages reached its first message: nothing older is there to ask for.
+    bool noteSessionReachedItsStart(const SessionInfo& session);
+    bool querySessionReachedItsStart(const SessionInfo& session);
 
     // ---- Messages of the tips screens
 

@@ -712,6 +712,44 @@ std::optional<QDateTime> QEVSQLiteHandler::querySessionOldestTime(const SessionI
     return out;
 }
 
+bool QEVSQLiteHandler::noteSessionFiledInTopic(const SessionInfo& s, qint64 topicId)
+{
+    return m_db
+        && m_db->run("insert or ignore into message_sync_session_topic "
+                     "(message_sync_session_index, message_sync_session_type, "
+                     "message_sync_session_topic_id) values (?,?,?)",
+                     s.sessionIndex, s.sessionType, topicId);
+}
+
+QList<QPair<qint64, qint8>> QEVSQLiteHandler::querySessionsFiledInTopic(qint64 topicId)
+{
+    QList<QPair<qint64, qint8>> out;
+    if (m_db)
+        m_db->select("select message_sync_session_index, message_sync_session_type from "
+                     "message_sync_session_topic where message_sync_session_topic_id = ?",
+                     [&](const Row& r) { out.append({r.int64(0), qint8(r.int64(1))}); },
+                     topicId);
+    return out;
+}
+
+bool QEVSQLiteHandler::noteSessionReachedItsStart(const SessionInfo& s)
+{
+    return m_db
+        && m_db->run("insert or ignore into message_sync_session_start "
+                     "(message_sync_session_index, message_sync_session_type) values (?,?)",
+                     s.sessionIndex, s.sessionType);
+}
+
+bool QEVSQLiteHandler::querySessionReachedItsStart(const SessionInfo& s)
+{
+    bool found = false;
+    if (m_db)
+        m_db->select("select 1 from message_sync_session_start where "
+                     "message_sync_session_index = ? and message_sync_session_type = ?",
+                     [&](const Row&) { found = true; }, s.sessionIndex, s.sessionType);
+    return found;
+}
+
 // ---- Tips messages
 
 qint64 QEVSQLiteHandler::insertTipsWithTips(const QEVMessage& m)

@@ -86,8 +86,9 @@ protected:
 
 // Fourteen messages the teacher sent within one second, and the teacher's class message of an
 // hour before, whose page the first synchronisation fetches last, after it was cut and the client
-// started again: the list names the last of the fourteen, and the chat shows them in sending
-// order under the class message.
+// started again: the list names the last of the fourteen, and the chat shows the newest ten in
+// sending order. The class message waits until her four older ones are fetched: above them it
+// would hide that they are missing.
 TEST_F(ConversationOrderEndToEndTest, MessagesOfOneSecondShowInSendingOrder)
 {
     const qint64 second = (QDateTime::currentMSecsSinceEpoch() / 1000 - 600) * 1000;
@@ -126,7 +127,7 @@ TEST_F(ConversationOrderEndToEndTest, MessagesOfOneSecondShowInSendingOrder)
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->messageLabel()->text(), QStringLiteral("历史13"));
 
-    QStringList expected{kClassMessage};
+    QStringList expected;
     for (int i = 4; i < 14; ++i)
         expected << QStringLiteral("历史%1").arg(i, 2, 10, QChar('0'));
     EXPECT_EQ(textsOfChatOpenedFrom(row), expected);
@@ -184,6 +185,86 @@ TEST_F(ConversationOrderEndToEndTest, OlderPagesOfAChatComeFromItsOwnSessionUnti
     for (const QEVChatViewController::MessageItem& item : chat->messageItems())
         shown << item.message->mContent;
     EXPECT_EQ(shown, expected);
+    EXPECT_TRUE(falen::test::expectScreensAtRest());
+}
+
+// The teacher wrote fifteen texts to the whole class and twelve to the parent, interleaved. A
+// first sign-in, as after the software reset, files the newest ten of each session into her chat.
+// Pulls at its top page both sessions back, each from where its own pages reached: every text
+// comes back in order, and at no pull does the chat show an older text above one of the other
+// session that is still missing.
+TEST_F(ConversationOrderEndToEndTest, ATeachersClassTextsComeBackWithHerOwnWithoutAGap)
+{
+    const qint64 start = (QDateTime::currentMSecsSinceEpoch() / 60000 - 60) * 60000;
+    QStringList expected;
+    const QString fixture = falen::test::fixtureWithoutAdvert(
+        m_root.path(), QStringLiteral("class-and-own.json"), [&](QJsonObject& root) {
+            QJsonArray messages;
+            int toClass = 0;
+            int toParent = 0;
+            // Class texts on even minutes (0 to 28), her own on odd ones (1 to 23).
+            for (int minute = 0; minute <= 28; ++minute) {
+                const bool classWide = minute % 2 == 0;
+                if (!classWide && minute > 23)
+                    continue;
+                QJsonObject message{{"from", kTeacher},
+                                    {"timeMs", start + minute * 60000}};
+                if (classWide) {
+                    message.insert("class", 101);
+                    message.insert("text", QStringLiteral("班级群发%1").arg(++toClass));
+                } else {
+                    message.insert("to", kParent);
+                    message.insert("text", QStringLiteral("私信%1").arg(++toParent));
+                }
+                expected << message.value("text").toString();
+                messages.append(message);
+            }
+            root.insert(QStringLiteral("messages"), messages);
+        });
+    ASSERT_FALSE(fixture.isEmpty());
+    ASSERT_EQ(expected.size(), 27);
+    ASSERT_NO_FATAL_FAILURE(startServer(fixture));
+    launch();
+    ASSERT_TRUE(signInOnLoginScreen(demoPhone(), demoPassword(), 10000));
+    QEVTopicCell* row = rowOnceReady(kTeacher, [&](QEVTopicCell* row) {
+        return row->messageLabel()->text() == expected.constLast();
+    });
+    ASSERT_NE(row, nullptr);
+    WindowPointer(window()).tap(row);
+    m_timeline->advance(400);
+    QCoreApplication::processEvents();
+    auto* chat = qobject_cast<QEVChatViewController*>(stackOf(0)->topViewController());
+    ASSERT_NE(chat, nullptr);
+
+    const auto shown = [chat] {
+        QStringList texts;
+        for (const QEVChatViewController::MessageItem& item : chat->messageItems())
+            texts << item.message->mContent;
+        return texts;
+    };
+    // What the chat shows is always the newest of all, with nothing missing between.
+    const auto withoutAGap = [&] {
+        const QStringList texts = shown();
+        return expected.mid(expected.size() - texts.size()) == texts;
+    };
+    EXPECT_TRUE(withoutAGap()) << qPrintable(shown().join(' '));
+    QEVTableView* table = chat->table();
+    WindowPointer finger(table);
+    const QPoint top = finger.pointOf(table, QPoint(table->width() / 2, 30));
+    const auto pageLoading = [table] {
+        return table->refreshControl() && table->refreshControl()->isRefreshing();
+    };
+    for (int stroke = 0; stroke < 30 && table->refreshControl(); ++stroke) {
+        const qsizetype before = shown().size();
+        finger.drag(top, top + QPoint(0, 400));
+        m_timeline->advance(400);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !pageLoading(); }, 10000)) << stroke;
+        EXPECT_TRUE(withoutAGap()) << stroke << ": " << qPrintable(shown().join(' '));
+        // Each pull brings ten, or the rest at the start.
+        EXPECT_TRUE(shown().size() - before >= 10 || !table->refreshControl()) << stroke;
+    }
+    EXPECT_EQ(table->refreshControl(), nullptr);
+    EXPECT_EQ(shown(), expected);
     EXPECT_TRUE(falen::test::expectScreensAtRest());
 }
 

@@ -12,6 +12,7 @@
 #include "model/handler/QEVContactDataHandler.h"
 #include "model/handler/QEVSyncSessionManager.h"
 #include "protocol/contacts/QEVContactAliasModifyProtocol.h"
+#include "protocol/message/QEVSyncCloudMessageProtocol.h"
 #include "store/QEVSQLiteDatabase.h"
 #include "store/QEVSQLiteHandler.h"
 
@@ -902,6 +903,7 @@ TEST_F(QEVMessageDataHandlerTest, LoadMoreAsksTheCloudOnlyWhenTheStoreRunsShort)
     session->topicId = loaded->mTopicId;
     QEVSyncSessionManager::instance()->setSessions({session});
 
+    connection->connected = true;
     int& loadMore = countPosts(QEVChatMessageLoadMoreNotify);
     chats()->fetchLoadMoreMessages(); // 10 older stored
     EXPECT_EQ(loadMore, 1);
@@ -912,6 +914,69 @@ TEST_F(QEVMessageDataHandlerTest, LoadMoreAsksTheCloudOnlyWhenTheStoreRunsShort)
     EXPECT_EQ(connection->historyRequests[0].sessionIndex, 4);
     EXPECT_EQ(connection->historyRequests[0].date, loaded->mMsgs.last()->mRecvTime);
     Q_UNUSED(topic);
+}
+
+// A teacher's chat holds her own messages and her class messages, filed from two sessions whose
+// pages reached back to different times. It shows nothing older than where a session not paged
+// to its start reached; a pull asks the session that reached least far back, then the other,
+// and is announced once it has ten or both sessions are at their start.
+TEST_F(QEVMessageDataHandlerTest, OlderMessagesComeFromEverySessionOfTheChatWithoutAGap) {
+    storeContact(10, QStringLiteral("王老师"));
+    reloadContacts();
+    QEVManualTimeline timeline;
+    // Three class messages, then five of her own, a minute apart.
+    QList<QEVMessagePtr> received;
+    QStringList all;
+    for (int i = 1; i <= 8; ++i) {
+        timeline.advance(60'000);
+        all << (i <= 3 ? QStringLiteral("班级%1").arg(i) : QStringLiteral("私信%1").arg(i));
+        received << receivedMessage(i, 10, all.last());
+    }
+    chats()->processReceiverMessages(received);
+    const QEVTopicPtr topic = chats()->getTopicWithContactId(10, TopicReceiverType::Contact);
+    ASSERT_TRUE(topic);
+    auto own = std::make_shared<SessionInfo>();
+    own->receiverIds = QList<qint64>{10};
+    auto classWide = std::make_shared<SessionInfo>();
+    classWide->sessionType = SessionType::Class;
+    classWide->receiverIds = QList<qint64>{101};
+    QEVSyncSessionManager::instance()->setSessions({own, classWide});
+    for (const SessionInfoPtr& session : {own, classWide})
+        ASSERT_TRUE(store().noteSessionFiledInTopic(*session, topic->mTopicId));
+    ASSERT_TRUE(store().noteSessionOldestTime(*own, received[3]->mRecvTime));
+    ASSERT_TRUE(store().noteSessionOldestTime(*classWide, received[0]->mRecvTime));
+    const auto shown = [] {
+        QStringList texts;
+        for (const QEVMessagePtr& message : chats()->messageArray())
+            texts << message->mContent;
+        return texts;
+    };
+    const auto answer = [](const SessionInfoPtr& session) {
+        // The session's page held nothing older: it is at its start.
+        ASSERT_TRUE(store().noteSessionReachedItsStart(*session));
+        auto page = std::make_shared<QEVSyncCloudMessageProtocol>();
+        page->sessionType = session->sessionType;
+        QEVNotificationCenter::defaultCenter()->postObject(
+            QString::fromLatin1(QEVNotifySynHistoryMessage), page);
+    };
+
+    chats()->setTopic(topic);
+    chats()->fetchRefreshMessages();
+    EXPECT_EQ(shown(), all.mid(3));
+    int& loadMore = countPosts(QEVChatMessageLoadMoreNotify);
+    chats()->fetchLoadMoreMessages();
+    ASSERT_EQ(connection->historyRequests.size(), 1);
+    EXPECT_EQ(connection->historyRequests[0].sessionType, SessionType::Person);
+    EXPECT_EQ(connection->historyRequests[0].date, received[3]->mRecvTime);
+    answer(own);
+    ASSERT_EQ(connection->historyRequests.size(), 2);
+    EXPECT_EQ(connection->historyRequests[1].sessionType, SessionType::Class);
+    EXPECT_EQ(connection->historyRequests[1].date, received[0]->mRecvTime);
+    EXPECT_EQ(loadMore, 0);
+    answer(classWide);
+    EXPECT_EQ(loadMore, 1);
+    EXPECT_EQ(shown(), all);
+    EXPECT_TRUE(connection->historyRequests.size() == 2);
 }
 
 TEST_F(QEVMessageDataHandlerTest, SignOutStartsTheNextAccountClean) {

@@ -5,6 +5,7 @@
 #include "entity/QEVChatTypes.h"
 #include "foundation/QEVLog.h"
 #include "foundation/QEVNotificationCenter.h"
+#include "foundation/QEVTimer.h"
 #include "model/handler/QEVChatConnection.h"
 #include "model/handler/QEVSyncSessionManager.h"
 #include "store/QEVSQLiteHandler.h"
@@ -72,7 +73,11 @@ void QEVMessageDataHandler::endBatch() {
 
 // ---- Creation
 
-QEVMessageDataHandler::QEVMessageDataHandler() {
+QEVMessageDataHandler::QEVMessageDataHandler()
+    : m_olderPageWait(std::make_unique<QEVTimer>()) {
+    m_olderPageWait->setSingleShot(true);
+    // A page lost on the way ends the pull with what it has.
+    connect(m_olderPageWait.get(), &QEVTimer::timeout, this, [this] { finishOlderPull(); });
     QEVMessage::setStateStore([](const QEVMessage& message, qint64 state) {
         store().updateMessageWithMsgState(qint32(state), message.mOriginateMessageID(),
                                           message.msgId);
@@ -87,7 +92,11 @@ QEVMessageDataHandler::QEVMessageDataHandler() {
     center->observe(QEVNotifyMessageUpdate, this,
                     [this](const QVariant& object) { messageUpdateNotify(object); });
     center->observe(QEVNotifySynHistoryMessage, this,
-                    [this](const QVariant&) { synHistoryMessage(); });
+                    [this](const QVariant& object) { synHistoryMessage(object); });
+    center->observe(QEVNotifySynHistoryMessageFaild, this, [this](const QVariant&) {
+        if (m_olderPull && m_olderPull->waiting)
+            finishOlderPull();
+    });
 }
 
 // The hub forgets an observer when its context object is destroyed; no call back into the hub
@@ -132,82 +141,11 @@ void QEVMessageDataHandler::setMessageArray(const QList<QEVMessagePtr>& newestFi
 void QEVMessageDataHandler::fetchRefreshMessages() {
     if (m_topic) {
         loadNewestPage(m_topic);
+        trimToFloor(*m_topic, historyFloor(*m_topic));
         setMessageArray(m_topic->mMsgs);
         clearTopicUnreadMsg(m_topic);
     }
     QEVNotificationCenter::defaultCenter()->post(QEVChatMessageRefreshNotify);
-}
-
-void QEVMessageDataHandler::fetchLoadMoreMessages() {
-    const QEVTopicPtr topic = m_topic;
-    if (!topic)
-        return;
-    loadNewestPage(topic);
-    const qint64 found = loadMoreMsg(topic);
-    if (found >= kPageSize) {
-        setMessageArray(topic->mMsgs);
-        QEVNotificationCenter::defaultCenter()->post(QEVChatMessageLoadMoreNotify,
-                                                     QVariant::fromValue(found));
-        return;
-    }
-
-    auto* sessions = QEVSyncSessionManager::instance();
-    SessionInfoPtr session;
-    qint64 position = -1;
-    for (qsizetype i = 0; i < sessions->sessions().size(); ++i) {
-        if (sessions->sessions().at(i)->topicId == topic->mTopicId) {
-            session = sessions->sessions().at(i);
-            position = i;
-            break;
-        }
-    }
-    const bool isGroup = topic->mReceiverType == TopicReceiverType::ClassGroup ||
-                         topic->mReceiverType == TopicReceiverType::CustomGroup;
-    if (session && !topic->mMsgs.isEmpty()) {
-        const QEVMessagePtr oldest = topic->mMsgs.last();
-        if (!session->receiverIds) {
-            QList<qint64> ids;
-            if (topic->mReceiverType == TopicReceiverType::Contact) {
-                // The oldest message held may be another session's (a class message filed
-                // with its sender): a person's session is the person.
-                ids.append(topic->mReceiverId);
-            } else {
-                for (const QEVMessageRecevier& receiver : std::as_const(oldest->mReceivers))
-                    ids.append(receiver.receiverId);
-            }
-            session->receiverIds = ids;
-        }
-        // Older pages go on from where the session's own pages reached; only a session fetched
-        // before that was kept starts from the oldest message held.
-        const QDateTime before =
-            store().querySessionOldestTime(*session).value_or(oldest->mRecvTime);
-        m_messageCount = m_messageArray.size();
-        sessions->setSyncIndex(position);
-        QEVChatConnection::current()->syncHistoryCloudMessage(
-            session->sessionType, session->sessionIndex, before, kPageSize);
-        return;
-    }
-    if (session && topic->mMsgs.isEmpty() && isGroup) {
-        if (!session->receiverIds)
-            session->receiverIds = QList<qint64>{topic->mReceiverId};
-        m_messageCount = m_messageArray.size();
-        sessions->setSyncIndex(position);
-        QEVChatConnection::current()->syncHistoryCloudMessage(
-            session->sessionType, session->sessionIndex, QDateTime(), kPageSize);
-        return;
-    }
-    setMessageArray(topic->mMsgs);
-    QEVNotificationCenter::defaultCenter()->post(QEVChatMessageLoadMoreNotify,
-                                                 QVariant::fromValue(found));
-}
-
-void QEVMessageDataHandler::synHistoryMessage() {
-    if (!m_topic)
-        return;
-    const qint64 added = m_topic->mMsgs.size() - m_messageCount;
-    setMessageArray(m_topic->mMsgs);
-    QEVNotificationCenter::defaultCenter()->post(QEVChatMessageLoadMoreNotify,
-                                                 QVariant::fromValue(added));
 }
 
 void QEVMessageDataHandler::clearTopicUnreadMsg(const QEVTopicPtr& topic) {
@@ -227,6 +165,7 @@ void QEVMessageDataHandler::messageUpdateNotify(const QVariant& object) {
     const qint64 changedId = changed ? changed->mTopicId : 0;
     if (changedId != m_topic->mTopicId)
         return;
+    trimToFloor(*m_topic, historyFloor(*m_topic));
     setMessageArray(m_topic->mMsgs);
     clearTopicUnreadMsg(m_topic);
     QEVNotificationCenter::defaultCenter()->post(QEVChatMessageRefreshNotify);

@@ -3,6 +3,7 @@
 #include "entity/QEVContactGroup.h"
 #include "entity/QEVMessage.h"
 #include "entity/QEVTopic.h"
+#include "entity/SessionInfo.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -12,8 +13,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QEVSQLiteResult;
+class QEVTimer;
 class QEVSendMessageProtocol;
 
 //! The chat model: every conversation of the signed-in user with its newest messages, the open
@@ -115,9 +118,9 @@ public:
     void loadTopicMsgs(const QEVTopicPtr& topic);
     void loadReceiversAndUpdateTitleWithTopic(const QEVTopicPtr& topic);
     void loadMessageState(const QEVMessagePtr& message);
-    //! Appends the ten stored messages before the oldest loaded one; returns how many were
-    //! found.
-    qint64 loadMoreMsg(const QEVTopicPtr& topic);
+    //! Appends the ten stored messages before the oldest loaded one, none older than `floor`
+    //! when given; returns how many were added.
+    qint64 loadMoreMsg(const QEVTopicPtr& topic, const std::optional<QDateTime>& floor = {});
 
     // ---- Lookups
     QEVTopicPtr getTopicWithTopicId(qint64 topicId) const;
@@ -132,7 +135,19 @@ public:
 
     // ---- Open conversation
     void fetchRefreshMessages();
+    //! Older messages for the open conversation, ten or more at a pull (fewer only at its
+    //! start): from the store, and from the cloud history of every session filed into it, each
+    //! paged back from where its own pages reached. The chat never shows a message older than
+    //! where a session not paged back to its start has reached (historyFloor): the session's
+    //! messages above it may not be stored yet. Announced with QEVChatMessageLoadMoreNotify
+    //! (how many were added) once the pull ends; a page that fails or does not come in
+    //! kOlderPageTimeoutMs ends it with what it has.
     void fetchLoadMoreMessages();
+    static constexpr int kOlderPageTimeoutMs = 30000;
+    //! The oldest time the conversation may show without a gap: the newest of the times the
+    //! pages of its sessions (those filed into it) reached, leaving out those paged back to
+    //! their start; none when no session bounds it.
+    std::optional<QDateTime> historyFloor(const QEVTopic& topic) const;
     void clearTopicUnreadMsg(const QEVTopicPtr& topic);
 
     // ---- Conversation management
@@ -237,7 +252,24 @@ private:
     const QEVMessageDataHandler& complete() const;
     static QString fallbackTitle(const QEVTopic& topic);
     void messageUpdateNotify(const QVariant& object);
-    void synHistoryMessage();
+    void synHistoryMessage(const QVariant& object);
+    //! Where the open conversation's history stands: the floor, and the session to ask next
+    //! with the time its next page starts before (an invalid time: its newest page).
+    struct HistoryBoundary {
+        std::optional<QDateTime> floor;
+        SessionInfoPtr next;
+        QDateTime nextBefore;
+    };
+    HistoryBoundary historyBoundary(const QEVTopic& topic) const;
+    //! Leaves in memory only the conversation's messages from the floor on; the others stay
+    //! stored until the floor passes them.
+    static void trimToFloor(QEVTopic& topic, const std::optional<QDateTime>& floor);
+    //! The pull under way goes on: stored messages, then the next session's page.
+    void continueOlderPull();
+    //! Asks the boundary's session for its next older page; false when it cannot be asked (no
+    //! connection, or the same page again).
+    bool askOlderPage(const QEVTopicPtr& topic, const HistoryBoundary& boundary);
+    void finishOlderPull();
     void updateTopicWithNotication(const QVariant& object);
     void contactDelete();
     void scheduleReload();
@@ -273,6 +305,17 @@ private:
     QHash<qint64, QEVMessagePtr> m_messageCahe;
     QHash<qint64, QEVTopicPtr> m_topicCache;
     qint64 m_messageCount = 0;
+    //! A pull for older messages of the open conversation: how many messages the chat showed
+    //! when it began, and the page it waits for (by session and anchor).
+    struct OlderPull {
+        qint64 topicId = -1;
+        qsizetype shownBefore = 0;
+        bool waiting = false;
+        QPair<qint64, qint8> asked{-1, -1};
+        QDateTime askedBefore;
+    };
+    std::optional<OlderPull> m_olderPull;
+    std::unique_ptr<QEVTimer> m_olderPageWait;
     //! (receiver type, receiver id) → the first conversation of `m_topics` with them.
     QHash<QPair<qint16, qint64>, QEVTopicPtr> m_topicsByReceiver;
     //! Sent messages still waiting for the acknowledgement, by local id: a reload keeps these

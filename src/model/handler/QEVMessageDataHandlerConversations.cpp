@@ -7,6 +7,7 @@
 #include "foundation/QEVLog.h"
 #include "foundation/QEVEnvironment.h"
 #include "foundation/QEVNotificationCenter.h"
+#include "foundation/QEVTimer.h"
 #include "foundation/Utils.h"
 #include "model/handler/QEVChatConnection.h"
 #include "model/handler/QEVContactDataHandler.h"
@@ -371,6 +372,8 @@ void QEVMessageDataHandler::logout() {
     m_messageArray.clear();
     m_currentMessage.reset();
     m_messageCount = 0;
+    m_olderPull.reset();
+    m_olderPageWait->stop();
     m_reloadScheduled = false;
     setUnReadMessageCount(0);
 }

@@ -273,7 +273,8 @@ void QEVMessageDataHandler::loadNewestPage(const QEVTopicPtr& topic) {
         loadTopicMsgs(topic);
 }
 
-qint64 QEVMessageDataHandler::loadMoreMsg(const QEVTopicPtr& topic) {
+qint64 QEVMessageDataHandler::loadMoreMsg(const QEVTopicPtr& topic,
+                                          const std::optional<QDateTime>& floor) {
     if (!topic)
         return 0;
     // The page goes on from the oldest loaded message that is stored: an own message whose
@@ -285,11 +286,16 @@ qint64 QEVMessageDataHandler::loadMoreMsg(const QEVTopicPtr& topic) {
         return 0;
     const QList<QEVMessagePtr> messages =
         readMessages(topic, oldest == topic->mMsgs.crend() ? 0 : (*oldest)->msgId);
+    qint64 added = 0;
     for (const QEVMessagePtr& message : messages) {
+        // Newest first: the rest of the page is older still.
+        if (floor && message->mRecvTime < *floor)
+            break;
         topic->addMsg(message, false);
         m_messageCahe.insert(message->msgId, message);
+        ++added;
     }
-    return messages.size();
+    return added;
 }
 
 void QEVMessageDataHandler::loadMessageState(const QEVMessagePtr& message) {

@@ -342,6 +342,16 @@ void QEVMessageDataHandler::setMessageState(qint64 terminateId, qint32 state) {
 
 void QEVMessageDataHandler::insertMessage(const QEVMessagePtr& message, const QEVTopicPtr& topic,
                                           bool isUnRead) {
+    // Older than every message the conversation holds in memory, a message of history stays in
+    // the store until the chat pages back to it: in memory it would come right before the
+    // oldest one held, above the stored messages between them.
+    if (message && topic && !topic->mMsgs.isEmpty() && topic->mMsgs.last()
+        && message->isBefore(*topic->mMsgs.last())) {
+        message->mTopicId = topic->mTopicId;
+        if (insertMessage(message))
+            postMessageUpdate(topic);
+        return;
+    }
     addMessage(message, topic, isUnRead);
 }
 
