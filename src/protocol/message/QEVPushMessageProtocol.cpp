@@ -22,6 +22,7 @@ QList<QEVMasterMessage> QEVPushMessageProtocol::masterMessages() const
         if (!record)
             continue;
         QEVMasterMessage notice;
+        notice.messageId = record->mOriginateMessageID();
         notice.author = record->mSenderId;
         notice.content = record->mContent;
         notice.time = record->mRecvTime;

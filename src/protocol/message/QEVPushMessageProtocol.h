@@ -18,7 +18,7 @@ public:
     std::optional<QList<std::shared_ptr<QEVMessage>>> messages;
 
     void clientUnpackImpl(QEVMessagePacket& packet) override;
-    //! A pushed administrator notice's records as notices: author, text and receive time.
+    //! A pushed administrator notice's records as notices: id, author, text and receive time.
     QList<QEVMasterMessage> masterMessages() const;
 
     //! One message record; its time keeps the milliseconds. The pull and history pages read

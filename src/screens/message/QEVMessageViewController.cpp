@@ -448,11 +448,18 @@ bool QEVMessageViewController::isNewerNoticePage(const QList<QEVMasterMessage>& 
 {
     if (page.isEmpty())
         return false;
-    if (shown.isEmpty() || !shown.first().time.isValid())
+    if (shown.isEmpty())
+        return true;
+    // Pages and pushes number their notices as the server does: notices of one second are told
+    // apart so. A notice without its id (a record that names none) is compared by its time.
+    const QEVMasterMessage& newest = page.first();
+    if (newest.messageId > 0 && shown.first().messageId > 0)
+        return newest.messageId >= shown.first().messageId;
+    if (!shown.first().time.isValid())
         return true;
     // A page's times hold whole seconds; a pushed notice's its milliseconds.
-    return page.first().time.isValid()
-        && page.first().time.toSecsSinceEpoch() >= shown.first().time.toSecsSinceEpoch();
+    return newest.time.isValid()
+        && newest.time.toSecsSinceEpoch() >= shown.first().time.toSecsSinceEpoch();
 }
 
 void QEVMessageViewController::sendNotice()

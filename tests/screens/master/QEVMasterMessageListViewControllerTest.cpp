@@ -86,7 +86,7 @@ TEST_F(MasterMessageListTest, LoadMoreFollowsTheLastPage) {
     refusal.text = QStringLiteral("服务器忙");
     QEVNotificationCenter::defaultCenter()->postObject(
         QString::fromLatin1(QEVMasterNoticeListErrorNotify), refusal);
-    EXPECT_EQ(falen::test::shownNote(screen), QStringLiteral("加载失败，请稍后重试"));
+    EXPECT_EQ(falen::test::shownNote(window.get()), QStringLiteral("加载失败，请稍后重试"));
     EXPECT_EQ(screen->table()->numberOfRowsInSection(0), 10);
     EXPECT_TRUE(screen->canLoadMore());
     EXPECT_FALSE(screen->isLoadingMore());

@@ -378,8 +378,9 @@ TEST_F(ConversationListTest, PushedNoticeShowsWithItsRedPointUntilTheNextPageRep
     EXPECT_EQ(row->messageLabel()->text(), QStringLiteral("暂无管理员通知"));
     EXPECT_TRUE(m_requests.contains(0x6105)); // asked when the list appeared
 
+    const DevMessageRecord pushed = record(2001, 0, QStringLiteral("周五全校大扫除"), 30);
     QEVMessagePacket notice = push(0x6107);
-    DevWire::appendMessageRecords(notice, {record(2001, 0, QStringLiteral("周五全校大扫除"), 30)});
+    DevWire::appendMessageRecords(notice, {pushed});
     serverSends(notice, [this]() { return m_list->isShowRedPoint(); });
     row = noticeRow();
     ASSERT_NE(row, nullptr);
@@ -387,7 +388,8 @@ TEST_F(ConversationListTest, PushedNoticeShowsWithItsRedPointUntilTheNextPageRep
     EXPECT_TRUE(row->redPointView()->isVisibleTo(row));
     EXPECT_FALSE(row->timeLabel()->text().isEmpty()); // the record's time
 
-    // Coming back to the list asks for the page again; its reply clears the point.
+    // Coming back to the list asks for the page again; its reply, which holds the pushed notice
+    // (its id, its time in whole seconds), clears the point.
     m_requests.clear();
     m_list->goContactsView();
     stack()->popViewController(false);
@@ -397,14 +399,15 @@ TEST_F(ConversationListTest, PushedNoticeShowsWithItsRedPointUntilTheNextPageRep
     page.appendShort(0);
     page.appendByte(1);
     page.appendByte(1);
-    page.appendLong(88);
+    page.appendLong(pushed.messageId);
     page.appendByte(1);
     page.appendLong(2001);
     page.appendUTF8String(QStringLiteral("王芳"));
     page.appendUTF8String(QString());
     page.appendUTF8String(QStringLiteral("周五全校大扫除"));
     page.appendByte(0);
-    page.appendUTF8String(QStringLiteral("2026-03-02 08:59:30"));
+    page.appendUTF8String(QDateTime::fromMSecsSinceEpoch(pushed.timeMs)
+                              .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     serverSends(page, [this]() { return !m_list->isShowRedPoint(); });
     row = noticeRow();
     ASSERT_NE(row, nullptr);
@@ -415,6 +418,36 @@ TEST_F(ConversationListTest, PushedNoticeShowsWithItsRedPointUntilTheNextPageRep
     EXPECT_TRUE(qobject_cast<QEVMasterMessageListViewController*>(stack()->topViewController()));
     // Its first page is never answered here: back to the conversations, which rest.
     stack()->popViewController(false);
+}
+
+// The row keeps the newest notice it knows whatever page came last: a page replaces it only with
+// one as new. The server's ids tell notices of one second apart; a pushed notice shown without an
+// id is compared by time, which pages give in whole seconds.
+TEST(ConversationListNoticeRow, OnlyAPageAsNewAsTheRowReplacesIt)
+{
+    const QDateTime second = QDateTime::fromSecsSinceEpoch(1'770'000'000);
+    const auto notice = [&](qint64 id, qint64 msAfter) {
+        QEVMasterMessage m;
+        m.messageId = id;
+        m.time = second.addMSecs(msAfter);
+        return m;
+    };
+    const struct {
+        const char* name;
+        QList<QEVMasterMessage> page;
+        QList<QEVMasterMessage> shown;
+        bool taken;
+    } cases[] = {
+        {"the newest page again", {notice(15, 0), notice(14, 0)}, {notice(15, 0)}, true},
+        {"an older page of the same second", {notice(5, 0), notice(4, 0)}, {notice(15, 0)}, false},
+        {"a newer notice", {notice(16, 0)}, {notice(15, 0)}, true},
+        {"the page of a pushed notice", {notice(16, 0)}, {notice(0, 600)}, true},
+        {"an older page after a push", {notice(5, -60'000)}, {notice(0, 600)}, false},
+        {"an empty page", {}, {notice(15, 0)}, false},
+        {"nothing shown yet", {notice(5, 0)}, {}, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QEVMessageViewController::isNewerNoticePage(c.page, c.shown), c.taken) << c.name;
 }
 
 TEST_F(ConversationListTest, AvatarPromptLeadsUntilTheFirstAvatar)
