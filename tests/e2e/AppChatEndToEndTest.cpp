@@ -203,6 +203,19 @@ TEST_F(AppEndToEndTest, AChatWithAnotherParentCarriesTextPicturesAndVoiceBothWay
     // A second tap stops it, and the chat rests.
     tap(voiceRow->bgBubbleButton());
     EXPECT_NE(voiceRow->contentVoiceView()->state(), QEVVoiceView::Playing);
+
+    // The parent's own voice plays from a tap on the length written inside its bubble.
+    QEVChatMessageView* ownVoiceRow = chat->rowViewAt(greeting + 3);
+    ASSERT_NE(ownVoiceRow, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return ownVoiceRow->contentVoiceView()->state() == QEVVoiceView::Ready; }, 10000));
+    const size_t heardBefore = loudspeaker.playbacks.size();
+    tap(ownVoiceRow->voiceLengthLabel());
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return loudspeaker.playbacks.size() > heardBefore; }, 10000));
+    EXPECT_EQ(ownVoiceRow->contentVoiceView()->state(), QEVVoiceView::Playing);
+    tap(ownVoiceRow->bgBubbleButton());
+    EXPECT_NE(ownVoiceRow->contentVoiceView()->state(), QEVVoiceView::Playing);
 }
 
 // A pull on the chat's table in text mode, through the window, loads the ten next older

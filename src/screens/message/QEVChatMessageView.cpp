@@ -189,6 +189,8 @@ QLabel* QEVChatMessageView::voiceLengthLabel()
         m_voiceLengthLabel->setStyleSheet(
             QStringLiteral("color: black; background: transparent;"));
         m_voiceLengthLabel->resize(0, 15);
+        // The parent's own length sits inside her bubble: a tap on it is a tap on the bubble.
+        m_voiceLengthLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     return m_voiceLengthLabel;
 }
