@@ -20,16 +20,20 @@ public:
     {
         m_label->setFont(QEVAppStyle::systemFont(14));
         m_label->adjustSize();
-        // It turns while a page loads, not while the footer only waits at the end of the list.
-        m_spinner->stopAnimating();
+        setLoading(false);
     }
 
+    //! The spinner turns, and the line says so, only while a page loads: at the end of a list
+    //! that waits for the finger the footer is blank, as a still spinner and "正在加载..."
+    //! would read as a load that hangs.
     void setLoading(bool loading)
     {
         if (loading)
             m_spinner->startAnimating();
         else
             m_spinner->stopAnimating();
+        m_spinner->setVisible(loading);
+        m_label->setVisible(loading);
     }
 
 protected:

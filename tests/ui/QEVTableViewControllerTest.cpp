@@ -1,10 +1,12 @@
 #include "UiTestSupport.h"
 #include "support/QuietCheck.h"
 
+#include "ui/QEVActivityIndicator.h"
 #include "ui/QEVRefreshControl.h"
 #include "ui/QEVTableViewCell.h"
 #include "ui/QEVTableViewController.h"
 
+#include <QLabel>
 #include <gtest/gtest.h>
 
 using falen::test::drag;
@@ -82,19 +84,30 @@ TEST_F(TableScreenTest, LoadMoreStartsOnceNearTheEnd)
     load(30); // 20 + 30 × 44 = 1340, plus the 44-pt loading footer
     screen->useLoadMore();
     QEVTableView* table = screen->table();
-    ASSERT_EQ(table->tableFooterView(), screen->loadFooterView());
+    QWidget* footer = screen->loadFooterView();
+    ASSERT_EQ(table->tableFooterView(), footer);
+    // The footer says "正在加载..." with a turning spinner only while a page loads.
+    const auto saysLoading = [footer] {
+        const auto* spinner = footer->findChild<QEVActivityIndicator*>();
+        const auto* line = footer->findChild<QLabel*>();
+        return spinner && line && spinner->isVisibleTo(footer) && line->isVisibleTo(footer)
+            && line->text() == QStringLiteral("正在加载...");
+    };
+    EXPECT_FALSE(saysLoading());
     const qreal end = table->contentSize().height() - table->height();
     table->setContentOffset(QPointF(0, end - 44));
     EXPECT_EQ(screen->loads, 0);
     table->setContentOffset(QPointF(0, end - 43.5));
     EXPECT_EQ(screen->loads, 1);
     EXPECT_TRUE(screen->isLoadingMore());
+    EXPECT_TRUE(saysLoading());
     table->setContentOffset(QPointF(0, end - 10));
     screen->loadMore();
     EXPECT_EQ(screen->loads, 1);
 
     // A full page keeps load-more on; the next, empty page turns it off and takes the footer.
     screen->endLoadMore();
+    EXPECT_FALSE(saysLoading());
     screen->useLoadMore();
     EXPECT_TRUE(screen->canLoadMore());
     screen->loadMoreCompleted();
