@@ -217,6 +217,8 @@ void QEVMessageHandler::resetConnectionState()
     m_chainAnswers.clear();
     m_chainPagesAsked = 0;
     m_pulledMessages.clear();
+    // A download the user asked for ended with its connection; the next one is the chain's.
+    m_isManualSynContact = false;
     m_awaitsSignIn = false;
     m_heldPackets.clear();
     m_heldBehind.clear();

@@ -205,15 +205,16 @@ public:
     //! A page a screen asked for; the reply is announced, not stored by the chain.
     void syncHistoryCloudMessage(const QEVSyncCloudMessageProtocol& codec);
     void quickReplyMessage(const std::shared_ptr<QEVMessage>& message);
-    void checkMsgMassStatus(const std::shared_ptr<QEVMessage>& message);
+    //! The ticket its reply will carry (0: nothing was sent).
+    quint64 checkMsgMassStatus(const std::shared_ptr<QEVMessage>& message);
     void deleteMessage(const std::shared_ptr<QEVMessage>& message);
     void deleteSession(const std::shared_ptr<QEVTopic>& topic);
 
     // Contact traffic.
-    //! 0x1211 with the sync type (2 full, 1 changes) and the push flag.
-    void getContactFamily(qint8 synType, qint8 isPush);
-    //! A full download the user asked for.
-    void syncAllContacts();
+    //! 0x1211 with the sync type (2 full, 1 changes) and the push flag; the ticket of its reply.
+    quint64 getContactFamily(qint8 synType, qint8 isPush);
+    //! A full download the user asked for; the ticket of its reply (0: nothing was sent).
+    quint64 syncAllContacts();
     //! 0x1205 acknowledging the ids of a saved download, once it is on disk.
     void synContact(const QList<qint64>& contactIds);
     void getMasterContactWithGrouptype(qint8 groupType);
@@ -235,8 +236,8 @@ public:
     void privacySetting(const QEVUserPrivacyProtocol& codec);
     //! 0x1237, a user's profile.
     quint64 getUserInfo(const QEVUserInfoGetProtocol& codec);
-    //! 0x1261, one field of the own profile.
-    void userInfoUpdate(const QEVUserInfoUpdateNewProtocol& codec);
+    //! 0x1261, one field of the own profile; the ticket of its reply.
+    quint64 userInfoUpdate(const QEVUserInfoUpdateNewProtocol& codec);
     //! 0x210D, a page of a child's red-flower records.
     void safflowerRecords(const QEVSafflowerRecordsProtocol& codec);
     //! 0x1129, a class's course table.
@@ -271,28 +272,30 @@ public:
     void getContactVnet(const QEVUserVnetProtocol& codec);
     // Requests with plain values.
     void getContactTeacher(qint8 synType, qint8 isPush);
-    void searchContactWithSearchText(const QString& text);
-    void addContact(qint64 userId, const QString& message);
-    void addContactConfirm(qint64 contactId);
+    // These return the ticket of their reply (0: nothing was sent).
+    quint64 searchContactWithSearchText(const QString& text);
+    quint64 addContact(qint64 userId, const QString& message);
+    quint64 addContactConfirm(qint64 contactId);
     void quickCreateGroup(const QString& groupName, const QList<qint64>& memberIds);
     void deleteContact(const std::shared_ptr<QEVContactUser>& contact);
     void deleteCustomGroup(const std::shared_ptr<QEVContactGroupCustom>& group);
-    void modifyContactWithRelaId(qint64 relationId, const QString& alias);
-    void userInfoUpdateName(const QString& name);
-    void userInfoUpdateBrithday(const QString& birthday);
-    void userInfoUpdateSex(qint8 sex);
-    void userInfoUpdateSignature(const QString& signature);
+    // These return the ticket of their reply (0: nothing was sent).
+    quint64 modifyContactWithRelaId(qint64 relationId, const QString& alias);
+    quint64 userInfoUpdateName(const QString& name);
+    quint64 userInfoUpdateBrithday(const QString& birthday);
+    quint64 userInfoUpdateSex(qint8 sex);
+    quint64 userInfoUpdateSignature(const QString& signature);
     //! The picture's bytes are read from the media cache.
-    void userInfoUpdateAvatar(const QString& fileName);
+    quint64 userInfoUpdateAvatar(const QString& fileName);
     void getSmartSilent();
     //! Sends the settings record's silent filter.
     void setSmartSilent();
     void safflowerCount(qint64 parentId);
-    void courseTableSearchWithClassId(qint64 classId);
+    quint64 courseTableSearchWithClassId(qint64 classId);
     quint64 publishLikeWithForumId(qint64 forumId, qint64 topicId);
     quint64 deleteLikeWithTopicId(qint64 topicId);
-    void getFavoriteListWithFavoriteID(qint64 favoriteId);
-    void addFavoriteWithFavorite(const QEVFavorite& favorite);
+    quint64 getFavoriteListWithFavoriteID(qint64 favoriteId);
+    quint64 addFavoriteWithFavorite(const QEVFavorite& favorite);
     void delFavoriteWithFavoriteIDs(const QList<qint64>& favoriteIds);
 
     // Reply and push handlers, one per received command code; processPacket calls them with the

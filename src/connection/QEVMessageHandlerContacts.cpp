@@ -53,18 +53,20 @@ bool QEVMessageHandler::claimAnswerAbout(qint16 reply, qint64 subjectId)
     return false;
 }
 
-void QEVMessageHandler::getContactFamily(qint8 synType, qint8 isPush)
+quint64 QEVMessageHandler::getContactFamily(qint8 synType, qint8 isPush)
 {
     QEVMessagePacket packet = QEVMessagePacket::packetFromCommand(0x1211);
     packet.appendByte(synType);
     packet.appendByte(isPush);
-    sendPacket(std::move(packet));
+    return sendTracked(std::move(packet)).value_or(0);
 }
 
-void QEVMessageHandler::syncAllContacts()
+quint64 QEVMessageHandler::syncAllContacts()
 {
-    m_isManualSynContact = true;
-    getContactFamily(2, 0);
+    const quint64 ticket = getContactFamily(2, 0);
+    // A download that never went out leaves the next one (the sign-in chain's) the chain's own.
+    m_isManualSynContact = ticket != 0;
+    return ticket;
 }
 
 void QEVMessageHandler::synContact(const QList<qint64>& contactIds)
@@ -288,6 +290,8 @@ void QEVMessageHandler::processModifyContactAlias(QEVMessagePacket& packet)
     if (!readResult(packet, &text)) {
         m_reply = m_tickets.take(0x1246); // a refusal names no contact: it answers the oldest
         post(QEVNotifyAccountAlert, text);
+        center()->postObject(QString::fromLatin1(QEVNotifyModifyContactAliasFailed),
+                             m_reply.ticket);
         return;
     }
     auto reply = std::make_shared<QEVContactAliasModifyProtocol>();

@@ -935,13 +935,13 @@ void QEVMessageHandler::processMessageReplyed(QEVMessagePacket& packet)
         center()->post(QString::fromLatin1(QEVNotifyMessageReplied));
 }
 
-void QEVMessageHandler::checkMsgMassStatus(const QEVMessagePtr& message)
+quint64 QEVMessageHandler::checkMsgMassStatus(const QEVMessagePtr& message)
 {
     if (!message)
-        return;
+        return 0;
     QEVMassMessageStatusProtocol codec;
     codec.messageID = message->mOriginateMessageID();
-    sendRequest(0x2119, codec);
+    return sendTracked(0x2119, codec).value_or(0);
 }
 
 void QEVMessageHandler::processMsgMassStatus(QEVMessagePacket& packet)

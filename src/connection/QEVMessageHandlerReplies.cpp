@@ -389,15 +389,15 @@ void QEVMessageHandler::announceFailure(const QEVReplyTickets::Claim& claim, qin
         {0x4126, QEVNotifyChangeHomePageBgImageFailed},
         {0x6106, QEVMasterNoticeListErrorNotify},
     };
-    const char* failure = kFailures.value(claim.replyCommand, nullptr);
-    if (!failure)
-        return;
     QEVClaimedReply reply;
     reply.ticket = claim.ticket;
     reply.forumId = claim.forumId;
     reply.result = result;
     reply.text = text;
-    center()->postObject(QString::fromLatin1(failure), reply);
+    // Every screen's wait for the reply of this request ends here, whatever the command.
+    center()->postObject(QString::fromLatin1(QEVNotifyRequestFailed), reply);
+    if (const char* failure = kFailures.value(claim.replyCommand, nullptr))
+        center()->postObject(QString::fromLatin1(failure), reply);
 }
 
 void QEVMessageHandler::receiveNotice(const QList<qint64>& topicIds, const QList<qint64>& commentIds)

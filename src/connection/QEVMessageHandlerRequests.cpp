@@ -108,13 +108,13 @@ private:
 class FavoriteConnection final : public QEVFavoriteConnection {
 public:
     bool isConnected() const override { return QEVMessageHandler::handler()->isConnected(); }
-    void getFavoriteListWithFavoriteID(qint64 favoriteId) override
+    quint64 getFavoriteListWithFavoriteID(qint64 favoriteId) override
     {
-        QEVMessageHandler::handler()->getFavoriteListWithFavoriteID(favoriteId);
+        return QEVMessageHandler::handler()->getFavoriteListWithFavoriteID(favoriteId);
     }
-    void addFavoriteWithFavorite(const QEVFavorite& favorite) override
+    quint64 addFavoriteWithFavorite(const QEVFavorite& favorite) override
     {
-        QEVMessageHandler::handler()->addFavoriteWithFavorite(favorite);
+        return QEVMessageHandler::handler()->addFavoriteWithFavorite(favorite);
     }
     void delFavoriteWithFavoriteIDs(const QList<qint64>& favoriteIds) override
     {
@@ -142,9 +142,9 @@ quint64 QEVMessageHandler::getUserInfo(const QEVUserInfoGetProtocol& codec)
     return sendClaimedRequest(0x1237, codec);
 }
 
-void QEVMessageHandler::userInfoUpdate(const QEVUserInfoUpdateNewProtocol& codec)
+quint64 QEVMessageHandler::userInfoUpdate(const QEVUserInfoUpdateNewProtocol& codec)
 {
-    sendRequest(0x1261, codec);
+    return sendTracked(0x1261, codec).value_or(0);
 }
 
 void QEVMessageHandler::safflowerRecords(const QEVSafflowerRecordsProtocol& codec)
@@ -236,26 +236,26 @@ void QEVMessageHandler::getContactTeacher(qint8 synType, qint8 isPush)
     sendPacket(std::move(packet));
 }
 
-void QEVMessageHandler::searchContactWithSearchText(const QString& text)
+quint64 QEVMessageHandler::searchContactWithSearchText(const QString& text)
 {
     QEVContactSearchProtocol codec;
     codec.search = text;
-    sendRequest(0x1207, codec);
+    return sendTracked(0x1207, codec).value_or(0);
 }
 
-void QEVMessageHandler::addContact(qint64 userId, const QString& message)
+quint64 QEVMessageHandler::addContact(qint64 userId, const QString& message)
 {
     QEVContactAddRequestProtocol codec;
     codec.guest = userId;
     codec.verifyStr = message;
-    sendRequest(0x1209, codec);
+    return sendTracked(0x1209, codec).value_or(0);
 }
 
-void QEVMessageHandler::addContactConfirm(qint64 contactId)
+quint64 QEVMessageHandler::addContactConfirm(qint64 contactId)
 {
     QEVContactAddConfirmProtocol codec;
     codec.contactId = contactId;
-    sendRequest(0x1213, codec);
+    return sendTracked(0x1213, codec).value_or(0);
 }
 
 void QEVMessageHandler::quickCreateGroup(const QString& groupName, const QList<qint64>& memberIds)
@@ -298,47 +298,47 @@ void QEVMessageHandler::deleteCustomGroup(const std::shared_ptr<QEVContactGroupC
     sendTracked(0x1241, codec, 0, codec.groupId);
 }
 
-void QEVMessageHandler::modifyContactWithRelaId(qint64 relationId, const QString& alias)
+quint64 QEVMessageHandler::modifyContactWithRelaId(qint64 relationId, const QString& alias)
 {
     QEVContactAliasModifyProtocol codec;
     codec.contactId = relationId;
     codec.alias = alias;
-    sendTracked(0x1245, codec, 0, relationId);
+    return sendTracked(0x1245, codec, 0, relationId).value_or(0);
 }
 
-void QEVMessageHandler::userInfoUpdateName(const QString& name)
+quint64 QEVMessageHandler::userInfoUpdateName(const QString& name)
 {
     QEVUserInfoUpdateNewProtocol codec;
     codec.type = 2;
     codec.userName = name;
-    userInfoUpdate(codec);
+    return userInfoUpdate(codec);
 }
 
-void QEVMessageHandler::userInfoUpdateBrithday(const QString& birthday)
+quint64 QEVMessageHandler::userInfoUpdateBrithday(const QString& birthday)
 {
     QEVUserInfoUpdateNewProtocol codec;
     codec.type = 3;
     codec.birthday = birthday;
-    userInfoUpdate(codec);
+    return userInfoUpdate(codec);
 }
 
-void QEVMessageHandler::userInfoUpdateSex(qint8 sex)
+quint64 QEVMessageHandler::userInfoUpdateSex(qint8 sex)
 {
     QEVUserInfoUpdateNewProtocol codec;
     codec.type = 4;
     codec.sex = sex;
-    userInfoUpdate(codec);
+    return userInfoUpdate(codec);
 }
 
-void QEVMessageHandler::userInfoUpdateSignature(const QString& signature)
+quint64 QEVMessageHandler::userInfoUpdateSignature(const QString& signature)
 {
     QEVUserInfoUpdateNewProtocol codec;
     codec.type = 5;
     codec.signature = signature;
-    userInfoUpdate(codec);
+    return userInfoUpdate(codec);
 }
 
-void QEVMessageHandler::userInfoUpdateAvatar(const QString& fileName)
+quint64 QEVMessageHandler::userInfoUpdateAvatar(const QString& fileName)
 {
     QEVUserInfoUpdateNewProtocol codec;
     codec.type = 1;
@@ -346,7 +346,7 @@ void QEVMessageHandler::userInfoUpdateAvatar(const QString& fileName)
     QFile picture(Utils::cachePathForMedia(fileName));
     if (picture.open(QIODevice::ReadOnly))
         codec.content = picture.readAll();
-    userInfoUpdate(codec);
+    return userInfoUpdate(codec);
 }
 
 void QEVMessageHandler::getSmartSilent()
@@ -368,11 +368,11 @@ void QEVMessageHandler::safflowerCount(qint64 parentId)
     sendRequest(0x210B, codec);
 }
 
-void QEVMessageHandler::courseTableSearchWithClassId(qint64 classId)
+quint64 QEVMessageHandler::courseTableSearchWithClassId(qint64 classId)
 {
     QEVCourseTableSearchProtocol codec;
     codec.classID = classId;
-    sendRequest(0x1127, codec);
+    return sendTracked(0x1127, codec).value_or(0);
 }
 
 quint64 QEVMessageHandler::publishLikeWithForumId(qint64 forumId, qint64 topicId)
@@ -390,14 +390,14 @@ quint64 QEVMessageHandler::deleteLikeWithTopicId(qint64 topicId)
     return sendClaimedRequest(0x4131, codec);
 }
 
-void QEVMessageHandler::getFavoriteListWithFavoriteID(qint64 favoriteId)
+quint64 QEVMessageHandler::getFavoriteListWithFavoriteID(qint64 favoriteId)
 {
     QEVUserGetFavoriteListProtocol codec;
     codec.favoriteID = favoriteId;
-    sendRequest(0x1271, codec);
+    return sendTracked(0x1271, codec).value_or(0);
 }
 
-void QEVMessageHandler::addFavoriteWithFavorite(const QEVFavorite& favorite)
+quint64 QEVMessageHandler::addFavoriteWithFavorite(const QEVFavorite& favorite)
 {
     QEVUserAddFavoriteProtocol codec;
     codec.authorId = favorite.authorId;
@@ -411,9 +411,9 @@ void QEVMessageHandler::addFavoriteWithFavorite(const QEVFavorite& favorite)
         QEVNotificationCenter::defaultCenter()->post(
             QString::fromLatin1(QEVAddFavoriteFaildNotification),
             QString::fromUtf8(kRequestTooLargeText));
-        return;
+        return 0;
     }
-    sendTracked(std::move(*packet));
+    return sendTracked(std::move(*packet)).value_or(0);
 }
 
 void QEVMessageHandler::delFavoriteWithFavoriteIDs(const QList<qint64>& favoriteIds)

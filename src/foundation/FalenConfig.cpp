@@ -32,6 +32,9 @@ constexpr Default kDefaults[] = {
     // conversations, the class boards) waits for its reply before the progress screen says it
     // failed and offers to try again.
     {"server/syncStepTimeoutMs", "30000", false},
+    // How long a screen waits for the reply to what it asked (a page, a change it sends) before
+    // it says "网络请求超时" and gives the request up.
+    {"server/requestTimeoutMs", "30000", false},
     // How long a sent message waits for the server's acceptance before it shows as not sent.
     {"chat/deliveryTimeoutMs", "60000", false},
     // The 16-character key of the connection's frames, also the key that signs HTTP requests.
@@ -90,7 +93,7 @@ constexpr Default kDefaults[] = {
 constexpr const char* kPositiveMsKeys[] = {
     "server/reconnectDelayMs", "server/replyTimeoutMs", "server/syncStepTimeoutMs",
     "server/logoutFlushMs",    "chat/deliveryTimeoutMs", "forum/replyTimeoutMs",
-    "store/openAlertMs",       "server/unansweredRestartMs",
+    "store/openAlertMs",       "server/unansweredRestartMs", "server/requestTimeoutMs",
 };
 
 // Keys whose values are secret even when they come from a file only.

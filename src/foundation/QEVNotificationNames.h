@@ -53,6 +53,9 @@ inline constexpr char QEVNotifyMessageMassStatusSucess[] = "QEVNotifyMessageMass
 inline constexpr char QEVNotifyMessageReplied[] = "QEVNotifyMessageReplied";
 inline constexpr char QEVNotifyMessageUpdate[] = "QEVNotifyMessageUpdate";
 inline constexpr char QEVNotifyModifyContactAlias[] = "QEVNotifyModifyContactAlias";
+// A refused remark change (object: the ticket of the request it answers, a quint64); the
+// connection shows the server's text itself.
+inline constexpr char QEVNotifyModifyContactAliasFailed[] = "QEVNotifyModifyContactAliasFailed";
 inline constexpr char QEVNotifyModifyTopicTitle[] = "QEVNotifyModifyTopicTitle";
 inline constexpr char QEVNotifyNoticeComment[] = "QEVNotifyNoticeComment";
 inline constexpr char QEVNotifyNoticeTopic[] = "QEVNotifyNoticeTopic";
@@ -98,6 +101,9 @@ inline constexpr char QEVNotifyUserInfoUpdate5[] = "QEVNotifyUserInfoUpdate5";
 // A refused profile change (object: the server's text); a refused red-flower page likewise.
 inline constexpr char QEVNotifyUserInfoUpdateFailed[] = "QEVNotifyUserInfoUpdateFailed";
 inline constexpr char QEVNotifyQEVSafflowerRecordsFailed[] = "QEVNotifyQEVSafflowerRecordsFailed";
+// A request's reply will not come: the connection ended before it, or gave it up as overdue
+// (object: the QEVClaimedReply with the request's ticket, the connection's result and text).
+inline constexpr char QEVNotifyRequestFailed[] = "QEVNotifyRequestFailed";
 // Class-board replies a requester waits for are also announced when they fail (object: the
 // QEVClaimedReply with the server's text, or the connection's when it ended first); covers are
 // announced either way.

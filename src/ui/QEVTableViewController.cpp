@@ -5,7 +5,10 @@
 #include "ui/QEVLayoutMath.h"
 #include "ui/QEVRefreshControl.h"
 
+#include <QEvent>
 #include <QLabel>
+
+#include <algorithm>
 
 namespace {
 constexpr int kFooterSpinnerSize = 20;
@@ -49,6 +52,46 @@ private:
     QEVActivityIndicator* m_spinner;
     QLabel* m_label;
 };
+// The line that says why a table lists nothing; it keeps to the top of the table's empty part,
+// under its header, clear of the notes shown in the middle of the window, as the table is
+// resized.
+class EmptyNote : public QLabel {
+public:
+    explicit EmptyNote(QEVTableView* table)
+        : QLabel(table)
+        , m_table(table)
+    {
+        setObjectName(QStringLiteral("emptyNote"));
+        setAlignment(Qt::AlignCenter);
+        setWordWrap(true);
+        setFont(QEVAppStyle::systemFont(15));
+        setStyleSheet(QStringLiteral("color: rgb(150, 150, 150); background: transparent;"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        table->installEventFilter(this);
+    }
+
+    void place()
+    {
+        const QWidget* header = m_table->tableHeaderView();
+        const int top = header ? std::min(header->height(), m_table->height() / 2) : 0;
+        setGeometry(20, top + kGap, std::max(0, m_table->width() - 40), kLineHeight);
+        raise();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_table && event->type() == QEvent::Resize)
+            place();
+        return QLabel::eventFilter(watched, event);
+    }
+
+private:
+    static constexpr int kGap = 30;
+    static constexpr int kLineHeight = 40;
+    QEVTableView* m_table;
+};
+
 } // namespace
 
 QEVTableViewController::QEVTableViewController(QWidget* parent)
@@ -210,6 +253,32 @@ void QEVTableViewController::endLoadMore()
 {
     m_isLoadingMore = false;
     showLoadingMore(false);
+}
+
+void QEVTableViewController::showEmptyNote(const QString& text)
+{
+    if (text.isEmpty()) {
+        if (m_emptyNote)
+            m_emptyNote->hide();
+        return;
+    }
+    QEVTableView* tableView = table();
+    auto* note = static_cast<EmptyNote*>(m_emptyNote.data());
+    if (!note || note->parentWidget() != tableView) {
+        if (note)
+            note->deleteLater();
+        note = new EmptyNote(tableView);
+        m_emptyNote = note;
+    }
+    note->setText(text);
+    note->place();
+    note->show();
+}
+
+QString QEVTableViewController::emptyNoteText() const
+{
+    const auto* note = static_cast<const QLabel*>(m_emptyNote.data());
+    return note && !note->isHidden() ? note->text() : QString();
 }
 
 void QEVTableViewController::scrollViewDidScroll(QEVScrollView* scrollView)

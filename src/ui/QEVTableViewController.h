@@ -48,6 +48,13 @@ public:
     virtual void endLoadMore();
     virtual qreal footerLoadMoreHeight() const { return kLoadFooterHeight; }
 
+    //! Says why the table lists nothing (what it would list could not be loaded): a grey line at
+    //! the top of the table below its header, so an empty list does not read as "none". An empty
+    //! text takes it away.
+    void showEmptyNote(const QString& text);
+    //! The note's text; empty while none shows.
+    QString emptyNoteText() const;
+
     // Table data source: one empty section until a subclass supplies rows.
     int numberOfRowsInSection(QEVTableView* tableView, int section) override { return 0; }
     QEVTableViewCell* cellForRowAtIndexPath(QEVTableView* tableView,
@@ -76,6 +83,7 @@ private:
     bool m_tableFollowsView = false;
     QPointer<QEVRefreshControl> m_refreshView;
     QPointer<QWidget> m_loadFooterView;
+    QPointer<QWidget> m_emptyNote;
     bool m_isRefreshing = false;
     bool m_isLoadingMore = false;
     bool m_canLoadMore = false;

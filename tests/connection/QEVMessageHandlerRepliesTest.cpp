@@ -1,9 +1,11 @@
 #include "connection/QEVMessageHandler.h"
 
+#include "connection/StandInServer.h"
 #include "devserver/commands/DevWire.h"
 #include "entity/QEVChatTypes.h"
 #include "entity/QEVMessage.h"
 #include "entity/QEVTopic.h"
+#include "foundation/FalenConfig.h"
 #include "foundation/QEVAppRouter.h"
 #include "foundation/QEVEnvironment.h"
 #include "foundation/QEVNotificationCenter.h"
@@ -15,9 +17,11 @@
 #include "model/handler/QEVMessageDataHandler.h"
 #include "model/handler/QEVSyncSessionManager.h"
 #include "network/QEVData.h"
+#include "network/QEVNetworkMonitor.h"
 #include "protocol/message/QEVSyncCloudMessageProtocol.h"
 
 #include <QCoreApplication>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -36,8 +40,21 @@ protected:
     void TearDown() override
     {
         QEVMessageHandler::resetForTesting();
+        QEVNetworkMonitor::setReachableForTesting(std::nullopt);
         QEVPlatform::resetForTesting();
+        FalenConfig::resetForTesting();
         CoreDataFixture::TearDown();
+    }
+    //! The connection up to `server`: requests go out.
+    static void connectTo(const falen::test::StandInServer& server)
+    {
+        QEVNetworkMonitor::setReachableForTesting(true);
+        FalenConfig::instance().set(QStringLiteral("server/tcpHost"), QStringLiteral("127.0.0.1"));
+        FalenConfig::instance().set(QStringLiteral("server/tcpPort"),
+                                    QString::number(server.port()));
+        QEVMessageHandler::handler()->connectToServer();
+        ASSERT_TRUE(QTest::qWaitFor([] { return QEVMessageHandler::handler()->isConnected(); },
+                                    5000));
     }
     //! A reply to a request the connection sent, or a push.
     void process(QEVMessagePacket packet)
@@ -307,6 +324,9 @@ TEST_F(QEVMessageHandlerRepliesTest, ARefusedAddressBookDownloadEndsTheSignInCha
         {"teachers", 0x1204, "通讯录暂时无法下载", "通讯录暂时无法下载"},
         {"teachers without a word", 0x1204, "", "通讯录下载失败"},
     };
+    // The user's download goes out: one that could not would not be the user's.
+    falen::test::StandInServer server;
+    ASSERT_NO_FATAL_FAILURE(connectTo(server));
     QEVMessageHandler* connection = QEVMessageHandler::handler();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -322,7 +342,7 @@ TEST_F(QEVMessageHandlerRepliesTest, ARefusedAddressBookDownloadEndsTheSignInCha
         EXPECT_EQ(router.reasons, QStringList{QString::fromUtf8(c.reason)});
         EXPECT_EQ(failures, 1);
 
-        connection->syncAllContacts();
+        ASSERT_NE(connection->syncAllContacts(), 0u);
         ASSERT_TRUE(connection->isManualSynContact());
         refused();
         EXPECT_FALSE(connection->isManualSynContact());

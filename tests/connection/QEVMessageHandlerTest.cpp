@@ -222,8 +222,15 @@ TEST_F(QEVMessageHandlerTest, HandshakeOnConnectFollowsAutoLogin)
     account->setIsAutoLogin(false);
     ASSERT_TRUE(connectAndHandshake());
     EXPECT_EQ(server.commands, (QList<qint16>{0x1249, 0x1101, 0x1249, 0x1201}));
-    // Restarting the connection does not announce the end of the old one.
-    EXPECT_EQ(status.count(), 2);
+    // Restarting the connection does not announce the end of the old one; only the requests
+    // the old one left waiting hear that their replies will not come.
+    QStringList names;
+    for (const QList<QVariant>& post : status)
+        names << post.at(0).toString();
+    EXPECT_EQ(names.count(QLatin1String(QEVNotifySocketConnectStatusChange)), 2);
+    EXPECT_EQ(names.count(QLatin1String(QEVNotifySocketConnectStatusChange))
+                  + names.count(QLatin1String(QEVNotifyRequestFailed)),
+              names.size());
 }
 
 TEST_F(QEVMessageHandlerTest, FramesSplitAtEveryByteDecodeIdentically)
@@ -588,7 +595,10 @@ TEST_F(QEVMessageHandlerTest, DisconnectIsQuietAndFinal)
     EXPECT_EQ(handler()->socketStateForTesting(), QAbstractSocket::UnconnectedState);
     timeline.advance(5000);
     QCoreApplication::processEvents();
-    EXPECT_EQ(posted.count(), 0);
+    // No change of the connection is announced; only requests left waiting hear of their end.
+    for (const QList<QVariant>& post : posted) {
+        EXPECT_EQ(post.at(0).toString(), QLatin1String(QEVNotifyRequestFailed));
+    }
     EXPECT_EQ(server.connections, 1);
 }
 

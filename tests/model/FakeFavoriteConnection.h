@@ -18,10 +18,20 @@ public:
     QList<qint64> pageRequests;
     QList<QList<qint64>> deletions;
     QList<QEVFavorite> saved;
+    quint64 lastTicket = 0;
 
     bool isConnected() const override { return connected; }
-    void getFavoriteListWithFavoriteID(qint64 favoriteId) override { pageRequests << favoriteId; }
-    void addFavoriteWithFavorite(const QEVFavorite& favorite) override { saved << favorite; }
+    //! Each request sent gets the next ticket; none while not connected.
+    quint64 getFavoriteListWithFavoriteID(qint64 favoriteId) override
+    {
+        pageRequests << favoriteId;
+        return connected ? ++lastTicket : 0;
+    }
+    quint64 addFavoriteWithFavorite(const QEVFavorite& favorite) override
+    {
+        saved << favorite;
+        return connected ? ++lastTicket : 0;
+    }
     void delFavoriteWithFavoriteIDs(const QList<qint64>& ids) override { deletions << ids; }
 };
 

@@ -6,6 +6,8 @@
 #include "foundation/QEVNotificationNames.h"
 #include "model/CoreDataFixture.h"
 #include "model/FakeFavoriteConnection.h"
+#include "model/QEVReplyWait.h"
+#include "protocol/common/QEVClaimedReply.h"
 #include "model/QEVSetting.h"
 #include "store/QEVSQLiteHandler.h"
 
@@ -101,6 +103,7 @@ TEST_F(QEVFavoriteModelTest, OfflinePagesComeFromTheStoreAfterTheCallReturned)
     QEVManualTimeline timeline;
     QEVFavoriteModel model;
     QSignalSpy pages(&model, &QEVFavoriteModel::responseFavorites);
+    QSignalSpy failed(&model, &QEVFavoriteModel::pageFailed);
 
     model.requestFavorites();
     model.requestFavorites(); // the page on its way is not read twice
@@ -110,6 +113,9 @@ TEST_F(QEVFavoriteModelTest, OfflinePagesComeFromTheStoreAfterTheCallReturned)
     timeline.advance(1);
     ASSERT_EQ(pages.size(), 1);
     EXPECT_EQ(ids(model.favorites()), ids(page(25, 20)));
+    // The stored page is handed over with the word that it is not the server's.
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_EQ(failed.first().at(1).toString(), QString::fromUtf8(QEVReplyWait::kNotConnectedText));
 
     model.requestFavorites();
     timeline.advance(QEVFavoriteModel::kOfflinePageDelayMs);
@@ -121,6 +127,44 @@ TEST_F(QEVFavoriteModelTest, OfflinePagesComeFromTheStoreAfterTheCallReturned)
     early->requestFavorites();
     delete early;
     timeline.advance(QEVFavoriteModel::kOfflinePageDelayMs);
+}
+
+// A page asked of the server that does not come (no answer in time, or the connection ended
+// first) comes from the store, with the word why; an answered one ends the wait quietly.
+TEST_F(QEVFavoriteModelTest, APageThatDoesNotComeIsTheStoresWithTheWordWhy)
+{
+    ASSERT_TRUE(QEVSQLiteHandler::handler().insertFavoriteWithFavorites(page(3, 3)));
+    QEVManualTimeline timeline;
+    QEVFavoriteModel model;
+    QSignalSpy pages(&model, &QEVFavoriteModel::responseFavorites);
+    QSignalSpy failed(&model, &QEVFavoriteModel::pageFailed);
+
+    model.requestFavorites();
+    timeline.advance(QEVReplyWait::kDefaultTimeoutMs);
+    timeline.advance(QEVFavoriteModel::kOfflinePageDelayMs);
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_EQ(ids(model.favorites()), (QList<qint64>{3, 2, 1}));
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_EQ(failed.takeFirst().at(1).toString(), QString::fromUtf8(QEVReplyWait::kTimeoutText));
+    EXPECT_EQ(connection->retired, QList<quint64>{server.lastTicket});
+
+    // The connection ends under the next page.
+    model.requestFavorites();
+    QEVClaimedReply ended;
+    ended.ticket = server.lastTicket;
+    QEVNotificationCenter::defaultCenter()->postObject(
+        QString::fromLatin1(QEVNotifyRequestFailed), ended);
+    timeline.advance(QEVFavoriteModel::kOfflinePageDelayMs);
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_EQ(failed.takeFirst().at(1).toString(),
+              QString::fromUtf8(QEVReplyWait::kNotConnectedText));
+
+    // Answered: nothing more, also when its time runs out.
+    model.requestFavorites();
+    answerPage(page(9, 2));
+    timeline.advance(QEVReplyWait::kDefaultTimeoutMs + QEVFavoriteModel::kOfflinePageDelayMs);
+    EXPECT_TRUE(failed.isEmpty());
+    EXPECT_EQ(connection->retired.size(), 1);
 }
 
 TEST_F(QEVFavoriteModelTest, RemovingOutsideTheListDoesNothing)

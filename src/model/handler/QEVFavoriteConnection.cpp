@@ -5,8 +5,8 @@ namespace {
 class OfflineConnection final : public QEVFavoriteConnection {
 public:
     bool isConnected() const override { return false; }
-    void getFavoriteListWithFavoriteID(qint64) override { }
-    void addFavoriteWithFavorite(const QEVFavorite&) override { }
+    quint64 getFavoriteListWithFavoriteID(qint64) override { return 0; }
+    quint64 addFavoriteWithFavorite(const QEVFavorite&) override { return 0; }
     void delFavoriteWithFavoriteIDs(const QList<qint64>&) override { }
 };
 

@@ -14,10 +14,12 @@ public:
 
     //! Socket connected and network reachable.
     virtual bool isConnected() const = 0;
-    //! 0x1271: the page of favourites older than the cursor (0: the newest), 20 at most.
-    virtual void getFavoriteListWithFavoriteID(qint64 favoriteId) = 0;
+    //! 0x1271: the page of favourites older than the cursor (0: the newest), 20 at most. The
+    //! ticket its reply will carry; 0 when nothing was sent.
+    virtual quint64 getFavoriteListWithFavoriteID(qint64 favoriteId) = 0;
     //! 0x1273: saves an item (author id and name, type, content); the answer names the new id.
-    virtual void addFavoriteWithFavorite(const QEVFavorite& favorite) = 0;
+    //! The ticket of its reply; 0 when nothing was sent.
+    virtual quint64 addFavoriteWithFavorite(const QEVFavorite& favorite) = 0;
     //! 0x1275: deletes these favourites in one request.
     virtual void delFavoriteWithFavoriteIDs(const QList<qint64>& favoriteIds) = 0;
 

@@ -5,6 +5,7 @@
 #include "foundation/QEVNotificationCenter.h"
 #include "foundation/QEVNotificationNames.h"
 #include "foundation/QEVTimer.h"
+#include "model/QEVReplyWait.h"
 #include "model/QEVSetting.h"
 #include "model/handler/QEVContactDataHandler.h"
 #include "model/handler/QEVFavoriteConnection.h"
@@ -14,14 +15,21 @@
 
 QEVFavoriteModel::QEVFavoriteModel(QObject* parent)
     : QEVModel(parent)
+    , m_pageWait(new QEVReplyWait(this))
 {
+    connect(m_pageWait, &QEVReplyWait::failed, this,
+            [this](const QString& text) { loadStoredPage(text); });
     QEVNotificationCenter* center = QEVNotificationCenter::defaultCenter();
     center->observe(QString::fromLatin1(QEVGetFavoriteListNotification), this,
                     [this](const QVariant& object) {
+                        m_pageWait->finish();
                         respondsFavoriteList(object.value<FavoriteList>());
                     });
     center->observe(QString::fromLatin1(QEVGetFavoriteListFaildNotification), this,
-                    [this](const QVariant&) { Q_EMIT modelFailed(this); });
+                    [this](const QVariant&) {
+                        m_pageWait->finish();
+                        Q_EMIT modelFailed(this);
+                    });
     center->observe(QString::fromLatin1(QEVDelFavoriteNotification), this,
                     [this](const QVariant&) { deleteAnswered(false, QString()); });
     center->observe(QString::fromLatin1(QEVDelFavoriteFaildNotification), this,
@@ -34,9 +42,14 @@ void QEVFavoriteModel::requestFavorites()
 {
     QEVFavoriteConnection* connection = QEVFavoriteConnection::current();
     if (connection->isConnected()) {
-        connection->getFavoriteListWithFavoriteID(m_favoriteID);
+        m_pageWait->start(connection->getFavoriteListWithFavoriteID(m_favoriteID));
         return;
     }
+    loadStoredPage(QString::fromUtf8(QEVReplyWait::kNotConnectedText));
+}
+
+void QEVFavoriteModel::loadStoredPage(const QString& text)
+{
     // One store page at a time: a second request before it arrives would read the same page.
     if (m_offlinePage)
         return;
@@ -44,10 +57,12 @@ void QEVFavoriteModel::requestFavorites()
         QEVSQLiteHandler::handler().queryFavoriteWithFavoriteID(m_favoriteID, kPageSize);
     m_offlinePage = new QEVTimer(this);
     m_offlinePage->setSingleShot(true);
-    connect(m_offlinePage, &QEVTimer::timeout, this, [this, page] {
+    connect(m_offlinePage, &QEVTimer::timeout, this, [this, page, text] {
         m_offlinePage->deleteLater();
         m_offlinePage = nullptr;
         loadFavorites(page);
+        if (!text.isEmpty())
+            Q_EMIT pageFailed(this, text);
     });
     m_offlinePage->start(kOfflinePageDelayMs);
 }

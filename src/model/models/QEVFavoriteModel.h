@@ -7,6 +7,7 @@
 #include <memory>
 
 struct QEVFavorite;
+class QEVReplyWait;
 class QEVTimer;
 
 //! The signed-in user's favourites, newest first as the server pages them: pages of twenty from
@@ -29,6 +30,8 @@ public:
     qint64 favoriteID() const { return m_favoriteID; }
 
     //! Asks for the page after the cursor: from the server when connected, else from the store.
+    //! A page that does not come from the server (not sent, the connection ended, no reply in
+    //! time) comes from the store too, and pageFailed says why.
     void requestFavorites();
     //! Removes one favourite from the list, the store and the server. Nothing happens (false)
     //! for an index outside the list or without a connection: a deletion the server never hears
@@ -49,6 +52,9 @@ public:
 Q_SIGNALS:
     //! A page was taken in (possibly empty).
     void responseFavorites(QEVFavoriteModel* model, const QEVFavoriteModel::FavoriteList& page);
+    //! The page asked for came from the store instead of the server (handed over just before);
+    //! `text` says why, in the app's words.
+    void pageFailed(QEVFavoriteModel* model, const QString& text);
     //! The server refused a deletion of this model, with its text; the first page is being
     //! loaded again so the list shows what the server still holds.
     void deleteRefused(QEVFavoriteModel* model, const QString& text);
@@ -56,12 +62,17 @@ Q_SIGNALS:
 private:
     void respondsFavoriteList(const FavoriteList& page);
     void loadFavorites(const FavoriteList& page);
+    //! The store's page after the cursor, handed over once the caller has returned; then
+    //! pageFailed with `text`.
+    void loadStoredPage(const QString& text);
     void deleteAnswered(bool refused, const QString& text);
 
     FavoriteList m_favorites;
     qint64 m_favoriteID = 0;
     //! The store's page on its way (only one at a time).
     QEVTimer* m_offlinePage = nullptr;
+    //! The server's page asked for.
+    QEVReplyWait* m_pageWait = nullptr;
     //! Deletions sent and not yet answered.
     int m_pendingDeletes = 0;
 };

@@ -260,6 +260,8 @@ void QEVTopicModel::fetchRefreshTopics()
         return;
     m_mode = Exchange::Refresh;
     if (!connection()->isConnected()) {
+        // The stored list may be old, or all there is: the parent hears why.
+        Q_EMIT browseFailed(this, QString::fromUtf8(kNotSentText));
         const TopicList page = fetchLocalLatestTopics();
         Q_EMIT didRefreshWithTopicArray(this, page);
         return;
@@ -316,6 +318,7 @@ void QEVTopicModel::startExchange(Exchange kind)
     m_exchanges.push_back(std::move(state));
     const quint64 ticket = sendBrowse(kind);
     if (ticket == 0) {
+        Q_EMIT browseFailed(this, QString::fromUtf8(kNotSentText));
         finishExchange(raw);
         return;
     }

@@ -106,8 +106,9 @@ public:
     const QString& tempText() const { return m_tempText; }
     void setTempText(const QString& text) { m_tempText = text; }
 
-    //! The newest topics: at once from the store when offline, else after asking the server
-    //! what changed since the newest stored page. Nothing for a topic model.
+    //! The newest topics: at once from the store when offline (after browseFailed with
+    //! kNotSentText), else after asking the server what changed since the newest stored page.
+    //! Nothing for a topic model.
     void fetchRefreshTopics();
     //! The next older page, likewise (offline after kOfflineLoadMoreMs).
     void fetchLoadMoreTopics();
@@ -149,8 +150,8 @@ Q_SIGNALS:
     void operationFailed(QEVTopicModel* model, QEVTopicModel::Operation operation,
                          const QString& text);
     //! A refresh or load-more was refused (the server's text, or kBrowseFailedText when it gave
-    //! none) or not answered in time (kBrowseTimeoutText); the list read from the store follows
-    //! at once.
+    //! none), not answered in time (kBrowseTimeoutText), or a refresh could not be sent
+    //! (kNotSentText); the list read from the store follows at once.
     void browseFailed(QEVTopicModel* model, const QString& text);
     //! A message the screen shows as an alert (a topic refused for a banned word).
     void alertMessage(const QString& text);

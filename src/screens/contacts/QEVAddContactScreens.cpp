@@ -7,6 +7,7 @@
 #include "foundation/QEVNotificationCenter.h"
 #include "foundation/QEVTextMeasurer.h"
 #include "foundation/Utils.h"
+#include "model/QEVReplyWait.h"
 #include "model/handler/QEVContactDataHandler.h"
 #include "network/QEVMessagePacket.h"
 #include "protocol/common/QEVCodecSupport.h"
@@ -127,6 +128,12 @@ QEVAddContactWithPhoneViewController::QEVAddContactWithPhoneViewController(QWidg
             if (object.canConvert<QEVMessagePacket>())
                 handlerMessage(object.value<QEVMessagePacket>());
         });
+    m_searchWait = new QEVReplyWait(this);
+    connect(m_searchWait, &QEVReplyWait::failed, this, [this](const QString& text) {
+        UtilsUI::hideWaitInView(this);
+        if (!text.isEmpty())
+            UtilsUI::showFailedWithMessage(text);
+    });
 }
 
 QEVAddContactWithPhoneViewController::~QEVAddContactWithPhoneViewController()
@@ -225,11 +232,12 @@ void QEVAddContactWithPhoneViewController::clickSearch()
     }
     textField()->clearFocus();
     UtilsUI::showWaitInView(this, UtilsUI::defaultWaitText());
-    QEVMessageHandler::handler()->searchContactWithSearchText(text);
+    m_searchWait->start(QEVMessageHandler::handler()->searchContactWithSearchText(text));
 }
 
 void QEVAddContactWithPhoneViewController::handlerMessage(const QEVMessagePacket& reply)
 {
+    m_searchWait->finish();
     UtilsUI::hideWaitInView(this);
     QEVMessagePacket packet = reply;
     qint16 result = 0;
@@ -292,6 +300,12 @@ QEVContactSearchedViewController::QEVContactSearchedViewController(QWidget* pare
                     [this](const QVariant&) { addContactSucess(); });
     center->observe(name(QEVClassAddContactFaildNotify), this,
                     [this](const QVariant& text) { addContactFaild(text.toString()); });
+    m_addWait = new QEVReplyWait(this);
+    connect(m_addWait, &QEVReplyWait::failed, this, [this](const QString& text) {
+        UtilsUI::hideWaitInView(this);
+        if (!text.isEmpty())
+            UtilsUI::showFailedWithMessage(text);
+    });
 }
 
 QEVContactSearchedViewController::~QEVContactSearchedViewController()
@@ -432,11 +446,12 @@ void QEVContactSearchedViewController::addContact()
 void QEVContactSearchedViewController::addContactWithMessage(const QString& text)
 {
     UtilsUI::showWaitInView(this, UtilsUI::defaultWaitText());
-    QEVMessageHandler::handler()->addContact(m_protocol.guest, text);
+    m_addWait->start(QEVMessageHandler::handler()->addContact(m_protocol.guest, text));
 }
 
 void QEVContactSearchedViewController::addContactSucess()
 {
+    m_addWait->finish();
     UtilsUI::hideWaitInView(this);
     if (QEVNavigationViewController* nav = navigationController())
         nav->popToRootViewController(true);
@@ -444,6 +459,7 @@ void QEVContactSearchedViewController::addContactSucess()
 
 void QEVContactSearchedViewController::addContactFaild(const QString& text)
 {
+    m_addWait->finish();
     UtilsUI::hideWaitInView(this);
     UtilsUI::showFailedWithMessage(text);
 }

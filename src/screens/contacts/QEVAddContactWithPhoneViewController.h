@@ -6,6 +6,7 @@
 
 class QEVButton;
 class QEVMessagePacket;
+class QEVReplyWait;
 class QLineEdit;
 
 //! Looks a user up by mobile number ("查找号码"): a user already in the address book opens the
@@ -42,4 +43,5 @@ private:
     QPointer<QEVTableView> m_table;
     QPointer<QLineEdit> m_textField;
     QPointer<QEVButton> m_searchButton;
+    QEVReplyWait* m_searchWait = nullptr;
 };

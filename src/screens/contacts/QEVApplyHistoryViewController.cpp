@@ -4,6 +4,7 @@
 #include "entity/QEVContactUser.h"
 #include "foundation/QEVNotificationCenter.h"
 #include "foundation/Utils.h"
+#include "model/QEVReplyWait.h"
 #include "model/handler/QEVContactDataHandler.h"
 #include "screens/contacts/QEVApplyHistoryCell.h"
 #include "ui/QEVAppStyle.h"
@@ -107,9 +108,19 @@ QEVApplyHistoryViewController::QEVApplyHistoryViewController(QWidget* parent)
     QEVNotificationCenter* center = QEVNotificationCenter::defaultCenter();
     for (const char* answer :
          {QEVClassConfirmAddContactSucessNotify, QEVClassConfirmAddContactFaildNotify}) {
-        center->observe(QString::fromLatin1(answer), this,
-                        [this](const QVariant&) { UtilsUI::hideWaitInView(this); });
+        center->observe(QString::fromLatin1(answer), this, [this](const QVariant&) {
+            m_confirmWait->finish();
+            UtilsUI::hideWaitInView(this);
+        });
     }
+    m_confirmWait = new QEVReplyWait(this);
+    connect(m_confirmWait, &QEVReplyWait::failed, this, [this](const QString& text) {
+        UtilsUI::hideWaitInView(this);
+        if (!text.isEmpty())
+            UtilsUI::showFailedWithMessage(text);
+        // The request stays offered.
+        table()->reloadData();
+    });
     // The list follows the model. The counter announces only a changed count, so an accepted
     // request leaving the list after the count went to 0 comes with the address book's update.
     const auto follow = [this]() {
@@ -186,7 +197,7 @@ void QEVApplyHistoryViewController::clickedButtonWithObj(const QEVContactUserPtr
         return;
     }
     UtilsUI::showWaitInView(this);
-    QEVMessageHandler::handler()->addContactConfirm(obj->contactRelaID);
+    m_confirmWait->start(QEVMessageHandler::handler()->addContactConfirm(obj->contactRelaID));
 }
 
 int QEVApplyHistoryViewController::numberOfRowsInSection(QEVTableView*, int)

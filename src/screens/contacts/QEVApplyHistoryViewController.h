@@ -7,6 +7,7 @@
 #include <memory>
 
 class QEVContactUser;
+class QEVReplyWait;
 
 //! The friend requests ("新联系人"): the address book's request entries, read from the model as
 //! they are drawn. Opening it resets the request counter; a pending request is accepted with
@@ -37,4 +38,6 @@ protected:
 
 private:
     QPointer<QEVTableView> m_table;
+    //! The last confirmation sent, until the service answers it.
+    QEVReplyWait* m_confirmWait = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "connection/QEVMessageHandler.h"
 #include "entity/QEVContactUser.h"
 #include "foundation/QEVNotificationCenter.h"
+#include "model/QEVReplyWait.h"
 #include "ui/QEVSettingTextFieldCell.h"
 #include "ui/QEVTextLimit.h"
 #include "ui/UtilsUI.h"
@@ -15,9 +16,24 @@ QEVContactAliasModifyController::QEVContactAliasModifyController(QEVContactUserP
     , m_user(std::move(user))
 {
     setTitle(QStringLiteral("修改备注名"));
-    QEVNotificationCenter::defaultCenter()->observe(
-        QString::fromLatin1(QEVNotifyModifyContactAlias), this,
-        [this](const QVariant&) { processNotify(); });
+    QEVNotificationCenter* center = QEVNotificationCenter::defaultCenter();
+    center->observe(QString::fromLatin1(QEVNotifyModifyContactAlias), this,
+                    [this](const QVariant&) { processNotify(); });
+    // The connection shows the server's words; the screen stops waiting.
+    center->observe(QString::fromLatin1(QEVNotifyModifyContactAliasFailed), this,
+                    [this](const QVariant& object) {
+                        if (!m_saveWait->isWaiting()
+                            || object.value<quint64>() != m_saveWait->ticket())
+                            return;
+                        m_saveWait->finish();
+                        UtilsUI::hideWaitInView(this);
+                    });
+    m_saveWait = new QEVReplyWait(this);
+    connect(m_saveWait, &QEVReplyWait::failed, this, [this](const QString& text) {
+        UtilsUI::hideWaitInView(this);
+        if (!text.isEmpty())
+            showErrorMessage(text);
+    });
 }
 
 QEVContactAliasModifyController::~QEVContactAliasModifyController()
@@ -80,12 +96,13 @@ void QEVContactAliasModifyController::goSave()
     }
     field->clearFocus();
     UtilsUI::showWaitInView(this, UtilsUI::defaultWaitText());
-    QEVMessageHandler::handler()->modifyContactWithRelaId(m_user ? m_user->contactRelaID : 0,
-                                                          alias);
+    m_saveWait->start(QEVMessageHandler::handler()->modifyContactWithRelaId(
+        m_user ? m_user->contactRelaID : 0, alias));
 }
 
 void QEVContactAliasModifyController::processNotify()
 {
+    m_saveWait->finish();
     UtilsUI::hideWaitInView(this);
     goBack();
 }

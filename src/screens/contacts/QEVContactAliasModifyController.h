@@ -7,10 +7,12 @@
 #include <memory>
 
 class QEVContactUser;
+class QEVReplyWait;
 class QEVSettingTextFieldCell;
 
 //! Edits one contact's remark name: one text field of at most ten characters and "确定", which
-//! sends the change to the server; the server's answer (for any contact) closes the screen.
+//! sends the change to the server; the server's answer (for any contact) closes the screen. A
+//! change refused, not sent or not answered ends the wait with the name still typed.
 class QEVContactAliasModifyController : public QEVTableViewController {
     Q_OBJECT
 public:
@@ -42,4 +44,5 @@ private:
 
     std::shared_ptr<QEVContactUser> m_user;
     QPointer<QEVSettingTextFieldCell> m_textFieldCell;
+    QEVReplyWait* m_saveWait = nullptr;
 };

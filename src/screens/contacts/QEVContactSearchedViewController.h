@@ -6,6 +6,7 @@
 #include <QPointer>
 
 class QEVButton;
+class QEVReplyWait;
 
 //! The profile of a user found by number ("个人资料"): avatar, name, gender mark and signature,
 //! and "添加联系人", which sends a friend request (with a greeting when the user asks for one).
@@ -51,4 +52,5 @@ private:
     QPointer<QWidget> m_headerView;
     QPointer<QWidget> m_footerView;
     QPointer<QEVButton> m_addButton;
+    QEVReplyWait* m_addWait = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "foundation/Utils.h"
 #include "foundation/platform/QEVAnalytics.h"
 #include "foundation/platform/QEVPlatform.h"
+#include "model/QEVReplyWait.h"
 #include "model/handler/QEVContactDataHandler.h"
 #include "screens/contacts/QEVApplyHistoryViewController.h"
 #include "screens/contacts/QEVContactDetailViewController.h"
@@ -72,8 +73,17 @@ QEVContactsViewController::QEVContactsViewController(QWidget* parent)
     }
     for (const char* finished :
          {QEVDidManualSynContactFinishNotification, QEVDidManualSynContactFaildNotification}) {
-        center->observe(name(finished), this, [this](const QVariant&) { hideWait(); });
+        center->observe(name(finished), this, [this](const QVariant&) {
+            m_syncWait->finish();
+            hideWait();
+        });
     }
+    m_syncWait = new QEVReplyWait(this);
+    connect(m_syncWait, &QEVReplyWait::failed, this, [this](const QString& text) {
+        hideWait();
+        if (!text.isEmpty())
+            UtilsUI::showFailedWithMessage(text);
+    });
     // The badge of the friend-request entry: its rows only, the sections stay.
     connect(book(), &QEVContactDataHandler::applyContactsCountChanged, this, [this]() {
         if (isViewLoaded())
@@ -278,7 +288,7 @@ void QEVContactsViewController::syncContact()
         return;
     }
     showWait();
-    QEVMessageHandler::handler()->syncAllContacts();
+    m_syncWait->start(QEVMessageHandler::handler()->syncAllContacts());
     QEVPlatform::analytics()->event(QStringLiteral("event_refresh_contact"));
 }
 

@@ -14,6 +14,7 @@
 
 class QEVContactUser;
 class QEVMessagePopViewController;
+class QEVReplyWait;
 
 //! The address book ("通讯录"): the friend-request entry with its badge, the public-account and
 //! group-message entries, the teachers, the parents the server preset, and everyone else under
@@ -118,4 +119,6 @@ private:
     QPointer<QEVSearchBar> m_searchBar;
     QPointer<QEVSearchDisplayController> m_searchController;
     QPointer<QEVMessagePopViewController> m_popViewController;
+    //! The download 刷新 asked for, until it is answered.
+    QEVReplyWait* m_syncWait = nullptr;
 };

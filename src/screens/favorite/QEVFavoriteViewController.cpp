@@ -70,6 +70,14 @@ QEVFavoriteViewController::QEVFavoriteViewController(QWidget* parent)
             });
     // A page refused by the server changes nothing shown; the footer may try again.
     connect(m_model, &QEVModel::modelFailed, this, [this] { endLoadMore(); });
+    // The stored page shows already; the parent hears why it may be old, and an empty list says
+    // it could not be loaded rather than that there are no favourites.
+    connect(m_model, &QEVFavoriteModel::pageFailed, this,
+            [this](QEVFavoriteModel*, const QString& text) {
+                showErrorMessage(text);
+                if (m_model->favorites().isEmpty())
+                    showEmptyNote(text);
+            });
     connect(m_model, &QEVFavoriteModel::deleteRefused, this,
             [this](QEVFavoriteModel*, const QString& text) { showErrorMessage(text); });
 }
@@ -113,6 +121,7 @@ void QEVFavoriteViewController::resizeEvent(QResizeEvent* event)
 
 void QEVFavoriteViewController::responseFavorites(int pageSize)
 {
+    showEmptyNote(QString());
     if (pageSize > QEVFavoriteModel::kPageSize - 1)
         useLoadMore();
     else

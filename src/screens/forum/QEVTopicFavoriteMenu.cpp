@@ -3,6 +3,7 @@
 #include "entity/QEVForumTopic.h"
 #include "foundation/QEVNotificationCenter.h"
 #include "foundation/QEVNotificationNames.h"
+#include "model/QEVReplyWait.h"
 #include "model/handler/QEVFavoriteConnection.h"
 #include "model/models/QEVFavoriteModel.h"
 #include "protocol/favorite/QEVUserAddFavoriteProtocol.h"
@@ -21,6 +22,8 @@
 #include <QLabel>
 #include <QUrl>
 
+#include <algorithm>
+
 QEVTopicFavoriteMenu::QEVTopicFavoriteMenu(QEVViewController* host)
     : QObject(host)
     , m_host(host)
@@ -33,6 +36,12 @@ QEVTopicFavoriteMenu::QEVTopicFavoriteMenu(QEVViewController* host)
                     });
     center->observe(QString::fromLatin1(QEVAddFavoriteFaildNotification), this,
                     [this](const QVariant&) { answered(false, 0); });
+    m_saveWait = new QEVReplyWait(this);
+    connect(m_saveWait, &QEVReplyWait::failed, this, [this](const QString& text) {
+        m_pendingSaves = std::max(0, m_pendingSaves - 1);
+        if (m_host && m_host->isVisible() && !text.isEmpty())
+            m_host->showErrorMessage(text);
+    });
 }
 
 QEVTopicFavoriteMenu::~QEVTopicFavoriteMenu() = default;
@@ -155,11 +164,12 @@ void QEVTopicFavoriteMenu::goCopy()
 void QEVTopicFavoriteMenu::goFavorite()
 {
     ++m_pendingSaves;
-    QEVFavoriteConnection::current()->addFavoriteWithFavorite(m_favorite);
+    m_saveWait->start(QEVFavoriteConnection::current()->addFavoriteWithFavorite(m_favorite));
 }
 
 void QEVTopicFavoriteMenu::answered(bool added, qint64 favoriteID)
 {
+    m_saveWait->finish();
     if (m_pendingSaves == 0)
         return;
     --m_pendingSaves;

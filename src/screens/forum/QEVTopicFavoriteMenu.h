@@ -13,6 +13,7 @@ class QEVCommentView;
 class QEVContentLabel;
 class QEVGirdImageView;
 class QEVImageView;
+class QEVReplyWait;
 class QEVTopicCardView;
 class QEVTopicListCell;
 class QEVTopicPerformanceView;
@@ -68,4 +69,6 @@ private:
     std::weak_ptr<QEVForumTopic> m_currentTopic;
     //! Saves sent and not yet answered: only their answers are this menu's.
     int m_pendingSaves = 0;
+    //! The last save sent, until the service answers it.
+    QEVReplyWait* m_saveWait = nullptr;
 };

@@ -156,6 +156,7 @@ void QEVTopicListViewController::connectModel()
     // The stored list follows at once; the parent hears why it may be old.
     connect(model, &QEVTopicModel::browseFailed, this, [this](QEVTopicModel*, const QString& text) {
         m_refreshFailed = true;
+        m_browseFailure = text;
         if (isAppeared() && !m_checkingPost)
             UtilsUI::showFailedWithMessage(text);
     });
@@ -391,11 +392,15 @@ void QEVTopicListViewController::refreshed(
     else
         loadMoreCompleted();
     rebuild();
+    // A feed that could not be loaded and has nothing stored says so, not that it is empty.
+    showEmptyNote(m_topicModel->topicArray().isEmpty() ? m_browseFailure : QString());
+    m_browseFailure.clear();
 }
 
 void QEVTopicListViewController::loadedMore(const QList<std::shared_ptr<QEVForumTopic>>& page)
 {
     logEvent("event_forum_page_more");
+    m_browseFailure.clear();
     endLoadMore();
     if (offersMoreAfter(page.size()))
         useLoadMore();

@@ -172,4 +172,6 @@ private:
     //! The refresh under way was refused or timed out: the list that ends it is the store's.
     bool m_refreshFailed = false;
     bool m_observing = false;
+    //! Why the refresh under way could not reach the server, until its stored list shows.
+    QString m_browseFailure;
 };

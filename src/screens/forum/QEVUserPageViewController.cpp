@@ -250,12 +250,15 @@ void QEVUserPageViewController::profileArrived()
 
 void QEVUserPageViewController::refreshed()
 {
-    const bool failed = std::exchange(m_browseFailed, false);
+    const QString failure = std::exchange(m_browseFailure, QString());
     hideWait();
     endRefresh();
-    // After a failure the failure's text stands; the stored list may be empty for that reason.
-    if (m_topicModel->topicArray().isEmpty() && !failed)
+    // After a failure the failure's text stands; the stored list may be empty for that reason,
+    // and then says so rather than that there is nothing.
+    const bool empty = m_topicModel->topicArray().isEmpty();
+    if (empty && failure.isEmpty())
         showErrorMessage(emptyMessage(m_isLoginUser));
+    showEmptyNote(empty ? failure : QString());
     if (offersMoreAfter(m_topicModel->topicArray().size()))
         useLoadMore();
     else
@@ -265,7 +268,7 @@ void QEVUserPageViewController::refreshed()
 
 void QEVUserPageViewController::loadedMore(qsizetype pageSize)
 {
-    m_browseFailed = false;
+    m_browseFailure.clear();
     endLoadMore();
     if (offersMoreAfter(pageSize))
         useLoadMore();
@@ -276,7 +279,7 @@ void QEVUserPageViewController::loadedMore(qsizetype pageSize)
 
 void QEVUserPageViewController::browseFailed(const QString& text)
 {
-    m_browseFailed = true;
+    m_browseFailure = text;
     hideWait();
     endRefresh();
     UtilsUI::showFailedWithMessage(text);

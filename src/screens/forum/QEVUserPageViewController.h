@@ -94,5 +94,6 @@ private:
     //! Pictures sent and not yet answered, oldest first.
     QList<QPixmap> m_pendingCovers;
     //! The last browse failed: its text stands instead of the empty-page message.
-    bool m_browseFailed = false;
+    //! Why the refresh under way could not reach the server (empty while it did).
+    QString m_browseFailure;
 };

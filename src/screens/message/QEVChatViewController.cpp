@@ -8,6 +8,7 @@
 #include "foundation/platform/QEVAnalytics.h"
 #include "foundation/platform/QEVKeyboardEvents.h"
 #include "foundation/platform/QEVPlatform.h"
+#include "model/QEVReplyWait.h"
 #include "model/handler/QEVMessageDataHandler.h"
 #include "screens/message/QEVAddInputPadView.h"
 #include "screens/message/QEVChatInputGeometry.h"
@@ -138,7 +139,15 @@ void QEVChatViewController::commonInit()
     center->observe(QString::fromLatin1(QEVAddFavoriteNotification), this,
                     [this](const QVariant& object) { addFavoriteNotify(object); });
     center->observe(QString::fromLatin1(QEVAddFavoriteFaildNotification), this,
-                    [this](const QVariant&) { showErrorMessage(QStringLiteral("收藏失败")); });
+                    [this](const QVariant&) {
+                        m_favoriteWait->finish();
+                        showErrorMessage(QStringLiteral("收藏失败"));
+                    });
+    m_favoriteWait = new QEVReplyWait(this);
+    connect(m_favoriteWait, &QEVReplyWait::failed, this, [this](const QString& text) {
+        if (!text.isEmpty())
+            showErrorMessage(text);
+    });
     center->observe(QString::fromLatin1(QEVErrorSensitiveWordNotify), this,
                     [this](const QVariant& object) { errorSensitiveWordNotify(object); });
     // The service is back: pictures shown that failed for want of a connection load again.

@@ -19,6 +19,7 @@ class QEVContactUser;
 class QEVImageView;
 class QEVInputBarView;
 class QEVMessage;
+class QEVReplyWait;
 class QEVTopic;
 class QEVVoiceStatusView;
 class QDateTime;
@@ -253,6 +254,8 @@ private:
     //! to when the finger lifts.
     bool m_newestAfterDrag = false;
 
+    //! The last "收藏" sent from the message menu, until the service answers it.
+    QEVReplyWait* m_favoriteWait = nullptr;
     QPointer<QEVTableView> m_table;
     QPointer<QWidget> m_footerView;
     QPointer<QEVInputBarView> m_inputBarView;

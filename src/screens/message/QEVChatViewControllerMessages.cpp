@@ -11,6 +11,7 @@
 #include "foundation/Utils.h"
 #include "foundation/platform/QEVAnalytics.h"
 #include "foundation/platform/QEVPlatform.h"
+#include "model/QEVReplyWait.h"
 #include "model/QEVSetting.h"
 #include "model/handler/QEVContactDataHandler.h"
 #include "model/handler/QEVMessageDataHandler.h"
@@ -290,11 +291,12 @@ void QEVChatViewController::goFavorite()
         favorite.type = qint8(FavoriteType::Text);
         favorite.content = QStringLiteral("{}");
     }
-    QEVFavoriteConnection::current()->addFavoriteWithFavorite(favorite);
+    m_favoriteWait->start(QEVFavoriteConnection::current()->addFavoriteWithFavorite(favorite));
 }
 
 void QEVChatViewController::addFavoriteNotify(const QVariant& object)
 {
+    m_favoriteWait->finish();
     const auto reply = object.value<std::shared_ptr<QEVUserAddFavoriteProtocol>>();
     showSucessMessage(QEVFavoriteModel::addFavoriteAnswerText(reply ? reply->favoriteID : 0));
 }

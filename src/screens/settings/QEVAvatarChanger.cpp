@@ -5,6 +5,7 @@
 #include "foundation/Utils.h"
 #include "foundation/platform/QEVAnalytics.h"
 #include "foundation/platform/QEVPlatform.h"
+#include "model/QEVReplyWait.h"
 #include "model/QEVSetting.h"
 #include "protocol/settings/QEVUserInfoUpdateNewProtocol.h"
 #include "screens/media/QEVImagePickerController.h"
@@ -42,6 +43,9 @@ QEVAvatarChanger::QEVAvatarChanger(QEVViewController* host)
     });
     center->observe(name(QEVNotifyUserInfoUpdateFailed), this,
                     [this](const QVariant& object) { modifyAvatarFailed(object.toString()); });
+    // Not sent, or not answered: the parent hears why, as for a refusal.
+    m_saveWait = new QEVReplyWait(this);
+    connect(m_saveWait, &QEVReplyWait::failed, this, &QEVAvatarChanger::modifyAvatarFailed);
 }
 
 QEVAvatarChanger::~QEVAvatarChanger()
@@ -158,9 +162,12 @@ void QEVAvatarChanger::sendAvatar(const QImage& picture)
                 if (!webp)
                     return; // nothing could be encoded: nothing is sent
                 // Sent even when the screen has gone; only a live one records it.
-                QEVMessageHandler::handler()->userInfoUpdate(avatarUpdateRequest(*webp));
-                if (self)
+                const quint64 ticket =
+                    QEVMessageHandler::handler()->userInfoUpdate(avatarUpdateRequest(*webp));
+                if (self) {
                     self->m_imageName = Utils::fileNameByPath(path);
+                    self->m_saveWait->start(ticket);
+                }
             },
             Qt::QueuedConnection);
     });
@@ -171,6 +178,7 @@ void QEVAvatarChanger::modifyAvatarNotify(const QString& avatarURL)
     if (m_imageName.isEmpty())
         return; // not this screen's change
     m_imageName.clear();
+    m_saveWait->finish();
     QEVSetting* setting = QEVSetting::sharedSetting();
     if (avatarURL.isEmpty()) {
         // The reply did not say where the picture lives: the profile will.
@@ -189,5 +197,6 @@ void QEVAvatarChanger::modifyAvatarFailed(const QString& text)
     if (m_imageName.isEmpty())
         return;
     m_imageName.clear();
+    m_saveWait->finish();
     UtilsUI::showAlert(text.isEmpty() ? QStringLiteral("头像修改失败") : text);
 }

@@ -6,6 +6,7 @@
 
 class QByteArray;
 class QEVImageView;
+class QEVReplyWait;
 class QEVTableViewCell;
 class QEVUserInfoUpdateNewProtocol;
 class QEVViewController;
@@ -57,4 +58,6 @@ private:
 
     QPointer<QEVViewController> m_host;
     QString m_imageName;
+    //! The picture sent, until the service answers it.
+    QEVReplyWait* m_saveWait = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "foundation/QEVNotificationCenter.h"
 #include "foundation/QEVNotificationNames.h"
 #include "foundation/Utils.h"
+#include "model/QEVReplyWait.h"
 #include "model/QEVSetting.h"
 #include "ui/QEVAppStyle.h"
 #include "ui/QEVAutoresizing.h"
@@ -19,9 +20,22 @@ QEVModifyNameViewController::QEVModifyNameViewController(QWidget* parent)
     : QEVTableViewController(parent)
 {
     setTitle(QStringLiteral("修改姓名"));
-    QEVNotificationCenter::defaultCenter()->observe(
-        QString::fromLatin1(QEVNotifyUserInfoUpdate2), this,
-        [this](const QVariant&) { modifyNameNofify(); });
+    QEVNotificationCenter* center = QEVNotificationCenter::defaultCenter();
+    center->observe(QString::fromLatin1(QEVNotifyUserInfoUpdate2), this,
+                    [this](const QVariant&) { modifyNameNofify(); });
+    center->observe(QString::fromLatin1(QEVNotifyUserInfoUpdateFailed), this,
+                    [this](const QVariant& object) {
+                        if (!m_saveWait->isWaiting())
+                            return;
+                        m_saveWait->finish();
+                        const QString text = object.toString();
+                        UtilsUI::showAlert(text.isEmpty() ? QStringLiteral("保存失败") : text);
+                    });
+    m_saveWait = new QEVReplyWait(this);
+    connect(m_saveWait, &QEVReplyWait::failed, this, [this](const QString& text) {
+        if (!text.isEmpty())
+            showErrorMessage(text);
+    });
 }
 
 QEVModifyNameViewController::~QEVModifyNameViewController()
@@ -93,11 +107,12 @@ void QEVModifyNameViewController::goSave()
         return;
     }
     field->clearFocus();
-    QEVMessageHandler::handler()->userInfoUpdateName(name);
+    m_saveWait->start(QEVMessageHandler::handler()->userInfoUpdateName(name));
 }
 
 void QEVModifyNameViewController::modifyNameNofify()
 {
+    m_saveWait->finish();
     QEVSetting::sharedSetting()->setUserName(textFieldCell()->textField()->text());
     goBack();
 }

@@ -4,10 +4,12 @@
 
 #include <QPointer>
 
+class QEVReplyWait;
 class QEVSettingTextFieldCell;
 
 //! "修改姓名": the own name in one field of at most ten UTF-16 units; "确定" sends it, and the
-//! server's confirmation stores it and closes the screen.
+//! server's confirmation stores it and closes the screen. A name refused, not sent or not
+//! answered stays typed, and the parent hears why.
 class QEVModifyNameViewController : public QEVTableViewController {
     Q_OBJECT
 public:
@@ -36,4 +38,5 @@ private:
     void modifyNameNofify();
 
     QPointer<QEVSettingTextFieldCell> m_textFieldCell;
+    QEVReplyWait* m_saveWait = nullptr;
 };

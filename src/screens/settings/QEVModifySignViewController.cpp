@@ -3,6 +3,7 @@
 #include "connection/QEVMessageHandler.h"
 #include "foundation/QEVNotificationCenter.h"
 #include "foundation/Utils.h"
+#include "model/QEVReplyWait.h"
 #include "model/QEVSetting.h"
 #include "ui/QEVAppStyle.h"
 #include "ui/QEVNavigationViewController.h"
@@ -102,6 +103,9 @@ QEVModifySignViewController::QEVModifySignViewController(int signType, QWidget* 
                     [this](const QVariant&) { modifySignNotify(); });
     center->observe(name(QEVNotifyUserInfoUpdateFailed), this,
                     [this](const QVariant& object) { modifySignFailed(object.toString()); });
+    // Not sent, or no answer: the text stays as typed and the parent hears why.
+    m_saveWait = new QEVReplyWait(this);
+    connect(m_saveWait, &QEVReplyWait::failed, this, &QEVModifySignViewController::modifySignFailed);
 }
 
 QEVModifySignViewController::~QEVModifySignViewController()
@@ -200,13 +204,14 @@ void QEVModifySignViewController::goSave()
     }
     // The record keeps the old motto until the service takes the new one.
     m_pendingText = text;
-    QEVMessageHandler::handler()->userInfoUpdateSignature(text);
+    m_saveWait->start(QEVMessageHandler::handler()->userInfoUpdateSignature(text));
 }
 
 void QEVModifySignViewController::modifySignNotify()
 {
     if (!m_pendingText)
         return;
+    m_saveWait->finish();
     QEVSetting* setting = QEVSetting::sharedSetting();
     setting->setSignature(*m_pendingText);
     // Kept at once: no later reply brings the motto back if the process ends unsaved.
@@ -220,6 +225,7 @@ void QEVModifySignViewController::modifySignFailed(const QString& text)
 {
     if (!m_pendingText)
         return;
+    m_saveWait->finish();
     m_pendingText.reset();
     UtilsUI::showAlert(text.isEmpty() ? QStringLiteral("保存失败") : text);
 }

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+class QEVReplyWait;
 class QLabel;
 class QPlainTextEdit;
 
@@ -61,4 +62,6 @@ private:
     QPlainTextEdit* m_contentTextView = nullptr;
     QLabel* m_countLabel = nullptr;
     std::optional<QString> m_pendingText;
+    //! The change sent, until the service answers it.
+    QEVReplyWait* m_saveWait = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "foundation/QEVNotificationCenter.h"
 #include "foundation/QEVEnvironment.h"
 #include "foundation/Utils.h"
+#include "model/QEVReplyWait.h"
 #include "model/QEVSetting.h"
 #include "screens/settings/QEVAvatarChanger.h"
 #include "screens/settings/QEVModifyNameViewController.h"
@@ -42,6 +43,13 @@ QEVUserInfoViewController::QEVUserInfoViewController(QWidget* parent)
                     [this](const QVariant&) { modifyBrithdayNofify(); });
     center->observe(name(QEVNotifyUserInfoUpdate4), this,
                     [this](const QVariant&) { modifySexNofify(); });
+    center->observe(name(QEVNotifyUserInfoUpdateFailed), this,
+                    [this](const QVariant&) { m_saveWait->finish(); });
+    m_saveWait = new QEVReplyWait(this);
+    connect(m_saveWait, &QEVReplyWait::failed, this, [this](const QString& text) {
+        if (!text.isEmpty())
+            showErrorMessage(text);
+    });
     connect(m_avatarChanger, &QEVAvatarChanger::avatarChanged, this,
             &QEVUserInfoViewController::reloadIfLoaded);
     QEVSetting* setting = QEVSetting::sharedSetting();
@@ -148,7 +156,7 @@ void QEVUserInfoViewController::goModifySex()
         if (!self || (index != 0 && index != 1))
             return;
         self->m_sex = qint8(index + 1);
-        QEVMessageHandler::handler()->userInfoUpdateSex(self->m_sex);
+        self->m_saveWait->start(QEVMessageHandler::handler()->userInfoUpdateSex(self->m_sex));
     });
 }
 
@@ -164,14 +172,15 @@ void QEVUserInfoViewController::goModifyBrithday()
         if (!self)
             return;
         self->m_date = date;
-        QEVMessageHandler::handler()->userInfoUpdateBrithday(
-            Utils::stringFromDate(date, QStringLiteral("yyyy-MM-dd")));
+        self->m_saveWait->start(QEVMessageHandler::handler()->userInfoUpdateBrithday(
+            Utils::stringFromDate(date, QStringLiteral("yyyy-MM-dd"))));
     });
     sheet->show();
 }
 
 void QEVUserInfoViewController::modifyBrithdayNofify()
 {
+    m_saveWait->finish();
     // Only a birthday this screen sent: another screen's confirmation must not clear it.
     if (m_date.isValid())
         QEVSetting::sharedSetting()->setBirthday(m_date);
@@ -179,6 +188,7 @@ void QEVUserInfoViewController::modifyBrithdayNofify()
 
 void QEVUserInfoViewController::modifySexNofify()
 {
+    m_saveWait->finish();
     if (m_sex != 0)
         QEVSetting::sharedSetting()->setSex(m_sex);
 }

@@ -6,9 +6,11 @@
 
 class QEVAvatarChanger;
 class QEVImageView;
+class QEVReplyWait;
 
 //! "我的信息": the own avatar, name, teaching information and personal signature. Changes go to
-//! the server, and the record takes them when the server confirms.
+//! the server, and the record takes them when the server confirms; a sex or birthday that could
+//! not be sent or was not answered is said so.
 class QEVUserInfoViewController : public QEVTableViewController {
     Q_OBJECT
 public:
@@ -47,4 +49,6 @@ private:
     QEVAvatarChanger* m_avatarChanger;
     qint8 m_sex = 0;
     QDateTime m_date;
+    //! The last sex or birthday sent, until the service answers it.
+    QEVReplyWait* m_saveWait = nullptr;
 };

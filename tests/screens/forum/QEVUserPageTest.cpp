@@ -19,6 +19,9 @@
 #include "model/models/QEVForumModel.h"
 #include "model/models/QEVNoticeModel.h"
 #include "model/models/QEVTopicModel.h"
+#include "model/FakeForumConnection.h"
+#include "protocol/common/QEVClaimedReply.h"
+#include "protocol/forum/QEVForumHomepageProtocol.h"
 #include "screens/forum/QEVTopicActionsController.h"
 #include "screens/forum/QEVTopicListCell.h"
 #include "screens/forum/QEVTopicListDataSource.h"
@@ -259,11 +262,30 @@ TEST_F(UserPageTest, OwnAndOtherPagesDiffer)
 
 TEST_F(UserPageTest, EmptyPagesSayWhoseAndPagingFollowsFullPages)
 {
-    auto* own = push(new QEVUserPageViewController(kOwnId));
-    EXPECT_EQ(shownNote(own), QStringLiteral("你还没有发布过内容"));
-    EXPECT_FALSE(own->canLoadMore());
-    auto* other = push(new QEVUserPageViewController(kOtherId));
-    EXPECT_EQ(shownNote(other), QStringLiteral("他／她还没有发布过内容"));
+    {
+        // The service has nothing: the page says whose it is that has nothing.
+        falen::test::FakeForumConnection server;
+        const auto answerNothing = [&server] {
+            QEVClaimedReply reply;
+            reply.ticket = server.lastTicket(0x4115);
+            reply.reply = std::make_shared<QEVForumHomepageProtocol>();
+            QEVNotificationCenter::defaultCenter()->postObject(
+                QString::fromLatin1(QEVNotifyUserPageBrowse), reply);
+        };
+        auto* own = push(new QEVUserPageViewController(kOwnId));
+        answerNothing();
+        EXPECT_EQ(shownNote(own), QStringLiteral("你还没有发布过内容"));
+        EXPECT_FALSE(own->canLoadMore());
+        auto* other = push(new QEVUserPageViewController(kOtherId));
+        answerNothing();
+        EXPECT_EQ(shownNote(other), QStringLiteral("他／她还没有发布过内容"));
+        EXPECT_TRUE(other->emptyNoteText().isEmpty());
+    }
+    // Without the service an empty page does not claim there is nothing: it says why.
+    auto* offline = push(new QEVUserPageViewController(kOwnId));
+    EXPECT_EQ(shownNote(window.get()), QStringLiteral("没有连接网络"));
+    EXPECT_TRUE(shownNote(offline).isEmpty());
+    EXPECT_EQ(offline->emptyNoteText(), QStringLiteral("没有连接网络"));
 
     storeTopics(kOtherId, 19, 100);
     auto* full = push(new QEVUserPageViewController(kOtherId));

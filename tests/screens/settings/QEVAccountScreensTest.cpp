@@ -248,12 +248,17 @@ TEST_F(AccountScreenTest, MottoEditorFiltersCountsAndRefusesPastTheLimit)
     EXPECT_FALSE(editor->pendingText().has_value());
     QEVAlertView::visibleAlerts().at(0)->dismissWithClickedButtonIndex(0);
 
-    // 30 units are sent; the record keeps the old motto until the service answers.
+    // 30 units go to the service; without a connection nothing is sent: the editor says so,
+    // keeps the text and the record keeps the old motto.
     text->setPlainText(QString(30, u'好'));
     EXPECT_EQ(editor->countLabel()->text(), QStringLiteral("0"));
     EXPECT_FALSE(editor->countLabel()->styleSheet().contains(QStringLiteral("red")));
     editor->goSave();
-    EXPECT_EQ(editor->pendingText(), QString(30, u'好'));
+    ASSERT_EQ(QEVAlertView::visibleAlerts().size(), 1);
+    EXPECT_EQ(QEVAlertView::visibleAlerts().at(0)->message(), QStringLiteral("没有连接网络"));
+    QEVAlertView::visibleAlerts().at(0)->dismissWithClickedButtonIndex(0);
+    EXPECT_FALSE(editor->pendingText().has_value());
+    EXPECT_EQ(text->toPlainText(), QString(30, u'好'));
     EXPECT_EQ(QEVSetting::sharedSetting()->signature(), QStringLiteral("天天向上"));
 }
 
