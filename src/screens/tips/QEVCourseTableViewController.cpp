@@ -3,6 +3,7 @@
 #include "connection/QEVMessageHandler.h"
 #include "foundation/QEVEnvironment.h"
 #include "foundation/QEVNotificationCenter.h"
+#include "model/QEVReplyWait.h"
 #include "protocol/settings/QEVCourseTableSearchProtocol.h"
 #include "protocol/settings/QEVCourseTableUpdateProtocol.h"
 #include "screens/contacts/QEVSelectGroupPopViewController.h"
@@ -14,10 +15,13 @@
 #include "ui/UtilsUI.h"
 #include "ui/XButton.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+
+#include <algorithm>
 
 using namespace QEVCourseTableRules;
 
@@ -71,6 +75,17 @@ public:
     }
 };
 
+// The class name on the right bar button, cut with "…" where it would take the room the
+// centred title needs on a bar of that width.
+QString classButtonTitle(const QString& className, const QString& title, int barWidth) {
+    constexpr int kBarEdge = 10 + 4;    // the bar's margin and gap beside an item
+    constexpr int kButtonExtra = 16;    // a title button's padding and frame, both sides
+    const int titleWidth =
+        QFontMetrics(QEVAppStyle::boldSystemFont(20)).horizontalAdvance(title) + 16;
+    const int room = std::max(0, (barWidth - titleWidth) / 2 - kBarEdge - kButtonExtra);
+    return QFontMetrics(QEVAppStyle::systemFont(16)).elidedText(className, Qt::ElideRight, room);
+}
+
 // Where the pop-up's panel sits on a screen of that height.
 int popTop(int screenHeight) {
     if (screenHeight <= 480)
@@ -102,6 +117,13 @@ QEVCourseTableViewController::QEVCourseTableViewController(QWidget* parent)
                     [this](const QVariant& object) {
                         courseTableResponseWithErrorMsg(object.toString());
                     });
+    m_searchWait = new QEVReplyWait(this);
+    connect(m_searchWait, &QEVReplyWait::failed, this, [this](const QString& text) {
+        hideWait();
+        showNotLoaded(text.isEmpty() ? QString::fromUtf8(QEVReplyWait::kNotConnectedText) : text,
+                      true);
+        showErrorMessage(noteText());
+    });
 }
 
 QEVCourseTableViewController::~QEVCourseTableViewController() {
@@ -136,6 +158,12 @@ QWidget* QEVCourseTableViewController::headerView() {
     m_dateLabel->setFont(QEVAppStyle::systemFont(15));
     m_dateLabel->setAlignment(Qt::AlignCenter);
     m_dateLabel->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
+    m_noteLabel = new QLabel(m_header);
+    m_noteLabel->setFont(QEVAppStyle::systemFont(14));
+    m_noteLabel->setAlignment(Qt::AlignCenter);
+    m_noteLabel->setStyleSheet(
+        QStringLiteral("color: rgb(150, 150, 150); background: transparent;"));
+    m_noteLabel->hide();
     const QStringList titles = {QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三"),
                                 QStringLiteral("四"), QStringLiteral("五"), QStringLiteral("六"),
                                 QStringLiteral("日")};
@@ -150,6 +178,7 @@ QWidget* QEVCourseTableViewController::headerView() {
     header->setLayoutSubviews([this](const QSize& size) {
         const int width = size.width();
         m_dateLabel->setGeometry(20, 10, width - 40, 30);
+        m_noteLabel->setGeometry(20, kHeaderHeight, width - 40, kNoteHeight);
         for (int i = 0; i < m_dayButtons.size(); ++i) {
             const int left = width * i / kDays;
             m_dayButtons.at(i)->setGeometry(left, 50, width * (i + 1) / kDays - left,
@@ -168,7 +197,9 @@ QPushButton* QEVCourseTableViewController::dayButton(int tag) const {
 
 QEVBarButtonItem* QEVCourseTableViewController::classItem(const QString& className) {
     QPointer<QEVCourseTableViewController> self = this;
-    return UtilsUI::buttonItemWithTitle(className, this, [self] {
+    m_classButtonBarWidth = QEVWindow::screenSize().width();
+    const QString shown = classButtonTitle(className, title(), m_classButtonBarWidth);
+    return UtilsUI::buttonItemWithTitle(shown, this, [self] {
         if (self)
             self->selectPopViewController()->toggleHisView();
     });
@@ -204,10 +235,45 @@ void QEVCourseTableViewController::resizeEvent(QResizeEvent* event) {
     QEVTableViewController::resizeEvent(event);
     if (m_table)
         m_table->setGeometry(rect());
+    // The class name is cut again for the bar's new width.
+    if (m_classButtonBarWidth != 0 && m_classButtonBarWidth != QEVWindow::screenSize().width()) {
+        for (const QEVParentClassInfo& parentClass : std::as_const(m_classes)) {
+            if (parentClass.classId == m_currentClassId) {
+                setNavigationRightItem(classItem(parentClass.className));
+                break;
+            }
+        }
+    }
 }
 
 void QEVCourseTableViewController::sendSearch() {
-    QEVMessageHandler::handler()->courseTableSearchWithClassId(m_currentClassId);
+    m_searchWait->start(QEVMessageHandler::handler()->courseTableSearchWithClassId(m_currentClassId));
+}
+
+QString QEVCourseTableViewController::noteText() const {
+    return m_noteLabel && !m_noteLabel->isHidden() ? m_noteLabel->text() : QString();
+}
+
+void QEVCourseTableViewController::setNote(const QString& text) {
+    headerView();
+    if (noteText() == text)
+        return;
+    m_noteLabel->setText(text);
+    m_noteLabel->setVisible(!text.isEmpty());
+    // The table takes the header's new height.
+    m_header->resize(m_header->width(), kHeaderHeight + (text.isEmpty() ? 0 : kNoteHeight));
+    if (m_table)
+        m_table->reloadData();
+}
+
+void QEVCourseTableViewController::showNotLoaded(const QString& text, bool keepShown) {
+    if (!keepShown || m_coursesClassId != m_currentClassId) {
+        m_courses = emptyTable();
+        m_coursesClassId = 0;
+    }
+    setNote(text);
+    if (m_table)
+        m_table->reloadData();
 }
 
 void QEVCourseTableViewController::selectButton(int tag) {
@@ -227,6 +293,14 @@ void QEVCourseTableViewController::updateUIWithSelectedParentClass(
     selectPopViewController()->hideHisView();
     setNavigationRightItem(classItem(parentClass.className));
     m_currentClassId = parentClass.classId;
+    // Until its own answer comes the class shows no lessons, never the last class's.
+    if (m_coursesClassId != m_currentClassId) {
+        m_courses = emptyTable();
+        m_coursesClassId = 0;
+    }
+    setNote(QString());
+    if (m_table)
+        m_table->reloadData();
     showWait();
     sendSearch();
 }
@@ -252,18 +326,27 @@ QEVTableViewCell* QEVCourseTableViewController::cellForRowAtIndexPath(
 void QEVCourseTableViewController::courseTableSearch(const QVariant& object) {
     // A refused search comes under the same name with the server's text instead of a table.
     if (object.typeId() == QMetaType::QString) {
+        m_searchWait->finish();
         courseTableResponseWithErrorMsg(object.toString());
+        showNotLoaded(object.toString(), true);
         return;
     }
     const auto reply = object.value<std::shared_ptr<QEVCourseTableSearchProtocol>>();
     // A late answer for a class no longer chosen must not show under this class's name.
     if (!reply || reply->classID != m_currentClassId)
         return;
+    m_searchWait->finish();
     hideWait();
     const std::optional<QEVCourseTable> table = read(reply->courseTable);
-    if (!table)
+    if (!table) {
+        // Only the class's own table, as shown before, may stay.
+        showNotLoaded(QString::fromUtf8(kUnreadableText), true);
+        showErrorMessage(noteText());
         return;
+    }
     m_courses = *table;
+    m_coursesClassId = m_currentClassId;
+    setNote(QString());
     if (m_table)
         m_table->reloadData();
 }
@@ -377,6 +460,7 @@ void QEVCourseTableViewController::courseTableUpdateWithWeekday(int dayIndex, in
     if (m_courses.isEmpty())
         m_courses = emptyTable();
     m_courses[dayIndex][index] = courseName;
+    m_coursesClassId = m_currentClassId;
     QEVCourseTableUpdateProtocol codec;
     codec.classID = m_currentClassId;
     codec.courseTable = write(m_courses);

@@ -10,18 +10,26 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QEVReplyWait;
 class QEVSelectGroupPopViewController;
 class XButton;
 
 //! "课程表": the weekly course table of one of the parent's classes, one day at a time under a
 //! date line and seven day buttons; it opens on today and the first class, and the class is
-//! changed in a pop-down behind the right bar button. It also carries a pop-up that renames one
-//! lesson and saves the whole table, which no row opens.
+//! changed in a pop-down behind the right bar button. A table that could not be loaded (no
+//! connection, no answer in time, a refusal, a reply that cannot be read) shows empty with a note
+//! under the day buttons that says why; a class's table never shows another class's lessons.
+//! It also carries a pop-up that renames one lesson and saves the whole table, which no row
+//! opens.
 class QEVCourseTableViewController : public QEVTableViewController {
     Q_OBJECT
 public:
     static constexpr int kRowHeight = 70;
     static constexpr int kHeaderHeight = 100;
+    //! The line under the day buttons that says why no table shows.
+    static constexpr int kNoteHeight = 30;
+    //! Said for a reply whose table cannot be read.
+    static constexpr char kUnreadableText[] = "课程表数据有误，无法显示";
     static constexpr int kCancelTag = 10001;
     static constexpr int kConfirmTag = 10002;
 
@@ -41,6 +49,8 @@ public:
     //! The day button with that tag (1-7), once the header is built.
     QPushButton* dayButton(int tag) const;
     QLabel* dateLabel() const { return m_dateLabel; }
+    //! Why the class's table does not show; empty while it does (or is being asked for).
+    QString noteText() const;
 
     //! Shows the day of the button's tag.
     void selectButton(int tag);
@@ -81,11 +91,22 @@ private:
     void courseTableSearch(const QVariant& object);
     void courseTableUpdate();
     void courseTableResponseWithErrorMsg(const QString& text);
+    //! The chosen class's table could not be loaded: its lessons empty (unless `keepShown` and
+    //! what shows is that class's), and `text` under the day buttons.
+    void showNotLoaded(const QString& text, bool keepShown = false);
+    //! Sets the note under the day buttons; an empty text takes it away.
+    void setNote(const QString& text);
 
     int m_currentDay = 1;
     qint64 m_currentClassId = 0;
     QList<QEVParentClassInfo> m_classes;
     QEVCourseTable m_courses;
+    //! The class whose lessons m_courses holds; 0 when it holds none.
+    qint64 m_coursesClassId = 0;
+    QEVReplyWait* m_searchWait = nullptr;
+    //! The bar width the class button's name was cut for; 0 before the button was made.
+    int m_classButtonBarWidth = 0;
+    QLabel* m_noteLabel = nullptr;
     QEVIndexPath m_currentIndexPath;
     QPointer<QEVTableView> m_table;
     QPointer<QWidget> m_header;

@@ -13,6 +13,7 @@
 #include "screens/tips/QEVCourseTableRules.h"
 #include "screens/tips/QEVCourseTableViewController.h"
 #include "support/TestSupport.h"
+#include "support/WindowPointer.h"
 #include "ui/QEVNavigationBar.h"
 #include "ui/QEVNavigationViewController.h"
 #include "ui/QEVProgressHUD.h"
@@ -118,8 +119,13 @@ protected:
     }
 
     //! The service with these faults; a table of names for the first class, none for the second.
+    //! Its start-up advert is off: it would lie over what the finger goes to.
     void startServer(const QStringList& args = {}) {
-        m_server = std::make_unique<falen::test::DevServer>(args);
+        const QString fixture = falen::test::fixtureWithAdvertOff(
+            m_root.path(), QStringLiteral("no-advert.json"), falen::test::schoolFixturePath());
+        ASSERT_FALSE(fixture.isEmpty());
+        m_server = std::make_unique<falen::test::DevServer>(
+            QStringList{QStringLiteral("--fixture"), fixture} + args);
         ASSERT_TRUE(m_server->isRunning()) << qPrintable(m_server->output());
         m_server->configureClient();
     }
@@ -225,13 +231,17 @@ protected:
         return QString();
     }
     QWidget* rightButton() const { return firstTab()->navigationBar()->rightWidget(); }
-    //! Opens the pop-down and taps the row of the class.
+    //! A finger opens the pop-down and taps the row of the class, each once what moves came
+    //! to rest.
     void chooseClass(QEVCourseTableViewController* screen, int row) {
-        QTest::mouseClick(rightButton(), Qt::LeftButton, {}, rightButton()->rect().center());
+        m_animations->runPending();
+        falen::test::WindowPointer finger(rightButton());
+        finger.tap(finger.pointOf(rightButton()));
         QEVSelectGroupPopViewController* pop = screen->selectPopViewController();
         EXPECT_TRUE(pop->isOpen());
-        QTest::mouseClick(pop->table(), Qt::LeftButton, {},
-                          QPoint(40, row * QEVSelectGroupPopViewController::kRowHeight + 20));
+        m_animations->runPending();
+        finger.tap(finger.pointOf(
+            pop->table(), QPoint(40, row * QEVSelectGroupPopViewController::kRowHeight + 20)));
         QCoreApplication::processEvents();
     }
     static bool waiting(QEVCourseTableViewController* screen) {
@@ -280,13 +290,25 @@ TEST_F(CourseTableTest, OpensOnTodayAndDayButtonsAskNothing) {
     }
 }
 
-TEST_F(CourseTableTest, ChoosingAClassAsksForItUnderTheHudAndWrongShapesChangeNothing) {
-    startServer();
+// The second class's table cannot be read (six days): it shows empty with a word, never the
+// first class's lessons under the second class's name; the first class's comes back whole.
+TEST_F(CourseTableTest, AClassWhoseReplyCannotBeReadShowsNoneOfTheOtherClasssLessons) {
+    // Slowed, so the wait and what shows under it can be seen before the answer.
+    startServer({QStringLiteral("--delay-ms"), QStringLiteral("300")});
     storeTable(kFirstClass, namedTable());
     storeTable(kSecondClass, QStringLiteral("[[\"语文\"],[],[],[],[],[]]"));
     launchSignedIn(twoClasses, kMonday);
     QEVCourseTableViewController* screen = openFromTheShortcutBar();
     ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(shownLessons(screen), lessonsOf(QString(), 0));
+    EXPECT_TRUE(screen->noteText().isEmpty());
+    // The account's other sign-in (the teacher's client stored the tables) is told in an alert,
+    // which the finger closes first.
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QEVAlertView::visibleAlerts().isEmpty(); }, 5000));
+    QWidget* close = QEVAlertView::visibleAlerts().constFirst()->buttonAt(0);
+    falen::test::WindowPointer(close).tap(close);
+    m_animations->runPending();
+    falen::test::flushDeletes();
 
     QSignalSpy answers(QEVMessageHandler::handler(), &QEVMessageHandler::packetProcessed);
     chooseClass(screen, 1);
@@ -294,13 +316,43 @@ TEST_F(CourseTableTest, ChoosingAClassAsksForItUnderTheHudAndWrongShapesChangeNo
     EXPECT_EQ(screen->navigationRightItem()->title(), QStringLiteral("一年级(2)班"));
     EXPECT_EQ(screen->currentClassId(), kSecondClass);
     EXPECT_TRUE(waiting(screen));
+    // While it is asked for, the class shows no lessons of the other.
+    EXPECT_EQ(shownLessons(screen), QStringList(9, QString()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return answers.contains({qint16(0x1128)}); }, 5000));
     EXPECT_FALSE(waiting(screen));
-    // Six days is no table: the first class's lessons stay, on every day.
-    EXPECT_EQ(shownLessons(screen), lessonsOf(QString(), 0));
-    QTest::mouseClick(screen->dayButton(5), Qt::LeftButton);
-    EXPECT_EQ(shownLessons(screen), lessonsOf(QString(), 4));
+    const QString unreadable = QString::fromUtf8(QEVCourseTableViewController::kUnreadableText);
+    EXPECT_EQ(falen::test::shownNote(screen), unreadable);
+    EXPECT_EQ(screen->noteText(), unreadable);
+    for (const int day : {1, 5}) {
+        falen::test::WindowPointer(screen->dayButton(day)).tap(screen->dayButton(day));
+        EXPECT_EQ(shownLessons(screen), QStringList(9, QString())) << day;
+    }
+    screen->grab().save(falen::test::screenshotDirectory() + "/course-table-unreadable.png");
 
+    answers.clear();
+    chooseClass(screen, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.contains({qint16(0x1128)}); }, 5000));
+    EXPECT_EQ(shownLessons(screen), lessonsOf(QString(), 4));
+    EXPECT_TRUE(screen->noteText().isEmpty());
+}
+
+// A class name too long for the bar is cut on the right-hand button, and the title stays whole.
+TEST_F(CourseTableTest, ALongClassNameLeavesTheTitleReadable) {
+    startServer();
+    const QString longName = QStringLiteral("一年级(1)班书法与国画兴趣提高小组");
+    launchSignedIn({{longName, kFirstClass}, {QStringLiteral("一年级(2)班"), kSecondClass}},
+                   kMonday);
+    QEVCourseTableViewController* screen = openFromTheShortcutBar(false);
+    ASSERT_NE(screen, nullptr);
+    QEVNavigationBar* bar = firstTab()->navigationBar();
+    EXPECT_EQ(bar->shownTitle(), QStringLiteral("课程表"));
+    const QString shown = screen->navigationRightItem()->title();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("…"))) << qPrintable(shown);
+    EXPECT_TRUE(longName.startsWith(shown.chopped(1)));
+    // A short name is shown whole.
+    chooseClass(screen, 1);
+    EXPECT_EQ(screen->navigationRightItem()->title(), QStringLiteral("一年级(2)班"));
+    EXPECT_EQ(bar->shownTitle(), QStringLiteral("课程表"));
 }
 
 TEST_F(CourseTableTest, QuickSwitchesShowTheClassChosenLast) {
@@ -328,9 +380,9 @@ TEST_F(CourseTableTest, QuickSwitchesShowTheClassChosenLast) {
     EXPECT_EQ(screen->navigationRightItem()->title(), QStringLiteral("一年级(1)班"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return heldAtAnswers.size() == 2; }, 5000));
     // The second class's late answer never shows under the first class's name, nor ends the
-    // wait for the first class's own answer.
+    // wait for the first class's own answer; until that comes the class shows no lessons.
     const QStringList first = lessonsOf(QStringLiteral("a"), 0);
-    EXPECT_EQ(heldAtAnswers, (QList<QStringList>{first, first}));
+    EXPECT_EQ(heldAtAnswers, (QList<QStringList>{QStringList(9, QString()), first}));
     EXPECT_EQ(waitingAtAnswers, (QList<bool>{true, false}));
     EXPECT_EQ(shownLessons(screen), first);
     // The slowed service's note of the account's other sign-in (the teacher's own client stored
