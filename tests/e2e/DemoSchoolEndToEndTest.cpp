@@ -303,3 +303,44 @@ TEST_F(DemoSchoolEndToEndTest, TheCampusTabOpensEveryKindOfConversation)
     EXPECT_TRUE(asking->quickReplyButton()->isVisible());
     saveScreenshot(QStringLiteral("demo-quick-reply.png"));
 }
+
+// The delivery state of the message to eleven people, in a window of 375 × 667: both sections
+// opened with a finger, the table spans the screen under the bar and the last row of avatars,
+// with the names under them, shows whole.
+TEST_F(DemoSchoolEndToEndTest, TheMassStatusShowsItsLastRowWholeAt375By667)
+{
+    window()->resize(375, 667);
+    QEVNavigationViewController* nav = stackOf(kCampusTab);
+    QEVChatViewController* chat = openConversation([](const QEVTopic& t) {
+        return t.mReceiverType == TopicReceiverType::MultiContact
+            && t.getContactIds().size() == 11;
+    });
+    ASSERT_NE(chat, nullptr);
+    QEVChatMessageView* sent = chatRow(chat, [](const QEVMessage& m) {
+        return m.mSenderId == kMe && m.mContent.startsWith(QStringLiteral("集合时间"));
+    });
+    ASSERT_NE(sent, nullptr);
+    touch(sent->msgStatusButton());
+    auto* status = topOf<QEVGroupMessageStatusViewController>(nav);
+    ASSERT_NE(status, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status->modelArray().size() == 2; }, kWaitMs));
+    QEVTableView* table = status->table();
+    const QRect screen(status->mapTo(window(), QPoint(0, 0)), status->size());
+    const QRect list(table->mapTo(window(), QPoint(0, 0)), table->size());
+    EXPECT_EQ(list, screen);
+    EXPECT_EQ(list.bottom(), window()->height() - 1);
+    for (const int section : {0, 1}) {
+        QWidget* header = table->headerViewForSection(section);
+        ASSERT_NE(header, nullptr);
+        touch(header, QPoint(header->width() / 2, 22));
+        ASSERT_FALSE(status->modelArray().at(section).isFold) << section;
+    }
+    // The open 送达 section's one row: its avatars and names, the bottom of the list.
+    QEVTableViewCell* last = table->cellForRowAtIndexPath({1, 0});
+    ASSERT_NE(last, nullptr);
+    const QRect shown(last->mapTo(window(), QPoint(0, 0)), last->size());
+    EXPECT_GE(shown.top(), list.top());
+    EXPECT_LE(shown.bottom(), list.bottom());
+    EXPECT_EQ(table->contentOffset().y(), 0);
+    saveScreenshot(QStringLiteral("mass-status-375x667.png"));
+}

@@ -7,6 +7,7 @@
 #include "foundation/QEVNotificationCenter.h"
 #include "foundation/QEVNotificationNames.h"
 #include "foundation/Utils.h"
+#include "model/QEVReplyWait.h"
 #include "model/handler/QEVContactDataHandler.h"
 #include "ui/QEVAppStyle.h"
 #include "ui/QEVAvatarGridView.h"
@@ -89,6 +90,14 @@ QEVGroupMessageStatusViewController::QEVGroupMessageStatusViewController(
                     [this](const QVariant&) { msgMassStatusFaildNotify(); });
     center->observe(name(QEVNotifyMessageReplied), this,
                     [this](const QVariant&) { messageRepliedNotify(); });
+    m_statusWait = new QEVReplyWait(this);
+    connect(m_statusWait, &QEVReplyWait::failed, this, [this](const QString& text) {
+        hideWait();
+        // The sections of an earlier answer stay; a screen with none says why it has none.
+        if (m_modelArray.isEmpty())
+            showEmptyNote(text.isEmpty() ? QString::fromUtf8(QEVReplyWait::kNotConnectedText)
+                                         : text);
+    });
 }
 
 QEVGroupMessageStatusViewController::~QEVGroupMessageStatusViewController()
@@ -109,10 +118,27 @@ QEVTableView* QEVGroupMessageStatusViewController::table()
 void QEVGroupMessageStatusViewController::viewDidLoad()
 {
     QEVTableViewController::viewDidLoad();
-    if (!m_message || !QEVMessageHandler::handler()->isConnected())
+    if (!m_message)
         return;
+    if (!QEVMessageHandler::handler()->isConnected()) {
+        showEmptyNote(QString::fromUtf8(QEVReplyWait::kNotConnectedText));
+        return;
+    }
     showWait();
-    QEVMessageHandler::handler()->checkMsgMassStatus(m_message);
+    checkMassStatus();
+}
+
+void QEVGroupMessageStatusViewController::resizeEvent(QResizeEvent* event)
+{
+    QEVTableViewController::resizeEvent(event);
+    // The table was made at the widget's first size; it spans the screen at every size.
+    if (m_table)
+        m_table->setGeometry(rect());
+}
+
+void QEVGroupMessageStatusViewController::checkMassStatus()
+{
+    m_statusWait->start(QEVMessageHandler::handler()->checkMsgMassStatus(m_message));
 }
 
 void QEVGroupMessageStatusViewController::viewWillDisappear(bool animated)
@@ -126,11 +152,12 @@ void QEVGroupMessageStatusViewController::viewWillDisappear(bool animated)
 void QEVGroupMessageStatusViewController::messageRepliedNotify()
 {
     if (m_message)
-        QEVMessageHandler::handler()->checkMsgMassStatus(m_message);
+        checkMassStatus();
 }
 
 void QEVGroupMessageStatusViewController::msgMassStatusFaildNotify()
 {
+    m_statusWait->finish();
     hideWait();
 }
 
@@ -145,7 +172,9 @@ void QEVGroupMessageStatusViewController::msgMassStatusSucessNotify(const QVaria
     for (const QEVMessageStatus& record : records)
         if (record.messageID != id)
             return;
+    m_statusWait->finish();
     hideWait();
+    showEmptyNote(QString());
     const QList<QEVMessageStatus> kept = Layout::keptRecords(
         records, m_message->mType == MessageContentType::Flower,
         contactOf);

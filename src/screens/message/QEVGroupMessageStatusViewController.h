@@ -7,10 +7,12 @@
 
 class QEVAvatarGridView;
 class QEVMessage;
+class QEVReplyWait;
 
 //! Who of a mass message's receivers has it and who has not yet ("群发状态"), as two foldable
 //! sections of avatars with the receivers' quick replies as badges. It asks the server when it
-//! opens and again whenever a reply comes in.
+//! opens and again whenever a reply comes in; a first answer that cannot come (no connection, no
+//! reply in time) leaves a note saying why. The table follows the screen's size.
 class QEVGroupMessageStatusViewController : public QEVTableViewController {
     Q_OBJECT
 public:
@@ -42,11 +44,13 @@ public:
 protected:
     void viewDidLoad() override;
     void viewWillDisappear(bool animated) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void msgMassStatusSucessNotify(const QVariant& object);
     void msgMassStatusFaildNotify();
     void messageRepliedNotify();
+    void checkMassStatus();
     QWidget* headerViewWithSection(int section);
     QWidget* infoView(int section, QWidget* parent);
     QEVTableViewCell* layoutCellWithSection(int section);
@@ -54,6 +58,7 @@ private:
     std::shared_ptr<QEVMessage> m_message;
     QList<QEVMessageStatusSection> m_modelArray;
     QPointer<QEVTableView> m_table;
+    QEVReplyWait* m_statusWait = nullptr;
     //! The bars show while their section is open, unless the user closed them.
     bool m_barVisible[2] = {false, false};
     bool m_isHidenWaitView = false;
