@@ -302,6 +302,31 @@ TEST_F(SignInTest, KeyboardRaisesTheCardOnlyWhenItCoversTheButtons)
     EXPECT_EQ(panel->loginBgView()->y(), rest);
 }
 
+// The panel follows the window: a wider and taller window spreads the card, its fields and its
+// buttons across it and centres the card again between the bars.
+TEST_F(SignInTest, TheGuestPanelFollowsTheWindow)
+{
+    launch();
+    auto* guest = guestShell();
+    ASSERT_NE(guest, nullptr);
+    QEVVisitorMessageViewController* tab = placeholder(guest, 0);
+    ASSERT_NE(tab, nullptr);
+    QEVAlertLoginView* panel = tab->alertView();
+    for (const QSize& size : {QSize(600, 900), QSize(375, 667), QSize(320, 480)}) {
+        window()->resize(size);
+        QCoreApplication::processEvents();
+        SCOPED_TRACE(qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));
+        EXPECT_EQ(panel->size(), tab->size());
+        const QRect card = panel->loginBgView()->geometry();
+        EXPECT_EQ(card, QRect(10, (panel->height() - QEVAlertLoginView::kCardHeight) / 2,
+                              size.width() - 20, QEVAlertLoginView::kCardHeight));
+        EXPECT_EQ(panel->mobileTextField()->width(), size.width() - 60);
+        EXPECT_EQ(panel->passwordTextField()->width(), size.width() - 60);
+        EXPECT_EQ(panel->loginButton()->width(), size.width() - 60);
+        EXPECT_EQ(panel->resetPasswordButton()->geometry().right(), size.width() - 110 + 59);
+    }
+}
+
 TEST_F(SignInTest, ARefusedActivationEndsTheGuestsWaitWithTheServersText)
 {
     launch();

@@ -138,6 +138,24 @@ void QEVAlertLoginView::paintEvent(QPaintEvent*)
     painter.drawPixmap(target, picture);
 }
 
+int QEVAlertLoginView::restingY() const
+{
+    return restingCardY(height() > 0 ? height() + kBarsHeight : QEVWindow::screenSize().height());
+}
+
+void QEVAlertLoginView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The card, its fields and its buttons span the panel's width; a raised card stays raised.
+    const int w = width();
+    m_loginBgView->setGeometry(10, restingY() - qRound(m_moveHeight), w - 20, kCardHeight);
+    m_mobileTextField->setGeometry(20, 10, w - 60, 40);
+    m_passwordTextField->setGeometry(20, 60, w - 60, 40);
+    m_loginView->setGeometry(0, m_loginView->y(), w - 20, 130);
+    m_loginButton->setGeometry(20, 0, w - 60, 40);
+    m_resetButton->setGeometry(w - 110, 45, 60, 30);
+}
+
 void QEVAlertLoginView::updateUI()
 {
     UtilsUI::hideWait();
@@ -146,7 +164,7 @@ void QEVAlertLoginView::updateUI()
     QEVSetting::sharedSetting()->setVisitorVerifycode(QString());
     m_loginView->move(0, m_passwordTextField->geometry().bottom() + 1 + 20);
     m_moveHeight = 0;
-    m_loginBgView->move(10, restingCardY(QEVWindow::screenSize().height()));
+    m_loginBgView->move(10, restingY());
 }
 
 bool QEVAlertLoginView::isEditing() const
@@ -233,7 +251,7 @@ void QEVAlertLoginView::hideKeyboardNotify(const QEVKeyboardInfo& info)
 void QEVAlertLoginView::viewEndEdit()
 {
     m_moveHeight = 0;
-    moveCardTo(restingCardY(QEVWindow::screenSize().height()), 500);
+    moveCardTo(restingY(), 500);
     if (QWidget* focus = focusWidget())
         focus->clearFocus();
 }

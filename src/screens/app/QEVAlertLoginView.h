@@ -19,7 +19,7 @@ public:
 
 //! The sign-in panel inside a guest tab: phone number and password on a rounded card over the
 //! tab's picture. The guest's entries are shared by all panels through the settings record, so
-//! every tab shows what was typed on another.
+//! every tab shows what was typed on another. The card follows the panel's size.
 class QEVAlertLoginView : public QWidget {
     Q_OBJECT
 public:
@@ -65,6 +65,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void textFieldDidBeginEditing(QLineEdit* field);
@@ -72,6 +73,8 @@ private:
     void loginFinished(const QEVHttpEngine::LoginReply& reply);
     void loginError(const QEVHttpError& error);
     void moveCardTo(int y, int msec);
+    //! The card's resting top edge in this panel, which spans the screen between its bars.
+    int restingY() const;
     bool isEditing() const;
 
     qint64 m_type;
