@@ -1045,9 +1045,9 @@ TEST_F(PortalPagesEndToEndTest, AScriptForThePortalSaysItCannotOpenAndRefreshAsk
     EXPECT_TRUE(QTest::qWaitFor([&] { return falen::test::shownNote(find).isEmpty(); }, kWaitMs));
 }
 
-// No WeChat on this desktop: the paid item's order check says so, and an app shared on the class
-// circle that is only for Android says so; each leaves its page empty, not the page of a load
-// that failed.
+// No WeChat on this desktop: the paid item says so on the discovery page it was tapped on, which
+// stays; an app shared on the class circle that is only for Android says so over an empty page,
+// not the page of a load that failed.
 TEST_F(PortalPagesEndToEndTest, RefusalsOfThePaidItemAndOfAnAndroidAppSayWhyOverAnEmptyPage)
 {
     m_platform->weChat->installed = false;
@@ -1093,14 +1093,15 @@ TEST_F(PortalPagesEndToEndTest, RefusalsOfThePaidItemAndOfAnAndroidAppSayWhyOver
     ASSERT_NE(find, nullptr);
     QEVNavigationViewController* findStack = stackOf(kFindTab);
     tapOn(find->webView(), find, QStringLiteral("order"));
-    auto* pay = qobject_cast<QEVWXPayWebViewController*>(refusedOverEmptyPage(
-        findStack, QStringLiteral("您还没有微信app，请下载安装"), QUrl(order).path()));
-    ASSERT_NE(pay, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return falen::test::shownNote(find) == QStringLiteral("您还没有微信app，请下载安装"); },
+        kWaitMs));
     saveScreenshot(QStringLiteral("discovery-paid-item-no-wechat.png"));
-    tapBarButton(pay, false);
-    m_animations->runPending();
-    flushDeletes();
+    QTest::qWait(500);
     EXPECT_EQ(findStack->topViewController(), find);
+    EXPECT_EQ(findStack->viewControllers().size(), 1);
+    EXPECT_EQ(pages.requestCount(QUrl(order).path()), 0);
+    EXPECT_FALSE(find->webView()->loadFailedView()->isVisible());
 
     tapTab(1);
     QEVNavigationViewController* classStack = stackOf(1);

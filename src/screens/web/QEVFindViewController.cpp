@@ -27,6 +27,15 @@ bool QEVFindViewController::shouldStartLoad(const QEVWebNavigation& navigation)
 {
     if (navigation.type != QEVWebNavigationType::LinkClicked || !isOnPortal(navigation))
         return true;
+    // A paid item this device cannot pay for stays on the tab's page with the reason; a page of
+    // its own would refuse the order check and stand blank.
+    if (QEVWXPayWebViewController::isOrderCheck(navigation.url)) {
+        if (const QString refusal = QEVWXPayWebViewController::payRefusal(); !refusal.isEmpty()) {
+            QMetaObject::invokeMethod(
+                this, [this, refusal] { showErrorMessage(refusal); }, Qt::QueuedConnection);
+            return false;
+        }
+    }
     // The tab keeps its page; the link opens on a page of its own, as it is (no token: the
     // link may lead anywhere).
     const QEVURLRequest request{navigation.url};

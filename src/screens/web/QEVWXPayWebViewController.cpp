@@ -80,15 +80,26 @@ QString QEVWXPayWebViewController::resultMessage(int errCode, const QString& err
     }
 }
 
+QString QEVWXPayWebViewController::payRefusal()
+{
+    const std::shared_ptr<QEVWeChatApi> weChat = QEVPlatform::weChat();
+    if (!weChat->isWXAppInstalled())
+        return QStringLiteral("您还没有微信app，请下载安装");
+    if (!weChat->isWXAppSupportApi())
+        return QStringLiteral("您当前的微信版本不支持支付功能");
+    return QString();
+}
+
+bool QEVWXPayWebViewController::isOrderCheck(const QUrl& url)
+{
+    return url.toString(QUrl::FullyEncoded).startsWith(orderCheckAddress());
+}
+
 bool QEVWXPayWebViewController::shouldStartLoad(const QEVWebNavigation& navigation)
 {
     const QString address = navigation.url.toString(QUrl::FullyEncoded);
-    if (address.startsWith(orderCheckAddress())) {
-        const std::shared_ptr<QEVWeChatApi> weChat = QEVPlatform::weChat();
-        const QString refusal = !weChat->isWXAppInstalled()
-            ? QStringLiteral("您还没有微信app，请下载安装")
-            : !weChat->isWXAppSupportApi() ? QStringLiteral("您当前的微信版本不支持支付功能")
-                                           : QString();
+    if (isOrderCheck(navigation.url)) {
+        const QString refusal = payRefusal();
         if (!refusal.isEmpty()) {
             // After the decision: a page opened on the order check decides while it is being
             // pushed, before it has the size the note is centred in.

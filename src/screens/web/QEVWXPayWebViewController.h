@@ -27,6 +27,10 @@ public:
     //! Whether the page at `url` is the service's own, whose pay links pay: on the payment host
     //! or on the portal, which serves the paid applications and their order check.
     static bool isPayingPage(const QUrl& url);
+    //! Why this device cannot pay (WeChat missing, or too old to pay); empty when it can.
+    static QString payRefusal();
+    //! Whether `url` is the order check, which a device that cannot pay does not open.
+    static bool isOrderCheck(const QUrl& url);
     //! The user-facing text of a pay result code.
     static QString resultMessage(int errCode, const QString& errStr);
 
