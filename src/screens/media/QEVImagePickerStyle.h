@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QPixmap>
+#include <QSize>
 #include <QString>
 
 class QEVAlertView;
@@ -21,6 +22,11 @@ public:
     static QColor finishBtnColor() { return QColor(50, 137, 228); }
     static QColor previewBtnColor() { return Qt::black; }
     static QColor previewBtnDisableColor() { return Qt::lightGray; }
+
+    //! What a grid item shows for a picture file that cannot be read: a grey square that says so.
+    static QPixmap unreadableThumbnail(const QSize& size);
+    //! The note for picked pictures left out because their files cannot be read.
+    static QString leftOutText(int count);
 
     //! "你最多只能选择<count>张照片" with the single button "我知道了".
     static QString maxSeleteAlertTitle(int count);

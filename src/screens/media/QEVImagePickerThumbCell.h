@@ -11,7 +11,7 @@ class QEVImageView;
 
 //! A grid item: the thumbnail filling the square and the tick at its top right. The tag is the
 //! item's index plus 1000. A thumbnail that arrives after the cell moved on to another picture
-//! is dropped.
+//! is dropped; a picture file that cannot be read shows a square that says so.
 class QEVImagePickerThumbCell : public QEVCollectionViewCell {
     Q_OBJECT
 public:
@@ -31,6 +31,8 @@ public:
     QString asset() const { return m_asset; }
     void updateCellWithObj(const QString& asset);
     bool isChecked() const;
+    //! The picture's file could not be read (its thumbnail came back empty).
+    bool isUnreadable() const { return m_unreadable; }
     void setChecked(bool checked);
     void prepareForReuse() override;
 
@@ -45,4 +47,5 @@ private:
     QEVImagePickerCheckButton* m_checkedButton;
     QString m_asset;
     int m_tag = 0;
+    bool m_unreadable = false;
 };

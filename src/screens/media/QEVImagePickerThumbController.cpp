@@ -266,12 +266,18 @@ void QEVImagePickerThumbController::finishSelect()
     const QEVImagePickerController::SelectedFinishBlock finish = selectedFinishBlock;
     QEVImagePickerManager::defaultManager()->scaleImagesForAssets(*m_selectedAssets,
         minScaleAspectFillSize, scaleAspectFitSize, scale, this,
-        [self, finish](const QList<QImage>& images) {
+        [self, finish, picked = int(m_selectedAssets->size())](const QList<QImage>& images) {
             if (!self)
                 return;
             self->hideWait();
+            // Pictures whose files cannot be read are left out, and the parent hears so.
+            const int leftOut = picked - int(images.size());
             // The block outlives the picker's screens: it runs once they are gone.
-            self->dismissViewController(true, [finish, images] { finish(images); });
+            self->dismissViewController(true, [finish, images, leftOut] {
+                if (leftOut > 0)
+                    UtilsUI::showAlert(QEVImagePickerStyle::leftOutText(leftOut));
+                finish(images);
+            });
         });
 }
 
@@ -305,13 +311,19 @@ void QEVImagePickerThumbCell::updateCellWithObj(const QString& asset)
     if (asset == m_asset && !m_imageView->image().isNull())
         return;
     m_asset = asset;
+    m_unreadable = false;
     m_imageView->setImage(QPixmap());
     QPointer<QEVImagePickerThumbCell> self = this;
     QEVImagePickerManager::defaultManager()->fetchThumbnailForAsset(asset, sizeForCell(), this,
         [self, asset](const QImage& image) {
             // A picture for what the cell showed before it was reused is not this one's.
-            if (self && self->m_asset == asset)
-                self->m_imageView->setImage(QPixmap::fromImage(image));
+            if (!self || self->m_asset != asset)
+                return;
+            self->m_unreadable = image.isNull();
+            self->m_imageView->setImage(
+                image.isNull()
+                    ? QEVImagePickerStyle::unreadableThumbnail(sizeForCell().toSize())
+                    : QPixmap::fromImage(image));
         });
 }
 

@@ -401,6 +401,43 @@ TEST_F(QEVImagePickerScreensTest, TickedPicturesArriveInTickOrderAfterThePickerC
     EXPECT_EQ(deliveries, 1);
 }
 
+// A file of the album that cannot be read is marked as such in the grid; ticked with others, it
+// is left out of what is delivered and the parent is told so.
+TEST_F(QEVImagePickerScreensTest, AnUnreadablePictureIsMarkedAndItsLeavingOutSaid)
+{
+    const QStringList paths = makeAlbum(2);
+    const QString broken = folder(QStringLiteral("album")) + QStringLiteral("/broken.png");
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a picture at all");
+    }
+    QEVImagePickerThumbController* thumbs = openPicker();
+    ASSERT_NE(thumbs, nullptr);
+    ASSERT_TRUE(thumbs->assets().contains(broken));
+    ASSERT_TRUE(falen::test::thumbnailsRead(thumbs));
+    QEVImagePickerThumbCell* brokenCell = cellFor(thumbs, broken);
+    ASSERT_NE(brokenCell, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return brokenCell->isUnreadable(); }, 5000));
+    EXPECT_EQ(brokenCell->imageView()->image().toImage(),
+              QEVImagePickerStyle::unreadableThumbnail(
+                  QEVImagePickerThumbCell::sizeForCell().toSize())
+                  .toImage());
+    EXPECT_FALSE(cellFor(thumbs, paths.first())->isUnreadable());
+    screenshot(QStringLiteral("image-picker-unreadable.png"));
+
+    tick(thumbs, paths.first());
+    tick(thumbs, broken);
+    QTest::mouseClick(thumbs->footerView()->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitForDelivery());
+    EXPECT_EQ(widths(delivered), QList<int>({200}));
+    const QList<QEVAlertView*> alerts = QEVAlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts.at(0)->message(), QEVImagePickerStyle::leftOutText(1));
+    alerts.at(0)->dismissWithClickedButtonIndex(0);
+    falen::test::flushDeletes();
+}
+
 TEST_F(QEVImagePickerScreensTest, TicksBeyondTheLimitAreUndone)
 {
     const QStringList paths = makeAlbum(12);
