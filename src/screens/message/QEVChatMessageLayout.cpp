@@ -16,6 +16,7 @@
 #include "ui/QEVWindow.h"
 
 #include <QFont>
+#include <QUrl>
 
 namespace {
 
@@ -203,6 +204,18 @@ std::optional<QSizeF> chatPictureAtHand(const QString& address)
     return picture.deviceIndependentSize();
 }
 
+// The address a picture bubble loads: the server's (its thumbnail first), or, for the user's
+// own picture the server has not taken yet (it failed or is on its way), the file it was sent
+// from in the media folder, named by the message alone.
+QString pictureAddressOf(const QEVMessage& message, bool own)
+{
+    const QString address = message.mContent.section(QLatin1Char('#'), 0, 0);
+    if (!own || address.isEmpty() || !QUrl(address).scheme().isEmpty())
+        return address;
+    return QUrl::fromLocalFile(Utils::cachePathForMedia(Utils::fileNameByPath(address)))
+        .toString();
+}
+
 } // namespace
 
 qreal kQEVChatMessageViewContentMaxWidth(qreal screenWidth)
@@ -318,7 +331,7 @@ QEVChatMessageLayout layoutChatMessage(const QEVMessage& message, bool isMulTopi
         break;
     case MessageViewStyle::PictureIn:
     case MessageViewStyle::PictureOut:
-        layout.pictureAddress = message.mContent.section(QLatin1Char('#'), 0, 0);
+        layout.pictureAddress = pictureAddressOf(message, own);
         layoutPicture(layout, own, screenWidth, kQEVChatMessageViewImageMaxSize(screenWidth),
                       loadedPicture || !environment.pictureAtHand
                           ? loadedPicture

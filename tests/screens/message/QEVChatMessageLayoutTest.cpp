@@ -7,6 +7,7 @@
 #include "screens/message/QEVChatMessageLayout.h"
 
 #include <QHash>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 using falen::test::addReceivers;
@@ -192,8 +193,17 @@ TEST_F(ChatMessageLayoutTest, PictureRowsBeforeAndAfterTheirLoad)
         EXPECT_EQ(row.height, c.height) << c.sender << c.pill;
         EXPECT_EQ(row.pictureLoaded, c.loaded.has_value());
     }
-    // An outgoing picture carries its local file name until the server acknowledges it.
-    EXPECT_EQ(layout(chatMessage(MessageContentType::Picture, kOwnId, "1.5.webp")).pictureAddress,
+    // An outgoing picture carries its local file name until the server acknowledges it: it shows
+    // from that file in the media folder, whatever path the name tries. A received one never
+    // reads the folder.
+    const QString ownFile =
+        QUrl::fromLocalFile(Utils::cachePathForMedia(QStringLiteral("1.5.webp"))).toString();
+    for (const char* name : {"1.5.webp", "../1.5.webp"}) {
+        EXPECT_EQ(layout(chatMessage(MessageContentType::Picture, kOwnId, name)).pictureAddress,
+                  ownFile)
+            << name;
+    }
+    EXPECT_EQ(layout(chatMessage(MessageContentType::Picture, kTeacherId, "1.5.webp")).pictureAddress,
               QStringLiteral("1.5.webp"));
 }
 

@@ -7,6 +7,7 @@
 #include "entity/QEVContactUser.h"
 #include "foundation/QEVManualTimeline.h"
 #include "foundation/QEVNotificationCenter.h"
+#include "foundation/Utils.h"
 #include "model/QEVSetting.h"
 #include "model/handler/QEVContactDataHandler.h"
 #include "screens/message/QEVChatMessageView.h"
@@ -295,10 +296,21 @@ TEST_F(ChatMessageViewTest, PictureRowRelaysOutOnlyWhenItsPictureBringsANewSize)
     QTest::qWait(50);
     EXPECT_EQ(againTold.size() + evictedTold.size() + atHandTold.size(), 0);
 
+    // The parent's own picture the server has not taken (on its way, or failed) shows from its
+    // file in the media folder, named by the message alone.
+    const QString ownFile = QStringLiteral("16.5.webp");
+    QFile sent(Utils::cachePathForMedia(ownFile));
+    ASSERT_TRUE(sent.open(QIODevice::WriteOnly));
+    sent.write(png(QSize(40, 30)));
+    sent.close();
+    auto* unsent = row(chatMessage(MessageContentType::Picture, kOwnId, ownFile), false, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return unsent->contentImageView()->size() == QSize(40, 30); }));
+    EXPECT_FALSE(sameImage(unsent->contentImageView()->image(), "Thumb_Placeholder"));
+
     // Pictures that give none keep the placeholder at 21 × 21. A failed load tells once it
-    // failed; a local file name, a file address from the server (a picture outside the media
-    // folder, never read) and an address that failed lately give nothing at once, so their rows
-    // are laid out that way from the start and never tell.
+    // failed; the own picture whose file is gone, a file address from the server (a picture
+    // outside the media folder, never read) and an address that failed lately give nothing at
+    // once, so their rows are laid out that way from the start and never tell.
     QTemporaryDir elsewhere;
     QFile secret(elsewhere.filePath(QStringLiteral("secret.png")));
     ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
