@@ -159,22 +159,38 @@ protected:
         return QTest::qWaitFor(
             [&] { return !list->builder()->hasWork() && pinnedRows(list) == pinned; }, 10000);
     }
-    //! "置顶" or "取消置顶" from the long-press sheet of `row`; the sheet's titles.
+    //! "置顶" or "取消置顶" from the long-press sheet of `row`; the sheet's titles (none, with
+    //! a failure saying why, when there was no sheet to answer).
     QStringList pinFromSheet(QEVTopicCell* row) {
         // The menu is offered only while connected.
-        if (!QTest::qWaitFor([] { return QEVMessageHandler::handler()->isConnected(); }, 10000))
+        if (!QTest::qWaitFor([] { return QEVMessageHandler::handler()->isConnected(); }, 10000)) {
+            ADD_FAILURE() << "not connected";
             return {};
+        }
         longPress(row, QPoint(200, 30));
         const QList<QEVActionSheet*> sheets = QEVActionSheet::visibleSheets();
-        if (sheets.size() != 1)
+        if (sheets.size() != 1) {
+            ADD_FAILURE() << sheets.size() << " sheets after the long press";
             return {};
-        const QStringList titles = sheets.first()->buttonTitles();
+        }
         const QPointer<QEVActionSheet> sheet = sheets.first();
+        const QStringList titles = sheet->buttonTitles();
+        // The sheet slides up: the finger goes to its button once it is in its place.
+        QWidget* last = sheet->buttonAt(int(titles.size()) - 1);
+        if (!QTest::qWaitFor(
+                [&] { return last->mapTo(sheet.data(), last->rect().bottomLeft()).y() + 1
+                             == sheet->height(); },
+                10000)) {
+            ADD_FAILURE() << "the sheet did not come up";
+            return {};
+        }
         EndToEndTest::tap(sheet->buttonAt(1));
         // The sheet slides away before the choice is made, and covers the list until it has
         // gone: the next finger waits for that.
-        if (!QTest::qWaitFor([&] { return sheet.isNull() || !sheet->isVisible(); }, 10000))
+        if (!QTest::qWaitFor([&] { return sheet.isNull() || !sheet->isVisible(); }, 10000)) {
+            ADD_FAILURE() << "the sheet stayed after its button was tapped";
             return {};
+        }
         flushDeletes();
         return titles;
     }
