@@ -38,6 +38,7 @@
 #include "screens/app/QEVVisitorMainViewController.h"
 #include "screens/photoanswer/QEVMENLIOPhotoAnswerViewController.h"
 #include "screens/web/QEVStudyViewController.h"
+#include "store/QEVStoreWatch.h"
 #include "ui/QEVAlertView.h"
 #include "ui/QEVAppStyle.h"
 #include "ui/QEVAutoresizing.h"
@@ -212,6 +213,8 @@ bool QEVAppDelegate::didFinishLaunching(const QUrl& launchURL)
     loadPages();
     registerAppToWX();
     m_window->makeKeyAndVisible();
+    // What the store said while the settings record opened it, before anything could show it.
+    showStoreAlert(QEVStoreWatch::instance()->alertText());
     // In a later turn than what else waits for the first screen: the watcher installed last
     // hears of the exposure first.
     whenOnScreen(m_window.get(),
@@ -322,6 +325,19 @@ void QEVAppDelegate::observeConnectionMessages()
                     [this](const QVariant& object) { showUpgradeOffer(object); });
     center->observe(QString::fromLatin1(QEVNotifyAccountAlert), this,
                     [this](const QVariant& object) { showAccountAlert(object.toString()); });
+    center->observe(QString::fromLatin1(QEVNotifyStoreAlert), this,
+                    [this](const QVariant& object) { showStoreAlert(object.toString()); });
+}
+
+void QEVAppDelegate::showStoreAlert(const QString& message)
+{
+    if (m_storeAlert && m_storeAlert->message() == message)
+        return;
+    // One alert about the store at a time: the newer words take the place of the older.
+    if (m_storeAlert)
+        m_storeAlert->dismissWithClickedButtonIndex(0);
+    if (!message.isEmpty())
+        m_storeAlert = UtilsUI::showAlert(message);
 }
 
 void QEVAppDelegate::showUpgradeOffer(const QVariant& object)

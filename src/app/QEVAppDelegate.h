@@ -4,10 +4,12 @@
 #include "partner/QPHClientApi.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QUrl>
 
 #include <memory>
 
+class QEVAlertView;
 class QEVSyncUserDataViewController;
 class QEVViewController;
 class QEVWindow;
@@ -76,6 +78,8 @@ private:
     void observeConnectionMessages();
     void showUpgradeOffer(const QVariant& object);
     void showAccountAlert(const QString& message);
+    //! Shows what keeps the store from keeping messages, or closes it when `message` is empty.
+    void showStoreAlert(const QString& message);
     //! The progress screen as the root, made the root when it is not.
     QEVSyncUserDataViewController* syncPage();
     template <typename Screen>
@@ -83,4 +87,5 @@ private:
     void setRoot(QEVViewController* root);
 
     std::unique_ptr<QEVWindow> m_window;
+    QPointer<QEVAlertView> m_storeAlert;
 };

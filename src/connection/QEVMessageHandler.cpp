@@ -91,16 +91,20 @@ QEVMessageHandler::QEVMessageHandler()
     m_asyncSocket = makeSocket();
 
     connect(m_tryTimer.get(), &QEVTimer::timeout, this, &QEVMessageHandler::connectToServer);
-    connect(m_storeTimer.get(), &QEVTimer::timeout, this, [this] {
-        if (m_isDelegate && m_asyncSocket->state() == QAbstractSocket::ConnectedState)
-            login();
-    });
-    connect(m_pullRetryTimer.get(), &QEVTimer::timeout, this, [this] {
-        if (m_isDelegate && !m_awaitsSignIn && isConnected()) {
-            m_pullingAgain = true;
-            pullMsg();
-        }
-    });
+    connect(m_storeTimer.get(), &QEVTimer::timeout, this, &QEVMessageHandler::loginAgain);
+    connect(m_pullRetryTimer.get(), &QEVTimer::timeout, this, &QEVMessageHandler::pullAgain);
+    // The store takes writes again: what waits for it is not left to its back-off.
+    QEVNotificationCenter::defaultCenter()->observe(
+        QString::fromLatin1(QEVNotifyStoreBack), this, [this](const QVariant&) {
+            if (m_storeTimer->isActive()) {
+                m_storeTimer->stop();
+                loginAgain();
+            }
+            if (m_pullRetryTimer->isActive()) {
+                m_pullRetryTimer->stop();
+                pullAgain();
+            }
+        });
     connect(m_replyTimer.get(), &QEVTimer::timeout, this, &QEVMessageHandler::watchReplies);
     connect(m_sendQueueTimer.get(), &QEVTimer::timeout, this, &QEVMessageHandler::noteBytesTaken);
     connect(m_connectTimer.get(), &QEVTimer::timeout, this, [this] {
@@ -207,6 +211,20 @@ void QEVMessageHandler::disconnect()
     resetConnectionState();
 }
 
+void QEVMessageHandler::loginAgain()
+{
+    if (m_isDelegate && m_asyncSocket->state() == QAbstractSocket::ConnectedState)
+        login();
+}
+
+void QEVMessageHandler::pullAgain()
+{
+    if (m_isDelegate && !m_awaitsSignIn && isConnected()) {
+        m_pullingAgain = true;
+        pullMsg();
+    }
+}
+
 void QEVMessageHandler::resetConnectionState()
 {
     // Replies to what the old connection asked for never come; the next connection (or account)
@@ -233,7 +251,6 @@ void QEVMessageHandler::resetConnectionState()
         send.toRewrite = true;
     m_storeTimer->stop();
     m_storeWaitSince = -1;
-    m_storeAlerted = false;
     m_pullRetryTimer->stop();
     m_pullRetryMs = 0;
     m_pullAfterLargeWrite = false;
@@ -693,6 +710,7 @@ int QEVMessageHandler::reconnectDelayForTesting() const
 {
     return m_tryTimer->interval();
 }
+
 
 void QEVMessageHandler::registerHeartbeat()
 {

@@ -81,11 +81,8 @@ public:
     //! 65535 bytes, say): nothing is sent.
     static constexpr char kRequestTooLargeText[] = "内容太长，无法发送";
     //! While the account's store cannot be opened the login waits, trying it again this often;
-    //! after `store/openAlertMs` (kStoreAlertMs) the parent is told, once per connection.
+    //! the parent is told as QEVStoreWatch says.
     static constexpr int kStoreRetryMs = 1000;
-    static constexpr int kStoreAlertMs = 10000;
-    static constexpr char kStoreBusyText[] =
-        "本机的聊天记录正被其他程序占用，暂时无法接收消息。关闭该程序后会自动继续。";
     //! Received messages the store could not keep are pulled again after this back-off, doubled
     //! while it keeps failing up to the last.
     static constexpr int kPullRetryFirstMs = 1000;
@@ -469,6 +466,10 @@ private:
     void resetConnectionState();
     //! The login waits until the account's store opens (kStoreRetryMs).
     void waitForStore();
+    //! The store is tried again for a login that waits for it.
+    void loginAgain();
+    //! What the store did not keep is asked for again.
+    void pullAgain();
     //! What the store could not keep is still on the server: it is pulled again after a back-off,
     //! on this connection.
     void retryPullSoon();
@@ -579,7 +580,6 @@ private:
     std::unique_ptr<QEVTimer> m_storeTimer;
     //! When this connection began to wait for the store (steady ms), -1 when it does not.
     qint64 m_storeWaitSince = -1;
-    bool m_storeAlerted = false;
     std::unique_ptr<QEVTimer> m_pullRetryTimer;
     //! The next back-off of a pull again; 0 before any failure.
     int m_pullRetryMs = 0;

@@ -2,16 +2,15 @@
 #include "connection/QEVMessageHandler.h"
 
 #include "connection/QEVConnectionAccount.h"
-#include "foundation/FalenConfig.h"
 #include "foundation/QEVEnvironment.h"
 #include "foundation/QEVLog.h"
-#include "foundation/QEVNotificationCenter.h"
 #include "foundation/QEVTimer.h"
 #include "foundation/Utils.h"
 #include "protocol/common/QEVClientUpgradeCheckProtocol.h"
 #include "protocol/common/QEVCodecSupport.h"
 #include "protocol/common/QEVUserActiveProtocol.h"
 #include "protocol/common/QEVUserLoginProtocol.h"
+#include "store/QEVStoreWatch.h"
 
 #include <QSysInfo>
 
@@ -64,8 +63,10 @@ void QEVMessageHandler::login()
         waitForStore();
         return;
     }
-    if (m_storeWaitSince >= 0)
+    if (m_storeWaitSince >= 0) {
         qCInfo(lcFalen) << "the store opened; signing in";
+        QEVStoreWatch::instance()->writeSucceeded();
+    }
     m_storeWaitSince = -1;
     m_storeTimer->stop();
     QEVUserLoginProtocol codec;
@@ -83,18 +84,12 @@ void QEVMessageHandler::waitForStore()
 {
     // Requests that need the session wait as for a login under way.
     m_awaitsSignIn = true;
-    const qint64 now = QEVClock::steadyMSecs();
     if (m_storeWaitSince < 0) {
-        m_storeWaitSince = now;
+        m_storeWaitSince = QEVClock::steadyMSecs();
         qCWarning(lcFalen) << "the store cannot be opened; the login waits for it";
     }
-    const int alertMs =
-        FalenConfig::instance().integer(QStringLiteral("store/openAlertMs"), kStoreAlertMs);
-    if (!m_storeAlerted && now - m_storeWaitSince >= alertMs) {
-        m_storeAlerted = true;
-        QEVNotificationCenter::defaultCenter()->post(QString::fromLatin1(QEVNotifyAccountAlert),
-                                                     QString::fromUtf8(kStoreBusyText));
-    }
+    // Held by another program, or failing (a full disk): the parent hears which, once.
+    QEVStoreWatch::instance()->writeFailed();
     m_storeTimer->start(kStoreRetryMs);
 }
 

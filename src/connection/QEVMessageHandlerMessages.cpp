@@ -37,6 +37,7 @@
 #include "protocol/message/QEVSyncCloudMessageProtocol.h"
 #include "protocol/message/QEVSyncMessageSessionProtocol.h"
 #include "store/QEVSQLiteHandler.h"
+#include "store/QEVStoreWatch.h"
 
 #include <QFile>
 
@@ -349,17 +350,22 @@ int QEVMessageHandler::processReceiveMsg(const QList<QEVMessagePtr>& delivered, 
     }
     acknowledge(kept);
     const int acknowledged = int(kept.size());
+    QEVStoreWatch* watch = QEVStoreWatch::instance();
     if (!result.failed.isEmpty()) {
-        qCWarning(lcFalen) << result.failed.size()
-                           << "received messages not stored; left on the server";
+        // Said once while the store keeps refusing, not at every try.
+        if (!watch->isFailing())
+            qCWarning(lcFalen) << result.failed.size()
+                               << "received messages not stored; left on the server";
+        watch->writeFailed();
         // Pulled again, they are new to this connection.
         for (const QPair<qint64, qint64>& key : std::as_const(notKept))
             m_pulledMessages.remove(key);
         m_notKept += notKept;
         retryPullSoon();
-    } else if (!chat.isEmpty()) {
+    } else if (!result.added.isEmpty()) {
         // A batch was kept: the next failure starts the back-off afresh.
         m_pullRetryMs = 0;
+        watch->writeSucceeded();
     }
     if (newCount != silentCount && (!isPull || remain == 0))
         Utils::playSoundeffect();
@@ -480,13 +486,17 @@ void QEVMessageHandler::receiveLargeMessage(const QEVMessagePtr& message)
             // The server must not hand it out again, held already or not; only what the store
             // refused stays there, and is pulled again.
             if (result.failed.isEmpty()) {
+                if (!result.added.isEmpty())
+                    QEVStoreWatch::instance()->writeSucceeded();
                 acknowledge({message->mOriginateMessageID()});
                 // A pull that met it while it was being written goes on after its
                 // acknowledgement.
                 if (std::exchange(m_pullAfterLargeWrite, false))
                     sendOnceOnDisk([this] { pullMsg(); });
             } else {
-                qCWarning(lcFalen) << "received message not stored; left on the server";
+                if (!QEVStoreWatch::instance()->isFailing())
+                    qCWarning(lcFalen) << "received message not stored; left on the server";
+                QEVStoreWatch::instance()->writeFailed();
                 m_pullAfterLargeWrite = false;
                 m_notKept.insert(key);
                 retryPullSoon();

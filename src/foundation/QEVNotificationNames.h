@@ -92,6 +92,11 @@ inline constexpr char QEVUserVnetSuccessNotify[] = "QEVUserVnetSuccessNotify";
 // request.
 inline constexpr char QEVNotifyClientUpgrade[] = "QEVNotifyClientUpgrade";
 inline constexpr char QEVNotifyAccountAlert[] = "QEVNotifyAccountAlert";
+// What keeps the store from keeping messages, in the app's words (object: the text), or that it
+// is over (an empty text): the shell shows the words until then.
+inline constexpr char QEVNotifyStoreAlert[] = "QEVNotifyStoreAlert";
+// The store takes writes again after another program held it: what waits for it is tried now.
+inline constexpr char QEVNotifyStoreBack[] = "QEVNotifyStoreBack";
 inline constexpr char QEVNotifyHandleQPHRequest[] = "QEVNotifyHandleQPHRequest";
 inline constexpr char QEVNotifyUserInfoUpdate1[] = "QEVNotifyUserInfoUpdate1";
 inline constexpr char QEVNotifyUserInfoUpdate2[] = "QEVNotifyUserInfoUpdate2";

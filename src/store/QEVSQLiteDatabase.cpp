@@ -6,13 +6,19 @@
 #include <QFile>
 
 #include <SQLiteCpp/Column.h>
+#include <SQLiteCpp/Exception.h>
 #include <sqlite3.h>
 
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -55,6 +61,19 @@ bool makeDatabaseFilesPrivate(const QString& path, bool create)
     for (const char* side : {"-wal", "-shm", "-journal"})
         QEVEnvironment::makePrivateFile(path + QLatin1String(side));
     return true;
+}
+
+// Connections of this process holding the write lock they took with begin(true).
+std::atomic<int> g_writeLockHolders{0};
+
+// The code of the last opening that failed on this thread.
+thread_local int t_openErrorCode = 0;
+
+int errorCodeOf(const std::exception& e)
+{
+    if (const auto* sqlite = dynamic_cast<const SQLite::Exception*>(&e))
+        return sqlite->getErrorCode() & 0xff;
+    return SQLITE_ERROR;
 }
 
 } // namespace
@@ -157,7 +176,31 @@ QEVSQLiteDatabase::~QEVSQLiteDatabase()
 {
     if (m_depth > 0)
         m_db->tryExec("ROLLBACK");
+    if (std::exchange(m_holdsWriteLock, false))
+        --g_writeLockHolders;
     clearStatementCache();
+}
+
+int QEVSQLiteDatabase::waitForLock(void* database, int attempt)
+{
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer started;
+        started.start();
+        return started;
+    }();
+    auto* self = static_cast<QEVSQLiteDatabase*>(database);
+    const qint64 now = clock.elapsed();
+    if (attempt == 0)
+        self->m_busySince = now;
+    // Another program may hold the lock for as long as it likes; a connection of this process
+    // holds it for one write.
+    const int allowed = g_writeLockHolders.load() > 0 && !self->m_holdsWriteLock
+        ? std::max(self->m_busyMs, kInProcessBusyMs)
+        : self->m_busyMs;
+    if (now - self->m_busySince >= allowed)
+        return 0;
+    sqlite3_sleep(1);
+    return 1;
 }
 
 const char* QEVSQLiteDatabase::openPragmas()
@@ -168,32 +211,67 @@ const char* QEVSQLiteDatabase::openPragmas()
 std::unique_ptr<QEVSQLiteDatabase> QEVSQLiteDatabase::open(const QString& path,
                                                            int openingBusyMs)
 {
-    return open(path, true, openingBusyMs);
+    return open(path, true, openingBusyMs, kBusyMs);
 }
 
 std::unique_ptr<QEVSQLiteDatabase> QEVSQLiteDatabase::openExisting(const QString& path)
 {
-    return open(path, false, kOpeningBusyMs);
+    return open(path, false, kThreadBusyMs, kThreadBusyMs);
 }
 
 std::unique_ptr<QEVSQLiteDatabase> QEVSQLiteDatabase::open(const QString& path, bool create,
-                                                           int openingBusyMs)
+                                                           int openingBusyMs, int busyMs)
 {
+    t_openErrorCode = SQLITE_CANTOPEN;
     if (!makeDatabaseFilesPrivate(path, create))
         return nullptr;
     try {
         const int flags = SQLite::OPEN_READWRITE | SQLite::OPEN_NOMUTEX
             | (create ? SQLite::OPEN_CREATE : 0);
         auto db = std::make_unique<SQLite::Database>(path.toStdString(), flags);
-        db->setBusyTimeout(openingBusyMs);
         std::unique_ptr<QEVSQLiteDatabase> out(new QEVSQLiteDatabase(path, std::move(db)));
-        if (!out->execute(kOpenPragmas))
+        sqlite3_busy_handler(out->m_db->getHandle(), &QEVSQLiteDatabase::waitForLock, out.get());
+        out->setBusyTimeout(openingBusyMs);
+        if (!out->execute(kOpenPragmas)) {
+            t_openErrorCode = out->lastErrorCode();
             return nullptr;
-        out->setBusyTimeout(kBusyMs);
+        }
+        out->setBusyTimeout(busyMs);
+        t_openErrorCode = 0;
         return out;
     } catch (const std::exception& e) {
         qCWarning(lcFalen) << "store: cannot open" << path << e.what();
+        t_openErrorCode = errorCodeOf(e);
         return nullptr;
+    }
+}
+
+int QEVSQLiteDatabase::lastOpenErrorCode()
+{
+    return t_openErrorCode;
+}
+
+bool QEVSQLiteDatabase::noteFailure(const std::exception& e, const char* sql)
+{
+    m_lastErrorCode = errorCodeOf(e);
+    std::string& logged = m_loggedFailures[sql];
+    if (logged == e.what()) {
+        ++m_unloggedRepeats;
+        return false;
+    }
+    logged = e.what();
+    return true;
+}
+
+void QEVSQLiteDatabase::noteWriteThrough(const char* sql)
+{
+    if (m_loggedFailures.erase(sql) == 0)
+        return;
+    qCInfo(lcFalen) << "store: runs again:" << sql;
+    if (m_loggedFailures.empty() && m_unloggedRepeats > 0) {
+        qCInfo(lcFalen) << "store:" << m_unloggedRepeats
+                        << "failures like those above were not logged";
+        m_unloggedRepeats = 0;
     }
 }
 
@@ -203,9 +281,12 @@ bool QEVSQLiteDatabase::execute(const char* sql)
         return false;
     try {
         m_db->exec(sql);
+        if (!m_loggedFailures.empty())
+            noteWriteThrough(sql);
         return true;
     } catch (const std::exception& e) {
-        qCWarning(lcFalen) << "store:" << e.what() << "in" << sql;
+        if (noteFailure(e, sql))
+            qCWarning(lcFalen) << "store:" << e.what() << "in" << sql;
         if (m_depth > 0)
             m_failed = true;
         return false;
@@ -214,11 +295,7 @@ bool QEVSQLiteDatabase::execute(const char* sql)
 
 void QEVSQLiteDatabase::setBusyTimeout(int ms)
 {
-    try {
-        m_db->setBusyTimeout(ms);
-    } catch (const std::exception& e) {
-        qCWarning(lcFalen) << "store: cannot set the busy timeout:" << e.what();
-    }
+    m_busyMs = std::max(0, ms);
 }
 
 std::optional<QByteArray> QEVSQLiteDatabase::readStart(const char* table, const char* column,
@@ -275,7 +352,8 @@ SQLite::Statement* QEVSQLiteDatabase::prepare(const char* sql)
         m_statements.emplace(std::move(key), std::move(statement));
         return raw;
     } catch (const std::exception& e) {
-        qCWarning(lcFalen) << "store: cannot prepare:" << e.what() << "in" << sql;
+        if (noteFailure(e, sql))
+            qCWarning(lcFalen) << "store: cannot prepare:" << e.what() << "in" << sql;
         if (m_depth > 0)
             m_failed = true;
         return nullptr;
@@ -293,7 +371,8 @@ void QEVSQLiteDatabase::finish(SQLite::Statement& s)
 
 void QEVSQLiteDatabase::fail(SQLite::Statement& s, const std::exception& e)
 {
-    qCWarning(lcFalen) << "store:" << e.what() << "in" << s.getQuery().c_str();
+    if (noteFailure(e, s.getQuery().c_str()))
+        qCWarning(lcFalen) << "store:" << e.what() << "in" << s.getQuery().c_str();
     finish(s);
     if (m_depth > 0)
         m_failed = true;
@@ -364,15 +443,23 @@ void QEVSQLiteDatabase::bindOne(SQLite::Statement& s, Texts& texts, int i, const
     }
 }
 
-bool QEVSQLiteDatabase::begin()
+bool QEVSQLiteDatabase::begin(bool forWriting)
 {
     if (m_depth == 0) {
         m_failed = false;
         try {
-            m_db->exec("BEGIN");
+            const char* begin = forWriting ? "BEGIN IMMEDIATE" : "BEGIN";
+            m_db->exec(begin);
+            if (!m_loggedFailures.empty())
+                noteWriteThrough(begin);
+            if (forWriting) {
+                m_holdsWriteLock = true;
+                ++g_writeLockHolders;
+            }
         } catch (const std::exception& e) {
             // Counted all the same: the statements inside are skipped and end() cleans up.
-            qCWarning(lcFalen) << "store: cannot begin a transaction:" << e.what();
+            if (noteFailure(e, forWriting ? "BEGIN IMMEDIATE" : "BEGIN"))
+                qCWarning(lcFalen) << "store: cannot begin a transaction:" << e.what();
             m_failed = true;
         }
     }
@@ -388,9 +475,18 @@ bool QEVSQLiteDatabase::end(bool ok)
         m_failed = true;
     if (--m_depth > 0)
         return ok && !m_failed;
+    const struct WriteLockRelease {
+        QEVSQLiteDatabase* db;
+        ~WriteLockRelease()
+        {
+            if (std::exchange(db->m_holdsWriteLock, false))
+                --g_writeLockHolders;
+        }
+    } release{this};
     if (m_failed) {
         m_db->tryExec("ROLLBACK");
-        qCWarning(lcFalen) << "store: batch rolled back in" << m_path;
+        // Its failed statement was logged (once: a write tried again fails the same way).
+        qCDebug(lcFalen) << "store: batch rolled back in" << m_path;
         m_failed = false;
         return false;
     }
@@ -398,6 +494,8 @@ bool QEVSQLiteDatabase::end(bool ok)
         m_db->tryExec("ROLLBACK");
         return false;
     }
+    if (!m_loggedFailures.empty())
+        noteWriteThrough("COMMIT");
     return true;
 }
 

@@ -51,18 +51,24 @@ public:
         SQLite::Statement& m_statement;
     };
 
-    //! How long a statement waits for another connection's lock before it fails.
-    static constexpr int kBusyMs = 5000;
-    //! The same while the file is being opened, unless the opener says otherwise.
-    static constexpr int kOpeningBusyMs = 2000;
+    //! How long a statement waits for another program's lock before it fails: a few
+    //! milliseconds, so the window, whose thread runs the store, never stands still for it. The
+    //! owner of a write that failed so tries it again later.
+    static constexpr int kBusyMs = 5;
+    //! How long it waits while another connection of this process holds the write lock (the
+    //! store's own thread writing a message of megabytes): that ends by itself soon.
+    static constexpr int kInProcessBusyMs = 5000;
+    //! Connections of other threads than the window's wait this long, opening and after.
+    static constexpr int kThreadBusyMs = 5000;
 
     //! Opens (creating when missing) the file in WAL mode, private to its owner (0600, with its
     //! side files); nullptr when it cannot be opened, also when another program holds it locked
-    //! for longer than `openingBusyMs`.
+    //! for longer than `openingBusyMs`. Statements then wait kBusyMs for a lock.
     static std::unique_ptr<QEVSQLiteDatabase> open(const QString& path,
-                                                   int openingBusyMs = kOpeningBusyMs);
-    //! The same for a file that must exist already (another connection to a store that is
-    //! open): nullptr, and no file made, when it is gone.
+                                                   int openingBusyMs = kBusyMs);
+    //! The same for a file that must exist already, for a thread other than the window's
+    //! (another connection to a store that is open): nullptr, and no file made, when it is gone.
+    //! It waits kThreadBusyMs for a lock.
     static std::unique_ptr<QEVSQLiteDatabase> openExisting(const QString& path);
     //! The settings every opened file gets (journal, sync, caches, memory map), as SQL.
     static const char* openPragmas();
@@ -72,7 +78,7 @@ public:
 
     //! Runs statements without values (schema, pragmas). Logged and false on failure.
     bool execute(const char* sql);
-    //! Sets how long a statement waits for another connection's lock (kBusyMs after opening).
+    //! Sets how long a statement waits for another program's lock (kBusyMs after opening).
     void setBusyTimeout(int ms);
     //! The first `maxBytes` bytes at most of a text or blob column of one row, read without
     //! going through the rest of the value; nothing when the row is gone or the column holds
@@ -100,6 +106,8 @@ public:
             s->exec();
             m_lastChanges = s->getChanges();
             finish(*s);
+            if (!m_loggedFailures.empty())
+                noteWriteThrough(sql);
             return true;
         } catch (const std::exception& e) {
             fail(*s, e);
@@ -143,13 +151,21 @@ public:
 
     //! Rows changed by the last write run through run().
     int lastChanges() const { return m_lastChanges; }
+    //! SQLite's primary result code of the last statement that failed on this connection (or of
+    //! the failed opening, see open()); 0 before any failed.
+    int lastErrorCode() const { return m_lastErrorCode; }
+    //! The code an opening that gave nullptr failed with on this thread (SQLITE_CANTOPEN when it
+    //! failed before SQLite was asked).
+    static int lastOpenErrorCode();
     //! Row id of the last successful insert() on this file, 0 when the last insert failed.
     qint64 lastInsertRowId() const { return m_lastInsertRowId; }
 
     //! Transactions nest: only the outermost one talks to SQLite. A failed statement anywhere
     //! inside marks the whole transaction: later statements in it are skipped and its end rolls
-    //! back. Every begin() needs its end(), also when it returned false.
-    bool begin();
+    //! back. Every begin() needs its end(), also when it returned false. `forWriting` takes the
+    //! write lock at once, and the process's other connections wait for it (kInProcessBusyMs)
+    //! rather than fail.
+    bool begin(bool forWriting = false);
     //! Ends one level; at the outermost level commits, or rolls back when anything failed.
     //! Returns false when this level or the whole transaction did not commit.
     bool end(bool ok);
@@ -166,10 +182,19 @@ public:
 private:
     QEVSQLiteDatabase(const QString& path, std::unique_ptr<SQLite::Database> db);
     static std::unique_ptr<QEVSQLiteDatabase> open(const QString& path, bool create,
-                                                   int openingBusyMs);
+                                                   int openingBusyMs, int busyMs);
+    //! SQLite's busy handler of every connection: sleeps a millisecond at a time until the wait
+    //! allowed is over.
+    static int waitForLock(void* database, int attempt);
     SQLite::Statement* prepare(const char* sql);
     void finish(SQLite::Statement& s);
     void fail(SQLite::Statement& s, const std::exception& e);
+    //! Keeps the code of a failure and tells whether its line is worth logging: a statement that
+    //! failed so before and has not run since is not (writes tried again during a long lock
+    //! would fill the log).
+    bool noteFailure(const std::exception& e, const char* sql);
+    //! The statement ran: its next failure is logged again.
+    void noteWriteThrough(const char* sql);
 
     using Texts = std::vector<QByteArray>;
     static void bindOne(SQLite::Statement& s, Texts&, int i, qint64 v) { s.bind(i, int64_t(v)); }
@@ -196,6 +221,16 @@ private:
     std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> m_statements;
     int m_depth = 0;
     bool m_failed = false;
+    int m_busyMs = kBusyMs;
+    //! Steady milliseconds when the present wait for a lock began.
+    qint64 m_busySince = 0;
+    //! This connection's transaction took the write lock with begin(true).
+    bool m_holdsWriteLock = false;
     int m_lastChanges = 0;
     qint64 m_lastInsertRowId = 0;
+    int m_lastErrorCode = 0;
+    //! The failure logged of each statement that has not run since, and how many came again
+    //! unlogged.
+    std::unordered_map<std::string, std::string> m_loggedFailures;
+    int m_unloggedRepeats = 0;
 };

@@ -3,6 +3,7 @@
 #include "foundation/QEVEnvironment.h"
 #include "foundation/QEVLog.h"
 #include "store/QEVSQLiteDatabase.h"
+#include "store/QEVStoreWatch.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <utility>
 
 namespace {
 
@@ -374,6 +376,7 @@ QEVSQLiteHandler& QEVSQLiteHandler::handler()
 void QEVSQLiteHandler::resetForTesting()
 {
     storage().reset();
+    QEVStoreWatch::resetForTesting();
 }
 
 QEVSQLiteHandler::Transaction::Transaction(QEVSQLiteHandler& store)
@@ -435,20 +438,8 @@ bool QEVSQLiteHandler::setUserDBWithUserId(qint64 userId)
         return false;
     }
     ++m_userDBGeneration;
-    // Another program holding the file (or a write of this process's other connection) makes
-    // the opening fail after a moment; its owner tries again later.
-    m_db = QEVSQLiteDatabase::open(userDatabasePath(userId), kOpenWaitMs);
-    if (!m_db)
+    if (openUserDB(userId))
         return false;
-    m_userId = userId;
-    m_db->setBusyTimeout(kOpenWaitMs);
-    if (!createTables() || !createIndexes()) {
-        qCWarning(lcFalen) << "store: the schema of the user database could not be made";
-        m_db.reset();
-        m_userId = 0;
-        return false;
-    }
-    m_db->setBusyTimeout(QEVSQLiteDatabase::kBusyMs);
     // Files made before conversation ids were kept from reuse have a plain row id.
     m_topicIdsAutoIncrement = false;
     m_db->select("select sql from sqlite_master where type = 'table' and name = 'topic_table'",
@@ -457,6 +448,48 @@ bool QEVSQLiteHandler::setUserDBWithUserId(qint64 userId)
                          row.text(0).contains(QLatin1String("autoincrement"), Qt::CaseInsensitive);
                  });
     return true;
+}
+
+std::optional<QEVSQLiteHandler::Failure> QEVSQLiteHandler::openUserDB(qint64 userId)
+{
+    // Another program holding the file makes the opening fail at once; its owner tries again
+    // later.
+    m_db = QEVSQLiteDatabase::open(userDatabasePath(userId));
+    if (!m_db) {
+        m_openFailure = failureOf(QEVSQLiteDatabase::lastOpenErrorCode());
+        return m_openFailure;
+    }
+    m_userId = userId;
+    if (!createTables() || !createIndexes()) {
+        qCWarning(lcFalen) << "store: the schema of the user database could not be made";
+        m_openFailure = failureOf(m_db->lastErrorCode());
+        m_db.reset();
+        m_userId = 0;
+        return m_openFailure;
+    }
+    m_openFailure = Failure::None;
+    return std::nullopt;
+}
+
+QEVSQLiteHandler::Failure QEVSQLiteHandler::failureOf(int sqliteCode)
+{
+    switch (sqliteCode & 0xff) {
+    case SQLITE_OK:
+        return Failure::None;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return Failure::Busy;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return Failure::Damaged;
+    default:
+        return Failure::CannotWrite;
+    }
+}
+
+QEVSQLiteHandler::Failure QEVSQLiteHandler::lastFailure() const
+{
+    return m_db ? failureOf(m_db->lastErrorCode()) : m_openFailure;
 }
 
 void QEVSQLiteHandler::releaseUserDB()
@@ -670,7 +703,7 @@ void QEVSQLiteHandler::insertMessageInBackground(
         bool held = false;
         // Its connection commits waiting for the disk (the open pragmas' full sync).
         if (QEVSQLiteDatabase* db = threadConnection(*waits, path, generation)) {
-            db->begin();
+            db->begin(true);
             id = insertMessageRow(*db, *message, &held);
             if (!db->end(id.has_value() || held)) {
                 id.reset();

@@ -87,13 +87,29 @@ public:
     QEVSQLiteDatabase* publicDB();
     void releasePublicDB();
     //! How long opening a user database waits for the store's thread to finish with the previous
-    //! one, and then for another program's lock on the file.
+    //! one. Another program's lock on the file is waited for as any statement waits for it
+    //! (QEVSQLiteDatabase::kBusyMs).
     static constexpr int kOpenWaitMs = 200;
     //! Closes the open user database, opens the one of userId and brings its tables and indexes
     //! up to date. False, with no user database open, when the store's thread is still writing
-    //! the previous one or the file cannot be opened (held by another program, say) or its schema
-    //! cannot be created: the caller tries again later.
+    //! the previous one or the file cannot be opened (held by another program, say;
+    //! lastFailure() tells) or its schema cannot be created: the caller tries again later.
     bool setUserDBWithUserId(qint64 userId);
+    //! Why the store last failed to keep something.
+    enum class Failure : quint8 {
+        None,
+        //! Another program holds the file's lock.
+        Busy,
+        //! The file is not a database, or its pages are damaged.
+        Damaged,
+        //! Anything else that keeps writes out: a full disk, a failing device, a file that
+        //! cannot be opened or written.
+        CannotWrite,
+    };
+    //! Of the last failed statement of the user database, or of its last failed opening when
+    //! none is open.
+    Failure lastFailure() const;
+    static Failure failureOf(int sqliteCode);
     //! Closes the user database; the store's thread closes its own connection to it after what it
     //! still does for it.
     void releaseUserDB();
@@ -572,6 +588,8 @@ private:
         return t.commit();
     }
     QEVSQLiteHandler();
+    //! Opens the file of the user database and makes its schema; the failure when it could not.
+    std::optional<Failure> openUserDB(qint64 userId);
     bool createTables();
     bool createIndexes();
     QList<std::shared_ptr<QEVForumTopic>> readTopics(const char* sql, qint64 a, qint64 b,
@@ -621,6 +639,7 @@ private:
     std::function<bool(qint64)> m_isHeldAsFriend;
     //! The account whose database is open.
     qint64 m_userId = 0;
+    Failure m_openFailure = Failure::None;
     //! topic_table of the open file hands out ids that were never used before.
     bool m_topicIdsAutoIncrement = false;
     std::unique_ptr<QEVSQLiteDatabase> m_publicDB;

@@ -22,6 +22,8 @@
 #include "store/QEVSQLiteDatabase.h"
 #include "store/DiskSyncRecorder.h"
 #include "store/QEVSQLiteHandler.h"
+#include "store/QEVStoreWatch.h"
+#include "support/OutsideStoreLock.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -96,44 +98,6 @@ QString shellQuery(const QString& path, const QString& sql)
     return QString::fromUtf8(shell.readAllStandardOutput()).trimmed();
 }
 
-//! A plain sqlite3 of another process that holds a store file for itself (exclusive locking
-//! mode, a transaction begun) until release() or its end: no connection of the client can read
-//! or write it meanwhile.
-class OutsideHolder {
-public:
-    explicit OutsideHolder(const QString& path)
-    {
-        m_shell.start(QStringLiteral("sqlite3"), {path});
-        if (!m_shell.waitForStarted(5000))
-            return;
-        m_shell.write("PRAGMA locking_mode=EXCLUSIVE;\nBEGIN EXCLUSIVE;\n"
-                      "SELECT count(*) FROM sqlite_master;\n");
-        // Held once a connection of this process can no longer read the file.
-        m_held = QTest::qWaitFor(
-            [&] {
-                const std::unique_ptr<QEVSQLiteDatabase> probe = QEVSQLiteDatabase::open(path, 0);
-                return !probe || !probe->execute("select count(*) from sqlite_master");
-            },
-            5000);
-    }
-    ~OutsideHolder() { release(); }
-    bool isHolding() const { return m_held; }
-    void release()
-    {
-        if (m_shell.state() == QProcess::NotRunning)
-            return;
-        m_shell.write("ROLLBACK;\n.quit\n");
-        m_shell.closeWriteChannel();
-        if (!m_shell.waitForFinished(5000))
-            m_shell.kill();
-        m_shell.waitForFinished(5000);
-    }
-
-private:
-    QProcess m_shell;
-    bool m_held = false;
-};
-
 QEVMessageDataHandler* chats()
 {
     return QEVMessageDataHandler::handler();
@@ -205,6 +169,28 @@ protected:
             m_waiting.removeIf([id](const DevMessageRecord& r) { return r.messageId == id; });
         });
     }
+    //! The service's offline queue as it hands it out: a connection gets what was not
+    //! acknowledged once, in one batch; the next connection gets it again.
+    void serveOncePerConnection()
+    {
+        server.on(0x1249, [this](QEVMessagePacket&) { m_handedOut.clear(); });
+        server.on(0x2107, [this](QEVMessagePacket&) {
+            QList<DevMessageRecord> records;
+            for (const DevMessageRecord& record : std::as_const(m_waiting)) {
+                if (!m_handedOut.contains(record.messageId))
+                    records << record;
+                m_handedOut.insert(record.messageId);
+            }
+            QEVMessagePacket reply = StandInServer::reply(0x2108);
+            reply.appendInt(0);
+            DevWire::appendMessageRecords(reply, records);
+            server.send(reply);
+        });
+        server.on(0x2106, [this](QEVMessagePacket& request) {
+            const qint64 id = request.readLong();
+            m_waiting.removeIf([id](const DevMessageRecord& r) { return r.messageId == id; });
+        });
+    }
     //! The store opened again (its connections made from now on, through a recorder made
     //! before), the teacher known, and the teacher's first message stored and acknowledged.
     void startWithTheTeachersConversation()
@@ -228,6 +214,8 @@ protected:
 
     StandInServer server;
     QList<DevMessageRecord> m_waiting;
+    //! What the connection got of m_waiting (serveOncePerConnection).
+    QSet<qint64> m_handedOut;
 };
 
 QEVMessagePacket commentNotice(qint16 command, qint64 replyId)
@@ -314,24 +302,7 @@ TEST_F(QEVMessageHandlerDeliveryTest, WhatTheServerHandsOutOncePerConnectionCome
     QEVSetting::sharedSetting()->setIsAutoLogin(true); // a connection that ends is made again
     for (int i = 1; i <= 5; ++i)
         m_waiting << textFrom(kParent, i);
-    QSet<qint64> handedOut;
-    server.on(0x1249, [&](QEVMessagePacket&) { handedOut.clear(); });
-    server.on(0x2107, [&](QEVMessagePacket&) {
-        QList<DevMessageRecord> records;
-        for (const DevMessageRecord& record : std::as_const(m_waiting)) {
-            if (!handedOut.contains(record.messageId))
-                records << record;
-            handedOut.insert(record.messageId);
-        }
-        QEVMessagePacket reply = StandInServer::reply(0x2108);
-        reply.appendInt(0);
-        DevWire::appendMessageRecords(reply, records);
-        server.send(reply);
-    });
-    server.on(0x2106, [this](QEVMessagePacket& request) {
-        const qint64 id = request.readLong();
-        m_waiting.removeIf([id](const DevMessageRecord& r) { return r.messageId == id; });
-    });
+    serveOncePerConnection();
     ASSERT_TRUE(store().db()->execute("create trigger refuse before insert on message_table "
                                       "begin select raise(abort, 'disk full'); end"));
 
@@ -360,31 +331,37 @@ TEST_F(QEVMessageHandlerDeliveryTest, WithoutItsStoreNothingIsAcknowledgedAndThe
     EXPECT_TRUE(acknowledgedIds().isEmpty());
 
     FalenConfig::instance().set(QStringLiteral("store/openAlertMs"), QStringLiteral("500"));
-    int& alerts = countPosts(QEVNotifyAccountAlert);
-    OutsideHolder holder(path);
+    QStringList alerts;
+    QObject context;
+    QEVNotificationCenter::defaultCenter()->observe(
+        QString::fromLatin1(QEVNotifyStoreAlert), &context,
+        [&alerts](const QVariant& text) { alerts << text.toString(); });
+    falen::test::OutsideStoreLock holder(path, falen::test::OutsideStoreLock::Everything);
     ASSERT_TRUE(holder.isHolding());
     const auto account = std::make_shared<CountingAccount>();
     connection()->setAccount(account);
     connection()->login();
     // The parent is told with a retry at least half a second after the first try, and the
     // retries after it go on without a login and without telling her again.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.size() == 1; }, 10000));
     const int told = account->attempts();
     ASSERT_TRUE(QTest::qWaitFor([&] { return account->attempts() >= told + 2; }, 10000));
     EXPECT_EQ(server.count(0x1101), 0);
-    EXPECT_EQ(alerts, 1);
+    EXPECT_EQ(alerts, QStringList{QString::fromUtf8(QEVStoreWatch::kBusyText)});
     EXPECT_EQ(store().db(), nullptr);
 
     holder.release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x1101) == 1; }, 5000));
     EXPECT_EQ(store().userDBUserId(), m_userId);
+    // The words go once the store has opened.
+    EXPECT_EQ(alerts, (QStringList{QString::fromUtf8(QEVStoreWatch::kBusyText), QString()}));
     serveOfflineMessages({textFrom(kParent, 1), textFrom(kParent, 2), textFrom(kParent, 3)});
     connection()->pullMsg();
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_waiting.isEmpty(); }, 5000));
     settle();
     EXPECT_EQ(acknowledgedIds(), (QList<qint64>{1, 2, 3}));
     EXPECT_EQ(storedMessagesFrom(kParent), 3);
-    EXPECT_EQ(alerts, 1);
+    EXPECT_EQ(alerts.size(), 2);
 }
 
 // Server ids are the sender's: a message whose id another sender's loaded message has is new,

@@ -1003,6 +1003,98 @@ TEST_F(QEVMessageDataHandlerTest, SignOutStartsTheNextAccountClean) {
     EXPECT_EQ(waiting->mReceivers[0].msgState, MessageState::Sending);
 }
 
+// Another program holds the store's write lock (a plain BEGIN IMMEDIATE on a connection of its
+// own): what the parent sends meanwhile shows at once as sending, and goes to the server only
+// once it is stored, in the order it was sent, also across a reload of the conversations.
+TEST_F(QEVMessageDataHandlerTest, SentWhileTheStoreIsHeldGoesInOrderOnceTheStoreTakesIt) {
+    storeContact(10, QStringLiteral("王老师"));
+    reloadContacts();
+    QEVManualTimeline timeline;
+    QEVTopicPtr topic = openContactTopic(); // a new conversation, stored with its first message
+    const std::unique_ptr<QEVSQLiteDatabase> other = QEVSQLiteDatabase::open(store().db()->path());
+    ASSERT_TRUE(other && other->execute("BEGIN IMMEDIATE"));
+
+    const auto first = textMessage(QStringLiteral("一"));
+    const auto second = textMessage(QStringLiteral("二"));
+    EXPECT_TRUE(chats()->sendMessage(first));
+    EXPECT_TRUE(chats()->sendMessage(second));
+    EXPECT_EQ(chats()->messageArray(), (QList<QEVMessagePtr>{first, second}));
+    EXPECT_EQ(second->mReceivers.value(0).msgState, MessageState::Sending);
+    EXPECT_EQ(topic->mTopicId, -1);
+    timeline.advance(QEVMessageDataHandler::kHeldRetryMs);
+    EXPECT_TRUE(connection->sent.isEmpty());
+    EXPECT_EQ(chats()->heldCount(), 2);
+
+    ASSERT_TRUE(other->execute("ROLLBACK"));
+    timeline.advance(QEVMessageDataHandler::kHeldRetryMs);
+    ASSERT_EQ(connection->sent.size(), 2);
+    EXPECT_EQ(connection->sent[0].message, first);
+    EXPECT_EQ(connection->sent[1].message, second);
+    ASSERT_GT(topic->mTopicId, 0);
+    EXPECT_EQ(store().queryMessageWithTopicId(topic->mTopicId).size(), 2);
+    EXPECT_EQ(storedStates(second->msgId), QList<qint64>{MessageState::Sending});
+
+    // Held in a stored conversation that is read again meanwhile: the one read again shows it,
+    // and it is stored there.
+    ASSERT_TRUE(other->execute("BEGIN IMMEDIATE"));
+    const auto third = textMessage(QStringLiteral("三"));
+    EXPECT_TRUE(chats()->sendMessage(third));
+    chats()->loadTopics();
+    topic = chats()->topic();
+    ASSERT_TRUE(topic);
+    EXPECT_TRUE(topic->mMsgs.contains(third));
+    ASSERT_TRUE(other->execute("ROLLBACK"));
+    timeline.advance(QEVMessageDataHandler::kHeldRetryMs);
+    ASSERT_EQ(connection->sent.size(), 3);
+    EXPECT_EQ(third->mTopicId, topic->mTopicId);
+    EXPECT_EQ(store().queryMessageWithTopicId(topic->mTopicId).size(), 3);
+    EXPECT_EQ(chats()->heldCount(), 0);
+}
+
+// Held longer than the delivery watchdog: the message shows as failed, is stored once the store
+// takes it, and goes to the server only when sent again, once, whether it was stored by then or
+// still held. A quick reply's mark waits for the store the same way.
+TEST_F(QEVMessageDataHandlerTest, HeldPastTheWatchdogShowsFailedAndGoesOnceWhenSentAgain) {
+    storeContact(10, QStringLiteral("王老师"));
+    reloadContacts();
+    QEVManualTimeline timeline;
+    chats()->processReceiverMessages({receivedMessage(1, 10, QStringLiteral("请回复"))});
+    const QEVTopicPtr topic = chats()->getTopicWithContactId(10, TopicReceiverType::Contact);
+    ASSERT_TRUE(topic);
+    chats()->setTopic(topic);
+    const QEVMessagePtr question = topic->mMsgs.value(0);
+    ASSERT_TRUE(question);
+    const std::unique_ptr<QEVSQLiteDatabase> other = QEVSQLiteDatabase::open(store().db()->path());
+    ASSERT_TRUE(other && other->execute("BEGIN IMMEDIATE"));
+
+    const auto stillHeld = textMessage(QStringLiteral("仍在等待"));
+    const auto storedLate = textMessage(QStringLiteral("过后保存"));
+    chats()->sendMessage(stillHeld);
+    chats()->sendMessage(storedLate);
+    chats()->quickReply(question, QStringLiteral("收到"));
+    EXPECT_EQ(connection->quickReplies.size(), 1);
+    timeline.advance(QEVMessage::kDeliveryTimeoutMsecs);
+    EXPECT_EQ(stillHeld->mReceivers.value(0).msgState, MessageState::TimedOut);
+    EXPECT_EQ(storedLate->mReceivers.value(0).msgState, MessageState::TimedOut);
+    EXPECT_TRUE(connection->sent.isEmpty());
+
+    // Sent again while the store is still held: it waits as sending again.
+    EXPECT_TRUE(chats()->reSendMessage(stillHeld));
+    EXPECT_EQ(stillHeld->mReceivers.value(0).msgState, MessageState::Sending);
+    ASSERT_TRUE(other->execute("ROLLBACK"));
+    timeline.advance(QEVMessageDataHandler::kHeldRetryMs);
+    ASSERT_EQ(connection->sent.size(), 1);
+    EXPECT_EQ(connection->sent[0].message, stillHeld);
+    // The other is kept as failed, not sent; sent again, it goes once.
+    EXPECT_EQ(storedStates(storedLate->msgId), QList<qint64>{MessageState::TimedOut});
+    EXPECT_EQ(store().queryMessageWithMsgId(question->msgId).value(0)->reply,
+              MessageReplyState::Replied);
+    EXPECT_TRUE(chats()->reSendMessage(storedLate));
+    ASSERT_EQ(connection->sent.size(), 2);
+    EXPECT_EQ(connection->sent[1].message, storedLate);
+    EXPECT_EQ(store().queryMessageWithTopicId(topic->mTopicId).size(), 3);
+}
+
 TEST_F(QEVMessageDataHandlerTest, DeletingOneUnacknowledgedMessageLeavesItsTwins) {
     storeContact(10, QStringLiteral("王老师"));
     reloadContacts();

@@ -3,8 +3,12 @@
 
 #include "foundation/QEVEnvironment.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
+#include <QThread>
+
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -139,6 +143,32 @@ TEST_F(StoreTest, AFileThatIsNoDatabaseIsRefusedAndLeftAlone)
     EXPECT_TRUE(store().queryUser().isEmpty());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), junk);
+}
+
+// Another program holding the write lock makes a write of the window's thread fail at once,
+// where it used to wait seconds; a write of the store's own thread is waited for.
+TEST_F(StoreTest, AWriteDoesNotWaitForAnotherProgramsLock)
+{
+    const std::unique_ptr<QEVSQLiteDatabase> other =
+        QEVSQLiteDatabase::open(store().db()->path());
+    ASSERT_TRUE(other && other->execute("BEGIN IMMEDIATE"));
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(store().insertUserWithUserId(kUser));
+    EXPECT_LT(clock.elapsed(), 1000) << "a lock held for seconds stops no window";
+    EXPECT_EQ(store().lastFailure(), QEVSQLiteHandler::Failure::Busy);
+    ASSERT_TRUE(other->execute("ROLLBACK"));
+
+    // The same process's other connection, writing for a moment, is waited for.
+    ASSERT_TRUE(other->begin(true));
+    ASSERT_TRUE(other->run("insert into parentInfo(classId, className) values(1, 'x')"));
+    std::thread writer([&] {
+        QThread::msleep(200);
+        other->end(true);
+    });
+    EXPECT_TRUE(store().insertUserWithUserId(kUser));
+    writer.join();
+    EXPECT_EQ(store().queryParentInfo().size(), 1);
 }
 
 TEST_F(StoreTest, AccountRowsStartWithTheirDefaultsAndAreCreatedOnce)

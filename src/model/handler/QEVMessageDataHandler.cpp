@@ -9,6 +9,7 @@
 #include "model/handler/QEVChatConnection.h"
 #include "model/handler/QEVSyncSessionManager.h"
 #include "store/QEVSQLiteHandler.h"
+#include "store/QEVStoreWatch.h"
 
 using namespace messagedata;
 
@@ -21,8 +22,10 @@ struct QEVMessageDataHandler::UpdateBatch::StoreScope {
 
 QEVMessageDataHandler::UpdateBatch::UpdateBatch(QEVMessageDataHandler* handler)
     : m_handler(handler) {
-    if (m_handler->m_batchDepth++ == 0)
+    if (m_handler->m_batchDepth++ == 0) {
         m_store = std::make_unique<StoreScope>();
+        m_handler->m_batchChangedMemory = false;
+    }
 }
 
 QEVMessageDataHandler::UpdateBatch::~UpdateBatch() {
@@ -35,11 +38,17 @@ bool QEVMessageDataHandler::UpdateBatch::commit() {
     if (!m_store || m_store->done)
         return true;
     m_store->done = true;
+    const bool changedMemory = std::exchange(m_handler->m_batchChangedMemory, false);
     if (m_store->transaction.commit())
         return true;
-    // Memory went ahead of the store: take the conversations back from what was kept.
-    qCWarning(lcFalen) << "message batch not stored; conversations reloaded";
-    m_handler->loadTopics();
+    // Memory went ahead of the store: take the conversations back from what was kept. A batch
+    // whose first write was refused (the store held by another program) left memory alone.
+    if (changedMemory) {
+        // Once while the store keeps refusing, not at every try.
+        if (!QEVStoreWatch::instance()->isFailing())
+            qCWarning(lcFalen) << "message batch not stored; conversations reloaded";
+        m_handler->loadTopics();
+    }
     return false;
 }
 
@@ -96,6 +105,11 @@ QEVMessageDataHandler::QEVMessageDataHandler()
     center->observe(QEVNotifySynHistoryMessageFaild, this, [this](const QVariant&) {
         if (m_olderPull && m_olderPull->waiting)
             finishOlderPull();
+    });
+    // What the store held back goes now, not after the next retry's wait.
+    center->observe(QEVNotifyStoreBack, this, [this](const QVariant&) {
+        if (heldCount() > 0)
+            writeHeld();
     });
 }
 

@@ -18,6 +18,7 @@
 class QEVSQLiteResult;
 class QEVTimer;
 class QEVSendMessageProtocol;
+class QEVTimer;
 
 //! The chat model: every conversation of the signed-in user with its newest messages, the open
 //! conversation and the unread total, kept in step with the chat tables and announced by
@@ -175,9 +176,20 @@ public:
     void logout();
 
     // ---- Sending
-    void sendMessage(const QEVMessagePtr& message) { sendMessage(message, false); }
-    void reSendMessage(const QEVMessagePtr& message) { sendMessage(message, true); }
-    void sendMessage(const QEVMessagePtr& message, bool isReSend);
+    bool sendMessage(const QEVMessagePtr& message) { return sendMessage(message, false); }
+    bool reSendMessage(const QEVMessagePtr& message) { return sendMessage(message, true); }
+    //! Stores a new message in the open conversation and sends it, or sends a failed one again.
+    //! A message the store cannot take yet (another program holds it, say) is held here, shown
+    //! as sending, and written, then sent, as soon as the store takes it; messages sent after it
+    //! wait behind it, so the server gets them in their order. When the delivery watchdog runs
+    //! out first it shows as failed, is still written once the store takes it, and is sent only
+    //! when sent again. False when nothing was stored or held: no open conversation, or a resend
+    //! of a message the server has accepted meanwhile.
+    bool sendMessage(const QEVMessagePtr& message, bool isReSend);
+    //! How long a held message or reply waits before the store is tried again.
+    static constexpr int kHeldRetryMs = 250;
+    //! Messages and quick replies the store has not taken yet.
+    qsizetype heldCount() const { return m_heldSends.size() + m_heldWrites.size(); }
     //! Applies the server's acceptance of a sent message.
     void processSendMessageProtocol(const QEVSendMessageProtocol& reply);
     void processSendMessageProtocol(const SendAcknowledgement& reply);
@@ -211,6 +223,8 @@ public:
     void deleteMessage(const QEVMessagePtr& message, const QEVTopicPtr& topic);
     void deleteNoteMessages();
     void deleteMessageContent(const QEVMessagePtr& message);
+    //! Marks the message answered and sends the reply; a mark the store cannot take yet is
+    //! written later, as held messages are.
     void quickReply(const QEVMessagePtr& message, const QString& text);
     //! Adds a read local note to the conversation of a sent message that named an invalid
     //! receiver.
@@ -232,6 +246,14 @@ Q_SIGNALS:
 
 private:
     enum class Received { Added, Held, Dropped, Failed };
+    //! A message the user sent that the store has not taken yet, with what its send needs.
+    struct HeldSend {
+        QEVMessagePtr message;
+        //! Its conversation; not stored yet either when its id is -1.
+        QEVTopicPtr topic;
+        QList<qint64> sendTo;
+        qint8 sendType = 0;
+    };
 
     QEVMessageDataHandler();
     Received receiveOne(const QEVMessagePtr& message);
@@ -282,6 +304,21 @@ private:
     //! Adds a conversation read from the store after the first screenful.
     void appendLoadedTopic(const QEVTopicPtr& topic);
 
+    //! Hands a stored message to the connection and starts its watchdog.
+    void sendStored(const QEVMessagePtr& message, const QList<qint64>& sendTo, qint8 sendType,
+                    const QString& whole);
+    //! Keeps a message the store did not take, shown in its conversation, until it does.
+    void hold(const HeldSend& held);
+    //! Tries the store again for what is held, in order; what it still refuses waits again.
+    void writeHeld();
+    void retryHeldSoon();
+    //! Writes one held message (and its conversation, when that is new); false when refused.
+    bool writeHeldSend(HeldSend& held);
+    //! The held messages of a conversation read again from the store join it again.
+    void showHeldSends(const QEVTopicPtr& topic);
+    //! Forgets a held message (deleted, or its conversation cleared).
+    void dropHeld(const QEVMessagePtr& message);
+    bool isHeld(const QEVMessagePtr& message) const;
     void postMessageUpdate(const QEVTopicPtr& topic);
     void endBatch();
     //! The conversation's page before the stored message `olderThanMsgId` (0: the newest page),
@@ -321,6 +358,12 @@ private:
     //! Sent messages still waiting for the acknowledgement, by local id: a reload keeps these
     //! objects so the acknowledgement and the watchdog act on one message.
     QHash<qint64, QEVMessagePtr> m_pendingSends;
+    //! Sent messages the store has not taken yet, in the order they were sent.
+    QList<HeldSend> m_heldSends;
+    //! Changes of stored messages the store has not taken yet (quick-reply marks), in order;
+    //! each is true once written.
+    QList<std::function<bool()>> m_heldWrites;
+    std::unique_ptr<QEVTimer> m_heldTimer;
     std::function<bool()> m_chatScreenOpen;
     //! Conversations whose newest page (with the delivery states) is loaded, not only their
     //! newest message.
@@ -335,5 +378,7 @@ private:
     bool m_reloadScheduled = false;
     int m_batchDepth = 0;
     bool m_batchChanged = false;
+    //! The batch under way put in memory what its commit may take back.
+    bool m_batchChangedMemory = false;
     QList<QEVTopicPtr> m_batchTopics;
 };

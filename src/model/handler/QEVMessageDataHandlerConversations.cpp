@@ -14,6 +14,7 @@
 #include "model/handler/QEVSyncSessionManager.h"
 #include "protocol/contacts/QEVContactAliasModifyProtocol.h"
 #include "store/QEVSQLiteHandler.h"
+#include "store/QEVStoreWatch.h"
 
 #include <QSet>
 
@@ -53,18 +54,18 @@ qint64 QEVMessageDataHandler::saveTopic(const QEVTopicPtr& topic) {
     completeTopics();
     QEVSQLiteHandler::Transaction transaction(store());
     const std::optional<qint64> id = store().insertTopicWithTopic(*topic);
-    if (!id) {
-        qCWarning(lcFalen) << "conversation not stored";
-        return -1;
-    }
-    if (const QList<qint64>* receivers = topic->receiverList()) {
+    if (const QList<qint64>* receivers = topic->receiverList(); id && receivers) {
         for (const qint64 receiver : *receivers)
             store().insertTopicReceiverInfoWithTopicId(*id, receiver);
     }
-    if (!transaction.commit()) {
-        qCWarning(lcFalen) << "conversation not stored";
+    if (!id || !transaction.commit()) {
+        // Once while the store keeps refusing, not at every try.
+        if (!QEVStoreWatch::instance()->isFailing())
+            qCWarning(lcFalen) << "conversation not stored";
         return -1;
     }
+    if (m_batchDepth > 0)
+        m_batchChangedMemory = true;
     topic->mTopicId = *id;
     m_topicCache.insert(topic->mTopicId, topic);
     // A new conversation's messages in memory are all it has in the store.
@@ -145,6 +146,10 @@ void QEVMessageDataHandler::forgetMessages(const QEVTopicPtr& topic,
         }
     };
     for (const QEVMessagePtr& message : std::as_const(topic->mMsgs)) {
+        if (isHeld(message)) {
+            dropHeld(message);
+            continue;
+        }
         // A gone message's watchdog or late acknowledgement must not write under its id, which
         // a later message may get.
         if (const QEVMessagePtr pending = m_pendingSends.take(message->msgId))
@@ -195,6 +200,8 @@ void QEVMessageDataHandler::deleteTopics(const QList<QEVTopicPtr>& topics) {
 }
 
 void QEVMessageDataHandler::removeTopicFromMemory(const QEVTopicPtr& topic) {
+    if (m_batchDepth > 0)
+        m_batchChangedMemory = true;
     m_topTopics.removeAll(topic);
     m_topics.removeAll(topic);
     if (m_topicCache.value(topic->mTopicId) == topic)
@@ -368,6 +375,14 @@ void QEVMessageDataHandler::logout() {
     for (const QEVMessagePtr& pending : std::as_const(m_pendingSends))
         pending->cancelWaitForCheckStatus();
     m_pendingSends.clear();
+    // The signed-out account's store is closed: what it never took cannot go into the next.
+    if (heldCount() > 0)
+        qCWarning(lcFalen) << "store:" << heldCount()
+                           << "held messages or marks dropped at sign-out";
+    for (const HeldSend& held : std::as_const(m_heldSends))
+        held.message->cancelWaitForCheckStatus();
+    m_heldSends.clear();
+    m_heldWrites.clear();
     setTopic({});
     m_messageArray.clear();
     m_currentMessage.reset();

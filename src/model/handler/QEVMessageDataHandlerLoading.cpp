@@ -253,6 +253,7 @@ void QEVMessageDataHandler::loadNewestMessage(const QEVTopicPtr& topic) {
         topic->addMsg(message, false);
         m_messageCahe.insert(message->msgId, message);
     }
+    showHeldSends(topic);
 }
 
 void QEVMessageDataHandler::loadTopicMsgs(const QEVTopicPtr& topic) {
@@ -265,6 +266,7 @@ void QEVMessageDataHandler::loadTopicMsgs(const QEVTopicPtr& topic) {
         topic->addMsg(message, false);
         m_messageCahe.insert(message->msgId, message);
     }
+    showHeldSends(topic);
     m_pagedTopics.insert(topic->mTopicId);
 }
 

@@ -4,12 +4,14 @@
 #include "entity/QEVChatTypes.h"
 #include "foundation/QEVEnvironment.h"
 #include "foundation/QEVLog.h"
+#include "foundation/QEVTimer.h"
 #include "foundation/Utils.h"
 #include "model/QEVSetting.h"
 #include "model/handler/QEVChatConnection.h"
 #include "model/handler/QEVContactDataHandler.h"
 #include "protocol/message/QEVSendMessageProtocol.h"
 #include "store/QEVSQLiteHandler.h"
+#include "store/QEVStoreWatch.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,15 +35,23 @@ bool isPlainFileName(const QString& name) {
 
 // ---- Sending
 
-void QEVMessageDataHandler::sendMessage(const QEVMessagePtr& message, bool isReSend) {
+bool QEVMessageDataHandler::sendMessage(const QEVMessagePtr& message, bool isReSend) {
     const QEVTopicPtr topic = m_topic;
     if (!topic || !message)
-        return;
+        return false;
     // Accepted meanwhile (a late acceptance): sent again, it would reach everyone twice.
     if (isReSend && message->mOriginateMessageID() != 0)
-        return;
-    if (topic->mTopicId == -1 && saveTopic(topic) == -1)
-        return;
+        return false;
+    if (isReSend && isHeld(message)) {
+        // Failed before the store took it: it goes once the store does, as if new.
+        message->setAllReceiverStates(MessageState::Sending);
+        message->startWaitForCheckStatus();
+        writeHeld();
+        return true;
+    }
+    // A new conversation is stored with its first message; a store that cannot take it yet
+    // holds both.
+    const bool topicStored = topic->mTopicId != -1 || isReSend || saveTopic(topic) != -1;
 
     message->mReceivers.clear();
     QList<qint64> sendTo;
@@ -94,11 +104,24 @@ void QEVMessageDataHandler::sendMessage(const QEVMessagePtr& message, bool isReS
         // machine's clock lags behind the server's; the server's time replaces it on acceptance.
         if (message->sentAfter.isValid() && !(message->sentAfter < message->mRecvTime))
             message->mRecvTime = message->sentAfter.addMSecs(1);
-        addMessage(message, topic, false);
-        if (message->msgId == 0)
-            return; // not stored: nothing to send that could ever be confirmed
+        // Messages held before it go first: the server gets them in the order they were sent.
+        const bool tried = topicStored && m_heldSends.isEmpty();
+        if (tried)
+            addMessage(message, topic, false);
+        if (message->msgId == 0) {
+            if (tried || !topicStored)
+                QEVStoreWatch::instance()->writeFailed();
+            hold({message, topic, sendTo, sendType});
+            return true;
+        }
         setMessageArray(topic->mMsgs);
     }
+    sendStored(message, sendTo, sendType, whole);
+    return true;
+}
+
+void QEVMessageDataHandler::sendStored(const QEVMessagePtr& message, const QList<qint64>& sendTo,
+                                       qint8 sendType, const QString& whole) {
     for (QEVMessageRecevier& receiver : message->mReceivers)
         receiver.msgId = message->msgId;
     m_pendingSends.insert(message->msgId, message);
@@ -107,6 +130,122 @@ void QEVMessageDataHandler::sendMessage(const QEVMessagePtr& message, bool isReS
     QEVChatConnection::current()->sendMessage(message, sendTo, sendType);
     message->holdStartOfText();
     message->startWaitForCheckStatus();
+}
+
+// ---- Held until the store takes them
+
+bool QEVMessageDataHandler::isHeld(const QEVMessagePtr& message) const {
+    return std::any_of(m_heldSends.cbegin(), m_heldSends.cend(),
+                       [&message](const HeldSend& held) { return held.message == message; });
+}
+
+void QEVMessageDataHandler::hold(const HeldSend& held) {
+    if (m_heldSends.isEmpty() && m_heldWrites.isEmpty())
+        qCWarning(lcFalen) << "store: a sent message is held until the store takes it";
+    const QEVMessagePtr& message = held.message;
+    message->msgId = 0;
+    for (QEVMessageRecevier& receiver : message->mReceivers)
+        receiver.msgId = 0;
+    m_heldSends.append(held);
+    if (!held.topic->mMsgs.contains(message))
+        held.topic->addMsg(message, false);
+    if (held.topic == m_topic)
+        setMessageArray(held.topic->mMsgs);
+    // Shown as sending (or, without a connection, as failed at once), with its watchdog.
+    message->startWaitForCheckStatus();
+    postMessageUpdate(held.topic);
+    retryHeldSoon();
+}
+
+bool QEVMessageDataHandler::writeHeldSend(HeldSend& held) {
+    QEVTopicPtr& topic = held.topic;
+    if (topic->mTopicId == -1) {
+        // A conversation with the same receiver stored meanwhile (a message received from
+        // them) takes the message: one conversation per receiver.
+        const QEVTopicPtr stored = topic->mReceiverType == TopicReceiverType::Contact ||
+                                           topic->mReceiverType == TopicReceiverType::ClassGroup ||
+                                           topic->mReceiverType == TopicReceiverType::CustomGroup
+                                       ? getTopicWithContactId(topic->mReceiverId,
+                                                               topic->mReceiverType)
+                                       : QEVTopicPtr();
+        if (stored && stored != topic) {
+            topic->mMsgs.removeOne(held.message);
+            stored->addMsg(held.message, false);
+            if (m_topic == topic) {
+                setTopic(stored);
+                setMessageArray(stored->mMsgs);
+            }
+            topic = stored;
+        } else if (saveTopic(topic) == -1) {
+            return false;
+        }
+    }
+    const QEVMessagePtr& message = held.message;
+    message->mTopicId = topic->mTopicId;
+    if (!insertMessage(message))
+        return false;
+    completeTopics();
+    if (!m_topics.contains(topic)) {
+        m_topics.append(topic);
+        m_topicCache.insert(topic->mTopicId, topic);
+        addTopicToIndex(topic);
+    }
+    for (QEVMessageRecevier& receiver : message->mReceivers)
+        receiver.msgId = message->msgId;
+    return true;
+}
+
+void QEVMessageDataHandler::retryHeldSoon() {
+    if (!m_heldTimer) {
+        m_heldTimer = std::make_unique<QEVTimer>();
+        m_heldTimer->setSingleShot(true);
+        connect(m_heldTimer.get(), &QEVTimer::timeout, this, [this] { writeHeld(); });
+    }
+    if (!m_heldTimer->isActive())
+        m_heldTimer->start(kHeldRetryMs);
+}
+
+void QEVMessageDataHandler::writeHeld() {
+    if (m_heldTimer)
+        m_heldTimer->stop();
+    QEVStoreWatch* watch = QEVStoreWatch::instance();
+    while (!m_heldSends.isEmpty()) {
+        if (!writeHeldSend(m_heldSends.first())) {
+            watch->writeFailed();
+            retryHeldSoon();
+            return;
+        }
+        const HeldSend held = m_heldSends.takeFirst();
+        postMessageUpdate(held.topic);
+        // A message whose watchdog ran out meanwhile is kept as failed: sent again by hand.
+        if (held.message->isWaitingForCheckStatus())
+            sendStored(held.message, held.sendTo, held.sendType, wholeContent(*held.message));
+    }
+    while (!m_heldWrites.isEmpty()) {
+        if (!m_heldWrites.first()()) {
+            watch->writeFailed();
+            retryHeldSoon();
+            return;
+        }
+        m_heldWrites.removeFirst();
+    }
+    qCInfo(lcFalen) << "store: what was held is written";
+    watch->writeSucceeded();
+}
+
+void QEVMessageDataHandler::showHeldSends(const QEVTopicPtr& topic) {
+    for (HeldSend& held : m_heldSends) {
+        if (held.topic->mTopicId == topic->mTopicId && !topic->mMsgs.contains(held.message)) {
+            topic->addMsg(held.message, false);
+            // The conversation read again is the one the retries and the chat refer to now.
+            held.topic = topic;
+        }
+    }
+}
+
+void QEVMessageDataHandler::dropHeld(const QEVMessagePtr& message) {
+    m_heldSends.removeIf([&message](const HeldSend& held) { return held.message == message; });
+    message->cancelWaitForCheckStatus();
 }
 
 void QEVMessageDataHandler::processSendMessageProtocol(const QEVSendMessageProtocol& reply) {
@@ -374,6 +513,8 @@ void QEVMessageDataHandler::fileStoredMessage(const QEVMessagePtr& message,
                                               const QEVTopicPtr& topic, bool isUnRead) {
     // Its row holds the whole text now; memory keeps what rows show of it.
     message->holdStartOfText();
+    if (m_batchDepth > 0)
+        m_batchChangedMemory = true;
     if (isUnRead)
         setUnReadMessageCount(m_unReadMessageCount + 1);
     topic->addMsg(message, isUnRead);
@@ -410,6 +551,14 @@ void QEVMessageDataHandler::deleteMessage(const QEVMessagePtr& message, const QE
     const qsizetype index = topic->mMsgs.indexOf(message); // this object, not an equal one
     if (index < 0)
         return;
+    if (isHeld(message)) {
+        // Nothing of it was stored or sent; a picture's file goes with it.
+        dropHeld(message);
+        topic->mMsgs.removeAt(index);
+        deleteMessageContent(message);
+        postMessageUpdate(topic);
+        return;
+    }
     QEVSQLiteHandler::Transaction transaction(store());
     store().deleteMessageWithMsgId(message->msgId);
     store().deleteMessageStateWithMsgId(message->msgId);
@@ -488,7 +637,19 @@ void QEVMessageDataHandler::quickReply(const QEVMessagePtr& message, const QStri
         return;
     }
     message->reply = MessageReplyState::Replied;
-    store().updateMessageWithReplyState(qint32(MessageReplyState::Replied), text, message->msgId);
+    const auto mark = [msgId = message->msgId, text] {
+        return store().updateMessageWithReplyState(qint32(MessageReplyState::Replied), text,
+                                                   msgId);
+    };
+    // Behind what is held already: a mark of a message still held waits for its row.
+    if (m_heldSends.isEmpty() && m_heldWrites.isEmpty() && mark())
+        return;
+    if (m_heldSends.isEmpty() && m_heldWrites.isEmpty()) {
+        qCWarning(lcFalen) << "store: a quick reply's mark is held until the store takes it";
+        QEVStoreWatch::instance()->writeFailed();
+    }
+    m_heldWrites.append(mark);
+    retryHeldSoon();
 }
 
 void QEVMessageDataHandler::processSendMessageInvalidReciver(qint64 msgId) {

@@ -85,7 +85,8 @@ public:
     //! conversation of the contact first when there is none.
     bool canSend();
     void checkTopicisCreateOrNot();
-    void sendMessageWithText(const QString& text);
+    //! False when the text went nowhere (refused by canSend): the input keeps it.
+    bool sendMessageWithText(const QString& text);
     //! Encodes on the one picture encoder, so pictures are sent in the order they were given.
     void sendMessageWithImage(const QImage& image);
     void sendVoiceWithVoiceFileName(const QString& fileName, qint64 length);
@@ -188,7 +189,8 @@ private:
     void didclickedWithTel(const QString& number);
     void didClicekWithImageView(QEVChatMessageView* row, QEVImageView* imageView);
     void pushScreen(QEVViewController* screen);
-    void sendComposed(const std::shared_ptr<QEVMessage>& message);
+    //! True when the message is stored, or held until the store takes it.
+    bool sendComposed(const std::shared_ptr<QEVMessage>& message);
     void pickPictures(int sourceType);
 
     void updateView(bool deleted);

@@ -166,9 +166,13 @@ void QEVChatViewController::textViewReturn()
     if (keyboard || m_editType == ChatEditType::MorePad || trimmed.isEmpty())
         shrinkInputPad();
     if (!trimmed.isEmpty()) {
-        sendMessageWithText(trimmed);
+        // The field is emptied only for a text that is kept: stored, or held until the store
+        // takes it.
+        const bool sent = sendMessageWithText(trimmed);
         if (!keyboard)
             field->becomeFirstResponder();
+        if (!sent)
+            return;
     } else {
         auto* alert = new QEVAlertView(QStringLiteral("不能发送空白信息"), QString(), QString(),
                                        {QStringLiteral("确定")});

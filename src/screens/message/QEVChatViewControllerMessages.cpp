@@ -117,24 +117,24 @@ void QEVChatViewController::checkTopicisCreateOrNot()
     QEVMessageDataHandler::handler()->setTopic(topic);
 }
 
-void QEVChatViewController::sendComposed(const QEVMessagePtr& message)
+bool QEVChatViewController::sendComposed(const QEVMessagePtr& message)
 {
     message->mSenderId = QEVSetting::sharedSetting()->userId();
     message->mRecvTime = QEVClock::now();
     message->msgtype = 2;
-    QEVMessageDataHandler::handler()->sendMessage(message);
+    return QEVMessageDataHandler::handler()->sendMessage(message);
 }
 
-void QEVChatViewController::sendMessageWithText(const QString& text)
+bool QEVChatViewController::sendMessageWithText(const QString& text)
 {
     if (!canSend())
-        return;
+        return false;
     if (const auto analytics = QEVPlatform::analytics())
         analytics->event(QStringLiteral("event_message_send"));
     auto message = std::make_shared<QEVMessage>();
     message->mContent = text;
     message->mType = MessageContentType::Text;
-    sendComposed(message);
+    return sendComposed(message);
 }
 
 void QEVChatViewController::sendMessageWithImage(const QImage& image)

@@ -1,0 +1,126 @@
+#include "store/QEVStoreWatch.h"
+
+#include "foundation/FalenConfig.h"
+#include "foundation/QEVEnvironment.h"
+#include "foundation/QEVLog.h"
+#include "foundation/QEVNotificationCenter.h"
+#include "foundation/QEVTimer.h"
+#include "store/QEVSQLiteDatabase.h"
+#include "store/QEVSQLiteHandler.h"
+
+namespace {
+
+std::unique_ptr<QEVStoreWatch>& storage()
+{
+    static std::unique_ptr<QEVStoreWatch> watch;
+    return watch;
+}
+
+} // namespace
+
+QEVStoreWatch* QEVStoreWatch::instance()
+{
+    auto& watch = storage();
+    if (!watch)
+        watch.reset(new QEVStoreWatch());
+    return watch.get();
+}
+
+void QEVStoreWatch::resetForTesting()
+{
+    storage().reset();
+}
+
+QEVStoreWatch::QEVStoreWatch()
+    : m_probe(std::make_unique<QEVTimer>())
+{
+    m_probe->setSingleShot(true);
+    connect(m_probe.get(), &QEVTimer::timeout, this, &QEVStoreWatch::probe);
+}
+
+QEVStoreWatch::~QEVStoreWatch() = default;
+
+void QEVStoreWatch::writeFailed()
+{
+    const QEVSQLiteHandler::Failure failure = QEVSQLiteHandler::handler().lastFailure();
+    // Nothing was tried (no store open yet, say): nothing is known of it.
+    if (failure == QEVSQLiteHandler::Failure::None)
+        return;
+    const Trouble trouble =
+        failure == QEVSQLiteHandler::Failure::Busy ? Trouble::Busy : Trouble::CannotWrite;
+    const qint64 now = QEVClock::steadyMSecs();
+    if (trouble != m_trouble) {
+        if (trouble == Trouble::Busy)
+            qCWarning(lcFalen) << "store: another program holds it; what must be kept waits";
+        else
+            qCWarning(lcFalen) << "store: writes fail; what must be kept waits";
+        m_trouble = trouble;
+        m_since = now;
+    }
+    if (trouble == Trouble::CannotWrite) {
+        // A full disk or a failing device does not end by itself soon.
+        show(kCannotWriteText);
+        return;
+    }
+    const int alertMs =
+        FalenConfig::instance().integer(QStringLiteral("store/openAlertMs"), kBusyAlertMs);
+    if (now - m_since >= alertMs)
+        show(kBusyText);
+    // Whether the lock is gone is asked for here: what waits for it is tried again on its own
+    // schedule, which may back off far longer.
+    if (!m_probe->isActive())
+        m_probe->start(kProbeMs);
+}
+
+void QEVStoreWatch::writeSucceeded()
+{
+    if (m_trouble == Trouble::None)
+        return;
+    qCInfo(lcFalen) << "store: what must be kept is written again";
+    end();
+}
+
+void QEVStoreWatch::probe()
+{
+    if (m_trouble != Trouble::Busy)
+        return;
+    QEVSQLiteDatabase* db = QEVSQLiteHandler::handler().db();
+    // The login waits for the store to open, and tries it on its own.
+    if (!db)
+        return;
+    if (db->inTransaction()) {
+        m_probe->start(kProbeMs);
+        return;
+    }
+    // The write lock, taken and given back at once: the same few milliseconds' wait as any
+    // write of this thread.
+    const bool free = db->execute("BEGIN IMMEDIATE") && db->execute("ROLLBACK");
+    if (!free) {
+        writeFailed();
+        return;
+    }
+    qCInfo(lcFalen) << "store: free again";
+    end();
+    QEVNotificationCenter::defaultCenter()->post(QString::fromLatin1(QEVNotifyStoreBack));
+}
+
+void QEVStoreWatch::show(const char* text)
+{
+    const QString words = QString::fromUtf8(text);
+    if (words == m_alert)
+        return;
+    m_alert = words;
+    QEVNotificationCenter::defaultCenter()->post(QString::fromLatin1(QEVNotifyStoreAlert),
+                                                 m_alert);
+}
+
+void QEVStoreWatch::end()
+{
+    m_trouble = Trouble::None;
+    m_probe->stop();
+    if (m_alert.isEmpty())
+        return;
+    m_alert.clear();
+    QEVNotificationCenter::defaultCenter()->post(QString::fromLatin1(QEVNotifyStoreAlert),
+                                                 QString());
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QEVTimer;
+
+//! Watches whether the store keeps what must be kept (messages received and sent, the account
+//! it opens for): while it cannot, the parent is told once, in the app's words, and the words go
+//! once it can again. The log says it once per change. The words travel as QEVNotifyStoreAlert:
+//! the text to show, or an empty one when it is over; QEVNotifyStoreBack tells what waits for the
+//! store that it takes writes again. Main thread only.
+class QEVStoreWatch : public QObject {
+    Q_OBJECT
+public:
+    static constexpr char kBusyText[] =
+        "本机的聊天记录正被其他程序占用，暂时无法接收消息。关闭该程序后会自动继续。";
+    static constexpr char kCannotWriteText[] =
+        "本机存储空间不足或存储出错，消息暂时无法保存。请清理存储空间，恢复后会自动继续。";
+    //! Another program holding the store is told after this long (`store/openAlertMs`).
+    static constexpr int kBusyAlertMs = 10000;
+    //! While the store is held, whether it is free again is tried this often.
+    static constexpr int kProbeMs = 1000;
+
+    static QEVStoreWatch* instance();
+    //! Test-only: forgets the instance (QEVSQLiteHandler::resetForTesting does it too).
+    static void resetForTesting();
+    ~QEVStoreWatch() override;
+
+    //! Something that must be kept was not: QEVSQLiteHandler::lastFailure() tells why.
+    void writeFailed();
+    //! Something that must be kept was: whatever kept writes out is over.
+    void writeSucceeded();
+    //! The words shown now, empty when none: a screen that starts listening late shows them.
+    QString alertText() const { return m_alert; }
+    //! Writes that must be kept fail now.
+    bool isFailing() const { return m_trouble != Trouble::None; }
+
+private:
+    enum class Trouble { None, Busy, CannotWrite };
+
+    QEVStoreWatch();
+    void probe();
+    void show(const char* text);
+    void end();
+
+    Trouble m_trouble = Trouble::None;
+    //! Steady milliseconds when the present trouble began.
+    qint64 m_since = 0;
+    QString m_alert;
+    std::unique_ptr<QEVTimer> m_probe;
+};
