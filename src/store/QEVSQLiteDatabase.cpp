@@ -254,6 +254,12 @@ int QEVSQLiteDatabase::lastOpenErrorCode()
 bool QEVSQLiteDatabase::noteFailure(const std::exception& e, const char* sql)
 {
     m_lastErrorCode = errorCodeOf(e);
+    if (m_lastErrorCode == SQLITE_CORRUPT && !QFile::exists(checkMarkOf(m_path))) {
+        QFile mark(checkMarkOf(m_path));
+        if (mark.open(QIODevice::WriteOnly))
+            qCWarning(lcFalen) << "store: a statement found" << m_path
+                               << "damaged; it is checked when next opened";
+    }
     std::string& logged = m_loggedFailures[sql];
     if (logged == e.what()) {
         ++m_unloggedRepeats;

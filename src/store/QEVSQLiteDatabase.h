@@ -157,6 +157,9 @@ public:
     //! The code an opening that gave nullptr failed with on this thread (SQLITE_CANTOPEN when it
     //! failed before SQLite was asked).
     static int lastOpenErrorCode();
+    //! The file a statement found damaged leaves this mark beside it ("<file>-check"), so the
+    //! next opening checks the whole file's integrity.
+    static QString checkMarkOf(const QString& path) { return path + QStringLiteral("-check"); }
     //! Row id of the last successful insert() on this file, 0 when the last insert failed.
     qint64 lastInsertRowId() const { return m_lastInsertRowId; }
 

@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QThread>
 #include <QThreadPool>
@@ -438,7 +440,26 @@ bool QEVSQLiteHandler::setUserDBWithUserId(qint64 userId)
         return false;
     }
     ++m_userDBGeneration;
-    if (openUserDB(userId))
+    m_setAsideFile.clear();
+    std::optional<Failure> failure = openUserDB(userId);
+    if (failure == Failure::Damaged) {
+        // Nothing of it can be read, nor trusted: what it held is on the service, and comes
+        // again as after a reset. The file stays beside the new one for whoever wants to look.
+        const QString path = userDatabasePath(userId);
+        const QString aside = setAside(path, userId);
+        if (aside.isEmpty()) {
+            m_openFailure = Failure::CannotWrite;
+            return false;
+        }
+        qCWarning(lcFalen) << "store: the user database is damaged; moved to" << aside
+                           << "and made anew";
+        m_setAsideFile = aside;
+        failure = openUserDB(userId);
+        if (failure == Failure::Damaged)
+            m_openFailure = Failure::CannotWrite;
+        QEVStoreWatch::instance()->storeMadeAnew();
+    }
+    if (failure)
         return false;
     // Files made before conversation ids were kept from reuse have a plain row id.
     m_topicIdsAutoIncrement = false;
@@ -467,8 +488,56 @@ std::optional<QEVSQLiteHandler::Failure> QEVSQLiteHandler::openUserDB(qint64 use
         m_userId = 0;
         return m_openFailure;
     }
+    // A file a statement found damaged before is checked whole once (a large school's takes a
+    // second, too long for every start).
+    const QString mark = QEVSQLiteDatabase::checkMarkOf(m_db->path());
+    if (QFile::exists(mark)) {
+        QString verdict;
+        const bool ran = m_db->select(
+            "PRAGMA quick_check(1)", [&](const QEVSQLiteDatabase::Row& r) { verdict = r.text(0); });
+        if (ran || failureOf(m_db->lastErrorCode()) == Failure::Damaged) {
+            if (verdict != QLatin1String("ok")) {
+                qCWarning(lcFalen) << "store: the user database fails its integrity check";
+                m_db.reset();
+                m_userId = 0;
+                m_openFailure = Failure::Damaged;
+                return m_openFailure;
+            }
+            QFile::remove(mark);
+        }
+    }
     m_openFailure = Failure::None;
     return std::nullopt;
+}
+
+QString QEVSQLiteHandler::setAside(const QString& path, qint64 userId)
+{
+    const QFileInfo file(path);
+    const QString stamp =
+        QEVClock::now().toLocalTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside;
+    for (int n = 0; n < 100; ++n) {
+        const QString name = n == 0 ? QStringLiteral("%1-damaged-%2.sqlite").arg(userId).arg(stamp)
+                                    : QStringLiteral("%1-damaged-%2-%3.sqlite")
+                                          .arg(userId)
+                                          .arg(stamp)
+                                          .arg(n);
+        aside = file.dir().filePath(name);
+        if (!QFile::exists(aside))
+            break;
+    }
+    if (!QFile::rename(path, aside)) {
+        qCWarning(lcFalen) << "store: the damaged user database cannot be moved aside";
+        return {};
+    }
+    // Its log belongs to it: left in place it would be taken for the new file's.
+    for (const char* side : {"-wal", "-journal"}) {
+        if (QFile::exists(path + QLatin1String(side)))
+            QFile::rename(path + QLatin1String(side), aside + QLatin1String(side));
+    }
+    QFile::remove(path + QLatin1String("-shm"));
+    QFile::remove(QEVSQLiteDatabase::checkMarkOf(path));
+    return aside;
 }
 
 QEVSQLiteHandler::Failure QEVSQLiteHandler::failureOf(int sqliteCode)

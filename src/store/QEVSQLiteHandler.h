@@ -91,9 +91,11 @@ public:
     //! (QEVSQLiteDatabase::kBusyMs).
     static constexpr int kOpenWaitMs = 200;
     //! Closes the open user database, opens the one of userId and brings its tables and indexes
-    //! up to date. False, with no user database open, when the store's thread is still writing
-    //! the previous one or the file cannot be opened (held by another program, say;
-    //! lastFailure() tells) or its schema cannot be created: the caller tries again later.
+    //! up to date. A file that is not a database, or is damaged, is set aside (setAsideFile())
+    //! and a new one made in its place. False, with no user database open, when the store's
+    //! thread is still writing the previous one or the file cannot be opened (held by another
+    //! program, say; lastFailure() tells) or its schema cannot be created: the caller tries
+    //! again later.
     bool setUserDBWithUserId(qint64 userId);
     //! Why the store last failed to keep something.
     enum class Failure : quint8 {
@@ -110,6 +112,9 @@ public:
     //! none is open.
     Failure lastFailure() const;
     static Failure failureOf(int sqliteCode);
+    //! Where the last damaged user database was moved by setUserDBWithUserId(): beside it, named
+    //! "<userId>-damaged-<date and time>.sqlite"; empty when none was.
+    QString setAsideFile() const { return m_setAsideFile; }
     //! Closes the user database; the store's thread closes its own connection to it after what it
     //! still does for it.
     void releaseUserDB();
@@ -590,6 +595,9 @@ private:
     QEVSQLiteHandler();
     //! Opens the file of the user database and makes its schema; the failure when it could not.
     std::optional<Failure> openUserDB(qint64 userId);
+    //! Moves a damaged user database (with its log) aside; the new name, empty when it could
+    //! not be moved.
+    static QString setAside(const QString& path, qint64 userId);
     bool createTables();
     bool createIndexes();
     QList<std::shared_ptr<QEVForumTopic>> readTopics(const char* sql, qint64 a, qint64 b,
@@ -640,6 +648,7 @@ private:
     //! The account whose database is open.
     qint64 m_userId = 0;
     Failure m_openFailure = Failure::None;
+    QString m_setAsideFile;
     //! topic_table of the open file hands out ids that were never used before.
     bool m_topicIdsAutoIncrement = false;
     std::unique_ptr<QEVSQLiteDatabase> m_publicDB;

@@ -80,6 +80,13 @@ void QEVStoreWatch::writeSucceeded()
     end();
 }
 
+void QEVStoreWatch::storeMadeAnew()
+{
+    m_trouble = Trouble::None;
+    m_probe->stop();
+    show(kMadeAnewText);
+}
+
 void QEVStoreWatch::probe()
 {
     if (m_trouble != Trouble::Busy)
@@ -118,7 +125,8 @@ void QEVStoreWatch::end()
 {
     m_trouble = Trouble::None;
     m_probe->stop();
-    if (m_alert.isEmpty())
+    // The words about a store made anew stay until the parent closes them.
+    if (m_alert.isEmpty() || m_alert == QString::fromUtf8(kMadeAnewText))
         return;
     m_alert.clear();
     QEVNotificationCenter::defaultCenter()->post(QString::fromLatin1(QEVNotifyStoreAlert),

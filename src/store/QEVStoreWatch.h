@@ -19,6 +19,8 @@ public:
         "本机的聊天记录正被其他程序占用，暂时无法接收消息。关闭该程序后会自动继续。";
     static constexpr char kCannotWriteText[] =
         "本机存储空间不足或存储出错，消息暂时无法保存。请清理存储空间，恢复后会自动继续。";
+    static constexpr char kMadeAnewText[] =
+        "本机的聊天记录已损坏，已另存一份并重新建立。聊天记录将从服务器重新获取。";
     //! Another program holding the store is told after this long (`store/openAlertMs`).
     static constexpr int kBusyAlertMs = 10000;
     //! While the store is held, whether it is free again is tried this often.
@@ -33,6 +35,8 @@ public:
     void writeFailed();
     //! Something that must be kept was: whatever kept writes out is over.
     void writeSucceeded();
+    //! The user database was damaged and a new one made in its place: told once.
+    void storeMadeAnew();
     //! The words shown now, empty when none: a screen that starts listening late shows them.
     QString alertText() const { return m_alert; }
     //! Writes that must be kept fail now.

@@ -3,8 +3,12 @@
 
 #include "foundation/QEVEnvironment.h"
 
+#include "store/QEVStoreWatch.h"
+
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <QThread>
 
@@ -129,20 +133,73 @@ TEST_F(StoreTest, ReopeningKeepsRowsAndAddsMissingTablesAndIndexes)
     EXPECT_EQ(scalar("select count(*) from user"), 1);
 }
 
-TEST_F(StoreTest, AFileThatIsNoDatabaseIsRefusedAndLeftAlone)
+// A file that is no database (overwritten with random bytes, say) is moved aside whole, under a
+// name that says so, and a new store is made in its place; the parent is told.
+TEST_F(StoreTest, AFileThatIsNoDatabaseIsSetAsideAndANewStoreMade)
 {
     store().releaseUserDB();
     const QString path = QEVSQLiteHandler::userDatabasePath(77);
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    const QByteArray junk(8192, 'x');
-    file.write(junk);
-    file.close();
-    EXPECT_FALSE(store().setUserDBWithUserId(77));
-    EXPECT_EQ(store().db(), nullptr);
-    EXPECT_TRUE(store().queryUser().isEmpty());
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), junk);
+    QByteArray junk(8192, '\0');
+    for (qsizetype i = 0; i < junk.size(); ++i)
+        junk[i] = char((i * 7919 + 13) % 251);
+    {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(junk);
+    }
+
+    ASSERT_TRUE(store().setUserDBWithUserId(77));
+    const QString aside = store().setAsideFile();
+    EXPECT_TRUE(QFileInfo(aside).fileName().startsWith(QStringLiteral("77-damaged-")));
+    EXPECT_EQ(QFileInfo(aside).dir(), QFileInfo(path).dir());
+    {
+        QFile kept(aside);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), junk);
+    }
+    EXPECT_EQ(store().userDBUserId(), 77);
+    EXPECT_TRUE(store().insertUserWithUserId(77));
+    EXPECT_EQ(scalar("select count(*) from user"), 1);
+    EXPECT_EQ(QEVStoreWatch::instance()->alertText(),
+              QString::fromUtf8(QEVStoreWatch::kMadeAnewText));
+
+    // A sound store opened again is left where it is.
+    ASSERT_TRUE(store().setUserDBWithUserId(77));
+    EXPECT_TRUE(store().setAsideFile().isEmpty());
+    EXPECT_EQ(scalar("select count(*) from user"), 1);
+}
+
+// Damage a statement meets inside a file whose start is sound marks the file; the next opening
+// checks it whole and sets it aside, as a file that is no database is.
+TEST_F(StoreTest, DamageMetInUseIsCheckedAtTheNextOpening)
+{
+    ASSERT_TRUE(store().db()->execute("create table filler (x text)"));
+    {
+        QEVSQLiteHandler::Transaction t(store());
+        for (int i = 0; i < 2000; ++i)
+            ASSERT_TRUE(store().db()->run("insert into filler values(?)", QString(200, 'f')));
+        ASSERT_TRUE(t.commit());
+    }
+    const QString path = store().db()->path();
+    store().releaseUserDB();
+    {
+        // The last pages, the filler's: the schema at the start stays readable.
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_GT(file.size(), 40 * 4096);
+        ASSERT_TRUE(file.seek(file.size() - 20 * 4096));
+        file.write(QByteArray(20 * 4096, char(0x5A)));
+    }
+    ASSERT_TRUE(store().setUserDBWithUserId(kUser));
+    EXPECT_TRUE(store().setAsideFile().isEmpty());
+    EXPECT_FALSE(store().db()->select("select x from filler", [](const QEVSQLiteDatabase::Row&) {}));
+    EXPECT_EQ(store().lastFailure(), QEVSQLiteHandler::Failure::Damaged);
+    store().releaseUserDB();
+
+    ASSERT_TRUE(store().setUserDBWithUserId(kUser));
+    EXPECT_FALSE(store().setAsideFile().isEmpty());
+    EXPECT_EQ(scalar("select count(*) from sqlite_master where name = 'filler'"), 0);
+    EXPECT_FALSE(QFile::exists(QEVSQLiteDatabase::checkMarkOf(path)));
 }
 
 // Another program holding the write lock makes a write of the window's thread fail at once,
