@@ -252,7 +252,6 @@ void QEVMessageHandler::resetConnectionState()
     m_storeTimer->stop();
     m_storeWaitSince = -1;
     m_pullRetryTimer->stop();
-    m_pullRetryMs = 0;
     m_pullAfterLargeWrite = false;
     m_notKept.clear();
     m_pullingAgain = false;
@@ -711,6 +710,10 @@ int QEVMessageHandler::reconnectDelayForTesting() const
     return m_tryTimer->interval();
 }
 
+int QEVMessageHandler::pullRetryDelayForTesting() const
+{
+    return m_pullRetryTimer->isActive() ? m_pullRetryTimer->interval() : 0;
+}
 
 void QEVMessageHandler::registerHeartbeat()
 {

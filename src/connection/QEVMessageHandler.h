@@ -84,7 +84,8 @@ public:
     //! the parent is told as QEVStoreWatch says.
     static constexpr int kStoreRetryMs = 1000;
     //! Received messages the store could not keep are pulled again after this back-off, doubled
-    //! while it keeps failing up to the last.
+    //! while it keeps failing up to the last. It holds across the reconnections it causes, until
+    //! the store keeps a batch again.
     static constexpr int kPullRetryFirstMs = 1000;
     static constexpr int kPullRetryLastMs = 16000;
     //! A request whose reply does not name what it answers, still unanswered
@@ -368,6 +369,9 @@ public:
     //! Test-only: whether a reconnection attempt is pending, and its delay.
     bool isReconnectPendingForTesting() const;
     int reconnectDelayForTesting() const;
+    //! Test-only: the wait before what the store did not keep is pulled again, 0 when none is
+    //! pending.
+    int pullRetryDelayForTesting() const;
     QTcpSocket::SocketState socketStateForTesting() const { return m_asyncSocket->state(); }
     //! Test-only: closed connections still writing out their queued packets.
     int closingSocketCountForTesting() const { return int(m_closingSockets.size()); }
@@ -581,7 +585,9 @@ private:
     //! When this connection began to wait for the store (steady ms), -1 when it does not.
     qint64 m_storeWaitSince = -1;
     std::unique_ptr<QEVTimer> m_pullRetryTimer;
-    //! The next back-off of a pull again; 0 before any failure.
+    //! The back-off of the last pull again; 0 while the store keeps what comes. Kept across
+    //! connections: a store that refuses everything must not make the client sign in again and
+    //! again at the first back-off's pace.
     int m_pullRetryMs = 0;
     //! A pull met a message whose write on the store's thread is under way: once that write has
     //! acknowledged it, pulling goes on.

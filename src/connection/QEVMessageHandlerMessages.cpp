@@ -387,9 +387,11 @@ void QEVMessageHandler::retryPullSoon()
 {
     if (m_pullRetryTimer->isActive())
         return;
+    const int previous = m_pullRetryMs;
     m_pullRetryMs =
         m_pullRetryMs == 0 ? kPullRetryFirstMs : std::min(m_pullRetryMs * 2, kPullRetryLastMs);
-    qCInfo(lcFalen) << "pulling again in" << m_pullRetryMs << "ms what was not stored";
+    if (m_pullRetryMs != previous)
+        qCInfo(lcFalen) << "pulling again in" << m_pullRetryMs << "ms what was not stored";
     m_pullRetryTimer->start(m_pullRetryMs);
 }
 
@@ -552,10 +554,11 @@ void QEVMessageHandler::processPullMsg(QEVMessagePacket& packet)
     if (std::exchange(m_pullingAgain, false) && !m_notKept.isEmpty()
         && m_notKept == notKeptBefore && !m_pullRetryTimer->isActive()) {
         // A server may hand out to a connection only once what it did not hear acknowledged: the
-        // next connection gets it again.
-        qCWarning(lcFalen) << m_notKept.size()
-                           << "messages not stored are not handed out again on this connection;"
-                              " it starts again";
+        // next connection gets it again. The back-off holds across it.
+        if (m_pullRetryMs < kPullRetryLastMs)
+            qCWarning(lcFalen) << m_notKept.size()
+                               << "messages not stored are not handed out again on this "
+                                  "connection; it starts again";
         m_asyncSocket->abort();
         return;
     }

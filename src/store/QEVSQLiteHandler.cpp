@@ -615,30 +615,63 @@ bool syncLog(QEVSQLiteDatabase& db)
         return false;
     }
     const int rc = log->pMethods->xSync(log, SQLITE_SYNC_NORMAL);
-    if (rc != SQLITE_OK)
-        qCWarning(lcFalen) << "store: cannot sync the log of" << db.path() << rc;
+    // Tried again every moment while it fails: said once per change.
+    static int lastRc = SQLITE_OK;
+    if (rc != std::exchange(lastRc, rc)) {
+        if (rc != SQLITE_OK)
+            qCWarning(lcFalen) << "store: cannot sync the log of" << db.path() << rc;
+        else
+            qCInfo(lcFalen) << "store: the log of" << db.path() << "syncs again";
+    }
     return rc == SQLITE_OK;
 }
 
+enum class LogCopy { Done, HeldBack, Failed };
+
 // Then the log is copied back into the file, so it does not grow while commits do not copy it
 // themselves. A reader of the main connection may hold back the end of the log for a moment; the
-// copy is tried again for a while. Nothing depends on it but the log's size.
-void copyLogBack(QEVSQLiteDatabase& db)
+// copy is tried again for a while. A copy that fails (a full disk, a failing device) is not
+// tried again now. Nothing depends on it but the log's size.
+LogCopy copyLogBack(QEVSQLiteDatabase& db)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         int busy = 1;
         qint64 logFrames = -1;
         qint64 copied = -1;
-        db.select("PRAGMA wal_checkpoint(PASSIVE)", [&](const QEVSQLiteDatabase::Row& row) {
-            busy = row.int32(0);
-            logFrames = row.int64(1);
-            copied = row.int64(2);
-        });
+        const bool ran =
+            db.select("PRAGMA wal_checkpoint(PASSIVE)", [&](const QEVSQLiteDatabase::Row& row) {
+                busy = row.int32(0);
+                logFrames = row.int64(1);
+                copied = row.int64(2);
+            });
+        if (!ran)
+            return LogCopy::Failed;
         if (busy == 0 && logFrames >= 0 && copied == logFrames)
-            return;
+            return LogCopy::Done;
         QThread::msleep(20);
     }
-    qCWarning(lcFalen) << "store: a reader kept the log of" << db.path() << "from being copied";
+    return LogCopy::HeldBack;
+}
+
+// Says how the copies go once per change, not at every sync (the store's thread only).
+void noteLogCopy(const QEVSQLiteDatabase& db, LogCopy copy)
+{
+    static LogCopy last = LogCopy::Done;
+    if (copy == std::exchange(last, copy))
+        return;
+    switch (copy) {
+    case LogCopy::Done:
+        qCInfo(lcFalen) << "store: the log of" << db.path() << "is copied back again";
+        break;
+    case LogCopy::HeldBack:
+        qCWarning(lcFalen) << "store: a reader holds back the end of the log of" << db.path()
+                           << "from being copied";
+        break;
+    case LogCopy::Failed:
+        // The failure itself is in the line before.
+        qCWarning(lcFalen) << "store: the log of" << db.path() << "cannot be copied back";
+        break;
+    }
 }
 
 } // namespace
@@ -714,7 +747,7 @@ void QEVSQLiteHandler::syncSoon()
             waits->threadDb.reset(); // opened afresh for the next try
             return;
         }
-        copyLogBack(*db);
+        noteLogCopy(*db, copyLogBack(*db));
         db->releaseMemory();
         backOnMainThread(asker, generation,
                          [generation](QEVSQLiteHandler& s) { s.logCopied(generation); });

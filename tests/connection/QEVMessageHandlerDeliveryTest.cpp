@@ -10,6 +10,7 @@
 #include "entity/QEVChatTypes.h"
 #include "entity/QEVTopic.h"
 #include "foundation/FalenConfig.h"
+#include "foundation/QEVManualTimeline.h"
 #include "foundation/QEVNotificationCenter.h"
 #include "foundation/platform/QEVPlatform.h"
 #include "foundation/platform/QEVRecordingPlatform.h"
@@ -315,6 +316,55 @@ TEST_F(QEVMessageHandlerDeliveryTest, WhatTheServerHandsOutOncePerConnectionCome
     connection()->pullMsg();
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_waiting.isEmpty(); }, 10000));
     EXPECT_EQ(storedMessagesFrom(kParent), 5);
+}
+
+// A store that refuses every message makes the connection start again, so the server hands it
+// out again; the wait before each pull again doubles across those reconnections up to its last,
+// instead of starting afresh with each (a sign-in every two seconds). The parent is told once.
+TEST_F(QEVMessageHandlerDeliveryTest, ARefusingStoreBacksOffAcrossTheReconnectionsItCauses)
+{
+    storeContact(kParent, QStringLiteral("张华爸爸"), 2);
+    reloadContacts();
+    QEVSetting::sharedSetting()->setIsAutoLogin(true); // a connection that ends is made again
+    m_waiting = {textFrom(kParent, 1)};
+    serveOncePerConnection();
+    ASSERT_TRUE(store().db()->execute("create trigger refuse before insert on message_table "
+                                      "begin select raise(abort, 'disk full'); end"));
+    int& alerts = countPosts(QEVNotifyStoreAlert);
+    // Timers run by hand from a connection made on the hand-run clock.
+    QEVManualTimeline timeline;
+    connection()->connectToServer();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return connection()->isConnected() && server.count(0x1101) == 1; }, 5000));
+
+    QList<int> waits;
+    for (int round = 0; round < 6; ++round) {
+        const int logins = server.count(0x1101);
+        const int pulls = server.count(0x2107);
+        connection()->pullMsg(); // as the sign-in's chain does
+        ASSERT_TRUE(QTest::qWaitFor([&] { return connection()->pullRetryDelayForTesting() > 0; },
+                                    5000));
+        waits << connection()->pullRetryDelayForTesting();
+        timeline.advance(waits.last());
+        // Pulled again, nothing comes: the connection starts again after its usual delay.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x2107) == pulls + 2; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return connection()->isReconnectPendingForTesting(); }, 5000));
+        timeline.advance(connection()->reconnectDelayForTesting());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return connection()->isConnected() && server.count(0x1101) == logins + 1; },
+            5000));
+    }
+    EXPECT_EQ(waits, (QList<int>{1000, 2000, 4000, 8000, 16000, 16000}));
+    EXPECT_TRUE(acknowledgedIds().isEmpty());
+    EXPECT_EQ(alerts, 1);
+
+    // Once the store keeps it, the next failure starts from the first wait again.
+    ASSERT_TRUE(store().db()->execute("drop trigger refuse"));
+    connection()->pullMsg();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return acknowledgedIds().size() == 1; }, 5000));
+    EXPECT_EQ(storedMessagesFrom(kParent), 1);
+    EXPECT_EQ(alerts, 2) << "the words go once the store keeps messages again";
 }
 
 // Without its store the client keeps nothing, so it acknowledges nothing and drops nothing as
