@@ -212,11 +212,14 @@ TEST_F(MeTabEndToEndTest, AMottoIsSavedOnlyOnceTheServiceTakesIt)
     signInToMeTab();
     QEVUserChildViewController* profile = openChildProfile();
     ASSERT_NE(profile, nullptr);
+    // The service holds its answer until the screen has been seen waiting for it.
+    m_server->pause();
     QEVModifySignViewController* editor = editMotto(profile, QStringLiteral("每天进步一点点"));
     ASSERT_NE(editor, nullptr);
-    // Before anything lets the service's answer in (the screenshot runs the event loop).
-    EXPECT_EQ(QEVSetting::sharedSetting()->signature(), QStringLiteral("天天向上"));
     saveScreenshot(QStringLiteral("me-motto-editor.png"));
+    EXPECT_EQ(QEVSetting::sharedSetting()->signature(), QStringLiteral("天天向上"));
+    EXPECT_EQ(top<QEVModifySignViewController>(), editor);
+    m_server->resume();
     ASSERT_TRUE(QTest::qWaitFor([&] { return top<QEVUserChildViewController>() != nullptr; },
                                 kWaitMs));
     EXPECT_EQ(QEVSetting::sharedSetting()->signature(), QStringLiteral("每天进步一点点"));
