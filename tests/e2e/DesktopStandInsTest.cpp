@@ -27,6 +27,7 @@
 #include "ui/QEVInputBarView.h"
 #include "ui/QEVMessageLable.h"
 #include "ui/QEVScriptedWebView.h"
+#include "ui/QEVSettingTitleAvatarSelectCell.h"
 #include "ui/QEVTableView.h"
 #include "ui/QEVTableViewCell.h"
 #include "ui/QEVWebEngineView.h"
@@ -282,6 +283,17 @@ TEST_F(DesktopStandInsTest, TheAvatarComesFromTheAlbumAndReachesTheService)
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return QEVSetting::sharedSetting()->avatarURL().startsWith(served); }, kWaitMs))
         << QEVSetting::sharedSetting()->avatarURL().toStdString();
+    // The profile's row shows the picture the service serves at that address: the last
+    // change this screen waits for.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        auto* row = dynamic_cast<QEVSettingTitleAvatarSelectCell*>(
+            profile->table()->cellForRowAtIndexPath({0, 0}));
+        const QImage shown = row ? row->avatarImageView()->image().toImage() : QImage();
+        if (shown.isNull())
+            return false;
+        const QColor centre = shown.pixelColor(shown.width() / 2, shown.height() / 2);
+        return centre.red() > 180 && centre.green() < 90;
+    }, kWaitMs));
 }
 
 TEST_F(DesktopStandInsTest, TheCompanionDownloadPageOpensInTheClientsBrowser)
