@@ -15,6 +15,7 @@
 #include <array>
 #include <list>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -70,6 +71,8 @@ struct QEVPulseAlertPlayer::Private {
         // Read and written on the server's thread, its lock held.
         bool given = false;
         bool over = false;
+        //! The server's drain of the stream while it runs: its answer calls back into this.
+        pa_operation* drain = nullptr;
 
         //! The server is done with it, played or not.
         void end();
@@ -106,15 +109,27 @@ struct QEVPulseAlertPlayer::Private {
             play->given = true;
             pa_stream_write(stream, play->pcm.constData(), size_t(play->pcm.size()), nullptr, 0,
                             PA_SEEK_RELATIVE);
-            if (pa_operation* drain = pa_stream_drain(stream, &Private::onDrained, play))
-                pa_operation_unref(drain);
-            else
+            play->drain = pa_stream_drain(stream, &Private::onDrained, play);
+            if (!play->drain)
                 play->end();
         } else if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) {
             play->end();
         }
     }
-    static void onDrained(pa_stream*, int, void* data) { static_cast<Play*>(data)->end(); }
+    static void onDrained(pa_stream*, int, void* data)
+    {
+        auto* play = static_cast<Play*>(data);
+        // Answered: the server is done with it.
+        if (pa_operation* drain = std::exchange(play->drain, nullptr))
+            pa_operation_unref(drain);
+        play->end();
+    }
+    //! Lets the play's stream go; nothing of the server calls back into the play afterwards,
+    //! even when the server answers a drain after the play is gone.
+    static void release(Play& play)
+    {
+        QEVPulseAudio::shared().release(play.stream, play.drain);
+    }
 
     //! The server is done with the play `id`: it goes on the main thread.
     void let(quint64 id)
@@ -127,7 +142,7 @@ struct QEVPulseAlertPlayer::Private {
     {
         for (auto it = plays.begin(); it != plays.end(); ++it) {
             if (it->id == id) {
-                QEVPulseAudio::shared().release(it->stream);
+                release(*it);
                 plays.erase(it);
                 return;
             }
@@ -156,7 +171,7 @@ QEVPulseAlertPlayer::~QEVPulseAlertPlayer()
 {
     // No notice runs once its stream is released; the lets already queued go with the receiver.
     for (Private::Play& play : d->plays)
-        QEVPulseAudio::shared().release(play.stream);
+        Private::release(play);
 }
 
 void QEVPulseAlertPlayer::playAlertSound(int index)

@@ -268,9 +268,20 @@ bool QEVPulseAudio::waitUntilReady(pa_stream* stream)
 
 void QEVPulseAudio::release(pa_stream*& stream)
 {
+    pa_operation* none = nullptr;
+    release(stream, none);
+}
+
+void QEVPulseAudio::release(pa_stream*& stream, pa_operation*& pending)
+{
     if (!stream)
         return;
     Lock lock(*this);
+    if (pending) {
+        pa_operation_cancel(pending);
+        pa_operation_unref(pending);
+        pending = nullptr;
+    }
     pa_stream_set_state_callback(stream, nullptr, nullptr);
     pa_stream_set_read_callback(stream, nullptr, nullptr);
     pa_stream_set_write_callback(stream, nullptr, nullptr);

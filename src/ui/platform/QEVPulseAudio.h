@@ -76,6 +76,10 @@ public:
     //! Takes the lock, silences the stream's notices, ends it and lets it go; null afterwards. A
     //! stream the server has not answered for yet is ended once it does.
     void release(pa_stream*& stream);
+    //! As release(stream), and cancels `pending`, an operation of the stream whose answer would
+    //! call back into its owner (a drain): the server may answer it after the owner is gone.
+    //! Both are null afterwards.
+    void release(pa_stream*& stream, pa_operation*& pending);
 
 private:
     QEVPulseAudio();

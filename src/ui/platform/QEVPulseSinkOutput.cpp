@@ -9,6 +9,8 @@
 
 #include <pulse/stream.h>
 
+#include <utility>
+
 struct QEVPulseSinkOutput::Private {
     QEVPulseSinkOutput* owner = nullptr;
     pa_stream* stream = nullptr;
@@ -20,6 +22,8 @@ struct QEVPulseSinkOutput::Private {
     bool started = false;
     bool draining = false;
     bool ended = false;
+    //! The server's drain of the stream while it runs: its answer calls back into this.
+    pa_operation* drain = nullptr;
 
     //! With the lock held: tells the owner, on the main thread, that the sound runs out or
     //! cannot start; once.
@@ -68,12 +72,17 @@ struct QEVPulseSinkOutput::Private {
         // All given: the end of playback is when the server has sounded the last of it.
         if (d->written == d->pcm.size() && !d->draining) {
             d->draining = true;
-            pa_operation* drain = pa_stream_drain(stream, &Private::onDrained, d);
-            if (drain)
-                pa_operation_unref(drain);
+            d->drain = pa_stream_drain(stream, &Private::onDrained, d);
         }
     }
-    static void onDrained(pa_stream*, int, void* data) { static_cast<Private*>(data)->end(); }
+    static void onDrained(pa_stream*, int, void* data)
+    {
+        auto* d = static_cast<Private*>(data);
+        // Answered: the server is done with it.
+        if (pa_operation* drain = std::exchange(d->drain, nullptr))
+            pa_operation_unref(drain);
+        d->end();
+    }
 
     //! On the main thread, the connection up: asks the server for the stream, without waiting
     //! for its answer, which must come within the server's reply time.
@@ -111,7 +120,9 @@ struct QEVPulseSinkOutput::Private {
     //! Ends the stream; no notice of it runs afterwards.
     void release()
     {
-        QEVPulseAudio::shared().release(stream);
+        // A stream let go mid-drain is answered for until the server has ended it, which may be
+        // after this is gone.
+        QEVPulseAudio::shared().release(stream, drain);
         receiver.reset();
         pcm.clear();
         written = 0;
