@@ -10,6 +10,11 @@
 
 #include <csignal>
 
+#include <sys/prctl.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace falen::test {
 
 //! A sound server of the test's own: its output sounds into a null device whose sound its
@@ -17,6 +22,11 @@ namespace falen::test {
 //! microphone hears a hall where nothing plays. Like a desktop's microphone it may hand nothing
 //! over for a while when a recording starts, and what plays into an idle room may sound a moment
 //! late.
+//!
+//! The server never outlives the test: it runs in a process group of its own that stop() wakes
+//! and kills whole, and it dies with the test's process however that ends. It writes into a file
+//! of its folder, never into the test's output, so that nothing left of it holds the pipes of
+//! whoever runs the test.
 class PrivateSoundServer {
 public:
     explicit PrivateSoundServer(const QString& folder)
@@ -60,24 +70,48 @@ public:
         environment.insert(QStringLiteral("HOME"), m_folder);
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_folder);
         m_process.setProcessEnvironment(environment);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.setStandardInputFile(QProcess::nullDevice());
+        m_process.setStandardOutputFile(log());
+        m_process.setStandardErrorFile(log());
+        const pid_t test = ::getpid();
+        m_process.setChildProcessModifier([test] {
+            // Its own group, so that whatever it starts goes with it; and killed when the test's
+            // process ends, even by a crash or a kill that left it stopped.
+            ::setpgid(0, 0);
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != test)
+                ::_exit(127);
+        });
         m_process.start(QStringLiteral("pulseaudio"),
                         {QStringLiteral("-n"), QStringLiteral("-F"), script.fileName(),
                          QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
                          QStringLiteral("--use-pid-file=no"), QStringLiteral("--log-level=error")});
-        return m_process.waitForStarted()
-               && QTest::qWaitFor([this] { return QFile::exists(socket()); }, 10000);
+        if (!m_process.waitForStarted())
+            return false;
+        m_group = pid_t(m_process.processId());
+        if (QTest::qWaitFor([this] { return QFile::exists(socket()); }, 10000))
+            return true;
+        QFile output(log());
+        if (output.open(QIODevice::ReadOnly))
+            qWarning().noquote() << "the sound server did not start:" << output.readAll();
+        stop();
+        return false;
     }
 
+    //! Ends the server and all it started, stopped or not: asked first, then killed.
     void stop()
     {
-        if (m_process.state() == QProcess::NotRunning)
+        if (m_group <= 0)
             return;
-        resume();
-        m_process.terminate();
+        signalGroup(SIGCONT);
+        signalGroup(SIGTERM);
         if (!m_process.waitForFinished(5000))
-            m_process.kill();
-        m_process.waitForFinished();
+            signalGroup(SIGKILL);
+        m_process.waitForFinished(-1);
+        // What it started and left behind in its group (a stopped one too) goes now.
+        signalGroup(SIGCONT);
+        signalGroup(SIGKILL);
+        m_group = 0;
         QFile::remove(socket());
     }
 
@@ -110,10 +144,18 @@ private:
         if (m_process.state() != QProcess::NotRunning)
             ::kill(pid_t(m_process.processId()), number);
     }
+    void signalGroup(int number) const
+    {
+        if (m_group > 0)
+            ::kill(-m_group, number);
+    }
     QString socket() const { return m_folder + QStringLiteral("/native"); }
+    QString log() const { return m_folder + QStringLiteral("/server.log"); }
 
     QString m_folder;
     QProcess m_process;
+    //! The server's process group (its own id) while it may run.
+    pid_t m_group = 0;
 };
 
 } // namespace falen::test
