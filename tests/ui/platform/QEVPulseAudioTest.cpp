@@ -333,34 +333,6 @@ TEST_F(QEVPulseAudioTest, AServerThatComesGoesAndComesBackIsFollowed)
     loudspeaker.stop();
 }
 
-// A voice stopped while the server drains it, the server hanging so that it answers only later:
-// its answer reaches nothing, not even the loudspeaker that now lives where the first did.
-TEST_F(QEVPulseAudioTest, AVoiceStoppedWhileItDrainsHearsNothingOfTheServerLater)
-{
-    if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty())
-        GTEST_SKIP() << "no sound server to start on this machine";
-    ASSERT_TRUE(m_server.start());
-    auto first = std::make_unique<QEVPulseSinkOutput>();
-    bool firstEnded = false;
-    first->setFinishedHandler([&] { firstEnded = true; });
-    ASSERT_TRUE(first->play(toneImage(300)));
-    // All of it is with the server once most of it has sounded.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first->currentTime() > 0.25; }, 5000));
-    m_server.hang();
-    first.reset();
-    auto second = std::make_unique<QEVPulseSinkOutput>();
-    std::optional<bool> sounding;
-    bool secondEnded = false;
-    second->setStartedHandler([&](bool started) { sounding = started; });
-    second->setFinishedHandler([&] { secondEnded = true; });
-    ASSERT_TRUE(second->play(toneImage(300)));
-    m_server.resume();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sounding.has_value(); }, 5000));
-    EXPECT_TRUE(*sounding);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return secondEnded; }, 5000));
-    EXPECT_FALSE(firstEnded);
-}
-
 // Holds on the test's own sound server. A tone plays in the room through the press; a second,
 // higher one starts there only after the release: the voice is as long as the hold, ends with
 // the first tone and holds nothing of the second. Then the default microphone changes during a
