@@ -56,7 +56,9 @@ TEST_F(AppEndToEndTest, ATextSentWhileAnotherProgramHoldsTheStoreGoesOnceTheLock
     EXPECT_EQ(sent->mContent, QStringLiteral("锁住时发的消息"));
     EXPECT_TRUE(field->toPlainText().isEmpty());
     m_timeline->advance(QEVMessageDataHandler::kHeldRetryMs * 4);
-    QTest::qWait(200);
+    QCoreApplication::processEvents();
+    // Still held: not in the store, so not sent either.
+    EXPECT_EQ(sent->msgId, 0);
     EXPECT_EQ(m_server->stateValue(onService, kParent), QStringLiteral("0"));
 
     lock.release();
