@@ -67,13 +67,33 @@ protected:
             20000);
         return found ? row : nullptr;
     }
-    //! The texts of the chat a finger opens from `row`, oldest first; empty when none opens.
-    QStringList textsOfChatOpenedFrom(QEVTopicCell* row)
+    //! The chat a finger opens from `row`; null when none opens.
+    QEVChatViewController* chatOpenedFrom(QEVTopicCell* row)
     {
         WindowPointer(window()).tap(row);
         m_timeline->advance(400);
         QCoreApplication::processEvents();
-        auto* chat = qobject_cast<QEVChatViewController*>(stackOf(0)->topViewController());
+        return qobject_cast<QEVChatViewController*>(stackOf(0)->topViewController());
+    }
+    //! The service started on `fixture`, the demo parent signed in, and the teacher's chat
+    //! opened by a finger once her row shows `lastText`; null when any step fails.
+    QEVChatViewController* teachersChatOn(const QString& fixture, const QString& lastText)
+    {
+        startServer(fixture);
+        if (HasFatalFailure())
+            return nullptr;
+        launch();
+        if (!signInOnLoginScreen(demoPhone(), demoPassword(), 10000))
+            return nullptr;
+        QEVTopicCell* row = rowOnceReady(kTeacher, [&](QEVTopicCell* row) {
+            return row->messageLabel()->text() == lastText;
+        });
+        return row ? chatOpenedFrom(row) : nullptr;
+    }
+    //! The texts of the chat a finger opens from `row`, oldest first; empty when none opens.
+    QStringList textsOfChatOpenedFrom(QEVTopicCell* row)
+    {
+        QEVChatViewController* chat = chatOpenedFrom(row);
         QStringList shown;
         for (const QEVChatViewController::MessageItem& item :
              chat ? chat->messageItems() : QList<QEVChatViewController::MessageItem>())
@@ -156,17 +176,7 @@ TEST_F(ConversationOrderEndToEndTest, OlderPagesOfAChatComeFromItsOwnSessionUnti
             root.insert(QStringLiteral("messages"), messages);
         });
     ASSERT_FALSE(fixture.isEmpty());
-    ASSERT_NO_FATAL_FAILURE(startServer(fixture));
-    launch();
-    ASSERT_TRUE(signInOnLoginScreen(demoPhone(), demoPassword(), 10000));
-    QEVTopicCell* row = rowOnceReady(kTeacher, [&](QEVTopicCell* row) {
-        return row->messageLabel()->text() == expected.constLast();
-    });
-    ASSERT_NE(row, nullptr);
-    WindowPointer(window()).tap(row);
-    m_timeline->advance(400);
-    QCoreApplication::processEvents();
-    auto* chat = qobject_cast<QEVChatViewController*>(stackOf(0)->topViewController());
+    QEVChatViewController* chat = teachersChatOn(fixture, expected.constLast());
     ASSERT_NE(chat, nullptr);
 
     QEVTableView* table = chat->table();
@@ -223,17 +233,7 @@ TEST_F(ConversationOrderEndToEndTest, ATeachersClassTextsComeBackWithHerOwnWitho
         });
     ASSERT_FALSE(fixture.isEmpty());
     ASSERT_EQ(expected.size(), 27);
-    ASSERT_NO_FATAL_FAILURE(startServer(fixture));
-    launch();
-    ASSERT_TRUE(signInOnLoginScreen(demoPhone(), demoPassword(), 10000));
-    QEVTopicCell* row = rowOnceReady(kTeacher, [&](QEVTopicCell* row) {
-        return row->messageLabel()->text() == expected.constLast();
-    });
-    ASSERT_NE(row, nullptr);
-    WindowPointer(window()).tap(row);
-    m_timeline->advance(400);
-    QCoreApplication::processEvents();
-    auto* chat = qobject_cast<QEVChatViewController*>(stackOf(0)->topViewController());
+    QEVChatViewController* chat = teachersChatOn(fixture, expected.constLast());
     ASSERT_NE(chat, nullptr);
 
     const auto shown = [chat] {
