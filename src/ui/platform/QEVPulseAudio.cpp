@@ -15,6 +15,7 @@
 #include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -171,8 +172,21 @@ void QEVPulseAudio::connectAside(QObject* context, std::function<void(bool up)> 
 
 QByteArray QEVPulseAudio::microphone()
 {
-    if (!connect())
-        return {};
+    // A server that went away (restarted, say) since the connection was last used is only found
+    // gone when asked: then the question goes once more, to the server that is there now.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!connect())
+            return {};
+        if (const std::optional<QByteArray> name = askMicrophone())
+            return *name;
+        if (isReady())
+            return {};
+    }
+    return {};
+}
+
+std::optional<QByteArray> QEVPulseAudio::askMicrophone()
+{
     Lock lock(*this);
     Inputs inputs;
     inputs.audio = this;
@@ -184,7 +198,7 @@ QByteArray QEVPulseAudio::microphone()
         in->audio->wake();
     };
     if (!finish(pa_context_get_server_info(m_context, serverInfo, &inputs)) || !inputs.done)
-        return {};
+        return std::nullopt;
     inputs.done = false;
     const auto sourceInfo = [](pa_context*, const pa_source_info* info, int last, void* data) {
         auto* in = static_cast<Inputs*>(data);
@@ -198,7 +212,7 @@ QByteArray QEVPulseAudio::microphone()
             in->microphones.emplace_back(info->name);
     };
     if (!finish(pa_context_get_source_info_list(m_context, sourceInfo, &inputs)) || !inputs.done)
-        return {};
+        return std::nullopt;
     for (const QByteArray& name : inputs.microphones) {
         if (name == inputs.defaultName)
             return name;

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QObject;
 struct pa_context;
@@ -84,6 +85,9 @@ public:
 private:
     QEVPulseAudio();
     void dropContext();
+    //! Asks the connected server for its microphone (empty: it has none); nothing when the
+    //! question went unanswered.
+    std::optional<QByteArray> askMicrophone();
 
     struct Guard;
     std::unique_ptr<Guard> m_guard;

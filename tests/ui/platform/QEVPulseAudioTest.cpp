@@ -331,6 +331,15 @@ TEST_F(QEVPulseAudioTest, AServerThatComesGoesAndComesBackIsFollowed)
     ASSERT_TRUE(QTest::qWaitFor([&] { return sounding.has_value(); }, 3000));
     EXPECT_TRUE(*sounding);
     loudspeaker.stop();
+
+    // It restarts before the connection's own thread can see it go: the next press still finds
+    // the microphone.
+    {
+        QEVPulseAudio::Lock unseen(QEVPulseAudio::shared());
+        m_server.stop();
+        ASSERT_TRUE(m_server.start());
+    }
+    EXPECT_TRUE(QEVPulseSourceCapture::hasInputDevice());
 }
 
 // Holds on the test's own sound server. A tone plays in the room through the press; a second,
