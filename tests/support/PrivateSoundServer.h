@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFile>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -89,7 +90,9 @@ public:
         if (!m_process.waitForStarted())
             return false;
         m_group = pid_t(m_process.processId());
-        if (QTest::qWaitFor([this] { return QFile::exists(socket()); }, 10000))
+        // The socket's file shows a moment before the server listens on it: it is up once a
+        // connection to it is taken.
+        if (QTest::qWaitFor([this] { return listens(); }, 10000))
             return true;
         QFile output(log());
         if (output.open(QIODevice::ReadOnly))
@@ -148,6 +151,14 @@ private:
     {
         if (m_group > 0)
             ::kill(-m_group, number);
+    }
+    bool listens() const
+    {
+        if (!QFile::exists(socket()))
+            return false;
+        QLocalSocket probe;
+        probe.connectToServer(socket());
+        return probe.waitForConnected(1000);
     }
     QString socket() const { return m_folder + QStringLiteral("/native"); }
     QString log() const { return m_folder + QStringLiteral("/server.log"); }
