@@ -29,6 +29,9 @@ public:
         m_shell.start(QStringLiteral("sqlite3"), {path});
         if (!m_shell.waitForStarted(5000))
             return;
+        // A connection of the client may be reading the file this moment: the shell waits for
+        // it instead of giving up on its first try.
+        m_shell.write(".timeout 10000\n");
         m_shell.write(hold == Writes ? "BEGIN IMMEDIATE;\n"
                                      : "PRAGMA locking_mode=EXCLUSIVE;\nBEGIN EXCLUSIVE;\n");
         m_shell.write("SELECT count(*) FROM sqlite_master;\n");
@@ -47,7 +50,7 @@ public:
         };
         QElapsedTimer waited;
         waited.start();
-        while (!(m_held = held()) && waited.elapsed() < 5000) {
+        while (!(m_held = held()) && waited.elapsed() < 15000) {
             QCoreApplication::processEvents();
             QThread::msleep(10);
         }
