@@ -186,6 +186,13 @@ void QEVWebEngineView::prepareProcess()
     // compositor gets a thread of its own, which it gets when the trial is skipped.
     if (!qEnvironmentVariableIsSet("QT_OPENGL_NO_SANITY_CHECK"))
         qputenv("QT_OPENGL_NO_SANITY_CHECK", "1");
+    // As it starts the engine sets one variable of the environment for the OpenGL driver, while
+    // this process's other threads (the sound server's, the network's, the store's) may be
+    // reading the environment. A variable added then can move the whole table out from under a
+    // reader, which crashes. Set now, before any other thread runs, with the value the engine
+    // gives it, its own write only replaces the value.
+    if (!qEnvironmentVariableIsSet("force_s3tc_enable"))
+        qputenv("force_s3tc_enable", "true");
 }
 
 bool QEVWebEngineView::isEnginePrepared()

@@ -37,8 +37,9 @@ public:
 
     //! Before the application object exists: Chromium's sandbox off when the process runs as
     //! root (where it cannot start), pages drawn in software (no GPU process), as the views
-    //! show them (see prepareEngine), no trial OpenGL context made for the engine's start, and
-    //! scroll bars that show only while a page scrolls.
+    //! show them (see prepareEngine), no trial OpenGL context made for the engine's start,
+    //! scroll bars that show only while a page scrolls, and the environment the engine's start
+    //! would otherwise grow while other threads read it. Before any other thread runs.
     static void prepareProcess();
     //! Starts the web engine if it has not started: its library (QEVWebEngineModule), then its
     //! default profile. The first web view does it by itself; the shell does it when idle, so

@@ -226,3 +226,19 @@ TEST_F(WebEngineBrowserTest, TheFocusMovingOnPutsNoRingOnThePagesFirstLink)
                   .toString(),
               QStringLiteral("BODY"));
 }
+
+// The client's other threads read the environment while the engine starts: the start adds
+// nothing to it (an added variable can move the whole table out from under a reader).
+TEST(WebEngineStartTest, TheEnginesStartAddsNoVariableToTheEnvironment)
+{
+    const auto variables = [] {
+        qsizetype n = 0;
+        for (char** entry = environ; *entry; ++entry)
+            ++n;
+        return n;
+    };
+    const qsizetype before = variables();
+    QEVWebEngineView::prepareEngine();
+    ASSERT_TRUE(QEVWebEngineView::isEnginePrepared());
+    EXPECT_EQ(variables(), before);
+}
