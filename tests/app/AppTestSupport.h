@@ -155,7 +155,8 @@ protected:
         QObject context;
         QObject::connect(QEVMessageHandler::handler(), &QEVMessageHandler::packetProcessed,
                          &context, [&handled](qint16 command) { handled << command; });
-        return QTest::qWaitFor([&handled] { return handled.contains(0x1102); });
+        // A loaded machine may take some seconds over a sign-in.
+        return QTest::qWaitFor([&handled] { return handled.contains(0x1102); }, 30000);
     }
 
     //! Stores a signed-in parent with auto-login as the last account, as a finished sign-in

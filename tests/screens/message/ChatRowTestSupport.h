@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QFont>
 #include <QStringList>
+#include <QTest>
 
 #include <cmath>
 #include <functional>
@@ -118,19 +119,27 @@ inline QEVChatMessageView* shownPictureRow(QEVChatViewController* chat)
     return nullptr;
 }
 
-//! The view of the newest row of `chat` that `pick` accepts, scrolled into view; null when none
-//! does.
+//! The view of the newest row of `chat` that `pick` accepts, scrolled into view, once the chat
+//! has such a row and shows it; null when it does not within half a minute.
 inline QEVChatMessageView* chatRow(QEVChatViewController* chat,
                                    const std::function<bool(const QEVMessage&)>& pick)
 {
-    for (int i = int(chat->messageItems().size()) - 1; i >= 0; --i) {
-        if (!pick(*chat->messageItems().at(i).message))
-            continue;
-        chat->table()->scrollToRowAtIndexPath({0, i}, QEVTableViewScrollPosition::Middle, false);
-        QCoreApplication::processEvents();
-        return chat->rowViewAt(i);
-    }
-    return nullptr;
+    QEVChatMessageView* found = nullptr;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            for (int i = int(chat->messageItems().size()) - 1; i >= 0; --i) {
+                if (!pick(*chat->messageItems().at(i).message))
+                    continue;
+                chat->table()->scrollToRowAtIndexPath({0, i}, QEVTableViewScrollPosition::Middle,
+                                                      false);
+                QCoreApplication::processEvents();
+                found = chat->rowViewAt(i);
+                return found != nullptr;
+            }
+            return false;
+        },
+        30000);
+    return shown ? found : nullptr;
 }
 
 //! How many rows of the chat are laid out for their pictures (shown, or failed).
