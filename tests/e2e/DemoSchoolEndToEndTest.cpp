@@ -137,6 +137,29 @@ protected:
         return chat;
     }
 
+    //! The delivery state of the message sent to the eleven people of their conversation, opened
+    //! with a finger from its mark once both its sections are filled; null when it never is.
+    QEVGroupMessageStatusViewController* openMassStatus()
+    {
+        QEVChatViewController* chat = openConversation([](const QEVTopic& t) {
+            return t.mReceiverType == TopicReceiverType::MultiContact
+                && t.getContactIds().size() == 11;
+        });
+        if (!chat)
+            return nullptr;
+        QEVChatMessageView* sent = chatRow(chat, [](const QEVMessage& m) {
+            return m.mSenderId == kMe && m.mContent.startsWith(QStringLiteral("集合时间"));
+        });
+        if (!sent || !sent->msgStatusButton()->isVisible())
+            return nullptr;
+        touch(sent->msgStatusButton());
+        auto* status = topOf<QEVGroupMessageStatusViewController>(stackOf(kCampusTab));
+        if (status
+            && !QTest::qWaitFor([&] { return status->modelArray().size() == 2; }, kWaitMs))
+            return nullptr;
+        return status;
+    }
+
     //! The class-circle feed, chosen with a finger, once its first page shows.
     QEVTopicListViewController* openFeed()
     {
@@ -235,20 +258,10 @@ TEST_F(DemoSchoolEndToEndTest, TheCampusTabOpensEveryKindOfConversation)
 
     // The conversation with eleven people: its participants page, and the delivery of the
     // message sent to all of them opens from its mark.
-    QEVChatViewController* chat = openConversation([](const QEVTopic& t) {
-        return t.mReceiverType == TopicReceiverType::MultiContact
-            && t.getContactIds().size() == 11;
-    });
-    ASSERT_NE(chat, nullptr);
-    QEVChatMessageView* sent = chatRow(chat, [](const QEVMessage& m) {
-        return m.mSenderId == kMe && m.mContent.startsWith(QStringLiteral("集合时间"));
-    });
-    ASSERT_NE(sent, nullptr);
-    ASSERT_TRUE(sent->msgStatusButton()->isVisible());
-    touch(sent->msgStatusButton());
-    auto* status = topOf<QEVGroupMessageStatusViewController>(nav);
+    auto* status = openMassStatus();
     ASSERT_NE(status, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return status->modelArray().size() == 2; }, kWaitMs));
+    auto* chat = qobject_cast<QEVChatViewController*>(nav->viewControllers().value(1));
+    ASSERT_NE(chat, nullptr);
     EXPECT_EQ(status->title(), QStringLiteral("群发状态(11人)"));
     EXPECT_EQ(status->modelArray()[0].title, QStringLiteral("待送达(8人)"));
     EXPECT_EQ(status->modelArray()[1].title, QStringLiteral("送达(3人)"));
@@ -310,20 +323,8 @@ TEST_F(DemoSchoolEndToEndTest, TheCampusTabOpensEveryKindOfConversation)
 TEST_F(DemoSchoolEndToEndTest, TheMassStatusShowsItsLastRowWholeAt375By667)
 {
     window()->resize(375, 667);
-    QEVNavigationViewController* nav = stackOf(kCampusTab);
-    QEVChatViewController* chat = openConversation([](const QEVTopic& t) {
-        return t.mReceiverType == TopicReceiverType::MultiContact
-            && t.getContactIds().size() == 11;
-    });
-    ASSERT_NE(chat, nullptr);
-    QEVChatMessageView* sent = chatRow(chat, [](const QEVMessage& m) {
-        return m.mSenderId == kMe && m.mContent.startsWith(QStringLiteral("集合时间"));
-    });
-    ASSERT_NE(sent, nullptr);
-    touch(sent->msgStatusButton());
-    auto* status = topOf<QEVGroupMessageStatusViewController>(nav);
+    auto* status = openMassStatus();
     ASSERT_NE(status, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return status->modelArray().size() == 2; }, kWaitMs));
     QEVTableView* table = status->table();
     const QRect screen(status->mapTo(window(), QPoint(0, 0)), status->size());
     const QRect list(table->mapTo(window(), QPoint(0, 0)), table->size());
