@@ -567,11 +567,7 @@ TEST_F(AppEndToEndTest, AChatTextTooLongToSaveSaysTheSavingFailed)
     ASSERT_FALSE(shown.isEmpty());
     WindowPointer finger(window());
     finger.longPress(shown.center());
-    QEVButton* save = nullptr;
-    for (QEVButton* button : QEVMenuController::sharedMenuController()->itemButtons()) {
-        if (button->text() == QStringLiteral("收藏"))
-            save = button;
-    }
+    QEVButton* save = menuButton(QStringLiteral("收藏"));
     ASSERT_NE(save, nullptr);
     tap(save);
     ASSERT_TRUE(QTest::qWaitFor(

@@ -3,6 +3,8 @@
 #include "app/AppTestSupport.h"
 #include "support/TestSupport.h"
 #include "support/WindowPointer.h"
+#include "ui/QEVButton.h"
+#include "ui/QEVMenuController.h"
 #include "ui/QEVNavigationBar.h"
 #include "ui/QEVNavigationViewController.h"
 #include "ui/QEVTabBar.h"
@@ -84,6 +86,15 @@ protected:
     //! A finger's tap through the window on the middle of `widget`, with no time run on after
     //! it: a test still sees the wait the tap starts.
     static void tapWithoutWaiting(QWidget* widget) { WindowPointer(widget).tap(widget); }
+    //! The button titled `title` of the menu a long press put up; null without one.
+    static QEVButton* menuButton(const QString& title)
+    {
+        for (QEVButton* button : QEVMenuController::sharedMenuController()->itemButtons()) {
+            if (button->text() == title)
+                return button;
+        }
+        return nullptr;
+    }
     //! A finger on the right (`right`) or left button of the navigation bar over `screen`, with
     //! no time run on after it.
     void tapBarButton(QEVViewController* screen, bool right = true)

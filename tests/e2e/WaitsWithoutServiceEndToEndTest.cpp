@@ -56,11 +56,7 @@ protected:
         QEVChatMessageView* row = chat->rowViewAt(int(chat->messageItems().size()) - 1);
         ASSERT_NE(row, nullptr);
         longPress(row->bgBubbleButton());
-        QEVButton* save = nullptr;
-        for (QEVButton* button : QEVMenuController::sharedMenuController()->itemButtons()) {
-            if (button->text() == QStringLiteral("收藏"))
-                save = button;
-        }
+        QEVButton* save = menuButton(QStringLiteral("收藏"));
         ASSERT_NE(save, nullptr);
         tap(save);
     }
