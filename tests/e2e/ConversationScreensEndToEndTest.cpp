@@ -131,7 +131,9 @@ protected:
         return qobject_cast<QEVMessageViewController*>(stackOf(0)->viewControllers().value(0));
     }
     //! The list's row of the conversation with `contactId`, scrolled into view, once the list
-    //! shows it with `ready` true; null when it never does.
+    //! shows it with `ready` true; null when it never does. `ready` sees the row as the list
+    //! has just laid it out: a list rebuilt later may give the row's widget to another
+    //! conversation, so whatever a test reads off the row it reads in `ready`.
     QEVTopicCell* rowOf(qint64 contactId, const std::function<bool(QEVTopicCell*)>& ready)
     {
         QEVMessageViewController* list = conversationList();
@@ -160,19 +162,29 @@ protected:
             kWaitMs);
         return shown ? found : nullptr;
     }
-    //! The chat opened with a finger from `row`, once its messages show.
-    QEVChatViewController* openChat(QEVTopicCell* row)
+    //! The chat with `contactId` opened with a finger on its row, once its messages show; null
+    //! when another screen or another conversation came up.
+    QEVChatViewController* openChat(qint64 contactId)
     {
-        touch(row);
+        touch(rowOf(contactId, [](QEVTopicCell*) { return true; }));
         auto* chat = qobject_cast<QEVChatViewController*>(stackOf(0)->topViewController());
-        if (chat && !QTest::qWaitFor([&] { return !chat->messageItems().isEmpty(); }, kWaitMs))
+        const QEVTopicPtr open = QEVMessageDataHandler::handler()->topic();
+        EXPECT_TRUE(open && open->mReceiverId == contactId)
+            << "the finger opened the chat with " << (open ? open->mReceiverId : 0);
+        if (!chat || !open || open->mReceiverId != contactId
+            || !QTest::qWaitFor([&] { return !chat->messageItems().isEmpty(); }, kWaitMs))
             return nullptr;
         return chat;
     }
-    //! What the window shows over `widget`'s rectangle.
+    //! What the window shows over `widget`'s rectangle once pending events are handled.
     QImage shownOver(const QWidget* widget, QRect area = {}) const
     {
         QCoreApplication::processEvents();
+        return shownNowOver(widget, area);
+    }
+    //! What the window shows over `widget`'s rectangle as it stands.
+    QImage shownNowOver(const QWidget* widget, QRect area = {}) const
+    {
         const QRect local = area.isNull() ? widget->rect() : area;
         return window()
             ->grab(QRect(widget->mapTo(window(), local.topLeft()), local.size()))
@@ -189,17 +201,22 @@ TEST_F(ConversationScreensEndToEndTest, EmojiAreDrawnInTheirColoursInARowAndABub
 {
     ASSERT_TRUE(QFontDatabase::families().contains(QEVAppStyle::emojiFontFamily()))
         << "scripts/setup installs the colour emoji font";
-    QEVTopicCell* row =
-        rowOf(kClassTeacher, [](QEVTopicCell* row) { return row->messageLabel()->text() == kEmoji; });
-    ASSERT_NE(row, nullptr);
-    const QImage reference = emojiGlyphs(kEmoji, row->messageLabel()->font());
-    const int expected = colouredPixels(reference);
+    int expected = 0;
+    int inRow = 0;
+    ASSERT_NE(rowOf(kClassTeacher,
+                    [&](QEVTopicCell* row) {
+                        if (row->messageLabel()->text() != kEmoji)
+                            return false;
+                        expected = colouredPixels(emojiGlyphs(kEmoji, row->messageLabel()->font()));
+                        inRow = colouredPixels(shownNowOver(row->messageLabel()));
+                        return true;
+                    }),
+              nullptr);
     ASSERT_GT(expected, 100);
-    const int inRow = colouredPixels(shownOver(row->messageLabel()));
     EXPECT_NEAR(inRow, expected, expected * 0.3) << "the row";
     saveScreenshot(QStringLiteral("emoji-row.png"));
 
-    QEVChatViewController* chat = openChat(row);
+    QEVChatViewController* chat = openChat(kClassTeacher);
     ASSERT_NE(chat, nullptr);
     QEVChatMessageView* bubble =
         chatRow(chat, [](const QEVMessage& m) { return m.mContent == kEmoji; });
@@ -217,9 +234,7 @@ TEST_F(ConversationScreensEndToEndTest, EmojiAreDrawnInTheirColoursInARowAndABub
 // line looks as it did before the press, and a tap on it still opens its article.
 TEST_F(ConversationScreensEndToEndTest, ALongPressedNewsLineIsWhiteAgainAfterItsMenu)
 {
-    QEVTopicCell* row = rowOf(kPublicAccount, [](QEVTopicCell*) { return true; });
-    ASSERT_NE(row, nullptr);
-    QEVChatViewController* chat = openChat(row);
+    QEVChatViewController* chat = openChat(kPublicAccount);
     ASSERT_NE(chat, nullptr);
     QEVChatMessageView* news = chatRow(
         chat, [](const QEVMessage& m) { return m.mContent.contains(kSecondArticle); });
