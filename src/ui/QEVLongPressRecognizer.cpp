@@ -60,7 +60,7 @@ protected:
                     continue;
                 offered << recognizer;
                 if (recognizer->handleMouse(type, mouse))
-                    return true;
+                    return keep(watched, type);
                 if (recognizer && recognizer->m_pressed && !m_pressed.contains(recognizer))
                     m_pressed << recognizer;
             }
@@ -76,7 +76,7 @@ protected:
             if (recognizer && !offered.contains(recognizer)
                 && recognizer->handleMouse(type, mouse)) {
                 prunePressed();
-                return true;
+                return keep(watched, type);
             }
         }
         prunePressed();
@@ -85,6 +85,15 @@ protected:
 
 private:
     using QObject::QObject;
+    //! Keeps the event from the widget. A view that took the mouse while the finger was down (a
+    //! list reloading under it) gives it back when it hears the release: kept from it, the
+    //! release would leave it the mouse, and the next tap, wherever it lands, would go to it.
+    static bool keep(QObject* watched, QEvent::Type type)
+    {
+        if (type == QEvent::MouseButtonRelease && watched == QWidget::mouseGrabber())
+            static_cast<QWidget*>(watched)->releaseMouse();
+        return true;
+    }
     void prunePressed()
     {
         m_pressed.removeIf([](const QPointer<QEVLongPressRecognizer>& recognizer) {

@@ -254,9 +254,11 @@ void QEVTableView::reloadData()
     // the release to the widget that took the press, so the table takes the mouse itself to
     // see the tap end (an answer arriving under the finger must not swallow the tap). The
     // release gives it back (QEVScrollView::handleMouse). A press that a drag or a long press
-    // ended elsewhere is no finger down. A finger dragging the table keeps it the same way: with
-    // the cell it pressed gone, Qt would send its moves and its release nowhere.
-    const bool fingerOnRow = m_pressedRow.isValid() && QEVTapRule::isPressed();
+    // ended elsewhere is no finger down, and a finger down on a view over the table (the sheet a
+    // long press on a row put up) is not on a row: the row pressed before may still be noted, as
+    // a long press keeps its release from the table. A finger dragging the table keeps it the
+    // same way: with the cell it pressed gone, Qt would send its moves and its release nowhere.
+    const bool fingerOnRow = m_pressedRow.isValid() && QEVTapRule::isPressedIn(this);
     if ((fingerOnRow || isDragging()) && !QWidget::mouseGrabber())
         grabMouse();
     closeSwipe();

@@ -147,9 +147,9 @@ void QEVTapRule::longPressBegan() {
         press->longPressed = true;
 }
 
-bool QEVTapRule::isPressed() {
+bool QEVTapRule::isPressedIn(const QWidget* view) {
     const PressTracker* press = PressTracker::shared();
-    return press && press->down;
+    return press && view && press->isUnder(view);
 }
 
 bool QEVTapRule::isHeldByLongPress() {

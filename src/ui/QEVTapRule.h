@@ -37,8 +37,9 @@ public:
     static bool mayBeginLongPress();
     //! A long press began: from now until the finger lifts, moves reach no view.
     static void longPressBegan();
-    //! Whether a finger is down now, its press neither lifted nor taken by a drag.
-    static bool isPressed();
+    //! Whether a finger is down now that went down on `view` or inside it, not on a view that
+    //! covers it (a sheet over a list).
+    static bool isPressedIn(const QWidget* view);
     //! Whether a long press began during the current press (still down).
     static bool isHeldByLongPress();
     //! A list moved its content: a press under way inside it is no tap.

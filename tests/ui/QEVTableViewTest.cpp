@@ -2,6 +2,8 @@
 #include "support/QuietCheck.h"
 #include "support/WindowPointer.h"
 
+#include "foundation/QEVManualTimeline.h"
+#include "ui/QEVLongPressRecognizer.h"
 #include "ui/QEVTableView.h"
 #include "ui/QEVTableViewCell.h"
 #include "ui/QEVTableViewHeaderFooterView.h"
@@ -219,6 +221,54 @@ TEST_F(TableTest, ATapSurvivesAReloadWhileTheFingerIsDown)
         EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
         table.reset();
         flushDeletes();
+    }
+}
+
+// A long press on a row puts up a sheet over the list, and keeps its release from the list. The
+// list reloading under the finger (an answer arriving while the row is held, or while the finger
+// is on the sheet's button) leaves the tap on the sheet's button to that button.
+TEST_F(TableTest, TheTapAfterALongPressOnARowReachesTheSheetOverTheList)
+{
+    QEVManualTimeline timeline;
+    for (const bool reloadWhileHeld : {true, false}) {
+        Rows rows({20});
+        QWidget window;
+        window.resize(375, 603);
+        auto* list = new QEVTableView(QEVTableViewStyle::Plain, &window);
+        list->setGeometry(window.rect());
+        list->setDataSource(&rows);
+        list->setDelegate(&rows);
+        auto* sheetButton = new QPushButton(QStringLiteral("置顶"), &window);
+        sheetButton->setGeometry(0, 520, 375, 44);
+        sheetButton->hide();
+        window.show();
+        QEVTableViewCell* cell = list->cellForRowAtIndexPath({0, 3});
+        ASSERT_NE(cell, nullptr);
+        auto* longPress = new QEVLongPressRecognizer(cell->contentView());
+        QObject::connect(longPress, &QEVLongPressRecognizer::pressBegan, sheetButton, [=] {
+            sheetButton->show();
+            sheetButton->raise();
+        });
+        int chosen = 0;
+        QObject::connect(sheetButton, &QPushButton::clicked, [&] { ++chosen; });
+
+        falen::test::WindowPointer finger(&window);
+        const QPoint row = finger.pointOf(cell, QPoint(100, 20));
+        finger.press(row);
+        if (reloadWhileHeld)
+            list->reloadData();
+        falen::test::WindowPointer::wait(falen::test::WindowPointer::kLongPressMsec);
+        finger.release(row);
+        ASSERT_TRUE(sheetButton->isVisible()) << reloadWhileHeld;
+        EXPECT_EQ(QWidget::mouseGrabber(), nullptr) << reloadWhileHeld;
+
+        const QPoint button = finger.pointOf(sheetButton);
+        finger.press(button);
+        list->reloadData();
+        finger.release(button);
+        EXPECT_EQ(chosen, 1) << reloadWhileHeld;
+        EXPECT_TRUE(rows.selected.isEmpty()) << reloadWhileHeld;
+        EXPECT_EQ(QWidget::mouseGrabber(), nullptr) << reloadWhileHeld;
     }
 }
 
