@@ -242,7 +242,7 @@ protected:
                 return false;
             }
             if (verdict == QEVWebPressGate::Verdict::Parent)
-                source = m_gate.target().page;
+                source = m_gate.allowedTarget().page;
             else
                 kind = QEVWebNavigationType::Other;
         }
@@ -342,7 +342,7 @@ private:
     {
         const QEVWebNavigation navigation{url, kind, true, false,
                                           kind == QEVWebNavigationType::LinkClicked
-                                              ? m_gate.target().page
+                                              ? m_gate.allowedTarget().page
                                               : QUrl()};
         if (!m_owner->decideNavigation(navigation))
             return;

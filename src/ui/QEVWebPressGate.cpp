@@ -1,6 +1,9 @@
 #include "ui/QEVWebPressGate.h"
 
 quint64 QEVWebPressGate::pressed() {
+    m_earlierTap.reset();
+    if (isTapPending())
+        m_earlierTap = m_target;
     m_target = Target();
     m_found = false;
     m_released = false;
@@ -25,6 +28,11 @@ void QEVWebPressGate::released(bool tapped) {
 }
 
 QEVWebPressGate::Verdict QEVWebPressGate::judge(const QUrl& url, Start start) {
+    // The engine starts taps in their order: the earlier one's navigation comes first.
+    if (m_earlierTap && leadsTo(*m_earlierTap, url, start)) {
+        m_allowed = *std::exchange(m_earlierTap, std::nullopt);
+        return Verdict::Parent;
+    }
     if (m_used || !m_released || !m_tapped)
         return Verdict::Page;
     if (!m_found)
@@ -32,11 +40,13 @@ QEVWebPressGate::Verdict QEVWebPressGate::judge(const QUrl& url, Start start) {
     if (!leadsTo(m_target, url, start))
         return Verdict::Page;
     m_used = true;
+    m_allowed = m_target;
     return Verdict::Parent;
 }
 
 void QEVWebPressGate::forget() {
     m_used = true;
+    m_earlierTap.reset();
 }
 
 bool QEVWebPressGate::leadsTo(const Target& target, const QUrl& url, Start start) {

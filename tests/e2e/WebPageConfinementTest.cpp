@@ -1122,6 +1122,54 @@ TEST_F(PortalPagesEndToEndTest, RefusalsOfThePaidItemAndOfAnAndroidAppSayWhyOver
     saveScreenshot(QStringLiteral("board-android-only-app.png"));
 }
 
+// On a busy machine the engine starts a tapped link's navigation late, when the parent's finger
+// may be down again: here she starts to scroll while the page holds its click up. The link still
+// opens its page, and the tab keeps its portal.
+TEST_F(PortalPagesEndToEndTest, ALinkWhoseNavigationComesAsTheFingerIsDownAgainOpensItsPage)
+{
+    pages.setAnswerUnder(
+        QStringLiteral("/portal/"),
+        html(QStringLiteral("<title>portal</title><meta name='viewport' "
+                            "content='width=device-width'>"),
+             QStringLiteral(
+                 "<a id='article' href='/article' onclick='holdUp()' "
+                 "style='display:block;height:70px'>文章</a><script>"
+                 "function ask(path){var r=new XMLHttpRequest();r.open('GET',path,false);"
+                 "r.send();return r.responseText;}"
+                 "function holdUp(){ask('/clicked');while(ask('/go')!=='go'){}}</script>")));
+    pages.setAnswer(QStringLiteral("/article"), html(QStringLiteral("<title>article</title>")));
+    pages.setBody(QStringLiteral("/clicked"), "ok");
+    pages.setBody(QStringLiteral("/go"), "wait");
+    signInWithPortals(QStringLiteral("/portal"), QStringLiteral("/portal"));
+    auto* study = showTab<QEVStudyViewController>(kStudyTab);
+    ASSERT_NE(study, nullptr);
+    QEVNavigationViewController* stack = stackOf(kStudyTab);
+    const QUrl portal = study->webView()->currentURL();
+    const QPoint at = elementPoint(study->webView(), study, QStringLiteral("article"));
+    falen::test::WindowPointer finger(window());
+    finger.tap(at);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pages.requestCount(QStringLiteral("/clicked")) > 0; },
+                                kWaitMs));
+    finger.press(at);
+    pages.setBody(QStringLiteral("/go"), "go");
+    const bool settled = QTest::qWaitFor(
+        [&] {
+            return stack->viewControllers().size() > 1 || study->webView()->currentURL() != portal;
+        },
+        kWaitMs);
+    finger.moveTo(at + QPoint(0, 90));
+    finger.release(at + QPoint(0, 90));
+    ASSERT_TRUE(settled);
+    EXPECT_EQ(study->webView()->currentURL(), portal);
+    auto* page = qobject_cast<QEVWebViewController*>(stack->topViewController());
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(waitForTitle(page->webView(), page, {QStringLiteral("article")}));
+    flushDeletes();
+    EXPECT_EQ(stack->viewControllers().size(), 2);
+    tapBarButton(page, false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stack->topViewController() == study; }, kWaitMs));
+}
+
 // A quick second tap on a portal link, while the first one's page is being pushed, opens nothing
 // more: one page, and one "返回" back to the tab.
 TEST_F(PortalPagesEndToEndTest, AQuickDoubleTapOnAPortalLinkOpensOnePage)

@@ -120,7 +120,7 @@ TEST(QEVWebPressGateTest, OnlyTheTappedLinkOrFormStartsOneNavigationOfTheParent)
     }
 }
 
-TEST(QEVWebPressGateTest, ANewPressOrDocumentEndsWhatTheLastPressAllowed) {
+TEST(QEVWebPressGateTest, ALateAnswerOrANewDocumentEndsWhatAPressAllowed) {
     Gate gate;
     EXPECT_EQ(gate.judge(kLaunch, Start::Link), Verdict::Page); // no press at all
 
@@ -140,6 +140,87 @@ TEST(QEVWebPressGateTest, ANewPressOrDocumentEndsWhatTheLastPressAllowed) {
     gate.released(true);
     gate.forget();
     EXPECT_EQ(gate.judge(kPhoto, Start::Link), Verdict::Page);
+}
+
+// Presses one after another, then the navigations the page started.
+struct Sequence {
+    const char* name;
+    struct Press {
+        Gate::Target target;
+        bool released;
+        bool tapped;
+    };
+    QList<Press> presses;
+    bool newDocument;
+    QList<QUrl> navigations; // all as links
+    QList<Verdict> verdicts;
+};
+
+TEST(QEVWebPressGateTest, ATapStillStartsItsLinkThroughTheNextPressOnly) {
+    const Gate::Target launch{Kind::Link, kLaunch};
+    const Gate::Target photo{Kind::Link, kPhoto};
+    const Sequence cases[] = {
+        {"the link's navigation comes as the finger is down again",
+         {{launch, true, true}, {launch, false, false}},
+         false,
+         {kLaunch, kLaunch},
+         {Verdict::Parent, Verdict::Page}},
+        {"a quick double tap: each tap starts the link once",
+         {{launch, true, true}, {launch, true, true}},
+         false,
+         {kLaunch, kLaunch, kLaunch},
+         {Verdict::Parent, Verdict::Parent, Verdict::Page}},
+        {"a scroll begun at once",
+         {{launch, true, true}, {Gate::Target{}, true, false}},
+         false,
+         {kLaunch},
+         {Verdict::Parent}},
+        {"the earlier tap allows its own link only",
+         {{launch, true, true}, {photo, true, true}},
+         false,
+         {kSearch, kPhoto, kLaunch, kPhoto},
+         {Verdict::Page, Verdict::Parent, Verdict::Parent, Verdict::Page}},
+        {"the press after next ends it",
+         {{launch, true, true}, {Gate::Target{}, true, false}, {Gate::Target{}, false, false}},
+         false,
+         {kLaunch},
+         {Verdict::Page}},
+        {"a drag allows nothing to the press after it",
+         {{launch, true, false}, {Gate::Target{}, false, false}},
+         false,
+         {kLaunch},
+         {Verdict::Page}},
+        {"a new document ends it",
+         {{launch, true, true}, {photo, false, false}},
+         true,
+         {kLaunch},
+         {Verdict::Page}},
+    };
+    for (const Sequence& c : cases) {
+        SCOPED_TRACE(c.name);
+        Gate gate;
+        for (const Sequence::Press& p : c.presses) {
+            EXPECT_TRUE(gate.targetFound(gate.pressed(), p.target));
+            if (p.released)
+                gate.released(p.tapped);
+        }
+        if (c.newDocument)
+            gate.forget();
+        ASSERT_EQ(c.navigations.size(), c.verdicts.size());
+        for (qsizetype i = 0; i < c.navigations.size(); ++i)
+            EXPECT_EQ(gate.judge(c.navigations[i], Start::Link), c.verdicts[i]) << i;
+    }
+
+    // The page the parent's navigation came from is that of the tap it was judged by.
+    Gate gate;
+    const Gate::Target portalLink{Kind::Link, kLaunch, false,
+                                  QUrl(QStringLiteral("http://portal.test/"))};
+    gate.targetFound(gate.pressed(), portalLink);
+    gate.released(true);
+    gate.targetFound(gate.pressed(),
+                     {Kind::Link, kPhoto, false, QUrl(QStringLiteral("http://other.test/"))});
+    ASSERT_EQ(gate.judge(kLaunch, Start::Link), Verdict::Parent);
+    EXPECT_EQ(gate.allowedTarget().page, portalLink.page);
 }
 
 } // namespace
