@@ -592,7 +592,7 @@ TEST_F(PortalPagesEndToEndTest, OnlyTheParentsTapOnTheLinkLaunchesAsksOrPays)
     pages.setAnswerUnder(QStringLiteral("/shop/"),
                          html(QStringLiteral("<title>portal</title>"),
                               QStringLiteral("<a id='order' href='/order'>绘本</a>")));
-    signInWithPortals(QStringLiteral("/portal"), QStringLiteral("/shop"));
+    ASSERT_NO_FATAL_FAILURE(signInWithPortals(QStringLiteral("/portal"), QStringLiteral("/shop")));
     QEVNavigationViewController* studyStack = stackOf(kStudyTab);
     const auto nothingOpened = [&] {
         EXPECT_EQ(authorityRequests(), 0);
@@ -696,7 +696,8 @@ TEST_F(PortalPagesEndToEndTest, ARefusedLinkOrAPageThatCannotLoadKeepsTheMenuAnd
                             "style='display:block;height:70px'>打开家长端</a>"
                             "<a id='broken' href='http://127.0.0.1:9/gone' "
                             "style='display:block;height:70px'>打不开的网页</a>")));
-    signInWithPortals(QStringLiteral("/portal"), QStringLiteral("/portal"));
+    ASSERT_NO_FATAL_FAILURE(
+        signInWithPortals(QStringLiteral("/portal"), QStringLiteral("/portal")));
     QEVShareWebViewController* article = openArticle();
     ASSERT_NE(article, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return article->navigationRightItem() != nullptr; },
@@ -783,7 +784,8 @@ TEST_F(PortalPagesEndToEndTest, OnlyALinkTheParentSeesOnThePortalItselfLaunches)
         ++photoQuestions;
         return nullptr;
     });
-    signInWithPortals(QStringLiteral("/portal"), QStringLiteral("/portal"));
+    ASSERT_NO_FATAL_FAILURE(
+        signInWithPortals(QStringLiteral("/portal"), QStringLiteral("/portal")));
     QEVNavigationViewController* stack = stackOf(kStudyTab);
     const auto nothingOpened = [&] {
         EXPECT_EQ(authorityRequests(), 0);
@@ -871,7 +873,8 @@ TEST_F(PortalPagesEndToEndTest, RefreshRetriesAndARefusedAddressLeavesThePageAsI
                                         "<a id='bouncePay' href='/bounce-pay' %2>购买</a>"
                                         "<a id='late' href='%1' %2>下一篇</a>")
                              .arg(late.url(QStringLiteral("/late")).toString(), block)));
-    signInWithPortals(QStringLiteral("/portal"), QStringLiteral("/portal"));
+    ASSERT_NO_FATAL_FAILURE(
+        signInWithPortals(QStringLiteral("/portal"), QStringLiteral("/portal")));
     pages.setAnswer(QStringLiteral("/bounce-pay"),
                     {302, QByteArray(), "text/html",
                      (QEVWXPayWebViewController::appPayAddress() + QStringLiteral("wx1"))
@@ -974,7 +977,8 @@ TEST_F(PortalPagesEndToEndTest, AFileLinkSaysItCannotOpenHereAndRefreshKeepsItsP
                              .arg(block)));
     pages.setAnswer(QStringLiteral("/download"),
                     {200, QByteArray(4096, 'x'), "application/octet-stream"});
-    signInWithPortals(QStringLiteral("/portal"), QStringLiteral("/portal"));
+    ASSERT_NO_FATAL_FAILURE(
+        signInWithPortals(QStringLiteral("/portal"), QStringLiteral("/portal")));
     const QString refused = QEVWebView::linkRefusedNote();
 
     auto* study = showTab<QEVStudyViewController>(kStudyTab);
@@ -1025,7 +1029,8 @@ TEST_F(PortalPagesEndToEndTest, AFileLinkSaysItCannotOpenHereAndRefreshKeepsItsP
 TEST_F(PortalPagesEndToEndTest, AScriptForThePortalSaysItCannotOpenAndRefreshAsksAgain)
 {
     pages.setAnswerUnder(QStringLiteral("/portal/"), html(QStringLiteral("<title>portal</title>")));
-    signInWithPortals(QStringLiteral("/portal"), QStringLiteral("javascript:document.title='x'"));
+    ASSERT_NO_FATAL_FAILURE(signInWithPortals(QStringLiteral("/portal"),
+                                              QStringLiteral("javascript:document.title='x'")));
     tapTab(kFindTab);
     auto* find = qobject_cast<QEVFindViewController*>(stackOf(kFindTab)->topViewController());
     ASSERT_NE(find, nullptr);
@@ -1053,16 +1058,18 @@ TEST_F(PortalPagesEndToEndTest, RefusalsOfThePaidItemAndOfAnAndroidAppSayWhyOver
     m_platform->weChat->installed = false;
     pages.setAnswer(QStringLiteral("/portal"), html(QStringLiteral("<title>portal</title>")));
     const QString androidOnly = pages.url(QStringLiteral("/apps/kvq/open")).toString();
-    signInWithPortals(QStringLiteral("/portal"), QStringLiteral("/shop"), [&](QJsonObject& f) {
-        f.insert(QStringLiteral("boardTopics"),
-                 QJsonArray{QJsonObject{{QStringLiteral("class"), 101},
-                                        {QStringLiteral("from"), 2001},
-                                        {QStringLiteral("type"), 9},
-                                        {QStringLiteral("text"), QStringLiteral("推荐一个应用")},
-                                        {QStringLiteral("title"), QStringLiteral("口算练习")},
-                                        {QStringLiteral("url"), androidOnly},
-                                        {QStringLiteral("minutesAgo"), 5}}});
-    });
+    ASSERT_NO_FATAL_FAILURE(
+        signInWithPortals(QStringLiteral("/portal"), QStringLiteral("/shop"), [&](QJsonObject& f) {
+            f.insert(
+                QStringLiteral("boardTopics"),
+                QJsonArray{QJsonObject{{QStringLiteral("class"), 101},
+                                       {QStringLiteral("from"), 2001},
+                                       {QStringLiteral("type"), 9},
+                                       {QStringLiteral("text"), QStringLiteral("推荐一个应用")},
+                                       {QStringLiteral("title"), QStringLiteral("口算练习")},
+                                       {QStringLiteral("url"), androidOnly},
+                                       {QStringLiteral("minutesAgo"), 5}}});
+        }));
     // The paid applications and their order check are the portal's: this test's server here.
     FalenConfig::instance().set(QStringLiteral("web/portalBase"), pages.url(QString()).toString());
     const QString order = QEVWXPayWebViewController::orderCheckAddress() + QStringLiteral("?item=1");
@@ -1140,7 +1147,8 @@ TEST_F(PortalPagesEndToEndTest, ALinkWhoseNavigationComesAsTheFingerIsDownAgainO
     pages.setAnswer(QStringLiteral("/article"), html(QStringLiteral("<title>article</title>")));
     pages.setBody(QStringLiteral("/clicked"), "ok");
     pages.setBody(QStringLiteral("/go"), "wait");
-    signInWithPortals(QStringLiteral("/portal"), QStringLiteral("/portal"));
+    ASSERT_NO_FATAL_FAILURE(
+        signInWithPortals(QStringLiteral("/portal"), QStringLiteral("/portal")));
     auto* study = showTab<QEVStudyViewController>(kStudyTab);
     ASSERT_NE(study, nullptr);
     QEVNavigationViewController* stack = stackOf(kStudyTab);
@@ -1181,7 +1189,8 @@ TEST_F(PortalPagesEndToEndTest, AQuickDoubleTapOnAPortalLinkOpensOnePage)
                               QStringLiteral("<a id='article' href='/article' "
                                              "style='display:block;height:70px'>文章</a>")));
     pages.setAnswer(QStringLiteral("/article"), html(QStringLiteral("<title>article</title>")));
-    signInWithPortals(QStringLiteral("/portal"), QStringLiteral("/portal"));
+    ASSERT_NO_FATAL_FAILURE(
+        signInWithPortals(QStringLiteral("/portal"), QStringLiteral("/portal")));
     // Screens slide as they do for the parent: the second tap comes while the page moves in.
     m_animations.reset();
     for (const int tab : {kFindTab, kStudyTab}) {
