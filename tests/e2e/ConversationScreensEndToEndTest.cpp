@@ -169,9 +169,9 @@ protected:
         touch(rowOf(contactId, [](QEVTopicCell*) { return true; }));
         auto* chat = qobject_cast<QEVChatViewController*>(stackOf(0)->topViewController());
         const QEVTopicPtr open = QEVMessageDataHandler::handler()->topic();
-        EXPECT_TRUE(open && open->mReceiverId == contactId)
-            << "the finger opened the chat with " << (open ? open->mReceiverId : 0);
-        if (!chat || !open || open->mReceiverId != contactId
+        const bool asked = open && open->mReceiverId == contactId;
+        EXPECT_TRUE(asked) << "the finger opened the chat with " << (open ? open->mReceiverId : 0);
+        if (!chat || !asked
             || !QTest::qWaitFor([&] { return !chat->messageItems().isEmpty(); }, kWaitMs))
             return nullptr;
         return chat;
