@@ -705,6 +705,11 @@ bool QEVMessageHandler::isSendQueueWatchedForTesting() const
     return m_sendQueueTimer->isActive();
 }
 
+bool QEVMessageHandler::isEverythingTakenForTesting() const
+{
+    return m_asyncSocket->bytesToWrite() == 0 && bytesNotTaken(*m_asyncSocket) == 0;
+}
+
 int QEVMessageHandler::reconnectDelayForTesting() const
 {
     return m_tryTimer->interval();

@@ -379,6 +379,8 @@ public:
     qint64 bytesReceivedForTesting() const { return m_bytesReceived; }
     //! Test-only: a request handed to the system waits for the other end to take it.
     bool isSendQueueWatchedForTesting() const;
+    //! Test-only: every byte written has left the client and the other end has taken it.
+    bool isEverythingTakenForTesting() const;
     //! Test-only: sends waiting for the server's acceptance, also across connections.
     int waitingSendCountForTesting() const { return int(m_waitingSends.size()); }
 

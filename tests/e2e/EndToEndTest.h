@@ -49,7 +49,9 @@ protected:
     }
 
     //! Waits until the service has read a request of `command` and left it unanswered, as it
-    //! was started to; false when that does not happen within 30 s.
+    //! was started to, and the client has seen the service take what it wrote (as it has long
+    //! before a wait for a reply runs out, which a test reaches by moving its clock at once);
+    //! false when that does not happen within 30 s.
     bool unanswered(qint16 command) const
     {
         const QString code =
@@ -57,9 +59,12 @@ protected:
         return QTest::qWaitFor(
             [&] {
                 const QStringList lines = m_server->log().split(QLatin1Char('\n'));
-                return std::any_of(lines.cbegin(), lines.cend(), [&](const QString& line) {
-                    return line.contains(code) && line.contains(QLatin1String("left unanswered"));
-                });
+                return std::any_of(lines.cbegin(), lines.cend(),
+                                   [&](const QString& line) {
+                                       return line.contains(code)
+                                           && line.contains(QLatin1String("left unanswered"));
+                                   })
+                    && QEVMessageHandler::handler()->isEverythingTakenForTesting();
             },
             30000);
     }

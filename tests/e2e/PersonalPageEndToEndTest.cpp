@@ -249,13 +249,16 @@ TEST_F(PersonalPageEndToEndTest, ARefusedOrUnansweredBrowseEndsTheWaitWithItsTex
         firstCase = false;
         startServer(c.args);
         ASSERT_TRUE(signIn());
-        QEVTopicListViewController* feed = openFeed(QString());
-        (void)feed;
+        // The feed underneath has had its answer and the page is shown: what ends the page's
+        // wait is the page's own.
+        ASSERT_NE(ClassCircleEndToEndTest::openFeed(
+                      [](QEVTopicModel* topics) { return !topics->isOperating(); }),
+                  nullptr);
         auto* stack = classStack();
         ASSERT_NE(stack, nullptr);
         auto* page = new QEVUserPageViewController(kNeighbour);
         stack->topViewController()->pushWithBottomBarHidden(page);
-        QCoreApplication::processEvents();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->isAppeared(); }, kWaitMs));
         if (c.silent) {
             ASSERT_TRUE(unanswered(0x4115));
             EXPECT_EQ(shownNote(page), QStringLiteral("加载中..."));
