@@ -471,13 +471,14 @@ TEST_F(QEVPulseAudioTest, AToneSitsInTheVoiceWhereTheRoomSoundedIt)
             QTest::qWait(300);
         }
         recorder->setDelegate(&recording);
+        // The test's thread and the recorder's, which places what it hears by when it came.
+        // Setting them up waits for the recorder's thread, so the press is taken after it.
+        std::optional<Punctuality> punctuality(std::in_place);
+        std::optional<Punctuality> recorderPunctuality(std::in_place, recorder->recorderThread());
         timeval pressed;
         pa_gettimeofday(&pressed);
         QElapsedTimer held;
         held.start();
-        // The test's thread and the recorder's, which places what it hears by when it came.
-        std::optional<Punctuality> punctuality(std::in_place);
-        std::optional<Punctuality> recorderPunctuality(std::in_place, recorder->recorderThread());
         recorder->startRecord();
         QTest::qWait(900);
         RoomSound sound;
