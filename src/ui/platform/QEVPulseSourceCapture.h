@@ -11,7 +11,8 @@
 //! loop hears when samples are ready.
 class QEVPulseSourceCapture final : public FLAudioCapture {
 public:
-    //! Samples are handed out in pieces of this length, at most.
+    //! The server hands samples over this often; a pull hands out all that came since the one
+    //! before, more when the recorder's thread ran late.
     static constexpr int kPieceMs = 20;
 
     QEVPulseSourceCapture();

@@ -284,9 +284,11 @@ TEST_F(QEVPulseAudioTest, AServerThatComesGoesAndComesBackIsFollowed)
     ASSERT_TRUE(m_server.start());
     EXPECT_TRUE(QEVPulseSourceCapture::hasInputDevice());
 
-    // The microphone hears the loudspeaker, in pieces of a few tens of milliseconds.
+    // The microphone hears the loudspeaker, in pieces of a few tens of milliseconds. A piece is
+    // what came since this thread last took one: a thread the machine kept waiting takes more.
     QEVPulseSourceCapture microphone;
     ASSERT_TRUE(microphone.open());
+    const Punctuality punctuality;
     QList<qsizetype> pieces;
     QByteArray heard;
     bool failed = false;
@@ -307,9 +309,10 @@ TEST_F(QEVPulseAudioTest, AServerThatComesGoesAndComesBackIsFollowed)
         [&] { return falen::test::loudness(heard, 0, falen::test::voiceSeconds(heard)) > 1000; },
         3000));
     ASSERT_FALSE(pieces.isEmpty());
+    const double late = punctuality.lateSeconds();
     EXPECT_LE(*std::max_element(pieces.cbegin(), pieces.cend()),
-              2 * FLAudioConvert::kSampleRate / 10)
-        << "pieces of more than 100 ms";
+              qsizetype(2 * FLAudioConvert::kSampleRate * (0.1 + late)))
+        << "pieces of more than 100 ms (the thread was late by " << late << " s)";
 
     // The server goes: the microphone fails, and nothing can be opened or played.
     m_server.stop();
