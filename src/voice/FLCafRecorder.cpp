@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -74,6 +75,7 @@ bool FLCafRecorder::stop()
     if (!m_recording)
         return false;
     m_capture->stop();
+    placeHeldPiece(m_afterGapAt);
     m_recording = false;
     if (m_end > written())
         writeSilence(m_end - written());
@@ -98,7 +100,32 @@ void FLCafRecorder::receive(const char* pcm, qsizetype bytes, qint64 heardUsAgo)
         return;
     const qint64 count = bytes / 2;
     // Where the piece was heard, in samples from the press.
-    qint64 at = samplesIn((m_clock->elapsedMSecs() - m_pressMs) * 1000 - heardUsAgo);
+    const qint64 at = samplesIn((m_clock->elapsedMSecs() - m_pressMs) * 1000 - heardUsAgo);
+    // The piece held back was heard right before this one, so no later than this one says.
+    if (!m_afterGap.isEmpty())
+        placeHeldPiece(qMin(m_afterGapAt, at - m_afterGap.size() / 2));
+    if (m_failed)
+        return;
+    // A piece that seems heard after a stretch of nothing may only have come late (a thread
+    // the machine kept waiting takes the first of what waited for it at once, and the rest a
+    // moment later): it waits for the next piece to say where it belongs.
+    if (at - written() > kToleranceMs * kSamplesPerMs) {
+        m_afterGap = QByteArray(pcm, count * 2);
+        m_afterGapAt = at;
+        return;
+    }
+    place(pcm, count, at);
+}
+
+void FLCafRecorder::placeHeldPiece(qint64 at)
+{
+    const QByteArray held = std::exchange(m_afterGap, {});
+    if (!held.isEmpty() && !m_failed)
+        place(held.constData(), held.size() / 2, at);
+}
+
+void FLCafRecorder::place(const char* pcm, qint64 count, qint64 at)
+{
     const qint64 position = written();
     if (std::abs(at - position) <= kToleranceMs * kSamplesPerMs)
         at = position;

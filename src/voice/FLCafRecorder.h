@@ -15,9 +15,10 @@ class FLRecorderClock;
 //! release, by the recorder's clock. Each piece the microphone hands over is put where it was
 //! heard on that timeline, so a stretch it did not hand over is silence, sound heard before the
 //! press or after the release is left out, and the file is as long as the hold whenever the
-//! device delivers. The voice file's AMR is encoded from the samples as they are written, the
-//! same as converting the finished file would give, so it is ready when the recording ends.
-//! Lives on the recorder's thread.
+//! device delivers. A piece that seems to follow such a stretch waits for the next one, which
+//! says it was heard earlier when only its coming was late. The voice file's AMR is encoded
+//! from the samples as they are written, the same as converting the finished file would give,
+//! so it is ready when the recording ends. Lives on the recorder's thread.
 class FLCafRecorder {
 public:
     //! Silence, in the decibels the meters report.
@@ -55,6 +56,10 @@ public:
 
 private:
     void receive(const char* pcm, qsizetype bytes, qint64 heardUsAgo);
+    //! Writes `count` samples heard `at` samples from the press where they belong.
+    void place(const char* pcm, qint64 count, qint64 at);
+    //! Places the piece held back after a gap, if any, at `at`.
+    void placeHeldPiece(qint64 at);
     //! Samples written so far: the recording's position, from the press.
     qint64 written() const { return m_writer.pcmBytes() / 2; }
     bool write(const char* pcm, qint64 samples);
@@ -73,4 +78,8 @@ private:
     //! The release, in samples from the press (-1: not yet).
     qint64 m_end = -1;
     int m_peak = 0;
+    //! A piece that seemed to be heard after a stretch of nothing, and where: it waits for the
+    //! piece after it, which may say it was heard earlier.
+    QByteArray m_afterGap;
+    qint64 m_afterGapAt = 0;
 };

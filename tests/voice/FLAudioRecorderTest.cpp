@@ -604,8 +604,9 @@ private:
 
 // Each piece goes where it was heard, counted from the press: the few milliseconds by which a
 // device's times waver neither open gaps nor drop samples; a piece heard later than the last
-// one ended leaves silence between them; what is heard again, before the press or after the
-// release is left out; the recording ends at the release.
+// one ended leaves silence between them, unless the piece after it says it came late; what is
+// heard again, before the press or after the release is left out; the recording ends at the
+// release.
 TEST(FLCafRecorderTest, PiecesGoWhereTheyWereHeard)
 {
     struct Piece {
@@ -636,6 +637,12 @@ TEST(FLCafRecorderTest, PiecesGoWhereTheyWereHeard)
         {"sound heard again", {{220, 0, 200, 1}, {320, 100, 200, 2}}, 300, {{1, 200}, {2, 100}}},
         {"sound from before the press", {{120, -100, 200, 1}}, 200, {{1, 100}, {0, 100}}},
         {"sound after the release", {{420, 0, 400, 1}, {520, 400, 100, 2}}, 300, {{1, 300}}},
+        // A thread kept waiting 100 ms takes the first 10 ms of what waited as if just heard,
+        // and the rest a moment later.
+        {"sound that came late",
+         {{100, 0, 100, 1}, {210, 200, 10, 2}, {220, 110, 110, 3}},
+         220,
+         {{1, 100}, {2, 10}, {3, 110}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
