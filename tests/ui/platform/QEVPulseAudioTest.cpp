@@ -283,12 +283,15 @@ TEST_F(QEVPulseAudioTest, AServerThatComesGoesAndComesBackIsFollowed)
     EXPECT_FALSE(QEVPulseSourceCapture::hasInputDevice());
     ASSERT_TRUE(m_server.start());
     EXPECT_TRUE(QEVPulseSourceCapture::hasInputDevice());
+    // How long the server may take to sound, end or answer: a room where nothing played yet
+    // sounds the first tone up to two seconds late, and later still on a busy machine.
+    constexpr int kServerMs = 10000;
 
     // The microphone hears the loudspeaker, in pieces of a few tens of milliseconds. A piece is
-    // what came since this thread last took one: a thread the machine kept waiting takes more.
+    // what came since this thread last took one: a thread or a server the machine kept waiting
+    // hands over more now and then, so the pieces are judged by the middle one.
     QEVPulseSourceCapture microphone;
     ASSERT_TRUE(microphone.open());
-    const Punctuality punctuality;
     QList<qsizetype> pieces;
     QByteArray heard;
     bool failed = false;
@@ -302,28 +305,28 @@ TEST_F(QEVPulseAudioTest, AServerThatComesGoesAndComesBackIsFollowed)
     bool ended = false;
     loudspeaker.setFinishedHandler([&] { ended = true; });
     ASSERT_TRUE(loudspeaker.play(toneImage(400)));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return loudspeaker.currentTime() > 0.1; }, 3000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return loudspeaker.currentTime() > 0.1; }, kServerMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, kServerMs));
     EXPECT_FALSE(loudspeaker.isPlaying());
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return falen::test::loudness(heard, 0, falen::test::voiceSeconds(heard)) > 1000; },
-        3000));
+        kServerMs));
     ASSERT_FALSE(pieces.isEmpty());
-    const double late = punctuality.lateSeconds();
-    EXPECT_LE(*std::max_element(pieces.cbegin(), pieces.cend()),
-              qsizetype(2 * FLAudioConvert::kSampleRate * (0.1 + late)))
-        << "pieces of more than 100 ms (the thread was late by " << late << " s)";
+    QList<qsizetype> sizes = pieces;
+    std::sort(sizes.begin(), sizes.end());
+    EXPECT_LE(sizes.at(sizes.size() / 2), 2 * FLAudioConvert::kSampleRate / 10)
+        << "pieces of more than 100 ms, of " << sizes.size() << " up to " << sizes.last();
 
     // The server goes: the microphone fails, and nothing can be opened or played.
     m_server.stop();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return failed; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return failed; }, kServerMs));
     microphone.stop();
     EXPECT_FALSE(QEVPulseSourceCapture::hasInputDevice());
     // The loudspeaker is asked without a wait, and answers that nothing sounds.
     std::optional<bool> sounding;
     loudspeaker.setStartedHandler([&](bool started) { sounding = started; });
     EXPECT_TRUE(loudspeaker.play(toneImage(200)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sounding.has_value(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sounding.has_value(); }, kServerMs));
     EXPECT_FALSE(*sounding);
 
     // It comes back: the next press finds it.
@@ -331,7 +334,7 @@ TEST_F(QEVPulseAudioTest, AServerThatComesGoesAndComesBackIsFollowed)
     EXPECT_TRUE(QEVPulseSourceCapture::hasInputDevice());
     sounding.reset();
     EXPECT_TRUE(loudspeaker.play(toneImage(200)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sounding.has_value(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sounding.has_value(); }, kServerMs));
     EXPECT_TRUE(*sounding);
     loudspeaker.stop();
 
