@@ -19,6 +19,8 @@
 #include <QPointer>
 #include <QThread>
 
+#include <atomic>
+
 #include <cmath>
 
 namespace {
@@ -68,6 +70,12 @@ public:
         const FLAudioCapture* microphone = capture.get();
         m_recorder = std::make_unique<FLCafRecorder>(std::move(capture), m_cafFilePath, m_clock);
         m_pressMs = task.pressMs;
+        // A release up to the press is an earlier recording's.
+        m_recorder->setReleaseSoFar([this] {
+            const qint64 released = m_releasedMs.load();
+            return released > m_pressMs ? qMin(released, m_pressMs + kMaxVoiceLength * 1000)
+                                        : qint64(-1);
+        });
         const quint64 serial = m_serial;
         const bool started = !m_cafFilePath.isEmpty() && m_recorder->prepareToRecord()
             && m_recorder->record(m_pressMs, [this, serial] {
@@ -124,6 +132,9 @@ public:
                 }
             });
     }
+
+    //! On the main thread, at the release, before its task is queued.
+    void noteRelease(qint64 releaseMs) { m_releasedMs = releaseMs; }
 
     void doCancelRecordTask(quint64 generation)
     {
@@ -290,6 +301,9 @@ private:
     //! The recorder's clock at the press, and when a release stops waiting for its last sound.
     qint64 m_pressMs = 0;
     qint64 m_drainDeadline = 0;
+    //! The latest release, by the recorder's clock, from the moment the finger lifted: what a
+    //! pull queued before its task hands over is cut there already.
+    std::atomic<qint64> m_releasedMs = -1;
     float m_lowPassResults = 0;
     int m_recordTimer = 0;
     int m_metersTimer = 0;
@@ -394,6 +408,7 @@ void FLAudioRecorder::stopRecord()
     // The release is now, whenever the recorder's thread comes to it.
     FLAudioRecorderWorker* worker = m_worker.get();
     const qint64 releaseMs = m_clock->elapsedMSecs();
+    worker->noteRelease(releaseMs);
     QMetaObject::invokeMethod(
         worker, [worker, releaseMs] { worker->doStopRecordTask(releaseMs); },
         Qt::QueuedConnection);

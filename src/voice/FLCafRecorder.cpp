@@ -99,6 +99,10 @@ void FLCafRecorder::receive(const char* pcm, qsizetype bytes, qint64 heardUsAgo)
     if (!m_recording || m_failed || bytes < 2)
         return;
     const qint64 count = bytes / 2;
+    if (m_end < 0 && m_releaseSoFar) {
+        if (const qint64 released = m_releaseSoFar(); released >= 0)
+            endAt(released);
+    }
     // Where the piece was heard, in samples from the press.
     const qint64 at = samplesIn((m_clock->elapsedMSecs() - m_pressMs) * 1000 - heardUsAgo);
     // The piece held back was heard right before this one, so no later than this one says.

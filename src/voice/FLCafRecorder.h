@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 class FLAudioCapture;
 class FLRecorderClock;
@@ -41,6 +42,12 @@ public:
     bool record(qint64 pressMs, std::function<void()> encodeError);
     //! The recording ends at `releaseMs`: sound heard later is not kept.
     void endAt(qint64 releaseMs);
+    //! Tells, on any piece, the release if the finger has lifted already (-1 if not), so that
+    //! what comes before endAt() is cut there too.
+    void setReleaseSoFar(std::function<qint64()> releaseSoFar)
+    {
+        m_releaseSoFar = std::move(releaseSoFar);
+    }
     //! Takes what the microphone has delivered; true once the sound up to the end is written, or
     //! the microphone is handing over nothing that could still fill it.
     bool drain();
@@ -72,6 +79,7 @@ private:
     FLAmrStreamEncoder m_amr;
     QString m_path;
     std::function<void()> m_encodeError;
+    std::function<qint64()> m_releaseSoFar;
     bool m_recording = false;
     bool m_failed = false;
     qint64 m_pressMs = 0;

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -344,6 +345,91 @@ TEST_F(FLAudioRecorderTest, SixtySecondsStopTheRecording)
     EXPECT_EQ(bytes.size(), 96006);
     EXPECT_EQ(m_clock->activeTimerCount(), 0);
     EXPECT_EQ(temporaryFiles(), QStringList());
+}
+
+namespace {
+
+// A microphone whose pieces come as a sound server's do: each a notice queued on the recorder's
+// thread, handing over all that was heard until it runs.
+class QueuedCapture final : public FLAudioCapture {
+public:
+    //! The notice receiver on the recorder's thread, while capturing.
+    inline static std::atomic<QObject*> receiver = nullptr;
+
+    explicit QueuedCapture(std::shared_ptr<FLRecorderClock> clock) : m_clock(std::move(clock)) { }
+    ~QueuedCapture() override { stop(); }
+    bool open() override { return true; }
+    bool start(Sink sink, std::function<void()>) override
+    {
+        m_sink = std::move(sink);
+        m_startMs = m_clock->elapsedMSecs();
+        m_receiver = std::make_unique<QObject>();
+        receiver = m_receiver.get();
+        return true;
+    }
+    //! From the test's thread: a notice that all heard so far can be read.
+    void notify()
+    {
+        QMetaObject::invokeMethod(
+            m_receiver.get(),
+            [this] {
+                // A loud 1 kHz tone.
+                const qint64 heard = (m_clock->elapsedMSecs() - m_startMs) * 8;
+                QByteArray pcm;
+                for (; m_taken < heard; ++m_taken) {
+                    const auto sample =
+                        qint16(std::lround(10000 * std::sin(M_PI * double(m_taken) / 4)));
+                    pcm.append(reinterpret_cast<const char*>(&sample), 2);
+                }
+                m_sink(pcm.constData(), pcm.size(), pcm.size() / 2 * 125);
+            },
+            Qt::QueuedConnection);
+    }
+    void pull() override { }
+    bool isDelivering() override { return false; }
+    void stop() override
+    {
+        receiver = nullptr;
+        m_receiver.reset();
+    }
+
+private:
+    std::shared_ptr<FLRecorderClock> m_clock;
+    std::unique_ptr<QObject> m_receiver;
+    Sink m_sink;
+    qint64 m_startMs = 0;
+    qint64 m_taken = 0;
+};
+
+} // namespace
+
+// The recorder's thread is kept busy across the release while a notice of the microphone waits
+// before the release's task: what that notice hands over is cut at the release all the same.
+TEST_F(FLAudioRecorderTest, SoundHandedOverAfterTheReleaseIsLeftOutWhenTheThreadRunsLate)
+{
+    QueuedCapture* capture = nullptr;
+    FLAudioDevices::setCaptureFactory([&] {
+        auto made = std::make_unique<QueuedCapture>(m_clock);
+        capture = made.get();
+        return made;
+    });
+    // No ticks: the clock moves on while the recorder's thread is busy.
+    recorder()->setEnableMeters(false);
+    recorder()->setEnableLength(false);
+    start();
+    ASSERT_TRUE(capture && QueuedCapture::receiver.load());
+    QSemaphore busy;
+    QMetaObject::invokeMethod(QueuedCapture::receiver.load(), [&busy] { busy.acquire(); },
+                              Qt::QueuedConnection);
+    m_clock->advance(2500);
+    capture->notify();
+    recorder()->stopRecord();
+    m_clock->advance(400);
+    busy.release();
+    EXPECT_GE(waitForVoice(QStringLiteral("finished:2")), 0);
+    const QByteArray voice = falen::test::decodedVoice(m_events.path);
+    EXPECT_NEAR(falen::test::voiceSeconds(voice), 2.5, 0.03);
+    EXPECT_GT(falen::test::toneAmplitude(voice, 2.3, 2.45, 1000), 5000);
 }
 
 TEST_F(FLAudioRecorderTest, NothingFollowsACancel)
