@@ -545,12 +545,22 @@ bool QEVMessageDataHandler::insertMessage(const QEVMessagePtr& message) {
 
 // ---- Deleting and replying
 
-void QEVMessageDataHandler::deleteMessage(const QEVMessagePtr& message, const QEVTopicPtr& topic) {
-    if (!message || !topic)
+void QEVMessageDataHandler::deleteMessage(const QEVMessagePtr& shown, const QEVTopicPtr& topic) {
+    if (!shown || !topic)
         return;
-    const qsizetype index = topic->mMsgs.indexOf(message); // this object, not an equal one
+    qsizetype index = topic->mMsgs.indexOf(shown); // this object, not an equal one
+    if (index < 0 && shown->msgId > 0) {
+        // The conversation was read again since the row was shown (after a change of the address
+        // book): the stored message is there under another object.
+        const auto stored =
+            std::find_if(topic->mMsgs.cbegin(), topic->mMsgs.cend(),
+                         [id = shown->msgId](const QEVMessagePtr& m) { return m->msgId == id; });
+        if (stored != topic->mMsgs.cend())
+            index = stored - topic->mMsgs.cbegin();
+    }
     if (index < 0)
         return;
+    const QEVMessagePtr message = topic->mMsgs.at(index);
     if (isHeld(message)) {
         // Nothing of it was stored or sent; a picture's file goes with it.
         dropHeld(message);
@@ -572,6 +582,7 @@ void QEVMessageDataHandler::deleteMessage(const QEVMessagePtr& message, const QE
         m_messageCahe.remove(message->msgId);
     // Its watchdog must not write under an id a later message may get.
     message->cancelWaitForCheckStatus();
+    shown->cancelWaitForCheckStatus();
     m_pendingSends.remove(message->msgId);
     // A message the server never accepted is nothing the server could delete.
     if (message->mOriginateMessageID() != 0)

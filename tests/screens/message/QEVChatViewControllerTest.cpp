@@ -606,6 +606,38 @@ TEST_F(ChatScreenTest, MenusByStyleAndTheirActions)
     EXPECT_EQ(chat->messageItems().size(), 3);
 }
 
+// A change of the address book reads the open conversation again while a row's menu is up: its
+// "删除" still deletes that message, from the chat and from the store.
+TEST_F(ChatScreenTest, DeletingARowOfAConversationReadAgainMeanwhileRemovesIt)
+{
+    launchSignedIn();
+    const QEVTopicPtr topic = receive({300, 200, 100});
+    QEVChatViewController* chat = openChat(topic);
+    ASSERT_EQ(chat->messageItems().size(), 3);
+    QEVChatMessageView* row = chat->rowViewAt(1);
+    ASSERT_TRUE(row);
+    chat->showMessageMenu(row, row->bgBubbleButton(), row->style());
+    const QEVMessagePtr chosen = chat->currentMessage();
+    ASSERT_TRUE(chosen);
+    const QString text = chosen->mContent;
+
+    QEVNotificationCenter::defaultCenter()->post(QString::fromLatin1(QEVNotifyDeleteContact));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !topic->mMsgs.contains(chosen); }));
+    ASSERT_EQ(topic->mMsgs.size(), 3);
+
+    chat->goDelete();
+    settle();
+    ASSERT_EQ(chat->messageItems().size(), 2);
+    for (const auto& item : chat->messageItems())
+        EXPECT_NE(item.message->mContent, text);
+    m_stack->popViewController(false);
+    settle();
+    QEVChatViewController* again = openChat(reloaded());
+    ASSERT_EQ(again->messageItems().size(), 2);
+    for (const auto& item : again->messageItems())
+        EXPECT_NE(item.message->mContent, text);
+}
+
 // The server refuses a message for banned words: the message goes and the alert names the
 // words; a refusal without a message id shows the text whole.
 // A text longer than a row draws shows its start; a tap on its bubble opens the whole on the
