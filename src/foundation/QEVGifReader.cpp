@@ -213,7 +213,7 @@ int interlacedRow(int n, int height)
 // at a time, from a second opening of the bytes that skips the rows before it.
 template <typename RowSink>
 bool decompress(const QByteArray& data, GifFileType* gif, const Frame& frame, int height,
-                const QDeadlineTimer& deadline, RowSink&& row)
+                const QEVThreadCpuDeadline& deadline, RowSink&& row)
 {
     const int width = frame.rect.width();
     if (width == 0 || height == 0)
@@ -249,7 +249,7 @@ bool decompress(const QByteArray& data, GifFileType* gif, const Frame& frame, in
 } // namespace
 
 std::optional<QImage> QEVGifReader::firstFrame(const QByteArray& data, QSize canvas, int fitSide,
-                                               QDeadlineTimer deadline)
+                                               const QEVThreadCpuDeadline& deadline)
 {
     if (!Utils::isDecodableSize(canvas))
         return std::nullopt;

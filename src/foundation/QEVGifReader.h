@@ -1,7 +1,8 @@
 #pragma once
 
+#include "foundation/QEVThreadCpuDeadline.h"
+
 #include <QByteArray>
-#include <QDeadlineTimer>
 #include <QImage>
 #include <QSize>
 
@@ -17,9 +18,9 @@ public:
     //! The first frame on a transparent canvas of `canvas` (the area the header says the frames
     //! cover), fitted within `fitSide` on its longer side (0: the whole canvas), premultiplied.
     //! Nothing for bytes that are no GIF with a frame, for a canvas beyond
-    //! Utils::isDecodableSize, or once `deadline` has passed. Only the part of the frame on the
-    //! canvas is kept, however large the frame says it is; a frame whose compressed pixels end
-    //! early or break off leaves the rest of it transparent.
+    //! Utils::isDecodableSize, or once its thread has run past `deadline`. Only the part of the
+    //! frame on the canvas is kept, however large the frame says it is; a frame whose compressed
+    //! pixels end early or break off leaves the rest of it transparent.
     static std::optional<QImage> firstFrame(const QByteArray& data, QSize canvas, int fitSide,
-                                            QDeadlineTimer deadline = QDeadlineTimer::Forever);
+                                            const QEVThreadCpuDeadline& deadline = {});
 };

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "foundation/QEVThreadCpuDeadline.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QDateTime>
-#include <QDeadlineTimer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -227,12 +228,12 @@ public:
     //! larger picture is read scaled down to fit a square of that side, decoded at about that
     //! size where the format allows (JPEG at a reduced scale, WebP scaled while decoding, a GIF's
     //! first frame averaged down as it decompresses), so neither its time nor its memory is that
-    //! of the whole picture. A decode still under way at
-    //! `deadline` gives nothing: a JPEG's stops there, another format's is dropped when it ends.
+    //! of the whole picture. A decode whose thread has run past `deadline` gives nothing: a
+    //! JPEG's stops there, another format's is dropped when it ends.
     //! A progressive JPEG reads no further scans once its decode has used `refinementBudget` of
     //! the processor (its first scan is always read whole): it shows as far as it was refined.
     static std::optional<QImage> imageWithData(
-        const QByteArray& data, int fitSide = 0, QDeadlineTimer deadline = QDeadlineTimer::Forever,
+        const QByteArray& data, int fitSide = 0, const QEVThreadCpuDeadline& deadline = {},
         std::chrono::milliseconds refinementBudget = kJpegRefinementBudget);
     static constexpr int kMaxImageSide = 6000;
     //! A camera's 24-megapixel picture: what one decode may take is bounded by this.

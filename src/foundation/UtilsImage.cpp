@@ -211,9 +211,9 @@ struct JpegDecode {
     jpeg_error_mgr error{};
     jpeg_progress_mgr progress{};
     std::jmp_buf jump{};
-    QDeadlineTimer deadline;
-    //! The processor time of this thread after which a progressive picture reads no more scans.
-    qint64 refinementEndNsec = 0;
+    QEVThreadCpuDeadline deadline;
+    //! After it a progressive picture reads no more scans.
+    QEVThreadCpuDeadline refinementEnd;
     bool created = false;
     QImage image;
     //! One row of a four-colour picture before it becomes RGB.
@@ -318,14 +318,6 @@ void cmykToRgb(const JSAMPLE* cmyk, QRgb* rgb, JDIMENSION width)
     }
 }
 
-// Processor time this thread has used, in nanoseconds.
-qint64 threadCpuNsec()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
 // Reads the scans of a progressive picture into the library's coefficients, each a pass over the
 // whole picture, until the end or until the refinement budget is spent once a first scan is
 // whole. The scan to show: the last one read whole, whose coefficients also hold what was read
@@ -341,7 +333,7 @@ int readScans(JpegDecode& d, const JpegLibrary& jpeg)
             whole = d.info.input_scan_number;
         // A picture shown at a third of its size loses nothing one sees with its last
         // refinements; a decode of many or dense scans stops here rather than take a second.
-        if (whole > 0 && threadCpuNsec() >= d.refinementEndNsec)
+        if (whole > 0 && d.refinementEnd.hasExpired())
             return whole;
     }
 }
@@ -404,14 +396,14 @@ bool readJpeg(JpegDecode& d, const JpegLibrary& jpeg, const QByteArray& data, in
     return true;
 }
 
-std::optional<QImage> jpegImage(const QByteArray& data, int fitSide, const QDeadlineTimer& deadline,
+std::optional<QImage> jpegImage(const QByteArray& data, int fitSide,
+                                const QEVThreadCpuDeadline& deadline,
                                 std::chrono::milliseconds refinementBudget)
 {
     const JpegLibrary& jpeg = jpegLibrary();
     JpegDecode d;
     d.deadline = deadline;
-    d.refinementEndNsec =
-        threadCpuNsec() + std::chrono::nanoseconds(refinementBudget).count();
+    d.refinementEnd = QEVThreadCpuDeadline::forCurrentThread(refinementBudget);
     const bool read = readJpeg(d, jpeg, data, fitSide);
     if (d.created)
         jpeg.destroyDecompress(&d.info);
@@ -452,7 +444,7 @@ bool Utils::isDecodableSize(const QSize& size)
 }
 
 std::optional<QImage> Utils::imageWithData(const QByteArray& data, int fitSide,
-                                           QDeadlineTimer deadline,
+                                           const QEVThreadCpuDeadline& deadline,
                                            std::chrono::milliseconds refinementBudget)
 {
     // Nothing is decoded before the container proved sane and its size within the limits.

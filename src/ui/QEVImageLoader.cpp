@@ -1,6 +1,7 @@
 #include "ui/QEVImageLoader.h"
 
 #include "foundation/QEVLog.h"
+#include "foundation/QEVThreadCpuDeadline.h"
 #include "foundation/Utils.h"
 #include "ui/QEVImageView.h"
 
@@ -412,12 +413,13 @@ void QEVImageLoader::decode(const QString& key, Source source, const QByteArray&
     m_decodeQueue->start(
         [self, result, path, body, guiThread, fate, queue, budget]() mutable {
             // The budget counts from the start of the decode, not from its place in the queue.
-            const QDeadlineTimer deadline(budget);
+            const QEVThreadCpuDeadline deadline =
+                QEVThreadCpuDeadline::forCurrentThread(std::chrono::milliseconds(budget));
             QMetaObject::invokeMethod(
                 self.data(),
-                [self, key = result.key, id = result.id, fate, budget]() {
+                [self, key = result.key, id = result.id, fate, deadline]() {
                     if (self)
-                        self->watchDecode(key, id, fate, budget);
+                        self->watchDecode(key, id, fate, deadline);
                 },
                 Qt::QueuedConnection);
             QElapsedTimer timer;
@@ -449,10 +451,19 @@ void QEVImageLoader::decode(const QString& key, Source source, const QByteArray&
 }
 
 void QEVImageLoader::watchDecode(const QString& key, quint64 id,
-                                 const std::shared_ptr<std::atomic<int>>& fate, int budgetMsec)
+                                 const std::shared_ptr<std::atomic<int>>& fate,
+                                 const QEVThreadCpuDeadline& deadline)
 {
     QThreadPool* queue = m_decodeQueue.get();
-    QTimer::singleShot(budgetMsec, this, [this, key, id, fate, queue]() {
+    // The thread cannot run more than the time that passes: its decode is looked at again once
+    // what is left of its budget has passed, until the decode ends or the budget is spent.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline.remaining());
+    QTimer::singleShot(std::max(left, std::chrono::milliseconds(1)), this,
+                       [this, key, id, fate, queue, deadline]() {
+        if (fate->load() != DecodeRunning)
+            return;
+        if (!deadline.hasExpired())
+            return watchDecode(key, id, fate, deadline);
         int running = DecodeRunning;
         if (!fate->compare_exchange_strong(running, DecodeAbandoned))
             return;

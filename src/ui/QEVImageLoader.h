@@ -16,6 +16,7 @@
 
 class QEVImageFetcher;
 class QEVImageView;
+class QEVThreadCpuDeadline;
 class QImage;
 class QLabel;
 class QThread;
@@ -59,8 +60,10 @@ public:
     //! and a camera's full picture would not fit the memory cache more than once.
     static constexpr int kMaxDecodedSide = 2000;
     static constexpr int kRetryAfterMsec = 60 * 1000;
-    //! What one decode may take. One still under way then is abandoned: its picture fails (a
-    //! JPEG's decode stops at once), and the queue goes on without waiting for it.
+    //! What one decode may run on the processor. One still under way then is abandoned: its
+    //! picture fails (a JPEG's decode stops at once), and the queue goes on without waiting for
+    //! it. Time the decode only waited for the processor (a machine busy with other programs)
+    //! does not count.
     static constexpr int kDecodeBudgetMsec = 2000;
     //! A fetch that receives nothing for this long fails, so a page does not load for ever.
     static constexpr int kTransferTimeoutMsec = 30 * 1000;
@@ -143,9 +146,10 @@ private:
     void decode(const QString& key, Source source, const QByteArray& bytes);
     //! What became of a decode: whichever of its end and its budget's comes first decides.
     enum DecodeFate : int { DecodeRunning, DecodeEnded, DecodeAbandoned };
-    //! A decode has started: when it runs past its budget it is abandoned.
+    //! A decode has started: when its thread runs past `deadline` it is abandoned.
     void watchDecode(const QString& key, quint64 id,
-                     const std::shared_ptr<std::atomic<int>>& fate, int budgetMsec);
+                     const std::shared_ptr<std::atomic<int>>& fate,
+                     const QEVThreadCpuDeadline& deadline);
     void decoded(Decoded result);
     void reportProgress(const QString& key, qint64 received, qint64 expected);
     void finish(const QString& key, const QPixmap& picture, bool unreachable = false);

@@ -131,8 +131,10 @@ TEST(UtilsImageTest, ScanBombsAreRefusedAndADecodeStopsAtItsDeadline)
 
     const QByteArray large = pictures::withScans(pictures::progressiveJpeg({1200, 900}),
                                                  QEVPictureHeader::kMaxJpegScans);
-    EXPECT_FALSE(Utils::imageWithData(large, 0, QDeadlineTimer(0)).has_value());
-    EXPECT_TRUE(Utils::imageWithData(large, 0, QDeadlineTimer(QDeadlineTimer::Forever)));
+    EXPECT_FALSE(Utils::imageWithData(
+                     large, 0, QEVThreadCpuDeadline::forCurrentThread(std::chrono::milliseconds(0)))
+                     .has_value());
+    EXPECT_TRUE(Utils::imageWithData(large, 0, QEVThreadCpuDeadline()));
 }
 
 // A progressive picture whose scans cost more than their budget shows what the scans read make
@@ -159,7 +161,7 @@ TEST(UtilsImageTest, AProgressiveJpegShowsAsFarAsItsBudgetReadIt)
 
     const std::optional<QImage> whole = Utils::imageWithData(bytes);
     const std::optional<QImage> first =
-        Utils::imageWithData(bytes, 0, QDeadlineTimer::Forever, std::chrono::milliseconds(0));
+        Utils::imageWithData(bytes, 0, {}, std::chrono::milliseconds(0));
     ASSERT_TRUE(whole && first);
     ASSERT_EQ(first->size(), picture.size());
     const auto difference = [&picture](const QImage& read) {

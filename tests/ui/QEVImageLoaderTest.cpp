@@ -14,7 +14,15 @@
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <atomic>
+#include <ctime>
+#include <thread>
+#include <vector>
+
+#include <sched.h>
 
 using falen::test::LocalHttpServer;
 
@@ -369,6 +377,75 @@ TEST_F(QEVImageLoaderTest, PicturesAreDecodedOffTheMainThreadToFitAndMemoryStays
     EXPECT_EQ(offGuiThread, QList<bool>(count, true));
     EXPECT_TRUE(loader()->cachedPicture(server.url(QStringLiteral("/big0.png"))).isNull());
     EXPECT_FALSE(loader()->cachedPicture(server.url(QStringLiteral("/big4.png"))).isNull());
+}
+
+// A picture decoded while the processor is busy with other work takes longer on the clock than
+// its budget, yet it loads: the budget counts what its decode runs, not what it waits for.
+TEST_F(QEVImageLoaderTest, APictureWithinItsBudgetLoadsOnABusyProcessor)
+{
+    QImage noise(1000, 750, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(noise.scanLine(y));
+        for (int x = 0; x < noise.width(); ++x)
+            row[x] = qRgb((x * 7 + y * 13) % 256, (x * y) % 256, (x ^ y) % 256);
+    }
+    QList<QPair<QString, QByteArray>> pictures;
+    for (const char* format : {"jpg", "png"}) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(noise.save(&buffer, format));
+        pictures.append({QStringLiteral("/busy.") + QLatin1String(format), bytes});
+    }
+    const auto runNsec = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    };
+    // The loader's threads share one processor with sixteen that never stop: a decode has a
+    // seventeenth of it, so it takes many times what it runs. They are started while this thread
+    // runs there too, and keep to it; this thread then goes back to every processor.
+    cpu_set_t every;
+    ASSERT_EQ(sched_getaffinity(0, sizeof every, &every), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    std::atomic<bool> busy = true;
+    std::vector<std::thread> spinners;
+    for (int i = 0; i < 16; ++i)
+        spinners.emplace_back([&busy] {
+            while (busy.load(std::memory_order_relaxed)) {
+            }
+        });
+    const auto done = qScopeGuard([&] {
+        busy = false;
+        for (std::thread& spinner : spinners)
+            spinner.join();
+        sched_setaffinity(0, sizeof every, &every);
+    });
+    server.setBody(QStringLiteral("/first.png"), png(Qt::red));
+    {
+        QEVImageView first;
+        loader()->setImage(&first, server.url(QStringLiteral("/first.png")), placeholder);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !loader()->isWaiting(&first); }, 60000));
+        ASSERT_EQ(colourOf(first), QColor(Qt::red));
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof every, &every), 0);
+    for (const auto& [path, bytes] : std::as_const(pictures)) {
+        SCOPED_TRACE(path.toStdString());
+        // What the decode runs here, with a wide margin, is its budget.
+        const qint64 start = runNsec();
+        ASSERT_TRUE(Utils::imageWithData(bytes, QEVImageLoader::kMaxDecodedSide));
+        const qint64 runMsec = (runNsec() - start) / 1'000'000;
+        loader()->setDecodeBudgetForTesting(int(6 * runMsec + 150));
+        server.setBody(path, bytes);
+        QEVImageView view;
+        loader()->setImage(&view, server.url(path), placeholder);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !loader()->isWaiting(&view); }, 60000));
+        EXPECT_EQ(view.image().size(), noise.size());
+        EXPECT_FALSE(loader()->hasFailed(server.url(path)));
+    }
 }
 
 // No picture holds up the others. Two pictures whose scans repeat thousands of times, queued
