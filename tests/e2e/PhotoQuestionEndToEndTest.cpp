@@ -184,6 +184,18 @@ protected:
     QEVViewController* topOf(QEVMENLIOPhotoAnswerViewController* entry) const {
         return entry->navigationController()->topViewController();
     }
+    //! Until the answer page has loaded and shows the partner's answer. On a busy machine the
+    //! engine may finish the page long after the screen opened.
+    static bool showsAnswer(QEVWebEngineView* page) {
+        return QTest::qWaitFor(
+            [&] {
+                return !page->isLoading()
+                    && inspect(page, QStringLiteral("document.body ? document.body.innerText : ''"))
+                           .toString()
+                           .contains(QStringLiteral("解答"));
+            },
+            kWaitMs);
+    }
 
 };
 
@@ -225,13 +237,7 @@ TEST_F(PhotoQuestionEndToEndTest, FromTheStudyTabThroughTheCameraToTheAnswerAndT
     EXPECT_EQ(partnerRequests("result"), 3);
     auto* page = qobject_cast<QEVWebEngineView*>(detail->webView());
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return inspect(page, QStringLiteral("document.body ? document.body.innerText : ''"))
-                .toString()
-                .contains(QStringLiteral("解答"));
-        },
-        kWaitMs));
+    ASSERT_TRUE(showsAnswer(page));
     // Set in the client's font, not the engine's serif default.
     EXPECT_TRUE(inspect(page, QStringLiteral("getComputedStyle(document.body).fontFamily"))
                     .toString()
@@ -278,7 +284,9 @@ TEST_F(PhotoQuestionEndToEndTest, FromTheStudyTabThroughTheCameraToTheAnswerAndT
     ASSERT_NE(stored, nullptr);
     EXPECT_FALSE(stored->isUpLoadQuestion());
     EXPECT_EQ(stored->shownAnswerHTML(), top->answer_html_content);
-    QTest::qWait(500);
+    auto* storedPage = qobject_cast<QEVWebEngineView*>(stored->webView());
+    ASSERT_NE(storedPage, nullptr);
+    ASSERT_TRUE(showsAnswer(storedPage));
     EXPECT_EQ(partnerRequests("history"), history);
     EXPECT_EQ(partnerRequests("result"), 3);
     screenshot(QStringLiteral("photoanswer-e2e-stored.png"));
