@@ -220,7 +220,9 @@ public:
     bool insertMessage(const QEVMessagePtr& message);
 
     // ---- Deleting and replying
-    void deleteMessage(const QEVMessagePtr& message, const QEVTopicPtr& topic);
+    //! Deletes the message from the conversation and the store; false when the store refused it
+    //! (the message stays, and the parent is to hear so).
+    bool deleteMessage(const QEVMessagePtr& message, const QEVTopicPtr& topic);
     void deleteNoteMessages();
     void deleteMessageContent(const QEVMessagePtr& message);
     //! Marks the message answered and sends the reply; a mark the store cannot take yet is

@@ -545,9 +545,9 @@ bool QEVMessageDataHandler::insertMessage(const QEVMessagePtr& message) {
 
 // ---- Deleting and replying
 
-void QEVMessageDataHandler::deleteMessage(const QEVMessagePtr& shown, const QEVTopicPtr& topic) {
+bool QEVMessageDataHandler::deleteMessage(const QEVMessagePtr& shown, const QEVTopicPtr& topic) {
     if (!shown || !topic)
-        return;
+        return true;
     qsizetype index = topic->mMsgs.indexOf(shown); // this object, not an equal one
     if (index < 0 && shown->msgId > 0) {
         // The conversation was read again since the row was shown (after a change of the address
@@ -559,7 +559,7 @@ void QEVMessageDataHandler::deleteMessage(const QEVMessagePtr& shown, const QEVT
             index = stored - topic->mMsgs.cbegin();
     }
     if (index < 0)
-        return;
+        return true;
     const QEVMessagePtr message = topic->mMsgs.at(index);
     if (isHeld(message)) {
         // Nothing of it was stored or sent; a picture's file goes with it.
@@ -567,14 +567,14 @@ void QEVMessageDataHandler::deleteMessage(const QEVMessagePtr& shown, const QEVT
         topic->mMsgs.removeAt(index);
         deleteMessageContent(message);
         postMessageUpdate(topic);
-        return;
+        return true;
     }
     QEVSQLiteHandler::Transaction transaction(store());
     store().deleteMessageWithMsgId(message->msgId);
     store().deleteMessageStateWithMsgId(message->msgId);
     if (!transaction.commit()) {
         qCWarning(lcFalen) << "message not deleted in the store";
-        return;
+        return false;
     }
     deleteMessageContent(message);
     topic->mMsgs.removeAt(index);
@@ -588,6 +588,7 @@ void QEVMessageDataHandler::deleteMessage(const QEVMessagePtr& shown, const QEVT
     if (message->mOriginateMessageID() != 0)
         QEVChatConnection::current()->deleteMessage(message);
     postMessageUpdate(topic);
+    return true;
 }
 
 void QEVMessageDataHandler::deleteNoteMessages() {

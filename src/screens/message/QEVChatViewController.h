@@ -37,6 +37,9 @@ class QEVChatViewController : public QEVTableViewController,
                               public FLAudioPlayerDelegate {
     Q_OBJECT
 public:
+    //! What 删除 says when the store would not let the message go.
+    static constexpr char kDeleteFailedText[] = "删除失败，请稍后再试";
+
     //! The chat of the conversation model's open conversation.
     explicit QEVChatViewController(QWidget* parent = nullptr);
     //! The one-to-one chat with a contact, which may not exist yet: it is made with the first

@@ -251,8 +251,9 @@ void QEVChatViewController::goCopy()
 
 void QEVChatViewController::goDelete()
 {
-    if (const QEVMessagePtr message = currentMessage())
-        QEVMessageDataHandler::handler()->deleteMessage(message, openTopic());
+    const QEVMessagePtr message = currentMessage();
+    if (message && !QEVMessageDataHandler::handler()->deleteMessage(message, openTopic()))
+        UtilsUI::showFailedWithMessage(QString::fromUtf8(kDeleteFailedText));
 }
 
 void QEVChatViewController::goChagePlayMode()

@@ -28,6 +28,7 @@
 #include "screens/message/QEVVoiceStatusView.h"
 #include "screens/message/QEVVoiceView.h"
 #include "support/LoopGaps.h"
+#include "support/OutsideStoreLock.h"
 #include "support/PrivateSoundServer.h"
 #include "support/VoiceSamples.h"
 #include "support/WindowPointer.h"
@@ -636,6 +637,30 @@ TEST_F(ChatScreenTest, DeletingARowOfAConversationReadAgainMeanwhileRemovesIt)
     ASSERT_EQ(again->messageItems().size(), 2);
     for (const auto& item : again->messageItems())
         EXPECT_NE(item.message->mContent, text);
+}
+
+// Another program holds the store: 删除 keeps the row and says it failed; once the store is free
+// again, 删除 deletes it.
+TEST_F(ChatScreenTest, ADeleteTheStoreRefusesKeepsTheRowAndSaysSo)
+{
+    launchSignedIn();
+    QEVChatViewController* chat = openChat(receive({200, 100}));
+    ASSERT_EQ(chat->messageItems().size(), 2);
+    QEVChatMessageView* row = chat->rowViewAt(0);
+    ASSERT_TRUE(row);
+    chat->showMessageMenu(row, row->bgBubbleButton(), row->style());
+    {
+        falen::test::OutsideStoreLock lock(QEVSQLiteHandler::handler().db()->path());
+        ASSERT_TRUE(lock.isHolding());
+        chat->goDelete();
+        settle();
+        EXPECT_EQ(chat->messageItems().size(), 2);
+        EXPECT_EQ(falen::test::shownNote(chat->window()),
+                  QString::fromUtf8(QEVChatViewController::kDeleteFailedText));
+    }
+    chat->goDelete();
+    settle();
+    EXPECT_EQ(chat->messageItems().size(), 1);
 }
 
 // The server refuses a message for banned words: the message goes and the alert names the
