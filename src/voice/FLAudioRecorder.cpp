@@ -73,8 +73,7 @@ public:
         // A release up to the press is an earlier recording's.
         m_recorder->setReleaseSoFar([this] {
             const qint64 released = m_releasedMs.load();
-            return released > m_pressMs ? qMin(released, m_pressMs + kMaxVoiceLength * 1000)
-                                        : qint64(-1);
+            return released > m_pressMs ? qMin(released, limitMs()) : qint64(-1);
         });
         const quint64 serial = m_serial;
         const bool started = !m_cafFilePath.isEmpty() && m_recorder->prepareToRecord()
@@ -93,10 +92,10 @@ public:
                    none ? RecordFailureNoMicrophone : RecordFailureStartOrEncodeFailed);
             return;
         }
-        const qint64 limitMs = m_pressMs + kMaxVoiceLength * 1000;
+        const qint64 limit = limitMs();
         m_recordTimer = m_clock->startTimer(
-            this, int(qMax<qint64>(1, limitMs - m_clock->elapsedMSecs())), false,
-            [this, limitMs] { queueStopTask(limitMs); });
+            this, int(qMax<qint64>(1, limit - m_clock->elapsedMSecs())), false,
+            [this, limit] { queueStopTask(limit); });
         if (task.meters)
             m_metersTimer = m_clock->startTimer(this, kMetersIntervalMs, true,
                                                 [this] { doUpdateMetersTask(); });
@@ -114,8 +113,7 @@ public:
         if (!m_recorder || m_drainTimer)
             return;
         invalitateTimers();
-        const qint64 release =
-            qBound(m_pressMs, releaseMs, m_pressMs + kMaxVoiceLength * 1000);
+        const qint64 release = qBound(m_pressMs, releaseMs, limitMs());
         m_voiceLength = FLVoiceSeconds(double(release - m_pressMs) / 1000.0);
         if (m_voiceLength < kMinVoiceLength) {
             report(m_generation, RecordFailureTooShort);
@@ -206,6 +204,9 @@ public:
     }
 
 private:
+    //! The recorder's clock where the longest voice ends.
+    qint64 limitMs() const { return m_pressMs + kMaxVoiceLength * 1000; }
+
     //! Takes what the microphone delivered since the release; once the hold is written, the
     //! microphone has nothing more for it, or the wait is over, ends the recording and says so.
     //! True when it has ended.
