@@ -4,6 +4,7 @@
 // it is asked, can hold its answers until released, and answers some paths in odd ways.
 #include <QHostAddress>
 #include <QHash>
+#include <QSet>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -53,6 +54,8 @@ public:
 
     QByteArray body = QByteArray("#!AMR\n") + QByteArray(32, '\x3C');
     bool hold = false;
+    //! Paths answered as kMissing is while they are listed here.
+    QSet<QString> gone;
 
 private:
     void accept(QTcpSocket* socket)
@@ -81,7 +84,7 @@ private:
             return;
         QByteArray status = "200 OK";
         QByteArray content = body;
-        if (path == QLatin1String(kMissing)) {
+        if (path == QLatin1String(kMissing) || gone.contains(path)) {
             status = "404 Not Found";
             content = "no such voice";
         } else if (path == QLatin1String(kHuge)) {

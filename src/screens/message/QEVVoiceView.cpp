@@ -4,9 +4,12 @@
 #include "model/QEVSetting.h"
 #include "ui/QEVActivityIndicator.h"
 #include "ui/QEVImageView.h"
+#include "ui/QEVImages.h"
 #include "ui/UtilsUI.h"
 #include "voice/FLAudioCache.h"
 #include "voice/FLSharedInstance.h"
+
+#include <utility>
 
 QEVVoiceView::QEVVoiceView(QWidget* parent)
     : QWidget(parent)
@@ -41,13 +44,14 @@ void QEVVoiceView::setSoundURL(const QUrl& url)
     if (url == m_soundURL && m_state != 0)
         return;
     m_soundURL = url;
-    fetch();
+    fetch(false);
 }
 
-void QEVVoiceView::fetch()
+void QEVVoiceView::fetch(bool playWhenFetched)
 {
     FLAudioManager* manager = FLAudioManager::sharedManager();
     manager->cancelForDelegate(this);
+    m_playWhenFetched = playWhenFetched;
     setState(Loading);
     manager->downloadWithURL(m_soundURL, this);
 }
@@ -93,7 +97,7 @@ void QEVVoiceView::setAnimationImages(const QList<QPixmap>& frames)
 void QEVVoiceView::setNormalImage(const QPixmap& image)
 {
     m_normalImage = image;
-    if (!isAnimating())
+    if (!isAnimating() && m_state != Failed)
         m_contentImageView->setImage(image);
 }
 
@@ -113,7 +117,12 @@ void QEVVoiceView::showFrame(int index)
 void QEVVoiceView::stopAnimation()
 {
     m_animation->stop();
-    m_contentImageView->setImage(m_normalImage);
+    m_contentImageView->setImage(m_state == Failed ? failedImage() : m_normalImage);
+}
+
+QPixmap QEVVoiceView::failedImage()
+{
+    return QEVImages::named(QStringLiteral("Msg_send_status_failed.png"));
 }
 
 void QEVVoiceView::togglePlayOrStop()
@@ -126,7 +135,7 @@ void QEVVoiceView::togglePlayOrStop()
         startPlay();
         break;
     case Failed:
-        fetch();
+        fetch(true);
         break;
     default:
         break;
@@ -153,11 +162,16 @@ void QEVVoiceView::stopPlay()
 void QEVVoiceView::audioManagerDidFinishWithAudio(FLAudioManager*, const QByteArray&)
 {
     setState(Ready);
+    if (std::exchange(m_playWhenFetched, false))
+        startPlay();
 }
 
 void QEVVoiceView::audioManagerDidFailWithError(FLAudioManager*, const FLAudioError*)
 {
     setState(Failed);
+    // Bubbles fetch by themselves as they show: only the fetch a tap asked for is told.
+    if (std::exchange(m_playWhenFetched, false))
+        UtilsUI::showFailedWithMessage(QStringLiteral("语音下载失败，请稍后重试"));
 }
 
 void QEVVoiceView::didStartPlay()

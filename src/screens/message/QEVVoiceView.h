@@ -16,8 +16,9 @@ class QEVTimer;
 
 //! The 21-point control inside a voice bubble: fetches its voice file through the audio manager
 //! with a spinner, then plays and stops it through the one player, animating while it plays.
-//! Taps reach it through the bubble (togglePlayOrStop). A failed fetch shows the still picture
-//! again, and the next tap fetches anew.
+//! Taps reach it through the bubble (togglePlayOrStop). A failed fetch shows a failure mark in
+//! the picture's place; a tap fetches anew with the spinner and plays what comes, or says the
+//! voice could not be fetched.
 class QEVVoiceView : public QWidget, public FLAudioManagerDelegate, public FLAudioPlayerDelegate {
     Q_OBJECT
 public:
@@ -38,10 +39,12 @@ public:
     void setAnimationImages(const QList<QPixmap>& frames);
     void setNormalImage(const QPixmap& image);
 
-    //! Playing: stop; Ready: play; Failed: fetch again; Loading: nothing.
+    //! Playing: stop; Ready: play; Failed: fetch again, then play; Loading: nothing.
     void togglePlayOrStop();
     //! Tells the user in a short note why a voice did not sound.
     static void showPlayFailure(FLAudioPlayerDelegate::Failure failure);
+    //! The mark a voice whose file could not be fetched shows in its picture's place.
+    static QPixmap failedImage();
     void startPlay();
     void stopPlay();
 
@@ -56,7 +59,7 @@ public:
     void didFailPlay(Failure failure) override;
 
 private:
-    void fetch();
+    void fetch(bool playWhenFetched);
     void showFrame(int index);
     void stopAnimation();
 
@@ -68,4 +71,6 @@ private:
     QList<QPixmap> m_frames;
     QPixmap m_normalImage;
     int m_frame = 0;
+    //! The fetch under way was asked for by a tap: what it brings plays, and a failure is said.
+    bool m_playWhenFetched = false;
 };

@@ -8,6 +8,7 @@
 #include "screens/message/QEVVoiceView.h"
 #include "ui/QEVActivityIndicator.h"
 #include "ui/QEVImageView.h"
+#include "ui/QEVImages.h"
 #include "voice/FLAudioCache.h"
 #include "voice/FLAudioManager.h"
 #include "voice/FLAudioPlayer.h"
@@ -19,6 +20,12 @@
 using falen::test::VoiceHttpServer;
 
 namespace {
+
+//! What a voice that could not be fetched shows in its picture's place.
+QPixmap failedMark()
+{
+    return QEVImages::named(QStringLiteral("Msg_send_status_failed.png"));
+}
 
 class VoiceViewTest : public falen::test::KeyWindowTest {
 protected:
@@ -115,20 +122,41 @@ TEST_F(VoiceViewTest, ASecondBubbleStopsTheFirst)
     EXPECT_FALSE(output.playbacks[1]->stopped);
 }
 
-TEST_F(VoiceViewTest, AFailedLoadShowsTheStillPictureAndATapAsksAgain)
+// A voice the service could not give shows that it failed, not the picture of a playable voice;
+// a tap fetches again under the spinner and says so when that fails too; once the file is back,
+// one tap fetches it and plays it.
+TEST_F(VoiceViewTest, AFailedLoadShowsItFailedAndATapFetchesThenPlays)
 {
-    QEVVoiceView* view = voice(QString::fromLatin1(VoiceHttpServer::kMissing));
+    const QString path = QStringLiteral("/teacher.amr");
+    server.gone << path;
+    QEVVoiceView* view = voice(path);
     ASSERT_TRUE(reaches(view, QEVVoiceView::Failed));
     EXPECT_TRUE(view->spinView()->isHidden());
-    EXPECT_FALSE(view->spinView()->isAnimating());
     EXPECT_TRUE(view->contentImageView()->isVisible());
-    EXPECT_EQ(view->contentImageView()->image().toImage(), still.toImage());
+    EXPECT_EQ(view->contentImageView()->image().toImage(),
+              failedMark().toImage());
+    EXPECT_TRUE(falen::test::shownNote(window.get()).isEmpty()); // no tap asked for it
 
+    server.hold = true;
     view->togglePlayOrStop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.heldCount() == 1; }));
     EXPECT_EQ(view->state(), QEVVoiceView::Loading);
+    EXPECT_TRUE(view->spinView()->isVisible());
+    server.release();
     ASSERT_TRUE(reaches(view, QEVVoiceView::Failed));
-    EXPECT_EQ(server.requests(QString::fromLatin1(VoiceHttpServer::kMissing)), 2);
+    EXPECT_EQ(falen::test::shownNote(window.get()), QStringLiteral("语音下载失败，请稍后重试"));
+    EXPECT_EQ(view->contentImageView()->image().toImage(),
+              failedMark().toImage());
     EXPECT_TRUE(output.playbacks.empty());
+
+    server.gone.clear();
+    view->togglePlayOrStop();
+    ASSERT_TRUE(reaches(view, QEVVoiceView::Playing));
+    ASSERT_EQ(output.playbacks.size(), 1u);
+    EXPECT_EQ(server.requests(path), 3);
+    view->togglePlayOrStop();
+    EXPECT_EQ(view->state(), QEVVoiceView::Ready);
+    EXPECT_EQ(view->contentImageView()->image().toImage(), still.toImage());
 }
 
 TEST_F(VoiceViewTest, ABubbleGoingAwayStopsOnlyTheVoiceItStarted)
