@@ -7,7 +7,12 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QRectF>
+#include <QStyleHints>
 #include <QWidget>
+#include <QWindow>
+
+#include <optional>
+#include <utility>
 
 #include <cmath>
 
@@ -44,13 +49,24 @@ public:
         return QRectF(view->mapToGlobal(QPointF(0, 0)), QSizeF(view->size())).contains(m_pressPos);
     }
 
+    //! A screen changed: while a release is being handled, its tap did it.
+    void screenChanged() {
+        if (m_releasing)
+            m_doubleTapGuard = DoubleTapGuard{m_pressPos, m_pressTimestamp};
+    }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const QEvent::Type type = event->type();
         if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
-            type != QEvent::MouseButtonRelease)
+            type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick)
             return false;
         const auto* mouse = static_cast<const QMouseEvent*>(event);
+        // The window hears of a press before any widget: what it keeps reaches no widget.
+        if (watched->isWindowType() && keptFromWindow(mouse))
+            return true;
+        if (type == QEvent::MouseButtonDblClick)
+            return false;
         switch (type) {
         case QEvent::MouseButtonPress:
             if (mouse->button() == Qt::LeftButton) {
@@ -80,6 +96,38 @@ protected:
 
 private:
     using QObject::QObject;
+
+    //! Where and when (by the events' own clock) the tap that changed the screen went down.
+    struct DoubleTapGuard {
+        QPointF pos;
+        quint64 pressedAt = 0;
+    };
+
+    // The second press of a double tap whose first tap changed the screen is kept from the
+    // window, with its moves and its release; every other press ends the guard. Both presses
+    // are timed as the platform stamps them, as it tells a double click.
+    bool keptFromWindow(const QMouseEvent* mouse) {
+        if (m_keeping) {
+            if (mouse->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton)
+                m_keeping = false;
+            return true;
+        }
+        if (mouse->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton) {
+            m_releasing = true;
+            // Handled once the release has been delivered, with whatever its tap did.
+            QMetaObject::invokeMethod(this, [this] { m_releasing = false; }, Qt::QueuedConnection);
+            return false;
+        }
+        if (mouse->type() != QEvent::MouseButtonPress || mouse->button() != Qt::LeftButton)
+            return false;
+        const std::optional<DoubleTapGuard> guard = std::exchange(m_doubleTapGuard, std::nullopt);
+        const quint64 at = mouse->timestamp();
+        m_keeping = guard && at >= guard->pressedAt
+            && at - guard->pressedAt
+                   < quint64(QGuiApplication::styleHints()->mouseDoubleClickInterval())
+            && !QEVTapRule::isPastDragDistance(mouse->globalPosition() - guard->pos);
+        return m_keeping;
+    }
 
     // A button in a list is let go, not clicked, when the press is no tap any more: the button
     // gives up its press before it hears the release.
@@ -113,6 +161,10 @@ private:
     QPointF m_pressPos;
     QPointer<QWidget> m_pressed;
     quint64 m_pressTimestamp = 0;
+    bool m_releasing = false;
+    std::optional<DoubleTapGuard> m_doubleTapGuard;
+    //! The press under way is kept from the window.
+    bool m_keeping = false;
 };
 
 } // namespace
@@ -160,6 +212,11 @@ bool QEVTapRule::isHeldByLongPress() {
 void QEVTapRule::scrolled(const QWidget* scrollView) {
     if (PressTracker* press = PressTracker::shared(); press && press->isUnder(scrollView))
         press->scrolled = true;
+}
+
+void QEVTapRule::screenChanged() {
+    if (PressTracker* press = PressTracker::shared())
+        press->screenChanged();
 }
 
 void QEVTapRule::pressTaken() {

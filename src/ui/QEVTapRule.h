@@ -46,4 +46,8 @@ public:
     static void scrolled(const QWidget* scrollView);
     //! A view (a list, a swipe) took the current press for a drag of its own.
     static void pressTaken();
+    //! A screen came or went. When a tap's release brought it about, the second tap of a double
+    //! tap there (a press within the double-tap interval, within the drag distance of it) was
+    //! meant for the screen that went: it reaches nothing, from its press to its release.
+    static void screenChanged();
 };

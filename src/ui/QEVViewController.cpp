@@ -6,6 +6,7 @@
 #include "ui/QEVNavigationViewController.h"
 #include "ui/QEVProgressHUD.h"
 #include "ui/QEVTabBarController.h"
+#include "ui/QEVTapRule.h"
 #include "ui/UtilsUI.h"
 
 #include <QPainter>
@@ -148,6 +149,7 @@ void QEVViewController::presentViewController(QEVViewController* vc, bool animat
     if (!vc || m_presented)
         return;
     QWidget* host = window();
+    QEVTapRule::screenChanged();
     m_presented = vc;
     vc->m_presenting = this;
     vc->setParent(host);
@@ -192,6 +194,7 @@ void QEVViewController::dismissViewController(bool animated, std::function<void(
             completion();
         return;
     }
+    QEVTapRule::screenChanged();
     presenter->m_presented = nullptr;
     presented->m_presenting = nullptr;
     presented->beginAppearanceTransition(false, animated);

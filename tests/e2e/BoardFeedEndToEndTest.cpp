@@ -179,6 +179,14 @@ protected:
     {
         return topicWhere(feed, [&](const QEVForumTopic& t) { return t.content() == text; });
     }
+    //! A finger on the feed's "写话题": the composer it opened over the feed, else null.
+    QEVPostTopicViewController* openComposer(QEVTopicListViewController* feed)
+    {
+        tapBarButton(feed);
+        QCoreApplication::processEvents();
+        auto* nav = qobject_cast<QEVNavigationViewController*>(feed->presentedViewController());
+        return nav ? qobject_cast<QEVPostTopicViewController*>(nav->topViewController()) : nullptr;
+    }
     //! A finger on the right end of a comment row, away from the names.
     bool tapComment(QEVTopicListCell* cell, const QString& text)
     {
@@ -845,11 +853,7 @@ TEST_F(BoardFeedEndToEndTest, TheWaitAfterAPostEndsOnARefusalABannedWordOrATimeo
         ASSERT_TRUE(signIn(kDemo));
         QEVTopicListViewController* feed = openFeed();
         ASSERT_NE(feed, nullptr);
-        tapBarButton(feed);
-        QCoreApplication::processEvents();
-        auto* nav = qobject_cast<QEVNavigationViewController*>(feed->presentedViewController());
-        ASSERT_NE(nav, nullptr);
-        auto* post = qobject_cast<QEVPostTopicViewController*>(nav->topViewController());
+        QEVPostTopicViewController* post = openComposer(feed);
         ASSERT_NE(post, nullptr);
         typeText(post->contentTextView(), c.text);
         tapBarButton(post);
@@ -875,6 +879,7 @@ TEST_F(BoardFeedEndToEndTest, TheWaitAfterAPostEndsOnARefusalABannedWordOrATimeo
             saveScreenshot(QStringLiteral("board-feed-post-unanswered.png"));
         m_timeline->advance(3000);
         tapBarButton(feed);
+        QEVNavigationViewController* nav = nullptr;
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 nav = qobject_cast<QEVNavigationViewController*>(feed->presentedViewController());
@@ -920,11 +925,7 @@ TEST_F(BoardFeedEndToEndTest, APostThatLandsUnansweredShowsWithoutAPullAndIsNeve
         ASSERT_TRUE(signIn(kDemo));
         QEVTopicListViewController* feed = openFeed();
         ASSERT_NE(feed, nullptr);
-        tapBarButton(feed);
-        QCoreApplication::processEvents();
-        auto* nav = qobject_cast<QEVNavigationViewController*>(feed->presentedViewController());
-        ASSERT_NE(nav, nullptr);
-        auto* post = qobject_cast<QEVPostTopicViewController*>(nav->topViewController());
+        QEVPostTopicViewController* post = openComposer(feed);
         ASSERT_NE(post, nullptr);
         typeText(post->contentTextView(), c.text);
         QWidget* send = post->navigationController()->navigationBar()->rightWidget();
@@ -953,17 +954,56 @@ TEST_F(BoardFeedEndToEndTest, APostThatLandsUnansweredShowsWithoutAPullAndIsNeve
                   QStringLiteral("1"));
 
         m_timeline->advance(3000);
-        tapBarButton(feed);
-        QCoreApplication::processEvents();
-        nav = qobject_cast<QEVNavigationViewController*>(feed->presentedViewController());
-        ASSERT_NE(nav, nullptr);
-        post = qobject_cast<QEVPostTopicViewController*>(nav->topViewController());
+        post = openComposer(feed);
         ASSERT_NE(post, nullptr);
         EXPECT_TRUE(post->contentTextView()->toPlainText().isEmpty());
         tapBarButton(post, false);
         ASSERT_TRUE(QTest::qWaitFor([&] { return feed->presentedViewController() == nullptr; },
                                     kWaitMs));
     }
+}
+
+// The service answers a post before the second tap of a double tap on "发送" lands where "发送"
+// was, on the feed's "写话题": that tap opens no composer. A tap there later opens one, and only
+// one.
+TEST_F(BoardFeedEndToEndTest, ADoubleTapOnSendOpensNoComposerWhenTheAnswerCameFirst)
+{
+    startServer();
+    ASSERT_TRUE(signIn(kDemo));
+    QEVTopicListViewController* feed = openFeed();
+    ASSERT_NE(feed, nullptr);
+    QEVPostTopicViewController* post = openComposer(feed);
+    ASSERT_NE(post, nullptr);
+    const QString text = QStringLiteral("双击发送的话题");
+    typeText(post->contentTextView(), text);
+    QWidget* send = post->navigationController()->navigationBar()->rightWidget();
+    ASSERT_NE(send, nullptr);
+    WindowPointer finger(send);
+    const QPoint sendPoint = finger.pointOf(send);
+    finger.tap(sendPoint);
+    // The answer comes before the second tap: the feed waits for nothing any more.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return topicWithText(feed, text) != nullptr && shownNote(feed).isEmpty(); },
+        kWaitMs));
+    ASSERT_EQ(feed->presentedViewController(), nullptr);
+    finger.tapSoonAfter(sendPoint, 200);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(feed->presentedViewController(), nullptr) << "the second tap opened a composer";
+    EXPECT_EQ(m_server->stateValue("select count(*) from board_topics where author = ?", kMe),
+              QStringLiteral("1"));
+
+    // A tap of its own on "写话题" opens one empty composer.
+    finger.tap(sendPoint);
+    QCoreApplication::processEvents();
+    auto* nav = qobject_cast<QEVNavigationViewController*>(feed->presentedViewController());
+    ASSERT_NE(nav, nullptr);
+    post = qobject_cast<QEVPostTopicViewController*>(nav->topViewController());
+    ASSERT_NE(post, nullptr);
+    EXPECT_TRUE(post->contentTextView()->toPlainText().isEmpty());
+    EXPECT_EQ(nav->viewControllers().size(), 1);
+    tapBarButton(post, false);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return feed->presentedViewController() == nullptr; }, kWaitMs));
 }
 
 } // namespace

@@ -42,6 +42,7 @@ public:
         m_down = true;
         m_last = point;
         QTest::mousePress(handle(), Qt::LeftButton, {}, point);
+        m_lastPressAt = QTest::lastMouseTimestamp;
         QCoreApplication::processEvents();
     }
 
@@ -68,6 +69,15 @@ public:
         release(point);
     }
     void tap(const QWidget* widget, QPoint at = QPoint(-1, -1)) { tap(pointOf(widget, at)); }
+    //! A tap whose press the events' own clock puts `msec` after the last press of this finger,
+    //! however long the test took in between: within the double-tap interval, the second tap of
+    //! a double tap. (Between other taps it leaves more than that interval.)
+    void tapSoonAfter(QPoint point, int msec)
+    {
+        // A press is stamped a millisecond after the stamp before it.
+        QTest::lastMouseTimestamp = m_lastPressAt + msec - 1;
+        tap(point);
+    }
 
     //! Lets `msec` pass with the finger where it is: on the test's manual timeline when one
     //! runs (so the timers due fire), else in real time.
@@ -131,6 +141,8 @@ private:
     QPointer<QWidget> m_window;
     QPoint m_last;
     bool m_down = false;
+    //! When the last press went down, as its event was stamped.
+    int m_lastPressAt = 0;
 };
 
 } // namespace falen::test
