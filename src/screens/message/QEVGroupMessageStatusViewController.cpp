@@ -21,6 +21,7 @@
 
 #include <QLabel>
 #include <QPainter>
+#include <QResizeEvent>
 
 namespace Layout = QEVGroupMessageStatusLayout;
 
@@ -132,8 +133,12 @@ void QEVGroupMessageStatusViewController::resizeEvent(QResizeEvent* event)
 {
     QEVTableViewController::resizeEvent(event);
     // The table was made at the widget's first size; it spans the screen at every size.
-    if (m_table)
-        m_table->setGeometry(rect());
+    if (!m_table)
+        return;
+    m_table->setGeometry(rect());
+    // Headers, bars and the avatar grid are built for a width: a new one builds them again.
+    if (event->oldSize().width() != event->size().width())
+        m_table->reloadData();
 }
 
 void QEVGroupMessageStatusViewController::checkMassStatus()

@@ -15,6 +15,7 @@
 #include "ui/QEVImages.h"
 #include "ui/QEVProgressHUD.h"
 #include "ui/QEVTableView.h"
+#include "ui/QEVTableViewCell.h"
 #include "ui/QEVWindow.h"
 
 #include <QLabel>
@@ -222,4 +223,38 @@ TEST_F(GroupMessageStatusTest, OtherMessagesAnswersAreIgnoredAndEveryAnswerRefol
     QEVNotificationCenter::defaultCenter()->post(
         QString::fromLatin1(QEVNotifyMessageMassStatusFaild), QStringLiteral("失败"));
     EXPECT_EQ(screen->modelArray().size(), 2);
+}
+
+// The screen follows its window while it is open: at every width the headers, the bar with its
+// "关闭" and the open section's four avatars of a line span the window and stay inside it.
+TEST_F(GroupMessageStatusTest, TheSectionsFollowTheWindowWhileOpen)
+{
+    window->resize(375, 667);
+    open();
+    answer({record(kFirstParent, true), record(kFirstParent + 1, true),
+            record(kFirstParent + 2, true), record(kFirstParent + 3, true),
+            record(kFirstParent + 4, false)});
+    screen->toggleFold(1);
+    ASSERT_TRUE(screen->isInfoBarVisible(1));
+    for (const int width : {320, 700, 375}) {
+        SCOPED_TRACE(width);
+        window->resize(width, 667);
+        screen->setGeometry(window->rect());
+        QCoreApplication::processEvents();
+        for (int section = 0; section < 2; ++section) {
+            ASSERT_NE(header(section), nullptr);
+            EXPECT_EQ(header(section)->width(), width);
+        }
+        const auto* close =
+            header(1)->findChild<QEVButton*>(QStringLiteral("closeButton"));
+        ASSERT_NE(close, nullptr);
+        EXPECT_EQ(close->mapTo(window.get(), QPoint(close->width(), 0)).x(), width - 10);
+        QEVTableViewCell* row = screen->table()->cellForRowAtIndexPath({1, 0});
+        ASSERT_NE(row, nullptr);
+        const auto* grid = row->findChild<QEVAvatarGridView*>();
+        ASSERT_NE(grid, nullptr);
+        const QRectF fourth = grid->metrics().avatarRect(3);
+        EXPECT_EQ(grid->mapTo(window.get(), fourth.topRight().toPoint()).x(), width - 4);
+        EXPECT_EQ(screen->table()->rectForRowAtIndexPath({1, 0}).height(), side() + 30 + 8);
+    }
 }
