@@ -42,10 +42,23 @@ void QEVFavoriteModel::requestFavorites()
 {
     QEVFavoriteConnection* connection = QEVFavoriteConnection::current();
     if (connection->isConnected()) {
+        m_deletedWhileAwaited.clear();
         m_pageWait->start(connection->getFavoriteListWithFavoriteID(m_favoriteID));
+        // A server that is slow to answer leaves no empty screen: what was fetched before shows.
+        if (m_pageWait->isWaiting() && m_favoriteID == 0 && m_favorites.isEmpty())
+            showStoredFirstPage();
         return;
     }
     loadStoredPage(QString::fromUtf8(QEVReplyWait::kNotConnectedText));
+}
+
+void QEVFavoriteModel::showStoredFirstPage()
+{
+    m_favorites = QEVSQLiteHandler::handler().queryFavoriteWithFavoriteID(0, kPageSize);
+    if (m_favorites.isEmpty())
+        return;
+    m_showingStored = true;
+    Q_EMIT storedPageShown(this);
 }
 
 void QEVFavoriteModel::loadStoredPage(const QString& text)
@@ -60,7 +73,7 @@ void QEVFavoriteModel::loadStoredPage(const QString& text)
     connect(m_offlinePage, &QEVTimer::timeout, this, [this, page, text] {
         m_offlinePage->deleteLater();
         m_offlinePage = nullptr;
-        loadFavorites(page);
+        loadFavorites(page, page);
         if (!text.isEmpty())
             Q_EMIT pageFailed(this, text);
     });
@@ -69,16 +82,24 @@ void QEVFavoriteModel::loadStoredPage(const QString& text)
 
 void QEVFavoriteModel::respondsFavoriteList(const FavoriteList& page)
 {
-    QEVSQLiteHandler::handler().insertFavoriteWithFavorites(page);
-    loadFavorites(page);
+    // Deleted here after the page was asked for: the server still had them when it answered.
+    FavoriteList kept = page;
+    kept.removeIf([this](const std::shared_ptr<QEVFavorite>& favorite) {
+        return favorite && m_deletedWhileAwaited.contains(favorite->favoriteID);
+    });
+    m_deletedWhileAwaited.clear();
+    QEVSQLiteHandler::handler().insertFavoriteWithFavorites(kept);
+    loadFavorites(page, kept);
 }
 
-void QEVFavoriteModel::loadFavorites(const FavoriteList& page)
+void QEVFavoriteModel::loadFavorites(const FavoriteList& page, const FavoriteList& kept)
 {
+    m_showingStored = false;
     if (m_favoriteID != 0)
-        m_favorites.append(page);
+        m_favorites.append(kept);
     else
-        m_favorites = page;
+        m_favorites = kept;
+    // The cursor and the paging follow the page as it came.
     m_favoriteID = page.isEmpty() ? 0 : page.last()->favoriteID;
     Q_EMIT responseFavorites(this, page);
 }
@@ -105,6 +126,8 @@ bool QEVFavoriteModel::removeFavoritesAtIndexes(const QList<int>& indexes)
         ids << m_favorites.at(row)->favoriteID;
         store.deleteFavoriteWithFavoriteID(ids.last());
     }
+    if (m_pageWait->isWaiting())
+        m_deletedWhileAwaited << ids;
     ++m_pendingDeletes;
     connection->delFavoriteWithFavoriteIDs(ids);
     for (auto it = rows.crbegin(); it != rows.crend(); ++it)

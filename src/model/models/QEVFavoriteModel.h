@@ -31,8 +31,11 @@ public:
 
     //! Asks for the page after the cursor: from the server when connected, else from the store.
     //! A page that does not come from the server (not sent, the connection ended, no reply in
-    //! time) comes from the store too, and pageFailed says why.
+    //! time) comes from the store too, and pageFailed says why. While the server's first page is
+    //! awaited, the stored one shows in its place (storedPageShown); the server's replaces it.
     void requestFavorites();
+    //! Whether the list holds the stored first page while the server's is awaited.
+    bool isShowingStoredPage() const { return m_showingStored; }
     //! Removes one favourite from the list, the store and the server. Nothing happens (false)
     //! for an index outside the list or without a connection: a deletion the server never hears
     //! of would come back with a later page.
@@ -50,8 +53,12 @@ public:
     static QString addFavoriteAnswerText(qint64 favoriteID);
 
 Q_SIGNALS:
-    //! A page was taken in (possibly empty).
+    //! A page was taken in (possibly empty), as it came: favourites deleted here while it was
+    //! awaited are not shown.
     void responseFavorites(QEVFavoriteModel* model, const QEVFavoriteModel::FavoriteList& page);
+    //! The stored first page is the list while the server's is awaited; the cursor stays at the
+    //! start, so the page that comes next replaces it.
+    void storedPageShown(QEVFavoriteModel* model);
     //! The page asked for came from the store instead of the server (handed over just before);
     //! `text` says why, in the app's words.
     void pageFailed(QEVFavoriteModel* model, const QString& text);
@@ -61,7 +68,9 @@ Q_SIGNALS:
 
 private:
     void respondsFavoriteList(const FavoriteList& page);
-    void loadFavorites(const FavoriteList& page);
+    void showStoredFirstPage();
+    //! Takes in a page as it came, showing what of it is `kept`.
+    void loadFavorites(const FavoriteList& page, const FavoriteList& kept);
     //! The store's page after the cursor, handed over once the caller has returned; then
     //! pageFailed with `text`.
     void loadStoredPage(const QString& text);
@@ -75,4 +84,7 @@ private:
     QEVReplyWait* m_pageWait = nullptr;
     //! Deletions sent and not yet answered.
     int m_pendingDeletes = 0;
+    bool m_showingStored = false;
+    //! Favourites deleted while a server page was awaited: that page may still hold them.
+    QList<qint64> m_deletedWhileAwaited;
 };

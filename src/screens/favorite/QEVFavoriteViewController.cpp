@@ -68,6 +68,11 @@ QEVFavoriteViewController::QEVFavoriteViewController(QWidget* parent)
             [this](QEVFavoriteModel*, const QEVFavoriteModel::FavoriteList& page) {
                 responseFavorites(int(page.size()));
             });
+    // What was fetched before shows while the server's first page is awaited.
+    connect(m_model, &QEVFavoriteModel::storedPageShown, this, [this] {
+        if (m_table)
+            m_table->reloadData();
+    });
     // A page refused by the server changes nothing shown; the footer may try again.
     connect(m_model, &QEVModel::modelFailed, this, [this] { endLoadMore(); });
     // The stored page shows already; the parent hears why it may be old, and an empty list says

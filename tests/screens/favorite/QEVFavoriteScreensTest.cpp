@@ -8,6 +8,8 @@
 #include "entity/QEVFavorite.h"
 #include "foundation/QEVNotificationNames.h"
 #include "foundation/Utils.h"
+#include "foundation/QEVManualTimeline.h"
+#include "model/QEVReplyWait.h"
 #include "model/models/QEVFavoriteModel.h"
 #include "screens/favorite/QEVFavoriteDetailView.h"
 #include "screens/favorite/QEVFavoriteDetailViewController.h"
@@ -163,6 +165,42 @@ TEST_F(FavoriteScreensTest, AFullPageOffersMoreAndAShortOneDoesNot)
     EXPECT_EQ(table->numberOfRowsInSection(0), 39);
     EXPECT_FALSE(list->canLoadMore());
     EXPECT_EQ(table->tableFooterView(), nullptr);
+}
+
+// A service that is slow to answer leaves no blank list: the stored favourites show at once and
+// the page that comes takes their place (the server's, without what was deleted meanwhile; or,
+// when none comes in time, the stored page again with the reason), each favourite once.
+TEST_F(FavoriteScreensTest, StoredFavouritesShowWhileTheFirstPageIsAwaited)
+{
+    QEVManualTimeline timeline;
+    ASSERT_TRUE(QEVSQLiteHandler::handler().insertFavoriteWithFavorites(textPage(50, 25)));
+    for (const bool answered : {true, false}) {
+        SCOPED_TRACE(answered ? "answered" : "timed out");
+        auto* list = push(new QEVFavoriteViewController());
+        QEVTableView* table = list->table();
+        const QList<qint64> stored = shownIds(list);
+        ASSERT_EQ(stored.size(), QEVFavoriteModel::kPageSize);
+        EXPECT_EQ(table->numberOfRowsInSection(0), QEVFavoriteModel::kPageSize);
+        EXPECT_EQ(stored.first(), 50);
+        ASSERT_NE(rowOf(table, 0), nullptr);
+        EXPECT_EQ(rowOf(table, 0)->messageLabel()->text(), QStringLiteral("收藏的第50条消息"));
+        EXPECT_FALSE(list->canLoadMore()); // the server's page decides whether there is more
+        if (answered) {
+            list->commitEditingStyle(table, QEVTableViewCellEditingStyle::Delete, {0, 1});
+            EXPECT_EQ(server.deletions.last(), QList<qint64>{49});
+            answerPage(textPage(50, 20));
+            EXPECT_EQ(shownIds(list).size(), 19);
+            EXPECT_FALSE(shownIds(list).contains(49));
+        } else {
+            timeline.advance(QEVReplyWait::kDefaultTimeoutMs + QEVFavoriteModel::kOfflinePageDelayMs);
+            EXPECT_EQ(falen::test::shownNote(list), QStringLiteral("网络请求超时"));
+            EXPECT_EQ(shownIds(list), stored);
+        }
+        EXPECT_EQ(table->numberOfRowsInSection(0), shownIds(list).size());
+        EXPECT_TRUE(list->canLoadMore());
+        nav->popViewController(false);
+        falen::test::flushDeletes();
+    }
 }
 
 TEST_F(FavoriteScreensTest, EditModePicksRowsAndDeletesThemAfterTheConfirmation)
