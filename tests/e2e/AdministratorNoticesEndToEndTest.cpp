@@ -122,8 +122,14 @@ protected:
         flushDeletes();
         auto* list = qobject_cast<QEVMasterMessageListViewController*>(
             firstTab()->topViewController());
+        // Stored notices show under the wait: the page has come once the wait is over.
         if (list) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return rows(list) > 0; }, 5000));
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return rows(list) > 0
+                        && falen::test::shownNote(list) != QStringLiteral("加载中...");
+                },
+                5000));
         }
         return list;
     }
@@ -312,7 +318,7 @@ TEST_F(AdministratorNoticesOnASlowLinkTest, AListOpenedAsTheRowAsksShowsEachNoti
 }
 
 // The service stops answering notice pages after the client stored the four of the school: the
-// list waits, then shows the four with the reason and waits no more.
+// list shows the four under its wait, then, the wait over, the four once with the reason.
 TEST_F(AdministratorNoticesEndToEndTest, AListWhosePageNeverComesShowsTheStoredNotices) {
     ASSERT_TRUE(QTest::qWaitFor(
         [] {
@@ -344,7 +350,7 @@ TEST_F(AdministratorNoticesEndToEndTest, AListWhosePageNeverComesShowsTheStoredN
         qobject_cast<QEVMasterMessageListViewController*>(firstTab()->topViewController());
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(falen::test::shownNote(list), QStringLiteral("加载中..."));
-    EXPECT_EQ(rows(list), 0);
+    EXPECT_EQ(rows(list), kFixtureNotices);
 
     m_timeline->advance(QEVMasterTipsModel::kPageTimeoutMs);
     QCoreApplication::processEvents();

@@ -126,6 +126,18 @@ void QEVMasterTipsModel::requestReceivedPage(qint64 lastMsgId) {
         return;
     }
     m_pageWait->start(kPageTimeoutMs);
+    // A server slow to answer leaves no empty list: what was received before shows.
+    if (lastMsgId == 0 && m_messages.isEmpty()) {
+        m_messages = storedPage(List::Received, 0);
+        m_showingStored = !m_messages.isEmpty();
+        if (m_showingStored)
+            Q_EMIT storedPageShown(this);
+    }
+}
+
+void QEVMasterTipsModel::dropStoredUnderWait() {
+    if (std::exchange(m_showingStored, false))
+        m_messages.clear();
 }
 
 QEVMasterTipsModel::MessageList QEVMasterTipsModel::storedPage(List list, qint64 lastMsgId) {
@@ -140,6 +152,7 @@ QEVMasterTipsModel::MessageList QEVMasterTipsModel::storedPage(List list, qint64
 
 void QEVMasterTipsModel::receivedPageFailed(const QString& text) {
     m_pageWait->stop();
+    dropStoredUnderWait();
     // What the store holds is shown in the page's place, with the failure over it. With nothing
     // stored there the list stays where it was, so it can ask for that page again.
     const MessageList page = storedPage(List::Received, m_pageAfter);
@@ -155,6 +168,9 @@ void QEVMasterTipsModel::pageArrived(List list, const std::optional<MessageList>
     // Every live model hears every page; it takes only those of the list it shows.
     if (list != m_list)
         return;
+    // A page that could not be read leaves the stored rows shown.
+    if (list == List::Received && page)
+        dropStoredUnderWait();
     if (page) {
         if (storeAsSent && !QEVSQLiteHandler::handler().insertIntoMasterMessageWithMessages(*page))
             qCWarning(lcFalen) << "page of sent administrator notices not stored";

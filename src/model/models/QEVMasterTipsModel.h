@@ -17,8 +17,9 @@ class QEVTimer;
 //! model takes only the pages it asked for, so the two lists never mix and another screen's page
 //! (the conversation list asks for the newest notices too) never joins this one. A page of
 //! received notices that cannot come (no connection, not sent, refused, the connection lost, or
-//! no answer in kPageTimeoutMs) brings the stored page in its place, then the failure. Main
-//! thread only.
+//! no answer in kPageTimeoutMs) brings the stored page in its place, then the failure. While the
+//! newest page of received notices is awaited on an empty list, the stored one shows in its place
+//! (storedPageShown) and the page that comes replaces it. Main thread only.
 class QEVMasterTipsModel : public QEVModel {
     Q_OBJECT
 public:
@@ -67,6 +68,8 @@ Q_SIGNALS:
     //! A page was appended to the list; no page when the server's records failed to read.
     void didRequestFinishWithTips(QEVMasterTipsModel* model,
                                   const std::optional<QEVMasterTipsModel::MessageList>& page);
+    //! The stored newest page of received notices is the list while the server's is awaited.
+    void storedPageShown(QEVMasterTipsModel* model);
     //! The notice sent last is on top of the list now.
     void didMasterSendNoticeSuccess(QEVMasterTipsModel* model);
     //! The notice sent last was refused for banned words; the alert text for the user.
@@ -82,6 +85,8 @@ private:
     //! The received page asked for last failed: the stored one in its place (when the store holds
     //! any), then the failure.
     void receivedPageFailed(const QString& text);
+    //! The stored rows shown under a wait give way to the page that ends it.
+    void dropStoredUnderWait();
     void sendAnswered(const QVariant& object);
     void sendFailed(const QString& text, bool bannedWord);
 
@@ -91,6 +96,8 @@ private:
     //! The ticket of the received page under way (0: none), where it starts, and its timeout.
     quint64 m_pageTicket = 0;
     qint64 m_pageAfter = 0;
+    //! The list holds the stored newest page until the page awaited replaces it.
+    bool m_showingStored = false;
     std::unique_ptr<QEVTimer> m_pageWait;
     MessageList m_messages;
     std::shared_ptr<QEVMasterMessage> m_cacheMessage;

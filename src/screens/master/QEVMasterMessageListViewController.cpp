@@ -58,6 +58,9 @@ QEVMasterTipsModel* QEVMasterMessageListViewController::masterModel() {
                 });
         connect(m_model, &QEVMasterTipsModel::didMasterSendNoticeSuccess, this,
                 [this] { table()->reloadData(); });
+        // What was received before shows under the wait for the newest page.
+        connect(m_model, &QEVMasterTipsModel::storedPageShown, this,
+                [this] { table()->reloadData(); });
         connect(m_model, &QEVModel::modelFailed, this, [this] {
             hideWait();
             // A failed page is no page under way: scrolling to the end asks again.

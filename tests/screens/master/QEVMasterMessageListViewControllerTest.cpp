@@ -1,14 +1,18 @@
 // The received-notice list fed by its model through a recording connection: load-more follows the
-// size of the page received last, and an empty or unreadable page ends paging.
+// size of the page received last, an empty or unreadable page ends paging, and what is stored
+// shows while the newest page is awaited.
 #include "../../ui/UiTestSupport.h"
 #include "support/QuietCheck.h"
 
 #include "entity/QEVMasterMessage.h"
+#include "foundation/QEVEnvironment.h"
+#include "foundation/QEVManualTimeline.h"
 #include "foundation/QEVNotificationCenter.h"
 #include "model/FakeChatConnection.h"
 #include "model/models/QEVMasterTipsModel.h"
 #include "protocol/common/QEVClaimedReply.h"
 #include "screens/master/QEVMasterMessageListViewController.h"
+#include "store/QEVSQLiteHandler.h"
 #include "ui/QEVNavigationViewController.h"
 #include "ui/QEVProgressHUD.h"
 #include "ui/QEVTableView.h"
@@ -107,4 +111,50 @@ TEST_F(MasterMessageListTest, LoadMoreFollowsTheLastPage) {
         EXPECT_EQ(screen->lastMsgId(), 0);
         EXPECT_EQ(screen->table()->numberOfRowsInSection(0), 19);
     }
+}
+
+// A service that is slow to answer leaves no empty list under the wait: the stored notices show
+// at once, and the page that comes takes their place (the server's, or when none comes in time
+// the stored page again with the reason), so each notice shows once.
+TEST_F(MasterMessageListTest, StoredNoticesShowUnderTheWaitForTheNewestPage) {
+    QEVManualTimeline timeline;
+    static qint64 user = 89000;
+    QEVSQLiteHandler::resetForTesting();
+    ASSERT_TRUE(QEVSQLiteHandler::handler().setUserDBWithUserId(++user));
+    QList<std::shared_ptr<QEVMasterMessage>> stored = records(25, 25);
+    for (int i = 0; i < stored.size(); ++i)
+        stored[i]->time = QEVClock::now().addSecs(-60 * i);
+    ASSERT_TRUE(QEVSQLiteHandler::handler().insertIntoReceivedMasterMessageWithMessages(stored));
+    const auto shownIds = [](QEVMasterMessageListViewController* screen) {
+        QList<qint64> ids;
+        for (const auto& notice : screen->masterModel()->messages())
+            ids << notice->messageId;
+        return ids;
+    };
+    const QList<qint64> storedPage = {25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15};
+
+    for (const bool answered : {true, false}) {
+        SCOPED_TRACE(answered ? "answered" : "timed out");
+        QEVMasterMessageListViewController* screen = open();
+        EXPECT_EQ(falen::test::shownNote(screen), QStringLiteral("加载中..."));
+        EXPECT_EQ(screen->table()->numberOfRowsInSection(0),
+                  QEVMasterTipsModel::kStorePageLength);
+        EXPECT_EQ(shownIds(screen), storedPage);
+        EXPECT_FALSE(screen->canLoadMore());
+        if (answered) {
+            page(records(10, 26));
+            EXPECT_EQ(shownIds(screen).size(), 10);
+            EXPECT_EQ(shownIds(screen).first(), 26);
+            EXPECT_EQ(screen->lastMsgId(), 17);
+            EXPECT_EQ(falen::test::shownNote(screen), QString());
+        } else {
+            timeline.advance(QEVMasterTipsModel::kPageTimeoutMs + 100);
+            EXPECT_EQ(falen::test::shownNote(window.get()), QStringLiteral("网络请求超时"));
+            EXPECT_EQ(shownIds(screen), storedPage);
+            EXPECT_EQ(screen->lastMsgId(), 15);
+        }
+        EXPECT_EQ(screen->table()->numberOfRowsInSection(0), shownIds(screen).size());
+        EXPECT_TRUE(screen->canLoadMore());
+    }
+    QEVSQLiteHandler::resetForTesting();
 }
