@@ -6,10 +6,9 @@
 #include "ui/QEVRedPointView.h"
 #include "ui/QEVWindow.h"
 
-#include <QFontMetricsF>
 #include <QLabel>
 
-#include <cmath>
+#include <algorithm>
 
 namespace {
 
@@ -54,18 +53,19 @@ qreal QEVClassCell::sideMargin(qreal width)
     return 0.045 * width;
 }
 
-qreal QEVClassCell::titleWrapWidth(qreal width)
+qreal QEVClassCell::heigthForCellWithTitle(const QString& title, bool withArrow)
 {
-    return width - sideMargin(width) - 70;
-}
-
-qreal QEVClassCell::heigthForCellWithTitle(const QString& title)
-{
-    const QFontMetricsF metrics(QEVAppStyle::boldSystemFont(kTitleFontSize));
-    const qreal wrap = titleWrapWidth(QEVWindow::screenSize().width());
-    const QRectF bounds = metrics.boundingRect(QRectF(0, 0, wrap, 1000),
-                                               Qt::TextWordWrap | Qt::AlignLeft, title);
-    const qreal titleHeight = title.isEmpty() ? metrics.height() : std::ceil(bounds.height());
+    // Measured on a row laid out as the table shows it: the title's width is what is left beside
+    // the icon, the avatar and the arrow, and a height worked out for any other width cuts lines.
+    QEVClassCell cell;
+    if (!withArrow)
+        cell.setAccessoryType(Accessory::None);
+    cell.titleLabel()->setText(title);
+    cell.resize(QEVWindow::screenSize().width(), 1000);
+    cell.layoutSubviews();
+    const QLabel* label = cell.titleLabel();
+    const int titleHeight =
+        title.isEmpty() ? label->fontMetrics().height() : label->heightForWidth(label->width());
     return 2 * kTitleMargin + titleHeight + 1;
 }
 

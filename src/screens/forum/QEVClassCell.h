@@ -21,10 +21,10 @@ public:
 
     //! Side margin of the row: 4.5 % of the width.
     static qreal sideMargin(qreal width);
-    //! The width the title wraps at in a row of `width`.
-    static qreal titleWrapWidth(qreal width);
-    //! Height of a row showing `title`: the wrapped title with its margins, plus the line under it.
-    static qreal heigthForCellWithTitle(const QString& title);
+    //! Height of a row showing `title` across the window, with the disclosure arrow or (the list's
+    //! title row) without: the title wrapped as the row lays it out, with its margins, plus the
+    //! line under it.
+    static qreal heigthForCellWithTitle(const QString& title, bool withArrow = true);
 
     QLabel* titleLabel() const { return m_titleLabel; }
     QLabel* iconImageView() const { return m_iconImageView; }

@@ -142,8 +142,9 @@ qreal QEVClassViewController::heightForRowAtIndexPath(QEVTableView*, const QEVIn
 {
     const auto& forums = m_forumModel->forumArray();
     const int index = forumIndexForRow(indexPath.row, rowCount(int(forums.size())));
-    return QEVClassCell::heigthForCellWithTitle(index < 0 ? QStringLiteral("班级圈")
-                                                          : forums.at(index)->forumName);
+    if (index < 0)
+        return QEVClassCell::heigthForCellWithTitle(QStringLiteral("班级圈"), false);
+    return QEVClassCell::heigthForCellWithTitle(forums.at(index)->forumName);
 }
 
 void QEVClassViewController::didSelectRowAtIndexPath(QEVTableView* tableView,

@@ -12,6 +12,7 @@
 #include "ui/QEVActionSheet.h"
 #include "ui/QEVAlertView.h"
 #include "ui/QEVAppStyle.h"
+#include "ui/QEVButton.h"
 #include "ui/QEVImages.h"
 #include "ui/QEVNavigationViewController.h"
 #include "ui/QEVTableView.h"
@@ -284,11 +285,12 @@ QWidget* QEVPostTopicViewController::makePictureRow()
     m_addButton = nullptr;
     if (m_images->size() < kMaxImageCount) {
         const QRect frame = slotFrame(int(m_images->size()), w).toRect();
-        m_addButton = new QPushButton(row);
-        m_addButton->setFlat(true);
-        m_addButton->setIconSize(frame.size());
-        m_addButton->setIcon(QEVImages::named(QStringLiteral("Class_post_photo_btn")));
-        m_addButton->setStyleSheet(QStringLiteral("border: none;"));
+        // The picture fills its slot at every width, as the chosen pictures beside it do.
+        m_addButton = new QEVButton(row);
+        m_addButton->setBackgroundImage(QEVImages::named(QStringLiteral("Class_post_photo_btn")));
+        m_addButton->setBackgroundImage(
+            QEVImages::named(QStringLiteral("Class_post_photo_btn_pressed")),
+            QEVButton::State::Highlighted);
         m_addButton->setGeometry(frame);
         connect(m_addButton, &QPushButton::clicked, this, [this] { addPictures(); });
     }
@@ -428,7 +430,7 @@ void QEVPostTopicViewController::send()
         m_block();
 }
 
-QPushButton* QEVPostTopicViewController::addButton() const
+QEVButton* QEVPostTopicViewController::addButton() const
 {
     return m_addButton;
 }

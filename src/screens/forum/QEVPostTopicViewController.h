@@ -13,6 +13,7 @@
 class QEVForumPublishTopicProtocol;
 class QLabel;
 class QPlainTextEdit;
+class QEVButton;
 class QPushButton;
 
 //! "写话题": a text of up to 512 characters and up to 9 pictures for a class board. Sending
@@ -64,7 +65,7 @@ public:
     QLabel* placeHolderLabel();
     //! The pictures' buttons and the add button of the last built picture row.
     QList<QPushButton*> pictureButtons() const;
-    QPushButton* addButton() const;
+    QEVButton* addButton() const;
 
     //! The bar items' actions.
     void cancel();
@@ -105,7 +106,7 @@ private:
     QPointer<QLabel> m_placeHolderLabel;
     QPointer<QWidget> m_textRow;
     QList<QPointer<QPushButton>> m_pictureButtons;
-    QPointer<QPushButton> m_addButton;
+    QPointer<QEVButton> m_addButton;
     //! The topic went out: a second tap on "发送" while the screen closes posts nothing more.
     bool m_sent = false;
 };

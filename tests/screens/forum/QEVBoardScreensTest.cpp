@@ -29,6 +29,7 @@
 #include "ui/QEVAlertView.h"
 #include "ui/QEVBadgeView.h"
 #include "ui/QEVBarButtonItem.h"
+#include "ui/QEVButton.h"
 #include "ui/QEVContentLabel.h"
 #include "ui/QEVMenuController.h"
 #include "ui/QEVNavigationViewController.h"
@@ -184,6 +185,32 @@ TEST_F(BoardScreensTest, BoardListShowsUnreadMarksAndOpensBoards)
     EXPECT_TRUE(feed->hidesBottomBarWhenPushed());
     EXPECT_NE(feed->leftBarButtonItem(), nullptr);
     EXPECT_TRUE(platform.analytics->events.contains(QStringLiteral("event_forum_click")));
+}
+
+// A board name that wraps keeps all its lines inside its row at every window width.
+TEST_F(BoardScreensTest, ALongBoardNameWrapsWithinItsRow)
+{
+    giveBoards({board(11, QStringLiteral("实验小学二年级三班家校共育班级圈，欢迎各位家长积极参与讨论和分享")),
+                board(12, QStringLiteral("一年级2班圈子"))});
+    auto* list = push(new QEVClassViewController());
+    for (const int width : {320, 375, 700}) {
+        SCOPED_TRACE(width);
+        window->resize(width, 667);
+        QCoreApplication::processEvents();
+        for (const int row : {0, 1, 2}) {
+            QEVClassCell* cell = rowOf(list->table(), row);
+            ASSERT_NE(cell, nullptr) << row;
+            const QLabel* title = cell->titleLabel();
+            EXPECT_LE(title->heightForWidth(title->width()), title->height()) << row;
+            EXPECT_GE(title->y(), 0) << row;
+            EXPECT_LE(title->geometry().bottom(), cell->contentView()->height()) << row;
+        }
+        // In a phone's width it wraps.
+        if (width < 400) {
+            EXPECT_GT(rowOf(list->table(), 1)->titleLabel()->height(),
+                      2 * rowOf(list->table(), 1)->titleLabel()->fontMetrics().lineSpacing());
+        }
+    }
 }
 
 TEST_F(BoardScreensTest, OneBoardIsOneRowWithTheClassIcon)
@@ -421,6 +448,38 @@ TEST_F(BoardScreensTest, PostingCancelAndOfflineSendKeepWhatWasWritten)
     EXPECT_EQ(post->images()->size(), 1);
     EXPECT_FALSE(blockRan);
     EXPECT_TRUE(platform.analytics->events.contains(QStringLiteral("event_forum_send_picture_send")));
+}
+
+// The "+" picture fills its slot at every window width, as a chosen picture beside it does: its
+// dashed frame runs along the slot's edges.
+TEST_F(BoardScreensTest, TheAddPictureFillsItsSlot)
+{
+    const auto marked = [](const QImage& drawn, int x) {
+        int count = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            count += qGray(drawn.pixel(x, y)) < 235 ? 1 : 0;
+        return count;
+    };
+    for (const int width : {320, 375, 414}) {
+        SCOPED_TRACE(width);
+        window->resize(width, 667);
+        QCoreApplication::processEvents();
+        auto* post = new QEVPostTopicViewController();
+        root->presentViewController(new QEVNavigationViewController(post), false);
+        QCoreApplication::processEvents();
+        post->addImages({picture(Qt::red)});
+        QAbstractButton* add = post->addButton();
+        ASSERT_NE(add, nullptr);
+        const QRect slot = QEVPostTopicViewController::slotFrame(1, width).toRect();
+        EXPECT_EQ(add->size(), slot.size());
+        const QImage drawn = add->grab().toImage().scaled(add->size());
+        int edge = 0;
+        for (const int x : {0, 1, 2, drawn.width() - 3, drawn.width() - 2, drawn.width() - 1})
+            edge += marked(drawn, x);
+        EXPECT_GT(edge, drawn.height() / 2);
+        root->dismissViewController(false);
+        flushDeletes();
+    }
 }
 
 TEST_F(BoardScreensTest, PostingPicturesAddAndPreviewDeletion)
