@@ -6,11 +6,13 @@
 #include "ui/QEVAppStyle.h"
 #include "ui/QEVButton.h"
 #include "ui/QEVImages.h"
+#include "ui/QEVTailLabel.h"
 #include "ui/QEVWindow.h"
 #include "ui/UtilsUI.h"
 
 #include <QLabel>
 #include <QMouseEvent>
+#include <QResizeEvent>
 
 #include <cmath>
 
@@ -42,7 +44,7 @@ QPixmap checkImage(bool selected)
 QEVSelectGroupPopViewCell::QEVSelectGroupPopViewCell(QWidget* parent)
     : QEVTableViewCell(Style::Default, QString(), parent)
     , m_checkButton(new QEVButton(contentView()))
-    , m_nameLabel(new QLabel(contentView()))
+    , m_nameLabel(new QEVTailLabel(contentView()))
     , m_bottomLine(new QWidget(contentView()))
 {
     setSelectionStyle(SelectionStyle::None);
@@ -83,8 +85,32 @@ QEVSelectGroupPopViewController::QEVSelectGroupPopViewController(qint8 role, QWi
     : QEVViewController(parent)
     , m_role(role)
 {
-    setGeometry(0, 0, QEVWindow::screenSize().width(), kLayerHeight);
+    // The layer hangs from the host's top edge across its width, whatever width it takes.
+    setGeometry(0, 0, parent ? parent->width() : QEVWindow::screenSize().width(), kLayerHeight);
+    if (parent)
+        parent->installEventFilter(this);
     hide();
+}
+
+bool QEVSelectGroupPopViewController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        resize(parentWidget()->width(), kLayerHeight);
+    return QEVViewController::eventFilter(watched, event);
+}
+
+void QEVSelectGroupPopViewController::resizeEvent(QResizeEvent* event)
+{
+    QEVViewController::resizeEvent(event);
+    if (m_table)
+        placeList();
+}
+
+void QEVSelectGroupPopViewController::placeList()
+{
+    const QRect frame = table()->geometry();
+    m_table->setGeometry(width() - m_listWidth, frame.y(), m_listWidth, frame.height());
+    m_border->setGeometry(m_table->geometry());
 }
 
 QEVSelectGroupPopViewController::~QEVSelectGroupPopViewController()
@@ -107,9 +133,8 @@ int QEVSelectGroupPopViewController::listWidth(const QStringList& names)
 QEVTableView* QEVSelectGroupPopViewController::table()
 {
     if (!m_table) {
-        const int screenWidth = QEVWindow::screenSize().width();
         m_table = new QEVTableView(QEVTableViewStyle::Plain, this);
-        m_table->setGeometry(screenWidth - kMaxWidth, 0, kMaxWidth, 0);
+        m_table->setGeometry(width() - m_listWidth, 0, m_listWidth, 0);
         m_table->setBackgroundColor(kListColor);
         m_table->setSeparatorStyle(QEVTableViewSeparatorStyle::None);
         m_table->setRowHeight(kRowHeight);
@@ -160,11 +185,8 @@ void QEVSelectGroupPopViewController::setGroups(const QList<QEVParentClassInfo>&
 
 void QEVSelectGroupPopViewController::fitWidth(const QStringList& names)
 {
-    // The list stays flush with the screen's right edge.
-    const int width = listWidth(names);
-    const QRect frame = table()->geometry();
-    table()->setGeometry(QEVWindow::screenSize().width() - width, frame.y(), width, frame.height());
-    m_border->setGeometry(m_table->geometry());
+    m_listWidth = listWidth(names);
+    placeList();
     m_table->reloadData();
 }
 

@@ -13,7 +13,9 @@ class QEVSelectGroupPopViewCell;
 //! A pop-down list hanging from the top right corner of its host's content, choosing one of the
 //! address book's class groups (role 1) or one of the child's classes (any other role). One entry
 //! is always marked; a choice moves the mark and tells the host, which closes the list itself.
-//! The host adds this screen's view into its own once and binds a bar button to toggleHisView().
+//! The host adds this screen's view into its own once and binds a bar button to toggleHisView();
+//! the layer spans the host's width at every size, the list flush with its right edge and a name
+//! too long for the list cut with "…".
 class QEVSelectGroupPopViewController : public QEVViewController,
                                         public QEVTableViewDataSource,
                                         public QEVTableViewDelegate {
@@ -64,6 +66,8 @@ Q_SIGNALS:
 
 protected:
     void viewDidLoad() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -71,6 +75,8 @@ protected:
 private:
     int entryCount() const;
     void fitWidth(const QStringList& names);
+    //! The list and its frame at the layer's right edge, as wide as the names need.
+    void placeList();
     void choose(int row);
     void setAlpha(qreal alpha);
     void setTableHeight(int height);
@@ -80,6 +86,7 @@ private:
     QList<QEVParentClassInfo> m_parentClasses;
     qint64 m_selectedIndex = 0;
     qreal m_alpha = 1;
+    int m_listWidth = kMaxWidth;
     QPointer<QEVTableView> m_table;
     QWidget* m_border = nullptr;
 };

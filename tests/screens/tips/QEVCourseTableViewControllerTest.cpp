@@ -6,6 +6,7 @@
 #include "entity/QEVParentClassInfo.h"
 #include "protocol/settings/QEVCourseTableUpdateProtocol.h"
 #include "screens/app/QEVMainViewController.h"
+#include "screens/contacts/QEVSelectGroupPopViewCell.h"
 #include "screens/contacts/QEVSelectGroupPopViewController.h"
 #include "screens/message/QEVMessageViewController.h"
 #include "screens/message/QEVShortcutBarView.h"
@@ -17,6 +18,7 @@
 #include "ui/QEVNavigationBar.h"
 #include "ui/QEVNavigationViewController.h"
 #include "ui/QEVProgressHUD.h"
+#include "ui/QEVTailLabel.h"
 #include "ui/QEVTableView.h"
 #include "ui/QEVTableViewCell.h"
 #include "ui/XButton.h"
@@ -336,7 +338,9 @@ TEST_F(CourseTableTest, AClassWhoseReplyCannotBeReadShowsNoneOfTheOtherClasssLes
     EXPECT_TRUE(screen->noteText().isEmpty());
 }
 
-// A class name too long for the bar is cut on the right-hand button, and the title stays whole.
+// A class name too long for the bar is cut on the right-hand button, and the title stays whole;
+// in the pop-down it is cut with "…" inside the list, which stays at the window's right edge when
+// the window narrows.
 TEST_F(CourseTableTest, ALongClassNameLeavesTheTitleReadable) {
     startServer();
     const QString longName = QStringLiteral("一年级(1)班书法与国画兴趣提高小组");
@@ -353,6 +357,27 @@ TEST_F(CourseTableTest, ALongClassNameLeavesTheTitleReadable) {
     chooseClass(screen, 1);
     EXPECT_EQ(screen->navigationRightItem()->title(), QStringLiteral("一年级(2)班"));
     EXPECT_EQ(bar->shownTitle(), QStringLiteral("课程表"));
+
+    m_animations->runPending();
+    falen::test::WindowPointer finger(rightButton());
+    finger.tap(finger.pointOf(rightButton()));
+    QEVSelectGroupPopViewController* pop = screen->selectPopViewController();
+    ASSERT_TRUE(pop->isOpen());
+    m_animations->runPending();
+    for (const int width : {window()->width(), 320}) {
+        SCOPED_TRACE(width);
+        window()->resize(width, window()->height());
+        QCoreApplication::processEvents();
+        QEVTableView* list = pop->table();
+        EXPECT_EQ(list->mapTo(window(), QPoint(list->width(), 0)).x(), width);
+        auto* row = qobject_cast<QEVSelectGroupPopViewCell*>(list->cellForRowAtIndexPath({0, 0}));
+        ASSERT_NE(row, nullptr);
+        auto* name = qobject_cast<QEVTailLabel*>(row->nameLabel());
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->text(), longName);
+        EXPECT_TRUE(name->shownText().endsWith(QStringLiteral("…"))) << qPrintable(name->shownText());
+        EXPECT_LE(name->mapTo(window(), QPoint(name->width(), 0)).x(), width);
+    }
 }
 
 TEST_F(CourseTableTest, QuickSwitchesShowTheClassChosenLast) {
