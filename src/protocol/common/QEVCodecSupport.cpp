@@ -1,5 +1,6 @@
 #include "protocol/common/QEVCodecSupport.h"
 
+#include "foundation/QEVEnvironment.h"
 #include "foundation/QEVLog.h"
 #include "protocol/common/QEVProtocol.h"
 
@@ -109,6 +110,9 @@ QDateTime dateFromMillis(qint64 milliseconds)
 
 QDateTime messageDateFromMillis(qint64 milliseconds)
 {
+    const QDateTime now = QEVClock::now();
+    if (milliseconds > now.toMSecsSinceEpoch() + kMessageTimeAheadLimitMs)
+        return now;
     return QDateTime::fromMSecsSinceEpoch(milliseconds);
 }
 

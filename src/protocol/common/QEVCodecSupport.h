@@ -109,8 +109,16 @@ void appendBytesWithLength(QEVMessagePacket& packet, const QByteArray& bytes);
 
 //! An int64 millisecond time as a date of whole seconds (the remainder is dropped, toward zero).
 QDateTime dateFromMillis(qint64 milliseconds);
+//! How far past this machine's clock a message's time may lie and still be a time the service
+//! could have taken it at: a clock set wrong is out by months or years (this one or the
+//! service's), never by a century; further ahead is a made-up time (the largest the wire can
+//! carry, a date in the year 9999).
+constexpr qint64 kMessageTimeAheadLimitMs = 100LL * 365 * 24 * 3600 * 1000;
 //! The time the service took a message (a chat message or a tip) at, to the millisecond: messages
-//! of one second keep the order the service took them in, pushed, pulled or paged alike.
+//! of one second keep the order the service took them in, pushed, pulled or paged alike. A time
+//! more than kMessageTimeAheadLimitMs past this machine's clock is no time the service took it
+//! at: the message is dated when it arrived, so it neither stays on top of its list for years
+//! nor dates the user's later messages after it.
 QDateTime messageDateFromMillis(qint64 milliseconds);
 //! A date as int64 milliseconds with the fraction dropped; 0 for no date.
 qint64 millisFromDate(const QDateTime& date);

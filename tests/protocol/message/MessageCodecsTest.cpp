@@ -3,6 +3,7 @@
 #include "entity/QEVChatTypes.h"
 #include "entity/QEVMasterMessage.h"
 #include "entity/QEVMessage.h"
+#include "foundation/QEVEnvironment.h"
 #include "protocol/common/QEVCodecSupport.h"
 #include "protocol/message/QEVDeleteMessageProtocol.h"
 #include "protocol/message/QEVMassMessageStatusProtocol.h"
@@ -19,6 +20,8 @@
 #include "protocol/message/QEVSendNoticeMessageProtocol.h"
 #include "protocol/message/QEVSyncCloudMessageProtocol.h"
 #include "protocol/message/QEVSyncMessageSessionProtocol.h"
+
+#include <limits>
 
 using namespace falen::test;
 
@@ -225,6 +228,47 @@ TEST(MessageCodecs, PushedRecordsReadEveryKindAndKeepTheMilliseconds)
         EXPECT_EQ(c.messages->at(4)->mRecvTime, QDateTime::fromMSecsSinceEpoch(1'500));
         EXPECT_EQ(c.messages->at(5)->mRecvTime, QDateTime::fromMSecsSinceEpoch(1'500));
     });
+}
+
+// A time further past this machine's clock than any clock set wrong could be is none the service
+// took a message at: the message is dated when it arrived, pushed or answering a send. Up to the
+// limit it keeps its milliseconds.
+TEST(MessageCodecs, TimesFarPastTheClockAreTakenAsTheArrival)
+{
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(1'772'442'000'123);
+    QEVClock::setNowForTesting(now);
+    const qint64 limit = now.toMSecsSinceEpoch() + falen::codec::kMessageTimeAheadLimitMs;
+    const qint64 largest =
+        QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC).toMSecsSinceEpoch();
+    struct Case {
+        qint64 written;
+        QDateTime read;
+    };
+    for (const Case& c : {Case{limit, QDateTime::fromMSecsSinceEpoch(limit)}, Case{limit + 1, now},
+                          Case{largest, now}, Case{std::numeric_limits<qint64>::max(), now}}) {
+        SCOPED_TRACE(c.written);
+        Body push;
+        push.i64(42);
+        push.begin().byte(1);
+        messageRecord(push, 1, 1, "x", 0, c.written);
+        push.end();
+        QEVPushMessageProtocol pushed;
+        QEVMessagePacket pushPacket(push.bytes());
+        pushed.clientUnpackImpl(pushPacket);
+        ASSERT_TRUE(pushed.messages && pushed.messages->size() == 1);
+        EXPECT_EQ(pushed.messages->at(0)->mRecvTime, c.read);
+
+        Body reply;
+        reply.i64(1).i64(500).byte(0).i64(99);
+        reply.begin().i16(0).end();
+        reply.i64(c.written);
+        reply.begin().i32(0).end();
+        QEVSendMessageProtocol sent;
+        QEVMessagePacket replyPacket(reply.bytes());
+        sent.clientUnpackImpl(replyPacket);
+        EXPECT_EQ(sent.recvTime, c.read);
+    }
+    QEVClock::setNowForTesting(std::nullopt);
 }
 
 TEST(MessageCodecs, RecordContentIsTheExactTextOrAbsent)

@@ -5,6 +5,7 @@
 
 #include "devserver/commands/DevWire.h"
 #include "entity/QEVChatTypes.h"
+#include "entity/QEVMessage.h"
 #include "entity/QEVTopic.h"
 #include "foundation/QEVEnvironment.h"
 #include "model/models/QEVConversationListBuilder.h"
@@ -293,6 +294,36 @@ TEST_F(ConversationListTest, SwipeDeletesOnlyConversationRowsAndOnlyWhileConnect
     EXPECT_FALSE(m_list->table()->indexPathForSwipedRow().isValid());
     longPress(row);
     EXPECT_TRUE(QEVActionSheet::visibleSheets().isEmpty());
+}
+
+// A message the server dates at the largest time it can write is dated when it arrived: a later
+// message of another conversation comes above it, and a text the parent sends after it carries
+// her own time, not one after the far date.
+TEST_F(ConversationListTest, AMessageDatedFarAheadIsDatedWhenItArrived)
+{
+    launchList();
+    DevMessageRecord far = record(3002, SessionType::Person, QStringLiteral("很久以后"), 0);
+    far.timeMs = QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC).toMSecsSinceEpoch();
+    const QDateTime arrived = QEVClock::now();
+    receive({far}, 1);
+    // Within the waits of the connection: a later message, a second before the rebuild.
+    m_timeline->advance(2'000);
+    receive({record(3003, SessionType::Person, QStringLiteral("刚到"), 1)}, 2);
+    EXPECT_EQ(shape(), QStringList{"4:n,3003,3002"});
+    const QEVTopicPtr topic =
+        QEVMessageDataHandler::handler()->getTopicWithContactId(3002, TopicReceiverType::Contact);
+    ASSERT_NE(topic, nullptr);
+    EXPECT_EQ(topic->mLatestRecTime, arrived);
+
+    QEVMessageDataHandler::handler()->setTopic(topic);
+    auto text = std::make_shared<QEVMessage>();
+    text->mSenderId = kMe;
+    text->mType = MessageContentType::Text;
+    text->mContent = QStringLiteral("收到");
+    text->msgtype = 2;
+    text->mRecvTime = QEVClock::now();
+    ASSERT_TRUE(QEVMessageDataHandler::handler()->sendMessage(text));
+    EXPECT_EQ(text->mRecvTime, QEVClock::now());
 }
 
 TEST_F(ConversationListTest, UnreadMessagesAndTipsBadgeTheTabAndTheShortcuts)
