@@ -236,15 +236,20 @@ protected:
     //! A finger opens the pop-down and taps the row of the class, each once what moves came
     //! to rest.
     void chooseClass(QEVCourseTableViewController* screen, int row) {
-        m_animations->runPending();
-        falen::test::WindowPointer finger(rightButton());
-        finger.tap(finger.pointOf(rightButton()));
-        QEVSelectGroupPopViewController* pop = screen->selectPopViewController();
+        QEVSelectGroupPopViewController* pop = openClasses(screen);
         EXPECT_TRUE(pop->isOpen());
-        m_animations->runPending();
+        falen::test::WindowPointer finger(rightButton());
         finger.tap(finger.pointOf(
             pop->table(), QPoint(40, row * QEVSelectGroupPopViewController::kRowHeight + 20)));
         QCoreApplication::processEvents();
+    }
+    //! A finger opens the pop-down, once what moves came to rest; the pop-down, come to rest.
+    QEVSelectGroupPopViewController* openClasses(QEVCourseTableViewController* screen) {
+        m_animations->runPending();
+        falen::test::WindowPointer finger(rightButton());
+        finger.tap(finger.pointOf(rightButton()));
+        m_animations->runPending();
+        return screen->selectPopViewController();
     }
     static bool waiting(QEVCourseTableViewController* screen) {
         QEVProgressHUD* hud = QEVProgressHUD::lastIn(screen);
@@ -358,12 +363,8 @@ TEST_F(CourseTableTest, ALongClassNameLeavesTheTitleReadable) {
     EXPECT_EQ(screen->navigationRightItem()->title(), QStringLiteral("一年级(2)班"));
     EXPECT_EQ(bar->shownTitle(), QStringLiteral("课程表"));
 
-    m_animations->runPending();
-    falen::test::WindowPointer finger(rightButton());
-    finger.tap(finger.pointOf(rightButton()));
-    QEVSelectGroupPopViewController* pop = screen->selectPopViewController();
+    QEVSelectGroupPopViewController* pop = openClasses(screen);
     ASSERT_TRUE(pop->isOpen());
-    m_animations->runPending();
     for (const int width : {window()->width(), 320}) {
         SCOPED_TRACE(width);
         window()->resize(width, window()->height());
