@@ -307,7 +307,10 @@ TEST_F(QEVMessageHandlerDeliveryTest, WhatArrivesUnderAnOutsideLockIsKeptOnceItI
     falen::test::OutsideStoreLock holder(store().db()->path());
     ASSERT_TRUE(holder.isHolding());
 
+    // Pushed, they count as handed to this connection.
     server.send(pushOf(m_waiting));
+    for (const DevMessageRecord& record : std::as_const(m_waiting))
+        m_handedOut.insert(record.messageId);
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return connection()->pullRetryDelayForTesting() > 0; }, 5000));
     EXPECT_TRUE(acknowledgedIds().isEmpty());
