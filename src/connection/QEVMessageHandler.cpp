@@ -79,24 +79,22 @@ QEVMessageHandler::QEVMessageHandler()
     connect(m_tryTimer.get(), &QEVTimer::timeout, this, &QEVMessageHandler::connectToServer);
     connect(m_storeTimer.get(), &QEVTimer::timeout, this, &QEVMessageHandler::loginAgain);
     connect(m_pullRetryTimer.get(), &QEVTimer::timeout, this, &QEVMessageHandler::pullAgain);
-    // The store takes writes again: what waits for it is not left to its back-off. Once the
+    // The store takes writes again: what waits for it is not left to its back-off, once the
     // handler that found it out has returned (a batch being received, say).
-    QEVNotificationCenter::defaultCenter()->observe(QString::fromLatin1(QEVNotifyStoreBack), this,
-                                                    [this](const QVariant&) {
-                                                        QMetaObject::invokeMethod(
-                                                            this,
-                                                            [this] {
-                                                                if (m_storeTimer->isActive()) {
-                                                                    m_storeTimer->stop();
-                                                                    loginAgain();
-                                                                }
-                                                                if (m_pullRetryTimer->isActive()) {
-                                                                    m_pullRetryTimer->stop();
-                                                                    pullAgain();
-                                                                }
-                                                            },
-                                                            Qt::QueuedConnection);
-                                                    });
+    const auto storeBack = [this] {
+        if (m_storeTimer->isActive()) {
+            m_storeTimer->stop();
+            loginAgain();
+        }
+        if (m_pullRetryTimer->isActive()) {
+            m_pullRetryTimer->stop();
+            pullAgain();
+        }
+    };
+    QEVNotificationCenter::defaultCenter()->observe(
+        QString::fromLatin1(QEVNotifyStoreBack), this, [this, storeBack](const QVariant&) {
+            QMetaObject::invokeMethod(this, storeBack, Qt::QueuedConnection);
+        });
     connect(m_replyTimer.get(), &QEVTimer::timeout, this, &QEVMessageHandler::watchReplies);
     connect(m_sendQueueTimer.get(), &QEVTimer::timeout, this, &QEVMessageHandler::noteBytesTaken);
     connect(m_connectTimer.get(), &QEVTimer::timeout, this, [this] {
