@@ -104,8 +104,7 @@ QEVMessageHandler::QEVMessageHandler()
         }
     });
     connect(m_writeTimer.get(), &QEVTimer::timeout, this, [this] {
-        qCWarning(lcFalen) << "what was written to the message server was not taken within"
-                           << kWriteTimeoutMs << "ms; closing";
+        qCWarning(lcFalen) << "write to the message server timed out; closing";
         m_asyncSocket->abort();
     });
     // A length that is plausible but false leaves the reader taking every later byte for that

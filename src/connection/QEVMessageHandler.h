@@ -97,8 +97,7 @@ public:
     //! connection starts again. Later than the requesters' own timeouts (30 s), which tell the
     //! parent first in their own words.
     static constexpr int kReplyOverdueMs = 45000;
-    //! While bytes handed to the system wait for the other end to take them, the send queue is
-    //! looked at this often.
+    //! While a request's bytes wait in the system's send queue, it is looked at this often.
     static constexpr int kSendQueuePollMs = 250;
     //! The slowest link a request's bytes are allowed: a request whose bytes (and those queued
     //! before it) could have crossed it is awaited from then even if nothing was taken, so a path
@@ -526,8 +525,7 @@ private:
     void socketDidDisconnect();
     void socketDidReadData();
     void socketBytesWritten(qint64 bytes);
-    //! The requests whose bytes the other end has taken are written now; written bytes that the
-    //! other end stops taking end the connection after kWriteTimeoutMs.
+    //! The requests whose bytes the other end has taken are written now.
     void noteBytesTaken();
     void reachabilityChangedNotify();
     void applicationDidBecomeActiveNotification();
@@ -614,11 +612,11 @@ private:
     QList<std::shared_ptr<QEVMessage>> m_unkept;
     std::unique_ptr<QEVTimer> m_replyTimer;
     std::unique_ptr<QEVTimer> m_connectTimer;
-    //! Runs while written bytes wait for the other end to take them; progress restarts it.
+    //! Runs while written bytes wait to be handed to the system; progress restarts it.
     std::unique_ptr<QEVTimer> m_writeTimer;
     //! Runs while a frame is partly received, until the moment it would fall behind.
     std::unique_ptr<QEVTimer> m_stallTimer;
-    //! Runs while bytes handed to the system wait in its send queue.
+    //! Runs while requests handed to the system wait in its send queue.
     std::unique_ptr<QEVTimer> m_sendQueueTimer;
     QEVFrameWatch m_frameWatch{kStalledFrameMs, kFrameFloorBytesPerSecond};
     //! (server id, sender) of pushed messages of megabytes whose rows are being written on the

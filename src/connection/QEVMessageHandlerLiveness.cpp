@@ -136,35 +136,33 @@ void QEVMessageHandler::guardAgainstDeadPath() {
         qCWarning(lcFalen) << "the connection's keep-alive and user timeout could not be set";
 }
 
-void QEVMessageHandler::noteBytesTaken() {
+void QEVMessageHandler::noteBytesTaken()
+{
     // A request's reply is awaited from when the other end has taken its last byte: one queued
     // behind a long upload on a slow link is not late for the upload. The system's send queue
-    // tells no one when it empties, so it is looked at again while bytes wait in it.
-    const qint64 notTaken = bytesNotTaken(*m_asyncSocket);
-    const qint64 taken = m_bytesLeft - notTaken;
-    const bool progress = taken > m_bytesTaken;
+    // tells no one when it empties, so it is looked at again while a request waits in it.
+    const qint64 taken = m_bytesLeft - bytesNotTaken(*m_asyncSocket);
     m_bytesTaken = std::max(m_bytesTaken, taken);
     m_tickets.bytesLeft(taken, QEVClock::steadyMSecs());
-    // Bytes the system took are not yet the other end's: a path that drops every packet takes
-    // them all the same. Only the other end taking them is progress.
-    const bool waiting = m_isDelegate && (notTaken > 0 || m_asyncSocket->bytesToWrite() > 0);
-    if (!waiting) {
-        m_writeTimer->stop();
+    if (m_tickets.hasUnwrittenThrough(m_bytesLeft))
+        m_sendQueueTimer->start(kSendQueuePollMs);
+    else
         m_sendQueueTimer->stop();
-    } else {
-        if (progress || !m_writeTimer->isActive())
-            m_writeTimer->start(kWriteTimeoutMs);
-        if (!m_sendQueueTimer->isActive())
-            m_sendQueueTimer->start(kSendQueuePollMs);
-    }
     watchReplies();
 }
 
-void QEVMessageHandler::socketBytesWritten(qint64 bytes) {
+void QEVMessageHandler::socketBytesWritten(qint64 bytes)
+{
     if (!m_isDelegate)
         return;
     m_bytesLeft += bytes;
     noteBytesTaken();
+    // Progress restarts the timeout; an empty buffer ends it. Bytes the system took and the
+    // other end never acknowledges are the system's to time out (guardAgainstDeadPath).
+    if (m_asyncSocket->bytesToWrite() > 0)
+        m_writeTimer->start(kWriteTimeoutMs);
+    else
+        m_writeTimer->stop();
 }
 
 bool QEVMessageHandler::isSendQueueWatchedForTesting() const {

@@ -969,28 +969,6 @@ TEST_F(QEVMessageHandlerTest, TheSocketGivesUpOnADeadPath) {
               QEVMessageHandler::kKeepAliveProbes);
 }
 
-// Bytes the system took but the other end does not take are no progress: the connection ends
-// once they waited the write timeout, and is made again.
-TEST_F(QEVMessageHandlerTest, WrittenBytesTheOtherEndStopsTakingEndTheConnection) {
-    QEVManualTimeline timeline;
-    ASSERT_TRUE(signIn());
-    QEVMessageHandler* c = handler();
-    server.setReading(false);
-    QEVMessagePacket stuck = QEVMessagePacket::packetFromCommand(0x0105);
-    stuck.appendData(QByteArray(64 * 1024, 'x'));
-    ASSERT_TRUE(c->sendPacket(stuck));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c->isSendQueueWatchedForTesting(); }));
-    // The last bytes the other end took may come in at any of the first looks.
-    timeline.advance(QEVMessageHandler::kWriteTimeoutMs / 2);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(c->isConnected());
-    EXPECT_EQ(server.connections, 1);
-    // Closed at the timeout, and made again (more than once: the clock runs ahead of the
-    // connection being made).
-    timeline.advance(QEVMessageHandler::kWriteTimeoutMs);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.connections >= 2; }));
-}
-
 // A request whose bytes the other end never takes (a path that drops them, a proxy that holds
 // them) is overdue from when they should have crossed the slowest link: the connection starts
 // again well before the write timeout.
