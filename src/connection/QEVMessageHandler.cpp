@@ -20,9 +20,6 @@
 #include <algorithm>
 #include <limits>
 
-#include <linux/sockios.h>
-#include <sys/ioctl.h>
-
 static_assert(QEVMessageHandler::kStalledFrameMs
                   == 2 * QEVMessageHandler::kHeartbeatFrequence
                          * QEVHeartBeatService::kTickIntervalMs,
@@ -41,17 +38,6 @@ std::unique_ptr<QEVTimer> makeTimer(bool singleShot)
     auto timer = std::make_unique<QEVTimer>();
     timer->setSingleShot(singleShot);
     return timer;
-}
-
-// Bytes handed to the system that the other end has not taken yet: those still to be sent and
-// those it has not acknowledged. On a slow link they are most of a long upload.
-qint64 bytesNotTaken(const QTcpSocket& socket)
-{
-    int queued = 0;
-    const qintptr descriptor = socket.socketDescriptor();
-    if (descriptor < 0 || ::ioctl(int(descriptor), SIOCOUTQ, &queued) != 0)
-        return 0;
-    return queued;
 }
 
 void postConnectStatusChange()
@@ -93,17 +79,21 @@ QEVMessageHandler::QEVMessageHandler()
     connect(m_tryTimer.get(), &QEVTimer::timeout, this, &QEVMessageHandler::connectToServer);
     connect(m_storeTimer.get(), &QEVTimer::timeout, this, &QEVMessageHandler::loginAgain);
     connect(m_pullRetryTimer.get(), &QEVTimer::timeout, this, &QEVMessageHandler::pullAgain);
-    // The store takes writes again: what waits for it is not left to its back-off.
+    // The store takes writes again: what waits for it is not left to its back-off, once the
+    // handler that found it out has returned (a batch being received, say).
+    const auto storeBack = [this] {
+        if (m_storeTimer->isActive()) {
+            m_storeTimer->stop();
+            loginAgain();
+        }
+        if (m_pullRetryTimer->isActive()) {
+            m_pullRetryTimer->stop();
+            pullAgain();
+        }
+    };
     QEVNotificationCenter::defaultCenter()->observe(
-        QString::fromLatin1(QEVNotifyStoreBack), this, [this](const QVariant&) {
-            if (m_storeTimer->isActive()) {
-                m_storeTimer->stop();
-                loginAgain();
-            }
-            if (m_pullRetryTimer->isActive()) {
-                m_pullRetryTimer->stop();
-                pullAgain();
-            }
+        QString::fromLatin1(QEVNotifyStoreBack), this, [this, storeBack](const QVariant&) {
+            QMetaObject::invokeMethod(this, storeBack, Qt::QueuedConnection);
         });
     connect(m_replyTimer.get(), &QEVTimer::timeout, this, &QEVMessageHandler::watchReplies);
     connect(m_sendQueueTimer.get(), &QEVTimer::timeout, this, &QEVMessageHandler::noteBytesTaken);
@@ -181,12 +171,15 @@ void QEVMessageHandler::connectToServer()
     resetConnectionState();
     m_isDelegate = true;
     m_isSigningIn = !account().isAutoLogin();
+    m_signedInHere = false;
     // An auto-login connection signs in first; until then requests that need the session wait.
     m_awaitsSignIn = account().isAutoLogin();
     const FalenConfig& config = FalenConfig::instance();
     const QString host = config.string(QStringLiteral("server/tcpHost"));
     const quint16 port = quint16(config.integer(QStringLiteral("server/tcpPort")));
-    qCInfo(lcFalen) << "connecting to the message server" << host << port;
+    // A server that stays away is not announced at every attempt (startTryTimer says it).
+    if (m_backoff.failedAttempts() == 0)
+        qCInfo(lcFalen) << "connecting to the message server" << host << port;
     m_connectTimer->start(kConnectTimeoutMs);
     m_asyncSocket->connectToHost(host, port);
 }
@@ -217,14 +210,6 @@ void QEVMessageHandler::loginAgain()
         login();
 }
 
-void QEVMessageHandler::pullAgain()
-{
-    if (m_isDelegate && !m_awaitsSignIn && isConnected()) {
-        m_pullingAgain = true;
-        pullMsg();
-    }
-}
-
 void QEVMessageHandler::resetConnectionState()
 {
     // Replies to what the old connection asked for never come; the next connection (or account)
@@ -239,22 +224,24 @@ void QEVMessageHandler::resetConnectionState()
     m_isManualSynContact = false;
     m_awaitsSignIn = false;
     m_heldPackets.clear();
-    m_heldBehind.clear();
     m_bytesQueued = 0;
     m_bytesLeft = 0;
+    m_bytesTaken = 0;
     m_sendQueueTimer->stop();
     failWaitingRequests();
     m_quickGroups.clear();
     // A send whose answer the ended connection took with it may have reached the server: it is
     // written again, under its id, once the next connection has signed in.
-    for (WaitingSend& send : m_waitingSends)
+    for (WaitingSend& send : m_waitingSends) {
         send.toRewrite = true;
+        send.ticket = 0;
+    }
     m_storeTimer->stop();
     m_storeWaitSince = -1;
     m_pullRetryTimer->stop();
     m_pullAfterLargeWrite = false;
-    m_notKept.clear();
-    m_pullingAgain = false;
+    // The next connection is handed them again: they were not acknowledged.
+    m_unkept.clear();
     m_replyTimer->stop();
 }
 
@@ -341,41 +328,8 @@ std::optional<quint64> QEVMessageHandler::sendTracked(QEVMessagePacket packet, q
         m_heldPackets.append({std::move(packet), ticket});
         return ticket;
     }
-    writeOrHoldBehind({std::move(packet), ticket});
+    writeRequest({std::move(packet), ticket});
     return ticket;
-}
-
-void QEVMessageHandler::writeOrHoldBehind(HeldPacket held)
-{
-    const std::optional<QEVReplyTickets::Claim> claim = m_tickets.find(held.ticket);
-    if (claim && m_tickets.hasRetired(claim->replyCommand)) {
-        // A request of its kind was given up on but asked: its reply may still come, and would
-        // be taken for this one's.
-        m_heldBehind.append(std::move(held));
-        return;
-    }
-    const qint64 through = writePacket(held.packet);
-    if (held.ticket != 0)
-        m_tickets.markQueued(held.ticket, through);
-}
-
-void QEVMessageHandler::releaseHeldBehind(qint16 reply)
-{
-    if (m_tickets.hasRetired(reply))
-        return;
-    QList<HeldPacket> release;
-    for (qsizetype i = 0; i < m_heldBehind.size();) {
-        const std::optional<QEVReplyTickets::Claim> claim =
-            m_tickets.find(m_heldBehind.at(i).ticket);
-        if (!claim || claim->replyCommand == reply)
-            release << m_heldBehind.takeAt(i);
-        else
-            ++i;
-    }
-    for (HeldPacket& held : release) {
-        if (m_tickets.find(held.ticket))
-            writeOrHoldBehind(std::move(held));
-    }
 }
 
 qint64 QEVMessageHandler::writePacket(const QEVMessagePacket& packet)
@@ -391,10 +345,12 @@ qint64 QEVMessageHandler::writePacket(const QEVMessagePacket& packet)
 void QEVMessageHandler::signedIn()
 {
     m_awaitsSignIn = false;
+    m_signedInHere = true;
+    m_backoff.signedIn();
     rewriteWaitingSends();
     const QList<HeldPacket> held = std::exchange(m_heldPackets, {});
     for (const HeldPacket& packet : held)
-        writeOrHoldBehind(packet);
+        writeRequest(packet);
 }
 
 bool QEVMessageHandler::namesNothing(qint16 reply)
@@ -411,12 +367,11 @@ void QEVMessageHandler::retireRequest(quint64 ticket)
     if (!claim)
         return;
     if (claim->queuedThrough < 0 || !namesNothing(claim->replyCommand)) {
-        // Never asked (held for the sign-in or behind another), or its reply names what it
+        // Never asked (held for the sign-in), or its reply names what it
         // answers: nothing can be taken for another's.
         m_tickets.retire(ticket);
         const auto isIt = [ticket](const HeldPacket& held) { return held.ticket == ticket; };
         m_heldPackets.removeIf(isIt);
-        m_heldBehind.removeIf(isIt);
         return;
     }
     // Still leaving the socket behind a long upload: the server will have it, and its reply
@@ -427,96 +382,6 @@ void QEVMessageHandler::retireRequest(quint64 ticket)
     m_tickets.keepRetired(ticket, written);
     if (written)
         watchReplies();
-}
-
-void QEVMessageHandler::watchReplies()
-{
-    const std::optional<qint64> since = m_tickets.oldestWritten(namesNothing);
-    if (!since) {
-        m_replyTimer->stop();
-        return;
-    }
-    const int overdueMs =
-        std::max(1, FalenConfig::instance().integer(QStringLiteral("server/replyTimeoutMs"),
-                                                    kReplyOverdueMs));
-    const qint64 now = QEVClock::steadyMSecs();
-    const qint64 left = m_tickets.wantsRestart() ? 0 : *since + overdueMs - now;
-    // Replies wait behind a frame still coming or being handled: they are not late for that.
-    const bool frameUnderWay = m_frameInWork || m_frameReader.partialFrame().has_value();
-    if (left > 0 || frameUnderWay) {
-        m_replyTimer->start(int(std::clamp<qint64>(left, 200, overdueMs)));
-        return;
-    }
-    restartForUnanswered(now - overdueMs);
-}
-
-void QEVMessageHandler::restartForUnanswered(qint64 overdueSince)
-{
-    const qint64 now = QEVClock::steadyMSecs();
-    const qint16 late = m_tickets.oldestWrittenCommand(namesNothing);
-    if (now < m_restartAllowedAt) {
-        // Restarts back off: the requesters of what is overdue hear now that no answer came.
-        // Their replies are still taken in turn should they come, later requests of their kinds
-        // wait behind them, and the connection starts again when it may.
-        for (const QEVReplyTickets::Claim& claim :
-             m_tickets.writtenBy(overdueSince, namesNothing)) {
-            m_tickets.keepRetired(claim.ticket, true);
-            if (!claim.retired)
-                announceFailure(claim, QEVClaimedReply::kResultTimedOut,
-                                QStringLiteral("网络请求超时"));
-        }
-        m_replyTimer->start(int(std::min<qint64>(m_restartAllowedAt - now,
-                                                 std::numeric_limits<int>::max())));
-        return;
-    }
-    m_unansweredRestarts.removeIf(
-        [now](qint64 at) { return now - at >= kUnansweredRestartSeriesMs; });
-    const int firstGapMs = std::max(
-        1, FalenConfig::instance().integer(QStringLiteral("server/unansweredRestartMs"),
-                                           kUnansweredRestartFirstMs));
-    const qsizetype earlier = m_unansweredRestarts.size();
-    const qint64 gapMs = std::min<qint64>(qint64(firstGapMs) << std::min<qsizetype>(earlier, 20),
-                                          std::max(firstGapMs, kUnansweredRestartLastMs));
-    m_unansweredRestarts.append(now);
-    m_restartAllowedAt = now + gapMs;
-    // Once per series: the later restarts of the hour only follow the back-off it announces.
-    if (earlier == 0) {
-        qCWarning(lcFalen).noquote()
-            << QStringLiteral("no reply 0x%1 in time; the connection starts again, or every later "
-                              "reply of its kind would be taken for the one before it. Further "
-                              "restarts for unanswered replies this hour back off, from %2 ms")
-                   .arg(QString::number(quint16(late), 16))
-                   .arg(gapMs);
-    }
-    m_replyTimer->stop();
-    m_asyncSocket->abort();
-}
-
-void QEVMessageHandler::noteBytesTaken()
-{
-    // A request's reply is awaited from when the other end has taken its last byte: one queued
-    // behind a long upload on a slow link is not late for the upload. The system's send queue
-    // tells no one when it empties, so it is looked at again while a request waits in it.
-    const qint64 taken = m_bytesLeft - bytesNotTaken(*m_asyncSocket);
-    m_tickets.bytesLeft(taken, QEVClock::steadyMSecs());
-    if (m_tickets.hasUnwrittenThrough(m_bytesLeft))
-        m_sendQueueTimer->start(kSendQueuePollMs);
-    else
-        m_sendQueueTimer->stop();
-    watchReplies();
-}
-
-void QEVMessageHandler::socketBytesWritten(qint64 bytes)
-{
-    if (!m_isDelegate)
-        return;
-    m_bytesLeft += bytes;
-    noteBytesTaken();
-    // Progress restarts the timeout; an empty buffer ends it.
-    if (m_asyncSocket->bytesToWrite() > 0)
-        m_writeTimer->start(kWriteTimeoutMs);
-    else
-        m_writeTimer->stop();
 }
 
 void QEVMessageHandler::socketDidConnect()
@@ -532,6 +397,7 @@ void QEVMessageHandler::socketDidConnect()
     else
         activeAccount();
     registerHeartbeat();
+    guardAgainstDeadPath();
     // Bytes that arrived with the connection are read now.
     if (m_asyncSocket->bytesAvailable() > 0)
         socketDidReadData();
@@ -548,7 +414,10 @@ void QEVMessageHandler::socketDidDisconnect()
     // Bytes of a frame cut short by the end of the connection never reach the next one.
     resetReceiveBuffer();
     resetConnectionState();
-    qCInfo(lcFalen) << "message server connection ended:" << m_asyncSocket->errorString();
+    if (!m_signedInHere)
+        m_backoff.attemptFailed();
+    if (m_signedInHere || m_backoff.failedAttempts() == 1)
+        qCInfo(lcFalen) << "message server connection ended:" << m_asyncSocket->errorString();
     postConnectStatusChange();
     if (std::exchange(m_isSigningIn, false)) {
         // Without auto-login nothing reconnects: the screen waiting for this sign-in must hear
@@ -675,39 +544,6 @@ void QEVMessageHandler::reachabilityChangedNotify()
 void QEVMessageHandler::applicationDidBecomeActiveNotification()
 {
     prepareReconnect();
-}
-
-void QEVMessageHandler::prepareReconnect()
-{
-    if (QEVNetworkMonitor::isReachable() && account().isAutoLogin()
-        && m_asyncSocket->state() != QAbstractSocket::ConnectedState)
-        startTryTimer();
-}
-
-void QEVMessageHandler::startTryTimer()
-{
-    m_tryTimer->start(FalenConfig::instance().integer(QStringLiteral("server/reconnectDelayMs"),
-                                                      kReconnectDelayMs));
-}
-
-void QEVMessageHandler::stopTryTimer()
-{
-    m_tryTimer->stop();
-}
-
-bool QEVMessageHandler::isReconnectPendingForTesting() const
-{
-    return m_tryTimer->isActive();
-}
-
-bool QEVMessageHandler::isSendQueueWatchedForTesting() const
-{
-    return m_sendQueueTimer->isActive();
-}
-
-bool QEVMessageHandler::isEverythingTakenForTesting() const
-{
-    return m_asyncSocket->bytesToWrite() == 0 && bytesNotTaken(*m_asyncSocket) == 0;
 }
 
 int QEVMessageHandler::reconnectDelayForTesting() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connection/QEVConnectionBackoff.h"
 #include "network/QEVFrameReader.h"
 #include "network/QEVFrameWatch.h"
 #include "network/QEVMessagePacket.h"
@@ -83,26 +84,31 @@ public:
     //! While the account's store cannot be opened the login waits, trying it again this often;
     //! the parent is told as QEVStoreWatch says.
     static constexpr int kStoreRetryMs = 1000;
-    //! Received messages the store could not keep are pulled again after this back-off, doubled
-    //! while it keeps failing up to the last. It holds across the reconnections it causes, until
-    //! the store keeps a batch again.
+    //! Received messages the store could not keep are written again after this back-off (at once
+    //! when the store is back), doubled while it keeps failing up to the last, until the store
+    //! keeps a batch again.
     static constexpr int kPullRetryFirstMs = 1000;
     static constexpr int kPullRetryLastMs = 16000;
+    //! Received messages held for a store that refuses them; past it they wait on the server.
+    static constexpr qsizetype kUnkeptLimit = 1000;
     //! A request whose reply does not name what it answers, still unanswered
     //! `server/replyTimeoutMs` (this by default) after its bytes left: the server answers in
     //! order, so every later reply of its kind would be taken for the one before it. The
     //! connection starts again. Later than the requesters' own timeouts (30 s), which tell the
     //! parent first in their own words.
     static constexpr int kReplyOverdueMs = 45000;
-    //! Restarts for unanswered replies back off: the first comes at once, each later one within
-    //! the hour after twice the gap before it, from `server/unansweredRestartMs` (this by
-    //! default) up to the last. A server that never answers a command gets a handful of new
-    //! connections an hour, not one per timeout.
-    static constexpr int kUnansweredRestartFirstMs = 60 * 1000;
-    static constexpr int kUnansweredRestartLastMs = 30 * 60 * 1000;
-    static constexpr int kUnansweredRestartSeriesMs = 60 * 60 * 1000;
     //! While a request's bytes wait in the system's send queue, it is looked at this often.
     static constexpr int kSendQueuePollMs = 250;
+    //! The slowest link a request's bytes are allowed: a request whose bytes (and those queued
+    //! before it) could have crossed it is awaited from then even if nothing was taken, so a path
+    //! that drops everything cannot hide a lost reply.
+    static constexpr qint64 kSlowestLinkBytesPerSecond = 8 * 1024;
+    //! Keep-alive probes of a connection with nothing to send: the first after this long quiet,
+    //! then this often, this many; the system's user timeout (kWriteTimeoutMs) ends a connection
+    //! whose written bytes stay unacknowledged.
+    static constexpr int kKeepAliveIdleS = 30;
+    static constexpr int kKeepAliveIntervalS = 10;
+    static constexpr int kKeepAliveProbes = 3;
 
     static QEVMessageHandler* handler();
     //! Test-only: drops the shared connection (closing it); the next handler() is a new one.
@@ -122,6 +128,9 @@ public:
     void disconnect();
     //! The socket is connected and the network is reachable.
     bool isConnected() const;
+    //! Connected, or about to be: the network is reachable, auto-login is on and a connection is
+    //! being made or waits for its attempt. What is sent now goes out once it has signed in.
+    bool isConnectedOrReconnecting() const;
     //! Encrypts the packet into a frame and writes it; without network shows "没有连接网络" and
     //! drops it. While the connection signs in, a request that needs the session waits and is
     //! written right after a successful login reply (dropped with the connection otherwise).
@@ -138,8 +147,9 @@ public:
     bool sendRequest(qint16 command, const QEVProtocol& codec);
     //! The requester of `ticket` gave up waiting. A request never handed to the socket is
     //! dropped unasked. One asked (or being asked) whose reply would name nothing keeps its place
-    //! for that reply, which goes to nobody; later requests of its command wait until it came,
-    //! and if it never comes the connection starts again once it is overdue.
+    //! for that reply, which goes to nobody; later requests of its command fail at once with
+    //! "网络请求超时" until it came, and if it never comes the connection starts again once it
+    //! is overdue.
     void retireRequest(quint64 ticket);
     //! Sends a request whose requester waits for its reply: the ticket the announced reply will
     //! carry (QEVClaimedReply), 0 when nothing was sent.
@@ -381,6 +391,8 @@ public:
     bool isSendQueueWatchedForTesting() const;
     //! Test-only: every byte written has left the client and the other end has taken it.
     bool isEverythingTakenForTesting() const;
+    //! Test-only: an option of the socket (IPPROTO_TCP, TCP_USER_TIMEOUT, say); -1 when none.
+    int socketOptionForTesting(int level, int name) const;
     //! Test-only: sends waiting for the server's acceptance, also across connections.
     int waitingSendCountForTesting() const { return int(m_waitingSends.size()); }
 
@@ -418,11 +430,10 @@ private:
         QEVMessagePacket packet;
         quint64 ticket = 0;
     };
-    //! Hands a request of this connection to the socket, or holds it behind a retired request
-    //! of its kind whose reply is still to come.
-    void writeOrHoldBehind(HeldPacket held);
-    //! The requests held behind retired ones of `reply`'s kind go out, once none is left.
-    void releaseHeldBehind(qint16 reply);
+    //! Hands a request of this connection to the socket. Behind a retired request of its kind
+    //! whose reply is still to come it would take that reply for its own: it fails at once
+    //! instead, announced from the event loop (its requester learns its ticket first).
+    void writeRequest(HeldPacket held);
     //! A codec whose values the wire cannot carry sends nothing and says kRequestTooLargeText.
     std::optional<quint64> sendTracked(qint16 command, const QEVProtocol& codec,
                                        qint64 forumId = 0, qint64 subjectId = 0);
@@ -474,13 +485,17 @@ private:
     void waitForStore();
     //! The store is tried again for a login that waits for it.
     void loginAgain();
-    //! What the store did not keep is asked for again.
+    //! What the store did not keep is written again, then pulling goes on.
     void pullAgain();
-    //! What the store could not keep is still on the server: it is pulled again after a back-off,
-    //! on this connection.
+    //! What the store could not keep is tried again after a back-off, on this connection.
     void retryPullSoon();
+    //! Holds received messages the store refused (up to kUnkeptLimit) and tries again soon.
+    void holdUnkept(const QList<std::shared_ptr<QEVMessage>>& messages);
     //! Starts the connection again when a reply that names nothing is overdue (kReplyOverdueMs).
     void watchReplies();
+    //! Keep-alive and the system's user timeout on the connected socket: a path that stops
+    //! carrying bytes ends the connection within about a minute even with nothing to send.
+    void guardAgainstDeadPath();
     //! A reply that names nothing is overdue: the connection starts again, or, while restarts
     //! back off, the overdue requests are given up and the restart waits for its time.
     void restartForUnanswered(qint64 overdueSince);
@@ -560,16 +575,15 @@ private:
     //! connection, or from a login sent, until its reply): requests that need the session wait.
     bool m_awaitsSignIn = false;
     QList<HeldPacket> m_heldPackets;
-    //! Requests held behind a retired one of their kind whose reply is still to come: written
-    //! earlier, they could take its late reply for theirs.
-    QList<HeldPacket> m_heldBehind;
-    //! Bytes handed to the socket on this connection, and those it has handed to the system.
+    //! Bytes handed to the socket on this connection, those it has handed to the system, and
+    //! those the other end has taken.
     qint64 m_bytesQueued = 0;
     qint64 m_bytesLeft = 0;
-    //! When this process restarted connections for unanswered replies, within the last hour,
-    //! and when the next such restart may come (steady ms).
-    QList<qint64> m_unansweredRestarts;
-    qint64 m_restartAllowedAt = 0;
+    qint64 m_bytesTaken = 0;
+    //! Waits before reconnecting and before restarts for unanswered replies.
+    QEVConnectionBackoff m_backoff;
+    //! This connection's login succeeded.
+    bool m_signedInHere = false;
     //! Raised at every new connection and every close: frames cut before it are not dispatched
     //! after a handler restarted or closed the connection.
     quint64 m_connectionGeneration = 0;
@@ -587,19 +601,18 @@ private:
     //! When this connection began to wait for the store (steady ms), -1 when it does not.
     qint64 m_storeWaitSince = -1;
     std::unique_ptr<QEVTimer> m_pullRetryTimer;
-    //! The back-off of the last pull again; 0 while the store keeps what comes. Kept across
-    //! connections: a store that refuses everything must not make the client sign in again and
-    //! again at the first back-off's pace.
+    //! The back-off of the last try again; 0 while the store keeps what comes. Kept across
+    //! connections: one that ends meanwhile does not start the back-off afresh.
     int m_pullRetryMs = 0;
     //! A pull met a message whose write on the store's thread is under way: once that write has
     //! acknowledged it, pulling goes on.
     bool m_pullAfterLargeWrite = false;
-    //! (server id, sender) of received messages the store did not keep, until one comes again.
-    QSet<QPair<qint64, qint64>> m_notKept;
-    //! The pull under way asks again for what the store did not keep.
-    bool m_pullingAgain = false;
+    //! Received messages the store did not keep, unacknowledged, in their order: written once it
+    //! takes writes again (at the back-off, or when it is back), then acknowledged.
+    QList<std::shared_ptr<QEVMessage>> m_unkept;
     std::unique_ptr<QEVTimer> m_replyTimer;
     std::unique_ptr<QEVTimer> m_connectTimer;
+    //! Runs while written bytes wait to be handed to the system; progress restarts it.
     std::unique_ptr<QEVTimer> m_writeTimer;
     //! Runs while a frame is partly received, until the moment it would fall behind.
     std::unique_ptr<QEVTimer> m_stallTimer;
@@ -646,15 +659,21 @@ private:
     struct WaitingSend {
         qint64 localId = 0;
         bool isTip = false;
-        //! The request as it was written.
+        //! The request as it was last written.
         QEVMessagePacket packet;
-        //! Written on a connection that ended: the next sign-in writes it again.
+        //! The ticket its answer is awaited under on this connection; 0 when none is (written
+        //! on a connection that ended, or answered by a failure).
+        quint64 ticket = 0;
+        //! Written on a connection that ended, or sent between two: the next sign-in writes it.
         bool toRewrite = false;
     };
     QList<WaitingSend> m_waitingSends;
-    //! The waiting send an answer is for: the first with that id, or the oldest when the
-    //! answer names none. A chat send when nothing waits (answers of an older handler state).
-    WaitingSend takeWaitingSend(std::optional<qint64> localId);
+    //! The waiting send an answer is for, no longer waiting: the first with that id, or for an
+    //! answer that names none the oldest still awaited on this connection; none when none is.
+    std::optional<WaitingSend> takeWaitingSend(std::optional<qint64> localId);
+    //! Writes a send on this connection, or leaves it for the next sign-in while a connection is
+    //! being made again; false when neither can be.
+    bool writeWaitingSend(WaitingSend& send);
     //! (server id, sender) of every message pulled on this connection: a batch holding nothing
     //! new is no progress, and pulling stops.
     QSet<QPair<qint64, qint64>> m_pulledMessages;

@@ -149,18 +149,21 @@ void QEVMessageHandler::processPacket(QEVMessagePacket& packet)
     // conversation happens to be open. A reply that names its record is matched to the request
     // about it by its handler.
     m_reply = QEVReplyTickets::Claim{};
-    if (route->request != 0 && !namesItsSubject(command))
+    // A send's answer is matched to the send it names by its handler, also across connections.
+    const bool matchedByHandler = namesItsSubject(command) || command == 0x2102;
+    if (route->request != 0 && !matchedByHandler)
         m_reply = m_tickets.take(command);
-    const bool waited = namesItsSubject(command) ? m_tickets.isWaiting(command)
-                                                 : m_reply.ticket != 0;
+    const bool waited =
+        command == 0x2102 ||
+        (namesItsSubject(command) ? m_tickets.isWaiting(command) : m_reply.ticket != 0);
     if (route->request != 0 && !waited) {
         qCWarning(lcFalen) << "reply" << hexCode(command) << "to no request of this connection;"
                            << "dropped";
         return;
     }
-    // The late reply of a request given up on has come: those of its kind held behind it go out.
-    if (m_reply.retired)
-        releaseHeldBehind(command);
+    // The server answers this kind again: a later loss of it is restarted for at once.
+    if (m_reply.ticket != 0)
+        m_backoff.answered(command);
     try {
         (this->*route->process)(packet);
     } catch (const QEVPacketRangeError&) {

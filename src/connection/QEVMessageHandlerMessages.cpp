@@ -73,6 +73,9 @@ bool isStored(const QEVMessage& message)
 class ChatConnection final : public QEVChatConnection {
 public:
     bool isConnected() const override { return QEVMessageHandler::handler()->isConnected(); }
+    bool isConnectedOrReconnecting() const override {
+        return QEVMessageHandler::handler()->isConnectedOrReconnecting();
+    }
     void sendMessage(const QEVMessagePtr& message, const QList<qint64>& receiverIds,
                      qint8 receiverType) override
     {
@@ -137,164 +140,6 @@ void QEVMessageHandler::installChatConnection()
     };
 }
 
-void QEVMessageHandler::sendMessage(const QEVMessagePtr& message, const QList<qint64>& receiverIds,
-                                    qint8 receiverType)
-{
-    if (!message)
-        return;
-    const bool isTip = !SessionType::isChat(message->sessionType);
-    // A message shown as not sent while its first send is still unanswered only has a slow
-    // answer: writing it anew would leave a second copy on the server for every receiver. The
-    // answer to the first send settles it; after a cut connection the next sign-in writes it
-    // again under the same id, which the server knows.
-    const bool alreadyWaiting =
-        std::any_of(m_waitingSends.cbegin(), m_waitingSends.cend(), [&](const WaitingSend& w) {
-            return w.localId == message->msgId && w.isTip == isTip;
-        });
-    if (alreadyWaiting)
-        return;
-    QEVSendMessageProtocol codec;
-    codec.receiverType = receiverType;
-    codec.receiverIDs = receiverIds;
-    codec.clientMessageID = message->msgId;
-    codec.contentType = qint32(message->mType);
-    codec.msgtype = qint32(message->msgtype);
-    codec.sessionType = message->sessionType;
-    switch (message->mType) {
-    case MessageContentType::Text:
-        codec.content = message->mContent.toUtf8();
-        break;
-    case MessageContentType::Picture:
-        codec.content = message->webPData;
-        codec.suffix = QStringLiteral("webp");
-        break;
-    case MessageContentType::Voice: {
-        QFile voice(Utils::cachePathForMedia(Utils::fileNameByPath(message->mContent)));
-        if (voice.open(QIODevice::ReadOnly))
-            codec.content = voice.readAll();
-        else
-            qCWarning(lcFalen) << "voice file of message" << message->msgId << "cannot be read";
-        codec.suffix = QStringLiteral("amr");
-        codec.length = message->length;
-        break;
-    }
-    case MessageContentType::Flower:
-        codec.content = message->mContent.toUtf8();
-        if (receiverType == SendReceiverType::Person) {
-            // Flowers go to preset parents only.
-            QList<qint64> parents;
-            for (const qint64 id : receiverIds) {
-                const auto contact = contacts()->getContact(id);
-                if (contact && contact->isPreset && contact->contactType == 2)
-                    parents << id;
-            }
-            codec.receiverIDs = parents;
-        }
-        break;
-    default:
-        break;
-    }
-    std::optional<QEVMessagePacket> packet = falen::codec::buildRequest(0x2101, &codec);
-    if (!packet) {
-        Q_EMIT failureMessage(QString::fromUtf8(kRequestTooLargeText));
-        return;
-    }
-    // A packet the closed socket drops gets no answer to wait for.
-    if (sendTracked(*packet))
-        m_waitingSends.append({message->msgId, isTip, std::move(*packet), false});
-}
-
-void QEVMessageHandler::rewriteWaitingSends()
-{
-    const qint64 userId = QEVSetting::sharedSetting()->userId();
-    // A chat message deleted meanwhile, or accepted by another way, is not sent again.
-    const auto stillWaits = [userId](const WaitingSend& send) {
-        if (send.isTip)
-            return true;
-        QEVMessagePtr message = messages()->getMessageWithMessageId(send.localId);
-        if (!message)
-            message = QEVSQLiteHandler::handler().queryMessageWithMsgId(send.localId).value(0);
-        return message && message->mSenderId == userId && message->mOriginateMessageID() == 0;
-    };
-    m_waitingSends.removeIf(
-        [&](const WaitingSend& send) { return send.toRewrite && !stillWaits(send); });
-    for (WaitingSend& send : m_waitingSends) {
-        if (!send.toRewrite)
-            continue;
-        send.toRewrite = false;
-        const quint64 ticket = m_tickets.add(replyCommandOf(0x2101));
-        writeOrHoldBehind({send.packet, ticket});
-    }
-}
-
-QEVMessageHandler::WaitingSend QEVMessageHandler::takeWaitingSend(std::optional<qint64> localId)
-{
-    for (qsizetype i = 0; i < m_waitingSends.size(); ++i) {
-        if (!localId || m_waitingSends.at(i).localId == *localId)
-            return m_waitingSends.takeAt(i);
-    }
-    WaitingSend none;
-    none.localId = localId.value_or(0);
-    return none;
-}
-
-QString QEVMessageHandler::sensitiveWordText(const QString& serverText)
-{
-    // "<local message id>:<banned words>". The screens delete the message the id names, so an
-    // id that is not one of the signed-in user's messages still waiting for the server's
-    // acceptance is replaced by 0, which names none.
-    const qsizetype colon = serverText.indexOf(QLatin1Char(':'));
-    if (colon < 0)
-        return serverText;
-    bool isNumber = false;
-    const qint64 id = serverText.left(colon).trimmed().toLongLong(&isNumber);
-    const QEVMessagePtr message = isNumber && id > 0 ? messages()->getMessageWithMessageId(id)
-                                                     : QEVMessagePtr();
-    const bool stillSending = message
-        && message->mSenderId == QEVSetting::sharedSetting()->userId()
-        && message->mOriginateMessageID() == 0;
-    if (stillSending)
-        return serverText;
-    return QStringLiteral("0") + serverText.mid(colon);
-}
-
-void QEVMessageHandler::processSendMsg(QEVMessagePacket& packet)
-{
-    const qint16 result = packet.readShort();
-    if (result == 3) {
-        // "<local id>:<banned words>"; without a ":" the whole text is the words.
-        const QString text = packet.readUTF8String();
-        const qsizetype colon = text.indexOf(QLatin1Char(':'));
-        bool isNumber = false;
-        const qint64 id = text.left(colon).trimmed().toLongLong(&isNumber);
-        const WaitingSend send = takeWaitingSend(colon >= 0 && isNumber
-                                                     ? std::optional<qint64>(id)
-                                                     : std::nullopt);
-        // Only the tips model holding the refused tip undoes it; a chat refusal stays the
-        // conversation's. The tip keeps its id, so its model finds it.
-        if (send.isTip)
-            center()->post(QString::fromLatin1(QEVTipsSensitiveWordNotify),
-                           QString::number(send.localId) + QLatin1Char(':')
-                               + text.mid(colon + 1));
-        else
-            center()->post(QString::fromLatin1(QEVErrorSensitiveWordNotify),
-                           sensitiveWordText(text));
-        return;
-    }
-    if (result != 0) {
-        // The message's own watchdog reports it as not sent.
-        packet.readUTF8String();
-        takeWaitingSend(std::nullopt);
-        return;
-    }
-    QEVSendMessageProtocol reply;
-    reply.clientUnpackImpl(packet);
-    // A tip's acceptance changes nothing: sent tips keep no server id.
-    if (takeWaitingSend(reply.clientMessageID).isTip)
-        return;
-    messages()->processSendMessageProtocol(reply);
-}
-
 int QEVMessageHandler::processReceiveMsg(const QList<QEVMessagePtr>& delivered, bool isPull,
                                          qint32 remain)
 {
@@ -344,7 +189,6 @@ int QEVMessageHandler::processReceiveMsg(const QList<QEVMessagePtr>& delivered, 
         if (!message)
             continue;
         const QPair<qint64, qint64> key{message->mOriginateMessageID(), message->mSenderId};
-        m_notKept.remove(key);
         if (!notKept.contains(key))
             kept << key.first;
     }
@@ -355,13 +199,12 @@ int QEVMessageHandler::processReceiveMsg(const QList<QEVMessagePtr>& delivered, 
         // Said once while the store keeps refusing, not at every try.
         if (!watch->isFailing())
             qCWarning(lcFalen) << result.failed.size()
-                               << "received messages not stored; left on the server";
+                               << "received messages not stored yet; held unacknowledged";
         watch->writeFailed();
         // Pulled again, they are new to this connection.
         for (const QPair<qint64, qint64>& key : std::as_const(notKept))
             m_pulledMessages.remove(key);
-        m_notKept += notKept;
-        retryPullSoon();
+        holdUnkept(result.failed);
     } else if (!result.added.isEmpty()) {
         // A batch was kept: the next failure starts the back-off afresh.
         m_pullRetryMs = 0;
@@ -381,18 +224,6 @@ void QEVMessageHandler::acknowledge(const QList<qint64>& terminateIds)
             sendRequest(0x2106, ackCodec);
         }
     });
-}
-
-void QEVMessageHandler::retryPullSoon()
-{
-    if (m_pullRetryTimer->isActive())
-        return;
-    const int previous = m_pullRetryMs;
-    m_pullRetryMs =
-        m_pullRetryMs == 0 ? kPullRetryFirstMs : std::min(m_pullRetryMs * 2, kPullRetryLastMs);
-    if (m_pullRetryMs != previous)
-        qCInfo(lcFalen) << "pulling again in" << m_pullRetryMs << "ms what was not stored";
-    m_pullRetryTimer->start(m_pullRetryMs);
 }
 
 void QEVMessageHandler::sendOnceOnDisk(std::function<void()> send)
@@ -497,11 +328,10 @@ void QEVMessageHandler::receiveLargeMessage(const QEVMessagePtr& message)
                     sendOnceOnDisk([this] { pullMsg(); });
             } else {
                 if (!QEVStoreWatch::instance()->isFailing())
-                    qCWarning(lcFalen) << "received message not stored; left on the server";
+                    qCWarning(lcFalen) << "received message not stored yet; held unacknowledged";
                 QEVStoreWatch::instance()->writeFailed();
                 m_pullAfterLargeWrite = false;
-                m_notKept.insert(key);
-                retryPullSoon();
+                holdUnkept({message});
             }
             if (!result.added.isEmpty() && !message->silent)
                 Utils::playSoundeffect();
@@ -549,19 +379,7 @@ void QEVMessageHandler::processPullMsg(QEVMessagePacket& packet)
     }
     // A message whose row is still being written is acknowledged by that write.
     const bool leftToLargeWrite = withoutLargeWrites(batch).size() < batch.size();
-    const QSet<QPair<qint64, qint64>> notKeptBefore = m_notKept;
     const int acknowledged = batch.isEmpty() ? 0 : processReceiveMsg(batch, true, reply.remain);
-    if (std::exchange(m_pullingAgain, false) && !m_notKept.isEmpty()
-        && m_notKept == notKeptBefore && !m_pullRetryTimer->isActive()) {
-        // A server may hand out to a connection only once what it did not hear acknowledged: the
-        // next connection gets it again. The back-off holds across it.
-        if (m_pullRetryMs < kPullRetryLastMs)
-            qCWarning(lcFalen) << m_notKept.size()
-                               << "messages not stored are not handed out again on this "
-                                  "connection; it starts again";
-        m_asyncSocket->abort();
-        return;
-    }
     if (reply.remain <= 0)
         return;
     if (leftToLargeWrite) {
@@ -571,7 +389,7 @@ void QEVMessageHandler::processPullMsg(QEVMessagePacket& packet)
         return;
     }
     if (m_pullRetryTimer->isActive())
-        return; // what the store did not keep comes again after the back-off
+        return; // pulling goes on once the store keeps what it holds back
     if (isNew && acknowledged > 0)
         sendOnceOnDisk([this] { pullMsg(); }); // after the acknowledgements
     else

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -243,14 +244,28 @@ QString FalenConfig::invalidValue(const QHash<QString, QString>& values)
             .arg(kMinFrameBytes)
             .arg(values.value(cap));
     // Waits and delays: at zero or below a reconnection would follow at once, for ever, and a
-    // wait would end before it began.
+    // wait would end before it began; past what a timer can count, it would never end.
     for (const char* name : kPositiveMsKeys) {
         const QString key = QString::fromLatin1(name);
         if (!values.contains(key))
             continue;
-        const int ms = values.value(key).toInt(&ok, 0);
+        const qint64 ms = values.value(key).toLongLong(&ok, 0);
         if (!ok || ms <= 0)
             return QStringLiteral("%1 必须是大于 0 的毫秒数，现为 \"%2\"").arg(key, values.value(key));
+        const bool isReconnect = key == QLatin1String("server/reconnectDelayMs");
+        // A reconnection a few milliseconds after a failed one spins against a server that is
+        // down; one a day later is no reconnection.
+        if (isReconnect && ms < kMinReconnectDelayMs)
+            return QStringLiteral("%1 不能小于 %2 毫秒，现为 \"%3\"")
+                .arg(key)
+                .arg(kMinReconnectDelayMs)
+                .arg(values.value(key));
+        const qint64 most = isReconnect ? kMaxReconnectDelayMs : std::numeric_limits<int>::max();
+        if (ms > most)
+            return QStringLiteral("%1 不能大于 %2 毫秒，现为 \"%3\"")
+                .arg(key)
+                .arg(most)
+                .arg(values.value(key));
     }
     return {};
 }

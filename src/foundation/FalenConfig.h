@@ -20,6 +20,9 @@ public:
     //! The smallest frame length the connection can receive (the padding count and one cipher
     //! block); a smaller "server/maxFrameBytes" would refuse every frame.
     static constexpr int kMinFrameBytes = 9;
+    //! The wait before reconnecting may be set from this to a day.
+    static constexpr qint64 kMinReconnectDelayMs = 100;
+    static constexpr qint64 kMaxReconnectDelayMs = 24LL * 60 * 60 * 1000;
 
     //! Reads an INI file over the current values ("section/key" names), every value as the exact
     //! text written. Unknown keys are kept. A file that cannot be read, has a line that is no

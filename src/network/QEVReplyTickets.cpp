@@ -11,6 +11,16 @@ quint64 nextTicket()
     static quint64 last = 0;
     return ++last;
 }
+
+// When the request's reply is awaited from: the moment its bytes were taken, or at the latest
+// when they should have been; none while it is held back.
+std::optional<qint64> awaitedFrom(const QEVReplyTickets::Claim& claim) {
+    if (claim.writtenAt >= 0 && (claim.dueWrittenBy < 0 || claim.writtenAt < claim.dueWrittenBy))
+        return claim.writtenAt;
+    if (claim.dueWrittenBy >= 0)
+        return claim.dueWrittenBy;
+    return std::nullopt;
+}
 } // namespace
 
 quint64 QEVReplyTickets::add(qint16 replyCommand, qint64 forumId, qint64 subjectId)
@@ -81,11 +91,12 @@ bool QEVReplyTickets::hasRetired(qint16 replyCommand) const
     });
 }
 
-void QEVReplyTickets::markQueued(quint64 ticket, qint64 through)
-{
+void QEVReplyTickets::markQueued(quint64 ticket, qint64 through, qint64 dueWrittenBy) {
     for (Claim& claim : m_waiting) {
-        if (claim.ticket == ticket)
+        if (claim.ticket == ticket) {
             claim.queuedThrough = through;
+            claim.dueWrittenBy = dueWrittenBy;
+        }
     }
 }
 
@@ -109,9 +120,9 @@ QEVReplyTickets::oldestWritten(const std::function<bool(qint16)>& counts) const
 {
     std::optional<qint64> oldest;
     for (const Claim& claim : m_waiting) {
-        if (claim.writtenAt >= 0 && counts(claim.replyCommand)
-            && (!oldest || claim.writtenAt < *oldest))
-            oldest = claim.writtenAt;
+        const std::optional<qint64> from = awaitedFrom(claim);
+        if (from && counts(claim.replyCommand) && (!oldest || *from < *oldest))
+            oldest = from;
     }
     return oldest;
 }
@@ -120,7 +131,7 @@ qint16 QEVReplyTickets::oldestWrittenCommand(const std::function<bool(qint16)>& 
 {
     const std::optional<qint64> oldest = oldestWritten(counts);
     for (const Claim& claim : m_waiting) {
-        if (oldest && claim.writtenAt == *oldest && counts(claim.replyCommand))
+        if (oldest && awaitedFrom(claim) == oldest && counts(claim.replyCommand))
             return claim.replyCommand;
     }
     return 0;
@@ -131,8 +142,8 @@ QEVReplyTickets::writtenBy(qint64 writtenBy, const std::function<bool(qint16)>& 
 {
     QList<Claim> out;
     for (const Claim& claim : m_waiting) {
-        if (!claim.wantsRestart && claim.writtenAt >= 0 && claim.writtenAt <= writtenBy
-            && counts(claim.replyCommand))
+        const std::optional<qint64> from = awaitedFrom(claim);
+        if (!claim.wantsRestart && from && *from <= writtenBy && counts(claim.replyCommand))
             out << claim;
     }
     return out;

@@ -25,6 +25,11 @@ public:
         qint64 queuedThrough = -1;
         //! When the last of its bytes left the socket (steady ms); -1 until then.
         qint64 writtenAt = -1;
+        //! When it counts as written even if the other end has not taken its bytes (steady ms):
+        //! handed to the socket, plus as long as its bytes and those before it could take on the
+        //! slowest link. A path that drops everything takes nothing, and a request on it must
+        //! still come due. -1 while it is held back.
+        qint64 dueWrittenBy = -1;
         //! Its requester gave up on it, but it was asked (or is being asked): its reply, should it
         //! come, is still taken in its turn, and goes to nobody.
         bool retired = false;
@@ -56,20 +61,21 @@ public:
     bool isWaiting(qint16 replyCommand) const;
     //! Whether a retired request of the reply's command still waits for its reply.
     bool hasRetired(qint16 replyCommand) const;
-    //! The request of `ticket` was handed to the socket; its bytes end at `through`.
-    void markQueued(quint64 ticket, qint64 through);
+    //! The request of `ticket` was handed to the socket; its bytes end at `through`, and they
+    //! should have been taken by `dueWrittenBy` (Claim::dueWrittenBy).
+    void markQueued(quint64 ticket, qint64 through, qint64 dueWrittenBy);
     //! The socket's bytes have left it up to `through`: every request whose bytes all left is
     //! written at `nowMs`.
     void bytesLeft(qint64 through, qint64 nowMs);
     //! Whether a request whose bytes end by `through` is not written yet.
     bool hasUnwrittenThrough(qint64 through) const;
     //! When the longest waiting written request among those whose reply command `counts` was
-    //! written; none when none waits.
+    //! written, or was due to be (Claim::dueWrittenBy); none when none waits.
     std::optional<qint64> oldestWritten(const std::function<bool(qint16)>& counts) const;
     //! The reply command of that request (0 when none waits).
     qint16 oldestWrittenCommand(const std::function<bool(qint16)>& counts) const;
     //! The requests that do not want a restart yet, among those whose reply command `counts`,
-    //! written at or before `writtenBy`.
+    //! written (or due to be) at or before `writtenBy`.
     QList<Claim> writtenBy(qint64 writtenBy, const std::function<bool(qint16)>& counts) const;
     //! Every waiting request, oldest first, no longer waiting: the connection ended first.
     QList<Claim> takeAll();

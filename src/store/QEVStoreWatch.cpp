@@ -108,7 +108,6 @@ void QEVStoreWatch::probe()
     }
     qCInfo(lcFalen) << "store: free again";
     end();
-    QEVNotificationCenter::defaultCenter()->post(QString::fromLatin1(QEVNotifyStoreBack));
 }
 
 void QEVStoreWatch::show(const char* text)
@@ -126,9 +125,12 @@ void QEVStoreWatch::end()
     m_trouble = Trouble::None;
     m_probe->stop();
     // The words about a store made anew stay until the parent closes them.
-    if (m_alert.isEmpty() || m_alert == QString::fromUtf8(kMadeAnewText))
-        return;
-    m_alert.clear();
-    QEVNotificationCenter::defaultCenter()->post(QString::fromLatin1(QEVNotifyStoreAlert),
-                                                 QString());
+    if (!m_alert.isEmpty() && m_alert != QString::fromUtf8(kMadeAnewText)) {
+        m_alert.clear();
+        QEVNotificationCenter::defaultCenter()->post(QString::fromLatin1(QEVNotifyStoreAlert),
+                                                     QString());
+    }
+    // However it came back (the probe, or a write that waited and went through), what waits for
+    // the store goes now rather than at its own back-off.
+    QEVNotificationCenter::defaultCenter()->post(QString::fromLatin1(QEVNotifyStoreBack));
 }

@@ -33,7 +33,8 @@ public:
 
     //! Something that must be kept was not: QEVSQLiteHandler::lastFailure() tells why.
     void writeFailed();
-    //! Something that must be kept was: whatever kept writes out is over.
+    //! Something that must be kept was: whatever kept writes out is over, and what waits for the
+    //! store hears it is back.
     void writeSucceeded();
     //! The user database was damaged and a new one made in its place: told once.
     void storeMadeAnew();

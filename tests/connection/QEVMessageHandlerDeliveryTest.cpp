@@ -264,10 +264,10 @@ TEST_F(QEVMessageHandlerDeliveryTest, UnknownSendersBatchIsAcknowledgedAndPullin
     EXPECT_EQ(storedMessagesFrom(kStranger), 0);
 }
 
-// A batch the store refuses stays unacknowledged on the server, and is pulled again on the same
-// connection after a back-off, again while the store keeps refusing, until it is kept.
-TEST_F(QEVMessageHandlerDeliveryTest, BatchTheStoreRefusedIsPulledAgainUntilItIsKept)
-{
+// A batch the store refuses stays unacknowledged, held by the client and written again on the
+// same connection after a back-off, again while the store keeps refusing, until it is kept; then
+// pulling goes on.
+TEST_F(QEVMessageHandlerDeliveryTest, BatchTheStoreRefusedIsKeptLaterOnTheSameConnection) {
     storeContact(kParent, QStringLiteral("张华爸爸"), 2);
     reloadContacts();
     QList<DevMessageRecord> queue;
@@ -278,8 +278,9 @@ TEST_F(QEVMessageHandlerDeliveryTest, BatchTheStoreRefusedIsPulledAgainUntilItIs
                                       "begin select raise(abort, 'disk full'); end"));
 
     connection()->pullMsg();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x2107) >= 2; }, 5000));
-    settle();
+    // Refused at the first try again too: the wait has doubled.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return connection()->pullRetryDelayForTesting() >= 2000; }, 5000));
     EXPECT_TRUE(acknowledgedIds().isEmpty());
     EXPECT_EQ(m_waiting.size(), 25);
     EXPECT_EQ(chats()->unReadMessageCount(), 0);
@@ -293,36 +294,38 @@ TEST_F(QEVMessageHandlerDeliveryTest, BatchTheStoreRefusedIsPulledAgainUntilItIs
     EXPECT_EQ(chats()->unReadMessageCount(), 25);
 }
 
-// A server may hand a connection what it did not hear acknowledged only once. When pulling
-// again brings nothing of what the store refused, the connection starts again, and the next one
-// gets it.
-TEST_F(QEVMessageHandlerDeliveryTest, WhatTheServerHandsOutOncePerConnectionComesOnTheNext)
-{
+// Messages pushed while another program holds the store: a server that hands a connection what
+// it did not hear acknowledged only once need not hand them out again, and the connection does
+// not start again for them. Once the lock is gone they are stored and acknowledged.
+TEST_F(QEVMessageHandlerDeliveryTest, WhatArrivesUnderAnOutsideLockIsKeptOnceItIsFree) {
     storeContact(kParent, QStringLiteral("张华爸爸"), 2);
     reloadContacts();
     QEVSetting::sharedSetting()->setIsAutoLogin(true); // a connection that ends is made again
-    for (int i = 1; i <= 5; ++i)
+    for (int i = 1; i <= 3; ++i)
         m_waiting << textFrom(kParent, i);
     serveOncePerConnection();
-    ASSERT_TRUE(store().db()->execute("create trigger refuse before insert on message_table "
-                                      "begin select raise(abort, 'disk full'); end"));
+    falen::test::OutsideStoreLock holder(store().db()->path());
+    ASSERT_TRUE(holder.isHolding());
 
-    connection()->pullMsg();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x1249) == 2; }, 10000));
-    EXPECT_EQ(server.count(0x2107), 2);
+    // Pushed, they count as handed to this connection.
+    server.send(pushOf(m_waiting));
+    for (const DevMessageRecord& record : std::as_const(m_waiting))
+        m_handedOut.insert(record.messageId);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return connection()->pullRetryDelayForTesting() > 0; }, 5000));
     EXPECT_TRUE(acknowledgedIds().isEmpty());
-    ASSERT_TRUE(store().db()->execute("drop trigger refuse"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return connection()->isConnected(); }, 5000));
-    connection()->pullMsg();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_waiting.isEmpty(); }, 10000));
-    EXPECT_EQ(storedMessagesFrom(kParent), 5);
+    holder.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return acknowledgedIds().size() == 3; }, 10000));
+    settle();
+    EXPECT_EQ(storedMessagesFrom(kParent), 3);
+    EXPECT_EQ(server.count(0x1249), 1) << "one connection throughout";
+    EXPECT_TRUE(connection()->isConnected());
 }
 
-// A store that refuses every message makes the connection start again, so the server hands it
-// out again; the wait before each pull again doubles across those reconnections up to its last,
-// instead of starting afresh with each (a sign-in every two seconds). The parent is told once.
-TEST_F(QEVMessageHandlerDeliveryTest, ARefusingStoreBacksOffAcrossTheReconnectionsItCauses)
-{
+// A store that refuses every message never ends the connection: the wait before each try doubles
+// up to its last, and the parent is told once. When a later message is kept, the store is back
+// and what it refused before is kept at once, not at the end of the wait.
+TEST_F(QEVMessageHandlerDeliveryTest, ARefusingStoreBacksOffAndWhatItRefusedGoesOnceItKeeps) {
     storeContact(kParent, QStringLiteral("张华爸爸"), 2);
     reloadContacts();
     QEVSetting::sharedSetting()->setIsAutoLogin(true); // a connection that ends is made again
@@ -337,34 +340,27 @@ TEST_F(QEVMessageHandlerDeliveryTest, ARefusingStoreBacksOffAcrossTheReconnectio
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return connection()->isConnected() && server.count(0x1101) == 1; }, 5000));
 
+    server.send(pushOf(m_waiting.first()));
     QList<int> waits;
     for (int round = 0; round < 6; ++round) {
-        const int logins = server.count(0x1101);
-        const int pulls = server.count(0x2107);
-        connection()->pullMsg(); // as the sign-in's chain does
+        if (round > 0)
+            timeline.advance(waits.last());
         ASSERT_TRUE(QTest::qWaitFor([&] { return connection()->pullRetryDelayForTesting() > 0; },
                                     5000));
         waits << connection()->pullRetryDelayForTesting();
-        timeline.advance(waits.last());
-        // Pulled again, nothing comes: the connection starts again after its usual delay.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x2107) == pulls + 2; }, 5000));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return connection()->isReconnectPendingForTesting(); }, 5000));
-        timeline.advance(connection()->reconnectDelayForTesting());
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return connection()->isConnected() && server.count(0x1101) == logins + 1; },
-            5000));
     }
     EXPECT_EQ(waits, (QList<int>{1000, 2000, 4000, 8000, 16000, 16000}));
     EXPECT_TRUE(acknowledgedIds().isEmpty());
     EXPECT_EQ(alerts, 1);
+    EXPECT_EQ(server.count(0x1101), 1) << "one connection throughout";
 
-    // Once the store keeps it, the next failure starts from the first wait again.
     ASSERT_TRUE(store().db()->execute("drop trigger refuse"));
-    connection()->pullMsg();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return acknowledgedIds().size() == 1; }, 5000));
-    EXPECT_EQ(storedMessagesFrom(kParent), 1);
+    m_waiting << textFrom(kParent, 2);
+    server.send(pushOf(m_waiting.last()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return acknowledgedIds().size() == 2; }, 5000));
+    EXPECT_EQ(storedMessagesFrom(kParent), 2);
     EXPECT_EQ(alerts, 2) << "the words go once the store keeps messages again";
+    EXPECT_EQ(server.count(0x1101), 1);
 }
 
 // Without its store the client keeps nothing, so it acknowledges nothing and drops nothing as
@@ -637,11 +633,7 @@ TEST_F(QEVMessageHandlerDeliveryTest, TextsWaitingForAcceptanceAreWrittenAgainOn
                 statesSeen << message->mReceivers.first().msgState;
         });
     const auto send = [&](const QString& content) {
-        const auto message = std::make_shared<QEVMessage>();
-        message->mSenderId = m_userId;
-        message->mContent = content;
-        message->mType = MessageContentType::Text;
-        message->mRecvTime = QDateTime::currentDateTime();
+        const QEVMessagePtr message = ownText(content);
         chats()->sendMessage(message);
         return message;
     };

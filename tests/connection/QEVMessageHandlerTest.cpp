@@ -37,6 +37,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 namespace {
@@ -777,8 +779,8 @@ TEST_F(QEVMessageHandlerTest, DispatcherDropsUnknownAndShortPackets)
 
 // A request queued behind a long upload is not late while the upload's bytes are still leaving:
 // its time runs from when its own last byte has left. Given up on meanwhile, it keeps its place
-// for its reply without a new connection, and the next request of its kind waits behind it until
-// that reply came, then gets its own.
+// for its reply without a new connection; the next request of its kind, which would take that
+// reply for its own, fails at once, and once the reply came the one after gets its own.
 TEST_F(QEVMessageHandlerTest, ARequestBehindALongUploadIsNotOverdueWhileItsBytesLeave)
 {
     QEVManualTimeline timeline;
@@ -796,8 +798,9 @@ TEST_F(QEVMessageHandlerTest, ARequestBehindALongUploadIsNotOverdueWhileItsBytes
     timeline.advance(5000);
     QCoreApplication::processEvents();
     c->retireRequest(behind);
-    const quint64 next = c->forumBrowse(QEVForumBrowseProtocol());
-    QCoreApplication::processEvents();
+    const quint64 refused = c->forumBrowse(QEVForumBrowseProtocol());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failures.results.contains(refused); }));
+    EXPECT_EQ(failures.results.value(refused), QEVClaimedReply::kResultTimedOut);
     timeline.advance(5000);
     QCoreApplication::processEvents();
     EXPECT_EQ(server.connections, 1);
@@ -808,11 +811,13 @@ TEST_F(QEVMessageHandlerTest, ARequestBehindALongUploadIsNotOverdueWhileItsBytes
     timeline.advance(200);
     c->privacySetting(QEVUserPrivacyProtocol());
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x1235) == 1; }));
-    EXPECT_EQ(server.count(0x4103), 1) << "held behind the one given up on";
+    EXPECT_EQ(server.count(0x4103), 1) << "the one behind was never written";
 
     server.send(replyFrame(0x4104, failure(2, QStringLiteral("迟到的回复"))));
+    QSignalSpy handled(c, &QEVMessageHandler::packetProcessed);
+    ASSERT_TRUE(handled.wait());
+    const quint64 next = c->forumBrowse(QEVForumBrowseProtocol());
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x4103) == 2; }));
-    EXPECT_FALSE(failures.results.contains(next)) << "the late reply is not the next one's";
     server.send(replyFrame(0x4104, failure(3, QStringLiteral("自己的回复"))));
     ASSERT_TRUE(QTest::qWaitFor([&] { return failures.results.contains(next); }));
     EXPECT_EQ(failures.results.value(next), 3);
@@ -836,9 +841,10 @@ TEST_F(QEVMessageHandlerTest, ARequestGivenUpBeforeItWasWrittenIsDroppedWithoutA
     EXPECT_TRUE(c->isConnected());
 }
 
-// A reply the server never gives makes the connection start again once it is overdue; a second
-// within the back-off does not: its requester hears that it timed out, the requests of its kind
-// wait behind it, and the restart comes when the back-off has passed. Logged once.
+// A reply the server never gives makes the connection start again once it is overdue, at once.
+// The same kind lost again right after the restart backs off: its requester hears that it timed
+// out, a request of its kind fails at once rather than wait behind it, and the restart comes
+// when the back-off has passed. Logged once.
 TEST_F(QEVMessageHandlerTest, RestartsForUnansweredRepliesBackOff)
 {
     QEVManualTimeline timeline;
@@ -885,20 +891,105 @@ TEST_F(QEVMessageHandlerTest, RestartsForUnansweredRepliesBackOff)
     ASSERT_TRUE(QTest::qWaitFor([&] { return failures.results.contains(second); }));
     EXPECT_EQ(failures.results.value(second), QEVClaimedReply::kResultTimedOut);
     const quint64 third = c->forumBrowse(QEVForumBrowseProtocol());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failures.results.contains(third); }));
+    EXPECT_EQ(failures.results.value(third), QEVClaimedReply::kResultTimedOut);
     c->privacySetting(QEVUserPrivacyProtocol());
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x1235) == 1; }));
     EXPECT_EQ(server.count(0x4103), 2);
     EXPECT_EQ(server.connections, 2);
     EXPECT_TRUE(c->isConnected());
 
-    // The back-off runs 5 s from the first restart; the third request ends with the connection.
+    // The back-off runs 5 s from the first restart.
     timeline.advance(restartAt + 5000 - 1 - timeline.elapsed());
     QCoreApplication::processEvents();
     EXPECT_EQ(server.connections, 2);
     timeline.advance(1);
     ASSERT_TRUE(restartedInto(3));
-    EXPECT_EQ(failures.results.value(third), QEVClaimedReply::kResultConnectionLost);
     EXPECT_EQ(server.count(0x4103), 2);
-    EXPECT_EQ(warnings.size(), 1) << qPrintable(warnings.join(QLatin1Char('\n')));
+
+    // Answered again, the kind is restarted for at once the next time it is lost.
+    ASSERT_TRUE(answerSignIn());
+    const quint64 answered = c->forumBrowse(QEVForumBrowseProtocol());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x4103) == 3; }));
+    server.send(replyFrame(0x4104, failure(3, QStringLiteral("回复"))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failures.results.contains(answered); }));
+    c->forumBrowse(QEVForumBrowseProtocol());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x4103) == 4; }));
+    ASSERT_TRUE(overdue());
+    ASSERT_TRUE(restartedInto(4));
+    EXPECT_EQ(warnings.size(), 2) << qPrintable(warnings.join(QLatin1Char('\n')));
     QEVLog::setSinkForTesting({});
+}
+
+// A server that cannot be reached is tried again after 1 s, then after twice the wait before, up
+// to half a minute; once a connection signs in, a connection lost is made again after 1 s.
+TEST_F(QEVMessageHandlerTest, ReconnectionBacksOffUntilASignIn) {
+    QEVManualTimeline timeline;
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        closedPort = probe.serverPort();
+    }
+    FalenConfig::instance().set(QStringLiteral("server/tcpPort"), QString::number(closedPort));
+    QEVMessageHandler* c = handler();
+    c->connectToServer();
+    QList<int> waits;
+    for (int attempt = 0; attempt < 7; ++attempt) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c->isReconnectPendingForTesting(); }));
+        waits << c->reconnectDelayForTesting();
+        timeline.advance(waits.last());
+    }
+    EXPECT_EQ(waits, (QList<int>{1000, 2000, 4000, 8000, 16000, 30000, 30000}));
+
+    FalenConfig::instance().set(QStringLiteral("server/tcpPort"), QString::number(server.port()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c->isReconnectPendingForTesting(); }));
+    timeline.advance(c->reconnectDelayForTesting());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x1101) == 1 && c->isConnected(); }));
+    ASSERT_TRUE(answerSignIn());
+    server.drop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c->isReconnectPendingForTesting(); }));
+    EXPECT_EQ(c->reconnectDelayForTesting(), 1000);
+}
+
+// A path that stops carrying bytes must end the connection even with nothing to send: the
+// socket keeps the connection alive with probes, and the system gives up on written bytes that
+// stay unacknowledged for the write timeout.
+TEST_F(QEVMessageHandlerTest, TheSocketGivesUpOnADeadPath) {
+    ASSERT_TRUE(connectAndHandshake());
+    QEVMessageHandler* c = handler();
+    EXPECT_EQ(c->socketOptionForTesting(SOL_SOCKET, SO_KEEPALIVE), 1);
+    EXPECT_EQ(c->socketOptionForTesting(IPPROTO_TCP, TCP_USER_TIMEOUT),
+              QEVMessageHandler::kWriteTimeoutMs);
+    EXPECT_EQ(c->socketOptionForTesting(IPPROTO_TCP, TCP_KEEPIDLE),
+              QEVMessageHandler::kKeepAliveIdleS);
+    EXPECT_EQ(c->socketOptionForTesting(IPPROTO_TCP, TCP_KEEPINTVL),
+              QEVMessageHandler::kKeepAliveIntervalS);
+    EXPECT_EQ(c->socketOptionForTesting(IPPROTO_TCP, TCP_KEEPCNT),
+              QEVMessageHandler::kKeepAliveProbes);
+}
+
+// A request whose bytes the other end never takes (a path that drops them, a proxy that holds
+// them) is overdue from when they should have crossed the slowest link: the connection starts
+// again well before the write timeout.
+TEST_F(QEVMessageHandlerTest, ARequestWhoseBytesAreNeverTakenComesDue) {
+    QEVManualTimeline timeline;
+    ASSERT_TRUE(signIn());
+    FalenConfig::instance().set(QStringLiteral("server/replyTimeoutMs"), QStringLiteral("300"));
+    QEVMessageHandler* c = handler();
+    server.setReading(false);
+    QEVMessagePacket upload = QEVMessagePacket::packetFromCommand(0x0105);
+    upload.appendData(QByteArray(64 * 1024, 'x'));
+    ASSERT_TRUE(c->sendPacket(upload));
+    BrowseFailures failures;
+    const quint64 browse = c->forumBrowse(QEVForumBrowseProtocol());
+    ASSERT_NE(browse, 0u);
+    // 64 KB on an 8 KB/s link: about 8 s, then the reply's 300 ms.
+    const int dueMs = int((64 + 1) * 1024 * 1000 / QEVMessageHandler::kSlowestLinkBytesPerSecond);
+    timeline.advance(dueMs - 500);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(c->isConnected());
+    timeline.advance(1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c->isReconnectPendingForTesting(); }));
+    EXPECT_EQ(failures.results.value(browse), QEVClaimedReply::kResultConnectionLost);
 }

@@ -73,12 +73,19 @@ TEST_F(FalenConfigTest, ValuesAreReadExactlyOrRefusedByKey)
          "server/reconnectDelayMs"},
         {"[server]\nreconnectDelayMs=soon\n", "server/reconnectDelayMs", nullptr,
          "server/reconnectDelayMs"},
-        {"[server]\nreplyTimeoutMs=0\n", "server/replyTimeoutMs", nullptr,
-         "server/replyTimeoutMs"},
+        // A reconnection delay from a tenth of a second to a day; each refusal says its reason.
+        {"[server]\nreconnectDelayMs=100\n", "server/reconnectDelayMs", "100", nullptr},
+        {"[server]\nreconnectDelayMs=86400000\n", "server/reconnectDelayMs", "86400000", nullptr},
+        {"[server]\nreconnectDelayMs=1\n", "server/reconnectDelayMs", nullptr, "不能小于 100 毫秒"},
+        {"[server]\nreconnectDelayMs=86400001\n", "server/reconnectDelayMs", nullptr,
+         "不能大于 86400000 毫秒"},
+        {"[server]\nreconnectDelayMs=99999999999\n", "server/reconnectDelayMs", nullptr,
+         "不能大于 86400000 毫秒"},
+        {"[server]\nreplyTimeoutMs=0\n", "server/replyTimeoutMs", nullptr, "server/replyTimeoutMs"},
         {"[chat]\ndeliveryTimeoutMs=-1\n", "chat/deliveryTimeoutMs", nullptr,
          "chat/deliveryTimeoutMs"},
         {"[forum]\nreplyTimeoutMs=99999999999\n", "forum/replyTimeoutMs", nullptr,
-         "forum/replyTimeoutMs"},
+         "不能大于 2147483647 毫秒"},
     };
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("client.ini"));

@@ -1,5 +1,7 @@
 #include "model/CoreDataFixture.h"
 
+#include "entity/QEVChatTypes.h"
+#include "entity/QEVMessage.h"
 #include "foundation/QEVNotificationCenter.h"
 #include "model/QEVSetting.h"
 #include "model/handler/QEVContactDataHandler.h"
@@ -65,6 +67,15 @@ int& CoreDataFixture::countPosts(const char* name) {
     QEVNotificationCenter::defaultCenter()->observe(name, &m_context,
                                                     [counter](const QVariant&) { ++*counter; });
     return *counter;
+}
+
+std::shared_ptr<QEVMessage> CoreDataFixture::ownText(const QString& content) const {
+    const auto message = std::make_shared<QEVMessage>();
+    message->mSenderId = m_userId;
+    message->mContent = content;
+    message->mType = MessageContentType::Text;
+    message->mRecvTime = QDateTime::currentDateTime();
+    return message;
 }
 
 } // namespace falen::test

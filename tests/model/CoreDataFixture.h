@@ -7,6 +7,8 @@
 
 #include <memory>
 
+class QEVMessage;
+
 namespace falen::test {
 
 //! A fresh per-user database for every test, fresh handlers, and a recording connection.
@@ -22,6 +24,8 @@ protected:
     void reloadContacts();
     //! Counts the posts of one notification name while the fixture lives.
     int& countPosts(const char* name);
+    //! A text of the signed-in parent, written now, not sent yet.
+    std::shared_ptr<QEVMessage> ownText(const QString& content) const;
 
     qint64 m_userId = 0;
     std::unique_ptr<FakeChatConnection> connection;

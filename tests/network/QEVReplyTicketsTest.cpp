@@ -68,12 +68,12 @@ TEST(QEVReplyTicketsTest, ARequestIsWrittenOnceItsBytesLeftAndARetiredOneKeepsIt
     const quint64 upload = tickets.add(0x2102);
     const quint64 feed = tickets.add(0x4104);
     const quint64 held = tickets.add(0x4116);
-    tickets.markQueued(upload, 60000);
-    tickets.markQueued(feed, 60100);
-    EXPECT_FALSE(tickets.oldestWritten(any));
+    tickets.markQueued(upload, 60000, 100000);
+    tickets.markQueued(feed, 60100, 100000);
+    EXPECT_EQ(tickets.oldestWritten(any), 100000) << "due, at the latest";
 
     tickets.bytesLeft(59999, 1000);
-    EXPECT_FALSE(tickets.oldestWritten(any));
+    EXPECT_EQ(tickets.oldestWritten(any), 100000);
     EXPECT_TRUE(tickets.hasUnwrittenThrough(60000));
     EXPECT_FALSE(tickets.hasUnwrittenThrough(59999));
     tickets.bytesLeft(60000, 2000);
@@ -99,4 +99,25 @@ TEST(QEVReplyTicketsTest, ARequestIsWrittenOnceItsBytesLeftAndARetiredOneKeepsIt
     EXPECT_FALSE(tickets.hasRetired(0x4104));
     EXPECT_FALSE(tickets.wantsRestart());
     EXPECT_EQ(tickets.take(0x4104).ticket, again);
+}
+
+// On a path that drops every packet the other end takes nothing: a request's reply is awaited
+// from when its bytes should have been taken at the latest, so it still comes due; bytes taken
+// earlier start it earlier.
+TEST(QEVReplyTicketsTest, ARequestWhoseBytesAreNeverTakenIsAwaitedFromWhenTheyWereDue) {
+    QEVReplyTickets tickets;
+    const auto any = [](qint16) { return true; };
+    const quint64 stuck = tickets.add(0x4104);
+    const quint64 taken = tickets.add(0x4116);
+    tickets.markQueued(stuck, 100, 5000);
+    tickets.markQueued(taken, 200, 9000);
+    EXPECT_EQ(tickets.oldestWritten(any), 5000);
+    EXPECT_EQ(tickets.oldestWrittenCommand(any), 0x4104);
+    EXPECT_TRUE(tickets.writtenBy(4999, any).isEmpty());
+    EXPECT_EQ(tickets.writtenBy(5000, any).size(), 1);
+
+    tickets.take(0x4104);
+    EXPECT_EQ(tickets.oldestWritten(any), 9000);
+    tickets.bytesLeft(200, 1200);
+    EXPECT_EQ(tickets.oldestWritten(any), 1200);
 }

@@ -30,6 +30,7 @@ QEVChatConnection* QEVChatConnection::current() {
 
 void QEVChatConnection::setCurrent(QEVChatConnection* connection) {
     installed() = connection;
-    // A sent message's watchdog asks whichever connection is installed when it starts.
-    QEVMessage::setConnectedProbe([] { return current()->isConnected(); });
+    // A sent message's watchdog asks whichever connection is installed when it starts; one sent
+    // while the connection is being made again waits for it within the watchdog.
+    QEVMessage::setConnectedProbe([] { return current()->isConnectedOrReconnecting(); });
 }

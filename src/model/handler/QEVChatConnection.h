@@ -21,6 +21,8 @@ public:
 
     //! Socket connected and network reachable.
     virtual bool isConnected() const = 0;
+    //! Connected, or being connected again: what is sent now goes out once it has signed in.
+    virtual bool isConnectedOrReconnecting() const { return isConnected(); }
     //! 0x2101 with the given receiver ids and SendReceiverType.
     virtual void sendMessage(const std::shared_ptr<QEVMessage>& message,
                              const QList<qint64>& receiverIds, qint8 receiverType) = 0;
