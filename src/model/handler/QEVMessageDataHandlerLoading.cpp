@@ -101,6 +101,8 @@ void QEVMessageDataHandler::loadTopicsShownFirst(int count) {
 }
 
 void QEVMessageDataHandler::loadTopicRows(int head) {
+    // What the account's journal kept from before shows with the conversations.
+    takeUpJournal();
     m_reloadScheduled = false;
     m_topicCache.clear();
     m_messageCahe.clear();
@@ -240,6 +242,7 @@ QList<QEVMessagePtr> QEVMessageDataHandler::readMessages(const QEVTopicPtr& topi
             continue;
         }
         keepKnownReceivers(*message, *contacts);
+        showHeldMarks(*message);
     }
     return messages;
 }
@@ -250,6 +253,8 @@ void QEVMessageDataHandler::loadNewestMessage(const QEVTopicPtr& topic) {
     for (QEVMessagePtr message : store().queryNewestMessageWithTopicId(topic->mTopicId)) {
         if (const QEVMessagePtr pending = m_pendingSends.value(message->msgId))
             message = pending;
+        else
+            showHeldMarks(*message);
         topic->addMsg(message, false);
         m_messageCahe.insert(message->msgId, message);
     }
