@@ -3,6 +3,7 @@
 // and the server once.
 #include "model/handler/QEVMessageDataHandler.h"
 #include "entity/QEVChatTypes.h"
+#include "foundation/QEVEnvironment.h"
 #include "foundation/QEVManualTimeline.h"
 #include "model/CoreDataFixture.h"
 #include "model/QEVSetting.h"
@@ -86,9 +87,8 @@ protected:
         const QEVTopicPtr topic = chats()->getTopicWithContactId(10, TopicReceiverType::Contact);
         if (!topic)
             return texts;
-        const QList<QEVMessagePtr> rows = store().queryMessageWithTopicId(topic->mTopicId);
-        for (auto it = rows.crbegin(); it != rows.crend(); ++it)
-            texts << (*it)->mContent;
+        for (const QEVMessagePtr& row : store().queryMessageWithTopicId(topic->mTopicId))
+            texts << row->mContent;
         return texts;
     }
     QStringList sentTexts() const {
@@ -194,13 +194,15 @@ TEST_F(MessageJournalTest, AKillAtAnyPointStoresAndSendsOnce) {
         connection->sent.clear();
 
         restart();
-        if (c.when == KilledWhen::Held)
+        if (c.when == KilledWhen::Held) {
             ASSERT_NO_FATAL_FAILURE(unlockStore());
+        }
         chats()->connectionSignedIn();
         EXPECT_EQ(connection->sent.size(), c.sendsAfterRestart);
         EXPECT_EQ(storedTexts(), QStringList{QStringLiteral("杀掉之前")});
-        if (localId != 0 && !connection->sent.isEmpty())
+        if (localId != 0 && !connection->sent.isEmpty()) {
             EXPECT_EQ(connection->sent[0].message->msgId, localId);
+        }
         // Started once more: nothing goes twice.
         const QEVMessagePtr resent = connection->sent.value(0).message;
         connection->sent.clear();
