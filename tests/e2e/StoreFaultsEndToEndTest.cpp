@@ -183,10 +183,14 @@ TEST_F(AppEndToEndTest, TextsHeldUnderALockGoOnceAfterSigningOutAndInAgain)
     auto* settings = qobject_cast<QEVSettingViewController*>(stackOf(4)->topViewController());
     ASSERT_NE(settings, nullptr);
     tap(settings->logoutButton());
+    QCoreApplication::processEvents();
     const QList<QEVActionSheet*> sheets = QEVActionSheet::visibleSheets();
     ASSERT_FALSE(sheets.isEmpty());
+    // Everything she sent is on disk: the sheet asks as always.
     EXPECT_EQ(sheets.constLast()->title(), QStringLiteral("确定退出登录？"));
     tap(sheets.constLast()->buttonAt(sheets.constLast()->destructiveButtonIndex()));
+    m_animations->runPending();
+    QCoreApplication::processEvents();
     flushDeletes();
     ASSERT_NE(signInScreen(), nullptr);
     EXPECT_EQ(textsAtService(*m_server, start), QString());
