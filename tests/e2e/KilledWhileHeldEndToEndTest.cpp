@@ -47,9 +47,9 @@ TEST_F(KilledClient, DISABLED_SendsWhileTheStoreIsHeldAndWaitsToBeKilled)
     const QStringList spec = QString::fromUtf8(qgetenv(kChildSpec)).split(QLatin1Char('|'));
     ASSERT_EQ(spec.size(), 6) << "started by the test that kills it";
     QEVEnvironment::setDocumentsRoot(spec[0]);
-    m_server = std::make_unique<falen::test::DevServer>(falen::test::DevServer::runningAt(
-        quint16(spec[1].toUInt()), quint16(spec[2].toUInt()), quint16(spec[3].toUInt())));
-    m_server->configureClient();
+    const falen::test::DevServer server = falen::test::DevServer::runningAt(
+        spec[1].toUShort(), spec[2].toUShort(), spec[3].toUShort());
+    server.configureClient();
     m_account = {spec[4], spec[5]};
     QEVMessageViewController* list = signedInConversationList();
     ASSERT_NE(list, nullptr);
