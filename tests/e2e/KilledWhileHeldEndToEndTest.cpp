@@ -70,8 +70,8 @@ TEST_F(KilledClient, DISABLED_SendsWhileTheStoreIsHeldAndWaitsToBeKilled)
     ASSERT_EQ(QEVMessageDataHandler::handler()->heldCount(), 3);
     std::printf("CHILD held\n");
     std::fflush(stdout);
-    QTest::qWaitFor([] { return false; }, 120000);
-    FAIL() << "not killed";
+    // Nothing ends the wait but the kill.
+    EXPECT_TRUE(QTest::qWaitFor([] { return false; }, 120000)) << "not killed";
 }
 
 TEST_F(AppEndToEndTest, TextsHeldWhenTheClientIsKilledReachTheServiceOnceAfterARestart)
