@@ -131,12 +131,22 @@ TEST_F(MessageJournalTest, WhatWasHeldAtSignOutGoesOnceAtTheNextSignIn) {
     // Signed in again while the lock still holds: shown again, still held.
     QEVSetting::sharedSetting()->setUserId(account);
     ASSERT_TRUE(store().setUserDBWithUserId(account));
+    // The list is read before the connection is up.
+    connection->connected = false;
     chats()->loadTopics();
+    connection->connected = true;
     chats()->connectionSignedIn();
     EXPECT_EQ(chats()->heldCount(), 4);
     const QEVTopicPtr topic = openContactTopic();
-    EXPECT_EQ(topic->mMsgs.size(), 4);
+    ASSERT_EQ(topic->mMsgs.size(), 4);
     EXPECT_EQ(topic->mMsgs.constLast()->reply, MessageReplyState::Replied);
+    // Signed in, they show as going, not as failed.
+    for (const QEVMessagePtr& shown : std::as_const(topic->mMsgs)) {
+        if (shown->mSenderId == account) {
+            EXPECT_EQ(shown->mReceivers.value(0).msgState, MessageState::Sending)
+                << qPrintable(shown->mContent);
+        }
+    }
     EXPECT_TRUE(connection->sent.isEmpty());
 
     ASSERT_NO_FATAL_FAILURE(unlockStore());
@@ -302,4 +312,75 @@ TEST_F(MessageJournalTest, WhatNotEvenTheJournalTakesIsCountedUntilTheStoreHasIt
     EXPECT_EQ(connection->sent.size(), 1);
     EXPECT_EQ(chats()->unsavedCount(), 0);
     EXPECT_EQ(told, (QList<qsizetype>{1, 0}));
+}
+
+// A text to someone she never wrote to before, held with its new conversation, lists that
+// conversation again after a restart (not only once the store takes it, or she would think it
+// lost); her second text joins the same conversation, and the store then keeps one conversation
+// with both.
+TEST_F(MessageJournalTest, ANewConversationHeldIsListedAfterARestartAndStoredOnce) {
+    QEVManualTimeline timeline;
+    storeContact(11, QStringLiteral("李老师"));
+    reloadContacts();
+    const auto listed = [] {
+        QList<QEVTopicPtr> found;
+        for (const QEVTopicPtr& topic : chats()->loadedTopics()) {
+            if (topic->mReceiverId == 11)
+                found << topic;
+        }
+        return found;
+    };
+    ASSERT_NO_FATAL_FAILURE(lockStore());
+    auto topic = std::make_shared<QEVTopic>(11, TopicReceiverType::Contact);
+    topic->mTopicTilte = QStringLiteral("李老师");
+    chats()->setTopic(topic);
+    ASSERT_TRUE(chats()->sendMessage(textMessage(QStringLiteral("第一次"))));
+    // Back in the list and into the chat again: the conversation listed for it.
+    EXPECT_EQ(listed(), QList<QEVTopicPtr>{topic});
+    chats()->setTopic(chats()->getTopicWithContactId(11, TopicReceiverType::Contact));
+    ASSERT_EQ(chats()->topic(), topic);
+    ASSERT_TRUE(chats()->sendMessage(textMessage(QStringLiteral("第二次"))));
+    ASSERT_EQ(chats()->heldCount(), 2);
+
+    restart();
+    chats()->connectionSignedIn();
+    const QList<QEVTopicPtr> shown = listed();
+    ASSERT_EQ(shown.size(), 1);
+    QStringList inChat;
+    for (const QEVMessagePtr& message : std::as_const(shown[0]->mMsgs))
+        inChat << message->mContent;
+    inChat.sort();
+    EXPECT_EQ(inChat, (QStringList{"第一次", "第二次"}));
+    EXPECT_EQ(chats()->getTopicWithContactId(11, TopicReceiverType::Contact), shown[0]);
+    EXPECT_TRUE(connection->sent.isEmpty());
+
+    ASSERT_NO_FATAL_FAILURE(unlockStore());
+    timeline.advance(QEVMessageDataHandler::kHeldRetryMs);
+    EXPECT_EQ(sentTexts(), (QStringList{"第一次", "第二次"}));
+    EXPECT_EQ(store().queryTopicWithReceiverId(11, TopicReceiverType::Contact).size(), 1);
+    EXPECT_EQ(listed().size(), 1);
+    EXPECT_EQ(store().queryMessageWithTopicId(shown[0]->mTopicId).size(), 2);
+}
+
+// Killed with one text stored and sent but not accepted and a later one still held: after the
+// restart both go in the order she sent them, also when the store is free again by the time the
+// connection signs in.
+TEST_F(MessageJournalTest, StoredAndHeldTextsGoInOrderAfterAKill) {
+    QEVManualTimeline timeline;
+    openContactTopic();
+    ASSERT_NO_FATAL_FAILURE(lockStore());
+    ASSERT_TRUE(chats()->sendMessage(textMessage(QStringLiteral("先"))));
+    ASSERT_NO_FATAL_FAILURE(unlockStore());
+    timeline.advance(QEVMessageDataHandler::kHeldRetryMs);
+    ASSERT_EQ(sentTexts(), QStringList{QStringLiteral("先")});
+    ASSERT_NO_FATAL_FAILURE(lockStore());
+    ASSERT_TRUE(chats()->sendMessage(textMessage(QStringLiteral("后"))));
+    connection->sent.clear();
+
+    restart();
+    ASSERT_NO_FATAL_FAILURE(unlockStore());
+    chats()->connectionSignedIn();
+    timeline.advance(QEVMessageDataHandler::kHeldRetryMs);
+    EXPECT_EQ(sentTexts(), (QStringList{"先", "后"}));
+    EXPECT_EQ(storedTexts(), (QStringList{"先", "后"}));
 }

@@ -395,6 +395,9 @@ private:
     void showHeldMarks(QEVMessage& message) const;
     //! The held messages of a conversation read again from the store join it again.
     void showHeldSends(const QEVTopicPtr& topic);
+    //! A new conversation the store has not taken yet is listed with its held messages (also
+    //! after a restart, read from the journal), and goes from the list with the last of them.
+    void listHeldTopics();
     //! Forgets a held message (deleted, or its conversation cleared).
     void dropHeld(const QEVMessagePtr& message);
     bool isHeld(const QEVMessagePtr& message) const;

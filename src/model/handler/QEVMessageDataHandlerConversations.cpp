@@ -392,6 +392,8 @@ void QEVMessageDataHandler::logout() {
         held.message->cancelWaitForCheckStatus();
     m_heldSends.clear();
     m_heldWrites.clear();
+    if (m_heldTimer)
+        m_heldTimer->stop();
     m_heldAcceptances.clear();
     m_heldReplies.clear();
     m_awaitingConnection.clear();

@@ -17,6 +17,8 @@
 #include <QDataStream>
 #include <QIODevice>
 
+#include <algorithm>
+
 using namespace messagedata;
 
 namespace {
@@ -234,10 +236,26 @@ void QEVMessageDataHandler::takeUpSend(const QByteArray& key, const QByteArray& 
         sendWritten(*held);
         return;
     }
+    if (held->topic->mTopicId == -1) {
+        // Messages of one new conversation show in one conversation again.
+        const auto same = std::find_if(
+            m_heldSends.cbegin(), m_heldSends.cend(), [&held](const HeldSend& other) {
+                return other.topic->mTopicId == -1 &&
+                       other.topic->mReceiverType == held->topic->mReceiverType &&
+                       other.topic->mReceiverId == held->topic->mReceiverId;
+            });
+        if (same != m_heldSends.cend())
+            held->topic = same->topic;
+    }
     m_heldSends.append(*held);
     if (const QEVTopicPtr loaded = m_topicCache.value(held->topic->mTopicId)) {
         showHeldSends(loaded);
         postMessageUpdate(loaded);
+    }
+    // A new conversation is listed with it; it is stored with its first message.
+    if (held->topic->mTopicId == -1) {
+        listHeldTopics();
+        postMessageUpdate(nullptr);
     }
     held->message->startWaitForCheckStatus();
 }
@@ -245,11 +263,20 @@ void QEVMessageDataHandler::takeUpSend(const QByteArray& key, const QByteArray& 
 void QEVMessageDataHandler::connectionSignedIn() {
     m_signedIn = true;
     takeUpJournal();
-    if (heldCount() > 0)
-        writeHeld();
+    // Read from the journal before there was a connection, and shown as not sent then: they go
+    // once the store takes them, so they show as sending now.
+    for (const HeldSend& held : std::as_const(m_heldSends)) {
+        if (held.resume && !held.message->isWaitingForCheckStatus()) {
+            held.message->setAllReceiverStates(MessageState::Sending);
+            held.message->startWaitForCheckStatus();
+        }
+    }
+    // Stored ones first: the journal took them before anything still held.
     const QList<HeldSend> waiting = std::exchange(m_awaitingConnection, {});
     for (const HeldSend& held : waiting)
         sendWritten(held);
+    if (heldCount() > 0)
+        writeHeld();
 }
 
 // ---- Marks held

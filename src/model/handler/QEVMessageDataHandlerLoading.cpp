@@ -140,6 +140,7 @@ void QEVMessageDataHandler::loadTopicRows(int head) {
     m_topics = std::move(topics);
     m_topTopics = std::move(pinned);
     rebuildTopicIndex();
+    listHeldTopics();
     setUnReadMessageCount(unread);
     setTopic(openId >= 0 ? m_topicCache.value(openId) : m_topic);
     // The open conversation keeps its newest page.
@@ -350,8 +351,13 @@ QEVTopicPtr QEVMessageDataHandler::getTopicWithTopicId(qint64 topicId) const {
 
 QEVTopicPtr QEVMessageDataHandler::getTopicWithContactId(qint64 receiverId, qint16 receiverType) {
     completeTopics();
-    if (QEVTopicPtr topic = m_topicsByReceiver.value({receiverType, receiverId}))
+    if (QEVTopicPtr topic = m_topicsByReceiver.value({receiverType, receiverId})) {
+        // Listed for what is held of it: whoever asks may file a message under its id, so it is
+        // stored first when the store takes it.
+        if (topic->mTopicId == -1)
+            saveTopic(topic);
         return topic;
+    }
     // The list may not be loaded yet (a push read with the login reply): a stored conversation
     // is taken from the store rather than made a second time.
     const QEVSQLiteResult rows = store().queryTopicWithReceiverId(receiverId, receiverType);

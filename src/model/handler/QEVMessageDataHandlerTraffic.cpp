@@ -160,6 +160,7 @@ void QEVMessageDataHandler::hold(const HeldSend& sent) {
         setMessageArray(held.topic->mMsgs);
     // Shown as sending (or, without a connection, as failed at once), with its watchdog.
     message->startWaitForCheckStatus();
+    listHeldTopics();
     postMessageUpdate(held.topic);
     if (held.key.isEmpty())
         noteUnsaved();
@@ -185,7 +186,7 @@ bool QEVMessageDataHandler::writeHeldSend(HeldSend& held) {
                 setMessageArray(stored->mMsgs);
             }
             topic = stored;
-        } else if (saveTopic(topic) == -1) {
+        } else if (topic->mTopicId == -1 && saveTopic(topic) == -1) {
             return false;
         }
     }
@@ -253,6 +254,9 @@ void QEVMessageDataHandler::retryHeldSoon() {
 void QEVMessageDataHandler::writeHeld() {
     if (m_heldTimer)
         m_heldTimer->stop();
+    // Nothing tried, nothing learnt of the store.
+    if (m_heldSends.isEmpty() && m_heldWrites.isEmpty())
+        return;
     QEVStoreWatch* watch = QEVStoreWatch::instance();
     while (!m_heldSends.isEmpty()) {
         if (!writeHeldSend(m_heldSends.first())) {
@@ -310,6 +314,28 @@ void QEVMessageDataHandler::showHeldSends(const QEVTopicPtr& topic) {
     }
 }
 
+void QEVMessageDataHandler::listHeldTopics() {
+    const auto holds = [this](const QEVTopicPtr& topic) {
+        return std::any_of(m_heldSends.cbegin(), m_heldSends.cend(),
+                           [&topic](const HeldSend& held) { return held.topic == topic; });
+    };
+    bool changed = m_topics.removeIf([&](const QEVTopicPtr& topic) {
+        return topic->mTopicId == -1 && !holds(topic);
+    }) > 0;
+    for (const HeldSend& held : std::as_const(m_heldSends)) {
+        if (held.topic->mTopicId != -1)
+            continue;
+        if (!held.topic->mMsgs.contains(held.message))
+            held.topic->addMsg(held.message, false);
+        if (!m_topics.contains(held.topic)) {
+            m_topics.append(held.topic);
+            changed = true;
+        }
+    }
+    if (changed)
+        rebuildTopicIndex();
+}
+
 void QEVMessageDataHandler::dropHeld(const QEVMessagePtr& message) {
     m_heldSends.removeIf([&](const HeldSend& held) {
         if (held.message != message)
@@ -318,6 +344,7 @@ void QEVMessageDataHandler::dropHeld(const QEVMessagePtr& message) {
         return true;
     });
     message->cancelWaitForCheckStatus();
+    listHeldTopics();
     noteUnsaved();
 }
 
