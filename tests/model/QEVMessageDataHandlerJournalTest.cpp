@@ -384,3 +384,22 @@ TEST_F(MessageJournalTest, StoredAndHeldTextsGoInOrderAfterAKill) {
     EXPECT_EQ(sentTexts(), (QStringList{"先", "后"}));
     EXPECT_EQ(storedTexts(), (QStringList{"先", "后"}));
 }
+
+// The store takes a held text back while the connection is down: it waits for the connection
+// instead of being dropped by it, and goes before what she sends once it is back.
+TEST_F(MessageJournalTest, AHeldTextStoredWhileDisconnectedGoesFirstOnceSignedIn) {
+    QEVManualTimeline timeline;
+    openContactTopic();
+    ASSERT_NO_FATAL_FAILURE(lockStore());
+    ASSERT_TRUE(chats()->sendMessage(textMessage(QStringLiteral("断线时"))));
+    connection->connected = false;
+    ASSERT_NO_FATAL_FAILURE(unlockStore());
+    timeline.advance(QEVMessageDataHandler::kHeldRetryMs);
+    EXPECT_EQ(storedTexts(), QStringList{QStringLiteral("断线时")});
+    EXPECT_TRUE(connection->sent.isEmpty());
+
+    connection->connected = true;
+    chats()->connectionSignedIn();
+    ASSERT_TRUE(chats()->sendMessage(textMessage(QStringLiteral("连上后"))));
+    EXPECT_EQ(sentTexts(), (QStringList{"断线时", "连上后"}));
+}

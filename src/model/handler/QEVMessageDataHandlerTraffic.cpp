@@ -109,7 +109,7 @@ bool QEVMessageDataHandler::sendMessage(const QEVMessagePtr& message, bool isReS
             message->mRecvTime = message->sentAfter.addMSecs(1);
         // Messages held before it go first: the server gets them in the order they were sent.
         const bool tried = topicStored && m_heldSends.isEmpty();
-        const HeldSend sent{message, topic, sendTo, sendType};
+        const HeldSend sent{message, topic, sendTo, sendType, {}, false};
         if (tried && storeSent(sent))
             fileStoredMessage(message, topic, false);
         if (message->msgId == 0) {
@@ -294,8 +294,10 @@ void QEVMessageDataHandler::sendWritten(const HeldSend& held) {
     }
     if (!held.key.isEmpty())
         m_journalSends.insert(held.message->msgId, held.key);
-    // What a new start read from the journal goes once the account is signed in again.
-    if (held.resume && !(m_signedIn && QEVChatConnection::current()->isConnected())) {
+    // What a new start read from the journal goes once the account is signed in again; what the
+    // store took while the connection was down goes once it is back, before anything sent then.
+    const bool connected = QEVChatConnection::current()->isConnected();
+    if (held.resume ? !(m_signedIn && connected) : !connected) {
         m_awaitingConnection.append(held);
         return;
     }
