@@ -206,6 +206,7 @@ bool QEVAppDelegate::didFinishLaunching(const QUrl& launchURL)
     });
     // The desktop user's window comes back at the size and place they left it.
     m_window->rememberFrame();
+    m_window->setCloseGuard([this] { return mayQuit(); });
     // The study tab's photo-question link opens the photo-question screens.
     QEVStudyViewController::setPhotoAnswerFactory(
         [] { return new QEVMENLIOPhotoAnswerViewController(); });
@@ -327,6 +328,30 @@ void QEVAppDelegate::observeConnectionMessages()
                     [this](const QVariant& object) { showAccountAlert(object.toString()); });
     center->observe(QString::fromLatin1(QEVNotifyStoreAlert), this,
                     [this](const QVariant& object) { showStoreAlert(object.toString()); });
+    // What the parent sent that even the account's journal could not keep: she hears of it once,
+    // and is asked before a quit would lose it (the sign-out asks on its own sheet).
+    QEVMessageDataHandler* chats = QEVMessageDataHandler::handler();
+    connect(chats, &QEVMessageDataHandler::unsavedChanged, this, [this](qsizetype count) {
+        if (count > 0 && !std::exchange(m_toldUnsaved, true))
+            UtilsUI::showAlert(QString::fromUtf8(QEVMessageDataHandler::kUnsavedText));
+        else if (count == 0)
+            m_toldUnsaved = false;
+    });
+}
+
+bool QEVAppDelegate::mayQuit()
+{
+    if (QEVMessageDataHandler::handler()->unsavedCount() == 0)
+        return true;
+    auto* alert = new QEVAlertView(QString(),
+                                   QString::fromUtf8(QEVMessageDataHandler::kUnsavedQuestion),
+                                   QStringLiteral("取消"), {QStringLiteral("退出")});
+    QPointer<QEVWindow> window = m_window.get();
+    alert->showWithCompletion([window](int index) {
+        if (index == 1 && window)
+            window->closeAnyway();
+    });
+    return false;
 }
 
 void QEVAppDelegate::showStoreAlert(const QString& message)

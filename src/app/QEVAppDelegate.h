@@ -80,6 +80,9 @@ private:
     void showAccountAlert(const QString& message);
     //! Shows what keeps the store from keeping messages, or closes it when `message` is empty.
     void showStoreAlert(const QString& message);
+    //! Whether the window may close now: not while something sent is kept nowhere on disk, which
+    //! the parent is asked about first.
+    bool mayQuit();
     //! The progress screen as the root, made the root when it is not.
     QEVSyncUserDataViewController* syncPage();
     template <typename Screen>
@@ -88,4 +91,5 @@ private:
 
     std::unique_ptr<QEVWindow> m_window;
     QPointer<QEVAlertView> m_storeAlert;
+    bool m_toldUnsaved = false;
 };

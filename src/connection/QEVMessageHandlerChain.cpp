@@ -16,6 +16,7 @@
 #include "model/QEVSetting.h"
 #include "model/handler/QEVAppMsgDataHandler.h"
 #include "model/handler/QEVContactDataHandler.h"
+#include "model/handler/QEVMessageDataHandler.h"
 #include "model/handler/QEVNoticeDataHandler.h"
 #include "model/handler/QEVSyncSessionManager.h"
 #include "model/models/QEVForumModel.h"
@@ -166,6 +167,8 @@ void QEVMessageHandler::processLogin(QEVMessagePacket& packet)
     QEVUserLoginProtocol reply;
     reply.clientUnpackImpl(packet);
     signedIn();
+    // What the account's journal kept from before goes behind what this connection rewrote.
+    QEVMessageDataHandler::handler()->connectionSignedIn();
     startLoadSetting(reply);
     startLoadContact(reply);
     QEVAppMsgDataHandler::handler()->pullAppMsgCount();

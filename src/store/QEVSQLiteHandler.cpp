@@ -110,6 +110,15 @@ constexpr const char* kUserSchema[] = {
     "create table if not exists message_sync_session_start (message_sync_session_index integer, "
     "message_sync_session_type integer, "
     "primary key (message_sync_session_index, message_sync_session_type))",
+    // What the request of a message the user sent carried beyond its row, until the server
+    // accepts it: a message sent again is the same request, which the server knows as a repeat.
+    "create table if not exists message_send_table (message_id integer PRIMARY KEY, "
+    "send_receiver_type integer, send_receiver_ids text, send_msgtype integer, "
+    "send_session_type integer, send_media blob)",
+    // The keys of the account's journal entries the store took, with the message each became
+    // (0 once it is deleted): an entry read again after a crash is not stored twice.
+    "create table if not exists message_journal_key_table (journal_key blob PRIMARY KEY, "
+    "message_id integer)",
     "create table if not exists tips_table (message_id integer PRIMARY KEY, "
     "message_originate_id integer, message_sender_id integer, message_content text, "
     "message_session_type integer, message_recive_time datetime, message_unread integer)",
@@ -209,6 +218,13 @@ constexpr const char* kUserIndexes[] = {
     // Messages stored under an id before its conversation was.
     "create trigger if not exists trg_last_message_time_topic after insert on topic_table "
     "begin " LAST_MESSAGE_TIME_OF("new.topic_id") " end",
+    // A deleted message takes what its send carried along, whichever way it is deleted; the key
+    // of the journal entry it came from stays, naming no message.
+    "create trigger if not exists trg_message_send_delete after delete on message_table "
+    "begin delete from message_send_table where message_id = old.message_id; "
+    "update message_journal_key_table set message_id = 0 where message_id = old.message_id; end",
+    "create index if not exists idx_journal_key_message on message_journal_key_table "
+    "(message_id)",
     // The unread total sums only the conversations with unread messages.
     "create index if not exists idx_topic_unread on topic_table (topic_receiver_type, "
     "topic_unread_count) where topic_unread_count != 0",

@@ -3,6 +3,7 @@
 #include "entity/QEVContactUser.h"
 #include "entity/QEVMasterContactSchool.h"
 #include "entity/QEVMessage.h"
+#include "entity/QEVMessageSend.h"
 #include "entity/QEVParentClassInfo.h"
 #include "entity/QEVTeachInfo.h"
 #include "entity/QEVTopic.h"
@@ -526,6 +527,20 @@ public:
     //! Writes every receiver's terminate id and state of the message in one transaction.
     bool updateMessageStatesWithMessage(const QEVMessage& message);
     bool deleteMessageStateWithMsgId(qint64 msgId);
+
+    // ---- What a sent message's request carried, and the journal entries taken
+
+    //! Keeps what the request of the user's message `msgId` carried until the server accepts it.
+    bool insertMessageSend(qint64 msgId, const QEVMessageSend& send);
+    //! None for a message whose request was not kept (accepted, or stored by an older version).
+    std::optional<QEVMessageSend> queryMessageSendWithMsgId(qint64 msgId);
+    //! The server has the message: its request is not needed again.
+    bool deleteMessageSendWithMsgId(qint64 msgId);
+    //! The journal entry `key` became the message `msgId`; written in the message's transaction.
+    bool insertJournalKey(const QByteArray& key, qint64 msgId);
+    //! The message the journal entry `key` became: none when the store never took the entry, 0
+    //! when its message was deleted since.
+    std::optional<qint64> queryMessageIdWithJournalKey(const QByteArray& key);
 
     // ---- Time of the last message
 

@@ -486,6 +486,64 @@ bool QEVSQLiteHandler::deleteMessagesWithTopicId(qint64 topicId)
     return t.commit();
 }
 
+bool QEVSQLiteHandler::insertMessageSend(qint64 msgId, const QEVMessageSend& send)
+{
+    QStringList ids;
+    for (const qint64 id : send.receiverIds)
+        ids << QString::number(id);
+    return m_db
+        && m_db->run("replace into message_send_table (message_id, send_receiver_type, "
+                     "send_receiver_ids, send_msgtype, send_session_type, send_media) "
+                     "values (?,?,?,?,?,?)",
+                     msgId, send.receiverType, ids.join(QLatin1Char(',')), send.msgtype,
+                     send.sessionType, send.media.isNull() ? QVariant() : QVariant(send.media));
+}
+
+std::optional<QEVMessageSend> QEVSQLiteHandler::queryMessageSendWithMsgId(qint64 msgId)
+{
+    std::optional<QEVMessageSend> send;
+    if (!m_db)
+        return send;
+    m_db->select(
+        "select send_receiver_type, send_receiver_ids, send_msgtype, send_session_type, "
+        "send_media from message_send_table where message_id = ?",
+        [&](const Row& r) {
+            QEVMessageSend found;
+            found.receiverType = qint8(r.int64(0));
+            for (const QString& id : r.text(1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+                found.receiverIds << id.toLongLong();
+            found.msgtype = qint32(r.int64(2));
+            found.sessionType = qint8(r.int64(3));
+            if (!r.isNull(4))
+                found.media = r.value(4).toByteArray();
+            send = found;
+        },
+        msgId);
+    return send;
+}
+
+bool QEVSQLiteHandler::deleteMessageSendWithMsgId(qint64 msgId)
+{
+    return m_db && m_db->run("delete from message_send_table where message_id = ?", msgId);
+}
+
+bool QEVSQLiteHandler::insertJournalKey(const QByteArray& key, qint64 msgId)
+{
+    return m_db
+        && m_db->run("insert into message_journal_key_table (journal_key, message_id) "
+                     "values (?,?)",
+                     QVariant(key), msgId);
+}
+
+std::optional<qint64> QEVSQLiteHandler::queryMessageIdWithJournalKey(const QByteArray& key)
+{
+    std::optional<qint64> msgId;
+    if (m_db)
+        m_db->select("select message_id from message_journal_key_table where journal_key = ?",
+                     [&](const Row& r) { msgId = r.int64(0); }, QVariant(key));
+    return msgId;
+}
+
 bool QEVSQLiteHandler::insertMessageStateWithMsgId(qint64 msgId, qint64 terminateId,
                                                    qint64 receiverId, qint32 state)
 {

@@ -121,9 +121,20 @@ void QEVWindow::moveEvent(QMoveEvent*)
 
 void QEVWindow::closeEvent(QCloseEvent* event)
 {
+    if (!m_closingAnyway && m_closeGuard && !m_closeGuard()) {
+        event->ignore();
+        return;
+    }
     if (m_saveTimer)
         saveFrame();
     QWidget::closeEvent(event);
+}
+
+void QEVWindow::closeAnyway()
+{
+    m_closingAnyway = true;
+    close();
+    m_closingAnyway = false;
 }
 
 void QEVWindow::frameChanged()

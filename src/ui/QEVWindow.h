@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QEVViewController;
@@ -49,6 +50,12 @@ public:
     //! Writes the frame to the user defaults at once.
     void saveFrame();
 
+    //! Asked when the window is to close: true lets it close now; false keeps it open, and the
+    //! guard may close it later with closeAnyway() (once the parent has confirmed, say).
+    void setCloseGuard(std::function<bool()> mayClose) { m_closeGuard = std::move(mayClose); }
+    //! Closes the window without asking the guard.
+    void closeAnyway();
+
     //! Pixels per point (the phone's picture scale; 1 here).
     static qreal screenScale() { return 1.0; }
     //! The screen's size in points: the key window's, else the phone's.
@@ -64,4 +71,6 @@ private:
 
     QPointer<QEVViewController> m_root;
     QTimer* m_saveTimer = nullptr;
+    std::function<bool()> m_closeGuard;
+    bool m_closingAnyway = false;
 };

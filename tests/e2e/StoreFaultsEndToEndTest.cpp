@@ -1,9 +1,16 @@
 // The running client while other programs touch its store: another program holding the write
-// lock while the parent sends, and a store overwritten with random bytes between two starts.
+// lock while the parent sends (also with a journal that cannot be written), and a store
+// overwritten with random bytes between two starts.
 #include "AppEndToEndTest.h"
 
+#include "screens/settings/QEVMeViewController.h"
+#include "screens/settings/QEVSettingViewController.h"
+#include "store/QEVStoreJournal.h"
 #include "store/QEVStoreWatch.h"
 #include "support/OutsideStoreLock.h"
+#include "ui/QEVActionSheet.h"
+#include "ui/QEVTableViewCell.h"
+#include "ui/QEVWindow.h"
 
 #include <QRandomGenerator>
 
@@ -25,6 +32,29 @@ qsizetype alertsSaying(const char* text)
     for (QEVAlertView* alert : QEVAlertView::visibleAlerts())
         count += alert->message() == QString::fromUtf8(text) ? 1 : 0;
     return count;
+}
+
+//! The parent's texts at the service that begin with `start`, oldest first, joined by "|".
+QString textsAtService(const falen::test::DevServer& server, const QString& start)
+{
+    return server
+        .stateValue(qPrintable(QStringLiteral(
+                        "SELECT group_concat(text, '|') FROM (SELECT CAST(content AS TEXT) AS "
+                        "text FROM chat_messages WHERE sender = ? AND CAST(content AS TEXT) "
+                        "LIKE '%1%' ORDER BY id)")
+                        .arg(start)),
+                    kParent)
+        .value_or(QString());
+}
+
+QStringList textsInChat(QEVChatViewController* chat, const QString& start)
+{
+    QStringList texts;
+    for (const auto& item : chat->messageItems()) {
+        if (item.message && item.message->mContent.startsWith(start))
+            texts << item.message->mContent;
+    }
+    return texts;
 }
 
 } // namespace
@@ -115,4 +145,150 @@ TEST_F(AppEndToEndTest, AStoreOfRandomBytesIsSetAsideAndTheHistoryComesAgain)
         20000));
     EXPECT_GT(storedMessages(), 0);
     EXPECT_EQ(alertsSaying(QEVStoreWatch::kMadeAnewText), 0) << "told once";
+}
+
+// Three texts sent while a plain sqlite3 holds the store's write lock, then 退出登录 with the
+// lock still held: nothing is lost. Signed in again, the chat shows them at once; once the lock
+// ends, each reaches the service once, in order, and the chat shows each once.
+TEST_F(AppEndToEndTest, TextsHeldUnderALockGoOnceAfterSigningOutAndInAgain)
+{
+    QEVMessageViewController* list = signedInConversationList();
+    ASSERT_NE(list, nullptr);
+    auto other = falen::devserver::test::signedInClient(m_server->tcpPort(), 3002,
+                                                         QStringLiteral("parent3002"));
+    ASSERT_TRUE(other);
+    QEVChatViewController* chat = openChatAfterGreeting(list, *other);
+    ASSERT_NE(chat, nullptr);
+    const QString start = QStringLiteral("锁住时");
+    const QStringList sent = {start + QStringLiteral("一"), start + QStringLiteral("二"),
+                              start + QStringLiteral("三")};
+
+    falen::test::OutsideStoreLock lock(QEVSQLiteHandler::handler().db()->path());
+    ASSERT_TRUE(lock.isHolding());
+    QTextEdit* field = chat->inputBarView()->textView()->internalTextView();
+    for (const QString& text : sent) {
+        tap(field->viewport());
+        QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, text, Qt::NoModifier);
+        QTest::keyClick(field, Qt::Key_Return);
+        ASSERT_TRUE(field->toPlainText().isEmpty());
+    }
+    EXPECT_EQ(textsInChat(chat, start), sent);
+
+    // 我 → 设置 → 退出登录 → 确定, the lock still held.
+    tapBarButton(chat, false);
+    tapTab(4);
+    auto* me = qobject_cast<QEVMeViewController*>(stackOf(4)->topViewController());
+    ASSERT_NE(me, nullptr);
+    QEVTableViewCell* row = me->table()->cellForRowAtIndexPath({2, 0});
+    ASSERT_NE(row, nullptr);
+    tap(row, QPoint(100, row->height() / 2));
+    m_animations->runPending();
+    auto* settings = qobject_cast<QEVSettingViewController*>(stackOf(4)->topViewController());
+    ASSERT_NE(settings, nullptr);
+    tap(settings->logoutButton());
+    QCoreApplication::processEvents();
+    const QList<QEVActionSheet*> sheets = QEVActionSheet::visibleSheets();
+    ASSERT_FALSE(sheets.isEmpty());
+    // Everything she sent is on disk: the sheet asks as always.
+    EXPECT_EQ(sheets.constLast()->title(), QStringLiteral("确定退出登录？"));
+    tap(sheets.constLast()->buttonAt(sheets.constLast()->destructiveButtonIndex()));
+    m_animations->runPending();
+    QCoreApplication::processEvents();
+    flushDeletes();
+    ASSERT_NE(signInScreen(), nullptr);
+    EXPECT_EQ(textsAtService(*m_server, start), QString());
+
+    ASSERT_TRUE(signInToMainShell());
+    list = conversationList(m_delegate.get());
+    ASSERT_NE(list, nullptr);
+    chat = openTodaysChatWith(list, 3002);
+    ASSERT_NE(chat, nullptr);
+    EXPECT_EQ(textsInChat(chat, start), sent);
+    EXPECT_EQ(textsAtService(*m_server, start), QString());
+
+    lock.release();
+    m_timeline->advance(QEVMessageDataHandler::kHeldRetryMs);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return textsAtService(*m_server, start) == sent.join(QLatin1Char('|')); }, 10000))
+        << qPrintable(textsAtService(*m_server, start));
+    // Accepted, each shows delivered.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        qsizetype accepted = 0;
+        for (const auto& item : chat->messageItems())
+            accepted += item.message && item.message->mContent.startsWith(start)
+                && item.message->mOriginateMessageID() != 0;
+        return accepted == sent.size();
+    }, 10000));
+    EXPECT_EQ(textsInChat(chat, start), sent);
+    EXPECT_TRUE(falen::test::expectScreensAtRest());
+}
+
+// A text that not even the account's journal can keep (its file cannot be written, as on a full
+// disk) while another program holds the store: the parent is told once, closing the window and
+// 退出登录 each ask first and keep everything when she cancels, and the text still goes once the
+// store is back.
+TEST_F(AppEndToEndTest, ATextKeptNowhereIsToldAndAskedAboutBeforeClosingOrSigningOut)
+{
+    QEVMessageViewController* list = signedInConversationList();
+    ASSERT_NE(list, nullptr);
+    auto other = falen::devserver::test::signedInClient(m_server->tcpPort(), 3002,
+                                                         QStringLiteral("parent3002"));
+    ASSERT_TRUE(other);
+    QEVChatViewController* chat = openChatAfterGreeting(list, *other);
+    ASSERT_NE(chat, nullptr);
+    // A folder where the journal's file would be: nothing can be written there.
+    ASSERT_TRUE(QDir().mkpath(QEVStoreJournal::pathFor(kParent)));
+    falen::test::OutsideStoreLock lock(QEVSQLiteHandler::handler().db()->path());
+    ASSERT_TRUE(lock.isHolding());
+    const QString text = QStringLiteral("无处保存的消息");
+    QTextEdit* field = chat->inputBarView()->textView()->internalTextView();
+    tap(field->viewport());
+    QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, text, Qt::NoModifier);
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(field->toPlainText().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] { return alertsSaying(QEVMessageDataHandler::kUnsavedText) == 1; }, 10000));
+    for (QEVAlertView* alert : QEVAlertView::visibleAlerts())
+        tap(alert->buttonAt(0));
+    flushDeletes();
+
+    // The window's close button: asked, and 取消 keeps it open.
+    QEVWindow* window = m_delegate->window();
+    EXPECT_FALSE(window->close());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] { return alertsSaying(QEVMessageDataHandler::kUnsavedQuestion) == 1; }, 10000));
+    QEVAlertView* asked = QEVAlertView::visibleAlerts().constLast();
+    EXPECT_EQ(asked->buttonTitles(), (QStringList{QStringLiteral("取消"), QStringLiteral("退出")}));
+    tap(asked->buttonAt(asked->cancelButtonIndex()));
+    flushDeletes();
+    EXPECT_TRUE(window->isVisible());
+
+    // 我 → 设置 → 退出登录: the sheet asks the same, and 取消 keeps her signed in.
+    tapBarButton(chat, false);
+    tapTab(4);
+    auto* me = qobject_cast<QEVMeViewController*>(stackOf(4)->topViewController());
+    ASSERT_NE(me, nullptr);
+    QEVTableViewCell* row = me->table()->cellForRowAtIndexPath({2, 0});
+    ASSERT_NE(row, nullptr);
+    tap(row, QPoint(100, row->height() / 2));
+    m_animations->runPending();
+    auto* settings = qobject_cast<QEVSettingViewController*>(stackOf(4)->topViewController());
+    ASSERT_NE(settings, nullptr);
+    tap(settings->logoutButton());
+    QCoreApplication::processEvents();
+    const QList<QEVActionSheet*> sheets = QEVActionSheet::visibleSheets();
+    ASSERT_FALSE(sheets.isEmpty());
+    EXPECT_EQ(sheets.constLast()->title(),
+              QString::fromUtf8(QEVMessageDataHandler::kUnsavedQuestion));
+    tap(sheets.constLast()->buttonAt(sheets.constLast()->cancelButtonIndex()));
+    m_animations->runPending();
+    flushDeletes();
+    EXPECT_EQ(signInScreen(), nullptr);
+
+    lock.release();
+    m_timeline->advance(QEVMessageDataHandler::kHeldRetryMs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return textsAtService(*m_server, text) == text; }, 10000))
+        << qPrintable(textsAtService(*m_server, text));
+    EXPECT_EQ(QEVMessageDataHandler::handler()->unsavedCount(), 0);
+    EXPECT_TRUE(falen::test::expectScreensAtRest());
 }

@@ -61,9 +61,10 @@ TEST_F(StoreTest, OpensInWalModeWithEveryTable)
     EXPECT_EQ(scalarText("PRAGMA journal_mode"), QStringLiteral("wal"));
     EXPECT_EQ(scalarText("PRAGMA synchronous"), QStringLiteral("2")); // FULL
     // 35 tables, the notices' pictures, the two that keep a first synchronisation's place, the
-    // three that keep how far back each cloud session was paged and which chats it filled, and
-    // SQLite's sequence.
-    EXPECT_EQ(scalar("select count(*) from sqlite_master where type = 'table'"), 42);
+    // three that keep how far back each cloud session was paged and which chats it filled, the
+    // two that keep what a send carried and which journal entries were taken, and SQLite's
+    // sequence.
+    EXPECT_EQ(scalar("select count(*) from sqlite_master where type = 'table'"), 44);
 }
 
 // Commits of megabytes wait for no disk until a sync on the store's thread made them durable: a

@@ -35,9 +35,15 @@ public:
         m_shell.write(hold == Writes ? "BEGIN IMMEDIATE;\n"
                                      : "PRAGMA locking_mode=EXCLUSIVE;\nBEGIN EXCLUSIVE;\n");
         m_shell.write("SELECT count(*) FROM sqlite_master;\n");
-        // Held once a connection of this process can no longer do what the hold keeps from it
-        // (benchmarks use it too, without the test library's waits).
+        // Held once the shell answered the query behind its BEGIN (until then a lock the probe
+        // meets may be the client's own transaction, which the shell still waits for) and a
+        // connection of this process can no longer do what the hold keeps from it (benchmarks
+        // use it too, without the test library's waits).
+        QByteArray answered;
         const auto held = [&] {
+            answered += m_shell.readAllStandardOutput();
+            if (!answered.contains('\n'))
+                return false;
             const std::unique_ptr<QEVSQLiteDatabase> probe = QEVSQLiteDatabase::open(path, 0);
             if (!probe)
                 return hold == Everything;

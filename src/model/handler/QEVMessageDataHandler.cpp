@@ -9,6 +9,7 @@
 #include "model/handler/QEVChatConnection.h"
 #include "model/handler/QEVSyncSessionManager.h"
 #include "store/QEVSQLiteHandler.h"
+#include "store/QEVStoreJournal.h"
 #include "store/QEVStoreWatch.h"
 
 using namespace messagedata;

@@ -16,9 +16,10 @@
 #include <optional>
 
 class QEVSQLiteResult;
-class QEVTimer;
 class QEVSendMessageProtocol;
+class QEVStoreJournal;
 class QEVTimer;
+struct QEVMessageSend;
 
 //! The chat model: every conversation of the signed-in user with its newest messages, the open
 //! conversation and the unread total, kept in step with the chat tables and announced by
@@ -188,8 +189,19 @@ public:
     bool sendMessage(const QEVMessagePtr& message, bool isReSend);
     //! How long a held message or reply waits before the store is tried again.
     static constexpr int kHeldRetryMs = 250;
-    //! Messages and quick replies the store has not taken yet.
+    //! Messages, quick replies and acceptances the store has not taken yet.
     qsizetype heldCount() const { return m_heldSends.size() + m_heldWrites.size(); }
+    //! Of those, the ones not even the account's journal could keep (a full disk): lost if the
+    //! account signs out or the client ends before the store takes them.
+    qsizetype unsavedCount() const;
+    //! Told once when something the parent sent could be kept nowhere on disk.
+    static constexpr char kUnsavedText[] =
+        "本机存储空间不足，刚发送的消息暂时无法保存。请清理存储空间，在此之前退出将丢失这些消息。";
+    //! Asked before a sign-out or quit that would lose such messages.
+    static constexpr char kUnsavedQuestion[] = "有消息尚未保存到本机，退出后将丢失。确定退出？";
+    //! The connection has signed the account in: what its journal holds from before (a sign-out,
+    //! the client's end or a crash) is stored and sent now, once; so is what waited for this.
+    void connectionSignedIn();
     //! Applies the server's acceptance of a sent message.
     void processSendMessageProtocol(const QEVSendMessageProtocol& reply);
     void processSendMessageProtocol(const SendAcknowledgement& reply);
@@ -242,6 +254,8 @@ public:
 
 Q_SIGNALS:
     void unReadMessageCountChanged(qint64 count);
+    //! unsavedCount() changed.
+    void unsavedChanged(qsizetype count);
     void topicChanged();
     //! A short note for the user ("请选择联系人").
     void noteRequested(const QString& text);
@@ -255,7 +269,27 @@ private:
         QEVTopicPtr topic;
         QList<qint64> sendTo;
         qint8 sendType = 0;
+        //! Its entry in the account's journal; empty when the journal could not take it.
+        QByteArray key;
+        //! Read from the journal (a new start or sign-in): sent once stored and signed in,
+        //! whatever its watchdog said before.
+        bool resume = false;
     };
+    //! A change of a stored message the store has not taken yet; true once written.
+    struct HeldWrite {
+        QByteArray key;
+        std::function<bool()> write;
+        //! Forgets what memory shows of it until the store does.
+        std::function<void()> written;
+    };
+    //! The time and content a sent message takes on with its acceptance.
+    struct AcceptedAs {
+        QDateTime time;
+        //! Null: the stored content stays.
+        QString content;
+    };
+    enum class Kept { Stored, Ignored, Refused };
+    enum class JournalKind : quint8 { Send = 1, Reply = 2, Acceptance = 3 };
 
     QEVMessageDataHandler();
     Received receiveOne(const QEVMessagePtr& message);
@@ -316,8 +350,54 @@ private:
     void retryHeldSoon();
     //! Writes one held message (and its conversation, when that is new); false when refused.
     bool writeHeldSend(HeldSend& held);
+    //! A message stored from what was held goes to the connection, waits for it, or (its
+    //! watchdog ran out meanwhile) is left to the parent to send again.
+    void sendWritten(const HeldSend& held);
+    //! Stores a message the user sent with its receiver rows, what its request carries and the
+    //! journal entry it comes from, in one transaction; false when the store refused it.
+    bool storeSent(const HeldSend& held);
+    static QEVMessageSend sendOf(const HeldSend& held);
+    //! What a send of the message carried the first time, for sending it again.
+    void restoreSend(const QEVMessagePtr& message, QList<qint64>* sendTo, qint8* sendType);
+    //! The account's journal, read (and what it holds taken up) once per account; nullptr
+    //! without a signed-in account.
+    QEVStoreJournal* journal();
+    void takeUpJournal();
+    void takeUpSend(const QByteArray& key, const QByteArray& body);
+    static QByteArray encodeSend(const HeldSend& held);
+    static std::optional<HeldSend> decodeSend(const QByteArray& body);
+    static QByteArray encodeReply(qint64 msgId, const QString& text);
+    static QByteArray encodeAcceptance(const SendAcknowledgement& reply,
+                                       const AcceptedAs& accepted);
+    //! Chat messages are sent with this message type.
+    static constexpr quint64 kChatMessageType = 2;
+    //! Stores a message with its receiver rows and whatever `alsoWrite` writes for its new id,
+    //! in one transaction; false when the store refused it.
+    bool storeMessageRow(const QEVMessagePtr& message,
+                         const std::function<bool(qint64 id)>& alsoWrite);
+    //! Writes what is held to the journal: its key, or empty when even the journal refused.
+    QByteArray journalEntry(JournalKind kind, const QByteArray& body);
+    void retireJournalEntry(const QByteArray& key);
+    //! The stored message's journal entry is done: accepted, failed, or deleted.
+    void settleJournalSend(qint64 msgId);
+    void holdWrite(const HeldWrite& write);
+    void noteUnsaved();
+    //! The acceptance written to the store; Ignored when no message waits for it there.
+    Kept storeAcceptance(const SendAcknowledgement& reply, const AcceptedAs& accepted,
+                         const QEVMessagePtr& target);
+    //! The message in memory takes on its acceptance; true when the chat must be told.
+    static bool applyAcceptance(QEVMessage& target, const SendAcknowledgement& reply,
+                                const AcceptedAs& accepted);
+    void holdAcceptance(const SendAcknowledgement& reply, const AcceptedAs& accepted,
+                        QByteArray key);
+    void holdReplyMark(qint64 msgId, const QString& text, QByteArray key);
+    //! A message read from the store shows what is held for it (an acceptance, a reply mark).
+    void showHeldMarks(QEVMessage& message) const;
     //! The held messages of a conversation read again from the store join it again.
     void showHeldSends(const QEVTopicPtr& topic);
+    //! A new conversation the store has not taken yet is listed with its held messages (also
+    //! after a restart, read from the journal), and goes from the list with the last of them.
+    void listHeldTopics();
     //! Forgets a held message (deleted, or its conversation cleared).
     void dropHeld(const QEVMessagePtr& message);
     bool isHeld(const QEVMessagePtr& message) const;
@@ -362,9 +442,22 @@ private:
     QHash<qint64, QEVMessagePtr> m_pendingSends;
     //! Sent messages the store has not taken yet, in the order they were sent.
     QList<HeldSend> m_heldSends;
-    //! Changes of stored messages the store has not taken yet (quick-reply marks), in order;
-    //! each is true once written.
-    QList<std::function<bool()>> m_heldWrites;
+    //! Changes of stored messages the store has not taken yet (quick-reply marks and
+    //! acceptances), in order.
+    QList<HeldWrite> m_heldWrites;
+    //! What memory shows of them meanwhile, by local message id.
+    QHash<qint64, std::pair<SendAcknowledgement, AcceptedAs>> m_heldAcceptances;
+    QHash<qint64, QString> m_heldReplies;
+    //! The journal of the account `m_journalAccount`.
+    std::unique_ptr<QEVStoreJournal> m_journal;
+    qint64 m_journalAccount = 0;
+    //! Stored messages from the journal the server has not accepted yet: local id → key.
+    QHash<qint64, QByteArray> m_journalSends;
+    //! Stored messages from the journal waiting for the connection to sign in.
+    QList<HeldSend> m_awaitingConnection;
+    qsizetype m_unsavedShown = 0;
+    //! The connection has signed the account in (connectionSignedIn) since it signed out.
+    bool m_signedIn = false;
     std::unique_ptr<QEVTimer> m_heldTimer;
     std::function<bool()> m_chatScreenOpen;
     //! Conversations whose newest page (with the delivery states) is loaded, not only their

@@ -14,6 +14,7 @@
 #include "model/handler/QEVSyncSessionManager.h"
 #include "protocol/contacts/QEVContactAliasModifyProtocol.h"
 #include "store/QEVSQLiteHandler.h"
+#include "store/QEVStoreJournal.h"
 #include "store/QEVStoreWatch.h"
 
 #include <QSet>
@@ -154,12 +155,15 @@ void QEVMessageDataHandler::forgetMessages(const QEVTopicPtr& topic,
         // a later message may get.
         if (const QEVMessagePtr pending = m_pendingSends.take(message->msgId))
             pending->cancelWaitForCheckStatus();
+        settleJournalSend(message->msgId);
         if (m_messageCahe.value(message->msgId) == message)
             m_messageCahe.remove(message->msgId);
         dropFile(message);
     }
-    for (const QEVMessagePtr& message : removed)
+    for (const QEVMessagePtr& message : removed) {
+        settleJournalSend(message->msgId);
         dropFile(message);
+    }
     topic->mMsgs.clear();
 }
 
@@ -375,14 +379,29 @@ void QEVMessageDataHandler::logout() {
     for (const QEVMessagePtr& pending : std::as_const(m_pendingSends))
         pending->cancelWaitForCheckStatus();
     m_pendingSends.clear();
-    // The signed-out account's store is closed: what it never took cannot go into the next.
+    // The signed-out account's store is closed: what it never took waits in the account's
+    // journal for its next sign-in; only what not even the journal took is lost (the parent was
+    // asked first).
     if (heldCount() > 0)
-        qCWarning(lcFalen) << "store:" << heldCount()
-                           << "held messages or marks dropped at sign-out";
+        qCInfo(lcFalen) << "store:" << heldCount() - unsavedCount()
+                        << "held messages or marks wait in the journal for the next sign-in;"
+                        << unsavedCount() << "kept nowhere are dropped";
     for (const HeldSend& held : std::as_const(m_heldSends))
+        held.message->cancelWaitForCheckStatus();
+    for (const HeldSend& held : std::as_const(m_awaitingConnection))
         held.message->cancelWaitForCheckStatus();
     m_heldSends.clear();
     m_heldWrites.clear();
+    if (m_heldTimer)
+        m_heldTimer->stop();
+    m_heldAcceptances.clear();
+    m_heldReplies.clear();
+    m_awaitingConnection.clear();
+    m_journalSends.clear();
+    m_journal.reset();
+    m_journalAccount = 0;
+    m_signedIn = false;
+    noteUnsaved();
     setTopic({});
     m_messageArray.clear();
     m_currentMessage.reset();

@@ -101,6 +101,8 @@ void QEVMessageDataHandler::loadTopicsShownFirst(int count) {
 }
 
 void QEVMessageDataHandler::loadTopicRows(int head) {
+    // What the account's journal kept from before shows with the conversations.
+    takeUpJournal();
     m_reloadScheduled = false;
     m_topicCache.clear();
     m_messageCahe.clear();
@@ -138,6 +140,7 @@ void QEVMessageDataHandler::loadTopicRows(int head) {
     m_topics = std::move(topics);
     m_topTopics = std::move(pinned);
     rebuildTopicIndex();
+    listHeldTopics();
     setUnReadMessageCount(unread);
     setTopic(openId >= 0 ? m_topicCache.value(openId) : m_topic);
     // The open conversation keeps its newest page.
@@ -240,6 +243,7 @@ QList<QEVMessagePtr> QEVMessageDataHandler::readMessages(const QEVTopicPtr& topi
             continue;
         }
         keepKnownReceivers(*message, *contacts);
+        showHeldMarks(*message);
     }
     return messages;
 }
@@ -250,6 +254,8 @@ void QEVMessageDataHandler::loadNewestMessage(const QEVTopicPtr& topic) {
     for (QEVMessagePtr message : store().queryNewestMessageWithTopicId(topic->mTopicId)) {
         if (const QEVMessagePtr pending = m_pendingSends.value(message->msgId))
             message = pending;
+        else
+            showHeldMarks(*message);
         topic->addMsg(message, false);
         m_messageCahe.insert(message->msgId, message);
     }
@@ -345,8 +351,13 @@ QEVTopicPtr QEVMessageDataHandler::getTopicWithTopicId(qint64 topicId) const {
 
 QEVTopicPtr QEVMessageDataHandler::getTopicWithContactId(qint64 receiverId, qint16 receiverType) {
     completeTopics();
-    if (QEVTopicPtr topic = m_topicsByReceiver.value({receiverType, receiverId}))
+    if (QEVTopicPtr topic = m_topicsByReceiver.value({receiverType, receiverId})) {
+        // Listed for what is held of it: whoever asks may file a message under its id, so it is
+        // stored first when the store takes it.
+        if (topic->mTopicId == -1)
+            saveTopic(topic);
         return topic;
+    }
     // The list may not be loaded yet (a push read with the login reply): a stored conversation
     // is taken from the store rather than made a second time.
     const QEVSQLiteResult rows = store().queryTopicWithReceiverId(receiverId, receiverType);

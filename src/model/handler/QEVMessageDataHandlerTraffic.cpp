@@ -2,6 +2,7 @@
 #include "model/handler/QEVMessageDataHandlerShared.h"
 
 #include "entity/QEVChatTypes.h"
+#include "entity/QEVMessageSend.h"
 #include "foundation/QEVEnvironment.h"
 #include "foundation/QEVLog.h"
 #include "foundation/QEVTimer.h"
@@ -89,6 +90,8 @@ bool QEVMessageDataHandler::sendMessage(const QEVMessagePtr& message, bool isReS
     default:
         break;
     }
+    if (isReSend)
+        restoreSend(message, &sendTo, &sendType);
 
     // The connection sends the whole text, also of a message whose start alone is loaded.
     const QString whole = wholeContent(*message);
@@ -106,12 +109,13 @@ bool QEVMessageDataHandler::sendMessage(const QEVMessagePtr& message, bool isReS
             message->mRecvTime = message->sentAfter.addMSecs(1);
         // Messages held before it go first: the server gets them in the order they were sent.
         const bool tried = topicStored && m_heldSends.isEmpty();
-        if (tried)
-            addMessage(message, topic, false);
+        const HeldSend sent{message, topic, sendTo, sendType, {}, false};
+        if (tried && storeSent(sent))
+            fileStoredMessage(message, topic, false);
         if (message->msgId == 0) {
             if (tried || !topicStored)
                 QEVStoreWatch::instance()->writeFailed();
-            hold({message, topic, sendTo, sendType});
+            hold(sent);
             return true;
         }
         setMessageArray(topic->mMsgs);
@@ -139,13 +143,16 @@ bool QEVMessageDataHandler::isHeld(const QEVMessagePtr& message) const {
                        [&message](const HeldSend& held) { return held.message == message; });
 }
 
-void QEVMessageDataHandler::hold(const HeldSend& held) {
+void QEVMessageDataHandler::hold(const HeldSend& sent) {
     if (m_heldSends.isEmpty() && m_heldWrites.isEmpty())
         qCWarning(lcFalen) << "store: a sent message is held until the store takes it";
+    HeldSend held = sent;
     const QEVMessagePtr& message = held.message;
     message->msgId = 0;
     for (QEVMessageRecevier& receiver : message->mReceivers)
         receiver.msgId = 0;
+    // On disk before the input clears: in the journal while the store cannot take it.
+    held.key = journalEntry(JournalKind::Send, encodeSend(held));
     m_heldSends.append(held);
     if (!held.topic->mMsgs.contains(message))
         held.topic->addMsg(message, false);
@@ -153,7 +160,10 @@ void QEVMessageDataHandler::hold(const HeldSend& held) {
         setMessageArray(held.topic->mMsgs);
     // Shown as sending (or, without a connection, as failed at once), with its watchdog.
     message->startWaitForCheckStatus();
+    listHeldTopics();
     postMessageUpdate(held.topic);
+    if (held.key.isEmpty())
+        noteUnsaved();
     retryHeldSoon();
 }
 
@@ -176,23 +186,59 @@ bool QEVMessageDataHandler::writeHeldSend(HeldSend& held) {
                 setMessageArray(stored->mMsgs);
             }
             topic = stored;
-        } else if (saveTopic(topic) == -1) {
+        } else if (topic->mTopicId == -1 && saveTopic(topic) == -1) {
             return false;
         }
     }
-    const QEVMessagePtr& message = held.message;
-    message->mTopicId = topic->mTopicId;
-    if (!insertMessage(message))
+    held.message->mTopicId = topic->mTopicId;
+    return storeSent(held);
+}
+
+QEVMessageSend QEVMessageDataHandler::sendOf(const HeldSend& held) {
+    const QEVMessage& message = *held.message;
+    QEVMessageSend send;
+    send.receiverType = held.sendType;
+    send.receiverIds = held.sendTo;
+    send.msgtype = qint32(message.msgtype);
+    send.sessionType = message.sessionType;
+    if (message.mType == MessageContentType::Picture)
+        send.media = message.webPData;
+    return send;
+}
+
+bool QEVMessageDataHandler::storeSent(const HeldSend& held) {
+    const QEVMessageSend send = sendOf(held);
+    const bool stored = storeMessageRow(held.message, [&](qint64 id) {
+        return store().insertMessageSend(id, send)
+               && (held.key.isEmpty() || store().insertJournalKey(held.key, id));
+    });
+    if (!stored)
         return false;
+    const QEVTopicPtr& topic = held.topic;
     completeTopics();
     if (!m_topics.contains(topic)) {
         m_topics.append(topic);
         m_topicCache.insert(topic->mTopicId, topic);
         addTopicToIndex(topic);
     }
-    for (QEVMessageRecevier& receiver : message->mReceivers)
-        receiver.msgId = message->msgId;
     return true;
+}
+
+void QEVMessageDataHandler::restoreSend(const QEVMessagePtr& message, QList<qint64>* sendTo,
+                                        qint8* sendType) {
+    const std::optional<QEVMessageSend> first = store().queryMessageSendWithMsgId(message->msgId);
+    if (!first) {
+        // Stored before sends were kept: a chat message was always sent with type 2.
+        if (message->msgtype == 0)
+            message->msgtype = kChatMessageType;
+        return;
+    }
+    *sendTo = first->receiverIds;
+    *sendType = first->receiverType;
+    message->msgtype = quint64(first->msgtype);
+    message->sessionType = first->sessionType;
+    if (message->mType == MessageContentType::Picture && message->webPData.isEmpty())
+        message->webPData = first->media;
 }
 
 void QEVMessageDataHandler::retryHeldSoon() {
@@ -208,29 +254,56 @@ void QEVMessageDataHandler::retryHeldSoon() {
 void QEVMessageDataHandler::writeHeld() {
     if (m_heldTimer)
         m_heldTimer->stop();
+    // Nothing tried, nothing learnt of the store.
+    if (m_heldSends.isEmpty() && m_heldWrites.isEmpty())
+        return;
     QEVStoreWatch* watch = QEVStoreWatch::instance();
     while (!m_heldSends.isEmpty()) {
         if (!writeHeldSend(m_heldSends.first())) {
             watch->writeFailed();
             retryHeldSoon();
+            noteUnsaved();
             return;
         }
         const HeldSend held = m_heldSends.takeFirst();
         postMessageUpdate(held.topic);
-        // A message whose watchdog ran out meanwhile is kept as failed: sent again by hand.
-        if (held.message->isWaitingForCheckStatus())
-            sendStored(held.message, held.sendTo, held.sendType, wholeContent(*held.message));
+        sendWritten(held);
     }
     while (!m_heldWrites.isEmpty()) {
-        if (!m_heldWrites.first()()) {
+        if (!m_heldWrites.first().write()) {
             watch->writeFailed();
             retryHeldSoon();
+            noteUnsaved();
             return;
         }
-        m_heldWrites.removeFirst();
+        const HeldWrite done = m_heldWrites.takeFirst();
+        if (done.written)
+            done.written();
+        retireJournalEntry(done.key);
     }
+    noteUnsaved();
     qCInfo(lcFalen) << "store: what was held is written";
     watch->writeSucceeded();
+}
+
+void QEVMessageDataHandler::sendWritten(const HeldSend& held) {
+    // A message whose watchdog ran out meanwhile is kept as failed: sent again by hand.
+    if (!held.resume && !held.message->isWaitingForCheckStatus()) {
+        retireJournalEntry(held.key);
+        return;
+    }
+    if (!held.key.isEmpty())
+        m_journalSends.insert(held.message->msgId, held.key);
+    // What a new start read from the journal goes once the account is signed in again; what the
+    // store took while the connection was down goes once it is back, before anything sent then.
+    const bool connected = QEVChatConnection::current()->isConnected();
+    if (held.resume ? !(m_signedIn && connected) : !connected) {
+        m_awaitingConnection.append(held);
+        return;
+    }
+    if (held.resume)
+        held.message->setAllReceiverStates(MessageState::Sending);
+    sendStored(held.message, held.sendTo, held.sendType, wholeContent(*held.message));
 }
 
 void QEVMessageDataHandler::showHeldSends(const QEVTopicPtr& topic) {
@@ -243,9 +316,38 @@ void QEVMessageDataHandler::showHeldSends(const QEVTopicPtr& topic) {
     }
 }
 
+void QEVMessageDataHandler::listHeldTopics() {
+    const auto holds = [this](const QEVTopicPtr& topic) {
+        return std::any_of(m_heldSends.cbegin(), m_heldSends.cend(),
+                           [&topic](const HeldSend& held) { return held.topic == topic; });
+    };
+    bool changed = m_topics.removeIf([&](const QEVTopicPtr& topic) {
+        return topic->mTopicId == -1 && !holds(topic);
+    }) > 0;
+    for (const HeldSend& held : std::as_const(m_heldSends)) {
+        if (held.topic->mTopicId != -1)
+            continue;
+        if (!held.topic->mMsgs.contains(held.message))
+            held.topic->addMsg(held.message, false);
+        if (!m_topics.contains(held.topic)) {
+            m_topics.append(held.topic);
+            changed = true;
+        }
+    }
+    if (changed)
+        rebuildTopicIndex();
+}
+
 void QEVMessageDataHandler::dropHeld(const QEVMessagePtr& message) {
-    m_heldSends.removeIf([&message](const HeldSend& held) { return held.message == message; });
+    m_heldSends.removeIf([&](const HeldSend& held) {
+        if (held.message != message)
+            return false;
+        retireJournalEntry(held.key);
+        return true;
+    });
     message->cancelWaitForCheckStatus();
+    listHeldTopics();
+    noteUnsaved();
 }
 
 void QEVMessageDataHandler::processSendMessageProtocol(const QEVSendMessageProtocol& reply) {
@@ -285,19 +387,49 @@ void QEVMessageDataHandler::processSendMessageProtocol(const SendAcknowledgement
     // A reply cut before its time keeps the time the message was sent with. The server took
     // the message after every message it had taken that was shown then, within the same
     // millisecond maybe.
-    QDateTime time = reply.recvTime.isValid() ? reply.recvTime : subject->mRecvTime;
-    if (target && target->sentAfter.isValid() && !(target->sentAfter < time))
-        time = target->sentAfter.addMSecs(1);
+    AcceptedAs accepted;
+    accepted.time = reply.recvTime.isValid() ? reply.recvTime : subject->mRecvTime;
+    if (target && target->sentAfter.isValid() && !(target->sentAfter < accepted.time))
+        accepted.time = target->sentAfter.addMSecs(1);
     const bool isMedia = subject->mType == MessageContentType::Picture ||
                          subject->mType == MessageContentType::Voice;
     // Only a picture or voice changes its content, to the address it is kept at; a text's row
     // keeps the whole text (the message may hold its start alone).
-    const QString content =
-        isMedia && !reply.content.isEmpty() ? QString::fromUtf8(reply.content) : QString();
-    QEVSQLiteHandler::Transaction transaction(store());
-    if (store().updateSentMessageWithMsgId(reply.clientMessageID, userId, reply.originateMessageID,
-                                           content, time) != 1)
+    if (isMedia && !reply.content.isEmpty())
+        accepted.content = QString::fromUtf8(reply.content);
+    switch (storeAcceptance(reply, accepted, target)) {
+    case Kept::Ignored:
         return;
+    case Kept::Refused:
+        // Delivered all the same: shown so at once, and stored once the store takes it.
+        QEVStoreWatch::instance()->writeFailed();
+        holdAcceptance(reply, accepted,
+                       journalEntry(JournalKind::Acceptance, encodeAcceptance(reply, accepted)));
+        break;
+    case Kept::Stored:
+        settleJournalSend(reply.clientMessageID);
+        break;
+    }
+    if (!target)
+        return;
+    // With the server's time and id the message may belong elsewhere among the others.
+    const bool changed = applyAcceptance(*target, reply, accepted);
+    const QEVTopicPtr topic = getTopicWithTopicId(target->mTopicId);
+    if (topic && (topic->reorderMsg(target) || changed))
+        postMessageUpdate(topic);
+}
+
+QEVMessageDataHandler::Kept
+QEVMessageDataHandler::storeAcceptance(const SendAcknowledgement& reply,
+                                       const AcceptedAs& accepted, const QEVMessagePtr& target) {
+    const qint64 userId = QEVSetting::sharedSetting()->userId();
+    QEVSQLiteHandler::Transaction transaction(store());
+    const int updated = store().updateSentMessageWithMsgId(
+        reply.clientMessageID, userId, reply.originateMessageID, accepted.content, accepted.time);
+    if (updated == 0)
+        return Kept::Ignored;
+    if (updated < 0)
+        return Kept::Refused;
     const QList<QEVMessageRecevier> receivers =
         target ? target->mReceivers : store().queryMessageStateWithMsgId(reply.clientMessageID);
     for (const QEVMessageRecevier& receiver : receivers) {
@@ -305,25 +437,27 @@ void QEVMessageDataHandler::processSendMessageProtocol(const SendAcknowledgement
                                           reply.terminateMessageIDs.value(receiver.receiverId, 0),
                                           reply.clientMessageID, receiver.receiverId);
     }
-    if (!transaction.commit() || !target)
-        return;
+    // The server has it: a send of it again would be refused as a repeat anyway.
+    store().deleteMessageSendWithMsgId(reply.clientMessageID);
+    return transaction.commit() ? Kept::Stored : Kept::Refused;
+}
+
+bool QEVMessageDataHandler::applyAcceptance(QEVMessage& target, const SendAcknowledgement& reply,
+                                            const AcceptedAs& accepted) {
     // Memory follows what was stored. A picture or voice now named by its address is shown from
     // there, so the chat is told even when the message keeps its place.
-    const bool contentChanged = !content.isNull() && target->mContent != content;
+    const bool contentChanged = !accepted.content.isNull() && target.mContent != accepted.content;
     // Its watchdog ran out first: the chat shows it as not sent until it is told.
-    const bool late = !target->isWaitingForCheckStatus();
-    target->mRecvTime = time;
+    const bool late = !target.isWaitingForCheckStatus();
+    target.mRecvTime = accepted.time;
     if (contentChanged)
-        target->mContent = content;
-    for (QEVMessageRecevier& receiver : target->mReceivers) {
+        target.mContent = accepted.content;
+    for (QEVMessageRecevier& receiver : target.mReceivers) {
         receiver.sessionID = reply.terminateMessageIDs.value(receiver.receiverId, 0);
         receiver.msgState = MessageState::Accepted;
     }
-    target->setMOriginateMessageID(reply.originateMessageID);
-    // With the server's time and id the message may belong elsewhere among the others.
-    const QEVTopicPtr topic = getTopicWithTopicId(target->mTopicId);
-    if (topic && (topic->reorderMsg(target) || contentChanged || late))
-        postMessageUpdate(topic);
+    target.setMOriginateMessageID(reply.originateMessageID);
+    return contentChanged || late;
 }
 
 // ---- Receiving
@@ -524,6 +658,11 @@ void QEVMessageDataHandler::fileStoredMessage(const QEVMessagePtr& message,
 }
 
 bool QEVMessageDataHandler::insertMessage(const QEVMessagePtr& message) {
+    return storeMessageRow(message, {});
+}
+
+bool QEVMessageDataHandler::storeMessageRow(const QEVMessagePtr& message,
+                                            const std::function<bool(qint64 id)>& alsoWrite) {
     if (!message)
         return false;
     if (!message->mRecvTime.isValid())
@@ -536,7 +675,7 @@ bool QEVMessageDataHandler::insertMessage(const QEVMessagePtr& message) {
         receiver.msgId = *id;
         store().insertMessageStateWithMsgId(*id, 0, receiver.receiverId, qint32(receiver.msgState));
     }
-    if (!transaction.commit())
+    if ((alsoWrite && !alsoWrite(*id)) || !transaction.commit())
         return false;
     message->msgId = *id;
     m_messageCahe.insert(*id, message);
@@ -584,6 +723,7 @@ bool QEVMessageDataHandler::deleteMessage(const QEVMessagePtr& shown, const QEVT
     message->cancelWaitForCheckStatus();
     shown->cancelWaitForCheckStatus();
     m_pendingSends.remove(message->msgId);
+    settleJournalSend(message->msgId);
     // A message the server never accepted is nothing the server could delete.
     if (message->mOriginateMessageID() != 0)
         QEVChatConnection::current()->deleteMessage(message);
@@ -649,19 +789,17 @@ void QEVMessageDataHandler::quickReply(const QEVMessagePtr& message, const QStri
         return;
     }
     message->reply = MessageReplyState::Replied;
-    const auto mark = [msgId = message->msgId, text] {
-        return store().updateMessageWithReplyState(qint32(MessageReplyState::Replied), text,
-                                                   msgId);
-    };
     // Behind what is held already: a mark of a message still held waits for its row.
-    if (m_heldSends.isEmpty() && m_heldWrites.isEmpty() && mark())
+    if (m_heldSends.isEmpty() && m_heldWrites.isEmpty()
+        && store().updateMessageWithReplyState(qint32(MessageReplyState::Replied), text,
+                                               message->msgId))
         return;
     if (m_heldSends.isEmpty() && m_heldWrites.isEmpty()) {
         qCWarning(lcFalen) << "store: a quick reply's mark is held until the store takes it";
         QEVStoreWatch::instance()->writeFailed();
     }
-    m_heldWrites.append(mark);
-    retryHeldSoon();
+    holdReplyMark(message->msgId, text,
+                  journalEntry(JournalKind::Reply, encodeReply(message->msgId, text)));
 }
 
 void QEVMessageDataHandler::processSendMessageInvalidReciver(qint64 msgId) {

@@ -2,6 +2,7 @@
 
 #include "foundation/Utils.h"
 #include "model/QEVSetting.h"
+#include "model/handler/QEVMessageDataHandler.h"
 #include "model/QEVWebToken.h"
 #include "screens/settings/QEVAboutViewController.h"
 #include "screens/settings/QEVGeneralViewController.h"
@@ -99,8 +100,12 @@ QWidget* QEVSettingViewController::footerView()
 
 void QEVSettingViewController::doLogout()
 {
-    auto* sheet = new QEVActionSheet(QStringLiteral("确定退出登录？"), QStringLiteral("取消"),
-                                     QStringLiteral("确定"));
+    // What she sent that is kept nowhere on disk yet would be lost: the sheet says so.
+    const bool unsaved = QEVMessageDataHandler::handler()->unsavedCount() > 0;
+    auto* sheet = new QEVActionSheet(
+        unsaved ? QString::fromUtf8(QEVMessageDataHandler::kUnsavedQuestion)
+                : QStringLiteral("确定退出登录？"),
+        QStringLiteral("取消"), QStringLiteral("确定"));
     sheet->setTag(kLogoutSheetTag);
     QPointer<QEVSettingViewController> self = this;
     sheet->showInView(this, [self](int index) {
