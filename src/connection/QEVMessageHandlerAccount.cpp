@@ -2,14 +2,17 @@
 #include "connection/QEVMessageHandler.h"
 
 #include "connection/QEVConnectionAccount.h"
+#include "foundation/QEVAppRouter.h"
 #include "foundation/QEVEnvironment.h"
 #include "foundation/QEVLog.h"
+#include "foundation/QEVNotificationCenter.h"
 #include "foundation/QEVTimer.h"
 #include "foundation/Utils.h"
 #include "protocol/common/QEVClientUpgradeCheckProtocol.h"
 #include "protocol/common/QEVCodecSupport.h"
 #include "protocol/common/QEVUserActiveProtocol.h"
 #include "protocol/common/QEVUserLoginProtocol.h"
+#include "store/QEVSQLiteHandler.h"
 #include "store/QEVStoreWatch.h"
 
 #include <QSysInfo>
@@ -60,6 +63,18 @@ void QEVMessageHandler::login()
     // Nothing may come before the account's store can keep it: whatever arrived would be
     // acknowledged unkept, or not at all and pulled in vain.
     if (!account().openStore()) {
+        if (QEVSQLiteHandler::handler().lastFailure()
+            == QEVSQLiteHandler::Failure::UnreadableSchema) {
+            // A store this version cannot read does not open by waiting: the sign-in ends, its
+            // reason told by the store's watch.
+            qCWarning(lcFalen) << "the store cannot be read by this version; no sign-in";
+            account().setIsAutoLogin(false);
+            disconnect();
+            QEVAppRouter::router().loadLoginPage();
+            QEVNotificationCenter::defaultCenter()->post(QString::fromLatin1(QEVNotifyLoginFailed),
+                                                         QString());
+            return;
+        }
         waitForStore();
         return;
     }

@@ -251,15 +251,28 @@ int QEVSQLiteDatabase::lastOpenErrorCode()
     return t_openErrorCode;
 }
 
-bool QEVSQLiteDatabase::noteFailure(const std::exception& e, const char* sql)
+void QEVSQLiteDatabase::noteDamage(int code, const char* message)
 {
-    m_lastErrorCode = errorCodeOf(e);
-    if (m_lastErrorCode == SQLITE_CORRUPT && !QFile::exists(checkMarkOf(m_path))) {
+    m_lastErrorCode = code;
+    // SQLite's own words for a schema row it cannot parse; a damaged page has others.
+    m_lastErrorInSchema = code == SQLITE_CORRUPT
+        && std::strncmp(message, "malformed database schema", 25) == 0;
+    if (code != SQLITE_CORRUPT)
+        return;
+    // A schema is judged again at every opening; damaged pages need the whole file checked.
+    if (!m_lastErrorInSchema && !QFile::exists(checkMarkOf(m_path))) {
         QFile mark(checkMarkOf(m_path));
         if (mark.open(QIODevice::WriteOnly))
             qCWarning(lcFalen) << "store: a statement found" << m_path
                                << "damaged; it is checked when next opened";
     }
+    if (m_damageListener && !std::exchange(m_damageTold, true))
+        m_damageListener(m_lastErrorInSchema);
+}
+
+bool QEVSQLiteDatabase::noteFailure(const std::exception& e, const char* sql)
+{
+    noteDamage(errorCodeOf(e), e.what());
     std::string& logged = m_loggedFailures[sql];
     if (logged == e.what()) {
         ++m_unloggedRepeats;
@@ -304,26 +317,39 @@ void QEVSQLiteDatabase::setBusyTimeout(int ms)
     m_busyMs = std::max(0, ms);
 }
 
-std::optional<QByteArray> QEVSQLiteDatabase::readStart(const char* table, const char* column,
-                                                       qint64 rowId, qsizetype maxBytes)
+QEVSQLiteDatabase::ValueStart QEVSQLiteDatabase::readStart(const char* table, const char* column,
+                                                           qint64 rowId, qsizetype maxBytes)
 {
+    using Kind = ValueStart::Kind;
     // Only the pages that hold the start are read: a row's text of megabytes lies in a chain of
     // overflow pages, and a column read would go through all of them.
+    sqlite3* handle = m_db->getHandle();
     sqlite3_blob* blob = nullptr;
-    if (sqlite3_blob_open(m_db->getHandle(), "main", table, column, rowId, 0, &blob)
-        != SQLITE_OK) {
-        sqlite3_blob_close(blob); // NULL or a number in the column, or the row is gone
-        return std::nullopt;
+    int rc = sqlite3_blob_open(handle, "main", table, column, rowId, 0, &blob);
+    // NULL or a number in the column, or the row is gone: a plain error, nothing unread.
+    if (rc == SQLITE_ERROR) {
+        sqlite3_blob_close(blob);
+        return {Kind::None, {}};
     }
-    const int bytes = int(qMin<qsizetype>(sqlite3_blob_bytes(blob), maxBytes));
-    QByteArray out(bytes, Qt::Uninitialized);
-    const int rc = bytes > 0 ? sqlite3_blob_read(blob, out.data(), bytes, 0) : SQLITE_OK;
+    QByteArray out;
+    if (rc == SQLITE_OK) {
+        const qsizetype whole = sqlite3_blob_bytes(blob);
+        const int bytes = int(maxBytes < 0 ? whole : qMin(whole, maxBytes));
+        out.resize(bytes);
+        rc = bytes > 0 ? sqlite3_blob_read(blob, out.data(), bytes, 0) : SQLITE_OK;
+    }
+    // The open's message, when it failed, is the connection's last until this close.
+    const QByteArray message = sqlite3_errmsg(handle);
     sqlite3_blob_close(blob);
     if (rc != SQLITE_OK) {
-        qCWarning(lcFalen) << "store: cannot read the start of a row's" << column << rc;
-        return std::nullopt;
+        // Every read that reaches the same pages fails alike: said once.
+        if (!std::exchange(m_unreadableLogged, true))
+            qCWarning(lcFalen) << "store: cannot read the start of a row's" << column << rc
+                               << message.constData() << "(later ones are not logged)";
+        noteDamage(rc & 0xff, message.constData());
+        return {Kind::Unreadable, {}};
     }
-    return out;
+    return {Kind::Bytes, out};
 }
 
 void QEVSQLiteDatabase::releaseMemory()

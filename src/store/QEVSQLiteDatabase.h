@@ -10,6 +10,7 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -80,11 +81,21 @@ public:
     bool execute(const char* sql);
     //! Sets how long a statement waits for another program's lock (kBusyMs after opening).
     void setBusyTimeout(int ms);
-    //! The first `maxBytes` bytes at most of a text or blob column of one row, read without
-    //! going through the rest of the value; nothing when the row is gone or the column holds
-    //! neither text nor blob.
-    std::optional<QByteArray> readStart(const char* table, const char* column, qint64 rowId,
-                                        qsizetype maxBytes);
+    //! What readStart() found of a row's value.
+    struct ValueStart {
+        enum class Kind : quint8 {
+            Bytes,
+            //! The row is gone, or the column holds neither text nor blob.
+            None,
+            //! A page on the way could not be read (a damaged file, a failing disk).
+            Unreadable,
+        };
+        Kind kind = Kind::None;
+        QByteArray bytes;
+    };
+    //! The first `maxBytes` bytes at most (all when negative) of a text or blob column of one
+    //! row, read without going through the rest of the value.
+    ValueStart readStart(const char* table, const char* column, qint64 rowId, qsizetype maxBytes);
     //! Gives back the page cache's unused pages and the memory map's: what one write or sync of
     //! megabytes went through is not kept between them.
     void releaseMemory();
@@ -157,9 +168,19 @@ public:
     //! The code an opening that gave nullptr failed with on this thread (SQLITE_CANTOPEN when it
     //! failed before SQLite was asked).
     static int lastOpenErrorCode();
+    //! The last failure was SQLite's finding that the file's schema cannot be read (a row of it
+    //! that does not parse), not that a page is damaged; both come as SQLITE_CORRUPT.
+    bool lastErrorInSchema() const { return m_lastErrorInSchema; }
     //! The file a statement found damaged leaves this mark beside it ("<file>-check"), so the
     //! next opening checks the whole file's integrity.
     static QString checkMarkOf(const QString& path) { return path + QStringLiteral("-check"); }
+    //! Called, on the statement's thread, the first time a statement of this connection finds
+    //! the file damaged (after the mark, for damaged pages, is made); `inSchema` as
+    //! lastErrorInSchema() says.
+    void setDamageListener(std::function<void(bool inSchema)> listener)
+    {
+        m_damageListener = std::move(listener);
+    }
     //! Row id of the last successful insert() on this file, 0 when the last insert failed.
     qint64 lastInsertRowId() const { return m_lastInsertRowId; }
 
@@ -198,6 +219,9 @@ private:
     bool noteFailure(const std::exception& e, const char* sql);
     //! The statement ran: its next failure is logged again.
     void noteWriteThrough(const char* sql);
+    //! A failure with SQLite's `code` and `message`: the mark, and the listener once, when it
+    //! says the file is damaged.
+    void noteDamage(int code, const char* message);
 
     using Texts = std::vector<QByteArray>;
     static void bindOne(SQLite::Statement& s, Texts&, int i, qint64 v) { s.bind(i, int64_t(v)); }
@@ -232,6 +256,11 @@ private:
     int m_lastChanges = 0;
     qint64 m_lastInsertRowId = 0;
     int m_lastErrorCode = 0;
+    bool m_lastErrorInSchema = false;
+    std::function<void(bool inSchema)> m_damageListener;
+    bool m_damageTold = false;
+    //! A start of a row that could not be read was logged.
+    bool m_unreadableLogged = false;
     //! The failure logged of each statement that has not run since, and how many came again
     //! unlogged.
     std::unordered_map<std::string, std::string> m_loggedFailures;

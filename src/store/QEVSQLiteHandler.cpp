@@ -475,8 +475,11 @@ bool QEVSQLiteHandler::setUserDBWithUserId(qint64 userId)
             m_openFailure = Failure::CannotWrite;
         QEVStoreWatch::instance()->storeMadeAnew();
     }
+    if (failure == Failure::UnreadableSchema)
+        QEVStoreWatch::instance()->storeUnreadable();
     if (failure)
         return false;
+    listenForDamage();
     // Files made before conversation ids were kept from reuse have a plain row id.
     m_topicIdsAutoIncrement = false;
     m_db->select("select sql from sqlite_master where type = 'table' and name = 'topic_table'",
@@ -489,20 +492,26 @@ bool QEVSQLiteHandler::setUserDBWithUserId(qint64 userId)
 
 std::optional<QEVSQLiteHandler::Failure> QEVSQLiteHandler::openUserDB(qint64 userId)
 {
-    // Another program holding the file makes the opening fail at once; its owner tries again
-    // later.
-    m_db = QEVSQLiteDatabase::open(userDatabasePath(userId));
-    if (!m_db) {
-        m_openFailure = failureOf(QEVSQLiteDatabase::lastOpenErrorCode());
+    const QString path = userDatabasePath(userId);
+    // Tried again every moment while the login waits for it: a file whose schema could not be
+    // read is read again only once something wrote to it.
+    if (m_unreadableFile && *m_unreadableFile == QEVStorePageCheck::FileState::of(path)) {
+        m_openFailure = Failure::UnreadableSchema;
         return m_openFailure;
     }
+    m_unreadableFile.reset();
+    // Another program holding the file makes the opening fail at once; its owner tries again
+    // later.
+    m_db = QEVSQLiteDatabase::open(path);
+    if (!m_db)
+        return openingFailed(path, QEVSQLiteDatabase::lastOpenErrorCode());
     m_userId = userId;
     if (!createTables() || !createIndexes()) {
         qCWarning(lcFalen) << "store: the schema of the user database could not be made";
-        m_openFailure = failureOf(m_db->lastErrorCode());
+        const int code = m_db->lastErrorCode();
         m_db.reset();
         m_userId = 0;
-        return m_openFailure;
+        return openingFailed(path, code);
     }
     // A file a statement found damaged before is checked whole once (a large school's takes a
     // second, too long for every start).
@@ -574,7 +583,11 @@ QEVSQLiteHandler::Failure QEVSQLiteHandler::failureOf(int sqliteCode)
 
 QEVSQLiteHandler::Failure QEVSQLiteHandler::lastFailure() const
 {
-    return m_db ? failureOf(m_db->lastErrorCode()) : m_openFailure;
+    if (!m_db)
+        return m_openFailure;
+    if (m_db->lastErrorInSchema())
+        return Failure::UnreadableSchema;
+    return failureOf(m_db->lastErrorCode());
 }
 
 void QEVSQLiteHandler::releaseUserDB()

@@ -9,6 +9,7 @@
 #include "entity/QEVTopic.h"
 #include "entity/SessionInfo.h"
 #include "store/QEVSQLiteResult.h"
+#include "store/QEVStorePageCheck.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -92,11 +93,11 @@ public:
     //! (QEVSQLiteDatabase::kBusyMs).
     static constexpr int kOpenWaitMs = 200;
     //! Closes the open user database, opens the one of userId and brings its tables and indexes
-    //! up to date. A file that is not a database, or is damaged, is set aside (setAsideFile())
-    //! and a new one made in its place. False, with no user database open, when the store's
-    //! thread is still writing the previous one or the file cannot be opened (held by another
-    //! program, say; lastFailure() tells) or its schema cannot be created: the caller tries
-    //! again later.
+    //! up to date. A file that is not a database, or whose pages are damaged, is set aside
+    //! (setAsideFile()) and a new one made in its place. False, with no user database open, when
+    //! the store's thread is still writing the previous one or the file cannot be opened (held by
+    //! another program, say, or holding a schema this build cannot read; lastFailure() tells) or
+    //! its schema cannot be created: the caller tries again later.
     bool setUserDBWithUserId(qint64 userId);
     //! Why the store last failed to keep something.
     enum class Failure : quint8 {
@@ -105,6 +106,9 @@ public:
         Busy,
         //! The file is not a database, or its pages are damaged.
         Damaged,
+        //! Its pages hold together, but SQLite cannot read its schema: a table of a newer build
+        //! or a newer SQLite, an index another program added. The file is left as it is.
+        UnreadableSchema,
         //! Anything else that keeps writes out: a full disk, a failing device, a file that
         //! cannot be opened or written.
         CannotWrite,
@@ -610,6 +614,11 @@ private:
     QEVSQLiteHandler();
     //! Opens the file of the user database and makes its schema; the failure when it could not.
     std::optional<Failure> openUserDB(qint64 userId);
+    //! The opening of the user database at `path` failed with SQLite's `code`: why, judged by
+    //! the file's pages when SQLite called it damaged.
+    Failure openingFailed(const QString& path, int code);
+    //! The open user database tells the store's watch, once, of damage a statement meets.
+    void listenForDamage();
     //! Moves a damaged user database (with its log) aside; the new name, empty when it could
     //! not be moved.
     static QString setAside(const QString& path, qint64 userId);
@@ -664,6 +673,9 @@ private:
     qint64 m_userId = 0;
     Failure m_openFailure = Failure::None;
     QString m_setAsideFile;
+    //! The file whose schema was found unreadable, as it was then: opened again only once
+    //! something changed it.
+    std::optional<QEVStorePageCheck::FileState> m_unreadableFile;
     //! topic_table of the open file hands out ids that were never used before.
     bool m_topicIdsAutoIncrement = false;
     std::unique_ptr<QEVSQLiteDatabase> m_publicDB;

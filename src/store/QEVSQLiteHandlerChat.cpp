@@ -3,12 +3,14 @@
 #include "store/QEVSQLiteHandler.h"
 
 #include "entity/QEVChatTypes.h"
+#include "foundation/QEVLog.h"
 #include "foundation/QEVSafeDictionary.h"
 #include "store/QEVSQLiteDatabase.h"
 
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
 using Row = QEVSQLiteDatabase::Row;
 
@@ -328,22 +330,35 @@ QList<QEVMessagePtr> QEVSQLiteHandler::readMessages(const char* sql, qint64 a, q
         m_db->select(sql, collect, a);
     else
         m_db->select(sql, collect, a, b);
+    // A row whose content lies on a damaged page is left out: drawn, it would be an empty
+    // bubble that looks like a message.
+    QSet<qint64> unreadable;
     for (const QEVMessagePtr& m : out) {
-        if (m->mType == MessageContentType::Text) {
-            // A long text is decoded only as far as a message holds of it (every character of
-            // that start takes 4 bytes at most): the rest stays in the store, unread.
-            const std::optional<QByteArray> start = m_db->readStart(
-                "message_table", "message_content", m->msgId, QEVMessage::kHeldTextLength * 4 + 4);
-            if (start) {
-                m->mContent = QString::fromUtf8(*start);
-                m->holdStartOfText();
-                longText = longText || m->isContentCut();
-                continue;
-            }
+        // A long text is decoded only as far as a message holds of it (every character of that
+        // start takes 4 bytes at most): the rest stays in the store, unread.
+        const qsizetype held = m->mType == MessageContentType::Text
+            ? QEVMessage::kHeldTextLength * 4 + 4
+            : -1;
+        const QEVSQLiteDatabase::ValueStart start =
+            m_db->readStart("message_table", "message_content", m->msgId, held);
+        bool read = start.kind == QEVSQLiteDatabase::ValueStart::Kind::Bytes;
+        if (read)
+            m->mContent = QString::fromUtf8(start.bytes);
+        else if (start.kind == QEVSQLiteDatabase::ValueStart::Kind::None)
+            // NULL, or a number an earlier version stored.
+            read = m_db->select("select message_content from message_table where message_id = ?",
+                                [&](const Row& r) { m->mContent = r.text(0); }, m->msgId);
+        if (!read) {
+            unreadable.insert(m->msgId);
+            continue;
         }
-        m_db->select("select message_content from message_table where message_id = ?",
-                     [&](const Row& r) { m->mContent = r.text(0); }, m->msgId);
         m->holdStartOfText();
+        longText = longText || m->isContentCut();
+    }
+    if (!unreadable.isEmpty()) {
+        qCDebug(lcFalen) << "store:" << unreadable.size()
+                         << "messages cannot be read; they are left out";
+        out.removeIf([&](const QEVMessagePtr& m) { return unreadable.contains(m->msgId); });
     }
     snapshot.commit();
     // What a start of a long text was read through goes back to the system's file cache.

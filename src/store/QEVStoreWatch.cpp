@@ -8,6 +8,8 @@
 #include "store/QEVSQLiteDatabase.h"
 #include "store/QEVSQLiteHandler.h"
 
+#include <utility>
+
 namespace {
 
 std::unique_ptr<QEVStoreWatch>& storage()
@@ -57,6 +59,11 @@ void QEVStoreWatch::writeFailed()
         m_trouble = trouble;
         m_since = now;
     }
+    if (failure == QEVSQLiteHandler::Failure::Damaged
+        || failure == QEVSQLiteHandler::Failure::UnreadableSchema) {
+        damageMet(failure == QEVSQLiteHandler::Failure::UnreadableSchema);
+        return;
+    }
     if (trouble == Trouble::CannotWrite) {
         // A full disk or a failing device does not end by itself soon.
         show(kCannotWriteText);
@@ -85,6 +92,26 @@ void QEVStoreWatch::storeMadeAnew()
     m_trouble = Trouble::None;
     m_probe->stop();
     show(kMadeAnewText);
+}
+
+void QEVStoreWatch::storeUnreadable()
+{
+    // Said at every opening that finds it: a sign-in that cannot go on says nothing of its own.
+    // The shell does not show words twice that are still on screen.
+    m_alert = QString::fromUtf8(kUnreadableText);
+    QEVNotificationCenter::defaultCenter()->post(QString::fromLatin1(QEVNotifyStoreAlert), m_alert);
+}
+
+void QEVStoreWatch::damageMet(bool inSchema)
+{
+    if (inSchema) {
+        show(kUnreadableText);
+        return;
+    }
+    if (std::exchange(m_damageTold, true))
+        return;
+    qCWarning(lcFalen) << "store: damage met in use; the parent is told";
+    show(kDamagedInUseText);
 }
 
 void QEVStoreWatch::probe()
@@ -124,6 +151,7 @@ void QEVStoreWatch::end()
 {
     m_trouble = Trouble::None;
     m_probe->stop();
+<<<<<<< HEAD
     // The words about a store made anew stay until the parent closes them.
     if (!m_alert.isEmpty() && m_alert != QString::fromUtf8(kMadeAnewText)) {
         m_alert.clear();
@@ -133,4 +161,19 @@ void QEVStoreWatch::end()
     // However it came back (the probe, or a write that waited and went through), what waits for
     // the store goes now rather than at its own back-off.
     QEVNotificationCenter::defaultCenter()->post(QString::fromLatin1(QEVNotifyStoreBack));
+=======
+    if (m_alert.isEmpty() || isLasting(m_alert))
+        return;
+    m_alert.clear();
+    QEVNotificationCenter::defaultCenter()->post(QString::fromLatin1(QEVNotifyStoreAlert),
+                                                 QString());
+>>>>>>> w-storesound
+}
+
+bool QEVStoreWatch::isLasting(const QString& words)
+{
+    // What is past (a store made anew) or is not mended by the store taking writes again (damage
+    // it met).
+    return words == QString::fromUtf8(kMadeAnewText)
+        || words == QString::fromUtf8(kDamagedInUseText);
 }

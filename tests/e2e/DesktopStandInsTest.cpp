@@ -2,8 +2,8 @@
 // web browser (the CI machine is one): the platform services the client installs for itself,
 // the desktop's scheme registry in folders of the test's own, every tap through the window.
 // Each action either works or says why not, in Chinese: the camera entries, the album for the
-// avatar, calls, the companion app's download page, hold-to-talk and a sign-in that cannot
-// reach the service.
+// avatar and for a photo question, calls, the companion app's download page, hold-to-talk and a
+// sign-in that cannot reach the service.
 #include "EndToEndTest.h"
 #include "MessageLinks.h"
 #include "screens/media/ImagePickerTestSupport.h"
@@ -11,10 +11,14 @@
 #include "foundation/platform/QEVPhotoLibrary.h"
 #include "foundation/platform/QEVPlatform.h"
 #include "screens/contacts/QEVContactDetailViewController.h"
+#include "screens/media/QEVImagePickerCropPreviewViewController.h"
+#include "screens/media/QEVImagePickerTurnedPanel.h"
 #include "screens/message/QEVAddInputPadView.h"
 #include "screens/message/QEVChatMessageView.h"
 #include "screens/message/QEVChatViewController.h"
 #include "screens/message/QEVVoiceStatusView.h"
+#include "screens/photoanswer/QEVMENLIOAnswerDetailViewController.h"
+#include "screens/photoanswer/QEVMENLIOPhotoAnswerViewController.h"
 #include "screens/settings/QEVMeViewController.h"
 #include "screens/settings/QEVUserChildViewController.h"
 #include "screens/web/QEVStudyViewController.h"
@@ -128,6 +132,65 @@ protected:
             return screen != nullptr;
         }, kWaitMs);
         return screen;
+    }
+
+    //! The top screen of the stack presented over `screen` once it is a `Screen` on screen,
+    //! else null.
+    template <typename Screen>
+    static Screen* presentedTop(QEVViewController* screen)
+    {
+        Screen* top = nullptr;
+        (void)QTest::qWaitFor([&] {
+            falen::test::ManualAnimations::runPending();
+            auto* stack =
+                qobject_cast<QEVNavigationViewController*>(screen->presentedViewController());
+            top = stack ? qobject_cast<Screen*>(stack->topViewController()) : nullptr;
+            return top && top->isVisible();
+        }, kWaitMs);
+        return top;
+    }
+    //! The desktop's pictures folder with one picture of `colour` in it, which the album
+    //! shows; the picture's path.
+    QString albumPicture(const QColor& colour)
+    {
+        const QString pictures = m_root.path() + QStringLiteral("/Pictures");
+        QDir().mkpath(pictures);
+        QImage picture(300, 300, QImage::Format_RGB32);
+        picture.fill(colour);
+        const QString file = pictures + QStringLiteral("/picture.png");
+        if (!picture.save(file))
+            return {};
+        FalenConfig::instance().set(QStringLiteral("platform/picturesRoot"), pictures);
+        QEVPlatform::setPhotoLibrary(QEVPhotoLibrary::createDefault());
+        return file;
+    }
+    //! A finger on the element `id` of the study tab's portal page, once the page shows it;
+    //! false when it does not.
+    bool pressStudyLink(const QString& id)
+    {
+        pressTab(kStudyTab);
+        auto* study =
+            qobject_cast<QEVStudyViewController*>(stackOf(kStudyTab)->topViewController());
+        auto* engine = study ? qobject_cast<QEVWebEngineView*>(study->webView()) : nullptr;
+        if (!engine)
+            return false;
+        const QString where =
+            QStringLiteral("(function(){var e=document.getElementById('%1');if(!e)return null;"
+                           "var r=e.getBoundingClientRect();return [r.left+r.width/2,"
+                           "r.top+r.height/2];})()")
+                .arg(id);
+        QVariantList centre;
+        if (!QTest::qWaitFor([&] {
+                bool done = false;
+                study->webView()->evaluateJavaScript(where, study, [&](const QVariant& v) {
+                    centre = v.toList();
+                    done = true;
+                });
+                return QTest::qWaitFor([&] { return done; }, kWaitMs) && centre.size() == 2;
+            }, kWaitMs))
+            return false;
+        press(engine->engineView()->focusProxy(), QPoint(centre[0].toInt(), centre[1].toInt()));
+        return true;
     }
 
     std::optional<falen::test::ScopedDesktop> m_desktop;
@@ -252,15 +315,8 @@ TEST_F(DesktopStandInsTest, TheAvatarComesFromTheAlbumAndReachesTheService)
     if (QEVMultimediaCamera::hasVideoInput())
         GTEST_SKIP() << "this machine has a webcam";
     ASSERT_TRUE(signIn());
-    // The desktop's pictures folder, with one picture in it.
-    const QString pictures = m_root.path() + QStringLiteral("/Pictures");
-    QDir().mkpath(pictures);
-    QImage picture(300, 300, QImage::Format_RGB32);
-    picture.fill(QColor(220, 40, 40));
-    const QString file = pictures + QStringLiteral("/red.png");
-    ASSERT_TRUE(picture.save(file));
-    FalenConfig::instance().set(QStringLiteral("platform/picturesRoot"), pictures);
-    QEVPlatform::setPhotoLibrary(QEVPhotoLibrary::createDefault());
+    const QString file = albumPicture(QColor(220, 40, 40));
+    ASSERT_FALSE(file.isEmpty());
 
     pressTab(kMeTab);
     auto* me = topOf<QEVMeViewController>(stackOf(kMeTab));
@@ -299,28 +355,9 @@ TEST_F(DesktopStandInsTest, TheAvatarComesFromTheAlbumAndReachesTheService)
 TEST_F(DesktopStandInsTest, TheCompanionDownloadPageOpensInTheClientsBrowser)
 {
     ASSERT_TRUE(signIn());
-    pressTab(kStudyTab);
+    // "同步练习".
+    ASSERT_TRUE(pressStudyLink(QStringLiteral("app")));
     QEVNavigationViewController* stack = stackOf(kStudyTab);
-    auto* study = qobject_cast<QEVStudyViewController*>(stack->topViewController());
-    ASSERT_NE(study, nullptr);
-    // "同步练习", once the page shows it.
-    QVariantList centre;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        bool done = false;
-        study->webView()->evaluateJavaScript(
-            QStringLiteral("(function(){var e=document.getElementById('app');if(!e)return null;"
-                           "var r=e.getBoundingClientRect();return [r.left+r.width/2,"
-                           "r.top+r.height/2];})()"),
-            study, [&](const QVariant& v) {
-                centre = v.toList();
-                done = true;
-            });
-        return QTest::qWaitFor([&] { return done; }, kWaitMs) && centre.size() == 2;
-    }, kWaitMs));
-    auto* engine = qobject_cast<QEVWebEngineView*>(study->webView());
-    ASSERT_NE(engine, nullptr);
-    press(engine->engineView()->focusProxy(), QPoint(centre[0].toInt(), centre[1].toInt()));
-
     // The partner app is not installed and the desktop has no browser: the client shows it.
     auto* page = topOf<QEVWebViewController>(stack);
     ASSERT_NE(page, nullptr);
@@ -333,4 +370,32 @@ TEST_F(DesktopStandInsTest, TheCompanionDownloadPageOpensInTheClientsBrowser)
         [page] { return page->title() == QStringLiteral("下载同步练习"); }, kWaitMs))
         << page->title().toStdString();
     saveScreenshot(QStringLiteral("desktop-download-page.png"));
+}
+
+// A photo question on a desktop without a webcam: the photo button opens the camera's album path,
+// and a picture from the album, cropped, is asked of the partner, who answers.
+TEST_F(DesktopStandInsTest, APhotoQuestionIsAskedWithAPictureFromTheAlbum)
+{
+    if (QEVMultimediaCamera::hasVideoInput())
+        GTEST_SKIP() << "this machine has a webcam";
+    ASSERT_TRUE(signIn());
+    const QString file = albumPicture(QColor(250, 248, 235));
+    ASSERT_FALSE(file.isEmpty());
+    ASSERT_TRUE(pressStudyLink(QStringLiteral("photo")));
+    auto* entry = presentedTop<QEVMENLIOPhotoAnswerViewController>(stackOf(kStudyTab));
+    ASSERT_NE(entry, nullptr);
+
+    press(entry->photoButton());
+    EXPECT_TRUE(QEVAlertView::visibleAlerts().isEmpty());
+    ASSERT_TRUE(falen::test::pickPicture(entry, file));
+    auto* crop = presentedTop<QEVImagePickerCropPreviewViewController>(entry);
+    ASSERT_NE(crop, nullptr);
+    saveScreenshot(QStringLiteral("desktop-photo-question-crop.png"));
+    QEVImagePickerTurnedPanel* footer = crop->footerView();
+    press(footer, footer->buttonCentre(2));
+
+    auto* detail = topOf<QEVMENLIOAnswerDetailViewController>(entry->navigationController());
+    ASSERT_NE(detail, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !detail->shownAnswerHTML().isEmpty(); }, kWaitMs));
+    EXPECT_TRUE(m_server->log().contains(QStringLiteral("partner submit request 1")));
 }

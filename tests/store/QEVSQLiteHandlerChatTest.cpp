@@ -3,6 +3,12 @@
 
 #include "entity/QEVChatTypes.h"
 #include "entity/QEVTopicMulti.h"
+#include "foundation/QEVNotificationCenter.h"
+#include "foundation/QEVNotificationNames.h"
+#include "store/QEVStoreWatch.h"
+
+#include <QCoreApplication>
+#include <QFile>
 
 #include <algorithm>
 #include <functional>
@@ -316,6 +322,55 @@ TEST_F(StoreTest, TextsRoundTripWhateverTheyHold)
         EXPECT_EQ(back[0]->replyContent.size(), text.size());
         ASSERT_TRUE(store().deleteMessagesWithTopicId(1));
     }
+}
+
+// Texts whose rows lie on a damaged page are left out of their conversation's page, never given
+// with an empty content; the others keep theirs. The parent is told once, however often the
+// damage is met, and the file is marked for its check at the next opening.
+TEST_F(StoreTest, MessagesOnADamagedPageAreLeftOutAndTheDamageToldOnce)
+{
+    constexpr qint64 kTopic = 3;
+    // About two to a page.
+    const auto contentOf = [](qint64 second) {
+        return QString(1500, QChar(char16_t(u'a' + second % 20)));
+    };
+    for (qint64 second = 0; second < 12; ++second) {
+        QEVMessagePtr m = message(kTopic, second);
+        m->mType = MessageContentType::Text;
+        m->mContent = contentOf(second);
+        ASSERT_TRUE(store().insertMessageWithMessage(*m));
+    }
+    // The rows' last page, which holds the newest texts; their index stays whole.
+    const qint64 page = scalar("select pageno from dbstat where name = 'message_table' and "
+                               "pagetype = 'leaf' order by path desc limit 1");
+    const qint64 pageSize = scalar("PRAGMA page_size");
+    ASSERT_GT(page, 1);
+    const QString path = store().db()->path();
+    store().releaseUserDB();
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek((page - 1) * pageSize));
+        file.write(QByteArray(pageSize, char(0x5A)));
+    }
+    ASSERT_TRUE(store().setUserDBWithUserId(kUser));
+    QStringList told;
+    QEVNotificationCenter::defaultCenter()->observe(
+        QString::fromLatin1(QEVNotifyStoreAlert), QEVStoreWatch::instance(),
+        [&told](const QVariant& words) { told << words.toString(); });
+
+    for (int read = 0; read < 3; ++read) {
+        const QList<QEVMessagePtr> newest = store().queryMessagePageWithTopicId(kTopic, 0);
+        EXPECT_GE(newest.size(), 7);
+        EXPECT_LT(newest.size(), 10);
+        for (const QEVMessagePtr& m : newest) {
+            const qint64 second = m->mRecvTime.toSecsSinceEpoch();
+            EXPECT_EQ(m->mContent, contentOf(second)) << second;
+        }
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(told, QStringList{QString::fromUtf8(QEVStoreWatch::kDamagedInUseText)});
+    EXPECT_TRUE(QFile::exists(QEVSQLiteDatabase::checkMarkOf(path)));
 }
 
 TEST_F(StoreTest, DeliveryStatesChangeOnlyTheRowsAsked)

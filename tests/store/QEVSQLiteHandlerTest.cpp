@@ -12,6 +12,10 @@
 #include <QTest>
 #include <QThread>
 
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <functional>
 #include <thread>
 
 #include <sys/stat.h>
@@ -201,6 +205,111 @@ TEST_F(StoreTest, DamageMetInUseIsCheckedAtTheNextOpening)
     EXPECT_FALSE(store().setAsideFile().isEmpty());
     EXPECT_EQ(scalar("select count(*) from sqlite_master where name = 'filler'"), 0);
     EXPECT_FALSE(QFile::exists(QEVSQLiteDatabase::checkMarkOf(path)));
+}
+
+// What SQLite calls damage at the opening is judged by the file's pages. A file cut short, or one
+// whose pages are damaged, is set aside and made anew. One whose pages hold together but whose
+// schema this version cannot read (a table of a newer build, an index another program added) is
+// left where it is, with everything in it, and said to be of a newer version, at every try; once
+// its schema reads again it opens with its rows.
+TEST_F(StoreTest, OnlyDamagedPagesSetTheStoreAside)
+{
+    // A row of the schema rewritten in place, as a newer build or another program leaves it.
+    const auto rewriteSchema = [](const QString& path, const char* name, const QString& sql) {
+        SQLite::Database raw(path.toStdString(), SQLite::OPEN_READWRITE);
+        raw.exec("PRAGMA writable_schema=ON");
+        raw.tryExec("select count(*) from sqlite_master");
+        SQLite::Statement update(raw, "update sqlite_master set sql = ? where name = ?");
+        update.bind(1, sql.toStdString());
+        update.bind(2, name);
+        return update.exec() == 1;
+    };
+    const auto newerTable = [&](const QString& path) {
+        return rewriteSchema(path, "newer_table",
+                             QStringLiteral("CREATE TABLE newer_table(a TEXT) NEWER_OPTION"));
+    };
+    const auto outsideIndex = [&](const QString& path) {
+        return rewriteSchema(path, "outside_index",
+                             QStringLiteral("CREATE INDEX outside_index ON message_table"
+                                            "(message_topic_id) WITH (fillfactor = 90)"));
+    };
+    // The last pages, the messages' and their index's.
+    const auto damagePages = [](const QString& path) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadWrite) || file.size() < 60 * 4096)
+            return false;
+        file.seek(file.size() - 20 * 4096);
+        return file.write(QByteArray(20 * 4096, char(0x5A))) == 20 * 4096;
+    };
+    const auto cutInHalf = [](const QString& path) {
+        QFile file(path);
+        return file.resize(file.size() / 2);
+    };
+    struct Case {
+        const char* name;
+        std::function<bool(const QString& path)> change;
+        bool setAside;
+    };
+    const Case cases[] = {
+        {"cut in half", cutInHalf, true},
+        {"a table of a newer build", newerTable, false},
+        {"an index another program added", outsideIndex, false},
+        {"a table of a newer build and damaged pages",
+         [&](const QString& path) { return newerTable(path) && damagePages(path); }, true},
+    };
+    qint64 user = kUser;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QEVStoreWatch::resetForTesting();
+        ++user;
+        ASSERT_TRUE(store().setUserDBWithUserId(user));
+        ASSERT_TRUE(store().insertParentInfos({{QStringLiteral("一班"), 7}}));
+        {
+            QEVSQLiteHandler::Transaction t(store());
+            for (int i = 0; i < 400; ++i)
+                ASSERT_TRUE(store().db()->run("insert into message_table (message_topic_id, "
+                                              "message_content) values (?, ?)",
+                                              qint64(i), QString(300, QChar(u'字'))));
+            ASSERT_TRUE(store().db()->execute("create table newer_table (a); create index "
+                                              "outside_index on message_table "
+                                              "(message_topic_id)"));
+            ASSERT_TRUE(t.commit());
+        }
+        const QString path = store().db()->path();
+        store().releaseUserDB();
+        ASSERT_TRUE(c.change(path));
+
+        const bool opened = store().setUserDBWithUserId(user);
+        const QStringList aside = QFileInfo(path).dir().entryList(
+            {QStringLiteral("%1-damaged-*.sqlite").arg(user)});
+        if (c.setAside) {
+            ASSERT_TRUE(opened);
+            EXPECT_EQ(aside.size(), 1);
+            EXPECT_TRUE(store().queryParentInfo().isEmpty());
+            EXPECT_EQ(QEVStoreWatch::instance()->alertText(),
+                      QString::fromUtf8(QEVStoreWatch::kMadeAnewText));
+            continue;
+        }
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(store().lastFailure(), QEVSQLiteHandler::Failure::UnreadableSchema);
+        EXPECT_TRUE(aside.isEmpty());
+        EXPECT_TRUE(QFile::exists(path));
+        EXPECT_EQ(QEVStoreWatch::instance()->alertText(),
+                  QString::fromUtf8(QEVStoreWatch::kUnreadableText));
+        EXPECT_FALSE(store().setUserDBWithUserId(user));
+        EXPECT_EQ(store().lastFailure(), QEVSQLiteHandler::Failure::UnreadableSchema);
+
+        // A newer version reads it; so does this one once the row reads again.
+        ASSERT_TRUE(rewriteSchema(path, "newer_table",
+                                  QStringLiteral("CREATE TABLE newer_table(a)")));
+        ASSERT_TRUE(rewriteSchema(path, "outside_index",
+                                  QStringLiteral("CREATE INDEX outside_index ON message_table "
+                                                 "(message_topic_id)")));
+        ASSERT_TRUE(store().setUserDBWithUserId(user));
+        EXPECT_EQ(store().queryParentInfo().size(), 1);
+        EXPECT_EQ(scalar("select count(*) from message_table"), 400);
+        EXPECT_EQ(scalarText("PRAGMA quick_check"), QStringLiteral("ok"));
+    }
 }
 
 // Another program holding the write lock makes a write of the window's thread fail at once,

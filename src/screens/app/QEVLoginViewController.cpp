@@ -334,7 +334,9 @@ void QEVLoginViewController::doResetPassword()
 void QEVLoginViewController::loginFailedNotification(const QString& text)
 {
     hideWait();
-    UtilsUI::showAlert(text);
+    // None: the reason was told already (the store's words).
+    if (!text.isEmpty())
+        UtilsUI::showAlert(text);
 }
 
 void QEVLoginViewController::activeFaildNotifaction(const QString& text)

@@ -6,6 +6,7 @@
 #include "foundation/platform/QEVPlatform.h"
 #include "screens/media/QEVImagePickerAlbumsController.h"
 #include "screens/media/QEVImagePickerCameraViewController.h"
+#include "screens/media/QEVImagePickerCropPreviewViewController.h"
 #include "screens/media/QEVImagePickerManager.h"
 #include "screens/media/QEVImagePickerSettings.h"
 #include "screens/media/QEVImageSquareEditController.h"
@@ -144,21 +145,27 @@ void QEVImagePickerController::openAlbumImagePicker()
 {
     if (!isPhotosLibraryAvailable())
         return;
+    pickOnePicture([this](const QImage& picture) { pickedImage(picture); });
+}
+
+void QEVImagePickerController::pickOnePicture(std::function<void(const QImage& picture)> picked)
+{
     QPointer<QEVImagePickerController> self = this;
-    QEVImagePickerManager::defaultManager()->albumAuthorizationWithAvailableCompletion([self] {
-        if (!self || !self->m_parentController)
-            return;
-        QEVImagePickerController::presentSinglePictureAlbums(self->m_parentController,
-            [self](const QImage& picture) {
-                if (!self)
-                    return;
-                if (picture.isNull()) {
-                    UtilsUI::showAlert(QStringLiteral("无法读取这张图片"));
-                    return;
-                }
-                self->pickedImage(picture);
-            });
-    });
+    QEVImagePickerManager::defaultManager()->albumAuthorizationWithAvailableCompletion(
+        [self, picked = std::move(picked)] {
+            if (!self || !self->m_parentController)
+                return;
+            QEVImagePickerController::presentSinglePictureAlbums(self->m_parentController,
+                [self, picked](const QImage& picture) {
+                    if (!self)
+                        return;
+                    if (picture.isNull()) {
+                        UtilsUI::showAlert(QStringLiteral("无法读取这张图片"));
+                        return;
+                    }
+                    picked(picture);
+                });
+        });
 }
 
 void QEVImagePickerController::presentSinglePictureAlbums(QEVViewController* parent,
@@ -220,7 +227,9 @@ void QEVImagePickerController::openVideoImagePicker()
 void QEVImagePickerController::openCustomCameraPicker()
 {
     if (!isCameraAvailable()) {
-        showNoCamera(QStringLiteral("该设备不支持拍照功能!"));
+        // A desktop without a webcam still has the camera's album path: a picture she has goes
+        // to the same crop screen and the same block.
+        openCropAlbumPicker();
         return;
     }
     QPointer<QEVImagePickerController> self = this;
@@ -231,6 +240,30 @@ void QEVImagePickerController::openCustomCameraPicker()
         camera->cropFinishBlock = self->cropFinishBlock;
         self->m_parentController->presentViewController(new QEVNavigationViewController(camera),
             true);
+    });
+}
+
+void QEVImagePickerController::openCropAlbumPicker()
+{
+    if (!isPhotosLibraryAvailable()) {
+        showNoCamera(QStringLiteral("该设备不支持拍照功能!"));
+        return;
+    }
+    // A cancel leaves the parent as it was.
+    pickOnePicture([this](const QImage& picture) {
+        if (!m_parentController)
+            return;
+        auto* crop = new QEVImagePickerCropPreviewViewController(picture);
+        crop->cropFinishBlock = cropFinishBlock;
+        // No camera to go back to: "重拍" chooses again from the album.
+        QPointer<QEVImagePickerController> self = this;
+        crop->retakeBlock = [self] {
+            if (self)
+                self->openCropAlbumPicker();
+        };
+        auto* stack = new QEVNavigationViewController(crop);
+        stack->setNavigationBarHidden(true, false);
+        m_parentController->presentViewController(stack, true);
     });
 }
 

@@ -21,7 +21,8 @@ class QEVViewController;
 //!
 //! Sources: 0 the multi-select album picker; 1 one picture from the same album picker (the
 //! system album's stand-in); 2 one picture from the camera; 3 one video from the camera; 4 the
-//! landscape camera with crop. Any other value opens nothing.
+//! landscape camera with crop, or where there is no camera its album path (one picture from the
+//! album picker, then the same crop). Any other value opens nothing.
 class QEVImagePickerController : public QObject {
     Q_OBJECT
 public:
@@ -92,6 +93,12 @@ private:
     void openCameraImagePicker();
     void openVideoImagePicker();
     void openCustomCameraPicker();
+    //! Without a camera: one picture from the album picker, then the camera's crop screen.
+    void openCropAlbumPicker();
+    //! The access check, then the album picker over the parent for one picture: `picked` gets
+    //! it once the picker has closed, while this facade lives; a picture that cannot be read is
+    //! said so instead.
+    void pickOnePicture(std::function<void(const QImage& picture)> picked);
     //! A single picture from a source: through the square editor when editing is on.
     void pickedImage(const QImage& image);
     void deliverImages(const QList<QImage>& images);

@@ -382,6 +382,13 @@ void QEVImagePickerCropPreviewViewController::rotateImage()
 
 void QEVImagePickerCropPreviewViewController::retake()
 {
+    if (retakeBlock) {
+        if (m_finishing)
+            return;
+        m_finishing = true;
+        dismissViewController(true, retakeBlock);
+        return;
+    }
     if (QEVNavigationViewController* stack = navigationController())
         stack->popViewController(false);
 }

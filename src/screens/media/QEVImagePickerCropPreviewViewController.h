@@ -29,6 +29,9 @@ public:
     ~QEVImagePickerCropPreviewViewController() override;
 
     CropFinishBlock cropFinishBlock;
+    //! Where no camera lies below (a picture from the album on a desktop without one): "重拍"
+    //! closes this screen's stack, then runs this to choose again. Unset: back to the camera.
+    std::function<void()> retakeBlock;
 
     //! The working picture: upright from load on, with the turns made since.
     const QEVImagePickerCrop::TurnedPicture& picture() const { return m_picture; }
@@ -49,7 +52,7 @@ public:
     void loadImage();
     //! A quarter turn clockwise; the rectangle starts afresh.
     void rotateImage();
-    //! Back to the camera; the picture is dropped.
+    //! Back to the camera (or, without one, retakeBlock); the picture is dropped.
     void retake();
     void finishCrop();
     QRectF cropAreaInImage() const;

@@ -106,11 +106,16 @@ void QEVPulseAudio::dropContext()
     m_context = nullptr;
 }
 
+bool QEVPulseAudio::contextReady() const
+{
+    return m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY;
+}
+
 bool QEVPulseAudio::connect()
 {
     QMutexLocker connecting(&m_guard->connecting);
     Lock lock(*this);
-    if (m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY)
+    if (contextReady())
         return true;
     // A connection that failed stays failed: the server went (or never was); ask it anew.
     dropContext();
@@ -138,7 +143,7 @@ bool QEVPulseAudio::connect()
 bool QEVPulseAudio::isReady()
 {
     Lock lock(*this);
-    return m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY;
+    return contextReady();
 }
 
 void QEVPulseAudio::connectAside(QObject* context, std::function<void(bool up)> then)
@@ -188,6 +193,11 @@ QByteArray QEVPulseAudio::microphone()
 std::optional<QByteArray> QEVPulseAudio::askMicrophone()
 {
     Lock lock(*this);
+    // Between the connection and this question another thread may have found the server gone
+    // and made a new connection, which failed and left none: the sound library aborts the
+    // process when asked to use a connection that is not there.
+    if (!contextReady())
+        return std::nullopt;
     Inputs inputs;
     inputs.audio = this;
     const auto serverInfo = [](pa_context*, const pa_server_info* info, void* data) {
@@ -198,6 +208,9 @@ std::optional<QByteArray> QEVPulseAudio::askMicrophone()
         in->audio->wake();
     };
     if (!finish(pa_context_get_server_info(m_context, serverInfo, &inputs)) || !inputs.done)
+        return std::nullopt;
+    // The wait let go of the lock: the same may have happened meanwhile.
+    if (!contextReady())
         return std::nullopt;
     inputs.done = false;
     const auto sourceInfo = [](pa_context*, const pa_source_info* info, int last, void* data) {

@@ -52,6 +52,10 @@ public:
     //! microphone (what an output plays, its monitor, is none); empty without one or without a
     //! server.
     QByteArray microphone();
+    //! Asks the server connected by connect() for its microphone (empty: it has none); nothing
+    //! when the question went unanswered or there was no connection left to ask: another thread
+    //! may have found the server gone and dropped the connection since.
+    std::optional<QByteArray> askMicrophone();
 
     //! With the lock held: the connection (null before the first connect) and its loop.
     pa_context* context() const { return m_context; }
@@ -85,9 +89,8 @@ public:
 private:
     QEVPulseAudio();
     void dropContext();
-    //! Asks the connected server for its microphone (empty: it has none); nothing when the
-    //! question went unanswered.
-    std::optional<QByteArray> askMicrophone();
+    //! With the lock held: the connection is up.
+    bool contextReady() const;
 
     struct Guard;
     std::unique_ptr<Guard> m_guard;

@@ -201,8 +201,8 @@ TEST(QEVImagePickerCropMath, TheOverlayIsTurnedAndHitTestedThroughOneTransform)
 
 class QEVImagePickerCameraTest : public ImagePickerPresenterTest {
 protected:
-    //! Opens the landscape camera through the facade and waits until it shows.
-    QEVImagePickerCameraViewController* openCamera()
+    //! Opens source 4 of the facade over the presenter, delivering into `delivered`.
+    void openSourceFour()
     {
         auto picker = std::make_unique<QEVImagePickerController>();
         picker->sourceType = 4;
@@ -211,6 +211,11 @@ protected:
             stackOpenAtDelivery = presenter->presentedViewController() != nullptr;
         };
         QEVImagePickerController::presentImagePickerInViewController(std::move(picker), presenter);
+    }
+    //! Opens the landscape camera through the facade and waits until it shows.
+    QEVImagePickerCameraViewController* openCamera()
+    {
+        openSourceFour();
         if (!QTest::qWaitFor([this] { return camera() != nullptr; }, 5000))
             return nullptr;
         ManualAnimations::runPending();
@@ -242,6 +247,15 @@ protected:
     {
         QEVImagePickerTurnedPanel* footer = crop()->footerView();
         QTest::mouseClick(footer, Qt::LeftButton, {}, footer->buttonCentre(button));
+    }
+    //! The crop screen's finish, and a wait for what it delivers; false when nothing comes.
+    bool finishCrop()
+    {
+        tapFooter(2);
+        return QTest::qWaitFor([this] {
+            ManualAnimations::runPending();
+            return !delivered.isEmpty();
+        }, 5000);
     }
     //! Shoots with the fake camera and waits for the crop screen.
     QEVImagePickerCropPreviewViewController* shoot(const QImage& picture)
@@ -357,11 +371,7 @@ TEST_F(QEVImagePickerCameraTest, ShotCropTurnAndFinishDeliverOnePictureAfterTheS
 
     // Finish: the cut of 400 × 900 pixels, turned to 900 × 400, fitted to the 375-point
     // screen.
-    tapFooter(2);
-    ASSERT_TRUE(QTest::qWaitFor([this] {
-        ManualAnimations::runPending();
-        return !delivered.isEmpty();
-    }, 5000));
+    ASSERT_TRUE(finishCrop());
     falen::test::flushDeletes();
     ASSERT_EQ(delivered.size(), 1);
     EXPECT_EQ(delivered.at(0).size(), QSize(375, 167));
@@ -415,11 +425,7 @@ TEST_F(QEVImagePickerCameraTest, OneHandleAtATimeAndRetakeRunsTheCameraAgain)
     QEVImagePickerCropPreviewViewController* second = shoot(quarters({300, 600}));
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->picture().size(), QSize(300, 600));
-    tapFooter(2);
-    ASSERT_TRUE(QTest::qWaitFor([this] {
-        ManualAnimations::runPending();
-        return !delivered.isEmpty();
-    }, 5000));
+    ASSERT_TRUE(finishCrop());
     EXPECT_EQ(delivered.size(), 1);
 }
 
@@ -482,18 +488,51 @@ TEST_F(QEVImagePickerCameraTest, AlbumPickOrCancelAndUnreadablePictures)
     EXPECT_FALSE(platform.camera->isRunning());
 }
 
-TEST_F(QEVImagePickerCameraTest, TheFacadeWithoutACameraShowsItsAlert)
+// Without a camera the facade takes the camera's album path: the album picker, a picked picture
+// to the crop screen, its finish to the block once the stack closed; "重拍" chooses again from the
+// album, and a cancelled album delivers nothing. Without an album either, it says why.
+TEST_F(QEVImagePickerCameraTest, WithoutACameraAPictureFromTheAlbumGoesToTheCrop)
 {
     platform.camera->available = false;
-    auto picker = std::make_unique<QEVImagePickerController>();
-    picker->sourceType = 4;
-    picker->cropFinishBlock = [this](const QImage& image) { delivered << image; };
-    QEVImagePickerController::presentImagePickerInViewController(std::move(picker), presenter);
+    const QString page = QDir(root.path()).filePath(QStringLiteral("page.png"));
+    ASSERT_TRUE(quarters({600, 400}).save(page));
+    platform.photoLibrary->albumList = {{QStringLiteral("相机胶卷"), root.path(), {page}}};
+    const auto cropShows = [this] {
+        return QTest::qWaitFor([this] {
+            ManualAnimations::runPending();
+            return crop() != nullptr && crop()->isVisible();
+        }, 5000);
+    };
+
+    openSourceFour();
+    QEVImagePickerThumbController* grid = falen::test::presentedPickerGrid(presenter);
+    ASSERT_NE(grid, nullptr);
+    falen::test::WindowPointer(window.get())
+        .tap(grid->navigationController()->navigationBar()->rightWidget());
+    ASSERT_TRUE(QTest::qWaitFor([this] {
+        ManualAnimations::runPending();
+        return presenter->presentedViewController() == nullptr;
+    }, 5000));
+
+    openSourceFour();
+    ASSERT_TRUE(falen::test::pickPicture(presenter, page));
+    ASSERT_TRUE(cropShows());
+    EXPECT_EQ(crop()->picture().size(), QSize(600, 400));
+    tapFooter(1);
+    ASSERT_TRUE(falen::test::pickPicture(presenter, page));
+    ASSERT_TRUE(cropShows());
+    ASSERT_TRUE(finishCrop());
+    falen::test::flushDeletes();
+    EXPECT_EQ(delivered.size(), 1);
+    EXPECT_FALSE(stackOpenAtDelivery);
+    EXPECT_EQ(platform.camera->starts, 0);
+
+    platform.photoLibrary->available = false;
+    openSourceFour();
     ASSERT_EQ(QEVAlertView::visibleAlerts().size(), 1);
     EXPECT_EQ(QEVAlertView::visibleAlerts().at(0)->title(), QStringLiteral("提示!"));
     EXPECT_EQ(QEVAlertView::visibleAlerts().at(0)->message(), QStringLiteral("该设备不支持拍照功能!"));
     QEVAlertView::visibleAlerts().at(0)->dismissWithClickedButtonIndex(0);
     falen::test::flushDeletes();
     EXPECT_EQ(presenter->presentedViewController(), nullptr);
-    EXPECT_EQ(platform.camera->starts, 0);
 }

@@ -35,6 +35,7 @@
 #include <atomic>
 #include <cmath>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -346,6 +347,71 @@ TEST_F(QEVPulseAudioTest, AServerThatComesGoesAndComesBackIsFollowed)
         ASSERT_TRUE(m_server.start());
     }
     EXPECT_TRUE(QEVPulseSourceCapture::hasInputDevice());
+}
+
+// A press asks the server for its microphone right after connecting to it. Meanwhile the server
+// may die and another thread (a voice starting) try to reconnect and fail, which leaves no
+// connection at all: the question then goes unanswered, where it used to abort the client inside
+// the sound library.
+TEST_F(QEVPulseAudioTest, AMicrophoneAskedAfterAnotherThreadDroppedTheConnectionIsNone)
+{
+    QEVPulseAudio& audio = QEVPulseAudio::shared();
+    // Nothing answers at the fixture's address: the attempt leaves no connection.
+    EXPECT_FALSE(audio.connect());
+    EXPECT_EQ(audio.askMicrophone(), std::nullopt);
+
+    if (!PrivateSoundServer::available())
+        GTEST_SKIP() << "no sound server to start on this machine";
+    ASSERT_TRUE(m_server.start());
+    ASSERT_TRUE(audio.connect());
+    ASSERT_EQ(audio.askMicrophone(), std::optional<QByteArray>("microphone"));
+    m_server.stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !audio.isReady(); }, 10000));
+    bool reconnected = true;
+    std::thread([&] { reconnected = audio.connect(); }).join();
+    EXPECT_FALSE(reconnected);
+    EXPECT_EQ(audio.askMicrophone(), std::nullopt);
+    // The next press, the server back, finds the microphone again.
+    ASSERT_TRUE(m_server.start());
+    EXPECT_EQ(audio.microphone(), QByteArray("microphone"));
+}
+
+// A voice stopped while the server drains it, and the loudspeaker asked for the next voice
+// before the server hears of either: the server answers the drain as it ends the first stream,
+// by then the loudspeaker plays the second. That answer must reach nothing, so the second voice
+// starts and plays to its end. The room is held still (suspended) so that the drain is surely
+// under way when the voice stops.
+TEST_F(QEVPulseAudioTest, AVoiceStoppedMidDrainLeavesTheNextVoiceWhole)
+{
+    if (!PrivateSoundServer::available())
+        GTEST_SKIP() << "no sound server to start on this machine";
+    ASSERT_TRUE(m_server.start());
+    const auto suspendRoom = [&](bool still) {
+        return m_server.run(QStringLiteral("pactl"),
+                            {QStringLiteral("suspend-sink"), QStringLiteral("room"),
+                             still ? QStringLiteral("1") : QStringLiteral("0")});
+    };
+    ASSERT_TRUE(suspendRoom(true));
+    constexpr int kServerMs = 10000;
+    QEVPulseSinkOutput loudspeaker;
+    std::optional<bool> sounding;
+    int finished = 0;
+    loudspeaker.setStartedHandler([&](bool started) { sounding = started; });
+    loudspeaker.setFinishedHandler([&] { ++finished; });
+    // Shorter than the lead: given whole as the stream starts, and drained at once.
+    ASSERT_TRUE(loudspeaker.play(toneImage(QEVPulseSinkOutput::kAheadMs / 2)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sounding.has_value(); }, kServerMs));
+    ASSERT_TRUE(*sounding);
+
+    m_server.hang();
+    loudspeaker.stop();
+    sounding.reset();
+    ASSERT_TRUE(loudspeaker.play(toneImage(300)));
+    m_server.resume();
+    ASSERT_TRUE(suspendRoom(false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sounding.has_value(); }, kServerMs));
+    EXPECT_TRUE(*sounding);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return finished > 0; }, kServerMs));
 }
 
 // Holds on the test's own sound server. A tone plays in the room through the press; a second,
