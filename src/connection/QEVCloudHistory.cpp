@@ -343,6 +343,8 @@ void QEVCloudHistory::pump()
     // The chain waited for a page in its way.
     if (m_chain.active && m_chain.group.isEmpty() && !askChainPages())
         finishChain();
+    // Nothing is timed for pages already answered.
+    watchDue();
 }
 
 void QEVCloudHistory::connectionEnded()

@@ -2,9 +2,8 @@
 
 #include <QDateTime>
 #include <QList>
-#include <QtGlobal>
-
 #include <QString>
+#include <QtGlobal>
 
 #include <functional>
 #include <memory>
