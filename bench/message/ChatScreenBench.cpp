@@ -229,7 +229,9 @@ void BM_ChatShowsOneOlderPageWithAllLoaded(benchmark::State& state)
         // The screen's part once the model has the page: ten rows put before the 5,026 shown,
         // laid out, and the table at its top.
         chats->setMessageArray(topic->mMsgs);
-        chat->loadMoreMessageNotify(QVariant::fromValue(qint64(10)));
+        QEVMessageDataHandler::OlderMessages older;
+        older.added = 10;
+        chat->loadMoreMessageNotify(QVariant::fromValue(older));
         QCoreApplication::processEvents();
     }
     state.counters["rows"] = double(chat->messageItems().size());

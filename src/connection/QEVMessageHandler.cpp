@@ -1,5 +1,6 @@
 #include "connection/QEVMessageHandler.h"
 
+#include "connection/QEVCloudHistory.h"
 #include "connection/QEVConnectionAccount.h"
 #include "connection/QEVSettingConnectionAccount.h"
 #include "connection/QEVSyncStepWatch.h"
@@ -71,6 +72,7 @@ QEVMessageHandler::QEVMessageHandler()
     , m_stallTimer(makeTimer(true))
     , m_sendQueueTimer(makeTimer(true))
     , m_account(std::make_shared<QEVSettingConnectionAccount>())
+    , m_cloudHistory(std::make_unique<QEVCloudHistory>(*this))
 {
     QEVMessagePacket::setPacketVersion(kPacketVersion);
     installChatConnection();
@@ -213,12 +215,9 @@ void QEVMessageHandler::loginAgain()
 void QEVMessageHandler::resetConnectionState()
 {
     // Replies to what the old connection asked for never come; the next connection (or account)
-    // must not take its own replies for them.
-    m_pendingPages.clear();
-    // Answers to the chain's pages of an unfinished group were not stored: the chain's stored
-    // step still points at the group's first page, which the next connection asks for again.
-    m_chainAnswers.clear();
-    m_chainPagesAsked = 0;
+    // must not take its own replies for them. Sessions whose pages were not stored are asked
+    // again by the next sign-in.
+    m_cloudHistory->connectionEnded();
     m_pulledMessages.clear();
     // A download the user asked for ended with its connection; the next one is the chain's.
     m_isManualSynContact = false;

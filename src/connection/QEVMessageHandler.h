@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+class QEVCloudHistory;
 class QEVConnectionAccount;
 class QEVContactGroupCustom;
 class QEVContactUser;
@@ -33,13 +34,13 @@ class QEVForumHomepageProtocol;
 class QEVForumNoticeReceivedProtocol;
 class QEVForumPublishCommentProtocol;
 class QEVForumPublishTopicProtocol;
+struct QEVHistoryPageEnd;
 class QEVMessage;
 class QEVNoticeMessageListProtocol;
 class QEVNoticeSendedMessageProtocol;
 class QEVProtocol;
 class QEVSafflowerRecordsProtocol;
 class QEVSendNoticeMessageProtocol;
-struct SessionInfo;
 class QEVSyncCloudMessageProtocol;
 class QEVTopic;
 class QEVUserInfoGetProtocol;
@@ -196,8 +197,8 @@ public:
     bool isSyncHistoryMessage() const;
     //! Messages per cloud page of the chain and per pulled batch.
     static constexpr qint8 kCloudPageLength = 10;
-    //! Cloud pages the chain asks for at once. Their messages and the chain's step past them
-    //! are stored together, in one durable commit.
+    //! Cloud pages the chain asks for at once, once the server names the session in its replies.
+    //! Their messages and their sessions' progress are stored together, in one durable commit.
     static constexpr int kChainPagesPerCommit = 25;
     static constexpr qint8 kPullBatch = 10;
     static constexpr qint8 kNoticeBatch = 10;
@@ -207,11 +208,13 @@ public:
                      qint8 receiverType);
     void pullMsg();
     void syncMessageSession();
-    //! The chain's next pages: the newest messages of the sessions from the manager's syncIndex
-    //! on, up to kChainPagesPerCommit of them.
+    //! The chain's cloud pages: the newest messages of every session still without them
+    //! (QEVCloudHistory::startChain), then the class boards.
     void syncCloudMessage();
-    //! A page a screen asked for; the reply is announced, not stored by the chain.
-    void syncHistoryCloudMessage(const QEVSyncCloudMessageProtocol& codec);
+    //! A page a screen asked for, stored and announced when it comes; `ended` hears how it ended.
+    //! What the page is known by; 0 when nothing was asked.
+    quint64 syncHistoryCloudMessage(const QEVSyncCloudMessageProtocol& codec,
+                                    std::function<void(const QEVHistoryPageEnd&)> ended = {});
     void quickReplyMessage(const std::shared_ptr<QEVMessage>& message);
     //! The ticket its reply will carry (0: nothing was sent).
     quint64 checkMsgMassStatus(const std::shared_ptr<QEVMessage>& message);
@@ -405,18 +408,7 @@ Q_SIGNALS:
     void packetProcessed(qint16 command);
 
 private:
-    //! A cloud-history page asked for on this connection and not answered yet. Replies come in
-    //! request order and name their session type, so each is told apart as the chain's or a
-    //! screen's.
-    struct PendingPage {
-        bool isHistory = false;
-        qint8 sessionType = 0;
-        qint64 sessionIndex = 0;
-        //! The session the page belongs to (it files the user's own messages), if known.
-        std::shared_ptr<SessionInfo> session;
-        //! Position of the session in the manager's list (the chain's pages).
-        qint64 position = -1;
-    };
+    friend class QEVCloudHistory;
 
     QEVMessageHandler();
 
@@ -464,20 +456,6 @@ private:
     //! of long texts once it is on disk).
     int processReceiveMsg(const QList<std::shared_ptr<QEVMessage>>& messages, bool isPull,
                           qint32 remain);
-    void operateReceivedMsg(const std::shared_ptr<QEVMessage>& message, const PendingPage& page);
-    void operateSendMessage(const std::shared_ptr<QEVMessage>& message, const PendingPage& page);
-    //! The pending page a 0x2113 reply answers: the first of the session whose index it echoes,
-    //! else the oldest of its session type (the index is not a field the reply must fill); the
-    //! first of all for a failure (which names none). None when no page of its type waits.
-    std::optional<PendingPage> takePendingPage(const QEVSyncCloudMessageProtocol* reply);
-    //! The chain moves past a page and keeps where it stands.
-    void finishChainPage(const PendingPage& page);
-    //! Files the messages of one cloud page by its session.
-    void fileCloudPage(const QEVSyncCloudMessageProtocol& reply, const PendingPage& page);
-    //! One of the chain's pages has its answer (none for a failed page); once all the pages
-    //! asked for together have theirs, they are stored and the chain goes on.
-    void chainPageAnswered(const PendingPage& page,
-                           std::shared_ptr<QEVSyncCloudMessageProtocol> reply);
     //! Forgets what the previous connection or account left pending; requesters still waiting
     //! for a reply are told it will not come.
     void resetConnectionState();
@@ -643,15 +621,8 @@ private:
     bool m_bSynSign = false;
     bool m_bSynContactSign = false;
     bool m_isManualSynContact = false;
-    QList<PendingPage> m_pendingPages;
-    //! The chain's pages asked for together, and the answers that came so far (a failed page
-    //! has no reply), held until the last one comes.
-    struct ChainAnswer {
-        PendingPage page;
-        std::shared_ptr<QEVSyncCloudMessageProtocol> reply;
-    };
-    QList<ChainAnswer> m_chainAnswers;
-    qsizetype m_chainPagesAsked = 0;
+    //! The cloud-history pages of this connection: the chain's and the screens'.
+    std::unique_ptr<QEVCloudHistory> m_cloudHistory;
     //! A message sent and not answered yet. The acceptance and the refusal name only the local
     //! id, and tips and chat messages number theirs apart, so the answer belongs to the first
     //! waiting send of that id. It outlives a new connection of the same account, and is written

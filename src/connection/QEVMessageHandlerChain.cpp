@@ -26,11 +26,8 @@
 #include "protocol/common/QEVUserActiveProtocol.h"
 #include "protocol/common/QEVUserLoginProtocol.h"
 #include "protocol/forum/QEVForumListProtocol.h"
-#include "protocol/message/QEVSyncCloudMessageProtocol.h"
 
 #include <QUrl>
-
-#include <algorithm>
 
 namespace {
 
@@ -217,47 +214,13 @@ void QEVMessageHandler::startSyncCloudMessage()
         syncMessageSession();
         return;
     }
-    // A first synchronisation cut short (a dropped connection, a restart) goes on from the first
-    // session whose page has not arrived; once all have, stored sessions skip the cloud step.
-    if (const std::optional<qint64> next = sessions->pendingSyncIndex()) {
-        sessions->setSyncIndex(*next);
+    // A session whose newest page has not arrived (it failed, went unanswered, or the first
+    // synchronisation was cut short) is asked for again; once all have, stored sessions skip
+    // the cloud step.
+    if (!sessions->pendingSessions().isEmpty()) {
         syncCloudMessage();
         return;
     }
-    startPullForumList();
-}
-
-void QEVMessageHandler::syncCloudMessage()
-{
-    QEVSyncSessionManager* manager = QEVSyncSessionManager::instance();
-    const QList<SessionInfoPtr>& sessions = manager->sessions();
-    const qint64 index = manager->syncIndex();
-    if (index >= 0 && index < sessions.size()) {
-        // Several pages at once: the replies come back to back, and all of them are stored
-        // with one commit once the last has come (chainPageAnswered).
-        const qint64 end = std::min<qint64>(sessions.size(), index + kChainPagesPerCommit);
-        m_chainAnswers.clear();
-        m_chainPagesAsked = end - index;
-        for (qint64 position = index; position < end; ++position) {
-            const SessionInfoPtr& session = sessions.at(position);
-            QEVSyncCloudMessageProtocol codec;
-            codec.sessionIndex = session->sessionIndex;
-            codec.sessionType = session->sessionType;
-            codec.isAscending = 0;
-            codec.length = kCloudPageLength;
-            PendingPage page;
-            page.sessionType = session->sessionType;
-            page.sessionIndex = session->sessionIndex;
-            page.session = session;
-            page.position = position;
-            m_pendingPages.append(page);
-            sendRequest(0x2112, codec);
-        }
-        QEVSyncStepWatch::arm();
-        return;
-    }
-    manager->saveSyncProgress(std::nullopt);
-    QEVSetting::sharedSetting()->loginSucess();
     startPullForumList();
 }
 

@@ -1,14 +1,11 @@
 // Chat traffic of the connection: sending and the server's acceptance, pushed and pulled
-// messages with their acknowledgements, delivery-state pushes, the cloud history, and the
-// smaller message commands.
+// messages with their acknowledgements, delivery-state pushes, and the smaller message commands
+// (the cloud history is QEVCloudHistory's).
 #include "connection/QEVMessageHandler.h"
 
-#include "connection/QEVSyncStepWatch.h"
 #include "entity/QEVChatTypes.h"
 #include "entity/QEVMessage.h"
 #include "entity/QEVTopic.h"
-#include "entity/QEVTopicMulti.h"
-#include "foundation/QEVAppRouter.h"
 #include "foundation/QEVLog.h"
 #include "foundation/QEVNotificationCenter.h"
 #include "foundation/QEVTimer.h"
@@ -35,7 +32,6 @@
 #include "protocol/message/QEVSendMessageProtocol.h"
 #include "protocol/message/QEVSessionPair.h"
 #include "protocol/message/QEVSyncCloudMessageProtocol.h"
-#include "protocol/message/QEVSyncMessageSessionProtocol.h"
 #include "store/QEVSQLiteHandler.h"
 #include "store/QEVStoreWatch.h"
 
@@ -62,13 +58,6 @@ QEVContactDataHandler* contacts()
     return QEVContactDataHandler::handler();
 }
 
-// Id 0 is a message the server has not accepted yet: it names no stored message.
-bool isStored(const QEVMessage& message)
-{
-    return QEVSQLiteHandler::handler().holdsMessage(message.mOriginateMessageID(),
-                                                    message.mSenderId);
-}
-
 // The connection as the chat and address-book handlers reach it.
 class ChatConnection final : public QEVChatConnection {
 public:
@@ -89,15 +78,16 @@ public:
     {
         QEVMessageHandler::handler()->deleteSession(topic);
     }
-    void syncHistoryCloudMessage(qint8 sessionType, qint64 sessionIndex, const QDateTime& date,
-                                 qint8 length) override
+    quint64 syncHistoryCloudMessage(qint8 sessionType, qint64 sessionIndex,
+                                    const QDateTime& date, qint8 length,
+                                    std::function<void(const QEVHistoryPageEnd&)> ended) override
     {
         QEVSyncCloudMessageProtocol codec;
         codec.sessionType = sessionType;
         codec.sessionIndex = sessionIndex;
         codec.date = date;
         codec.length = length;
-        QEVMessageHandler::handler()->syncHistoryCloudMessage(codec);
+        return QEVMessageHandler::handler()->syncHistoryCloudMessage(codec, std::move(ended));
     }
     void quickReplyMessage(const QEVMessagePtr& message) override
     {
@@ -412,326 +402,6 @@ void QEVMessageHandler::processNoticeMsgReceived(QEVMessagePacket& packet)
     QEVNoticeMessageReceivedProtocol reply;
     reply.clientUnpackImpl(packet);
     messages()->setMessageState(reply.terminateID, MessageState::Received);
-}
-
-void QEVMessageHandler::syncMessageSession()
-{
-    sendPacket(QEVMessagePacket::packetFromCommand(0x2110));
-}
-
-void QEVMessageHandler::processSyncMessageSession(QEVMessagePacket& packet)
-{
-    if (readResult(packet)) {
-        QEVSyncMessageSessionProtocol reply;
-        reply.clientUnpackImpl(packet);
-        QEVSyncSessionManager* manager = QEVSyncSessionManager::instance();
-        const qint64 userId = QEVSetting::sharedSetting()->userId();
-        const std::optional<QList<QList<qint64>>>* lists[] = {
-            &reply.personSessions, &reply.classSessions, &reply.groupSessions};
-        QList<SessionInfoPtr> sessions;
-        for (int type = 0; type < 3; ++type) {
-            const QList<QList<qint64>> list = lists[type]->value_or(QList<QList<qint64>>());
-            for (qsizetype i = 0; i < list.size(); ++i) {
-                auto session = std::make_shared<SessionInfo>();
-                session->sessionIndex = i;
-                session->sessionType = qint8(type);
-                session->topicId = -1;
-                session->userId = userId;
-                session->receiverIds = list.at(i);
-                sessions.append(session);
-            }
-        }
-        manager->setSessions(sessions);
-        manager->setSyncIndex(0);
-        // The list and the chain's start are kept together: stored sessions without a page
-        // are fetched after a reconnection or a restart.
-        QEVSQLiteHandler::Transaction transaction(QEVSQLiteHandler::handler());
-        manager->saveData();
-        manager->saveSyncProgress(0);
-        transaction.commit();
-    }
-    syncCloudMessage();
-}
-
-void QEVMessageHandler::syncHistoryCloudMessage(const QEVSyncCloudMessageProtocol& codec)
-{
-    PendingPage page;
-    page.isHistory = true;
-    page.sessionType = codec.sessionType;
-    page.sessionIndex = codec.sessionIndex;
-    // The session (its participants file the user's own messages) is the one the request names.
-    const QList<SessionInfoPtr>& sessions = QEVSyncSessionManager::instance()->sessions();
-    for (qsizetype i = 0; i < sessions.size(); ++i) {
-        const SessionInfoPtr& s = sessions.at(i);
-        if (s && s->sessionType == codec.sessionType && s->sessionIndex == codec.sessionIndex) {
-            page.session = s;
-            page.position = i;
-            break;
-        }
-    }
-    m_pendingPages.append(page);
-    sendRequest(0x2112, codec);
-}
-
-bool QEVMessageHandler::isSyncHistoryMessage() const
-{
-    for (const PendingPage& page : m_pendingPages) {
-        if (page.isHistory)
-            return true;
-    }
-    return false;
-}
-
-std::optional<QEVMessageHandler::PendingPage>
-QEVMessageHandler::takePendingPage(const QEVSyncCloudMessageProtocol* reply)
-{
-    if (m_pendingPages.isEmpty())
-        return std::nullopt;
-    if (!reply)
-        return m_pendingPages.takeFirst();
-    const auto ofType = [reply](const PendingPage& page) {
-        return page.sessionType == reply->sessionType;
-    };
-    // A reply that echoes its request's index finds it whatever came before; the index is no
-    // field a server must fill in its reply, though, and the replies come in the order asked:
-    // otherwise the page answers the oldest request of its session type still waiting.
-    const auto echoed = std::find_if(m_pendingPages.cbegin(), m_pendingPages.cend(),
-                                     [&](const PendingPage& page) {
-                                         return ofType(page)
-                                             && page.sessionIndex == reply->sessionIndex;
-                                     });
-    const auto oldest = echoed != m_pendingPages.cend()
-        ? echoed
-        : std::find_if(m_pendingPages.cbegin(), m_pendingPages.cend(), ofType);
-    if (oldest == m_pendingPages.cend())
-        return std::nullopt;
-    return m_pendingPages.takeAt(oldest - m_pendingPages.cbegin());
-}
-
-void QEVMessageHandler::processSyncCloudMessage(QEVMessagePacket& packet)
-{
-    QString text;
-    if (!readResult(packet, &text)) {
-        const std::optional<PendingPage> page = takePendingPage(nullptr);
-        center()->post(QString::fromLatin1(QEVNotifySynHistoryMessageFaild), text);
-        // A failed page a screen asked for only ends that request; a failed page of the chain
-        // counts as answered with nothing to store.
-        if (page && !page->isHistory)
-            chainPageAnswered(*page, nullptr);
-        return;
-    }
-    auto reply = std::make_shared<QEVSyncCloudMessageProtocol>();
-    reply->clientUnpackImpl(packet);
-    const std::optional<PendingPage> page = takePendingPage(reply.get());
-    if (!page) {
-        qCWarning(lcFalen) << "cloud page nobody asked for on this connection; dropped";
-        return;
-    }
-    if (!page->isHistory) {
-        chainPageAnswered(*page, std::move(reply));
-        return;
-    }
-    {
-        const QEVMessageDataHandler::UpdateBatch batch(messages());
-        fileCloudPage(*reply, *page);
-    }
-    center()->postObject(QString::fromLatin1(QEVNotifySynHistoryMessage), reply);
-}
-
-void QEVMessageHandler::fileCloudPage(const QEVSyncCloudMessageProtocol& reply,
-                                      const PendingPage& page)
-{
-    const qint64 userId = QEVSetting::sharedSetting()->userId();
-    QDateTime oldest;
-    for (const QEVMessagePtr& message : reply.messages.value_or(QList<QEVMessagePtr>())) {
-        if (!message || !SessionType::isChat(message->sessionType))
-            continue;
-        if (!oldest.isValid() || message->mRecvTime < oldest)
-            oldest = message->mRecvTime;
-        if (message->mSenderId == userId)
-            operateSendMessage(message, page);
-        else
-            operateReceivedMsg(message, page);
-    }
-    // The session's next older page starts where this one ends, in the same commit as its
-    // messages: its conversation may hold older messages of other sessions (a class message
-    // filed with its sender), which a page asked from them would skip past. A page with nothing
-    // is the session's start.
-    if (page.session && oldest.isValid())
-        QEVSQLiteHandler::handler().noteSessionOldestTime(*page.session, oldest);
-    else if (page.session)
-        QEVSQLiteHandler::handler().noteSessionReachedItsStart(*page.session);
-}
-
-void QEVMessageHandler::chainPageAnswered(const PendingPage& page,
-                                          std::shared_ptr<QEVSyncCloudMessageProtocol> reply)
-{
-    m_chainAnswers.append({page, std::move(reply)});
-    // Each page that comes gives the rest of the group the whole bound again.
-    QEVSyncStepWatch::arm();
-    // The progress screen moves one step per session whose page came.
-    const qsizetype sessions = QEVSyncSessionManager::instance()->sessions().size();
-    if (sessions > 0)
-        QEVAppRouter::router().loadSycContactPage(float(page.position + 1) / float(sessions));
-    if (m_chainAnswers.size() < m_chainPagesAsked)
-        return;
-    const QList<ChainAnswer> answers = std::exchange(m_chainAnswers, {});
-    m_chainPagesAsked = 0;
-    const PendingPage& last = answers.last().page;
-    // The next pages are asked for first, so the service answers them while these are stored;
-    // after the last pages the chain goes on only once they are stored.
-    const bool more = last.position + 1 < sessions;
-    if (more) {
-        QEVSyncSessionManager::instance()->setSyncIndex(last.position + 1);
-        syncCloudMessage();
-    }
-    {
-        // The pages and the chain's step past the last of them go into one commit: a restart
-        // in between finds either all of them stored or none, and asks for them again.
-        const QEVMessageDataHandler::UpdateBatch batch(messages());
-        for (const ChainAnswer& answer : answers) {
-            if (answer.reply)
-                fileCloudPage(*answer.reply, answer.page);
-        }
-        finishChainPage(last);
-    }
-    if (!more)
-        syncCloudMessage();
-}
-
-void QEVMessageHandler::finishChainPage(const PendingPage& page)
-{
-    QEVSyncSessionManager* manager = QEVSyncSessionManager::instance();
-    const qint64 next = page.position + 1;
-    manager->setSyncIndex(next);
-    manager->saveSyncProgress(next);
-}
-
-namespace {
-
-std::shared_ptr<QEVTopic> personTopicFor(const QEVContactUserPtr& contact,
-                                         const QEVMessagePtr& message)
-{
-    std::shared_ptr<QEVTopic> topic =
-        messages()->getTopicWithContactId(contact->contactID, TopicReceiverType::Contact);
-    if (topic)
-        return topic;
-    topic = std::make_shared<QEVTopic>(contact->contactID, TopicReceiverType::Contact);
-    topic->mTopicTilte = QEVMessageDataHandler::titleForContact(*contact);
-    topic->mLatestRecTime = message->mRecvTime;
-    topic->mCreateTime = message->mRecvTime;
-    if (messages()->saveTopic(topic) == -1)
-        return nullptr;
-    return topic;
-}
-
-void fileCloudMessage(const QEVMessagePtr& message, const std::shared_ptr<QEVTopic>& topic,
-                      const SessionInfoPtr& session, bool isHistory)
-{
-    message->mTopicId = topic->mTopicId;
-    // The chat is paged back by every session it holds messages of.
-    if (session && !QEVSQLiteHandler::handler().noteSessionFiledInTopic(*session, topic->mTopicId))
-        qCWarning(lcFalen) << "the conversation of a cloud session's message not kept";
-    if (isHistory) {
-        messages()->insertMessage(message, topic, false);
-        return;
-    }
-    // The session learns its conversation once; the rest of its page changes nothing.
-    if (session && session->topicId != topic->mTopicId) {
-        session->topicId = topic->mTopicId;
-        QEVSyncSessionManager::instance()->updateTopicId(*session);
-    }
-    messages()->addMessage(message, topic, false);
-}
-
-void addReceivers(const QEVMessagePtr& message, const QList<qint64>& receiverIds)
-{
-    if (!message->mReceivers.isEmpty())
-        return;
-    for (const qint64 id : receiverIds) {
-        QEVMessageRecevier receiver;
-        receiver.receiverId = id;
-        receiver.msgState = MessageState::Accepted;
-        message->mReceivers.append(receiver);
-    }
-}
-
-} // namespace
-
-void QEVMessageHandler::operateReceivedMsg(const QEVMessagePtr& message, const PendingPage& page)
-{
-    if (isStored(*message) || isStoringLarge(*message))
-        return;
-    // Unknown senders are skipped; the page still counts as done.
-    const QEVContactUserPtr sender = contacts()->getContact(message->mSenderId);
-    if (!sender)
-        return;
-    if (const auto topic = personTopicFor(sender, message))
-        fileCloudMessage(message, topic, page.session, page.isHistory);
-}
-
-void QEVMessageHandler::operateSendMessage(const QEVMessagePtr& message, const PendingPage& page)
-{
-    if (isStored(*message))
-        return;
-    const SessionInfoPtr& session = page.session;
-    const bool isHistory = page.isHistory;
-    const QList<qint64> receiverIds =
-        session ? session->receiverIds.value_or(QList<qint64>()) : QList<qint64>();
-    std::shared_ptr<QEVTopic> topic;
-    if (session && session->sessionType == 0 && receiverIds.size() == 1) {
-        const QEVContactUserPtr receiver = contacts()->getContact(receiverIds.first());
-        if (!receiver)
-            return;
-        topic = personTopicFor(receiver, message);
-        if (topic)
-            addReceivers(message, {topic->mReceiverId});
-    } else if (session && session->sessionType == 0 && receiverIds.size() > 1) {
-        topic = messages()->getTopicWithTopicId(session->topicId);
-        if (!topic) {
-            const QEVContactUserPtr first = contacts()->getContact(receiverIds.first());
-            if (!first)
-                return;
-            auto multi = std::make_shared<QEVTopicMulti>(-1, receiverIds);
-            multi->mTopicTilte =
-                QStringLiteral("%1等").arg(QEVMessageDataHandler::titleForContact(*first));
-            multi->mLatestRecTime = message->mRecvTime;
-            multi->mCreateTime = message->mRecvTime;
-            if (messages()->saveTopic(multi) == -1)
-                return;
-            topic = multi;
-        }
-        addReceivers(message, receiverIds);
-    } else if (session && (session->sessionType == 1 || session->sessionType == 2)
-               && !receiverIds.isEmpty()) {
-        const QEVContactGroupPtr group = session->sessionType == 1
-            ? contacts()->getClass(receiverIds.first())
-            : QEVContactGroupPtr(contacts()->getGroup(receiverIds.first()));
-        if (!group)
-            return;
-        topic = messages()->getTopicWithContactId(group->groupId, qint16(group->groupType));
-        if (!topic) {
-            topic = std::make_shared<QEVTopic>(group->groupId, qint16(group->groupType));
-            topic->mTopicTilte = group->groupName;
-            topic->mLatestRecTime = message->mRecvTime;
-            topic->mCreateTime = message->mRecvTime;
-            if (messages()->saveTopic(topic) == -1)
-                return;
-        }
-        QList<qint64> members;
-        for (const QEVContactUserPtr& user : group->users)
-            members << user->contactID;
-        addReceivers(message, members);
-    } else {
-        // No conversation can hold it; the chain's session still records that it was seen.
-        if (!isHistory && session && session->topicId != 0) {
-            session->topicId = 0;
-            QEVSyncSessionManager::instance()->updateTopicId(*session);
-        }
-        return;
-    }
-    if (topic)
-        fileCloudMessage(message, topic, session, isHistory);
 }
 
 void QEVMessageHandler::processPreviewCloudMessage(QEVMessagePacket& packet)

@@ -119,6 +119,15 @@ constexpr const char* kUserSchema[] = {
     // (0 once it is deleted): an entry read again after a crash is not stored twice.
     "create table if not exists message_journal_key_table (journal_key blob PRIMARY KEY, "
     "message_id integer)",
+    // The sessions whose newest page has not arrived yet: asked at every sign-in until it does.
+    "create table if not exists message_sync_session_pending (message_sync_session_index integer, "
+    "message_sync_session_type integer, "
+    "primary key (message_sync_session_index, message_sync_session_type))",
+    // The sessions whose last page brought fewer messages than asked: most likely at their start,
+    // which the next page asked of them, bringing nothing older, makes sure of.
+    "create table if not exists message_sync_session_short (message_sync_session_index integer, "
+    "message_sync_session_type integer, "
+    "primary key (message_sync_session_index, message_sync_session_type))",
     "create table if not exists tips_table (message_id integer PRIMARY KEY, "
     "message_originate_id integer, message_sender_id integer, message_content text, "
     "message_session_type integer, message_recive_time datetime, message_unread integer)",

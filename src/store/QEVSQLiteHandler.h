@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -577,6 +578,19 @@ public:
     //! The session's pages reached its first message: nothing older is there to ask for.
     bool noteSessionReachedItsStart(const SessionInfo& session);
     bool querySessionReachedItsStart(const SessionInfo& session);
+    //! Every session of the list is still to get its newest page (a new list of sessions).
+    bool noteSessionsPending(const QList<SessionInfoPtr>& sessions);
+    //! The session's newest page arrived.
+    bool noteSessionNewestPageArrived(const SessionInfo& session);
+    //! The sessions (index, type) whose newest page has not arrived yet.
+    QSet<QPair<qint64, qint8>> queryPendingSessions();
+    //! Whether the session's last page brought fewer messages than it asked for.
+    bool noteSessionShortPage(const SessionInfo& session, bool isShort);
+    bool querySessionShortPage(const SessionInfo& session);
+    //! How many messages stored in the session's conversations, or in `topicId`, bear `time`
+    //! to the millisecond: what a page asked from that millisecond on gives again.
+    qint64 querySessionMessagesAt(const SessionInfo& session, qint64 topicId,
+                                  const QDateTime& time);
 
     // ---- Messages of the tips screens
 

@@ -823,6 +823,79 @@ bool QEVSQLiteHandler::querySessionReachedItsStart(const SessionInfo& s)
     return found;
 }
 
+bool QEVSQLiteHandler::noteSessionsPending(const QList<SessionInfoPtr>& sessions)
+{
+    if (!m_db)
+        return false;
+    Transaction t(*this);
+    if (!m_db->run("delete from message_sync_session_pending")
+        || !m_db->run("delete from message_sync_session_short"))
+        return false;
+    for (const SessionInfoPtr& s : sessions) {
+        if (s
+            && !m_db->run("insert or ignore into message_sync_session_pending "
+                          "(message_sync_session_index, message_sync_session_type) values (?,?)",
+                          s->sessionIndex, s->sessionType))
+            return false;
+    }
+    return t.commit();
+}
+
+bool QEVSQLiteHandler::noteSessionNewestPageArrived(const SessionInfo& s)
+{
+    return m_db
+        && m_db->run("delete from message_sync_session_pending where "
+                     "message_sync_session_index = ? and message_sync_session_type = ?",
+                     s.sessionIndex, s.sessionType);
+}
+
+QSet<QPair<qint64, qint8>> QEVSQLiteHandler::queryPendingSessions()
+{
+    QSet<QPair<qint64, qint8>> out;
+    if (m_db)
+        m_db->select("select message_sync_session_index, message_sync_session_type from "
+                     "message_sync_session_pending",
+                     [&](const Row& r) { out.insert({r.int64(0), qint8(r.int64(1))}); });
+    return out;
+}
+
+bool QEVSQLiteHandler::noteSessionShortPage(const SessionInfo& s, bool isShort)
+{
+    if (!m_db)
+        return false;
+    if (!isShort)
+        return m_db->run("delete from message_sync_session_short where "
+                         "message_sync_session_index = ? and message_sync_session_type = ?",
+                         s.sessionIndex, s.sessionType);
+    return m_db->run("insert or ignore into message_sync_session_short "
+                     "(message_sync_session_index, message_sync_session_type) values (?,?)",
+                     s.sessionIndex, s.sessionType);
+}
+
+bool QEVSQLiteHandler::querySessionShortPage(const SessionInfo& s)
+{
+    bool found = false;
+    if (m_db)
+        m_db->select("select 1 from message_sync_session_short where "
+                     "message_sync_session_index = ? and message_sync_session_type = ?",
+                     [&](const Row&) { found = true; }, s.sessionIndex, s.sessionType);
+    return found;
+}
+
+qint64 QEVSQLiteHandler::querySessionMessagesAt(const SessionInfo& s, qint64 topicId,
+                                                const QDateTime& time)
+{
+    qint64 out = 0;
+    if (m_db && time.isValid())
+        m_db->select("select count(*) from message_table where message_topic_id in (select ?1 "
+                     "union select message_sync_session_topic_id from message_sync_session_topic "
+                     "where message_sync_session_index = ?2 and message_sync_session_type = ?3) "
+                     "and message_recive_time = ?4",
+                     [&](const Row& r) { out = r.int64(0); }, topicId, s.sessionIndex,
+                     s.sessionType, time);
+    return out;
+}
+
 // ---- Tips messages
 
 qint64 QEVSQLiteHandler::insertTipsWithTips(const QEVMessage& m)

@@ -13,6 +13,7 @@
 #include "foundation/platform/QEVRecordingPlatform.h"
 #include "model/CoreDataFixture.h"
 #include "model/QEVSetting.h"
+#include "model/handler/QEVChatConnection.h"
 #include "model/handler/QEVContactDataHandler.h"
 #include "model/handler/QEVMessageDataHandler.h"
 #include "model/handler/QEVSyncSessionManager.h"
@@ -178,10 +179,15 @@ TEST_F(QEVMessageHandlerRepliesTest, NewMessageSoundRules)
 // A failed page that a screen asked for ends that request only; the chain's index stays.
 TEST_F(QEVMessageHandlerRepliesTest, FailedHistoryPageLeavesTheChainAlone)
 {
+    falen::test::StandInServer server;
+    ASSERT_NO_FATAL_FAILURE(connectTo(server));
     QEVSyncSessionManager::instance()->setSyncIndex(7);
     QEVSyncCloudMessageProtocol page;
     QEVMessageHandler* connection = QEVMessageHandler::handler();
-    connection->syncHistoryCloudMessage(page);
+    QList<QEVHistoryPageEnd::Result> ended;
+    EXPECT_NE(connection->syncHistoryCloudMessage(
+                  page, [&](const QEVHistoryPageEnd& end) { ended << end.result; }),
+              0u);
     EXPECT_TRUE(connection->isSyncHistoryMessage());
     int failures = 0;
     QObject context;
@@ -192,6 +198,7 @@ TEST_F(QEVMessageHandlerRepliesTest, FailedHistoryPageLeavesTheChainAlone)
     failed.appendUTF8String(QStringLiteral("会话不存在"));
     process(failed);
     EXPECT_EQ(failures, 1);
+    EXPECT_EQ(ended, QList<QEVHistoryPageEnd::Result>{QEVHistoryPageEnd::Refused});
     EXPECT_FALSE(connection->isSyncHistoryMessage());
     EXPECT_EQ(QEVSyncSessionManager::instance()->syncIndex(), 7);
 }

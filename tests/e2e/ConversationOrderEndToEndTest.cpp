@@ -1,28 +1,13 @@
 // The order of a conversation in the running client against the local service: messages of one
 // second, pushed or pulled across a restart, and pages of the first synchronisation that arrive
 // out of time order.
-#include "EndToEndTest.h"
+#include "ChatScreensTest.h"
 
 #include "devserver/DevRawClient.h"
-#include "entity/QEVChatTypes.h"
-#include "entity/QEVTopic.h"
-#include "model/models/QEVConversationListBuilder.h"
-#include "screens/app/QEVMainViewController.h"
-#include "screens/message/QEVChatViewController.h"
-#include "screens/message/QEVMessageViewController.h"
-#include "screens/message/QEVTopicCell.h"
-#include "support/WindowPointer.h"
-#include "ui/QEVRefreshControl.h"
-#include "ui/QEVTableView.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
-
-#include <functional>
-
-using falen::test::EndToEndTest;
-using falen::test::WindowPointer;
 
 namespace {
 
@@ -31,50 +16,8 @@ constexpr qint64 kOtherParent = 3002;
 constexpr qint64 kTeacher = 2001;
 const QString kClassMessage = QStringLiteral("明天下午三点开家长会，请准时参加。");
 
-class ConversationOrderEndToEndTest : public EndToEndTest {
+class ConversationOrderEndToEndTest : public falen::test::ChatScreensTest {
 protected:
-    QEVMessageViewController* conversationList() const
-    {
-        auto* nav = shell() ? stackOf(0) : nullptr;
-        return nav ? qobject_cast<QEVMessageViewController*>(nav->viewControllers().value(0))
-                   : nullptr;
-    }
-    //! The list's row of the conversation with one contact, once the list shows it.
-    QEVTopicCell* rowOf(QEVMessageViewController* list, qint64 contactId) const
-    {
-        if (list->builder()->hasWork())
-            return nullptr;
-        for (QEVTableViewCell* cell : list->table()->visibleCells()) {
-            auto* row = qobject_cast<QEVTopicCell*>(cell);
-            if (row && row->topic() && row->topic()->mReceiverId == contactId
-                && row->topic()->mReceiverType == TopicReceiverType::Contact)
-                return row;
-        }
-        return nullptr;
-    }
-    //! The list's row of the conversation with one contact once `ready` holds for it (within
-    //! 20 s); null when it never does.
-    QEVTopicCell* rowOnceReady(qint64 contactId,
-                               const std::function<bool(QEVTopicCell*)>& ready) const
-    {
-        QEVMessageViewController* list = conversationList();
-        QEVTopicCell* row = nullptr;
-        const bool found = list && QTest::qWaitFor(
-            [&] {
-                row = rowOf(list, contactId);
-                return row && ready(row);
-            },
-            20000);
-        return found ? row : nullptr;
-    }
-    //! The chat a finger opens from `row`; null when none opens.
-    QEVChatViewController* chatOpenedFrom(QEVTopicCell* row)
-    {
-        WindowPointer(window()).tap(row);
-        m_timeline->advance(400);
-        QCoreApplication::processEvents();
-        return qobject_cast<QEVChatViewController*>(stackOf(0)->topViewController());
-    }
     //! The service started on `fixture`, the demo parent signed in, and the teacher's chat
     //! opened by a finger once her row shows `lastText`; null when any step fails.
     QEVChatViewController* teachersChatOn(const QString& fixture, const QString& lastText)
@@ -85,20 +28,13 @@ protected:
         launch();
         if (!signInOnLoginScreen(demoPhone(), demoPassword(), 10000))
             return nullptr;
-        QEVTopicCell* row = rowOnceReady(kTeacher, [&](QEVTopicCell* row) {
-            return row->messageLabel()->text() == lastText;
-        });
-        return row ? chatOpenedFrom(row) : nullptr;
+        return chatWith(kTeacher, lastText);
     }
     //! The texts of the chat a finger opens from `row`, oldest first; empty when none opens.
     QStringList textsOfChatOpenedFrom(QEVTopicCell* row)
     {
         QEVChatViewController* chat = chatOpenedFrom(row);
-        QStringList shown;
-        for (const QEVChatViewController::MessageItem& item :
-             chat ? chat->messageItems() : QList<QEVChatViewController::MessageItem>())
-            shown << item.message->mContent;
-        return shown;
+        return chat ? textsOf(chat) : QStringList();
     }
 };
 
@@ -178,23 +114,8 @@ TEST_F(ConversationOrderEndToEndTest, OlderPagesOfAChatComeFromItsOwnSessionUnti
     ASSERT_FALSE(fixture.isEmpty());
     QEVChatViewController* chat = teachersChatOn(fixture, expected.constLast());
     ASSERT_NE(chat, nullptr);
-
-    QEVTableView* table = chat->table();
-    WindowPointer finger(table);
-    const QPoint top = finger.pointOf(table, QPoint(table->width() / 2, 30));
-    const auto pageLoading = [table] {
-        return table->refreshControl() && table->refreshControl()->isRefreshing();
-    };
-    for (int stroke = 0; stroke < 30 && table->refreshControl(); ++stroke) {
-        finger.drag(top, top + QPoint(0, 400));
-        m_timeline->advance(400);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !pageLoading(); }, 10000)) << stroke;
-    }
-    EXPECT_EQ(table->refreshControl(), nullptr);
-    QStringList shown;
-    for (const QEVChatViewController::MessageItem& item : chat->messageItems())
-        shown << item.message->mContent;
-    EXPECT_EQ(shown, expected);
+    ASSERT_NO_FATAL_FAILURE(pullToStart(chat));
+    EXPECT_EQ(textsOf(chat), expected);
     EXPECT_TRUE(falen::test::expectScreensAtRest());
 }
 
@@ -236,35 +157,21 @@ TEST_F(ConversationOrderEndToEndTest, ATeachersClassTextsComeBackWithHerOwnWitho
     QEVChatViewController* chat = teachersChatOn(fixture, expected.constLast());
     ASSERT_NE(chat, nullptr);
 
-    const auto shown = [chat] {
-        QStringList texts;
-        for (const QEVChatViewController::MessageItem& item : chat->messageItems())
-            texts << item.message->mContent;
-        return texts;
-    };
     // What the chat shows is always the newest of all, with nothing missing between.
     const auto withoutAGap = [&] {
-        const QStringList texts = shown();
+        const QStringList texts = textsOf(chat);
         return expected.mid(expected.size() - texts.size()) == texts;
     };
-    EXPECT_TRUE(withoutAGap()) << qPrintable(shown().join(' '));
-    QEVTableView* table = chat->table();
-    WindowPointer finger(table);
-    const QPoint top = finger.pointOf(table, QPoint(table->width() / 2, 30));
-    const auto pageLoading = [table] {
-        return table->refreshControl() && table->refreshControl()->isRefreshing();
-    };
-    for (int stroke = 0; stroke < 30 && table->refreshControl(); ++stroke) {
-        const qsizetype before = shown().size();
-        finger.drag(top, top + QPoint(0, 400));
-        m_timeline->advance(400);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !pageLoading(); }, 10000)) << stroke;
-        EXPECT_TRUE(withoutAGap()) << stroke << ": " << qPrintable(shown().join(' '));
+    EXPECT_TRUE(withoutAGap()) << qPrintable(textsOf(chat).join(' '));
+    qsizetype before = textsOf(chat).size();
+    ASSERT_NO_FATAL_FAILURE(pullToStart(chat, 30, [&](int) {
+        EXPECT_TRUE(withoutAGap()) << qPrintable(textsOf(chat).join(' '));
         // Each pull brings ten, or the rest at the start.
-        EXPECT_TRUE(shown().size() - before >= 10 || !table->refreshControl()) << stroke;
-    }
-    EXPECT_EQ(table->refreshControl(), nullptr);
-    EXPECT_EQ(shown(), expected);
+        const qsizetype now = textsOf(chat).size();
+        EXPECT_TRUE(now - before >= 10 || !chat->table()->refreshControl());
+        before = now;
+    }));
+    EXPECT_EQ(textsOf(chat), expected);
     EXPECT_TRUE(falen::test::expectScreensAtRest());
 }
 

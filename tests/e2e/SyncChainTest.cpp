@@ -1,4 +1,5 @@
 #include "e2e/ClientCore.h"
+#include "e2e/ServiceHistory.h"
 
 #include "devserver/DevRawClient.h"
 
@@ -15,6 +16,9 @@
 #include "connection/QEVSupportAppHandler.h"
 #include "store/QEVSQLiteHandler.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using falen::test::ClientCore;
@@ -24,6 +28,43 @@ namespace {
 
 const QString kPhone = QStringLiteral("13900000001");
 const QString kPassword = QStringLiteral("demo1234");
+constexpr qint64 kParent = 3001;
+
+// A fault the local service is started with, by name.
+struct FaultCase {
+    const char* name;
+    QStringList faults;
+};
+
+// The arguments that start the local service on the demo school where the parent and six others
+// (two teachers, four parents) wrote each other two texts each way, and each teacher one to the
+// class: seven cloud sessions, each within one page; then `faults`.
+QStringList busySchool(const QStringList& faults)
+{
+    static QTemporaryDir folder;
+    static const QString fixture = falen::test::fixtureWithoutAdvert(
+        folder.path(), QStringLiteral("busy-school.json"), [](QJsonObject& root) {
+            const qint64 start = (QDateTime::currentMSecsSinceEpoch() / 60000 - 60) * 60000;
+            QJsonArray messages;
+            int minute = 0;
+            const auto add = [&](qint64 from, const char* toKey, qint64 to, const QString& text) {
+                messages.append(QJsonObject{{"from", from},
+                                            {QString::fromLatin1(toKey), to},
+                                            {"text", text},
+                                            {"timeMs", start + 60000 * minute++}});
+            };
+            for (const qint64 other : {3002, 2001, 2003, 3004, 3005, 3006}) {
+                for (int i = 1; i <= 2; ++i) {
+                    add(other, "to", kParent, QStringLiteral("%1说%2").arg(other).arg(i));
+                    add(kParent, "to", other, QStringLiteral("给%1的%2").arg(other).arg(i));
+                }
+            }
+            add(2001, "class", 101, QStringLiteral("王老师对全班说"));
+            add(2003, "class", 101, QStringLiteral("刘老师对全班说"));
+            root.insert(QStringLiteral("messages"), messages);
+        });
+    return QStringList{QStringLiteral("--fixture"), fixture} + faults;
+}
 
 // Messages stored in the conversations with one contact, read from the store alone.
 int storedMessages(qint64 contactId)
@@ -207,7 +248,7 @@ TEST(SyncChainTest, FirstSynchronisationCutShortGoesOnWhereItStood)
         QEVMessageDataHandler::handler()->loadTopics();
         EXPECT_EQ(storedMessages(3002), 2);
         EXPECT_EQ(storedMessages(2001), 3);
-        EXPECT_FALSE(QEVSyncSessionManager::instance()->pendingSyncIndex());
+        EXPECT_TRUE(QEVSyncSessionManager::instance()->pendingSessions().isEmpty());
 
         // Done once: the next launch does not ask again.
         ASSERT_TRUE(core.restart());
@@ -256,5 +297,61 @@ TEST(SyncChainTest, HistoryPagesWithoutTheirIndexAreFiledAllTheSame)
     EXPECT_EQ(core.handled.count(0x2113), 3);
     EXPECT_EQ(storedMessages(3002), 2);
     EXPECT_EQ(storedMessages(2001), 3);
-    EXPECT_FALSE(QEVSyncSessionManager::instance()->pendingSyncIndex());
+    EXPECT_TRUE(QEVSyncSessionManager::instance()->pendingSessions().isEmpty());
+}
+
+// The parent writes to two teachers and four parents, they to her and the teachers to the class.
+// A service that answers the pages asked together in the reverse order, naming the session or
+// not: every message is filed in its own conversation, and each page is asked once.
+TEST(SyncChainTest, PagesAnsweredOutOfOrderAreEachFiledByTheirOwnSession)
+{
+    const FaultCase cases[] = {
+        {"index 0, reversed",
+         {QStringLiteral("--history-index-zero"), QStringLiteral("--history-reversed")}},
+        {"index named, reversed", {QStringLiteral("--history-reversed")}},
+    };
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DevServer server{busySchool(c.faults)};
+        ASSERT_TRUE(server.isRunning()) << qPrintable(server.output());
+        ClientCore core(server);
+        ASSERT_TRUE(core.signIn(kPhone, kPassword));
+        EXPECT_EQ(core.handled.count(0x2113), 7) << "each session's page once";
+        EXPECT_EQ(falen::test::storedHistory(), falen::test::serviceHistory(server, kParent));
+    }
+}
+
+// A page the service refuses during the first sign-in, or leaves unanswered, costs the sign-in
+// nothing but that session's history, and the next sign-in brings it: every conversation is
+// back. Once all came, a later start asks for none.
+TEST(SyncChainTest, APageThatFailsIsAskedAgainAtTheNextSignIn)
+{
+    const FaultCase cases[] = {
+        {"refused",
+         {QStringLiteral("--refuse"), QStringLiteral("0x2112:0x2113:1:busy"),
+          QStringLiteral("--refuse-times"), QStringLiteral("1")}},
+        {"unanswered",
+         {QStringLiteral("--unanswered"), QStringLiteral("0x2112"),
+          QStringLiteral("--unanswered-times"), QStringLiteral("1")}},
+    };
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DevServer server{busySchool(c.faults)};
+        ASSERT_TRUE(server.isRunning()) << qPrintable(server.output());
+        ClientCore core(server);
+        FalenConfig::instance().set(QStringLiteral("server/syncStepTimeoutMs"),
+                                    QStringLiteral("3000"));
+        ASSERT_TRUE(core.signIn(kPhone, kPassword));
+        const falen::test::ConversationHistory atService =
+            falen::test::serviceHistory(server, kParent);
+        ASSERT_EQ(atService.size(), 6);
+        EXPECT_LT(falen::test::storedHistory().size(), 6) << "the first session's conversation";
+        EXPECT_FALSE(QEVSyncSessionManager::instance()->pendingSessions().isEmpty());
+
+        ASSERT_TRUE(core.restart());
+        EXPECT_TRUE(core.handled.contains(0x2113));
+        EXPECT_EQ(falen::test::storedHistory(), atService);
+        ASSERT_TRUE(core.restart());
+        EXPECT_FALSE(core.handled.contains(0x2113));
+    }
 }

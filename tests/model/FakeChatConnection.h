@@ -10,6 +10,8 @@
 
 #include <QList>
 
+#include <functional>
+
 namespace falen::test {
 
 //! Records what the handlers ask of the connection; installed for the lifetime of the object.
@@ -27,6 +29,7 @@ public:
         qint64 sessionIndex = 0;
         QDateTime date;
         qint8 length = 0;
+        std::function<void(const QEVHistoryPageEnd&)> ended;
     };
 
     FakeChatConnection() { QEVChatConnection::setCurrent(this); }
@@ -54,9 +57,22 @@ public:
     }
     void deleteMessage(const QEVMessagePtr& message) override { deletedMessages.append(message); }
     void deleteSession(const QEVTopicPtr& topic) override { deletedSessions.append(topic); }
-    void syncHistoryCloudMessage(qint8 sessionType, qint64 sessionIndex, const QDateTime& date,
-                                 qint8 length) override {
-        historyRequests.append({sessionType, sessionIndex, date, length});
+    //! Ids count up from 1; 0 (nothing asked) while not connected or `sendsNothing`.
+    quint64 syncHistoryCloudMessage(qint8 sessionType, qint64 sessionIndex, const QDateTime& date,
+                                    qint8 length,
+                                    std::function<void(const QEVHistoryPageEnd&)> ended) override {
+        if (!connected || sendsNothing)
+            return 0;
+        historyRequests.append({sessionType, sessionIndex, date, length, std::move(ended)});
+        return quint64(historyRequests.size());
+    }
+    //! The history page asked `index`-th (from 0) ends as `result`, as the connection tells it.
+    void endHistoryRequest(qsizetype index,
+                           QEVHistoryPageEnd::Result result = QEVHistoryPageEnd::Answered) {
+        QEVHistoryPageEnd end;
+        end.result = result;
+        if (const auto ended = historyRequests.at(index).ended)
+            ended(end);
     }
     void quickReplyMessage(const QEVMessagePtr& message) override { quickReplies.append(message); }
     void getMasterContactWithGrouptype(qint8 groupType) override {

@@ -912,7 +912,9 @@ TEST_F(QEVMessageDataHandlerTest, LoadMoreAsksTheCloudOnlyWhenTheStoreRunsShort)
     EXPECT_EQ(loadMore, 1);
     ASSERT_EQ(connection->historyRequests.size(), 1);
     EXPECT_EQ(connection->historyRequests[0].sessionIndex, 4);
-    EXPECT_EQ(connection->historyRequests[0].date, loaded->mMsgs.last()->mRecvTime);
+    // From the oldest message's millisecond on, which the page gives again.
+    EXPECT_EQ(connection->historyRequests[0].date, loaded->mMsgs.last()->mRecvTime.addMSecs(1));
+    EXPECT_EQ(connection->historyRequests[0].length, 11);
     Q_UNUSED(topic);
 }
 
@@ -951,32 +953,32 @@ TEST_F(QEVMessageDataHandlerTest, OlderMessagesComeFromEverySessionOfTheChatWith
             texts << message->mContent;
         return texts;
     };
-    const auto answer = [](const SessionInfoPtr& session) {
+    const auto answer = [&](qsizetype request, const SessionInfoPtr& session) {
         // The session's page held nothing older: it is at its start.
         ASSERT_TRUE(store().noteSessionReachedItsStart(*session));
-        auto page = std::make_shared<QEVSyncCloudMessageProtocol>();
-        page->sessionType = session->sessionType;
-        QEVNotificationCenter::defaultCenter()->postObject(
-            QString::fromLatin1(QEVNotifySynHistoryMessage), page);
+        connection->endHistoryRequest(request);
     };
 
+    // The chat opens with what shows without a gap, and asks at once for what may be missing.
     chats()->setTopic(topic);
     chats()->fetchRefreshMessages();
     EXPECT_EQ(shown(), all.mid(3));
-    int& loadMore = countPosts(QEVChatMessageLoadMoreNotify);
-    chats()->fetchLoadMoreMessages();
     ASSERT_EQ(connection->historyRequests.size(), 1);
     EXPECT_EQ(connection->historyRequests[0].sessionType, SessionType::Person);
-    EXPECT_EQ(connection->historyRequests[0].date, received[3]->mRecvTime);
-    answer(own);
+    EXPECT_EQ(connection->historyRequests[0].date, received[3]->mRecvTime.addMSecs(1));
+    // The parent pulls meanwhile: the pull waits for the same page.
+    int& loadMore = countPosts(QEVChatMessageLoadMoreNotify);
+    chats()->fetchLoadMoreMessages();
+    EXPECT_EQ(connection->historyRequests.size(), 1);
+    answer(0, own);
     ASSERT_EQ(connection->historyRequests.size(), 2);
     EXPECT_EQ(connection->historyRequests[1].sessionType, SessionType::Class);
-    EXPECT_EQ(connection->historyRequests[1].date, received[0]->mRecvTime);
+    EXPECT_EQ(connection->historyRequests[1].date, received[0]->mRecvTime.addMSecs(1));
     EXPECT_EQ(loadMore, 0);
-    answer(classWide);
+    answer(1, classWide);
     EXPECT_EQ(loadMore, 1);
     EXPECT_EQ(shown(), all);
-    EXPECT_TRUE(connection->historyRequests.size() == 2);
+    EXPECT_EQ(connection->historyRequests.size(), 2);
 }
 
 TEST_F(QEVMessageDataHandlerTest, SignOutStartsTheNextAccountClean) {

@@ -66,9 +66,10 @@ TEST_F(StoreTest, OpensInWalModeWithEveryTable)
     EXPECT_EQ(scalarText("PRAGMA synchronous"), QStringLiteral("2")); // FULL
     // 35 tables, the notices' pictures, the two that keep a first synchronisation's place, the
     // three that keep how far back each cloud session was paged and which chats it filled, the
+    // sessions still without their newest page and those whose last page came back short, the
     // two that keep what a send carried and which journal entries were taken, and SQLite's
     // sequence.
-    EXPECT_EQ(scalar("select count(*) from sqlite_master where type = 'table'"), 44);
+    EXPECT_EQ(scalar("select count(*) from sqlite_master where type = 'table'"), 46);
 }
 
 // Commits of megabytes wait for no disk until a sync on the store's thread made them durable: a

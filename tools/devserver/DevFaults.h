@@ -60,6 +60,9 @@ struct DevFaults {
     //! Every cloud-history page (0x2113) carries session index 0, as from a service that leaves
     //! the field unused in its replies.
     bool historyIndexZero = false;
+    //! The cloud-history pages asked for in what the service reads at once are answered in the
+    //! reverse order, as from a service that answers requests side by side.
+    bool historyReversed = false;
     //! Requests answered with a failure instead of being handled.
     QHash<qint16, Refusal> refusals;
     //! Requests read and left unanswered, as by a service that lost them.

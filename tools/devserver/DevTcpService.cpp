@@ -3,11 +3,14 @@
 #include "devserver/DevStore.h"
 #include "foundation/FalenConfig.h"
 #include "foundation/QEVLog.h"
+#include "network/QEVData.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <SQLiteCpp/Exception.h>
+
+#include <utility>
 
 namespace falen::devserver {
 
@@ -78,16 +81,26 @@ void DevSession::send(QEVMessagePacket packet)
         m_held->append(packet.encrypt());
         return;
     }
+    constexpr qint16 kHistoryReply = 0x2113;
+    if (m_historyHeld && QEVData::readShort(packet.data(), 0) == kHistoryReply) {
+        m_historyHeld->append(packet.encrypt());
+        return;
+    }
+    write(packet.encrypt());
+}
+
+void DevSession::write(const QByteArray& frame)
+{
     const int delay = m_service.faults().delayMs;
     if (delay > 0) {
-        QTimer::singleShot(delay, this, [this, frame = packet.encrypt()] {
+        QTimer::singleShot(delay, this, [this, frame] {
             if (m_socket && m_socket->state() == QAbstractSocket::ConnectedState)
                 m_socket->write(frame);
         });
         return;
     }
     if (m_socket && m_socket->state() == QAbstractSocket::ConnectedState)
-        m_socket->write(packet.encrypt());
+        m_socket->write(frame);
 }
 
 void DevSession::close()
@@ -117,6 +130,9 @@ void DevSession::signOut()
 void DevSession::readFrames()
 {
     m_reader.append(m_socket->readAll());
+    // The history pages asked in what was read together are answered in the reverse order.
+    if (m_service.faults().historyReversed)
+        m_historyHeld.emplace();
     while (std::optional<QByteArray> frame = m_reader.nextFrame()) {
         if (m_dropped)
             return;
@@ -128,6 +144,11 @@ void DevSession::readFrames()
         dispatch(*request);
         if (!m_socket)
             return;
+    }
+    if (m_historyHeld) {
+        const QList<QByteArray> held = *std::exchange(m_historyHeld, std::nullopt);
+        for (auto frame = held.crbegin(); frame != held.crend(); ++frame)
+            write(*frame);
     }
     if (m_reader.isBroken()) {
         qCWarning(lcFalen) << "client frame length" << m_reader.brokenLength()

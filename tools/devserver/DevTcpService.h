@@ -39,6 +39,8 @@ public:
 
     //! Encrypts the packet into a frame and writes it.
     void send(QEVMessagePacket packet);
+    //! Writes a frame, after the delay the faults ask for.
+    void write(const QByteArray& frame);
     //! Closes the connection.
     void close();
 
@@ -68,6 +70,8 @@ private:
     QEVFrameReader m_reader;
     //! Frames written while a request that a cut follows is handled; they never go out whole.
     std::optional<QList<QByteArray>> m_held;
+    //! History pages answered while what was read together is handled (historyReversed).
+    std::optional<QList<QByteArray>> m_historyHeld;
 
     qint64 m_userId = 0;
     qint64 m_sessionId = 0;

@@ -138,6 +138,9 @@ int main(int argc, char* argv[])
     parser.addOption({QStringLiteral("history-index-zero"),
                       QStringLiteral("answer every cloud-history page (0x2113) with session "
                                      "index 0")});
+    parser.addOption({QStringLiteral("history-reversed"),
+                      QStringLiteral("answer the cloud-history pages asked for together "
+                                     "(read at once) in the reverse order")});
     parser.addOption({QStringLiteral("refuse-shares"),
                       QStringLiteral("answer every share to class boards with status 0")});
     parser.process(app);
@@ -204,6 +207,7 @@ int main(int argc, char* argv[])
     faults.delayMs = std::max(0, parser.value(QStringLiteral("delay-ms")).toInt());
     faults.tipsOfOneMillisecond = parser.isSet(QStringLiteral("tips-one-millisecond"));
     faults.historyIndexZero = parser.isSet(QStringLiteral("history-index-zero"));
+    faults.historyReversed = parser.isSet(QStringLiteral("history-reversed"));
     for (const QString& refusal : parser.values(QStringLiteral("refuse"))) {
         if (!faults.parseRefusal(refusal))
             return fail(QStringLiteral("--refuse needs 0xREQ:0xREPLY:RESULT:TEXT"), 2);

@@ -1,8 +1,8 @@
-// Another parent of the local service, for soaks of the client: signs in on a bare connection
-// and sends a stream of chat messages to one receiver (texts of a few characters to a few
-// megabytes, and pictures), each after the service accepted the one before; the small ones in
-// bursts with a pause after each, when asked. Prints one line per accepted message
-// ("accepted <n> <kind> <bytes>") and "done <n>" at the end.
+// Another parent (or a teacher) of the local service, for soaks of the client: signs in on a bare
+// connection and sends a stream of chat messages to one receiver (texts of a few characters to a
+// few megabytes, and pictures), or now and then to a whole class, each after the service accepted
+// the one before; the small ones in bursts with a pause after each, when asked. Prints one line
+// per accepted message ("accepted <n> <kind> <bytes>") and "done <n>" at the end.
 #include "devserver/DevClientRequests.h"
 #include "network/QEVFrameReader.h"
 #include "network/QEVMessagePacket.h"
@@ -112,6 +112,11 @@ int main(int argc, char** argv)
          QStringLiteral("0")},
         {QStringLiteral("first"), QStringLiteral("number of the first message (and client id)"),
          QStringLiteral("n"), QStringLiteral("1")},
+        {QStringLiteral("class"), QStringLiteral("a class of the sender's: some small texts go to "
+                                                 "it (see --class-every)"),
+         QStringLiteral("id"), QStringLiteral("0")},
+        {QStringLiteral("class-every"), QStringLiteral("every n-th small text goes to the class"),
+         QStringLiteral("n"), QStringLiteral("2")},
         {QStringLiteral("seed"), QStringLiteral("random seed"), QStringLiteral("n"),
          QStringLiteral("1")},
     });
@@ -125,6 +130,8 @@ int main(int argc, char** argv)
     const int pictures = parser.isSet(QStringLiteral("picture")) ? int(number("pictures")) : 0;
     const int first = int(number("first"));
     const int burst = int(number("burst"));
+    const qint64 classId = number("class");
+    const int classEvery = int(number("class-every"));
     QRandomGenerator random(quint32(number("seed")));
 
     QByteArray picture;
@@ -164,9 +171,12 @@ int main(int argc, char** argv)
         const QByteArray bytes = isPicture ? picture
             : kinds[i] < 0                 ? textOf(n, 1'000'000 + random.bounded(2'000'000), random)
                                            : textOf(n, random.bounded(4, 300), random);
+        const bool toClass =
+            kinds[i] == 0 && classId > 0 && classEvery > 0 && (small + 1) % classEvery == 0;
         const QEVMessagePacket message = isPicture
             ? mediaRequest(n, receiver, kPicture, suffix, bytes)
-            : textRequest(n, receiver, QString::fromUtf8(bytes));
+            : toClass ? textRequest(n, classId, QString::fromUtf8(bytes), 1)
+                      : textRequest(n, receiver, QString::fromUtf8(bytes));
         if (!connection.send(message)) {
             std::fprintf(stderr, "connection lost at %d\n", n);
             return 1;
@@ -176,10 +186,13 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "message %d not accepted\n", n);
             return 1;
         }
-        std::printf("accepted %d %s %lld\n", n, isPicture ? "picture" : "text",
+        std::printf("accepted %d %s %lld\n", n,
+                    isPicture ? "picture" : (toClass ? "class-text" : "text"),
                     qlonglong(bytes.size()));
         std::fflush(stdout);
-        if (kinds[i] == 0 && burst > 0 && ++small % burst == 0)
+        if (kinds[i] == 0)
+            ++small;
+        if (kinds[i] == 0 && burst > 0 && small % burst == 0)
             QThread::msleep(ulong(number("pause-ms")));
         else if (kinds[i] == 0)
             QThread::msleep(ulong(number("interval-ms")));

@@ -12,7 +12,10 @@ public:
     }
     void deleteMessage(const std::shared_ptr<QEVMessage>&) override {}
     void deleteSession(const std::shared_ptr<QEVTopic>&) override {}
-    void syncHistoryCloudMessage(qint8, qint64, const QDateTime&, qint8) override {}
+    quint64 syncHistoryCloudMessage(qint8, qint64, const QDateTime&, qint8,
+                                    std::function<void(const QEVHistoryPageEnd&)>) override {
+        return 0;
+    }
     void quickReplyMessage(const std::shared_ptr<QEVMessage>&) override {}
     void getMasterContactWithGrouptype(qint8) override {}
 };

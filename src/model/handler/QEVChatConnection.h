@@ -2,8 +2,10 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 
 class QEVMessage;
@@ -11,6 +13,23 @@ class QEVNoticeMessageListProtocol;
 class QEVNoticeSendedMessageProtocol;
 class QEVSendNoticeMessageProtocol;
 class QEVTopic;
+
+//! How a cloud-history page a screen asked for ended.
+struct QEVHistoryPageEnd {
+    enum Result : qint8 {
+        //! Its messages are stored.
+        Answered,
+        //! The server refused it, or its answer could not be told from another page's.
+        Refused,
+        //! No answer came in time; one that still comes is stored.
+        TimedOut,
+        //! The connection ended first.
+        Lost,
+    };
+    Result result = Answered;
+    //! The server's text of a refusal.
+    QString text;
+};
 
 //! What the chat, address-book and class-board models need of the server connection. The connection
 //! installs itself with setCurrent(); until then (and in unit tests without one) a stand-in that
@@ -31,8 +50,10 @@ public:
     //! 0x211B for the cloud-history session of a conversation, when the store holds one.
     virtual void deleteSession(const std::shared_ptr<QEVTopic>& topic) = 0;
     //! 0x2112 for an older page of a cloud-history session; an invalid date asks for the newest.
-    virtual void syncHistoryCloudMessage(qint8 sessionType, qint64 sessionIndex,
-                                         const QDateTime& date, qint8 length) = 0;
+    //! What the page was asked by (0: nothing was asked); `ended` hears how it ended.
+    virtual quint64 syncHistoryCloudMessage(
+        qint8 sessionType, qint64 sessionIndex, const QDateTime& date, qint8 length,
+        std::function<void(const QEVHistoryPageEnd&)> ended = {}) = 0;
     //! 0x2116 with the message's server id and its reply text.
     virtual void quickReplyMessage(const std::shared_ptr<QEVMessage>& message) = 0;
     //! 0x6101, the administrator contact tree.

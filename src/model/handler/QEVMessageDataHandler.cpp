@@ -83,11 +83,7 @@ void QEVMessageDataHandler::endBatch() {
 
 // ---- Creation
 
-QEVMessageDataHandler::QEVMessageDataHandler()
-    : m_olderPageWait(std::make_unique<QEVTimer>()) {
-    m_olderPageWait->setSingleShot(true);
-    // A page lost on the way ends the pull with what it has.
-    connect(m_olderPageWait.get(), &QEVTimer::timeout, this, [this] { finishOlderPull(); });
+QEVMessageDataHandler::QEVMessageDataHandler() {
     QEVMessage::setStateStore([](const QEVMessage& message, qint64 state) {
         store().updateMessageWithMsgState(qint32(state), message.mOriginateMessageID(),
                                           message.msgId);
@@ -101,12 +97,6 @@ QEVMessageDataHandler::QEVMessageDataHandler()
     center->observe(QEVNotifyDeleteContact, this, [this](const QVariant&) { contactDelete(); });
     center->observe(QEVNotifyMessageUpdate, this,
                     [this](const QVariant& object) { messageUpdateNotify(object); });
-    center->observe(QEVNotifySynHistoryMessage, this,
-                    [this](const QVariant& object) { synHistoryMessage(object); });
-    center->observe(QEVNotifySynHistoryMessageFaild, this, [this](const QVariant&) {
-        if (m_olderPull && m_olderPull->waiting)
-            finishOlderPull();
-    });
     // What the store held back goes now, not after the next retry's wait.
     center->observe(QEVNotifyStoreBack, this, [this](const QVariant&) {
         if (heldCount() > 0)
@@ -152,16 +142,6 @@ void QEVMessageDataHandler::setMessageArray(const QList<QEVMessagePtr>& newestFi
 }
 
 // ---- Open conversation
-
-void QEVMessageDataHandler::fetchRefreshMessages() {
-    if (m_topic) {
-        loadNewestPage(m_topic);
-        trimToFloor(*m_topic, historyFloor(*m_topic));
-        setMessageArray(m_topic->mMsgs);
-        clearTopicUnreadMsg(m_topic);
-    }
-    QEVNotificationCenter::defaultCenter()->post(QEVChatMessageRefreshNotify);
-}
 
 void QEVMessageDataHandler::clearTopicUnreadMsg(const QEVTopicPtr& topic) {
     if (!topic || topic->unReadMsg() <= 0)

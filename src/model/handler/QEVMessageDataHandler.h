@@ -20,6 +20,7 @@ class QEVSendMessageProtocol;
 class QEVStoreJournal;
 class QEVTimer;
 struct QEVMessageSend;
+struct QEVHistoryPageEnd;
 
 //! The chat model: every conversation of the signed-in user with its newest messages, the open
 //! conversation and the unread total, kept in step with the chat tables and announced by
@@ -39,6 +40,19 @@ public:
         QByteArray content;
         //! Receiver user id → terminate id.
         QHash<qint64, qint64> terminateMessageIDs;
+    };
+
+    //! What a pull for older messages of the open conversation brought: the object of
+    //! QEVChatMessageLoadMoreNotify.
+    struct OlderMessages {
+        //! Messages the chat shows now that it did not before.
+        qint64 added = 0;
+        //! Nothing older is left: the store holds nothing older, and every cloud session of the
+        //! conversation was paged back to its start.
+        bool atStart = false;
+        //! Why older messages did not come ("没有连接网络", "网络请求超时"); empty when nothing
+        //! failed. The next pull asks again.
+        QString failure;
     };
 
     //! What became of a batch of received chat messages.
@@ -136,20 +150,28 @@ public:
     QEVTopicPtr getTopicWithMessageId(qint64 msgId) const;
 
     // ---- Open conversation
+    //! Shows the open conversation's newest page. When that is short of a page because a cloud
+    //! session of the conversation may still hold messages above what it shows (see
+    //! historyFloor), or has not given its newest page yet, those sessions are paged in at once
+    //! and the chat refreshed with them.
     void fetchRefreshMessages();
     //! Older messages for the open conversation, ten or more at a pull (fewer only at its
-    //! start): from the store, and from the cloud history of every session filed into it, each
-    //! paged back from where its own pages reached. The chat never shows a message older than
-    //! where a session not paged back to its start has reached (historyFloor): the session's
-    //! messages above it may not be stored yet. Announced with QEVChatMessageLoadMoreNotify
-    //! (how many were added) once the pull ends; a page that fails or does not come in
-    //! kOlderPageTimeoutMs ends it with what it has.
+    //! start): from the store, and from the cloud history of every session that can hold its
+    //! messages (sessionsOfTopic), each paged back from where its own pages reached. The chat
+    //! never shows a message older than where a session not paged back to its start has
+    //! reached (historyFloor): the session's messages above it may not be stored yet. Announced
+    //! with QEVChatMessageLoadMoreNotify (OlderMessages) once the pull ends, also when a page
+    //! could not be asked or failed.
     void fetchLoadMoreMessages();
-    static constexpr int kOlderPageTimeoutMs = 30000;
     //! The oldest time the conversation may show without a gap: the newest of the times the
-    //! pages of its sessions (those filed into it) reached, leaving out those paged back to
-    //! their start; none when no session bounds it.
+    //! pages of its sessions reached, leaving out those paged back to their start and those
+    //! whose last page came back short of what it asked (most likely at their start); none when
+    //! no session bounds it.
     std::optional<QDateTime> historyFloor(const QEVTopic& topic) const;
+    //! The cloud sessions that can hold messages of the conversation: those filed into it, and
+    //! for a chat with one contact that person's own session and, for a teacher, the class
+    //! sessions of the classes she teaches (her class-wide messages are filed with her).
+    QList<SessionInfoPtr> sessionsOfTopic(const QEVTopic& topic) const;
     void clearTopicUnreadMsg(const QEVTopicPtr& topic);
 
     // ---- Conversation management
@@ -310,13 +332,17 @@ private:
     const QEVMessageDataHandler& complete() const;
     static QString fallbackTitle(const QEVTopic& topic);
     void messageUpdateNotify(const QVariant& object);
-    void synHistoryMessage(const QVariant& object);
     //! Where the open conversation's history stands: the floor, and the session to ask next
-    //! with the time its next page starts before (an invalid time: its newest page).
+    //! with the oldest time it reached (an invalid time: its newest page).
     struct HistoryBoundary {
         std::optional<QDateTime> floor;
         SessionInfoPtr next;
         QDateTime nextBefore;
+        //! The next session bounds the floor or has not given its newest page: what the chat
+        //! shows may lack its messages.
+        bool nextFillsGap = false;
+        //! Every session of the conversation reached its start.
+        bool atStart = true;
     };
     HistoryBoundary historyBoundary(const QEVTopic& topic) const;
     //! Leaves in memory only the conversation's messages from the floor on; the others stay
@@ -324,10 +350,12 @@ private:
     static void trimToFloor(QEVTopic& topic, const std::optional<QDateTime>& floor);
     //! The pull under way goes on: stored messages, then the next session's page.
     void continueOlderPull();
-    //! Asks the boundary's session for its next older page; false when it cannot be asked (no
-    //! connection, or the same page again).
-    bool askOlderPage(const QEVTopicPtr& topic, const HistoryBoundary& boundary);
-    void finishOlderPull();
+    enum class Asked { Yes, NotConnected, NotAsked, SamePage };
+    //! Asks the boundary's session for its next older page, from the millisecond it reached on
+    //! (what the store holds of that millisecond comes again and is dropped).
+    Asked askOlderPage(const QEVTopicPtr& topic, const HistoryBoundary& boundary);
+    void olderPageEnded(quint64 serial, const QEVHistoryPageEnd& end);
+    void finishOlderPull(bool atStart, const QString& failure);
     void updateTopicWithNotication(const QVariant& object);
     void contactDelete();
     void scheduleReload();
@@ -425,16 +453,25 @@ private:
     QHash<qint64, QEVTopicPtr> m_topicCache;
     qint64 m_messageCount = 0;
     //! A pull for older messages of the open conversation: how many messages the chat showed
-    //! when it began, and the page it waits for (by session and anchor).
+    //! when it began, and the page it waits for; or the filling of a chat just opened.
     struct OlderPull {
         qint64 topicId = -1;
         qsizetype shownBefore = 0;
-        bool waiting = false;
+        //! Fills the page of a chat just opened: ends with a refresh, and says nothing of a
+        //! failure.
+        bool isFill = false;
+        //! The page it waits for (0: none).
+        quint64 waiting = 0;
+        //! The last page asked: session, anchor, length, and whether it was asked before the
+        //! anchor's millisecond.
         QPair<qint64, qint8> asked{-1, -1};
         QDateTime askedBefore;
+        qint8 askedLength = 0;
+        bool askedBeforeAnchor = false;
     };
     std::optional<OlderPull> m_olderPull;
-    std::unique_ptr<QEVTimer> m_olderPageWait;
+    //! Numbers the pages asked for older messages.
+    quint64 m_olderPageSerial = 0;
     //! (receiver type, receiver id) → the first conversation of `m_topics` with them.
     QHash<QPair<qint16, qint64>, QEVTopicPtr> m_topicsByReceiver;
     //! Sent messages still waiting for the acknowledgement, by local id: a reload keeps these
@@ -477,3 +514,5 @@ private:
     bool m_batchChangedMemory = false;
     QList<QEVTopicPtr> m_batchTopics;
 };
+
+Q_DECLARE_METATYPE(QEVMessageDataHandler::OlderMessages)

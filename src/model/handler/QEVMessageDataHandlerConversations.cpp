@@ -407,7 +407,6 @@ void QEVMessageDataHandler::logout() {
     m_currentMessage.reset();
     m_messageCount = 0;
     m_olderPull.reset();
-    m_olderPageWait->stop();
     m_reloadScheduled = false;
     setUnReadMessageCount(0);
 }

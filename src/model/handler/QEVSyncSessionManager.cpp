@@ -29,17 +29,23 @@ bool QEVSyncSessionManager::saveData() {
     return QEVSQLiteHandler::handler().insertMessageSyncSessionWithSessions(m_sessions);
 }
 
-std::optional<qint64> QEVSyncSessionManager::pendingSyncIndex() const {
-    const std::optional<qint64> next = QEVSQLiteHandler::handler().queryMessageSyncProgress();
-    if (!next || *next < 0 || *next >= m_sessions.size())
-        return std::nullopt;
-    return next;
+bool QEVSyncSessionManager::recordSessions(const QList<SessionInfoPtr>& sessions) {
+    QEVSQLiteHandler& store = QEVSQLiteHandler::handler();
+    QEVSQLiteHandler::Transaction transaction(store);
+    m_sessions = sessions;
+    return saveData() && store.noteSessionsPending(sessions) && transaction.commit();
 }
 
-bool QEVSyncSessionManager::saveSyncProgress(std::optional<qint64> nextIndex) {
-    if (nextIndex && *nextIndex >= m_sessions.size())
-        nextIndex.reset();
-    return QEVSQLiteHandler::handler().updateMessageSyncProgress(nextIndex);
+QSet<QPair<qint64, qint8>> QEVSyncSessionManager::pendingSessions() {
+    QEVSQLiteHandler& store = QEVSQLiteHandler::handler();
+    if (const std::optional<qint64> next = store.queryMessageSyncProgress()) {
+        QEVSQLiteHandler::Transaction transaction(store);
+        const bool inList = *next >= 0 && *next < m_sessions.size();
+        const QList<SessionInfoPtr> rest = inList ? m_sessions.mid(*next) : QList<SessionInfoPtr>();
+        if (store.noteSessionsPending(rest) && store.updateMessageSyncProgress(std::nullopt))
+            transaction.commit();
+    }
+    return store.queryPendingSessions();
 }
 
 void QEVSyncSessionManager::updateTopicId(const SessionInfo& session) {

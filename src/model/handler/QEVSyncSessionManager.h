@@ -4,6 +4,8 @@
 #include "entity/SessionInfo.h"
 
 #include <QList>
+#include <QPair>
+#include <QSet>
 
 #include <optional>
 
@@ -30,12 +32,13 @@ public:
     void loadSessions();
     //! Replaces all stored sessions by the list; false when the store kept the old ones.
     bool saveData();
-    //! The position of the next session whose newest page the first synchronisation still has
-    //! to fetch; none when every page has arrived.
-    std::optional<qint64> pendingSyncIndex() const;
-    //! Keeps where the first synchronisation stands (none: done), so that it resumes there
-    //! after a dropped connection or a restart.
-    bool saveSyncProgress(std::optional<qint64> nextIndex);
+    //! A new list of sessions from the server replaces the stored one, every session still to
+    //! get its newest page; all or nothing.
+    bool recordSessions(const QList<SessionInfoPtr>& sessions);
+    //! The sessions (index, type) whose newest page has not arrived yet: a page that failed or
+    //! never came, a synchronisation cut short. The position an earlier version kept of a
+    //! synchronisation it left cut short is taken over as the sessions from there on.
+    QSet<QPair<qint64, qint8>> pendingSessions();
     //! Writes the session's conversation to its stored row (found by index and type).
     void updateTopicId(const SessionInfo& session);
     //! The stored session of a conversation with the conversation's contact ids, or none.

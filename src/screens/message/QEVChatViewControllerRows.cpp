@@ -21,7 +21,6 @@ namespace {
 using namespace QEVChatInputGeometry;
 
 constexpr qint64 kPillGapSeconds = 300;
-constexpr qint64 kFullPage = 10;
 constexpr qint16 kPersonalTopic = TopicReceiverType::Contact;
 
 } // namespace
@@ -424,13 +423,17 @@ void QEVChatViewController::scrollViewDidEndDragging(QEVScrollView* scrollView, 
 
 void QEVChatViewController::loadMoreMessageNotify(const QVariant& object)
 {
-    const qint64 added = object.toLongLong();
+    const auto older = object.value<QEVMessageDataHandler::OlderMessages>();
     m_newestAfterDrag = false;
     endRefresh();
     applyItemsChange(buildMessageItems());
     scrollToTop();
-    if (added >= kFullPage)
-        useRefresh();
-    else
+    // The pull-down stays until the conversation's start is reached: a short page or a failed
+    // one is not its start, and the next pull asks again.
+    if (older.atStart)
         refreshCompleted();
+    else
+        useRefresh();
+    if (!older.failure.isEmpty())
+        showErrorMessage(older.failure);
 }
