@@ -65,15 +65,6 @@ void announce(QEVMessagePacket& packet, const char* success, const char* failure
     center()->postObject(QString::fromLatin1(success), reply);
 }
 
-// Result 0 posts `success` without reading the body; other results are dropped.
-void announceResult(QEVMessagePacket& packet, const char* success)
-{
-    if (packet.readShort() == 0)
-        post(success);
-    else
-        packet.readUTF8String();
-}
-
 // A reply some requester waits for: announced under `success` with the decoded Codec, or under
 // `failure` with the server's text, and with the ticket of the request it answers either way. A
 // reply that cannot be read still ends its request, as a failure.
@@ -166,7 +157,11 @@ void QEVMessageHandler::processSetSmartSilent(QEVMessagePacket& packet)
 
 void QEVMessageHandler::processPrivacySetting(QEVMessagePacket& packet)
 {
-    announceResult(packet, QEVNotifyPrivacy);
+    QString text;
+    if (readResult(packet, &text))
+        post(QEVNotifyPrivacy);
+    else
+        announceRefusal(m_reply, text);
 }
 
 void QEVMessageHandler::processGetUserInfo(QEVMessagePacket& packet)
@@ -398,6 +393,16 @@ void QEVMessageHandler::announceFailure(const QEVReplyTickets::Claim& claim, qin
     center()->postObject(QString::fromLatin1(QEVNotifyRequestFailed), reply);
     if (const char* failure = kFailures.value(claim.replyCommand, nullptr))
         center()->postObject(QString::fromLatin1(failure), reply);
+}
+
+void QEVMessageHandler::announceRefusal(const QEVReplyTickets::Claim& claim, const QString& text)
+{
+    Q_EMIT failureMessage(text);
+    QEVClaimedReply reply;
+    reply.ticket = claim.ticket;
+    reply.result = 1;
+    reply.text = text;
+    center()->postObject(QString::fromLatin1(QEVNotifyRequestRefused), reply);
 }
 
 void QEVMessageHandler::receiveNotice(const QList<qint64>& topicIds, const QList<qint64>& commentIds)

@@ -89,6 +89,18 @@ TEST(QEVReplyWaitTest, EndsOnceWithTheReasonInTheAppsWords)
     connectionEnded(14);
     EXPECT_TRUE(failed.isEmpty());
     EXPECT_EQ(wait.ticket(), 15u);
+
+    // Refused in the server's words, which the connection showed: it ends without a word.
+    QEVClaimedReply refusal;
+    refusal.ticket = 15;
+    refusal.result = 1;
+    refusal.text = QStringLiteral("群组数量已达上限");
+    QEVNotificationCenter::defaultCenter()->postObject(
+        QString::fromLatin1(QEVNotifyRequestRefused), refusal);
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_EQ(failed.takeFirst().at(0).toString(), QString());
+    EXPECT_FALSE(wait.isWaiting());
+    EXPECT_EQ(connection.retired, QList<quint64>{13});
 }
 
 } // namespace
