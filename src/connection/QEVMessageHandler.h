@@ -225,7 +225,10 @@ public:
     void getUserTopicCountWithUserId(qint64 userId);
     void pullUnReadNotice();
     void getNoticeTimeSetting();
-    void setNoticeTimeSetting();
+    //! 0x2120 with the settings record's reminder period, then 0x211D to read it back: the
+    //! period stays marked unconfirmed until the service gives it back, and a sign-in sends a
+    //! period still marked so before it reads the service's. False when nothing was sent.
+    bool setNoticeTimeSetting();
     //! Acknowledges board notices by topic id and comment reply id, once they are on disk.
     void receiveNotice(const QList<qint64>& topicIds, const QList<qint64>& commentIds);
     // Requests that screens and models fill a codec for; the command codes stay here. Those whose

@@ -117,15 +117,22 @@ void QEVMessageHandler::getNoticeTimeSetting()
     sendPacket(QEVMessagePacket::packetFromCommand(0x211D));
 }
 
-void QEVMessageHandler::setNoticeTimeSetting()
+bool QEVMessageHandler::setNoticeTimeSetting()
 {
-    const quint32 window = quint32(QEVSetting::sharedSetting()->notifyTime());
+    QEVSetting* setting = QEVSetting::sharedSetting();
+    // The setting gives no answer: the period is the parent's until the service gives it back.
+    setting->setNotifyTimeUnsent(true);
+    const quint32 window = quint32(setting->notifyTime());
     QEVSetMessageNoticeTimeProtocol codec;
     codec.startHour = qint8(window >> 24);
     codec.startMinute = qint8(window >> 16);
     codec.endHour = qint8(window >> 8);
     codec.endMinute = qint8(window);
-    sendRequest(0x2120, codec);
+    if (!sendRequest(0x2120, codec))
+        return false;
+    // Answered in order: the period the service reads back is the one it took.
+    getNoticeTimeSetting();
+    return true;
 }
 
 void QEVMessageHandler::processGetNoticeTimeSetting(QEVMessagePacket& packet)
@@ -138,7 +145,15 @@ void QEVMessageHandler::processGetNoticeTimeSetting(QEVMessagePacket& packet)
     const qint64 window = (qint64(quint8(reply.startHour)) << 24)
         | (qint64(quint8(reply.startMinute)) << 16) | (qint64(quint8(reply.endHour)) << 8)
         | qint64(quint8(reply.endMinute));
-    QEVSetting::sharedSetting()->setNotifyTime(window);
+    QEVSetting* setting = QEVSetting::sharedSetting();
+    if (setting->notifyTimeUnsent()) {
+        // A period chosen here wins over the service's older one; it is settled once the service
+        // gives the same back, and sent again at the next sign-in until then.
+        if (window == setting->notifyTime())
+            setting->setNotifyTimeUnsent(false);
+        return;
+    }
+    setting->setNotifyTime(window);
 }
 
 void QEVMessageHandler::processGetSmartSilent(QEVMessagePacket& packet)

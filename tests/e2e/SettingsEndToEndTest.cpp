@@ -359,6 +359,54 @@ TEST_F(SettingsEndToEndTest, ThePeriodReachesTheServiceOnceHoweverItsScreenIsLef
     EXPECT_EQ(noticeTimeRequests(), both);
 }
 
+// A period chosen while the service is down is kept and said to be saved later; a new start
+// keeps it too. Once the service is back the next sign-in gives it to the service, and the
+// service's older period does not take its place.
+TEST_F(SettingsEndToEndTest, APeriodChosenWithoutTheServiceReachesItAtTheNextSignIn)
+{
+    launch();
+    ASSERT_TRUE(signIn());
+    QEVSettingViewController* settings = openSettings();
+    ASSERT_NE(settings, nullptr);
+    tapRow(settings, 0, 1);
+    auto* reminders = qobject_cast<QEVRecMsgNotifySettingViewController*>(top());
+    ASSERT_NE(reminders, nullptr);
+    tapRow(reminders, 1, 0);
+    auto* period = qobject_cast<QEVMsgNotifyTimeIntevalViewController*>(top());
+    ASSERT_NE(period, nullptr);
+    m_server->stop();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QEVMessageHandler::handler()->isConnected(); },
+                                10000));
+
+    auto* allDay =
+        qobject_cast<QEVSettingTitleSwitchCell*>(period->table()->cellForRowAtIndexPath({0, 0}));
+    ASSERT_NE(allDay, nullptr);
+    tap(allDay->aSwitch());
+    settle();
+    // The note, read before the moves that follow the back button run out its time.
+    QWidget* back = m_stack->navigationBar()->leftWidget();
+    ASSERT_NE(back, nullptr);
+    tap(back, back->rect().center());
+    EXPECT_EQ(falen::test::shownNote(window()),
+              QString::fromUtf8(QEVMsgNotifyTimeIntevalViewController::kKeptText));
+    m_animations->runPending();
+    settle();
+    ASSERT_EQ(top(), reminders);
+
+    launch();
+    EXPECT_EQ(QEVSetting::sharedSetting()->notifyTime(), QEVSetting::kNotifyDaytime);
+    ASSERT_TRUE(m_server->restart());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            m_timeline->advance(500);
+            return noticeTimeRequests() == QString::number(QEVSetting::kNotifyDaytime);
+        },
+        20000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([] { return !QEVSetting::sharedSetting()->notifyTimeUnsent(); }, 10000));
+    EXPECT_EQ(QEVSetting::sharedSetting()->notifyTime(), QEVSetting::kNotifyDaytime);
+}
+
 TEST_F(SettingsEndToEndTest, TextSizeAndEarpieceStayChosenThroughAReconnectionAndARestart)
 {
     // The service cuts the connection at its fourth profile request. The main shell sends the
