@@ -54,11 +54,14 @@ QEVTopicActionsController::QEVTopicActionsController(QEVViewController* screen,
     , m_model(model)
     , m_options(std::move(options))
 {
-    if (model)
-        connect(model, &QEVTopicModel::operationFailed, this,
-                [this](QEVTopicModel*, QEVTopicModel::Operation operation, const QString& text) {
-                    writeFailed(int(operation), text);
-                });
+    if (!model)
+        return;
+    connect(model, &QEVTopicModel::operationFailed, this,
+            [this](QEVTopicModel*, QEVTopicModel::Operation operation, const QString& text) {
+                writeFailed(int(operation), text);
+            });
+    connect(model, &QEVTopicModel::didCheckTopic, this,
+            &QEVTopicActionsController::dropOfferedTextIfGone);
 }
 
 QEVTopicActionsController::~QEVTopicActionsController() = default;
@@ -403,11 +406,23 @@ QString QEVTopicActionsController::unsentTextOfTarget() const
     return {};
 }
 
+void QEVTopicActionsController::dropOfferedTextIfGone()
+{
+    if (m_offeredText.isEmpty() || !m_inputBarView || !unsentTextOfTarget().isEmpty())
+        return;
+    QEVGrowingTextView* field = m_inputBarView->textView();
+    if (field->text() == m_offeredText)
+        field->setText(QString());
+    m_offeredText.clear();
+}
+
 void QEVTopicActionsController::beginTyping(const QString& placeholder, bool clear)
 {
     QEVGrowingTextView* field = inputBarView()->textView();
-    if (clear)
-        field->setText(unsentTextOfTarget());
+    if (clear) {
+        m_offeredText = unsentTextOfTarget();
+        field->setText(m_offeredText);
+    }
     field->internalTextView()->setPlaceholderText(placeholder);
     field->becomeFirstResponder();
     // A desktop has no on-screen keyboard to announce: the bar rises over the bottom edge.

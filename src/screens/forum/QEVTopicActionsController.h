@@ -163,6 +163,9 @@ private:
     void beginTyping(const QString& placeholder, bool clear);
     //! What did not go to the topic or comment the bar answers now.
     QString unsentTextOfTarget() const;
+    //! A text the bar offered again that the topic now shows as gone leaves the field, so that
+    //! it is not sent twice.
+    void dropOfferedTextIfGone();
     //! A comment, like or deletion that did not go: the parent hears why, and a comment sent
     //! just now is back in the raised bar.
     void writeFailed(int operation, const QString& text);
@@ -183,6 +186,8 @@ private:
     bool m_barShown = false;
     //! The send key's comment is being handed to the model: a failure now is its own.
     bool m_sendingComment = false;
+    //! The text the bar last offered again, as it was offered.
+    QString m_offeredText;
     //! An on-screen keyboard told it is up; without one the bar rises on its own.
     bool m_keyboardUp = false;
     bool m_observing = false;
