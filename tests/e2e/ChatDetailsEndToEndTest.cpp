@@ -91,6 +91,26 @@ protected:
             QTest::qWaitFor([] { return QEVMessageHandler::handler()->isConnected(); }, 10000));
     }
 
+    //! The first tab's stack, its conversation list, and the row of the conversation of two.
+    struct Scene {
+        QEVNavigationViewController* nav = nullptr;
+        QEVMessageViewController* list = nullptr;
+        QEVTopicCell* row = nullptr;
+    };
+    //! Signed in, then started again with the conversation of two, until the list shows it.
+    void startWithAConversationOfTwo(Scene& scene) {
+        signIn();
+        restartWithAConversationOfTwo();
+        scene.nav = firstTab();
+        ASSERT_NE(scene.nav, nullptr);
+        scene.list =
+            qobject_cast<QEVMessageViewController*>(scene.nav->viewControllers().value(0));
+        ASSERT_NE(scene.list, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return (scene.row = rowOfKind(scene.list, TopicReceiverType::MultiContact)) != nullptr;
+        }));
+    }
+
     QEVNavigationViewController* firstTab() const {
         auto* shell = qobject_cast<QEVMainViewController*>(m_delegate->rootViewController());
         return shell ? qobject_cast<QEVNavigationViewController*>(shell->viewControllers().value(0))
@@ -225,15 +245,9 @@ std::optional<std::pair<qint8, QString>> nextChatPush(RawClient& client) {
 } // namespace
 
 TEST_F(ChatDetailsEndToEndTest, RenamedSavedAsAGroupAndAMessageReachesItsMembers) {
-    signIn();
-    restartWithAConversationOfTwo();
-    QEVNavigationViewController* nav = firstTab();
-    ASSERT_NE(nav, nullptr);
-    auto* list = qobject_cast<QEVMessageViewController*>(nav->viewControllers().value(0));
-    ASSERT_NE(list, nullptr);
-    QEVTopicCell* row = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return (row = rowOfKind(list, TopicReceiverType::MultiContact)) != nullptr; }));
+    Scene scene;
+    ASSERT_NO_FATAL_FAILURE(startWithAConversationOfTwo(scene));
+    auto& [nav, list, row] = scene;
     // Named after the first of its people the address book sorts.
     const QString startedTitle = row->topic()->mTopicTilte;
     EXPECT_TRUE(row->nameLabel()->text().startsWith(startedTitle));
@@ -330,16 +344,10 @@ TEST_F(ChatDetailsEndToEndTest, RenamedSavedAsAGroupAndAMessageReachesItsMembers
 // says why (at once, when the wait runs out, in the service's words), the wait ends and the
 // conversation stays the one of several people. Answered again, the service saves it.
 TEST_F(ChatDetailsEndToEndTest, SavingThatCannotGoSaysWhyAndTheConversationStays) {
-    signIn();
-    restartWithAConversationOfTwo();
-    QEVNavigationViewController* nav = firstTab();
-    ASSERT_NE(nav, nullptr);
-    auto* list = qobject_cast<QEVMessageViewController*>(nav->viewControllers().value(0));
-    ASSERT_NE(list, nullptr);
-    QEVTopicCell* row = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return (row = rowOfKind(list, TopicReceiverType::MultiContact)) != nullptr; }));
-    tap(row, QPoint(200, 30));
+    Scene scene;
+    ASSERT_NO_FATAL_FAILURE(startWithAConversationOfTwo(scene));
+    QEVNavigationViewController* nav = scene.nav;
+    tap(scene.row, QPoint(200, 30));
     tap(nav->navigationBar()->rightWidget(), QPoint(5, 5));
     auto* details = qobject_cast<QEVChatDetailViewController*>(nav->topViewController());
     ASSERT_NE(details, nullptr);
