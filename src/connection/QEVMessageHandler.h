@@ -238,21 +238,24 @@ public:
     void getUserTopicCountWithUserId(qint64 userId);
     void pullUnReadNotice();
     void getNoticeTimeSetting();
-    void setNoticeTimeSetting();
+    //! 0x2120 with the settings record's reminder period, then 0x211D to read it back: the
+    //! period stays marked unconfirmed until the service gives it back, and a sign-in sends a
+    //! period still marked so before it reads the service's. False when nothing was sent.
+    bool setNoticeTimeSetting();
     //! Acknowledges board notices by topic id and comment reply id, once they are on disk.
     void receiveNotice(const QList<qint64>& topicIds, const QList<qint64>& commentIds);
     // Requests that screens and models fill a codec for; the command codes stay here. Those whose
     // reply a requester waits for return the ticket the reply will carry (0: nothing was sent).
     //! 0x1235, the three privacy switches.
-    void privacySetting(const QEVUserPrivacyProtocol& codec);
+    quint64 privacySetting(const QEVUserPrivacyProtocol& codec);
     //! 0x1237, a user's profile.
     quint64 getUserInfo(const QEVUserInfoGetProtocol& codec);
     //! 0x1261, one field of the own profile; the ticket of its reply.
     quint64 userInfoUpdate(const QEVUserInfoUpdateNewProtocol& codec);
     //! 0x210D, a page of a child's red-flower records.
-    void safflowerRecords(const QEVSafflowerRecordsProtocol& codec);
+    quint64 safflowerRecords(const QEVSafflowerRecordsProtocol& codec);
     //! 0x1129, a class's course table.
-    void courseTableUpdate(const QEVCourseTableUpdateProtocol& codec);
+    quint64 courseTableUpdate(const QEVCourseTableUpdateProtocol& codec);
     //! 0x4115, a page of a user's home page.
     quint64 userPageBrowser(const QEVForumHomepageProtocol& codec);
     //! 0x4103, which topics of a board changed.
@@ -287,10 +290,9 @@ public:
     quint64 searchContactWithSearchText(const QString& text);
     quint64 addContact(qint64 userId, const QString& message);
     quint64 addContactConfirm(qint64 contactId);
-    void quickCreateGroup(const QString& groupName, const QList<qint64>& memberIds);
-    void deleteContact(const std::shared_ptr<QEVContactUser>& contact);
-    void deleteCustomGroup(const std::shared_ptr<QEVContactGroupCustom>& group);
-    // These return the ticket of their reply (0: nothing was sent).
+    quint64 quickCreateGroup(const QString& groupName, const QList<qint64>& memberIds);
+    quint64 deleteContact(const std::shared_ptr<QEVContactUser>& contact);
+    quint64 deleteCustomGroup(const std::shared_ptr<QEVContactGroupCustom>& group);
     quint64 modifyContactWithRelaId(qint64 relationId, const QString& alias);
     quint64 userInfoUpdateName(const QString& name);
     quint64 userInfoUpdateBrithday(const QString& birthday);
@@ -483,6 +485,9 @@ private:
     //! the words the parent reads.
     static void announceFailure(const QEVReplyTickets::Claim& claim, qint16 result,
                                 const QString& text);
+    //! The server refused the request of `claim` with `text`: the parent reads it, and whoever
+    //! waits for that reply hears of the refusal (QEVNotifyRequestRefused).
+    void announceRefusal(const QEVReplyTickets::Claim& claim, const QString& text);
     //! Replies that name their record, matched to the request about it by their handler.
     static bool namesItsSubject(qint16 reply);
     //! Replies that name nothing they answer: only the order of the replies pairs them.

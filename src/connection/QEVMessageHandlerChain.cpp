@@ -182,7 +182,9 @@ void QEVMessageHandler::startLoadSetting(const QEVUserLoginProtocol& reply)
     m_isSameDevice = reply.lastDeviceId.isEmpty() || reply.lastDeviceId == Utils::UUID();
     m_lastLoginDate = reply.lastLoginTime;
     setting->setRelation(qint8(reply.relation));
-    getNoticeTimeSetting();
+    // A reminder period chosen while the service could not take it goes first.
+    if (!setting->notifyTimeUnsent() || !setNoticeTimeSetting())
+        getNoticeTimeSetting();
 }
 
 void QEVMessageHandler::startLoadContact(const QEVUserLoginProtocol& reply)

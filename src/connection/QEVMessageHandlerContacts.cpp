@@ -199,8 +199,11 @@ void QEVMessageHandler::processContactAddConfirm(QEVMessagePacket& packet)
 void QEVMessageHandler::processQuickGroupCreate(QEVMessagePacket& packet)
 {
     const PendingQuickGroup pending = m_quickGroups.take(m_reply.ticket);
-    if (!readResult(packet))
+    QString text;
+    if (!readResult(packet, &text)) {
+        announceRefusal(m_reply, text);
         return;
+    }
     QEVContactQuickGroupCreateProtocol reply;
     reply.clientUnpackImpl(packet);
     const qint64 groupId = reply.groupId;
@@ -232,13 +235,16 @@ void QEVMessageHandler::processQuickGroupCreate(QEVMessagePacket& packet)
             messages->setTopic(group);
     }
     post(QEVNotifyAccountAlert, QStringLiteral("对话已保存至通讯录"));
+    post(QEVNotifyQuickGroupCreated, m_reply.ticket);
     post(QEVNotifyContactUpdate);
 }
 
 void QEVMessageHandler::processContactCustomDel(QEVMessagePacket& packet)
 {
-    if (!readResult(packet)) {
+    QString text;
+    if (!readResult(packet, &text)) {
         m_reply = m_tickets.take(0x1240); // a refusal names no record: it answers the oldest
+        announceRefusal(m_reply, text);
         return;
     }
     QEVContactCustomDeleteProtocol reply;
@@ -266,7 +272,7 @@ void QEVMessageHandler::processDelContactGroup(QEVMessagePacket& packet)
     QString text;
     if (!readResult(packet, &text)) {
         m_reply = m_tickets.take(0x1242); // a refusal names no group: it answers the oldest
-        Q_EMIT failureMessage(text);
+        announceRefusal(m_reply, text);
         return;
     }
     auto reply = std::make_shared<QEVContactGroupDeleteProtocol>();

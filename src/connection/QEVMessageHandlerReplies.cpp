@@ -65,15 +65,6 @@ void announce(QEVMessagePacket& packet, const char* success, const char* failure
     center()->postObject(QString::fromLatin1(success), reply);
 }
 
-// Result 0 posts `success` without reading the body; other results are dropped.
-void announceResult(QEVMessagePacket& packet, const char* success)
-{
-    if (packet.readShort() == 0)
-        post(success);
-    else
-        packet.readUTF8String();
-}
-
 // A reply some requester waits for: announced under `success` with the decoded Codec, or under
 // `failure` with the server's text, and with the ticket of the request it answers either way. A
 // reply that cannot be read still ends its request, as a failure.
@@ -126,15 +117,22 @@ void QEVMessageHandler::getNoticeTimeSetting()
     sendPacket(QEVMessagePacket::packetFromCommand(0x211D));
 }
 
-void QEVMessageHandler::setNoticeTimeSetting()
+bool QEVMessageHandler::setNoticeTimeSetting()
 {
-    const quint32 window = quint32(QEVSetting::sharedSetting()->notifyTime());
+    QEVSetting* setting = QEVSetting::sharedSetting();
+    // The setting gives no answer: the period is the parent's until the service gives it back.
+    setting->setNotifyTimeUnsent(true);
+    const quint32 window = quint32(setting->notifyTime());
     QEVSetMessageNoticeTimeProtocol codec;
     codec.startHour = qint8(window >> 24);
     codec.startMinute = qint8(window >> 16);
     codec.endHour = qint8(window >> 8);
     codec.endMinute = qint8(window);
-    sendRequest(0x2120, codec);
+    if (!sendRequest(0x2120, codec))
+        return false;
+    // Answered in order: the period the service reads back is the one it took.
+    getNoticeTimeSetting();
+    return true;
 }
 
 void QEVMessageHandler::processGetNoticeTimeSetting(QEVMessagePacket& packet)
@@ -147,7 +145,15 @@ void QEVMessageHandler::processGetNoticeTimeSetting(QEVMessagePacket& packet)
     const qint64 window = (qint64(quint8(reply.startHour)) << 24)
         | (qint64(quint8(reply.startMinute)) << 16) | (qint64(quint8(reply.endHour)) << 8)
         | qint64(quint8(reply.endMinute));
-    QEVSetting::sharedSetting()->setNotifyTime(window);
+    QEVSetting* setting = QEVSetting::sharedSetting();
+    if (setting->notifyTimeUnsent()) {
+        // A period chosen here wins over the service's older one; it is settled once the service
+        // gives the same back, and sent again at the next sign-in until then.
+        if (window == setting->notifyTime())
+            setting->setNotifyTimeUnsent(false);
+        return;
+    }
+    setting->setNotifyTime(window);
 }
 
 void QEVMessageHandler::processGetSmartSilent(QEVMessagePacket& packet)
@@ -166,7 +172,11 @@ void QEVMessageHandler::processSetSmartSilent(QEVMessagePacket& packet)
 
 void QEVMessageHandler::processPrivacySetting(QEVMessagePacket& packet)
 {
-    announceResult(packet, QEVNotifyPrivacy);
+    QString text;
+    if (readResult(packet, &text))
+        post(QEVNotifyPrivacy);
+    else
+        announceRefusal(m_reply, text);
 }
 
 void QEVMessageHandler::processGetUserInfo(QEVMessagePacket& packet)
@@ -398,6 +408,16 @@ void QEVMessageHandler::announceFailure(const QEVReplyTickets::Claim& claim, qin
     center()->postObject(QString::fromLatin1(QEVNotifyRequestFailed), reply);
     if (const char* failure = kFailures.value(claim.replyCommand, nullptr))
         center()->postObject(QString::fromLatin1(failure), reply);
+}
+
+void QEVMessageHandler::announceRefusal(const QEVReplyTickets::Claim& claim, const QString& text)
+{
+    Q_EMIT failureMessage(text);
+    QEVClaimedReply reply;
+    reply.ticket = claim.ticket;
+    reply.result = 1;
+    reply.text = text;
+    center()->postObject(QString::fromLatin1(QEVNotifyRequestRefused), reply);
 }
 
 void QEVMessageHandler::receiveNotice(const QList<qint64>& topicIds, const QList<qint64>& commentIds)

@@ -132,9 +132,9 @@ void QEVMessageHandler::installForumConnection()
     QEVFavoriteConnection::setCurrent(&favorites);
 }
 
-void QEVMessageHandler::privacySetting(const QEVUserPrivacyProtocol& codec)
+quint64 QEVMessageHandler::privacySetting(const QEVUserPrivacyProtocol& codec)
 {
-    sendRequest(0x1235, codec);
+    return sendTracked(0x1235, codec).value_or(0);
 }
 
 quint64 QEVMessageHandler::getUserInfo(const QEVUserInfoGetProtocol& codec)
@@ -147,14 +147,14 @@ quint64 QEVMessageHandler::userInfoUpdate(const QEVUserInfoUpdateNewProtocol& co
     return sendTracked(0x1261, codec).value_or(0);
 }
 
-void QEVMessageHandler::safflowerRecords(const QEVSafflowerRecordsProtocol& codec)
+quint64 QEVMessageHandler::safflowerRecords(const QEVSafflowerRecordsProtocol& codec)
 {
-    sendRequest(0x210D, codec);
+    return sendTracked(0x210D, codec).value_or(0);
 }
 
-void QEVMessageHandler::courseTableUpdate(const QEVCourseTableUpdateProtocol& codec)
+quint64 QEVMessageHandler::courseTableUpdate(const QEVCourseTableUpdateProtocol& codec)
 {
-    sendRequest(0x1129, codec);
+    return sendTracked(0x1129, codec).value_or(0);
 }
 
 quint64 QEVMessageHandler::userPageBrowser(const QEVForumHomepageProtocol& codec)
@@ -258,7 +258,8 @@ quint64 QEVMessageHandler::addContactConfirm(qint64 contactId)
     return sendTracked(0x1213, codec).value_or(0);
 }
 
-void QEVMessageHandler::quickCreateGroup(const QString& groupName, const QList<qint64>& memberIds)
+quint64 QEVMessageHandler::quickCreateGroup(const QString& groupName,
+                                           const QList<qint64>& memberIds)
 {
     // What the reply acts on is fixed now: the open conversation and the group the chat details
     // made the address book's current contact; either may change before the reply comes.
@@ -276,26 +277,28 @@ void QEVMessageHandler::quickCreateGroup(const QString& groupName, const QList<q
     QEVContactQuickGroupCreateProtocol codec;
     codec.groupName = groupName;
     codec.contactIds = memberIds;
-    if (const std::optional<quint64> ticket = sendTracked(0x1225, codec))
-        m_quickGroups.insert(*ticket, pending);
+    const quint64 ticket = sendTracked(0x1225, codec).value_or(0);
+    if (ticket != 0)
+        m_quickGroups.insert(ticket, pending);
+    return ticket;
 }
 
-void QEVMessageHandler::deleteContact(const std::shared_ptr<QEVContactUser>& contact)
+quint64 QEVMessageHandler::deleteContact(const std::shared_ptr<QEVContactUser>& contact)
 {
     if (!contact)
-        return;
+        return 0;
     QEVContactCustomDeleteProtocol codec;
     codec.contactId = contact->contactRelaID;
-    sendTracked(0x1239, codec, 0, codec.contactId);
+    return sendTracked(0x1239, codec, 0, codec.contactId).value_or(0);
 }
 
-void QEVMessageHandler::deleteCustomGroup(const std::shared_ptr<QEVContactGroupCustom>& group)
+quint64 QEVMessageHandler::deleteCustomGroup(const std::shared_ptr<QEVContactGroupCustom>& group)
 {
     if (!group)
-        return;
+        return 0;
     QEVContactGroupDeleteProtocol codec;
     codec.groupId = group->groupId;
-    sendTracked(0x1241, codec, 0, codec.groupId);
+    return sendTracked(0x1241, codec, 0, codec.groupId).value_or(0);
 }
 
 quint64 QEVMessageHandler::modifyContactWithRelaId(qint64 relationId, const QString& alias)

@@ -109,6 +109,12 @@ inline constexpr char QEVNotifyQEVSafflowerRecordsFailed[] = "QEVNotifyQEVSafflo
 // A request's reply will not come: the connection ended before it, or gave it up as overdue
 // (object: the QEVClaimedReply with the request's ticket, the connection's result and text).
 inline constexpr char QEVNotifyRequestFailed[] = "QEVNotifyRequestFailed";
+// The server refused a request whose reply has no failure of its own to announce (object: the
+// QEVClaimedReply with the request's ticket, the result and the server's text, which the
+// connection has shown).
+inline constexpr char QEVNotifyRequestRefused[] = "QEVNotifyRequestRefused";
+// A conversation was saved as a group of the address book (object: the request's ticket).
+inline constexpr char QEVNotifyQuickGroupCreated[] = "QEVNotifyQuickGroupCreated";
 // Class-board replies a requester waits for are also announced when they fail (object: the
 // QEVClaimedReply with the server's text, or the connection's when it ended first); covers are
 // announced either way.

@@ -26,6 +26,13 @@ QEVReplyWait::QEVReplyWait(QObject* parent)
                                        : kNotConnectedText),
                  false);
         });
+    // Refused in the server's words, which the connection showed.
+    QEVNotificationCenter::defaultCenter()->observe(
+        QString::fromLatin1(QEVNotifyRequestRefused), this, [this](const QVariant& object) {
+            const auto reply = object.value<QEVClaimedReply>();
+            if (m_ticket != 0 && reply.ticket == m_ticket)
+                fail(QString(), false);
+        });
 }
 
 QEVReplyWait::~QEVReplyWait() = default;

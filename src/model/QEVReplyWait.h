@@ -10,8 +10,9 @@ class QEVTimer;
 //! A screen's wait for the reply to one request it sent. The screen ends it when its answer came
 //! (finish); otherwise it ends by itself with `failed`, in the app's words: at once when nothing
 //! was sent, when the connection ended before the reply or gave it up, or when no reply came
-//! within `server/requestTimeoutMs`. A request given up on is retired, so that a late reply is not
-//! taken for the next request of its command. Main thread only.
+//! within `server/requestTimeoutMs`; without a word of its own when the server refused it in
+//! words the connection showed (QEVNotifyRequestRefused). A request given up on is retired, so
+//! that a late reply is not taken for the next request of its command. Main thread only.
 class QEVReplyWait : public QObject {
     Q_OBJECT
 public:

@@ -199,6 +199,7 @@ void QEVSetting::readTableSetting()
         return;
     const QScopedValueRollback reading(m_readingStore, true);
     m_notifyTime = r.int64(0, QStringLiteral("notifyTime"));
+    m_notifyTimeUnsent = r.boolean(0, QStringLiteral("notifyTimeUnsent"));
     setNotifySoundId(r.int64(0, QStringLiteral("notifySoundId")));
     setFontSizeType(r.int64(0, QStringLiteral("fontSizeType")));
     m_isFilterConfirmMsg = r.boolean(0, QStringLiteral("isFilterConfirmMsg"));
@@ -261,6 +262,7 @@ bool QEVSetting::saveToDB()
         {"fontSizeType", m_fontSizeType},
         {"isHiden", m_isHiden},
         {"notifyTime", m_notifyTime},
+        {"notifyTimeUnsent", m_notifyTimeUnsent},
     };
     // One transaction: a save that fails half-way leaves the previous record whole.
     QEVSQLiteHandler::Transaction t(store);
@@ -315,6 +317,7 @@ void QEVSetting::reset()
     m_topicCount = 0;
     m_isManualRefreshClassCirecle = false;
     m_notifyTime = kNotifyAllDay;
+    m_notifyTimeUnsent = false;
     m_notifySoundId = 0;
     m_fontSizeType = 1;
     m_isFilterConfirmMsg = false;
@@ -506,6 +509,7 @@ QEV_STORED_SETTER(bool, appAdIsOpen, setAppAdIsOpen, Table::User)
 QEV_STORED_SETTER(qint64, appAdFrequence, setAppAdFrequence, Table::User)
 QEV_STORED_SETTER(bool, isHiden, setIsHiden, Table::Setting)
 QEV_STORED_SETTER(qint64, notifyTime, setNotifyTime, Table::Setting)
+QEV_STORED_SETTER(bool, notifyTimeUnsent, setNotifyTimeUnsent, Table::Setting)
 QEV_STORED_SETTER(bool, isFilterConfirmMsg, setIsFilterConfirmMsg, Table::Setting)
 QEV_STORED_SETTER(bool, isSpeakerMode, setIsSpeakerMode, Table::Setting)
 QEV_STORED_SETTER(qint8, bAddFriendCheck, setBAddFriendCheck, Table::Setting)

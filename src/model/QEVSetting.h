@@ -243,6 +243,9 @@ public:
     QEV_SETTING_FIELD(bool, isManualRefreshClassCirecle, setIsManualRefreshClassCirecle)
     // Preferences.
     QEV_STORED_FIELD(qint64, notifyTime, setNotifyTime)
+    //! notifyTime was changed here and the service has not given it back yet: the next sign-in
+    //! sends it before it reads the service's.
+    QEV_STORED_FIELD(bool, notifyTimeUnsent, setNotifyTimeUnsent)
     QEV_STORED_FIELD(bool, isFilterConfirmMsg, setIsFilterConfirmMsg)
     QEV_STORED_FIELD(bool, isSpeakerMode, setIsSpeakerMode)
     QEV_STORED_FIELD(qint8, bAddFriendCheck, setBAddFriendCheck)

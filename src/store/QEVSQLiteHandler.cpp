@@ -61,7 +61,8 @@ constexpr const char* kUserSchema[] = {
     "fontSizeType integer default 1, isFilterConfirmMsg integer default 0, "
     "bAddFriendCheck integer default 0, bTeacherPhoneShow integer default 0, "
     "bSearchPhoneCheck integer default 0, isSpeakerMode integer default 1, "
-    "isHiden integer default 0, isSyncFavorite integer default 0)",
+    "isHiden integer default 0, isSyncFavorite integer default 0, "
+    "notifyTimeUnsent integer default 0)",
     "create table if not exists teachInfo (leadClassName text default '', "
     "teachClassName text default '', subjectName text default '', schoolName text default '')",
     "create table if not exists parentInfo (classId integer primary key, "
@@ -295,6 +296,17 @@ bool addLastMessageTimes(QEVSQLiteDatabase& db)
                          "message_topic_id = topic_table.topic_id)");
 }
 
+// Files written before the reminder period could wait for the service gain its mark, unset.
+bool addNotifyTimeUnsent(QEVSQLiteDatabase& db)
+{
+    bool present = false;
+    if (!db.select("select 1 from pragma_table_info('setting') where name = 'notifyTimeUnsent'",
+                   [&](const QEVSQLiteDatabase::Row&) { present = true; }))
+        return false;
+    return present
+        || db.execute("alter table setting add column notifyTimeUnsent integer default 0");
+}
+
 std::unique_ptr<QEVSQLiteHandler>& storage()
 {
     static std::unique_ptr<QEVSQLiteHandler> handler;
@@ -333,7 +345,7 @@ const ColumnUpdate& settingUpdates()
     static const ColumnUpdate u = makeColumnUpdate(
         "setting", {"notifySoundId", "notifyTime", "fontSizeType", "isFilterConfirmMsg",
                     "bAddFriendCheck", "bTeacherPhoneShow", "bSearchPhoneCheck", "isSpeakerMode",
-                    "isHiden", "isSyncFavorite"});
+                    "isHiden", "isSyncFavorite", "notifyTimeUnsent"});
     return u;
 }
 
@@ -867,7 +879,7 @@ bool QEVSQLiteHandler::createTables()
         if (!m_db->execute(sql))
             return false;
     }
-    if (!addLastMessageTimes(*m_db))
+    if (!addLastMessageTimes(*m_db) || !addNotifyTimeUnsent(*m_db))
         return false;
     return t.commit();
 }

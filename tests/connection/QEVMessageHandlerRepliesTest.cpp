@@ -142,6 +142,32 @@ TEST_F(QEVMessageHandlerRepliesTest, NotificationWindowFromTheFourReplyBytes)
     }
 }
 
+// A period chosen here that the service has not given back stays against the service's older
+// one; the same period given back settles it, and later ones are the service's again.
+TEST_F(QEVMessageHandlerRepliesTest, APeriodChosenHereStaysUntilTheServiceGivesItBack)
+{
+    QEVSetting* setting = QEVSetting::sharedSetting();
+    setting->setNotifyTime(QEVSetting::kNotifyDaytime);
+    setting->setNotifyTimeUnsent(true);
+    const struct {
+        int bytes[4];
+        qint64 window;
+        bool unsent;
+    } replies[] = {
+        {{0xFF, 0xFF, 0xFF, 0xFF}, QEVSetting::kNotifyDaytime, true},
+        {{8, 0, 20, 0}, QEVSetting::kNotifyDaytime, false},
+        {{0xFF, 0xFF, 0xFF, 0xFF}, QEVSetting::kNotifyAllDay, false},
+    };
+    for (const auto& r : replies) {
+        QEVMessagePacket packet = reply(0x211E);
+        for (const int byte : r.bytes)
+            packet.appendByte(byte);
+        process(packet);
+        EXPECT_EQ(setting->notifyTime(), r.window);
+        EXPECT_EQ(setting->notifyTimeUnsent(), r.unsent);
+    }
+}
+
 // Pulled batches sound only when the server has nothing more and the batch itself brought a new
 // message that is not silent; pushes always may.
 TEST_F(QEVMessageHandlerRepliesTest, NewMessageSoundRules)

@@ -16,6 +16,7 @@
 #include "screens/message/QEVMessageViewController.h"
 #include "screens/message/QEVModifyTopicTitleViewController.h"
 #include "screens/message/QEVTopicCell.h"
+#include "model/QEVReplyWait.h"
 #include "model/models/QEVConversationListBuilder.h"
 #include "ui/QEVActionSheet.h"
 #include "support/TestSupport.h"
@@ -88,6 +89,26 @@ protected:
         ASSERT_TRUE(m_delegate->isMainPageRoot());
         ASSERT_TRUE(
             QTest::qWaitFor([] { return QEVMessageHandler::handler()->isConnected(); }, 10000));
+    }
+
+    //! The first tab's stack, its conversation list, and the row of the conversation of two.
+    struct Scene {
+        QEVNavigationViewController* nav = nullptr;
+        QEVMessageViewController* list = nullptr;
+        QEVTopicCell* row = nullptr;
+    };
+    //! Signed in, then started again with the conversation of two, until the list shows it.
+    void startWithAConversationOfTwo(Scene& scene) {
+        signIn();
+        restartWithAConversationOfTwo();
+        scene.nav = firstTab();
+        ASSERT_NE(scene.nav, nullptr);
+        scene.list =
+            qobject_cast<QEVMessageViewController*>(scene.nav->viewControllers().value(0));
+        ASSERT_NE(scene.list, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return (scene.row = rowOfKind(scene.list, TopicReceiverType::MultiContact)) != nullptr;
+        }));
     }
 
     QEVNavigationViewController* firstTab() const {
@@ -224,15 +245,9 @@ std::optional<std::pair<qint8, QString>> nextChatPush(RawClient& client) {
 } // namespace
 
 TEST_F(ChatDetailsEndToEndTest, RenamedSavedAsAGroupAndAMessageReachesItsMembers) {
-    signIn();
-    restartWithAConversationOfTwo();
-    QEVNavigationViewController* nav = firstTab();
-    ASSERT_NE(nav, nullptr);
-    auto* list = qobject_cast<QEVMessageViewController*>(nav->viewControllers().value(0));
-    ASSERT_NE(list, nullptr);
-    QEVTopicCell* row = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return (row = rowOfKind(list, TopicReceiverType::MultiContact)) != nullptr; }));
+    Scene scene;
+    ASSERT_NO_FATAL_FAILURE(startWithAConversationOfTwo(scene));
+    auto& [nav, list, row] = scene;
     // Named after the first of its people the address book sorts.
     const QString startedTitle = row->topic()->mTopicTilte;
     EXPECT_TRUE(row->nameLabel()->text().startsWith(startedTitle));
@@ -323,6 +338,79 @@ TEST_F(ChatDetailsEndToEndTest, RenamedSavedAsAGroupAndAMessageReachesItsMembers
         }
     }
     EXPECT_EQ(names, QStringList{QStringLiteral("周末活动群")});
+}
+
+// "保存到通讯录" with the service stopped, leaving the request unanswered, and refusing it: each
+// says why (at once, when the wait runs out, in the service's words), the wait ends and the
+// conversation stays the one of several people. Answered again, the service saves it.
+TEST_F(ChatDetailsEndToEndTest, SavingThatCannotGoSaysWhyAndTheConversationStays) {
+    Scene scene;
+    ASSERT_NO_FATAL_FAILURE(startWithAConversationOfTwo(scene));
+    QEVNavigationViewController* nav = scene.nav;
+    tap(scene.row, QPoint(200, 30));
+    tap(nav->navigationBar()->rightWidget(), QPoint(5, 5));
+    auto* details = qobject_cast<QEVChatDetailViewController*>(nav->topViewController());
+    ASSERT_NE(details, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return details->isAppeared(); }));
+    const auto reconnected = [this] {
+        return QTest::qWaitFor(
+            [this] {
+                m_timeline->advance(500);
+                return QEVMessageHandler::handler()->isConnected();
+            },
+            20000);
+    };
+
+    const QString refusal = QStringLiteral("群组数量已达上限");
+    const struct {
+        const char* name;
+        //! The service's faults; none: it stays stopped.
+        std::optional<QStringList> restartWith;
+        QString note;
+        bool unanswered;
+    } cases[] = {
+        {"stopped", std::nullopt, QStringLiteral("没有连接网络"), false},
+        {"unanswered", QStringList{QStringLiteral("--unanswered"), QStringLiteral("0x1225")},
+         QStringLiteral("网络请求超时"), true},
+        {"refused", QStringList{QStringLiteral("--refuse"), "0x1225:0x1226:1:" + refusal}, refusal,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_server->stop();
+        ASSERT_TRUE(QTest::qWaitFor([] { return !QEVMessageHandler::handler()->isConnected(); },
+                                    10000));
+        if (c.restartWith) {
+            ASSERT_TRUE(m_server->restart(*c.restartWith));
+            ASSERT_TRUE(reconnected());
+        }
+        tap(detailRow(details, ChatDetailRowType::SaveToContacts));
+        if (c.unanswered) {
+            ASSERT_TRUE(unanswered(0x1225));
+            EXPECT_EQ(falen::test::shownNote(details), QStringLiteral("加载中..."));
+            m_timeline->advance(QEVReplyWait::kDefaultTimeoutMs + 100);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return falen::test::shownNote(details) == c.note
+                || falen::test::shownNote(window()) == c.note;
+        }));
+        EXPECT_NE(falen::test::shownNote(details), QStringLiteral("加载中..."));
+        EXPECT_EQ(details->topic()->mReceiverType, TopicReceiverType::MultiContact);
+    }
+
+    m_server->stop();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QEVMessageHandler::handler()->isConnected(); },
+                                10000));
+    ASSERT_TRUE(m_server->restart());
+    ASSERT_TRUE(reconnected());
+    tap(detailRow(details, ChatDetailRowType::SaveToContacts));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return details->topic()->mReceiverType == TopicReceiverType::CustomGroup; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QEVAlertView::visibleAlerts().isEmpty(); }));
+    EXPECT_EQ(QEVAlertView::visibleAlerts().constLast()->message(),
+              QStringLiteral("对话已保存至通讯录"));
+    tap(QEVAlertView::visibleAlerts().constLast()->buttonAt(0));
+    flushDeletes();
 }
 
 // Three conversations pinned, the one of two people among them saved to the address book: it stays

@@ -220,6 +220,34 @@ protected:
         settle();
     }
     QString usersFolder() const { return QDir(m_root.path()).filePath(QStringLiteral("Users")); }
+    //! Signed in, "我" → "设置" → "新消息提醒": the reminders screen, or null.
+    QEVRecMsgNotifySettingViewController* openReminders()
+    {
+        launch();
+        if (!signIn())
+            return nullptr;
+        QEVSettingViewController* settings = openSettings();
+        if (!settings)
+            return nullptr;
+        tapRow(settings, 0, 1);
+        return qobject_cast<QEVRecMsgNotifySettingViewController*>(top());
+    }
+    //! "信息提醒时间段" from the reminders screen, its "全天提醒" flipped by a finger; null when
+    //! the screen or the switch is not there.
+    QEVMsgNotifyTimeIntevalViewController*
+    flipAllDay(QEVRecMsgNotifySettingViewController* reminders)
+    {
+        tapRow(reminders, 1, 0);
+        auto* period = qobject_cast<QEVMsgNotifyTimeIntevalViewController*>(top());
+        auto* allDay = period ? qobject_cast<QEVSettingTitleSwitchCell*>(
+                                    period->table()->cellForRowAtIndexPath({0, 0}))
+                              : nullptr;
+        if (!allDay)
+            return nullptr;
+        tap(allDay->aSwitch());
+        settle();
+        return period;
+    }
     QString noticeTimeRequests() const
     {
         return m_server
@@ -320,36 +348,18 @@ TEST_F(SettingsEndToEndTest, SignOutAsksFirstThenShowsSignInWithTheConnectionClo
 
 TEST_F(SettingsEndToEndTest, ThePeriodReachesTheServiceOnceHoweverItsScreenIsLeft)
 {
-    launch();
-    ASSERT_TRUE(signIn());
-    QEVSettingViewController* settings = openSettings();
-    ASSERT_NE(settings, nullptr);
-    tapRow(settings, 0, 1);
-    auto* reminders = qobject_cast<QEVRecMsgNotifySettingViewController*>(top());
+    QEVRecMsgNotifySettingViewController* reminders = openReminders();
     ASSERT_NE(reminders, nullptr);
 
     // The service's own period arrived with the sign-in: all day.
     EXPECT_EQ(QEVSetting::sharedSetting()->notifyTime(), QEVSetting::kNotifyAllDay);
-    tapRow(reminders, 1, 0);
-    auto* period = qobject_cast<QEVMsgNotifyTimeIntevalViewController*>(top());
-    ASSERT_NE(period, nullptr);
-    auto* allDay = qobject_cast<QEVSettingTitleSwitchCell*>(
-        period->table()->cellForRowAtIndexPath({0, 0}));
-    ASSERT_NE(allDay, nullptr);
-    tap(allDay->aSwitch());
-    settle();
+    ASSERT_NE(flipAllDay(reminders), nullptr);
     tapBack();
     ASSERT_EQ(top(), reminders);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return noticeTimeRequests() == QString::number(0x08001400); }, 10000));
 
-    tapRow(reminders, 1, 0);
-    period = qobject_cast<QEVMsgNotifyTimeIntevalViewController*>(top());
-    ASSERT_NE(period, nullptr);
-    allDay = qobject_cast<QEVSettingTitleSwitchCell*>(
-        period->table()->cellForRowAtIndexPath({0, 0}));
-    tap(allDay->aSwitch());
-    settle();
+    ASSERT_NE(flipAllDay(reminders), nullptr);
     swipeBack();
     ASSERT_EQ(top(), reminders);
     const QString both = QStringLiteral("%1,%2").arg(0x08001400).arg(0xFFFFFFFFLL);
@@ -357,6 +367,41 @@ TEST_F(SettingsEndToEndTest, ThePeriodReachesTheServiceOnceHoweverItsScreenIsLef
     // Nothing more follows.
     QTest::qWait(300);
     EXPECT_EQ(noticeTimeRequests(), both);
+}
+
+// A period chosen while the service is down is kept and said to be saved later; a new start
+// keeps it too. Once the service is back the next sign-in gives it to the service, and the
+// service's older period does not take its place.
+TEST_F(SettingsEndToEndTest, APeriodChosenWithoutTheServiceReachesItAtTheNextSignIn)
+{
+    QEVRecMsgNotifySettingViewController* reminders = openReminders();
+    ASSERT_NE(reminders, nullptr);
+    m_server->stop();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QEVMessageHandler::handler()->isConnected(); },
+                                10000));
+    ASSERT_NE(flipAllDay(reminders), nullptr);
+    // The note, read before the moves that follow the back button run out its time.
+    QWidget* back = m_stack->navigationBar()->leftWidget();
+    ASSERT_NE(back, nullptr);
+    tap(back, back->rect().center());
+    EXPECT_EQ(falen::test::shownNote(window()),
+              QString::fromUtf8(QEVMsgNotifyTimeIntevalViewController::kKeptText));
+    m_animations->runPending();
+    settle();
+    ASSERT_EQ(top(), reminders);
+
+    launch();
+    EXPECT_EQ(QEVSetting::sharedSetting()->notifyTime(), QEVSetting::kNotifyDaytime);
+    ASSERT_TRUE(m_server->restart());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            m_timeline->advance(500);
+            return noticeTimeRequests() == QString::number(QEVSetting::kNotifyDaytime);
+        },
+        20000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([] { return !QEVSetting::sharedSetting()->notifyTimeUnsent(); }, 10000));
+    EXPECT_EQ(QEVSetting::sharedSetting()->notifyTime(), QEVSetting::kNotifyDaytime);
 }
 
 TEST_F(SettingsEndToEndTest, TextSizeAndEarpieceStayChosenThroughAReconnectionAndARestart)

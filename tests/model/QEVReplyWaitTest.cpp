@@ -17,15 +17,21 @@ using falen::test::FakeChatConnection;
 const QString kNotConnected = QString::fromUtf8(QEVReplyWait::kNotConnectedText);
 const QString kTimeout = QString::fromUtf8(QEVReplyWait::kTimeoutText);
 
-//! The connection gives the request up: it ended, or (its restarts backing off) the reply is
-//! overdue.
-void connectionEnded(quint64 ticket, qint16 result = QEVClaimedReply::kResultConnectionLost)
+//! The connection announces how a request ended, under `name`.
+void announce(const char* name, quint64 ticket, qint16 result, const QString& text = {})
 {
     QEVClaimedReply reply;
     reply.ticket = ticket;
     reply.result = result;
-    QEVNotificationCenter::defaultCenter()->postObject(
-        QString::fromLatin1(QEVNotifyRequestFailed), reply);
+    reply.text = text;
+    QEVNotificationCenter::defaultCenter()->postObject(QString::fromLatin1(name), reply);
+}
+
+//! The connection gives the request up: it ended, or (its restarts backing off) the reply is
+//! overdue.
+void connectionEnded(quint64 ticket, qint16 result = QEVClaimedReply::kResultConnectionLost)
+{
+    announce(QEVNotifyRequestFailed, ticket, result);
 }
 
 // Every way a wait ends: the answer, nothing sent, the connection's end, the timeout.
@@ -89,6 +95,13 @@ TEST(QEVReplyWaitTest, EndsOnceWithTheReasonInTheAppsWords)
     connectionEnded(14);
     EXPECT_TRUE(failed.isEmpty());
     EXPECT_EQ(wait.ticket(), 15u);
+
+    // Refused in the server's words, which the connection showed: it ends without a word.
+    announce(QEVNotifyRequestRefused, 15, 1, QStringLiteral("群组数量已达上限"));
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_EQ(failed.takeFirst().at(0).toString(), QString());
+    EXPECT_FALSE(wait.isWaiting());
+    EXPECT_EQ(connection.retired, QList<quint64>{13});
 }
 
 } // namespace

@@ -568,3 +568,105 @@ TEST_F(QEVTopicModelTest, AProfileReachesItsRequesterOnly) {
     EXPECT_EQ(page->userInfo()->userId, 42);
     EXPECT_FALSE(other->userInfo());
 }
+
+// After a refused or unanswered write the server is asked for its topic, and every list shows
+// what it said: a topic it no longer has leaves the store and the feed, and the detail hears it
+// is gone; one it still has is stored whole, without what it no longer holds. A banned word and
+// a write that never left ask nothing.
+TEST_F(QEVTopicModelTest, AFailedWriteLooksAtItsTopicAndEveryListShowsWhatTheServerSaid) {
+    storeTopics({topic(58, kBoard, kTeacher, {9, 10}), topic(57)});
+    const auto feed = QEVTopicModel::withForumId(kBoard);
+    forum->connected = false;
+    feed->fetchRefreshTopics();
+    forum->connected = true;
+    const auto detail = QEVTopicModel::withTopicId(58, kBoard);
+    QSignalSpy detailChecked(detail.get(), &QEVTopicModel::didCheckTopic);
+    QSignalSpy feedChecked(feed.get(), &QEVTopicModel::didCheckTopic);
+
+    // A deletion refused because the topic is gone: the detail and the feed hear it.
+    detail->deleteTopic(detail->topic());
+    postRefusal(QEVNotifyDeleteTopicFailed, forum->lastTicket(0x4111), QStringLiteral("内容不存在"));
+    ASSERT_EQ(forum->topicRequests.size(), 1);
+    EXPECT_EQ(forum->topicRequests.last().topicIds, QList<qint64>{58});
+    replyTopics(forum->lastTicket(0x4121), {});
+    ASSERT_EQ(detailChecked.count(), 1);
+    EXPECT_EQ(detailChecked.at(0).at(1).toLongLong(), 58);
+    EXPECT_FALSE(detailChecked.at(0).at(2).toBool());
+    EXPECT_EQ(feedChecked.count(), 1);
+    EXPECT_FALSE(store().queryTopicWithId(58));
+    EXPECT_EQ(ids(feed->topicArray()), QList<qint64>{57});
+
+    // A like not answered: the topic as the server has it now, comment 9 gone and its like in.
+    feed->likeTopic(feed->topicArray().first());
+    timeline->advance(QEVTopicModel::kDefaultReplyTimeoutMs);
+    ASSERT_EQ(forum->topicRequests.size(), 2);
+    auto served = topic(57, kBoard, kTeacher, {11});
+    auto like = std::make_shared<QEVLike>();
+    like->topicId = 57;
+    like->author = m_userId;
+    served->likes = {like};
+    replyTopics(forum->lastTicket(0x4121), {served});
+    ASSERT_EQ(feedChecked.count(), 2);
+    EXPECT_TRUE(feedChecked.at(1).at(2).toBool());
+    EXPECT_EQ(commentIds(feed->topicArray().first()), QList<qint64>{11});
+    EXPECT_EQ(feed->topicArray().first()->likes.size(), 1);
+
+    // A look that fails changes nothing; a banned word and an offline like ask nothing.
+    feed->deleteComment(feed->topicArray().first()->comments().first());
+    postRefusal(QEVNotifyDeleteCommentFailed, forum->lastTicket(0x4113), QStringLiteral("无权删除"));
+    ASSERT_EQ(forum->topicRequests.size(), 3);
+    postRefusal(QEVNotifyGetTopicFailed, forum->lastTicket(0x4121), QStringLiteral("稍后再试"));
+    EXPECT_EQ(feedChecked.count(), 2);
+    EXPECT_EQ(commentIds(store().queryTopicWithId(57)), QList<qint64>{11});
+    auto banned = comment(0, 57, QStringLiteral("敏感"));
+    feed->replyCommentWithComment(banned);
+    postRefusal(QEVNotifyPublicCommentFailed, forum->lastTicket(0x4107), QStringLiteral("敏感"), 3);
+    forum->connected = false;
+    feed->likeTopic(feed->topicArray().first());
+    EXPECT_EQ(forum->topicRequests.size(), 3);
+}
+
+// A comment that did not go is offered again for its topic or answer: at once when it could not
+// be sent or was refused, until one goes. One whose reply did not come is dropped once its
+// topic shows it after all, and kept while the topic does not.
+TEST_F(QEVTopicModelTest, ACommentThatDidNotGoIsOfferedAgainUntilItGoesOrShows) {
+    storeTopics({topic(58, kBoard, kTeacher, {77})});
+    const auto detail = QEVTopicModel::withTopicId(58, kBoard);
+    const auto mine = [this](qint64 answered, const QString& text) {
+        auto c = comment(answered, 58, text);
+        c->author = m_userId;
+        return c;
+    };
+
+    forum->connected = false;
+    detail->replyCommentWithComment(mine(0, QStringLiteral("明天见")));
+    EXPECT_EQ(detail->unsentCommentText(58, 0), QStringLiteral("明天见"));
+    EXPECT_TRUE(detail->unsentCommentText(58, 77).isEmpty());
+    EXPECT_TRUE(forum->topicRequests.isEmpty());
+    forum->connected = true;
+    detail->replyCommentWithComment(mine(77, QStringLiteral("好的")));
+    postRefusal(QEVNotifyPublicCommentFailed, forum->lastTicket(0x4107), QStringLiteral("太频繁"));
+    EXPECT_EQ(detail->unsentCommentText(58, 77), QStringLiteral("好的"));
+    replyTopics(forum->lastTicket(0x4121), {topic(58, kBoard, kTeacher, {77})});
+    EXPECT_EQ(detail->unsentCommentText(58, 77), QStringLiteral("好的"));
+
+    // Sent again in other words: it went, and nothing is offered for the topic any more.
+    detail->replyCommentWithComment(mine(0, QStringLiteral("明天九点见")));
+    auto granted = std::make_shared<QEVForumPublishCommentProtocol>();
+    granted->commentId = 80;
+    postReply(QEVNotifyPublicComment, forum->lastTicket(0x4107), granted);
+    EXPECT_TRUE(detail->unsentCommentText(58, 0).isEmpty());
+
+    // Not answered: offered, until the topic shows it with a newer id than any it had.
+    detail->replyCommentWithComment(mine(77, QStringLiteral("好的")));
+    timeline->advance(QEVTopicModel::kDefaultReplyTimeoutMs);
+    EXPECT_EQ(detail->unsentCommentText(58, 77), QStringLiteral("好的"));
+    auto served = topic(58, kBoard, kTeacher, {77, 80});
+    auto landed = mine(81, QStringLiteral("好的"));
+    landed->replier = kTeacher;
+    QList<std::shared_ptr<QEVComment>> comments = served->comments();
+    comments << landed;
+    served->setComments(comments);
+    replyTopics(forum->lastTicket(0x4121), {served});
+    EXPECT_TRUE(detail->unsentCommentText(58, 77).isEmpty());
+}

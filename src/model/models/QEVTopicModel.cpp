@@ -24,10 +24,14 @@
 #include "protocol/forum/QEVForumPublishCommentProtocol.h"
 #include "store/QEVSQLiteHandler.h"
 
+#include <QPointer>
+
 #include <algorithm>
+#include <utility>
 
 const char QEVTopicModel::kNotSentText[] = "没有连接网络";
 const char QEVTopicModel::kTimeoutText[] = "网络请求超时";
+const char QEVTopicModel::kRefusedText[] = "操作失败，请稍后再试";
 const char QEVTopicModel::kBrowseTimeoutText[] = "网络请求超时，请下拉刷新重试";
 const char QEVTopicModel::kBrowseFailedText[] = "加载失败，请下拉刷新重试";
 
@@ -83,14 +87,40 @@ struct QEVTopicModel::ExchangeState {
     std::unique_ptr<QEVTimer> timer;
 };
 
-//! A write sent and not answered yet.
+//! A write sent and not answered yet, or the look at a topic after one failed.
 struct QEVTopicModel::PendingWrite {
     quint64 ticket = 0;
     Operation operation = Operation::PublishComment;
     std::shared_ptr<QEVComment> comment;
+    //! The comment a comment answers (0: the topic), and the newest comment of its topic when
+    //! it was sent: a comment that lands is newer.
+    qint64 answeredId = 0;
+    qint64 newestCommentBefore = 0;
     std::shared_ptr<QEVForumTopic> topic;
     std::shared_ptr<QEVLike> like;
+    //! The topic asked for after a failed write; 0 for a write.
+    qint64 checkedTopic = 0;
     std::unique_ptr<QEVTimer> timer;
+
+    //! The topic the write is about; 0 for a cover.
+    qint64 topicId() const
+    {
+        if (topic)
+            return topic->aId;
+        if (comment)
+            return comment->topicId;
+        return like ? like->topicId : 0;
+    }
+};
+
+//! A comment that did not go, and whether the server may hold it after all (its reply did not
+//! come, or the connection ended first).
+struct QEVTopicModel::UnsentComment {
+    qint64 topicId = 0;
+    qint64 answeredId = 0;
+    QString text;
+    qint64 newestCommentBefore = 0;
+    bool unconfirmed = false;
 };
 
 QEVTopicModel::QEVTopicModel(ModeType modeType, qint64 forumId, qint64 userId)
@@ -166,6 +196,13 @@ void QEVTopicModel::observe()
                         Q_EMIT alertMessage(QStringLiteral("内容包含敏感词（%1）,发送失败。")
                                                 .arg(object.toString()));
                     });
+    center->observe(QString::fromLatin1(QEVNotifySocketConnectStatusChange), this,
+                    [this](const QVariant&) {
+                        if (!connection()->isConnected())
+                            return;
+                        for (const qint64 topicId : std::exchange(m_uncheckedTopics, {}))
+                            checkTopic(topicId);
+                    });
     center->observe(QString::fromLatin1(QEVNotifyGetUserInfo), this, [this](const QVariant& o) {
         if (!o.canConvert<QEVSetting::ProfileData>())
             return;
@@ -190,6 +227,7 @@ bool QEVTopicModel::isOperating() const
 void QEVTopicModel::setTopicArray(const TopicList& topics)
 {
     m_topicArray = topics;
+    settleUnsentComments();
     if (topics.isEmpty())
         return;
     m_maxTopicId = topics.first()->aId;
@@ -249,6 +287,7 @@ void QEVTopicModel::rereadAfterWrite()
         if (auto stored = store().queryTopicWithId(m_topic->aId))
             m_topic = stored;
     }
+    settleUnsentComments();
 }
 
 // ---- Refresh and load-more
@@ -400,8 +439,10 @@ void QEVTopicModel::browseReplied(const QEVClaimedReply& reply)
 void QEVTopicModel::topicsReplied(const QEVClaimedReply& reply)
 {
     ExchangeState* state = exchangeOf(reply.ticket);
-    if (!state)
+    if (!state) {
+        checkReplied(reply);
         return;
+    }
     if (const auto full = reply.replyAs<QEVForumGetTopicProtocol>(); full && full->topics) {
         // All the reply's topics or none: a topic is never half stored.
         QEVSQLiteHandler::Transaction transaction(store());
@@ -425,7 +466,14 @@ void QEVTopicModel::exchangeFailed(const QEVClaimedReply& reply)
                                       ? QString::fromUtf8(kBrowseFailedText)
                                       : reply.text);
         finishExchange(state);
+        return;
     }
+    // A look at a topic that failed leaves the store as it was; the write's failure was said.
+    // One the connection took with it is asked again on the next.
+    const std::unique_ptr<PendingWrite> check = takePending(reply.ticket);
+    if (check && check->checkedTopic != 0 && reply.result == QEVClaimedReply::kResultConnectionLost
+        && !m_uncheckedTopics.contains(check->checkedTopic))
+        m_uncheckedTopics << check->checkedTopic;
 }
 
 void QEVTopicModel::finishExchange(ExchangeState* state, bool withoutList)
@@ -475,10 +523,13 @@ QEVTopicModel::PendingWrite* QEVTopicModel::addPending(quint64 ticket, Operation
     pending->ticket = ticket;
     pending->operation = operation;
     pending->timer = makeTimeout(this, [this, ticket] {
-        if (std::unique_ptr<PendingWrite> expired = takePending(ticket)) {
-            connection()->retire(ticket);
-            reportFailure(expired->operation, QString::fromUtf8(kTimeoutText));
-        }
+        std::unique_ptr<PendingWrite> expired = takePending(ticket);
+        if (!expired)
+            return;
+        connection()->retire(ticket);
+        if (expired->checkedTopic == 0)
+            writeEnded(*expired, QEVClaimedReply::kResultTimedOut,
+                       QString::fromUtf8(kTimeoutText));
     });
     PendingWrite* raw = pending.get();
     m_pending.push_back(std::move(pending));
@@ -516,10 +567,133 @@ void QEVTopicModel::reportFailure(Operation operation, const QString& text)
 void QEVTopicModel::writeFailed(const QEVClaimedReply& reply)
 {
     if (std::unique_ptr<PendingWrite> failed = takePending(reply.ticket)) {
-        setErrorCode(reply.result);
-        setErrorMsg(reply.text);
-        Q_EMIT operationFailed(this, failed->operation, reply.text);
+        if (failed->checkedTopic != 0)
+            return;
+        writeEnded(*failed, reply.result,
+                   reply.text.trimmed().isEmpty() ? QString::fromUtf8(kRefusedText) : reply.text);
     }
+}
+
+void QEVTopicModel::writeEnded(const PendingWrite& write, qint16 result, const QString& text)
+{
+    // A refusal's result is the server's; the connection's own are below 0. A write that was
+    // sent and not answered may have been done.
+    const bool refused = result > 0;
+    const bool sent = result != kResultNotSent;
+    if (write.operation == Operation::PublishComment && write.comment) {
+        const qint64 topicId = write.comment->topicId;
+        const qint64 answeredId = write.answeredId;
+        std::erase_if(m_unsentComments, [&](const UnsentComment& held) {
+            return held.topicId == topicId && held.answeredId == answeredId;
+        });
+        m_unsentComments.push_back({topicId, answeredId, write.comment->content,
+                                    write.newestCommentBefore, sent && !refused});
+    }
+    setErrorCode(sent ? result : -1);
+    setErrorMsg(text);
+    Q_EMIT operationFailed(this, write.operation, text);
+    // The server knows what became of the topic: a refusal may say that it is gone, and a write
+    // not answered may have been done. A banned word says nothing about the topic.
+    const bool bannedWord = write.operation == Operation::PublishComment && result == 3;
+    if (sent && write.topicId() != 0 && !bannedWord)
+        checkTopic(write.topicId());
+}
+
+void QEVTopicModel::checkTopic(qint64 topicId)
+{
+    QEVForumGetTopicProtocol codec;
+    codec.topicIds = {topicId};
+    const quint64 ticket = connection()->getTopic(codec);
+    if (ticket == 0) {
+        // A write not answered may have started the connection again.
+        if (!m_uncheckedTopics.contains(topicId))
+            m_uncheckedTopics << topicId;
+        return;
+    }
+    auto check = std::make_unique<PendingWrite>();
+    check->ticket = ticket;
+    check->checkedTopic = topicId;
+    check->timer = makeTimeout(this, [this, ticket] {
+        if (takePending(ticket))
+            connection()->retire(ticket);
+    });
+    m_pending.push_back(std::move(check));
+}
+
+void QEVTopicModel::checkReplied(const QEVClaimedReply& reply)
+{
+    const std::unique_ptr<PendingWrite> check = takePending(reply.ticket);
+    if (!check || check->checkedTopic == 0)
+        return;
+    const qint64 topicId = check->checkedTopic;
+    std::shared_ptr<QEVForumTopic> found;
+    if (const auto full = reply.replyAs<QEVForumGetTopicProtocol>(); full && full->topics) {
+        for (const auto& topic : *full->topics) {
+            if (topic && topic->aId == topicId)
+                found = topic;
+        }
+    }
+    bool stored = false;
+    if (found) {
+        // The reply is the whole topic: comments and likes it no longer has go.
+        QEVSQLiteHandler::Transaction transaction(store());
+        stored = store().deleteCommentsWithTopicId(topicId)
+            && store().deleteLikesWithTopicId(topicId) && store().insertIntoTopicWithTopic(*found)
+            && transaction.commit();
+    } else {
+        // A reply without the topic: the server no longer has it.
+        stored = store().deleteForumTopicWithId(topicId);
+    }
+    if (!stored)
+        qCWarning(lcFalen) << "checked topic not stored; the next refresh brings it";
+    // Every list that shows the topic shows what the server said; a screen that closes on it
+    // may take its model along.
+    QList<QPointer<QEVTopicModel>> models;
+    for (QEVTopicModel* model : liveModels())
+        models << model;
+    for (const QPointer<QEVTopicModel>& model : models) {
+        if (!model)
+            continue;
+        model->rereadAfterWrite();
+        Q_EMIT model->didCheckTopic(model, topicId, found != nullptr);
+    }
+}
+
+QString QEVTopicModel::unsentCommentText(qint64 topicId, qint64 answeredId) const
+{
+    for (const UnsentComment& held : m_unsentComments) {
+        if (held.topicId == topicId && held.answeredId == answeredId)
+            return held.text;
+    }
+    return {};
+}
+
+void QEVTopicModel::settleUnsentComments()
+{
+    if (m_unsentComments.empty())
+        return;
+    const qint64 me = QEVSetting::sharedSetting()->userId();
+    const auto shown = [this](qint64 topicId) -> std::shared_ptr<QEVForumTopic> {
+        if (m_topic && m_topic->aId == topicId)
+            return m_topic;
+        for (const auto& topic : m_topicArray) {
+            if (topic && topic->aId == topicId)
+                return topic;
+        }
+        return nullptr;
+    };
+    std::erase_if(m_unsentComments, [&](const UnsentComment& held) {
+        if (!held.unconfirmed)
+            return false;
+        const auto topic = shown(held.topicId);
+        if (!topic)
+            return false;
+        const auto& comments = topic->comments();
+        return std::any_of(comments.cbegin(), comments.cend(), [&](const auto& comment) {
+            return comment && comment->author == me && comment->content == held.text
+                && comment->aId > held.newestCommentBefore;
+        });
+    });
 }
 
 void QEVTopicModel::replyCommentWithComment(const std::shared_ptr<QEVComment>& comment)
@@ -531,9 +705,24 @@ void QEVTopicModel::replyCommentWithComment(const std::shared_ptr<QEVComment>& c
     codec.topicId = comment->topicId;
     codec.commentId = comment->aId;
     codec.text = comment->content;
+    qint64 newest = 0;
+    for (const auto& stored : store().queryCommentsWithTopicId(comment->topicId))
+        newest = std::max(newest, stored ? stored->aId : 0);
     const quint64 ticket = connection()->publicComment(codec);
-    if (PendingWrite* pending = addPending(ticket, Operation::PublishComment))
-        pending->comment = comment;
+    PendingWrite write;
+    write.operation = Operation::PublishComment;
+    write.comment = comment;
+    write.answeredId = comment->aId;
+    write.newestCommentBefore = newest;
+    if (ticket == 0) {
+        // Nothing went: the text stays to be sent again.
+        writeEnded(write, kResultNotSent, QString::fromUtf8(kNotSentText));
+        return;
+    }
+    PendingWrite* pending = addPending(ticket, Operation::PublishComment);
+    pending->comment = comment;
+    pending->answeredId = write.answeredId;
+    pending->newestCommentBefore = newest;
 }
 
 void QEVTopicModel::commentPublished(const QEVClaimedReply& reply)
@@ -542,6 +731,10 @@ void QEVTopicModel::commentPublished(const QEVClaimedReply& reply)
     if (!pending)
         return;
     const auto codec = reply.replyAs<QEVForumPublishCommentProtocol>();
+    // Whatever was kept for the same topic or answer went now, in this or another wording.
+    std::erase_if(m_unsentComments, [&](const UnsentComment& held) {
+        return held.topicId == pending->comment->topicId && held.answeredId == pending->answeredId;
+    });
     if (codec)
         pending->comment->aId = codec->commentId;
     if (!codec || !store().insertIntoCommentWithComment(*pending->comment))

@@ -65,6 +65,8 @@ public:
     //! Shown for a write that could not be sent, or whose reply did not come in time.
     static const char kNotSentText[];
     static const char kTimeoutText[];
+    //! Shown for a write refused without a word of the server's.
+    static const char kRefusedText[];
     //! Shown for a refresh or load-more not answered in time, or refused without a word; the
     //! stored list shows meanwhile and a pull asks again.
     static const char kBrowseTimeoutText[];
@@ -131,6 +133,11 @@ public:
     //! The like the signed-in user gives now: name with the parent's relation title.
     static std::shared_ptr<QEVLike> likeOfSignedInUser(qint64 topicId);
 
+    //! The text of the last comment on `topicId` (answering comment `answeredId`, 0 for the
+    //! topic itself) that did not go: offered again until one goes, or the topic shows that it
+    //! went after all. Empty when there is none.
+    QString unsentCommentText(qint64 topicId, qint64 answeredId) const;
+
 Q_SIGNALS:
     //! A refresh ended: the newest stored page, or nothing when the server had nothing to say
     //! (the list shown stays as it is).
@@ -146,9 +153,15 @@ Q_SIGNALS:
     void didPublishLike(QEVTopicModel* model);
     void didDeleteLike(QEVTopicModel* model);
     void didGetUserInfo(QEVTopicModel* model);
-    //! A write was refused, timed out or not sent; `text` is the server's or says which.
+    //! A write was refused, timed out or not sent; `text` is the server's or says which. The
+    //! model's errorCode is the server's result for a refusal (above 0), else negative. A write
+    //! on a topic that was refused or not answered is followed by a look at the topic.
     void operationFailed(QEVTopicModel* model, QEVTopicModel::Operation operation,
                          const QString& text);
+    //! The server was asked for a topic after a write on it failed, and the store now holds what
+    //! it said: the topic as it is, or no topic when it no longer exists (`exists` false). Every
+    //! live model has read its topics again.
+    void didCheckTopic(QEVTopicModel* model, qint64 topicId, bool exists);
     //! A refresh or load-more was refused (the server's text, or kBrowseFailedText when it gave
     //! none), not answered in time (kBrowseTimeoutText), or a refresh could not be sent
     //! (kNotSentText); the list read from the store follows at once.
@@ -159,6 +172,9 @@ Q_SIGNALS:
 private:
     struct ExchangeState;
     struct PendingWrite;
+    struct UnsentComment;
+    //! The result of a write that never left (the connection's own results are -1 to -3).
+    static constexpr qint16 kResultNotSent = -100;
 
     QEVTopicModel(ModeType modeType, qint64 forumId, qint64 userId);
     void observe();
@@ -189,7 +205,16 @@ private:
     std::unique_ptr<PendingWrite> takePending(quint64 ticket);
     void takePendingAndForget(const QEVClaimedReply& reply);
     void writeFailed(const QEVClaimedReply& reply);
+    //! A write that did not go or was not answered: the parent hears why, a comment is kept to be
+    //! offered again, and a topic written on is looked at when the server may know better.
+    void writeEnded(const PendingWrite& write, qint16 result, const QString& text);
     void reportFailure(Operation operation, const QString& text);
+    //! Asks the server for the topic a failed write was about (checkReplied follows); without a
+    //! connection, once there is one again.
+    void checkTopic(qint64 topicId);
+    void checkReplied(const QEVClaimedReply& reply);
+    //! Comments not confirmed as gone are dropped once the topic shows them.
+    void settleUnsentComments();
     void commentPublished(const QEVClaimedReply& reply);
     void topicDeleted(const QEVClaimedReply& reply);
     void commentDeleted(const QEVClaimedReply& reply);
@@ -212,6 +237,9 @@ private:
     std::vector<std::unique_ptr<ExchangeState>> m_exchanges;
     //! Writes waiting for their replies, in request order.
     std::vector<std::unique_ptr<PendingWrite>> m_pending;
+    std::vector<UnsentComment> m_unsentComments;
+    //! Topics to ask for once the connection is back.
+    QList<qint64> m_uncheckedTopics;
     QSet<quint64> m_profileTickets;
     std::unique_ptr<QEVTimer> m_offlineLoadMore;
 };

@@ -79,10 +79,19 @@ QEVContactsViewController::QEVContactsViewController(QWidget* parent)
         });
     }
     m_syncWait = new QEVReplyWait(this);
-    connect(m_syncWait, &QEVReplyWait::failed, this, [this](const QString& text) {
-        hideWait();
-        if (!text.isEmpty())
-            UtilsUI::showFailedWithMessage(text);
+    m_deleteWait = new QEVReplyWait(this);
+    for (QEVReplyWait* wait : {m_syncWait, m_deleteWait}) {
+        connect(wait, &QEVReplyWait::failed, this, [this](const QString& text) {
+            hideWait();
+            if (!text.isEmpty())
+                UtilsUI::showFailedWithMessage(text);
+        });
+    }
+    center->observe(name(QEVNotifyDeleteContact), this, [this](const QVariant&) {
+        if (m_deleteWait->isWaiting()) {
+            m_deleteWait->finish();
+            hideWait();
+        }
     });
     // The badge of the friend-request entry: its rows only, the sections stay.
     connect(book(), &QEVContactDataHandler::applyContactsCountChanged, this, [this]() {
@@ -301,7 +310,8 @@ void QEVContactsViewController::deleteCell(const QEVContactUserPtr& contact)
     const QEVContactUserPtr held = book()->getContact(contact->contactID);
     if (!held || held->contactRelaID != contact->contactRelaID || !book()->contacts().contains(held))
         return;
-    QEVMessageHandler::handler()->deleteContact(held);
+    showWait();
+    m_deleteWait->start(QEVMessageHandler::handler()->deleteContact(held));
 }
 
 bool QEVContactsViewController::isSearchTable(const QEVTableView* tableView) const

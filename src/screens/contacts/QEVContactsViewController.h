@@ -121,4 +121,6 @@ private:
     QPointer<QEVMessagePopViewController> m_popViewController;
     //! The download 刷新 asked for, until it is answered.
     QEVReplyWait* m_syncWait = nullptr;
+    //! A contact's deletion waits for the service's answer.
+    QEVReplyWait* m_deleteWait = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "entity/QEVContactPublic.h"
 #include "foundation/QEVNotificationCenter.h"
 #include "foundation/Utils.h"
+#include "model/QEVReplyWait.h"
 #include "model/handler/QEVContactDataHandler.h"
 #include "screens/contacts/QEVContactDetailViewController.h"
 #include "screens/contacts/QEVContactTitleCell.h"
@@ -36,6 +37,12 @@ QEVGroupsListViewController::QEVGroupsListViewController(const QList<QEVContactB
     setTitle(groupListType != 0 ? QStringLiteral("公众号") : QStringLiteral("群消息"));
     QEVNotificationCenter::defaultCenter()->observe(QString::fromLatin1(QEVNotifyDeleteGroup), this,
                                                     [this](const QVariant&) { deleteGroupNotify(); });
+    m_deleteWait = new QEVReplyWait(this);
+    connect(m_deleteWait, &QEVReplyWait::failed, this, [this](const QString& text) {
+        hideWait();
+        if (!text.isEmpty())
+            UtilsUI::showFailedWithMessage(text);
+    });
 }
 
 QEVGroupsListViewController::~QEVGroupsListViewController()
@@ -75,6 +82,10 @@ void QEVGroupsListViewController::goBack()
 
 void QEVGroupsListViewController::deleteGroupNotify()
 {
+    if (m_deleteWait->isWaiting()) {
+        m_deleteWait->finish();
+        hideWait();
+    }
     // A deletion changes the groups only: the public accounts stay as they were.
     if (m_groupListType != 0)
         return;
@@ -93,7 +104,8 @@ void QEVGroupsListViewController::deleteGroup(const QEVContactGroupCustomPtr& gr
     const QEVContactGroupCustomPtr held = book()->getGroup(group->groupId);
     if (!held)
         return;
-    QEVMessageHandler::handler()->deleteCustomGroup(held);
+    showWait();
+    m_deleteWait->start(QEVMessageHandler::handler()->deleteCustomGroup(held));
 }
 
 int QEVGroupsListViewController::numberOfRowsInSection(QEVTableView*, int)

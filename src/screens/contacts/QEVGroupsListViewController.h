@@ -8,6 +8,7 @@
 #include <QPointer>
 
 class QEVContactGroupCustom;
+class QEVReplyWait;
 
 //! The public accounts (type 1, "公众号") or the user's custom groups (type 0, "群消息"). An
 //! account opens its profile, a group its members; custom groups delete by swiping, once the
@@ -54,4 +55,6 @@ private:
     int m_groupListType;
     QEVIndexPath m_currentIndexPath;
     QPointer<QEVTableView> m_table;
+    //! A group's deletion waits for the service's answer.
+    QEVReplyWait* m_deleteWait = nullptr;
 };

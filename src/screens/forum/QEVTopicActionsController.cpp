@@ -54,6 +54,14 @@ QEVTopicActionsController::QEVTopicActionsController(QEVViewController* screen,
     , m_model(model)
     , m_options(std::move(options))
 {
+    if (!model)
+        return;
+    connect(model, &QEVTopicModel::operationFailed, this,
+            [this](QEVTopicModel*, QEVTopicModel::Operation operation, const QString& text) {
+                writeFailed(int(operation), text);
+            });
+    connect(model, &QEVTopicModel::didCheckTopic, this,
+            &QEVTopicActionsController::dropOfferedTextIfGone);
 }
 
 QEVTopicActionsController::~QEVTopicActionsController() = default;
@@ -351,16 +359,70 @@ bool QEVTopicActionsController::sendComment()
     else if (const auto* answered = std::get_if<std::shared_ptr<QEVComment>>(&target);
              answered && *answered)
         comment = answerComment(**answered, *text, setting->userId(), setting->shownName());
-    if (comment)
+    if (comment) {
+        m_sendingComment = true;
         m_model->replyCommentWithComment(comment);
+        m_sendingComment = false;
+    }
     return true;
+}
+
+void QEVTopicActionsController::writeFailed(int operation, const QString& text)
+{
+    using Operation = QEVTopicModel::Operation;
+    switch (Operation(operation)) {
+    case Operation::ForumCover:
+    case Operation::HomepageCover:
+        // The screens put back the cover they showed.
+        return;
+    case Operation::PublishComment:
+        // A refusal's words (or the banned-word alert) come from the connection.
+        if (m_model && m_model->errorCode() <= 0)
+            UtilsUI::showFailedWithMessage(text);
+        if (m_sendingComment && m_inputBarView) {
+            // What she typed stays where she typed it, the bar up to send it again.
+            beginTyping(m_inputBarView->textView()->internalTextView()->placeholderText(), false);
+        }
+        return;
+    case Operation::DeleteTopic:
+    case Operation::DeleteComment:
+    case Operation::Like:
+    case Operation::DeleteLike:
+        UtilsUI::showFailedWithMessage(text);
+        return;
+    }
+}
+
+QString QEVTopicActionsController::unsentTextOfTarget() const
+{
+    if (!m_model)
+        return {};
+    const QEVTopicModel::CurrentObject& target = m_model->currentObj();
+    if (const auto* topic = std::get_if<std::shared_ptr<QEVForumTopic>>(&target); topic && *topic)
+        return m_model->unsentCommentText((*topic)->aId, 0);
+    if (const auto* answered = std::get_if<std::shared_ptr<QEVComment>>(&target);
+        answered && *answered)
+        return m_model->unsentCommentText((*answered)->topicId, (*answered)->aId);
+    return {};
+}
+
+void QEVTopicActionsController::dropOfferedTextIfGone()
+{
+    if (m_offeredText.isEmpty() || !m_inputBarView || !unsentTextOfTarget().isEmpty())
+        return;
+    QEVGrowingTextView* field = m_inputBarView->textView();
+    if (field->text() == m_offeredText)
+        field->setText(QString());
+    m_offeredText.clear();
 }
 
 void QEVTopicActionsController::beginTyping(const QString& placeholder, bool clear)
 {
     QEVGrowingTextView* field = inputBarView()->textView();
-    if (clear)
-        field->setText(QString());
+    if (clear) {
+        m_offeredText = unsentTextOfTarget();
+        field->setText(m_offeredText);
+    }
     field->internalTextView()->setPlaceholderText(placeholder);
     field->becomeFirstResponder();
     // A desktop has no on-screen keyboard to announce: the bar rises over the bottom edge.
@@ -412,8 +474,9 @@ void QEVTopicActionsController::moveBar(qreal barTop, bool shown, qreal offset, 
             if (table)
                 table->setContentOffset(QPointF(0, fromOffset + (offset - fromOffset) * p));
         },
-        [barGuard, shown] {
-            if (barGuard && !shown)
+        [barGuard, shown, self = QPointer<QEVTopicActionsController>(this)] {
+            // Raised again meanwhile (a comment that could not go), it stays.
+            if (barGuard && !shown && !(self && self->m_barShown))
                 barGuard->hide();
         });
 }

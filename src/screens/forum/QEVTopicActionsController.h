@@ -158,7 +158,17 @@ public:
 private:
     qint64 indexOfTopic(const QEVForumTopic* topic) const;
     void setBoardOf(const QEVForumTopic& topic);
+    //! Raises the bar; `clear` starts the field anew, with what did not go to the same topic or
+    //! answer, if anything.
     void beginTyping(const QString& placeholder, bool clear);
+    //! What did not go to the topic or comment the bar answers now.
+    QString unsentTextOfTarget() const;
+    //! A text the bar offered again that the topic now shows as gone leaves the field, so that
+    //! it is not sent twice.
+    void dropOfferedTextIfGone();
+    //! A comment, like or deletion that did not go: the parent hears why, and a comment sent
+    //! just now is back in the raised bar.
+    void writeFailed(int operation, const QString& text);
     void resignField();
     //! Moves the bar to `barTop` (shown) or to rest, and the list to `offset`.
     void moveBar(qreal barTop, bool shown, qreal offset, int msec);
@@ -174,6 +184,10 @@ private:
     std::shared_ptr<QEVComment> m_tempComment;
     qint64 m_currentTopicIndex = 0;
     bool m_barShown = false;
+    //! The send key's comment is being handed to the model: a failure now is its own.
+    bool m_sendingComment = false;
+    //! The text the bar last offered again, as it was offered.
+    QString m_offeredText;
     //! An on-screen keyboard told it is up; without one the bar rises on its own.
     bool m_keyboardUp = false;
     bool m_observing = false;

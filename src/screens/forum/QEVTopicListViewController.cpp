@@ -167,6 +167,7 @@ void QEVTopicListViewController::connectModel()
     for (auto signal : {&QEVTopicModel::didDeleteTopic, &QEVTopicModel::didDeleteComment,
                         &QEVTopicModel::didPublishLike, &QEVTopicModel::didDeleteLike})
         connect(model, signal, this, &QEVTopicListViewController::rebuild);
+    connect(model, &QEVTopicModel::didCheckTopic, this, &QEVTopicListViewController::rebuild);
     connect(model, &QEVTopicModel::operationFailed, this,
             [this](QEVTopicModel*, QEVTopicModel::Operation operation, const QString& text) {
                 if (operation == QEVTopicModel::Operation::ForumCover)

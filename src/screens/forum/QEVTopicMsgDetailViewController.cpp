@@ -6,6 +6,7 @@
 #include "screens/forum/QEVTopicListCell.h"
 #include "screens/forum/QEVTopicListDataSource.h"
 #include "ui/QEVCommentLabel.h"
+#include "ui/QEVNavigationViewController.h"
 #include "ui/QEVTableView.h"
 
 #include <QPainter>
@@ -34,6 +35,16 @@ QEVTopicMsgDetailViewController::QEVTopicMsgDetailViewController(qint64 topicId,
 
     QEVTopicModel* model = m_topicModel.get();
     connect(model, &QEVTopicModel::didDeleteTopic, this, [this] { goBack(); });
+    // What the server said of the topic after a write failed: gone, the page goes with it.
+    connect(model, &QEVTopicModel::didCheckTopic, this,
+            [this](QEVTopicModel* topics, qint64 topicId, bool exists) {
+                if (exists || !topics->topic() || topics->topic()->aId != topicId) {
+                    rebuild();
+                    return;
+                }
+                m_topicGone = true;
+                closeIfTopicGone();
+            });
     for (auto signal : {&QEVTopicModel::didDeleteComment, &QEVTopicModel::didPublishComment,
                         &QEVTopicModel::didPublishLike, &QEVTopicModel::didDeleteLike})
         connect(model, signal, this, &QEVTopicMsgDetailViewController::rebuild);
@@ -98,6 +109,24 @@ void QEVTopicMsgDetailViewController::viewDidAppear(bool animated)
 {
     QEVTableViewController::viewDidAppear(animated);
     m_actions->setObserving(true);
+    // Found gone while a page lay over this one: it goes once it is back on top.
+    if (m_topicGone) {
+        QPointer<QEVTopicMsgDetailViewController> self = this;
+        QMetaObject::invokeMethod(
+            this,
+            [self] {
+                if (self)
+                    self->closeIfTopicGone();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void QEVTopicMsgDetailViewController::closeIfTopicGone()
+{
+    QEVNavigationViewController* nav = navigationController();
+    if (m_topicGone && nav && nav->topViewController() == this)
+        goBack();
 }
 
 void QEVTopicMsgDetailViewController::viewDidDisappear(bool animated)

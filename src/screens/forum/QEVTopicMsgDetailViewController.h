@@ -42,9 +42,13 @@ protected:
 
 private:
     void connectCell(QEVTopicListCell* cell);
+    //! The topic no longer exists: the page goes when it is on top.
+    void closeIfTopicGone();
 
     std::unique_ptr<QEVTopicModel> m_topicModel;
     std::unique_ptr<QEVTopicListDataSource> m_dataSource;
     QEVTopicActionsController* m_actions = nullptr;
     QPointer<QEVTableView> m_table;
+    //! The server said the topic no longer exists.
+    bool m_topicGone = false;
 };

@@ -119,6 +119,7 @@ void QEVUserPageViewController::connectModel()
                         &QEVTopicModel::didPublishTopic, &QEVTopicModel::didPublishComment,
                         &QEVTopicModel::didPublishLike, &QEVTopicModel::didDeleteLike})
         connect(model, signal, this, &QEVUserPageViewController::rebuild);
+    connect(model, &QEVTopicModel::didCheckTopic, this, &QEVUserPageViewController::rebuild);
     connect(model, &QEVTopicModel::browseFailed, this,
             [this](QEVTopicModel*, const QString& text) { browseFailed(text); });
     QEVNotificationCenter::defaultCenter()->observe(

@@ -4,7 +4,9 @@
 #include "entity/QEVChatTypes.h"
 #include "entity/QEVContactGroupCustom.h"
 #include "entity/QEVTopic.h"
+#include "foundation/QEVNotificationCenter.h"
 #include "foundation/Utils.h"
+#include "model/QEVReplyWait.h"
 #include "model/handler/QEVContactDataHandler.h"
 #include "model/handler/QEVMessageDataHandler.h"
 #include "screens/contacts/QEVContactDetailViewController.h"
@@ -65,9 +67,25 @@ QEVChatDetailViewController::QEVChatDetailViewController(QWidget* parent)
     , m_isPersonalType(m_topic && m_topic->mReceiverType == TopicReceiverType::Contact) {
     setTitle(QStringLiteral("聊天详情"));
     connect(chats(), &QEVMessageDataHandler::topicChanged, this, [this] { followOpenTopic(); });
+    m_saveWait = new QEVReplyWait(this);
+    connect(m_saveWait, &QEVReplyWait::failed, this, [this](const QString& text) {
+        hideWait();
+        if (!text.isEmpty())
+            showErrorMessage(text);
+    });
+    // The service's own words say it was saved.
+    QEVNotificationCenter::defaultCenter()->observe(
+        QString::fromLatin1(QEVNotifyQuickGroupCreated), this, [this](const QVariant& object) {
+            if (m_saveWait->isWaiting() && object.value<quint64>() == m_saveWait->ticket()) {
+                m_saveWait->finish();
+                hideWait();
+            }
+        });
 }
 
-QEVChatDetailViewController::~QEVChatDetailViewController() = default;
+QEVChatDetailViewController::~QEVChatDetailViewController() {
+    hideWait();
+}
 
 void QEVChatDetailViewController::followOpenTopic() {
     m_topic = chats()->topic();
@@ -220,6 +238,9 @@ void QEVChatDetailViewController::saveToContacts() {
         UtilsUI::showDeafultWithMessage(QStringLiteral("通讯录中已存在此消息"));
         return;
     }
+    // One save at a time: the first one's answer says how it went.
+    if (m_saveWait->isWaiting())
+        return;
     // The new group holds the participants the address book knows: the reply files the group
     // by their user ids, and the server by their entries' relation ids.
     QEVContactDataHandler* book = QEVContactDataHandler::handler();
@@ -233,7 +254,9 @@ void QEVChatDetailViewController::saveToContacts() {
         }
     }
     book->setCurrentContact(group);
-    QEVMessageHandler::handler()->quickCreateGroup(m_topic->mTopicTilte, relationIds);
+    showWait();
+    m_saveWait->start(
+        QEVMessageHandler::handler()->quickCreateGroup(m_topic->mTopicTilte, relationIds));
 }
 
 void QEVChatDetailViewController::clearHistory() {

@@ -7,6 +7,7 @@
 
 class QEVAvatarGridView;
 class QEVContactUser;
+class QEVReplyWait;
 class QEVTopic;
 
 //! The details of the open conversation ("聊天详情"): its name, up to eight participants, pinning,
@@ -60,4 +61,6 @@ private:
     //! The participants the grid shows, in its order; null where the address book holds none.
     QList<std::shared_ptr<QEVContactUser>> m_members;
     QPointer<QEVAvatarGridView> m_grid;
+    //! "保存到通讯录" waits for the service's answer.
+    QEVReplyWait* m_saveWait = nullptr;
 };

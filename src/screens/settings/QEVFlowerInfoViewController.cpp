@@ -2,6 +2,7 @@
 
 #include "connection/QEVMessageHandler.h"
 #include "foundation/QEVNotificationCenter.h"
+#include "model/QEVReplyWait.h"
 #include "protocol/settings/QEVSafflowerRecordsProtocol.h"
 #include "ui/QEVAppStyle.h"
 #include "ui/QEVAutoRefreshTimeLabel.h"
@@ -87,6 +88,9 @@ QEVFlowerInfoViewController::QEVFlowerInfoViewController(qint64 parentId, QWidge
     });
     center->observe(name(QEVNotifyQEVSafflowerRecordsFailed), this,
                     [this](const QVariant& object) { safflowerRecordsFailed(object.toString()); });
+    m_pageWait = new QEVReplyWait(this);
+    connect(m_pageWait, &QEVReplyWait::failed, this,
+            &QEVFlowerInfoViewController::safflowerRecordsFailed);
 }
 
 QEVFlowerInfoViewController::~QEVFlowerInfoViewController()
@@ -118,13 +122,14 @@ void QEVFlowerInfoViewController::requestRecords()
     request.parentID = m_parentId;
     request.length = kPageSize;
     request.position = positionOfPage(m_page);
-    QEVMessageHandler::handler()->safflowerRecords(request);
     m_isLoading = true;
+    m_pageWait->start(QEVMessageHandler::handler()->safflowerRecords(request));
 }
 
 void QEVFlowerInfoViewController::safflowerRecordsNotify(const QStringList& texts,
                                                          const QList<QDateTime>& dates)
 {
+    m_pageWait->finish();
     m_isLoading = false;
     const int count = int(texts.size());
     if (pageKeepsLoadMore(count))
@@ -140,9 +145,12 @@ void QEVFlowerInfoViewController::safflowerRecordsNotify(const QStringList& text
 void QEVFlowerInfoViewController::safflowerRecordsFailed(const QString& text)
 {
     // The page stays to be asked for again: from the footer when the list is scrolled to its end.
+    m_pageWait->finish();
     m_isLoading = false;
     useLoadMore();
-    showErrorMessage(text);
+    // Empty when the parent was told already.
+    if (!text.isEmpty())
+        showErrorMessage(text);
 }
 
 // ---- Table

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+class QEVReplyWait;
+
 //! The red flowers a parent's child was given, newest first as the service sends them, in pages
 //! of twenty that follow as the list is scrolled to its end. Nothing is kept locally.
 class QEVFlowerInfoViewController : public QEVTableViewController {
@@ -54,4 +56,6 @@ private:
     QList<Record> m_modelArray;
     bool m_isLoading = false;
     QPointer<QEVTableView> m_table;
+    //! The page asked for waits for the service's answer.
+    QEVReplyWait* m_pageWait = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "ui/QEVSettingTitleSwitchCell.h"
 #include "ui/QEVSwitch.h"
 #include "ui/QEVTableView.h"
+#include "ui/UtilsUI.h"
 
 #include <QLabel>
 
@@ -125,7 +126,12 @@ void QEVMsgNotifyTimeIntevalViewController::sendPeriodOnce()
     if (m_sent)
         return;
     m_sent = true;
-    QEVMessageHandler::handler()->setNoticeTimeSetting();
+    // Kept in the settings record until the service gives it back: a period that waits for the
+    // next sign-in (or could not go at all) is said to be saved then.
+    QEVMessageHandler* connection = QEVMessageHandler::handler();
+    const bool connected = connection->isConnected();
+    if (!connection->setNoticeTimeSetting() || !connected)
+        UtilsUI::showFailedWithMessage(QString::fromUtf8(kKeptText));
 }
 
 void QEVMsgNotifyTimeIntevalViewController::goBack()

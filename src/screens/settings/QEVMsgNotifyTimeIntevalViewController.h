@@ -8,10 +8,14 @@
 
 //! "信息提醒时间段": all-day reminding, or a window from a start to an end time. Edits stay in the
 //! settings record until the screen is left; the period then goes to the server once, whether
-//! the back button or the swipe back closed the screen.
+//! the back button or the swipe back closed the screen. Without a connection it stays in the
+//! record, the parent is told so, and the next sign-in sends it.
 class QEVMsgNotifyTimeIntevalViewController : public QEVTableViewController {
     Q_OBJECT
 public:
+    //! Said when the period could not go now: it goes once the client is connected again.
+    static constexpr char kKeptText[] = "没有连接网络，提醒时间段将在连网后保存";
+
     explicit QEVMsgNotifyTimeIntevalViewController(QWidget* parent = nullptr);
 
     //! The all-day switch: all day becomes 08:00-20:00, a window becomes all day.

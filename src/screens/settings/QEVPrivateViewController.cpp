@@ -3,11 +3,13 @@
 #include "connection/QEVMessageHandler.h"
 #include "foundation/QEVNotificationCenter.h"
 #include "foundation/QEVNotificationNames.h"
+#include "model/QEVReplyWait.h"
 #include "model/QEVSetting.h"
 #include "protocol/settings/QEVUserPrivacyProtocol.h"
 #include "ui/QEVSettingTitleSwitchCell.h"
 #include "ui/QEVSwitch.h"
 #include "ui/QEVTableView.h"
+#include "ui/UtilsUI.h"
 
 #include <QLabel>
 
@@ -17,6 +19,22 @@ QEVPrivateViewController::QEVPrivateViewController(QWidget* parent)
     setTitle(QStringLiteral("隐私"));
     QEVNotificationCenter::defaultCenter()->observe(QString::fromLatin1(QEVNotifyPrivacy), this,
                                                     [this](const QVariant&) { privateNotify(); });
+    m_saveWait = new QEVReplyWait(this);
+    connect(m_saveWait, &QEVReplyWait::failed, this, [this](const QString& text) {
+        // Not saved: the switches show what the server holds.
+        if (!text.isEmpty())
+            UtilsUI::showFailedWithMessage(text);
+        readFlags();
+        // Later: a switch that failed at once is still sending its change.
+        QPointer<QEVPrivateViewController> self = this;
+        QMetaObject::invokeMethod(
+            this,
+            [self] {
+                if (self && self->isViewLoaded())
+                    self->table()->reloadData();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 QEVPrivateViewController::~QEVPrivateViewController()
@@ -26,13 +44,18 @@ QEVPrivateViewController::~QEVPrivateViewController()
 
 void QEVPrivateViewController::viewDidLoad()
 {
+    readFlags();
+    QEVTableViewController::viewDidLoad();
+    table()->reloadData();
+}
+
+void QEVPrivateViewController::readFlags()
+{
     // The record keeps signed bytes; any value but 0 is on.
     const QEVSetting* setting = QEVSetting::sharedSetting();
     m_bAddFriendCheck = setting->bAddFriendCheck() != 0;
     m_bSearchPhoneCheck = setting->bSearchPhoneCheck() != 0;
     m_bTeacherPhoneShow = setting->bTeacherPhoneShow() != 0;
-    QEVTableViewController::viewDidLoad();
-    table()->reloadData();
 }
 
 QEVTableViewCell* QEVPrivateViewController::cellForRowAtIndexPath(QEVTableView*,
@@ -70,11 +93,12 @@ void QEVPrivateViewController::goSave()
     codec.bAddFriendCheck = m_bAddFriendCheck;
     codec.bSearchPhoneCheck = m_bSearchPhoneCheck;
     codec.bTeacherPhoneShow = m_bTeacherPhoneShow;
-    QEVMessageHandler::handler()->privacySetting(codec);
+    m_saveWait->start(QEVMessageHandler::handler()->privacySetting(codec));
 }
 
 void QEVPrivateViewController::privateNotify()
 {
+    m_saveWait->finish();
     QEVSetting* setting = QEVSetting::sharedSetting();
     setting->setBAddFriendCheck(m_bAddFriendCheck ? 1 : 0);
     setting->setBSearchPhoneCheck(m_bSearchPhoneCheck ? 1 : 0);

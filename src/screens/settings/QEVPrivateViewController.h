@@ -2,8 +2,12 @@
 
 #include "ui/QEVTableViewController.h"
 
+class QEVReplyWait;
+
 //! "隐私": whether adding me needs phone verification and whether my number finds me. Every flip
 //! sends all three privacy flags at once; the settings record takes them when the server agrees.
+//! A flip that does not reach the server, or that it refuses, is said and the switches go back
+//! to what the record holds.
 class QEVPrivateViewController : public QEVTableViewController {
     Q_OBJECT
 public:
@@ -29,8 +33,11 @@ protected:
 private:
     //! The server accepted a privacy request: the record takes the screen's flags.
     void privateNotify();
+    //! The flags as the settings record holds them.
+    void readFlags();
 
     bool m_bAddFriendCheck = false;
     bool m_bSearchPhoneCheck = false;
     bool m_bTeacherPhoneShow = false;
+    QEVReplyWait* m_saveWait = nullptr;
 };

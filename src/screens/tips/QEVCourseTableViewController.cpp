@@ -114,9 +114,7 @@ QEVCourseTableViewController::QEVCourseTableViewController(QWidget* parent)
     center->observe(name(QEVNotifyCourseTableUpdateNotify), this,
                     [this](const QVariant&) { courseTableUpdate(); });
     center->observe(name(QEVNotifyCourseTableUpdateErrorNotify), this,
-                    [this](const QVariant& object) {
-                        courseTableResponseWithErrorMsg(object.toString());
-                    });
+                    [this](const QVariant& object) { courseTableNotSaved(object.toString()); });
     m_searchWait = new QEVReplyWait(this);
     connect(m_searchWait, &QEVReplyWait::failed, this, [this](const QString& text) {
         hideWait();
@@ -124,6 +122,9 @@ QEVCourseTableViewController::QEVCourseTableViewController(QWidget* parent)
                       true);
         showErrorMessage(noteText());
     });
+    m_updateWait = new QEVReplyWait(this);
+    connect(m_updateWait, &QEVReplyWait::failed, this,
+            &QEVCourseTableViewController::courseTableNotSaved);
 }
 
 QEVCourseTableViewController::~QEVCourseTableViewController() {
@@ -352,6 +353,7 @@ void QEVCourseTableViewController::courseTableSearch(const QVariant& object) {
 }
 
 void QEVCourseTableViewController::courseTableUpdate() {
+    m_updateWait->finish();
     hideWait();
     // Show the server's copy.
     sendSearch();
@@ -360,6 +362,16 @@ void QEVCourseTableViewController::courseTableUpdate() {
 void QEVCourseTableViewController::courseTableResponseWithErrorMsg(const QString& text) {
     hideWait();
     showErrorMessage(text);
+}
+
+void QEVCourseTableViewController::courseTableNotSaved(const QString& text) {
+    m_updateWait->finish();
+    hideWait();
+    m_courses = m_coursesBeforeEdit;
+    if (m_table)
+        m_table->reloadData();
+    if (!text.isEmpty())
+        showErrorMessage(text);
 }
 
 QWidget* QEVCourseTableViewController::popBgView() {
@@ -456,6 +468,7 @@ void QEVCourseTableViewController::courseTableUpdateWithWeekday(int dayIndex, in
                                                                 const QString& courseName) {
     if (dayIndex < 0 || dayIndex >= kDays || index < 0 || index >= kLessons)
         return;
+    m_coursesBeforeEdit = m_courses;
     // A table the server had no entries for is edited as an empty week.
     if (m_courses.isEmpty())
         m_courses = emptyTable();
@@ -464,5 +477,5 @@ void QEVCourseTableViewController::courseTableUpdateWithWeekday(int dayIndex, in
     QEVCourseTableUpdateProtocol codec;
     codec.classID = m_currentClassId;
     codec.courseTable = write(m_courses);
-    QEVMessageHandler::handler()->courseTableUpdate(codec);
+    m_updateWait->start(QEVMessageHandler::handler()->courseTableUpdate(codec));
 }

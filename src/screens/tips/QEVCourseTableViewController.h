@@ -91,6 +91,9 @@ private:
     void courseTableSearch(const QVariant& object);
     void courseTableUpdate();
     void courseTableResponseWithErrorMsg(const QString& text);
+    //! An edit the service did not save: the lessons it holds show again, and `text` says why
+    //! (empty when that was said).
+    void courseTableNotSaved(const QString& text);
     //! The chosen class's table could not be loaded: its lessons empty (unless `keepShown` and
     //! what shows is that class's), and `text` under the day buttons.
     void showNotLoaded(const QString& text, bool keepShown = false);
@@ -104,6 +107,9 @@ private:
     //! The class whose lessons m_courses holds; 0 when it holds none.
     qint64 m_coursesClassId = 0;
     QEVReplyWait* m_searchWait = nullptr;
+    //! An edit sent and not answered yet, and the lessons as they were before it.
+    QEVReplyWait* m_updateWait = nullptr;
+    QEVCourseTable m_coursesBeforeEdit;
     //! The bar width the class button's name was cut for; 0 before the button was made.
     int m_classButtonBarWidth = 0;
     QLabel* m_noteLabel = nullptr;

@@ -6,6 +6,7 @@
 
 #include "entity/QEVContactTeacher.h"
 #include "entity/QEVContactUser.h"
+#include "model/QEVReplyWait.h"
 #include "screens/app/QEVMainViewController.h"
 #include "screens/contacts/QEVApplyHistoryCell.h"
 #include "screens/contacts/QEVApplyHistoryViewController.h"
@@ -419,6 +420,51 @@ TEST_F(AddressBookTest, OnlyOwnContactsSwipeAndTheRowGoesWhenTheServerConfirms)
     EXPECT_EQ(m_server.count(0x1239), 1);
 }
 
+// A deletion the server refuses shows its words, one it leaves unanswered ends its wait with
+// "网络请求超时", and one the connection can no longer send says "没有连接网络": each ends the
+// wait and the row stays.
+TEST_F(AddressBookTest, ADeletionThatDoesNotGoSaysWhyAndTheRowStays)
+{
+    openBook();
+    const auto deleteFirstOfX = [this] {
+        QEVAlertView* alert = swipeDelete(row(sectionNamed("X"), 0));
+        ASSERT_NE(alert, nullptr);
+        alert->buttonAt(1)->click();
+        flushDeletes();
+    };
+    const auto note = [this] {
+        const QEVProgressHUD* hud = QEVProgressHUD::lastIn(window());
+        return hud && hud->isVisible() ? hud->text() : QString();
+    };
+
+    ASSERT_NO_FATAL_FAILURE(deleteFirstOfX());
+    ASSERT_TRUE(serverGot(0x1239));
+    EXPECT_EQ(falen::test::shownNote(m_book), QStringLiteral("加载中..."));
+    QEVMessagePacket refused = StandInServer::reply(0x1240, 1);
+    refused.appendUTF8String(QStringLiteral("该联系人不能删除"));
+    serverSends(refused);
+    EXPECT_EQ(note(), QStringLiteral("该联系人不能删除"));
+    EXPECT_NE(falen::test::shownNote(m_book), QStringLiteral("加载中..."));
+
+    ASSERT_NO_FATAL_FAILURE(deleteFirstOfX());
+    ASSERT_TRUE(serverGot(0x1239, 2));
+    m_timeline->advance(QEVReplyWait::kDefaultTimeoutMs + 100);
+    EXPECT_EQ(note(), QString::fromUtf8(QEVReplyWait::kTimeoutText));
+    EXPECT_NE(falen::test::shownNote(m_book), QStringLiteral("加载中..."));
+
+    // The alert was up when the connection ended.
+    QEVAlertView* alert = swipeDelete(row(sectionNamed("X"), 0));
+    ASSERT_NE(alert, nullptr);
+    m_server.drop();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QEVMessageHandler::handler()->isConnected(); }));
+    alert->buttonAt(1)->click();
+    flushDeletes();
+    EXPECT_EQ(note(), QString::fromUtf8(QEVReplyWait::kNotConnectedText));
+    EXPECT_NE(falen::test::shownNote(m_book), QStringLiteral("加载中..."));
+    EXPECT_EQ(m_server.count(0x1239), 2);
+    EXPECT_NE(sectionNamed("X"), -1);
+}
+
 TEST_F(AddressBookTest, TheConfirmationDeletesTheContactItWasAskedFor)
 {
     openBook();
@@ -435,6 +481,9 @@ TEST_F(AddressBookTest, TheConfirmationDeletesTheContactItWasAskedFor)
     flushDeletes();
     ASSERT_TRUE(serverGot(0x1239));
     EXPECT_EQ(deletedRelations(), QList<qint64>{relationOf(3010)});
+    QEVMessagePacket confirmed = StandInServer::reply(0x1240);
+    confirmed.appendLong(relationOf(3010));
+    serverSends(confirmed);
 
     // A contact the server removed while the alert was up is not asked for again.
     alert = swipeDelete(row(sectionNamed("Z"), 0));

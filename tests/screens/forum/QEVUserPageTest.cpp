@@ -21,6 +21,7 @@
 #include "model/models/QEVTopicModel.h"
 #include "model/FakeForumConnection.h"
 #include "protocol/common/QEVClaimedReply.h"
+#include "protocol/forum/QEVForumGetTopicProtocol.h"
 #include "protocol/forum/QEVForumHomepageProtocol.h"
 #include "screens/forum/QEVTopicActionsController.h"
 #include "screens/forum/QEVTopicListCell.h"
@@ -426,6 +427,41 @@ TEST_F(UserPageTest, DetailDifferencesGoThroughTheSharedActions)
 
     EXPECT_TRUE(actions->options().keyboardHideToTop);
     EXPECT_FALSE(actions->options().boardFromStore);
+}
+
+// A comment the service leaves unanswered is said, and 评论 offers it again; once the topic the
+// detail then asks for shows it after all, it leaves the bar, so that it is not sent twice.
+TEST_F(UserPageTest, ACommentUnansweredIsOfferedAgainUntilItsTopicShowsIt)
+{
+    falen::test::FakeForumConnection server;
+    ASSERT_TRUE(store().insertIntoTopicWithTopic(topicOf(9, kOtherId)));
+    auto* detail = push(new QEVTopicMsgDetailViewController(9, kBoard));
+    QEVTopicActionsController* actions = detail->actions();
+    QEVGrowingTextView* field = actions->inputBarView()->textView();
+    const auto shown = detail->topicModel()->topic();
+    ASSERT_NE(shown, nullptr);
+
+    actions->commentOnTopic(shown);
+    field->setText(QStringLiteral("明天见"));
+    actions->sendComment();
+    ASSERT_EQ(server.count(0x4107), 1);
+    timeline.advance(QEVTopicModel::kDefaultReplyTimeoutMs);
+    EXPECT_EQ(shownNote(window.get()), QString::fromUtf8(QEVTopicModel::kTimeoutText));
+    ASSERT_EQ(server.count(0x4121), 1);
+    field->setText(QString());
+    actions->commentOnTopic(shown);
+    EXPECT_EQ(field->text(), QStringLiteral("明天见"));
+
+    QEVForumTopic landed = topicOf(9, kOtherId);
+    auto mine = comment(95, 9, kOwnId, QStringLiteral("李明妈妈"));
+    mine->content = QStringLiteral("明天见");
+    landed.setComments({mine});
+    auto body = std::make_shared<QEVForumGetTopicProtocol>();
+    body->topics = QList<std::shared_ptr<QEVForumTopic>>{std::make_shared<QEVForumTopic>(landed)};
+    falen::test::postReply(QEVNotifyGetTopic, server.lastTicket(0x4121), body);
+    EXPECT_TRUE(field->text().isEmpty());
+    ASSERT_EQ(detail->topicModel()->topic()->comments().size(), 1);
+    actions->hidePopupAndEndEditing();
 }
 
 // ---- Notice list

@@ -1,9 +1,11 @@
 // The account screens behind "我" on their own: the child's class rows, the motto editor's limit
 // and input filter, the red-flower pages and the points replies.
 #include "app/AppTestSupport.h"
+#include "connection/StandInServer.h"
 
 #include "foundation/QEVAppRouter.h"
 #include "foundation/QEVNotificationNames.h"
+#include "model/QEVReplyWait.h"
 #include "protocol/settings/QEVSafflowerRecordsProtocol.h"
 #include "screens/settings/QEVFlowerInfoViewController.h"
 #include "screens/settings/QEVMeViewController.h"
@@ -104,6 +106,19 @@ protected:
         falen::test::flushDeletes();
         AppTest::TearDown();
     }
+    //! The parent signed in on a connection to a stand-in of the service, which takes what the
+    //! screens ask and answers only the login: the test answers for it.
+    void connectSignedIn()
+    {
+        FalenConfig::instance().set(QStringLiteral("server/tcpHost"), QStringLiteral("127.0.0.1"));
+        FalenConfig::instance().set(QStringLiteral("server/tcpPort"),
+                                    QString::number(m_server.port()));
+        storeSignedInParent(3001);
+        QEVUserDefaults::standardUserDefaults().setObject(QEVAppDelegate::runningVersion(),
+                                                          QEVUserDefaults::kVersionKey);
+        launch();
+        ASSERT_TRUE(waitForLoginReply());
+    }
     static void postPage(int count)
     {
         auto page = std::make_shared<QEVSafflowerRecordsProtocol>();
@@ -121,6 +136,7 @@ protected:
         QEVNotificationCenter::defaultCenter()->postObject(
             QString::fromLatin1(QEVNotifyQEVSafflowerRecords), page);
     }
+    falen::test::StandInServer m_server;
     std::unique_ptr<QEVWindow> m_window;
     QEVNavigationViewController* m_nav = nullptr;
 };
@@ -171,6 +187,7 @@ TEST_F(AccountScreenTest, FlowerPagesKeepTheFooterWhileFullAndEndOnAShortOne)
         {"an empty first page", {0}, 0, false},
         {"two full pages so far", {20, 20}, 40, true},
     };
+    ASSERT_NO_FATAL_FAILURE(connectSignedIn());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto* flowers = new QEVFlowerInfoViewController(3001);
@@ -193,6 +210,7 @@ TEST_F(AccountScreenTest, FlowerPagesKeepTheFooterWhileFullAndEndOnAShortOne)
 
 TEST_F(AccountScreenTest, AFailedFlowerPageClearsTheLoadingMarks)
 {
+    ASSERT_NO_FATAL_FAILURE(connectSignedIn());
     auto* flowers = new QEVFlowerInfoViewController(3001);
     show(flowers);
     postPage(20);
@@ -207,6 +225,17 @@ TEST_F(AccountScreenTest, AFailedFlowerPageClearsTheLoadingMarks)
     EXPECT_EQ(falen::test::shownNote(flowers), QStringLiteral("没有权限"));
     flowers->loadMore();
     EXPECT_TRUE(flowers->isLoading());
+
+    // A page the service leaves unanswered, and one that cannot be sent, end their wait too.
+    m_timeline->advance(QEVReplyWait::kDefaultTimeoutMs + 100);
+    EXPECT_FALSE(flowers->isLoading());
+    EXPECT_TRUE(flowers->canLoadMore());
+    EXPECT_EQ(falen::test::shownNote(flowers), QString::fromUtf8(QEVReplyWait::kTimeoutText));
+    m_server.drop();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QEVMessageHandler::handler()->isConnected(); }));
+    flowers->loadMore();
+    EXPECT_FALSE(flowers->isLoading());
+    EXPECT_EQ(falen::test::shownNote(flowers), QString::fromUtf8(QEVReplyWait::kNotConnectedText));
 }
 
 TEST_F(AccountScreenTest, MottoEditorFiltersCountsAndRefusesPastTheLimit)

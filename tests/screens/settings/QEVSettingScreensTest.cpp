@@ -16,6 +16,7 @@
 #include "screens/settings/QEVModifyNameViewController.h"
 #include "screens/settings/QEVMsgNotifyTimeIntevalViewController.h"
 #include "screens/settings/QEVNotifySoundSettingViewController.h"
+#include "model/QEVReplyWait.h"
 #include "screens/settings/QEVPrivateViewController.h"
 #include "screens/settings/QEVRecMsgNotifySettingViewController.h"
 #include "screens/settings/QEVSettingViewController.h"
@@ -454,6 +455,21 @@ TEST_F(SettingScreensTest, PrivacySwitchesSendAllThreeFlagsAndTheRecordFollowsTh
     EXPECT_EQ(setting->bAddFriendCheck(), 1);
     EXPECT_EQ(setting->bSearchPhoneCheck(), 1);
     EXPECT_EQ(setting->bTeacherPhoneShow(), 1);
+
+    // A flip that cannot be sent, and one the server never answers, are said, and the switch
+    // shows again what the record holds.
+    flip(cell(privacy, 0, 1));
+    m_timeline->advance(QEVReplyWait::kDefaultTimeoutMs + 100);
+    settle();
+    EXPECT_EQ(falen::test::shownNote(window()), QString::fromUtf8(QEVReplyWait::kTimeoutText));
+    EXPECT_TRUE(switchOf(cell(privacy, 0, 1))->isChecked());
+    m_peer->abort();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QEVMessageHandler::handler()->isConnected(); }));
+    flip(cell(privacy, 0, 0));
+    settle();
+    EXPECT_EQ(falen::test::shownNote(window()), QString::fromUtf8(QEVReplyWait::kNotConnectedText));
+    EXPECT_TRUE(switchOf(cell(privacy, 0, 0))->isChecked());
+    EXPECT_EQ(requests(kPrivacy).size(), 4);
 }
 
 TEST_F(SettingScreensTest, TheNameEditorRefusesBadNamesAndNeverCutsACharacterInHalf)

@@ -4,6 +4,7 @@
 
 #include "devserver/DevRawClient.h"
 #include "entity/QEVParentClassInfo.h"
+#include "model/QEVReplyWait.h"
 #include "protocol/settings/QEVCourseTableUpdateProtocol.h"
 #include "screens/app/QEVMainViewController.h"
 #include "screens/contacts/QEVSelectGroupPopViewCell.h"
@@ -486,4 +487,30 @@ TEST_F(CourseTableTest, TheEditPopUpSavesTheWholeTable) {
     ASSERT_TRUE(saved && saved->size() == 7);
     EXPECT_EQ(Rules::lessonName(*saved, 1, 2), QStringLiteral("书法"));
     EXPECT_EQ(Rules::lessonName(*saved, 2, 2), QString());
+}
+
+// An edit the service refuses, or that cannot go, is said, and the lessons show again as the
+// service holds them.
+TEST_F(CourseTableTest, AnEditThatIsNotSavedShowsTheServicesLessonsAgain) {
+    startServer({QStringLiteral("--refuse"), QStringLiteral("0x1129:0x1130:1:课程表不能修改")});
+    launchSignedIn(twoClasses, kMonday);
+    QEVCourseTableViewController* screen = openFromTheShortcutBar();
+    ASSERT_NE(screen, nullptr);
+    const QStringList held = shownLessons(screen);
+    const auto rename = [&](const QString& name) {
+        screen->showPopViewIndexPath({0, 2});
+        falen::test::typeText(screen->modifyCourseTextField(), name);
+        QTest::mouseClick(screen->confirmButton(), Qt::LeftButton);
+    };
+
+    rename(QStringLiteral("书法"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return falen::test::shownNote(screen) == QStringLiteral("课程表不能修改"); }, 5000));
+    EXPECT_EQ(shownLessons(screen), held);
+
+    m_server->stop();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QEVMessageHandler::handler()->isConnected(); }));
+    rename(QStringLiteral("围棋"));
+    EXPECT_EQ(falen::test::shownNote(screen), QString::fromUtf8(QEVReplyWait::kNotConnectedText));
+    EXPECT_EQ(shownLessons(screen), held);
 }
