@@ -151,9 +151,7 @@ void QEVStoreWatch::end()
 {
     m_trouble = Trouble::None;
     m_probe->stop();
-<<<<<<< HEAD
-    // The words about a store made anew stay until the parent closes them.
-    if (!m_alert.isEmpty() && m_alert != QString::fromUtf8(kMadeAnewText)) {
+    if (!m_alert.isEmpty() && !isLasting(m_alert)) {
         m_alert.clear();
         QEVNotificationCenter::defaultCenter()->post(QString::fromLatin1(QEVNotifyStoreAlert),
                                                      QString());
@@ -161,13 +159,6 @@ void QEVStoreWatch::end()
     // However it came back (the probe, or a write that waited and went through), what waits for
     // the store goes now rather than at its own back-off.
     QEVNotificationCenter::defaultCenter()->post(QString::fromLatin1(QEVNotifyStoreBack));
-=======
-    if (m_alert.isEmpty() || isLasting(m_alert))
-        return;
-    m_alert.clear();
-    QEVNotificationCenter::defaultCenter()->post(QString::fromLatin1(QEVNotifyStoreAlert),
-                                                 QString());
->>>>>>> w-storesound
 }
 
 bool QEVStoreWatch::isLasting(const QString& words)
