@@ -12,7 +12,6 @@
 #include "foundation/Utils.h"
 #include "model/QEVSetting.h"
 #include "model/handler/QEVChatConnection.h"
-#include "model/handler/QEVContactDataHandler.h"
 #include "model/handler/QEVMessageDataHandler.h"
 #include "model/handler/QEVSyncSessionManager.h"
 #include "protocol/common/QEVClaimedReply.h"
@@ -51,11 +50,6 @@ QEVNotificationCenter* center()
 QEVMessageDataHandler* messages()
 {
     return QEVMessageDataHandler::handler();
-}
-
-QEVContactDataHandler* contacts()
-{
-    return QEVContactDataHandler::handler();
 }
 
 // The connection as the chat and address-book handlers reach it.
