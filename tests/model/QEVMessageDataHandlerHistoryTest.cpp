@@ -194,6 +194,26 @@ TEST_F(QEVMessageDataHandlerHistoryTest, TeachersChatPagesTheClassesSheTeaches) 
     EXPECT_EQ(shown(), 3);
 }
 
+// Another teacher wrote to the class after her last text: the class session's newest page
+// reached no further back than his texts, past all she holds. Her chat opens with her newest
+// text alone and asks the class session at once, instead of showing a page of her own texts with
+// her class-wide ones between them missing.
+TEST_F(QEVMessageDataHandlerHistoryTest, ChatOpensWithNothingBelowWhereAClassSessionReached) {
+    const QEVTopicPtr topic = teachersChatWith(12);
+    ASSERT_TRUE(topic);
+    const SessionInfoPtr own = session(SessionType::Person, 0, kTeacher);
+    const SessionInfoPtr classWide = session(SessionType::Class, 0, kClass);
+    QEVSyncSessionManager::instance()->setSessions({own, classWide});
+    ASSERT_TRUE(store().noteSessionOldestTime(*own, topic->mMsgs.last()->mRecvTime));
+    ASSERT_TRUE(store().noteSessionFiledInTopic(*classWide, topic->mTopicId));
+    ASSERT_TRUE(store().noteSessionOldestTime(*classWide, QEVClock::now().addSecs(60)));
+    open(topic);
+    ASSERT_EQ(shown(), 1);
+    EXPECT_EQ(chats()->messageArray().first()->mContent, QStringLiteral("第12条"));
+    ASSERT_EQ(connection->historyRequests.size(), 1);
+    EXPECT_EQ(connection->historyRequests[0].sessionType, SessionType::Class);
+}
+
 // A session whose last page came back short of what it asked holds nothing older, most likely:
 // it bounds nothing, so the first page shows every message held, and a pull asks it once more
 // before it tells the chat there is nothing older.

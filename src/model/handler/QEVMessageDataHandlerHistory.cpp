@@ -138,9 +138,11 @@ void QEVMessageDataHandler::trimToFloor(QEVTopic& topic, const std::optional<QDa
     qsizetype keep = topic.mMsgs.size();
     while (keep > 0 && topic.mMsgs.at(keep - 1)->mRecvTime < *floor)
         --keep;
-    // The newest message stays whatever the floor says: a conversation cleared since its pages
-    // came holds none from the floor on, and is still shown.
-    if (keep > 0 && keep < topic.mMsgs.size())
+    // The newest message stays whatever the floor says: a chat whose other session (a class's,
+    // written to since by another teacher) reached no further back than it still shows it, and
+    // the rest comes as that session is paged, without a gap between them.
+    keep = std::max<qsizetype>(keep, 1);
+    if (keep < topic.mMsgs.size())
         topic.mMsgs.resize(keep);
 }
 
