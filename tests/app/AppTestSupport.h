@@ -150,6 +150,13 @@ protected:
         return true;
     }
 
+    //! Lets what a tap or a push set going run, and the widgets it dropped go.
+    static void settle()
+    {
+        QCoreApplication::processEvents();
+        flushDeletes();
+    }
+
     //! Files a fellow parent as a friend in the open account's address book.
     static bool storeFriendParent(qint64 id, qint64 relationId, const QString& name)
     {

@@ -104,11 +104,6 @@ protected:
         QEVMenuController::resetForTesting();
         EndToEndTest::TearDown();
     }
-    static void settle()
-    {
-        QCoreApplication::processEvents();
-        flushDeletes();
-    }
     //! The class-circle tab, shown; with one board its first screen is the board's feed.
     QEVTopicListViewController* openFeed()
     {

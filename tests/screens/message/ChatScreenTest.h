@@ -134,11 +134,6 @@ protected:
         settle();
         return chat;
     }
-    static void settle()
-    {
-        QCoreApplication::processEvents();
-        flushDeletes();
-    }
 
     //! The requests of one command sent so far.
     QList<QEVMessagePacket> requests(qint16 command)

@@ -115,10 +115,6 @@ protected:
         settle();
         return details;
     }
-    static void settle() {
-        QCoreApplication::processEvents();
-        flushDeletes();
-    }
 
     //! Where the row of a kind is, or an invalid path.
     static QEVIndexPath pathOf(QEVChatDetailViewController* details, ChatDetailRowType type) {
