@@ -6,6 +6,7 @@
 
 #include "app/QEVAppDelegate.h"
 #include "connection/QEVMessageHandler.h"
+#include "entity/QEVContactUser.h"
 #include "foundation/FalenConfig.h"
 #include "foundation/QEVEnvironment.h"
 #include "foundation/QEVHeartBeatService.h"
@@ -25,10 +26,12 @@
 #include "network/QEVHttpEngine.h"
 #include "network/QEVNetworkMonitor.h"
 #include "screens/app/QEVLoginViewController.h"
+#include "screens/app/QEVMainViewController.h"
 #include "connection/QEVSupportAppHandler.h"
 #include "store/QEVSQLiteHandler.h"
 #include "ui/QEVAlertView.h"
 #include "ui/QEVImageLoader.h"
+#include "ui/QEVNavigationViewController.h"
 #include "ui/QEVWindow.h"
 #include "voice/FLAudioRecorder.h"
 
@@ -147,6 +150,38 @@ protected:
         return true;
     }
 
+    //! Lets what a tap or a push set going run, and the widgets it dropped go.
+    static void settle()
+    {
+        QCoreApplication::processEvents();
+        flushDeletes();
+    }
+
+    //! Files a fellow parent as a friend in the open account's address book.
+    static bool storeFriendParent(qint64 id, qint64 relationId, const QString& name)
+    {
+        QEVContactUser parent;
+        parent.contactID = id;
+        parent.contactRelaID = relationId;
+        parent.contactName = name;
+        parent.alias = name;
+        parent.contactType = ContactType::Parent;
+        parent.contactFriendState = FriendState::Friend;
+        return QEVSQLiteHandler::handler().insertContactWithContact(parent);
+    }
+
+    //! Launches the client of a signed-in parent as she finds it: signed in, with the reads put
+    //! off until the shell shows done. The 校园 tab's stack, else null.
+    QEVNavigationViewController* launchToCampus()
+    {
+        launch();
+        if (!waitForLoginReply() || !settleStartUpReads())
+            return nullptr;
+        auto* shell = qobject_cast<QEVMainViewController*>(m_delegate->rootViewController());
+        return shell ? qobject_cast<QEVNavigationViewController*>(shell->viewControllers().value(0))
+                     : nullptr;
+    }
+
     //! Waits until the connection of a client just launched has handled its login reply, as a
     //! parent finds the client signed in before touching anything. Call it right after launch().
     static bool waitForLoginReply()
@@ -211,6 +246,31 @@ protected:
     std::optional<QEVRecordingPlatform> m_platform;
     std::optional<ManualAnimations> m_animations;
     std::unique_ptr<QEVAppDelegate> m_delegate;
+};
+
+//! A fresh app whose test shows its screen alone, as the first of a stack in a phone-sized key
+//! window.
+class ScreenWindowTest : public AppTest {
+protected:
+    void TearDown() override
+    {
+        m_window.reset();
+        flushDeletes();
+        AppTest::TearDown();
+    }
+
+    //! Shows `root` as the first screen of a stack in a phone-sized key window.
+    void show(QEVViewController* root)
+    {
+        m_window = std::make_unique<QEVWindow>();
+        m_nav = new QEVNavigationViewController(root);
+        m_window->setRootViewController(m_nav);
+        m_window->makeKeyAndVisible();
+        QCoreApplication::processEvents();
+    }
+
+    std::unique_ptr<QEVWindow> m_window;
+    QEVNavigationViewController* m_nav = nullptr;
 };
 
 } // namespace falen::test

@@ -2,6 +2,7 @@
 #include "devserver/DevTcpService.h"
 #include "foundation/FalenConfig.h"
 #include "devserver/DevRawClient.h"
+#include "devserver/DevServiceTest.h"
 #include "support/TestSupport.h"
 
 #include <QJsonArray>
@@ -14,24 +15,7 @@ using namespace falen::devserver::test;
 
 namespace {
 
-class DevAccountCommandsTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        FalenConfig::resetForTesting();
-        QString error;
-        const auto fixture = DevStore::readFixture(falen::test::schoolFixturePath(), &error);
-        ASSERT_TRUE(fixture) << qPrintable(error);
-        ASSERT_TRUE(store.seedFromFixture(*fixture, &error)) << qPrintable(error);
-        port = service.listen(0);
-        ASSERT_NE(port, 0);
-    }
-
-    DevStore store{QString()};
-    DevTcpService service{store};
-    quint16 port = 0;
-};
-
+class DevAccountCommandsTest : public DevServiceTest { };
 
 QEVMessagePacket activationRequest(const QString& phone, const QString& password)
 {

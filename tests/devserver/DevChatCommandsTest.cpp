@@ -1,4 +1,5 @@
 #include "devserver/DevRawClient.h"
+#include "devserver/DevServiceTest.h"
 #include "devserver/DevStore.h"
 #include "devserver/DevTcpService.h"
 #include "devserver/commands/AddressBookCommands.h"
@@ -71,19 +72,9 @@ std::optional<QEVMessagePacket> expect(RawClient& client, qint16 command)
     return std::nullopt;
 }
 
-class DevChatCommandsTest : public ::testing::Test {
+class DevChatCommandsTest : public DevServiceTest {
 protected:
-    void SetUp() override
-    {
-        FalenConfig::resetForTesting();
-        QString error;
-        const auto fixture = DevStore::readFixture(falen::test::schoolFixturePath(), &error);
-        ASSERT_TRUE(fixture) << qPrintable(error);
-        ASSERT_TRUE(store.seedFromFixture(*fixture, &error)) << qPrintable(error);
-        ASSERT_TRUE(seedChatFromFixture(store, *fixture, &error)) << qPrintable(error);
-        port = service.listen(0);
-        ASSERT_NE(port, 0);
-    }
+    DevChatCommandsTest() : DevServiceTest(kChat) { }
 
     std::unique_ptr<RawClient> signIn(qint64 userId, const QString& password,
                                       const QString& device = QString())
@@ -103,10 +94,6 @@ protected:
         q.bind(1, text.toStdString());
         return q.executeStep() ? q.getColumn(0).getInt() : -1;
     }
-
-    DevStore store{QString()};
-    DevTcpService service{store};
-    quint16 port = 0;
 };
 
 } // namespace

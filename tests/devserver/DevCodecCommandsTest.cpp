@@ -1,6 +1,7 @@
 // The local service's side of the contact, settings, board, favourite and notice commands,
 // spoken to with the client's own codecs in both directions.
 #include "devserver/DevRawClient.h"
+#include "devserver/DevServiceTest.h"
 #include "devserver/DevStore.h"
 #include "devserver/DevTcpService.h"
 #include "devserver/commands/AddressBookCommands.h"
@@ -78,22 +79,15 @@ constexpr qint64 kTeacher = 2001;
 constexpr qint64 kParent = 3001;
 constexpr qint64 kClass = 101;
 
-class DevCodecCommandsTest : public ::testing::Test {
+class DevCodecCommandsTest : public DevServiceTest {
 protected:
     void SetUp() override
     {
-        FalenConfig::resetForTesting();
-        QString error;
-        const auto fixture = DevStore::readFixture(falen::test::schoolFixturePath(), &error);
-        ASSERT_TRUE(fixture) << qPrintable(error);
-        ASSERT_TRUE(store.seedFromFixture(*fixture, &error)) << qPrintable(error);
-        ASSERT_TRUE(seedChatFromFixture(store, *fixture, &error)) << qPrintable(error);
-        ASSERT_TRUE(seedSettingsFromFixture(store, *fixture, &error)) << qPrintable(error);
-        port = service.listen(0);
-        ASSERT_NE(port, 0);
+        ASSERT_NO_FATAL_FAILURE(DevServiceTest::SetUp());
         teacher = signIn(kTeacher, QStringLiteral("teacher2001"));
         parent = signIn(kParent, QStringLiteral("demo1234"));
     }
+    DevCodecCommandsTest() : DevServiceTest(kChat | kSettings) { }
 
     std::unique_ptr<RawClient> signIn(qint64 userId, const QString& password)
     {
@@ -143,9 +137,6 @@ protected:
         EXPECT_TRUE(next(client, replyCode, result));
     }
 
-    DevStore store{QString()};
-    DevTcpService service{store};
-    quint16 port = 0;
     std::unique_ptr<RawClient> teacher;
     std::unique_ptr<RawClient> parent;
 };

@@ -17,6 +17,26 @@ using requests::loginRequest;
 using requests::mediaRequest;
 using requests::textRequest;
 
+//! The ids of the copies a message push (0x2103) carries, read from its cursor after the command
+//! and the result.
+inline QList<qint64> pushedCopyIds(QEVMessagePacket& push)
+{
+    QList<qint64> copies;
+    push.readLong();
+    for (int n = push.readByte(); n > 0; --n) {
+        copies << push.readLong();
+        push.readLong();
+        push.readByte();
+        push.readLong();
+        push.readInt();
+        push.readLong();
+        push.readData(push.readInt());
+        push.readByte();
+        push.readByte();
+    }
+    return copies;
+}
+
 // A bare client of the local service: writes request frames and reads reply packets.
 class RawClient {
 public:

@@ -2,6 +2,7 @@
 // which it must survive while answering on the same connection, and bodies cut short or
 // followed by more bytes, which it refuses as a strict server does.
 #include "devserver/DevRawClient.h"
+#include "devserver/DevServiceTest.h"
 #include "devserver/DevStore.h"
 #include "devserver/DevTcpService.h"
 #include "devserver/commands/ChatCommands.h"
@@ -38,23 +39,9 @@ bool answersAfterAll(RawClient& client) {
     return false;
 }
 
-class DevRequestRobustnessTest : public ::testing::Test {
+class DevRequestRobustnessTest : public DevServiceTest {
 protected:
-    void SetUp() override
-    {
-        FalenConfig::resetForTesting();
-        QString error;
-        const auto fixture = DevStore::readFixture(falen::test::schoolFixturePath(), &error);
-        ASSERT_TRUE(fixture) << qPrintable(error);
-        ASSERT_TRUE(store.seedFromFixture(*fixture, &error)) << qPrintable(error);
-        ASSERT_TRUE(seedChatFromFixture(store, *fixture, &error)) << qPrintable(error);
-        port = service.listen(0);
-        ASSERT_NE(port, 0);
-    }
-
-    DevStore store{QString()};
-    DevTcpService service{store};
-    quint16 port = 0;
+    DevRequestRobustnessTest() : DevServiceTest(kChat) { }
 };
 
 } // namespace

@@ -91,12 +91,8 @@ TEST_F(AppEndToEndTest, AChatWithAnotherParentCarriesTextPicturesAndVoiceBothWay
         QEVImagePickerManager::resetForTesting();
     });
 
-    QEVMessageViewController* list = signedInConversationList();
-    ASSERT_NE(list, nullptr);
-    auto other = falen::devserver::test::signedInClient(m_server->tcpPort(), kOtherParent,
-                                                         QStringLiteral("parent3002"));
-    ASSERT_TRUE(other);
-    QEVChatViewController* chat = openChatAfterGreeting(list, *other);
+    std::unique_ptr<falen::devserver::test::RawClient> other;
+    QEVChatViewController* chat = signedInChatAfterGreeting(other);
     ASSERT_NE(chat, nullptr);
     // The service may hold earlier messages of the two: rows count on from the greeting.
     const int greeting = int(chat->messageItems().size()) - 1;
@@ -431,18 +427,13 @@ TEST_F(AppEndToEndTest, AChatWithPicturesRestsScrollsPagesBackAndTakesLineAfterL
 // and the chat goes to it when the finger lifts.
 TEST_F(AppEndToEndTest, ASentOrArrivingMessageComesIntoSightButNotUnderAFinger)
 {
-    constexpr qint64 kOtherParent = 3002;
     // The small school: its two parents have exchanged two messages. No start-up advert.
     ASSERT_NO_FATAL_FAILURE(startServer(falen::test::fixtureWithoutAdvert(
         m_root.path(), QStringLiteral("no-advert.json"), {}, falen::test::schoolFixturePath())));
-    QEVMessageViewController* list = signedInConversationList();
-    ASSERT_NE(list, nullptr);
-    auto other = falen::devserver::test::signedInClient(m_server->tcpPort(), kOtherParent,
-                                                         QStringLiteral("parent3002"));
-    ASSERT_TRUE(other);
-    using falen::devserver::test::textRequest;
-    QEVChatViewController* chat = openChatAfterGreeting(list, *other);
+    std::unique_ptr<falen::devserver::test::RawClient> other;
+    QEVChatViewController* chat = signedInChatAfterGreeting(other);
     ASSERT_NE(chat, nullptr);
+    using falen::devserver::test::textRequest;
     QEVTableView* table = chat->table();
     QEVInputBarView* bar = chat->inputBarView();
     const int oneLine = bar->height();

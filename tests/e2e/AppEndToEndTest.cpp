@@ -2,6 +2,10 @@
 // the service's refusal text, and the connection that the accepted sign-in opens.
 #include "AppEndToEndTest.h"
 
+#include "screens/settings/QEVMeViewController.h"
+#include "screens/settings/QEVSettingViewController.h"
+#include "ui/QEVTableViewCell.h"
+
 namespace {
 
 // The conversations with one contact as the store holds them.
@@ -347,6 +351,43 @@ QEVChatViewController* AppEndToEndTest::openChatAfterGreeting(
             && chat->messageItems().constLast().message->mContent == greeting;
     });
     return greeted ? chat : nullptr;
+}
+
+QEVChatViewController* AppEndToEndTest::signedInChatAfterGreeting(
+    std::unique_ptr<falen::devserver::test::RawClient>& other)
+{
+    QEVMessageViewController* list = signedInConversationList();
+    if (!list)
+        return nullptr;
+    other = falen::devserver::test::signedInClient(m_server->tcpPort(), 3002,
+                                                   QStringLiteral("parent3002"));
+    return other ? openChatAfterGreeting(list, *other) : nullptr;
+}
+
+QTextEdit* AppEndToEndTest::typeAndReturn(QEVChatViewController* chat, const QString& text)
+{
+    QTextEdit* field = chat->inputBarView()->textView()->internalTextView();
+    tap(field->viewport());
+    QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, text, Qt::NoModifier);
+    QTest::keyClick(field, Qt::Key_Return);
+    return field;
+}
+
+QList<QEVActionSheet*> AppEndToEndTest::tapSignOutInSettings()
+{
+    tapTab(4);
+    auto* me = qobject_cast<QEVMeViewController*>(stackOf(4)->topViewController());
+    QEVTableViewCell* row = me ? me->table()->cellForRowAtIndexPath({2, 0}) : nullptr;
+    if (!row)
+        return {};
+    tap(row, QPoint(100, row->height() / 2));
+    m_animations->runPending();
+    auto* settings = qobject_cast<QEVSettingViewController*>(stackOf(4)->topViewController());
+    if (!settings)
+        return {};
+    tap(settings->logoutButton());
+    QCoreApplication::processEvents();
+    return QEVActionSheet::visibleSheets();
 }
 
 QEVChatViewController* AppEndToEndTest::reopenChatAfter(qint64 person, const QString& last)

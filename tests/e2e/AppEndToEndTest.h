@@ -169,6 +169,20 @@ protected:
     QEVChatViewController* openChatAfterGreeting(QEVMessageViewController* list,
                                                  falen::devserver::test::RawClient& other);
 
+    //! signedInConversationList(); then the other parent 3002, signed in on a connection of
+    //! her own kept in `other`, greets the client, and her chat opens as openChatAfterGreeting()
+    //! opens it. Null when a step fails.
+    QEVChatViewController* signedInChatAfterGreeting(
+        std::unique_ptr<falen::devserver::test::RawClient>& other);
+
+    //! A finger on the chat's field, `text` typed and the return key: the field, to see it
+    //! emptied.
+    QTextEdit* typeAndReturn(QEVChatViewController* chat, const QString& text);
+
+    //! 我 → 设置 → 退出登录: the sheets showing once the button is tapped (none when the way
+    //! there fails).
+    QList<QEVActionSheet*> tapSignOutInSettings();
+
     //! Waits until the conversation with `person` holds a message reading `last`, starts the
     //! client again and opens that conversation from the list (nullptr when it does not open).
     //! The new start holds only the newest messages in memory; the rest wait in the store.

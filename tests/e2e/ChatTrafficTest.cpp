@@ -79,20 +79,8 @@ QHash<qint16, int> drain(RawClient& client, int quietMs, QList<qint64>* pushedCo
     while (auto packet = client.next(quietMs)) {
         const qint16 command = packet->readShort();
         ++counts[command];
-        if (command == 0x2103 && pushedCopies && packet->readShort() == 0) {
-            packet->readLong();
-            for (int n = packet->readByte(); n > 0; --n) {
-                *pushedCopies << packet->readLong();
-                packet->readLong();
-                packet->readByte();
-                packet->readLong();
-                packet->readInt();
-                packet->readLong();
-                packet->readData(packet->readInt());
-                packet->readByte();
-                packet->readByte();
-            }
-        }
+        if (command == 0x2103 && pushedCopies && packet->readShort() == 0)
+            *pushedCopies << falen::devserver::test::pushedCopyIds(*packet);
     }
     return counts;
 }

@@ -111,6 +111,11 @@ bool ClientCore::waitForMainPage()
     return router.mainPages > before;
 }
 
+bool ClientCore::signInAsDemoParent()
+{
+    return signIn(QStringLiteral("13900000001"), QStringLiteral("demo1234"));
+}
+
 bool ClientCore::signIn(const QString& phone, const QString& password)
 {
     QEVSetting* setting = QEVSetting::sharedSetting();

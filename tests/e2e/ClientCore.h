@@ -49,6 +49,8 @@ public:
     //! A fresh sign-in: HTTP login, then the connection with activation and the chain. True
     //! once the main shell was asked for.
     bool signIn(const QString& phone, const QString& password);
+    //! The same for the demo parent 3001.
+    bool signInAsDemoParent();
     //! A new launch that signs in automatically; true once the main shell was asked for.
     bool restart();
 

@@ -62,7 +62,7 @@ TEST(CloudHistoryPagingTest, MessagesOfOneMillisecondAtAPagesEdgeAllComeBack)
         DevServer server{{QStringLiteral("--fixture"), fixture}};
         ASSERT_TRUE(server.isRunning()) << qPrintable(server.output());
         ClientCore core(server);
-        ASSERT_TRUE(core.signIn(QStringLiteral("13900000001"), QStringLiteral("demo1234")));
+        ASSERT_TRUE(core.signInAsDemoParent());
 
         QEVMessageDataHandler* chats = QEVMessageDataHandler::handler();
         chats->loadTopics();

@@ -10,7 +10,9 @@
 #include "ui/QEVTabBar.h"
 #include "ui/QEVTabBarController.h"
 
+#include <QColor>
 #include <QFileInfo>
+#include <QImage>
 #include <QStringList>
 #include <QTest>
 
@@ -26,6 +28,20 @@ protected:
     {
         AppTest::TearDown();
         m_server.reset();
+    }
+
+    //! The photo library holds one album, "相机胶卷", of one red square of 300 points: its path,
+    //! empty when it could not be written.
+    QString albumOfARedSquare()
+    {
+        QImage picture(300, 300, QImage::Format_RGB32);
+        picture.fill(QColor(220, 40, 40));
+        const QString file = m_root.path() + QStringLiteral("/red.png");
+        if (!picture.save(file))
+            return {};
+        m_platform->photoLibrary->root = m_root.path();
+        m_platform->photoLibrary->albumList = {{QStringLiteral("相机胶卷"), m_root.path(), {file}}};
+        return file;
     }
 
     //! Starts the service on the fixture at `fixturePath` with extra arguments and points the

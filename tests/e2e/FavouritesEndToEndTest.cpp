@@ -104,11 +104,6 @@ protected:
         QEVMenuController::resetForTesting();
         EndToEndTest::TearDown();
     }
-    static void settle()
-    {
-        QCoreApplication::processEvents();
-        flushDeletes();
-    }
     //! The class-circle tab, shown; with one board its first screen is the board's feed.
     QEVTopicListViewController* openFeed()
     {
@@ -192,16 +187,25 @@ protected:
         tap(alerts.last()->buttonAt(1));
         settle();
     }
-    //! Saves the quoted text and the plain topic's picture from the feed.
-    void saveTwoFromTheFeed()
+    //! Opens the feed and saves its quoted text with a long press on it and "收藏": the feed and
+    //! the quoted text's row.
+    void saveQuotedFromTheFeed(QEVTopicListViewController*& feed, QEVTopicListCell*& quoted)
     {
-        QEVTopicListViewController* feed = openFeed();
+        feed = openFeed();
         ASSERT_NE(feed, nullptr);
-        QEVTopicListCell* quoted = rowWithText(feed, kQuoted);
+        quoted = rowWithText(feed, kQuoted);
         ASSERT_NE(quoted, nullptr);
         longPress(quoted->contentLabel()->label(), QPoint(3, 8));
         ASSERT_TRUE(chooseMenuItem(QStringLiteral("收藏")));
         ASSERT_TRUE(noteShows(feed, QStringLiteral("已收藏")));
+    }
+
+    //! Saves the quoted text and the plain topic's picture from the feed.
+    void saveTwoFromTheFeed()
+    {
+        QEVTopicListViewController* feed = nullptr;
+        QEVTopicListCell* quoted = nullptr;
+        ASSERT_NO_FATAL_FAILURE(saveQuotedFromTheFeed(feed, quoted));
 
         QEVTopicListCell* pictured = rowWithText(feed, kPlain);
         ASSERT_NE(pictured, nullptr);
@@ -221,13 +225,9 @@ protected:
 TEST_F(FavouritesEndToEndTest, SavedFromTheFeedListedAndDeletedOnBothSides)
 {
     start();
-    QEVTopicListViewController* feed = openFeed();
-    ASSERT_NE(feed, nullptr);
-    QEVTopicListCell* quoted = rowWithText(feed, kQuoted);
-    ASSERT_NE(quoted, nullptr);
-    longPress(quoted->contentLabel()->label(), QPoint(3, 8));
-    ASSERT_TRUE(chooseMenuItem(QStringLiteral("收藏")));
-    ASSERT_TRUE(noteShows(feed, QStringLiteral("已收藏")));
+    QEVTopicListViewController* feed = nullptr;
+    QEVTopicListCell* quoted = nullptr;
+    ASSERT_NO_FATAL_FAILURE(saveQuotedFromTheFeed(feed, quoted));
     // The same text again: the service holds it already.
     longPress(quoted->contentLabel()->label(), QPoint(3, 8));
     ASSERT_TRUE(chooseMenuItem(QStringLiteral("收藏")));

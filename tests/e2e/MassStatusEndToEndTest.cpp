@@ -47,20 +47,8 @@ QList<qint64> pushedCopies(RawClient& client, int quietMs, int atLeast = 0)
                                        : quietMs;
     };
     while (auto packet = client.next(patience())) {
-        if (packet->readShort() != 0x2103 || packet->readShort() != 0)
-            continue;
-        packet->readLong();
-        for (int n = packet->readByte(); n > 0; --n) {
-            copies << packet->readLong();
-            packet->readLong();
-            packet->readByte();
-            packet->readLong();
-            packet->readInt();
-            packet->readLong();
-            packet->readData(packet->readInt());
-            packet->readByte();
-            packet->readByte();
-        }
+        if (packet->readShort() == 0x2103 && packet->readShort() == 0)
+            copies << falen::devserver::test::pushedCopyIds(*packet);
     }
     return copies;
 }
@@ -79,7 +67,7 @@ TEST(MassStatusEndToEndTest, TwoOfThreeReceiveAndAQuickReplyShowsItsBadge)
     DevServer server;
     ASSERT_TRUE(server.isRunning()) << qPrintable(server.output());
     ClientCore core(server);
-    ASSERT_TRUE(core.signIn(QStringLiteral("13900000001"), QStringLiteral("demo1234")));
+    ASSERT_TRUE(core.signInAsDemoParent());
     auto first = signedInClient(server.tcpPort(), kOnlineParent, QStringLiteral("parent3002"));
     auto second = signedInClient(server.tcpPort(), kOtherOnlineParent, QStringLiteral("parent3003"));
     ASSERT_TRUE(first && second);

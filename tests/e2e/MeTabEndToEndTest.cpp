@@ -150,12 +150,7 @@ TEST_F(MeTabEndToEndTest, EachRowPushesItsScreenWithOneEventAndEachChoiceAsksAga
 
 TEST_F(MeTabEndToEndTest, AnAvatarFromTheAlbumShowsFromTheServiceAddress)
 {
-    m_platform->photoLibrary->root = m_root.path();
-    QImage picture(300, 300, QImage::Format_RGB32);
-    picture.fill(QColor(220, 40, 40));
-    const QString file = m_root.path() + QStringLiteral("/red.png");
-    ASSERT_TRUE(picture.save(file));
-    m_platform->photoLibrary->albumList = {{QStringLiteral("相机胶卷"), m_root.path(), {file}}};
+    ASSERT_FALSE(albumOfARedSquare().isEmpty());
     // The small school's parents have no avatar yet.
     signInToMeTab({}, falen::test::schoolFixturePath());
     ASSERT_TRUE(QEVSetting::sharedSetting()->avatarURL().isEmpty());

@@ -304,12 +304,8 @@ TEST_F(PersonalPageEndToEndTest, ANewCoverShowsAtOnceAndARefusedOneGivesWayToThe
             AppTest::SetUp();
         }
         firstCase = false;
-        m_platform->photoLibrary->root = m_root.path();
-        QImage picture(300, 300, QImage::Format_RGB32);
-        picture.fill(QColor(220, 40, 40));
-        const QString file = m_root.path() + QStringLiteral("/red.png");
-        ASSERT_TRUE(picture.save(file));
-        m_platform->photoLibrary->albumList = {{QStringLiteral("相机胶卷"), m_root.path(), {file}}};
+        const QString file = albumOfARedSquare();
+        ASSERT_FALSE(file.isEmpty());
         startServer(c.args);
         ASSERT_TRUE(signIn());
 

@@ -102,6 +102,15 @@ protected:
             QCoreApplication::processEvents();
         }
     }
+    //! The service with the partner leaving `unsolvedPolls` polls unsolved (-1: every one) and
+    //! answering each after `delayMs`, the parent signed in, and the photo question opened from
+    //! the study tab; null when it does not open.
+    QEVMENLIOPhotoAnswerViewController* openWithPartner(const QString& unsolvedPolls,
+                                                        const QString& delayMs) {
+        startServer({QStringLiteral("--partner-unsolved-polls"), unsolvedPolls,
+                     QStringLiteral("--partner-delay-ms"), delayMs});
+        return signIn() ? openFromStudyTab() : nullptr;
+    }
     //! The study tab's photo link, as a finger taps it on the portal page.
     QEVMENLIOPhotoAnswerViewController* openFromStudyTab() {
         tapTab(kStudyTab);
@@ -200,10 +209,8 @@ protected:
 };
 
 TEST_F(PhotoQuestionEndToEndTest, FromTheStudyTabThroughTheCameraToTheAnswerAndTheHistory) {
-    startServer({QStringLiteral("--partner-unsolved-polls"), QStringLiteral("2"),
-                 QStringLiteral("--partner-delay-ms"), QStringLiteral("150")});
-    ASSERT_TRUE(signIn());
-    QEVMENLIOPhotoAnswerViewController* entry = openFromStudyTab();
+    QEVMENLIOPhotoAnswerViewController* entry =
+        openWithPartner(QStringLiteral("2"), QStringLiteral("150"));
     ASSERT_NE(entry, nullptr);
 
     // Closing the camera writes nothing.
@@ -337,10 +344,8 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(PhotoQuestionEndToEndTest, LeavingAfterTheSecondPollSendsNoThird) {
-    startServer({QStringLiteral("--partner-unsolved-polls"), QStringLiteral("-1"),
-                 QStringLiteral("--partner-delay-ms"), QStringLiteral("400")});
-    ASSERT_TRUE(signIn());
-    QEVMENLIOPhotoAnswerViewController* entry = openFromStudyTab();
+    QEVMENLIOPhotoAnswerViewController* entry =
+        openWithPartner(QStringLiteral("-1"), QStringLiteral("400"));
     ASSERT_NE(entry, nullptr);
     photograph(entry);
     auto* detail = qobject_cast<QEVMENLIOAnswerDetailViewController*>(topOf(entry));

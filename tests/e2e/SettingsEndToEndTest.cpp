@@ -104,11 +104,6 @@ protected:
         }
         return settings;
     }
-    static void settle()
-    {
-        QCoreApplication::processEvents();
-        flushDeletes();
-    }
     void tapRow(QEVTableViewController* screen, int section, int row)
     {
         QEVTableViewCell* cell = screen->table()->cellForRowAtIndexPath({section, row});

@@ -4,14 +4,11 @@
 // one whose pages are damaged where the client meets them only while it runs.
 #include "AppEndToEndTest.h"
 
-#include "screens/settings/QEVMeViewController.h"
-#include "screens/settings/QEVSettingViewController.h"
 #include "store/QEVStoreJournal.h"
 #include "store/QEVStoreWatch.h"
 #include "support/OutsideStoreLock.h"
 #include "ui/QEVActionSheet.h"
 #include "ui/QEVProgressHUD.h"
-#include "ui/QEVTableViewCell.h"
 #include "ui/QEVWindow.h"
 
 #include <QRandomGenerator>
@@ -104,11 +101,8 @@ void endClient(std::unique_ptr<QEVAppDelegate>& delegate)
 // empties the field; nothing reaches the service until the store has it, then it does, once.
 TEST_F(AppEndToEndTest, ATextSentWhileAnotherProgramHoldsTheStoreGoesOnceTheLockEnds)
 {
-    QEVMessageViewController* list = signedInConversationList();
-    ASSERT_NE(list, nullptr);
-    auto other = otherParent(m_server->tcpPort());
-    ASSERT_TRUE(other);
-    QEVChatViewController* chat = openChatAfterGreeting(list, *other);
+    std::unique_ptr<falen::devserver::test::RawClient> other;
+    QEVChatViewController* chat = signedInChatAfterGreeting(other);
     ASSERT_NE(chat, nullptr);
     const qsizetype rows = chat->messageItems().size();
     const char* onService = "SELECT count(*) FROM chat_messages WHERE sender = ? "
@@ -116,11 +110,7 @@ TEST_F(AppEndToEndTest, ATextSentWhileAnotherProgramHoldsTheStoreGoesOnceTheLock
 
     falen::test::OutsideStoreLock lock(QEVSQLiteHandler::handler().db()->path());
     ASSERT_TRUE(lock.isHolding());
-    QTextEdit* field = chat->inputBarView()->textView()->internalTextView();
-    tap(field->viewport());
-    QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QStringLiteral("锁住时发的消息"),
-                        Qt::NoModifier);
-    QTest::keyClick(field, Qt::Key_Return);
+    QTextEdit* field = typeAndReturn(chat, QStringLiteral("锁住时发的消息"));
     ASSERT_EQ(chat->messageItems().size(), rows + 1);
     const QEVMessagePtr sent = chat->messageItems().constLast().message;
     EXPECT_EQ(sent->mContent, QStringLiteral("锁住时发的消息"));
@@ -187,11 +177,8 @@ TEST_F(AppEndToEndTest, AStoreOfRandomBytesIsSetAsideAndTheHistoryComesAgain)
 // ends, each reaches the service once, in order, and the chat shows each once.
 TEST_F(AppEndToEndTest, TextsHeldUnderALockGoOnceAfterSigningOutAndInAgain)
 {
-    QEVMessageViewController* list = signedInConversationList();
-    ASSERT_NE(list, nullptr);
-    auto other = otherParent(m_server->tcpPort());
-    ASSERT_TRUE(other);
-    QEVChatViewController* chat = openChatAfterGreeting(list, *other);
+    std::unique_ptr<falen::devserver::test::RawClient> other;
+    QEVChatViewController* chat = signedInChatAfterGreeting(other);
     ASSERT_NE(chat, nullptr);
     const QString start = QStringLiteral("锁住时");
     const QStringList sent = {start + QStringLiteral("一"), start + QStringLiteral("二"),
@@ -199,29 +186,13 @@ TEST_F(AppEndToEndTest, TextsHeldUnderALockGoOnceAfterSigningOutAndInAgain)
 
     falen::test::OutsideStoreLock lock(QEVSQLiteHandler::handler().db()->path());
     ASSERT_TRUE(lock.isHolding());
-    QTextEdit* field = chat->inputBarView()->textView()->internalTextView();
-    for (const QString& text : sent) {
-        tap(field->viewport());
-        QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, text, Qt::NoModifier);
-        QTest::keyClick(field, Qt::Key_Return);
-        ASSERT_TRUE(field->toPlainText().isEmpty());
-    }
+    for (const QString& text : sent)
+        ASSERT_TRUE(typeAndReturn(chat, text)->toPlainText().isEmpty());
     EXPECT_EQ(textsInChat(chat, start), sent);
 
     // 我 → 设置 → 退出登录 → 确定, the lock still held.
     tapBarButton(chat, false);
-    tapTab(4);
-    auto* me = qobject_cast<QEVMeViewController*>(stackOf(4)->topViewController());
-    ASSERT_NE(me, nullptr);
-    QEVTableViewCell* row = me->table()->cellForRowAtIndexPath({2, 0});
-    ASSERT_NE(row, nullptr);
-    tap(row, QPoint(100, row->height() / 2));
-    m_animations->runPending();
-    auto* settings = qobject_cast<QEVSettingViewController*>(stackOf(4)->topViewController());
-    ASSERT_NE(settings, nullptr);
-    tap(settings->logoutButton());
-    QCoreApplication::processEvents();
-    const QList<QEVActionSheet*> sheets = QEVActionSheet::visibleSheets();
+    const QList<QEVActionSheet*> sheets = tapSignOutInSettings();
     ASSERT_FALSE(sheets.isEmpty());
     // Everything she sent is on disk: the sheet asks as always.
     EXPECT_EQ(sheets.constLast()->title(), QStringLiteral("确定退出登录？"));
@@ -233,7 +204,7 @@ TEST_F(AppEndToEndTest, TextsHeldUnderALockGoOnceAfterSigningOutAndInAgain)
     EXPECT_EQ(textsAtService(*m_server, start), QString());
 
     ASSERT_TRUE(signInToMainShell());
-    list = conversationList(m_delegate.get());
+    QEVMessageViewController* list = conversationList(m_delegate.get());
     ASSERT_NE(list, nullptr);
     chat = openTodaysChatWith(list, 3002);
     ASSERT_NE(chat, nullptr);
@@ -263,22 +234,15 @@ TEST_F(AppEndToEndTest, TextsHeldUnderALockGoOnceAfterSigningOutAndInAgain)
 // store is back.
 TEST_F(AppEndToEndTest, ATextKeptNowhereIsToldAndAskedAboutBeforeClosingOrSigningOut)
 {
-    QEVMessageViewController* list = signedInConversationList();
-    ASSERT_NE(list, nullptr);
-    auto other = otherParent(m_server->tcpPort());
-    ASSERT_TRUE(other);
-    QEVChatViewController* chat = openChatAfterGreeting(list, *other);
+    std::unique_ptr<falen::devserver::test::RawClient> other;
+    QEVChatViewController* chat = signedInChatAfterGreeting(other);
     ASSERT_NE(chat, nullptr);
     // A folder where the journal's file would be: nothing can be written there.
     ASSERT_TRUE(QDir().mkpath(QEVStoreJournal::pathFor(kParent)));
     falen::test::OutsideStoreLock lock(QEVSQLiteHandler::handler().db()->path());
     ASSERT_TRUE(lock.isHolding());
     const QString text = QStringLiteral("无处保存的消息");
-    QTextEdit* field = chat->inputBarView()->textView()->internalTextView();
-    tap(field->viewport());
-    QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, text, Qt::NoModifier);
-    QTest::keyClick(field, Qt::Key_Return);
-    ASSERT_TRUE(field->toPlainText().isEmpty());
+    ASSERT_TRUE(typeAndReturn(chat, text)->toPlainText().isEmpty());
     ASSERT_TRUE(QTest::qWaitFor(
         [] { return alertsSaying(QEVMessageDataHandler::kUnsavedText) == 1; }, 10000));
     for (QEVAlertView* alert : QEVAlertView::visibleAlerts())
@@ -298,18 +262,7 @@ TEST_F(AppEndToEndTest, ATextKeptNowhereIsToldAndAskedAboutBeforeClosingOrSignin
 
     // 我 → 设置 → 退出登录: the sheet asks the same, and 取消 keeps her signed in.
     tapBarButton(chat, false);
-    tapTab(4);
-    auto* me = qobject_cast<QEVMeViewController*>(stackOf(4)->topViewController());
-    ASSERT_NE(me, nullptr);
-    QEVTableViewCell* row = me->table()->cellForRowAtIndexPath({2, 0});
-    ASSERT_NE(row, nullptr);
-    tap(row, QPoint(100, row->height() / 2));
-    m_animations->runPending();
-    auto* settings = qobject_cast<QEVSettingViewController*>(stackOf(4)->topViewController());
-    ASSERT_NE(settings, nullptr);
-    tap(settings->logoutButton());
-    QCoreApplication::processEvents();
-    const QList<QEVActionSheet*> sheets = QEVActionSheet::visibleSheets();
+    const QList<QEVActionSheet*> sheets = tapSignOutInSettings();
     ASSERT_FALSE(sheets.isEmpty());
     EXPECT_EQ(sheets.constLast()->title(),
               QString::fromUtf8(QEVMessageDataHandler::kUnsavedQuestion));

@@ -26,8 +26,6 @@ using falen::test::DevServer;
 
 namespace {
 
-const QString kPhone = QStringLiteral("13900000001");
-const QString kPassword = QStringLiteral("demo1234");
 constexpr qint64 kParent = 3001;
 
 // A fault the local service is started with, by name.
@@ -100,7 +98,7 @@ TEST(SyncChainTest, FreshSignInThenAutoLoginSkipsWhatIsUnchanged)
             });
     };
     observeBoards();
-    ASSERT_TRUE(core.signIn(kPhone, kPassword));
+    ASSERT_TRUE(core.signInAsDemoParent());
     EXPECT_TRUE(core.handled.contains(0x1202)); // activation
     EXPECT_TRUE(core.handled.contains(0x1212)); // full address book
     EXPECT_EQ(core.handled.count(0x2113), 3);   // one page per cloud session
@@ -140,7 +138,7 @@ TEST(SyncChainTest, RefusedLoginTurnsAutoLoginOff)
     QEVNotificationCenter::defaultCenter()->observe(
         QString::fromLatin1(QEVUserActiveFaildNotifaction), &context,
         [&](const QVariant& object) { refusal = object.toString(); });
-    EXPECT_FALSE(core.signIn(kPhone, kPassword));
+    EXPECT_FALSE(core.signInAsDemoParent());
     EXPECT_EQ(refusal, QStringLiteral("帐号已停用"));
 }
 
@@ -151,7 +149,7 @@ TEST(SyncChainTest, BoardNoticesWaitForTheNextSignIn)
     DevServer server;
     ASSERT_TRUE(server.isRunning()) << qPrintable(server.output());
     ClientCore core(server);
-    ASSERT_TRUE(core.signIn(kPhone, kPassword));
+    ASSERT_TRUE(core.signInAsDemoParent());
     ClientCore::stop();
 
     falen::devserver::test::RawClient teacher(server.tcpPort());
@@ -203,7 +201,7 @@ TEST(SyncChainTest, SlowRepliesAndARefusedBoardListStillReachTheMainShell)
     QPHRequest request;
     request.appID = QStringLiteral("sid-7");
     QEVSupportAppHandler::handler()->retainRequest(request, [] { return false; });
-    ASSERT_TRUE(core.signIn(kPhone, kPassword));
+    ASSERT_TRUE(core.signInAsDemoParent());
     EXPECT_TRUE(core.handled.contains(0x4102));
     EXPECT_EQ(boardLists, 0);
     EXPECT_EQ(partnerSessions, QStringList{QStringLiteral("sid-7")});
@@ -233,14 +231,14 @@ TEST(SyncChainTest, FirstSynchronisationCutShortGoesOnWhereItStood)
             FalenConfig::instance().set(QStringLiteral("server/reconnectDelayMs"),
                                         QStringLiteral("600000"));
             core.timeoutMs = 3000;
-            EXPECT_FALSE(core.signIn(kPhone, kPassword)) << "the cut stops the first sign-in";
+            EXPECT_FALSE(core.signInAsDemoParent()) << "the cut stops the first sign-in";
             ASSERT_FALSE(QEVMessageHandler::handler()->isConnected());
             pages = int(core.handled.count(0x2113));
             ASSERT_TRUE(core.restart());
         } else {
             FalenConfig::instance().set(QStringLiteral("server/reconnectDelayMs"),
                                         QStringLiteral("100"));
-            ASSERT_TRUE(core.signIn(kPhone, kPassword));
+            ASSERT_TRUE(core.signInAsDemoParent());
             EXPECT_GE(core.handled.count(0x1102), 3) << "signed in on three connections";
         }
         pages += int(core.handled.count(0x2113));
@@ -265,7 +263,7 @@ TEST(SyncChainTest, LostHistoryRequestDoesNotStallTheNextAccount)
     ASSERT_TRUE(server.isRunning()) << qPrintable(server.output());
     ClientCore core(server);
     core.timeoutMs = 8000;
-    ASSERT_TRUE(core.signIn(kPhone, kPassword));
+    ASSERT_TRUE(core.signInAsDemoParent());
 
     QEVMessageDataHandler* messages = QEVMessageDataHandler::handler();
     messages->loadTopics();
@@ -293,7 +291,7 @@ TEST(SyncChainTest, HistoryPagesWithoutTheirIndexAreFiledAllTheSame)
     DevServer server{{QStringLiteral("--history-index-zero")}};
     ASSERT_TRUE(server.isRunning()) << qPrintable(server.output());
     ClientCore core(server);
-    ASSERT_TRUE(core.signIn(kPhone, kPassword));
+    ASSERT_TRUE(core.signInAsDemoParent());
     EXPECT_EQ(core.handled.count(0x2113), 3);
     EXPECT_EQ(storedMessages(3002), 2);
     EXPECT_EQ(storedMessages(2001), 3);
@@ -315,7 +313,7 @@ TEST(SyncChainTest, PagesAnsweredOutOfOrderAreEachFiledByTheirOwnSession)
         DevServer server{busySchool(c.faults)};
         ASSERT_TRUE(server.isRunning()) << qPrintable(server.output());
         ClientCore core(server);
-        ASSERT_TRUE(core.signIn(kPhone, kPassword));
+        ASSERT_TRUE(core.signInAsDemoParent());
         EXPECT_EQ(core.handled.count(0x2113), 7) << "each session's page once";
         EXPECT_EQ(falen::test::storedHistory(), falen::test::serviceHistory(server, kParent));
     }
@@ -341,7 +339,7 @@ TEST(SyncChainTest, APageThatFailsIsAskedAgainAtTheNextSignIn)
         ClientCore core(server);
         FalenConfig::instance().set(QStringLiteral("server/syncStepTimeoutMs"),
                                     QStringLiteral("3000"));
-        ASSERT_TRUE(core.signIn(kPhone, kPassword));
+        ASSERT_TRUE(core.signInAsDemoParent());
         const falen::test::ConversationHistory atService =
             falen::test::serviceHistory(server, kParent);
         ASSERT_EQ(atService.size(), 6);

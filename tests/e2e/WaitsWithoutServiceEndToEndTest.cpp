@@ -116,14 +116,26 @@ protected:
         m_animations->runPending();
         return topOf<QEVCourseTableViewController>(campus());
     }
-    //! The class of the course table's right-hand button chosen again from its pop-down.
-    void chooseFirstClass(QEVCourseTableViewController* screen)
+    //! The class of the right-hand button of the course table on top of 校园 chosen again from
+    //! its pop-down: that course table, or null when none is on top.
+    QEVCourseTableViewController* chooseFirstClass()
     {
-        ASSERT_NE(campus()->navigationBar()->rightWidget(), nullptr);
-        tap(campus()->navigationBar()->rightWidget());
+        auto* screen = topOf<QEVCourseTableViewController>(campus());
+        if (!screen)
+            return nullptr;
+        QWidget* button = campus()->navigationBar()->rightWidget();
+        if (!button) {
+            ADD_FAILURE() << "the course table has no right-hand button";
+            return screen;
+        }
+        tap(button);
         QEVSelectGroupPopViewController* pop = screen->selectPopViewController();
-        ASSERT_TRUE(pop->isOpen());
+        if (!pop->isOpen()) {
+            ADD_FAILURE() << "the class pop-down did not open";
+            return screen;
+        }
         tap(pop->table(), QPoint(40, 20));
+        return screen;
     }
     //! A row of the "我" tab's first screen.
     template <typename Screen> Screen* openMeRow(const QEVIndexPath& row)
@@ -238,12 +250,7 @@ TEST_F(WaitsWithoutServiceTest, WithTheServiceStoppedEachScreenSaysWhyAtOnce)
              return table && table->noteText() == kNotConnected;
          }},
         {"课程表 class chosen from the right-hand button",
-         [&]() -> QWidget* {
-             auto* table = topOf<QEVCourseTableViewController>(campus());
-             if (table)
-                 chooseFirstClass(table);
-             return table;
-         },
+         [&]() -> QWidget* { return chooseFirstClass(); },
          [&] {
              auto* table = topOf<QEVCourseTableViewController>(campus());
              return table && notWaiting(table) && table->noteText() == kNotConnected;
@@ -340,12 +347,7 @@ TEST_F(WaitsWithoutServiceTest, UnansweredRequestsEndWithATimeout)
                  && table->courses() == QEVCourseTableRules::emptyTable();
          }},
         {"课程表 class chosen from the right-hand button",
-         [&]() -> QWidget* {
-             auto* table = topOf<QEVCourseTableViewController>(campus());
-             if (table)
-                 chooseFirstClass(table);
-             return table;
-         },
+         [&]() -> QWidget* { return chooseFirstClass(); },
          [&](QWidget* screen) {
              auto* table = qobject_cast<QEVCourseTableViewController*>(screen);
              const QEVProgressHUD* hud = QEVProgressHUD::lastIn(screen);

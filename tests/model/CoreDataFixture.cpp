@@ -8,20 +8,30 @@
 #include "model/handler/QEVMasterContactHandler.h"
 #include "model/handler/QEVMessageDataHandler.h"
 #include "model/handler/QEVSyncSessionManager.h"
+#include "model/handler/QEVTipsUnReadHandler.h"
 #include "store/QEVSQLiteHandler.h"
 
 namespace falen::test {
 
-void CoreDataFixture::SetUp() {
-    static qint64 nextUser = 90000;
-    m_userId = ++nextUser;
-    QEVNotificationCenter::resetForTesting();
+namespace {
+
+// The handlers, the store and the settings record of the account, as a new start has them.
+void resetHandlersAndStore() {
     QEVMessageDataHandler::resetForTesting();
     QEVContactDataHandler::resetForTesting();
     QEVSyncSessionManager::resetForTesting();
     QEVMasterContactHandler::resetForTesting();
     QEVSQLiteHandler::resetForTesting();
     QEVSetting::resetForTesting();
+}
+
+} // namespace
+
+void CoreDataFixture::SetUp() {
+    static qint64 nextUser = 90000;
+    m_userId = ++nextUser;
+    QEVNotificationCenter::resetForTesting();
+    resetHandlersAndStore();
     // The signed-in account: the sender of what the tests send.
     QEVSetting::sharedSetting()->setUserId(m_userId);
     ASSERT_TRUE(QEVSQLiteHandler::handler().setUserDBWithUserId(m_userId));
@@ -33,12 +43,7 @@ void CoreDataFixture::SetUp() {
 
 void CoreDataFixture::TearDown() {
     connection.reset();
-    QEVMessageDataHandler::resetForTesting();
-    QEVContactDataHandler::resetForTesting();
-    QEVSyncSessionManager::resetForTesting();
-    QEVMasterContactHandler::resetForTesting();
-    QEVSQLiteHandler::resetForTesting();
-    QEVSetting::resetForTesting();
+    resetHandlersAndStore();
     QEVNotificationCenter::resetForTesting();
 }
 
@@ -76,6 +81,16 @@ std::shared_ptr<QEVMessage> CoreDataFixture::ownText(const QString& content) con
     message->mType = MessageContentType::Text;
     message->mRecvTime = QDateTime::currentDateTime();
     return message;
+}
+
+void TipsDataFixture::SetUp() {
+    CoreDataFixture::SetUp();
+    QEVTipsUnReadHandler::resetForTesting();
+}
+
+void TipsDataFixture::TearDown() {
+    QEVTipsUnReadHandler::resetForTesting();
+    CoreDataFixture::TearDown();
 }
 
 } // namespace falen::test

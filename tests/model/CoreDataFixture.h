@@ -35,4 +35,11 @@ private:
     std::vector<std::unique_ptr<int>> m_counters;
 };
 
+//! The same, with a fresh count of unread notices and homework.
+class TipsDataFixture : public CoreDataFixture {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
 } // namespace falen::test

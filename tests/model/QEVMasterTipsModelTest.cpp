@@ -20,16 +20,8 @@ namespace {
 
 using MessageList = QEVMasterTipsModel::MessageList;
 
-class QEVMasterTipsModelTest : public CoreDataFixture {
+class QEVMasterTipsModelTest : public TipsDataFixture {
 protected:
-    void SetUp() override {
-        CoreDataFixture::SetUp();
-        QEVTipsUnReadHandler::resetForTesting();
-    }
-    void TearDown() override {
-        QEVTipsUnReadHandler::resetForTesting();
-        CoreDataFixture::TearDown();
-    }
     // Ids rise with the times, a minute apart.
     static std::shared_ptr<QEVMasterMessage> notice(qint64 id) {
         auto m = std::make_shared<QEVMasterMessage>();

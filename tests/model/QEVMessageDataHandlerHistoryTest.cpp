@@ -6,26 +6,18 @@
 #include "foundation/QEVEnvironment.h"
 #include "foundation/QEVManualTimeline.h"
 #include "foundation/QEVNotificationCenter.h"
-#include "model/CoreDataFixture.h"
+#include "model/ChatHandlerFixture.h"
 #include "model/handler/QEVSyncSessionManager.h"
 #include "store/QEVSQLiteHandler.h"
 
 #include <gtest/gtest.h>
 
-using falen::test::CoreDataFixture;
+using namespace falen::test;
 
 namespace {
 
 constexpr qint64 kTeacher = 10;
 constexpr qint64 kClass = 101;
-
-QEVSQLiteHandler& store() {
-    return QEVSQLiteHandler::handler();
-}
-
-QEVMessageDataHandler* chats() {
-    return QEVMessageDataHandler::handler();
-}
 
 SessionInfoPtr session(qint8 type, qint64 index, qint64 receiver) {
     auto s = std::make_shared<SessionInfo>();

@@ -5,7 +5,7 @@
 #include "entity/QEVChatTypes.h"
 #include "foundation/QEVEnvironment.h"
 #include "foundation/QEVManualTimeline.h"
-#include "model/CoreDataFixture.h"
+#include "model/ChatHandlerFixture.h"
 #include "model/QEVSetting.h"
 #include "model/handler/QEVContactDataHandler.h"
 #include "store/QEVSQLiteDatabase.h"
@@ -16,27 +16,9 @@
 #include <QDir>
 #include <QFile>
 
-using falen::test::CoreDataFixture;
+using namespace falen::test;
 
 namespace {
-
-QEVSQLiteHandler& store() {
-    return QEVSQLiteHandler::handler();
-}
-
-QEVMessageDataHandler* chats() {
-    return QEVMessageDataHandler::handler();
-}
-
-QEVMessagePtr textMessage(const QString& text) {
-    auto message = std::make_shared<QEVMessage>();
-    message->mSenderId = QEVSetting::sharedSetting()->userId();
-    message->mType = MessageContentType::Text;
-    message->mContent = text;
-    message->msgtype = 2;
-    message->mRecvTime = QEVClock::now();
-    return message;
-}
 
 QEVMessageDataHandler::SendAcknowledgement acceptance(const QEVMessagePtr& sent, qint64 serverId) {
     QEVMessageDataHandler::SendAcknowledgement ack;

@@ -14,16 +14,8 @@
 namespace falen::test {
 namespace {
 
-class QEVTipsModelTest : public CoreDataFixture {
+class QEVTipsModelTest : public TipsDataFixture {
 protected:
-    void SetUp() override {
-        CoreDataFixture::SetUp();
-        QEVTipsUnReadHandler::resetForTesting();
-    }
-    void TearDown() override {
-        QEVTipsUnReadHandler::resetForTesting();
-        CoreDataFixture::TearDown();
-    }
     static QEVMessagePtr tip(qint8 sessionType, qint64 serverId, qint64 secondsAgo = 0) {
         auto message = std::make_shared<QEVMessage>();
         message->sessionType = sessionType;

@@ -3,6 +3,7 @@
 #include "VoiceHttpServer.h"
 #include "foundation/QEVEnvironment.h"
 #include "network/QEVHttpEngine.h"
+#include "support/QueuedCalls.h"
 #include "voice/FLAudioCache.h"
 #include "voice/FLAudioError.h"
 
@@ -101,7 +102,7 @@ TEST_F(FLAudioManagerTest, ClientsOfOneAddressShareOneDownloadAndHearLastFirst)
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.heldCount() == 1; }, 10000));
     // Both clients have been turned away by the disk before the answer comes.
     FLAudioCache::sharedAudioCache()->waitForQueuesForTesting();
-    QTest::qWait(20);
+    ASSERT_TRUE(falen::test::queuedCallsRan(FLAudioManager::sharedManager()));
     m_server.release();
     ASSERT_TRUE(waitFor(first));
     EXPECT_EQ(m_log, (QStringList{QStringLiteral("second"), QStringLiteral("first")}));
@@ -232,7 +233,7 @@ TEST_F(FLAudioManagerTest, CancellingStopsADownloadNobodyWaitsFor)
     b->fetch(url);
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.heldCount() == 1; }, 10000));
     FLAudioCache::sharedAudioCache()->waitForQueuesForTesting();
-    QTest::qWait(20);
+    ASSERT_TRUE(falen::test::queuedCallsRan(FLAudioManager::sharedManager()));
     FLAudioManager* manager = FLAudioManager::sharedManager();
     manager->cancelForDelegate(&a);
     EXPECT_EQ(manager->downloadCount(), 1) << "b still waits";

@@ -3,6 +3,7 @@
 #include "foundation/QEVEnvironment.h"
 #include "foundation/QEVManualTimeline.h"
 #include "foundation/platform/QEVRecordingPlatform.h"
+#include "support/QueuedCalls.h"
 #include "voice/FLAudioConvert.h"
 #include "voice/FLRecordingAudioOutput.h"
 
@@ -64,6 +65,9 @@ protected:
 
     static FLAudioPlayer* player() { return FLAudioPlayer::sharePlayer(); }
 
+    //! True once every notice the player has queued so far has reached the log.
+    static bool queuedCallsRan() { return falen::test::queuedCallsRan(player()); }
+
     QEVRecordingPlatform m_platform;
     FLRecordingAudioOutput m_output;
     std::optional<QEVManualTimeline> m_timeline{std::in_place};
@@ -107,7 +111,7 @@ TEST_F(FLAudioPlayerTest, LengthTicksUntilTheSoundRunsOut)
     m_output.playbacks[0]->finish();
     ASSERT_TRUE(waitForLog(4));
     m_timeline->advance(5 * FLAudioPlayer::kLengthIntervalMs);
-    QTest::qWait(10);
+    ASSERT_TRUE(queuedCallsRan());
     EXPECT_EQ(m_log, (QStringList{QStringLiteral("a:start"), QStringLiteral("a:length:0"),
                                   QStringLiteral("a:length:2"), QStringLiteral("a:stop")}));
     EXPECT_FALSE(player()->isPlaying());
@@ -134,7 +138,7 @@ TEST_F(FLAudioPlayerTest, NothingToPlaySaysWhyAndStops)
         m_log.clear();
         player()->startPlayAudioWithPath(c.path, &m_a, true);
         ASSERT_TRUE(waitForLog(2));
-        QTest::qWait(10);
+        ASSERT_TRUE(queuedCallsRan());
         EXPECT_EQ(m_log, (QStringList{QStringLiteral("a:not-a-voice"), QStringLiteral("a:stop")}));
         EXPECT_FALSE(player()->isPlaying());
     }
@@ -151,32 +155,30 @@ TEST_F(FLAudioPlayerTest, NothingToPlaySaysWhyAndStops)
 
 TEST_F(FLAudioPlayerTest, StoppingOrClearingSilencesTheVoice)
 {
-    // A stop while the file is still being decoded: it never starts.
+    // A stop while the file is still being decoded: it never starts. Files decode one after the
+    // other, so once the next voice starts the stopped one's decode has come back.
     player()->startPlayAudioWithPath(m_voice, &m_a, true);
     player()->stopPlay();
     EXPECT_EQ(m_log, QStringList{QStringLiteral("a:stop")});
-    QTest::qWait(50);
-    EXPECT_EQ(m_log, QStringList{QStringLiteral("a:stop")});
-    EXPECT_TRUE(m_output.playbacks.empty());
 
     player()->clearDeleateAndCancePlay();
-    m_log.clear();
     player()->startPlayAudioWithPath(m_voice, &m_b, true);
-    ASSERT_TRUE(waitForLog(1));
+    ASSERT_TRUE(waitForLog(2));
+    EXPECT_EQ(m_output.playbacks.size(), 1u);
     player()->clearDeleateAndCancePlay();
     EXPECT_TRUE(m_output.playbacks[0]->stopped);
     EXPECT_FALSE(player()->isPlaying());
-    EXPECT_EQ(m_log, QStringList{QStringLiteral("b:start")});
+    EXPECT_EQ(m_log, (QStringList{QStringLiteral("a:stop"), QStringLiteral("b:start")}));
 
     // A client that goes away is no longer told anything.
     {
         Client gone(QStringLiteral("gone"), &m_log);
         player()->startPlayAudioWithPath(m_voice, &gone, true);
-        ASSERT_TRUE(waitForLog(2));
+        ASSERT_TRUE(waitForLog(3));
     }
     EXPECT_EQ(player()->delegate(), nullptr);
     player()->stopPlay();
-    EXPECT_EQ(m_log, (QStringList{QStringLiteral("b:start"), QStringLiteral("gone:start")}));
+    EXPECT_EQ(m_log.mid(1), (QStringList{QStringLiteral("b:start"), QStringLiteral("gone:start")}));
 }
 
 // A loudspeaker that has to be asked (a sound server) answers later: the client hears of the
@@ -190,7 +192,7 @@ TEST_F(FLAudioPlayerTest, ALoudspeakerThatAnswersLaterIsHeardOf)
     };
     player()->startPlayAudioWithPath(m_voice, &m_a, true);
     ASSERT_TRUE(asked(1));
-    QTest::qWait(10);
+    ASSERT_TRUE(queuedCallsRan());
     EXPECT_TRUE(m_log.isEmpty());
     EXPECT_TRUE(player()->isPlaying());
     m_output.playbacks[0]->answer(true);
@@ -211,7 +213,7 @@ TEST_F(FLAudioPlayerTest, ALoudspeakerThatAnswersLaterIsHeardOf)
     ASSERT_TRUE(asked(3));
     m_output.playbacks[2]->answer(true);
     player()->stopPlay();
-    QTest::qWait(20);
+    ASSERT_TRUE(queuedCallsRan());
     EXPECT_EQ(m_log.mid(5), (QStringList{QStringLiteral("b:stop"), QStringLiteral("a:stop")}));
     EXPECT_FALSE(player()->isPlaying());
 }

@@ -3,6 +3,7 @@
 #include "foundation/QEVEnvironment.h"
 #include "foundation/platform/QEVPlatform.h"
 #include "foundation/platform/QEVRecordingPlatform.h"
+#include "support/QueuedCalls.h"
 #include "support/VoiceSamples.h"
 #include "voice/FLAudioCapture.h"
 #include "voice/FLAudioDevices.h"
@@ -134,8 +135,7 @@ protected:
     {
         recorder()->waitForTasksForTesting();
         recorder()->waitForTasksForTesting();
-        QTest::qWait(20);
-        return m_events.events.size() == eventCount;
+        return falen::test::queuedCallsRan(recorder()) && m_events.events.size() == eventCount;
     }
 
     //! After a release: moves the recorder's clock on 10 ms at a time until `last` arrives; the

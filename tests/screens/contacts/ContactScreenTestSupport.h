@@ -32,7 +32,7 @@ struct StoredPerson {
 
 //! A signed-in parent's store with the given address book, loaded by the real contact handler,
 //! and a shown window whose stack starts at `root`.
-class ContactScreenTest : public AppTest {
+class ContactScreenTest : public ScreenWindowTest {
 protected:
     static constexpr qint64 kMe = 3001;
     static qint64 relationOf(qint64 userId) { return userId + 90000; }
@@ -95,23 +95,6 @@ protected:
         return QTest::qWaitFor([&]() { return m_server.count(command) >= count; });
     }
 
-    //! Shows `root` as the first screen of a stack in a phone-sized key window.
-    void show(QEVViewController* root)
-    {
-        m_window = std::make_unique<QEVWindow>();
-        m_nav = new QEVNavigationViewController(root);
-        m_window->setRootViewController(m_nav);
-        m_window->makeKeyAndVisible();
-        QCoreApplication::processEvents();
-    }
-
-    void TearDown() override
-    {
-        m_window.reset();
-        flushDeletes();
-        AppTest::TearDown();
-    }
-
     QWidget* shownWindow() const { return m_window ? m_window.get() : window(); }
 
     bool screenshot(const QString& name)
@@ -121,8 +104,6 @@ protected:
     }
 
     StandInServer m_server;
-    std::unique_ptr<QEVWindow> m_window;
-    QEVNavigationViewController* m_nav = nullptr;
 };
 
 } // namespace falen::test

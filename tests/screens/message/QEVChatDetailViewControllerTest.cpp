@@ -68,22 +68,10 @@ protected:
         QEVUserDefaults::standardUserDefaults().setObject(QEVAppDelegate::runningVersion(),
                                                           QEVUserDefaults::kVersionKey);
         ASSERT_TRUE(QEVSQLiteHandler::handler().setUserDBWithUserId(kMe));
-        for (int i = 0; i < kParents; ++i) {
-            QEVContactUser parent;
-            parent.contactID = kFirstParent + i;
-            parent.contactRelaID = relationOf(parent.contactID);
-            parent.contactName = aliasOf(parent.contactID);
-            parent.alias = aliasOf(parent.contactID);
-            parent.contactType = ContactType::Parent;
-            parent.contactFriendState = FriendState::Friend;
-            ASSERT_TRUE(QEVSQLiteHandler::handler().insertContactWithContact(parent));
-        }
+        for (qint64 id = kFirstParent; id < kFirstParent + kParents; ++id)
+            ASSERT_TRUE(storeFriendParent(id, relationOf(id), aliasOf(id)));
         QEVSQLiteHandler::resetForTesting();
-        launch();
-        ASSERT_TRUE(waitForLoginReply());
-        ASSERT_TRUE(settleStartUpReads());
-        auto* shell = qobject_cast<QEVMainViewController*>(m_delegate->rootViewController());
-        m_stack = qobject_cast<QEVNavigationViewController*>(shell->viewControllers().value(0));
+        m_stack = launchToCampus();
         ASSERT_TRUE(m_stack);
     }
 
@@ -126,10 +114,6 @@ protected:
         m_stack->pushViewController(details, false);
         settle();
         return details;
-    }
-    static void settle() {
-        QCoreApplication::processEvents();
-        flushDeletes();
     }
 
     //! Where the row of a kind is, or an invalid path.

@@ -21,7 +21,6 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
-using falen::test::AppTest;
 using Sign = QEVModifySignViewController;
 
 namespace {
@@ -90,22 +89,8 @@ TEST(QEVScores, ValuesFromReplies)
 }
 
 //! A screen shown alone in a phone-sized window, with the shared instances fresh.
-class AccountScreenTest : public AppTest {
+class AccountScreenTest : public falen::test::ScreenWindowTest {
 protected:
-    void show(QEVViewController* root)
-    {
-        m_window = std::make_unique<QEVWindow>();
-        m_nav = new QEVNavigationViewController(root);
-        m_window->setRootViewController(m_nav);
-        m_window->makeKeyAndVisible();
-        QCoreApplication::processEvents();
-    }
-    void TearDown() override
-    {
-        m_window.reset();
-        falen::test::flushDeletes();
-        AppTest::TearDown();
-    }
     //! The parent signed in on a connection to a stand-in of the service, which takes what the
     //! screens ask and answers only the login: the test answers for it.
     void connectSignedIn()
@@ -137,8 +122,6 @@ protected:
             QString::fromLatin1(QEVNotifyQEVSafflowerRecords), page);
     }
     falen::test::StandInServer m_server;
-    std::unique_ptr<QEVWindow> m_window;
-    QEVNavigationViewController* m_nav = nullptr;
 };
 
 //! Counts the sign-in pages asked for.

@@ -112,11 +112,6 @@ protected:
         settle();
         return screen;
     }
-    static void settle()
-    {
-        QCoreApplication::processEvents();
-        flushDeletes();
-    }
     //! The bodies of one command the peer received so far.
     QList<QEVMessagePacket> requests(qint16 command)
     {
