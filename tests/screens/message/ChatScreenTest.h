@@ -4,6 +4,8 @@
 // connection to a bare stand-in of the message server that records what the client asks.
 #include "../../app/AppTestSupport.h"
 #include "connection/StandInServer.h"
+#include "entity/QEVChatTypes.h"
+#include "entity/QEVTopic.h"
 #include "network/QEVFrameReader.h"
 #include "screens/media/QEVImagePickerManager.h"
 #include "screens/message/QEVChatViewController.h"
