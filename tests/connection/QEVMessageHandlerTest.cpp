@@ -343,6 +343,38 @@ TEST_F(QEVMessageHandlerTest, OneHeartbeatTaskAcrossConnections)
     EXPECT_EQ(server.count(0x0105), 3);
 }
 
+// While the server stays away only the changes of the wait are logged: between connections the
+// heartbeat has nothing to keep alive and neither sends nor says anything.
+TEST_F(QEVMessageHandlerTest, TheHeartbeatIsQuietBetweenConnections)
+{
+    QEVManualTimeline timeline;
+    ASSERT_TRUE(signIn());
+    QEVMessageHandler* c = handler();
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        closedPort = probe.serverPort();
+    }
+    FalenConfig::instance().set(QStringLiteral("server/tcpPort"), QString::number(closedPort));
+    QStringList dropped;
+    QEVLog::setSinkForTesting([&](QtMsgType, const QString& line) {
+        if (line.contains(QStringLiteral("dropped")))
+            dropped << line;
+    });
+    server.drop();
+    QEVHeartBeatService* scheduler = QEVHeartBeatService::service();
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c->isReconnectPendingForTesting(); }));
+        for (int tick = 0; tick < 4; ++tick)
+            scheduler->heartBeatFun();
+        QCoreApplication::processEvents();
+        timeline.advance(c->reconnectDelayForTesting());
+    }
+    QEVLog::setSinkForTesting({});
+    EXPECT_TRUE(dropped.isEmpty()) << qPrintable(dropped.join(QLatin1Char('\n')));
+}
+
 TEST_F(QEVMessageHandlerTest, FrameLengthOutsideTheSaneRangeClosesTheConnection)
 {
     FalenConfig::instance().set(QStringLiteral("server/maxFrameBytes"), QStringLiteral("4096"));
