@@ -873,7 +873,8 @@ TEST_F(QEVMessageHandlerTest, ARequestGivenUpBeforeItWasWrittenIsDroppedWithoutA
     EXPECT_TRUE(c->isConnected());
 }
 
-// A reply the server never gives makes the connection start again once it is overdue, at once.
+// A reply the server never gives makes the connection start again once it is overdue, at once,
+// and the new connection is made without the wait that follows a lost one.
 // The same kind lost again right after the restart backs off: its requester hears that it timed
 // out, a request of its kind fails at once rather than wait behind it, and the restart comes
 // when the back-off has passed. Logged once.
@@ -881,9 +882,14 @@ TEST_F(QEVMessageHandlerTest, RestartsForUnansweredRepliesBackOff)
 {
     QEVManualTimeline timeline;
     QStringList warnings;
+    // The first restart is said when it happens, which may fall inside a step of the clock.
+    qint64 restartAt = -1;
     QEVLog::setSinkForTesting([&](QtMsgType type, const QString& line) {
-        if (type == QtWarningMsg && line.contains(QStringLiteral("no reply")))
-            warnings << line;
+        if (type != QtWarningMsg || !line.contains(QStringLiteral("no reply")))
+            return;
+        warnings << line;
+        if (restartAt < 0)
+            restartAt = timeline.elapsed();
     });
     FalenConfig::instance().set(QStringLiteral("server/replyTimeoutMs"), QStringLiteral("300"));
     FalenConfig::instance().set(QStringLiteral("server/unansweredRestartMs"),
@@ -891,7 +897,7 @@ TEST_F(QEVMessageHandlerTest, RestartsForUnansweredRepliesBackOff)
     QEVMessageHandler* c = handler();
     BrowseFailures failures;
     const auto restartedInto = [&](int connections) {
-        timeline.advance(QEVMessageHandler::kReconnectDelayMs);
+        timeline.advance(0);
         return QTest::qWaitFor([&] { return server.connections == connections; })
                && QTest::qWaitFor([&] { return server.count(0x1101) == connections; });
     };
@@ -912,7 +918,6 @@ TEST_F(QEVMessageHandlerTest, RestartsForUnansweredRepliesBackOff)
     const quint64 first = c->forumBrowse(QEVForumBrowseProtocol());
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x4103) == 1; }));
     ASSERT_TRUE(overdue());
-    const qint64 restartAt = timeline.elapsed();
     ASSERT_TRUE(restartedInto(2));
     EXPECT_EQ(failures.results.value(first), QEVClaimedReply::kResultConnectionLost);
 
@@ -1022,6 +1027,6 @@ TEST_F(QEVMessageHandlerTest, ARequestWhoseBytesAreNeverTakenComesDue) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(c->isConnected());
     timeline.advance(1000);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c->isReconnectPendingForTesting(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failures.results.contains(browse); }));
     EXPECT_EQ(failures.results.value(browse), QEVClaimedReply::kResultConnectionLost);
 }
