@@ -565,6 +565,8 @@ void QEVMessageHandler::registerHeartbeat()
 
 void QEVMessageHandler::sendHeartbeat()
 {
-    if (QEVNetworkMonitor::isReachable() && account().isAutoLogin())
+    // Between connections there is nothing to keep alive; a heartbeat there would only be
+    // dropped, and logged so every period while the server stays away.
+    if (isConnected() && account().isAutoLogin())
         sendPacket(QEVMessagePacket::packetFromCommand(0x0105));
 }

@@ -121,6 +121,10 @@ void QEVMessageHandler::restartForUnanswered(qint64 overdueSince) {
     }
     m_replyTimer->stop();
     m_asyncSocket->abort();
+    // The server was there a moment ago: the new connection is made at once, not after the wait
+    // meant for one that went away, as a screen that asks meanwhile hears there is no network.
+    if (m_tryTimer->isActive())
+        m_tryTimer->start(0);
 }
 
 void QEVMessageHandler::guardAgainstDeadPath() {

@@ -343,6 +343,38 @@ TEST_F(QEVMessageHandlerTest, OneHeartbeatTaskAcrossConnections)
     EXPECT_EQ(server.count(0x0105), 3);
 }
 
+// While the server stays away only the changes of the wait are logged: between connections the
+// heartbeat has nothing to keep alive and neither sends nor says anything.
+TEST_F(QEVMessageHandlerTest, TheHeartbeatIsQuietBetweenConnections)
+{
+    QEVManualTimeline timeline;
+    ASSERT_TRUE(signIn());
+    QEVMessageHandler* c = handler();
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        closedPort = probe.serverPort();
+    }
+    FalenConfig::instance().set(QStringLiteral("server/tcpPort"), QString::number(closedPort));
+    QStringList dropped;
+    QEVLog::setSinkForTesting([&](QtMsgType, const QString& line) {
+        if (line.contains(QStringLiteral("dropped")))
+            dropped << line;
+    });
+    server.drop();
+    QEVHeartBeatService* scheduler = QEVHeartBeatService::service();
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c->isReconnectPendingForTesting(); }));
+        for (int tick = 0; tick < 4; ++tick)
+            scheduler->heartBeatFun();
+        QCoreApplication::processEvents();
+        timeline.advance(c->reconnectDelayForTesting());
+    }
+    QEVLog::setSinkForTesting({});
+    EXPECT_TRUE(dropped.isEmpty()) << qPrintable(dropped.join(QLatin1Char('\n')));
+}
+
 TEST_F(QEVMessageHandlerTest, FrameLengthOutsideTheSaneRangeClosesTheConnection)
 {
     FalenConfig::instance().set(QStringLiteral("server/maxFrameBytes"), QStringLiteral("4096"));
@@ -841,7 +873,8 @@ TEST_F(QEVMessageHandlerTest, ARequestGivenUpBeforeItWasWrittenIsDroppedWithoutA
     EXPECT_TRUE(c->isConnected());
 }
 
-// A reply the server never gives makes the connection start again once it is overdue, at once.
+// A reply the server never gives makes the connection start again once it is overdue, at once,
+// and the new connection is made without the wait that follows a lost one.
 // The same kind lost again right after the restart backs off: its requester hears that it timed
 // out, a request of its kind fails at once rather than wait behind it, and the restart comes
 // when the back-off has passed. Logged once.
@@ -849,9 +882,14 @@ TEST_F(QEVMessageHandlerTest, RestartsForUnansweredRepliesBackOff)
 {
     QEVManualTimeline timeline;
     QStringList warnings;
+    // The first restart is said when it happens, which may fall inside a step of the clock.
+    qint64 restartAt = -1;
     QEVLog::setSinkForTesting([&](QtMsgType type, const QString& line) {
-        if (type == QtWarningMsg && line.contains(QStringLiteral("no reply")))
-            warnings << line;
+        if (type != QtWarningMsg || !line.contains(QStringLiteral("no reply")))
+            return;
+        warnings << line;
+        if (restartAt < 0)
+            restartAt = timeline.elapsed();
     });
     FalenConfig::instance().set(QStringLiteral("server/replyTimeoutMs"), QStringLiteral("300"));
     FalenConfig::instance().set(QStringLiteral("server/unansweredRestartMs"),
@@ -859,7 +897,7 @@ TEST_F(QEVMessageHandlerTest, RestartsForUnansweredRepliesBackOff)
     QEVMessageHandler* c = handler();
     BrowseFailures failures;
     const auto restartedInto = [&](int connections) {
-        timeline.advance(QEVMessageHandler::kReconnectDelayMs);
+        timeline.advance(0);
         return QTest::qWaitFor([&] { return server.connections == connections; })
                && QTest::qWaitFor([&] { return server.count(0x1101) == connections; });
     };
@@ -880,7 +918,6 @@ TEST_F(QEVMessageHandlerTest, RestartsForUnansweredRepliesBackOff)
     const quint64 first = c->forumBrowse(QEVForumBrowseProtocol());
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x4103) == 1; }));
     ASSERT_TRUE(overdue());
-    const qint64 restartAt = timeline.elapsed();
     ASSERT_TRUE(restartedInto(2));
     EXPECT_EQ(failures.results.value(first), QEVClaimedReply::kResultConnectionLost);
 
@@ -990,6 +1027,6 @@ TEST_F(QEVMessageHandlerTest, ARequestWhoseBytesAreNeverTakenComesDue) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(c->isConnected());
     timeline.advance(1000);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c->isReconnectPendingForTesting(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failures.results.contains(browse); }));
     EXPECT_EQ(failures.results.value(browse), QEVClaimedReply::kResultConnectionLost);
 }
