@@ -5,6 +5,7 @@
 // drags from the rows' texts, names and links, which open nothing, as a long press holds the feed.
 #include "ClassCircleEndToEndTest.h"
 
+#include "connection/QEVConnectionTransport.h"
 #include "connection/QEVMessageHandler.h"
 #include "devserver/DevRawClient.h"
 #include "entity/QEVComment.h"
@@ -944,7 +945,7 @@ TEST_F(BoardFeedEndToEndTest, APostThatLandsUnansweredShowsWithoutAPullAndIsNeve
             // The cut connection comes back after its delay.
             ASSERT_TRUE(QTest::qWaitFor(
                 [&] { return !QEVMessageHandler::handler()->isConnected(); }, kWaitMs));
-            m_timeline->advance(QEVMessageHandler::kReconnectDelayMs);
+            m_timeline->advance(QEVConnectionTransport::kReconnectDelayMs);
         }
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return topicWithText(feed, c.text) != nullptr; }, kWaitMs));
