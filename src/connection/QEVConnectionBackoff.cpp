@@ -34,3 +34,9 @@ int QEVConnectionBackoff::restarted(qint16 kind, int firstGapMs, qint64 nowMs) {
     series.lastAt = nowMs;
     return ++series.restarts;
 }
+
+int QEVConnectionBackoff::pullRefused() {
+    m_pullRetryMs =
+        m_pullRetryMs == 0 ? kPullRetryFirstMs : std::min(m_pullRetryMs * 2, kPullRetryLastMs);
+    return m_pullRetryMs;
+}

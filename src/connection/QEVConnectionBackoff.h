@@ -3,10 +3,12 @@
 #include <QHash>
 #include <QtGlobal>
 
-//! How long the connection waits before it is made again: after a connection lost, and after a
-//! restart for a reply that never came. Bookkeeping on the steady clock only; the message handler
+//! Every wait of the connection that grows while a failure lasts: before it is made again after
+//! a connection lost, before a restart for a reply that never came, and before received messages
+//! the store refused are written again. Bookkeeping on the steady clock only; the connection
 //! applies it. A server that cannot be reached, or that never answers a command, costs a few
-//! connections, not one a second or one per timeout.
+//! connections, not one a second or one per timeout; a store that stays refused costs a try
+//! every few seconds.
 class QEVConnectionBackoff {
 public:
     //! Attempts that end without a sign-in double the wait before the next, up to this (or the
@@ -19,6 +21,11 @@ public:
     static constexpr int kUnansweredRestartLastMs = 5 * 60 * 1000;
     //! A kind neither answered nor restarted for this long starts afresh.
     static constexpr int kUnansweredSeriesMs = 60 * 60 * 1000;
+    //! Received messages the store could not keep are written again after this back-off (at once
+    //! when the store is back), doubled while it keeps failing up to the last, until the store
+    //! keeps a batch again.
+    static constexpr int kPullRetryFirstMs = 1000;
+    static constexpr int kPullRetryLastMs = 16000;
 
     //! The wait before the next attempt: `configuredMs` after a sign-in (or before any attempt)
     //! and after the first attempt that failed, doubled for each further one.
@@ -44,6 +51,13 @@ public:
     //! Whether any restart for an unanswered reply came yet.
     bool hasRestarted() const { return !m_series.isEmpty(); }
 
+    //! The store refused received messages (again): the wait before they are written again.
+    int pullRefused();
+    //! The back-off of the last try again; 0 while the store keeps what comes.
+    int pullRetryDelay() const { return m_pullRetryMs; }
+    //! The store kept a batch: the next failure starts the back-off afresh.
+    void pullKept() { m_pullRetryMs = 0; }
+
 private:
     struct Series {
         //! Restarts for this kind since it was last answered.
@@ -56,4 +70,6 @@ private:
     int m_failedAttempts = 0;
     int m_loggedDelay = -1;
     QHash<qint16, Series> m_series;
+    //! Kept across connections: one that ends meanwhile does not start the back-off afresh.
+    int m_pullRetryMs = 0;
 };

@@ -1,18 +1,13 @@
 #pragma once
 
 #include "connection/QEVConnectionBackoff.h"
-#include "network/QEVFrameReader.h"
-#include "network/QEVFrameWatch.h"
 #include "network/QEVMessagePacket.h"
-#include "network/QEVReplyTickets.h"
 
-#include <QByteArray>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
-#include <QTcpSocket>
 
 #include <functional>
 #include <memory>
@@ -20,6 +15,7 @@
 
 class QEVCloudHistory;
 class QEVConnectionAccount;
+class QEVConnectionTransport;
 class QEVContactGroupCustom;
 class QEVContactUser;
 class QEVCourseTableUpdateProtocol;
@@ -39,6 +35,7 @@ class QEVMessage;
 class QEVNoticeMessageListProtocol;
 class QEVNoticeSendedMessageProtocol;
 class QEVProtocol;
+class QEVReplyPairing;
 class QEVSafflowerRecordsProtocol;
 class QEVSendNoticeMessageProtocol;
 class QEVSyncCloudMessageProtocol;
@@ -49,33 +46,18 @@ class QEVUserLoginProtocol;
 class QEVUserPrivacyProtocol;
 class QEVUserVnetProtocol;
 class QEVTimer;
-class QThreadPool;
 
-//! The client's one TCP connection to the message server: connecting with a timeout, cutting the
-//! received stream into frames, sending packets, the heartbeat, the reconnection rule, and the
-//! dispatch of every received packet to its reply handler. Replies never return to a caller;
-//! handlers store data and post named notifications.
+//! The client's one TCP connection to the message server: the sign-in on every connect, the
+//! request operations, and the dispatch of every received packet to its reply handler. The socket
+//! and its frames are the transport's (QEVConnectionTransport), which reply answers which request
+//! the pairing's (QEVReplyPairing), every growing wait QEVConnectionBackoff's. Replies never
+//! return to a caller; handlers store data and post named notifications.
 class QEVMessageHandler : public QObject {
     Q_OBJECT
 public:
     //! Wire facts of the connection (shared with the server).
-    static constexpr int kConnectTimeoutMs = 10000;
-    static constexpr int kWriteTimeoutMs = 60000;
-    static constexpr int kReconnectDelayMs = 1000;
     static constexpr qint64 kHeartbeatTaskId = 10001;
-    //! Every second tick of the 5 s scheduler, so every 10 s.
-    static constexpr qint64 kHeartbeatFrequence = 2;
     static constexpr double kPacketVersion = 1.3;
-    //! A frame being received has two heartbeat periods (ticks are 5 s) from its first bytes;
-    //! then it must keep pace with the floor rate, or the stream is broken (a false length): the
-    //! connection is closed and made again, as for a length outside the sane range.
-    static constexpr int kStalledFrameMs = 2 * int(kHeartbeatFrequence) * 5000;
-    static constexpr qint64 kFrameFloorBytesPerSecond = 64 * 1024;
-    //! Frames from this size on are decrypted, and a message batch in them read, on a thread of
-    //! their own: their text alone would hold up the window for a long moment.
-    static constexpr qsizetype kLargeFrameBytes = 1 << 20;
-    //! The most the connection reads from the system in one turn of the event loop.
-    static constexpr qint64 kReadSliceBytes = 512 * 1024;
     //! Received messages whose texts reach this length together are committed without waiting
     //! for the disk (and acknowledged, as everything, once a sync made them durable).
     static constexpr qsizetype kLargeBatchTextLength = 256 * 1024;
@@ -85,31 +67,8 @@ public:
     //! While the account's store cannot be opened the login waits, trying it again this often;
     //! the parent is told as QEVStoreWatch says.
     static constexpr int kStoreRetryMs = 1000;
-    //! Received messages the store could not keep are written again after this back-off (at once
-    //! when the store is back), doubled while it keeps failing up to the last, until the store
-    //! keeps a batch again.
-    static constexpr int kPullRetryFirstMs = 1000;
-    static constexpr int kPullRetryLastMs = 16000;
     //! Received messages held for a store that refuses them; past it they wait on the server.
     static constexpr qsizetype kUnkeptLimit = 1000;
-    //! A request whose reply does not name what it answers, still unanswered
-    //! `server/replyTimeoutMs` (this by default) after its bytes left: the server answers in
-    //! order, so every later reply of its kind would be taken for the one before it. The
-    //! connection starts again. Later than the requesters' own timeouts (30 s), which tell the
-    //! parent first in their own words.
-    static constexpr int kReplyOverdueMs = 45000;
-    //! While a request's bytes wait in the system's send queue, it is looked at this often.
-    static constexpr int kSendQueuePollMs = 250;
-    //! The slowest link a request's bytes are allowed: a request whose bytes (and those queued
-    //! before it) could have crossed it is awaited from then even if nothing was taken, so a path
-    //! that drops everything cannot hide a lost reply.
-    static constexpr qint64 kSlowestLinkBytesPerSecond = 8 * 1024;
-    //! Keep-alive probes of a connection with nothing to send: the first after this long quiet,
-    //! then this often, this many; the system's user timeout (kWriteTimeoutMs) ends a connection
-    //! whose written bytes stay unacknowledged.
-    static constexpr int kKeepAliveIdleS = 30;
-    static constexpr int kKeepAliveIntervalS = 10;
-    static constexpr int kKeepAliveProbes = 3;
 
     static QEVMessageHandler* handler();
     //! Test-only: drops the shared connection (closing it); the next handler() is a new one.
@@ -120,6 +79,10 @@ public:
     //! settings record unless another is set.
     QEVConnectionAccount& account() const;
     void setAccount(std::shared_ptr<QEVConnectionAccount> account);
+    //! The socket, its frames and reconnection.
+    QEVConnectionTransport& transport() const;
+    //! Which reply answers which request, and the restarts for those never answered.
+    QEVReplyPairing& pairing() const;
 
     //! Drops any current connection and starts a new one to the configured host and port.
     void connectToServer();
@@ -156,16 +119,13 @@ public:
     //! carry (QEVClaimedReply), 0 when nothing was sent.
     quint64 sendClaimedRequest(qint16 command, const QEVProtocol& codec, qint64 forumId = 0);
     //! Requests sent on this connection still waiting for their replies.
-    bool hasWaitingRequests() const { return !m_tickets.isEmpty(); }
+    bool hasWaitingRequests() const;
     //! The reply code that answers a request, 0 when no reply is waited for. Every request with
     //! a reply waits for it from the moment it is sent: a reply that finds no request of its
     //! command waiting is dropped unread.
     static qint16 replyCommandOf(qint16 request);
     //! Test-only: a request whose reply is `replyCommand` counts as sent, about `subjectId`.
-    quint64 awaitReplyForTesting(qint16 replyCommand, qint64 subjectId = 0)
-    {
-        return m_tickets.add(replyCommand, 0, subjectId);
-    }
+    quint64 awaitReplyForTesting(qint16 replyCommand, qint64 subjectId = 0);
 
     // Request operations of the handshake.
     void clientVersionCheck();
@@ -381,23 +341,9 @@ public:
     void processNoticeSendedMessage(QEVMessagePacket& packet);
     void processAppPushMessage(QEVMessagePacket& packet);
 
-    //! Test-only: whether a reconnection attempt is pending, and its delay.
-    bool isReconnectPendingForTesting() const;
-    int reconnectDelayForTesting() const;
     //! Test-only: the wait before what the store did not keep is pulled again, 0 when none is
     //! pending.
     int pullRetryDelayForTesting() const;
-    QTcpSocket::SocketState socketStateForTesting() const { return m_asyncSocket->state(); }
-    //! Test-only: closed connections still writing out their queued packets.
-    int closingSocketCountForTesting() const { return int(m_closingSockets.size()); }
-    //! Test-only: bytes read from the socket since the handler was created.
-    qint64 bytesReceivedForTesting() const { return m_bytesReceived; }
-    //! Test-only: a request handed to the system waits for the other end to take it.
-    bool isSendQueueWatchedForTesting() const;
-    //! Test-only: every byte written has left the client and the other end has taken it.
-    bool isEverythingTakenForTesting() const;
-    //! Test-only: an option of the socket (IPPROTO_TCP, TCP_USER_TIMEOUT, say); -1 when none.
-    int socketOptionForTesting(int level, int name) const;
     //! Test-only: sends waiting for the server's acceptance, also across connections.
     int waitingSendCountForTesting() const { return int(m_waitingSends.size()); }
 
@@ -414,20 +360,11 @@ private:
 
     QEVMessageHandler();
 
-    //! The sink of every request: written, or held until the sign-in, or refused (nothing when
-    //! nothing was sent). A request with a reply waits for it under the returned ticket, with
-    //! the board and the record it names.
+    class TransportEvents;
+
+    //! A request handed to the pairing (QEVReplyPairing::send).
     std::optional<quint64> sendTracked(QEVMessagePacket packet, qint64 forumId = 0,
                                        qint64 subjectId = 0);
-    //! A request that is not handed to the socket yet, and the ticket it waits under (0: none).
-    struct HeldPacket {
-        QEVMessagePacket packet;
-        quint64 ticket = 0;
-    };
-    //! Hands a request of this connection to the socket. Behind a retired request of its kind
-    //! whose reply is still to come it would take that reply for its own: it fails at once
-    //! instead, announced from the event loop (its requester learns its ticket first).
-    void writeRequest(HeldPacket held);
     //! A codec whose values the wire cannot carry sends nothing and says kRequestTooLargeText.
     std::optional<quint64> sendTracked(qint16 command, const QEVProtocol& codec,
                                        qint64 forumId = 0, qint64 subjectId = 0);
@@ -440,8 +377,6 @@ private:
     // The post-login chain.
     //! The login succeeded: the requests that waited for it are written, in their order.
     void signedIn();
-    //! Hands the packet to the socket; where its bytes end among those of this connection.
-    qint64 writePacket(const QEVMessagePacket& packet);
     //! The sends of earlier connections still waiting for their acceptance are written again,
     //! under the same ids: the server answers one it took already with its first answer.
     void rewriteWaitingSends();
@@ -471,30 +406,6 @@ private:
     void retryPullSoon();
     //! Holds received messages the store refused (up to kUnkeptLimit) and tries again soon.
     void holdUnkept(const QList<std::shared_ptr<QEVMessage>>& messages);
-    //! Starts the connection again when a reply that names nothing is overdue (kReplyOverdueMs).
-    void watchReplies();
-    //! Keep-alive and the system's user timeout on the connected socket: a path that stops
-    //! carrying bytes ends the connection within about a minute even with nothing to send.
-    void guardAgainstDeadPath();
-    //! A reply that names nothing is overdue: the connection starts again, or, while restarts
-    //! back off, the overdue requests are given up and the restart waits for its time.
-    void restartForUnanswered(qint64 overdueSince);
-    //! Announces the failure of every request still waiting for its reply.
-    void failWaitingRequests();
-    //! Announces to the requester of `claim` that its reply will not come, with `result` and
-    //! the words the parent reads.
-    static void announceFailure(const QEVReplyTickets::Claim& claim, qint16 result,
-                                const QString& text);
-    //! The server refused the request of `claim` with `text`: the parent reads it, and whoever
-    //! waits for that reply hears of the refusal (QEVNotifyRequestRefused).
-    void announceRefusal(const QEVReplyTickets::Claim& claim, const QString& text);
-    //! Replies that name their record, matched to the request about it by their handler.
-    static bool namesItsSubject(qint16 reply);
-    //! Replies that name nothing they answer: only the order of the replies pairs them.
-    static bool namesNothing(qint16 reply);
-    //! Takes the waiting request of `reply` about the record the reply names; false (logged)
-    //! when none waits.
-    bool claimAnswerAbout(qint16 reply, qint64 subjectId);
     //! Reads the result code; on failure also the server's text. True for result 0.
     static bool readResult(QEVMessagePacket& packet, QString* text = nullptr);
     //! A download of the address book, the parents' or the teachers', read into `reply` and
@@ -503,29 +414,10 @@ private:
     void processContactDownload(QEVMessagePacket& packet, QEVProtocol& reply,
                                 const std::function<QList<qint64>(bool asChanges)>& save);
 
-    // Socket callbacks and the reconnection rule.
+    //! The socket connected: the handshake, and the sign-in or activation.
     void socketDidConnect();
-    void socketDidDisconnect();
-    void socketDidReadData();
-    void socketBytesWritten(qint64 bytes);
-    //! The requests whose bytes the other end has taken are written now.
-    void noteBytesTaken();
-    void reachabilityChangedNotify();
-    void applicationDidBecomeActiveNotification();
-    void prepareReconnect();
-    void startTryTimer();
-    void stopTryTimer();
-    std::unique_ptr<QTcpSocket> makeSocket();
-    void closeSocket();
-    void flushAndCloseSocket();
-    void resetReceiveBuffer();
-    bool cutFrames();
-    //! Times the frame being received, if any, and closes the connection once it falls behind.
-    void watchFrameBeingReceived();
-    //! Hands a large frame to the frame thread; the frames after it wait until it is handled.
-    void readLargeFrame(QByteArray frame);
-    void largeFrameRead(quint64 generation, std::optional<QEVMessagePacket> packet,
-                        std::shared_ptr<QEVProtocol> body);
+    //! The end of a connection was announced: a sign-in under way hears that it failed.
+    void socketEndAnnounced();
     //! Acknowledges received messages by their server ids (0x2106), once they are on disk.
     void acknowledge(const QList<qint64>& terminateIds);
     //! Runs `send` once every commit of the store so far is on disk (at once when it is), and
@@ -545,71 +437,31 @@ private:
     void registerHeartbeat();
     void sendHeartbeat();
 
-    std::unique_ptr<QTcpSocket> m_asyncSocket;
-    //! Closed sockets writing out what was queued before the close; children of this handler.
-    QList<QTcpSocket*> m_closingSockets;
-    //! Whether socket state changes are ours to handle; off while we close the socket ourselves,
-    //! so the end of an old connection is not reported and does not trigger a reconnection.
-    bool m_isDelegate = false;
+    //! Waits before reconnecting, before restarts for unanswered replies and before what the
+    //! store refused is written again.
+    QEVConnectionBackoff m_backoff;
+    std::unique_ptr<TransportEvents> m_transportEvents;
+    std::unique_ptr<QEVConnectionTransport> m_transport;
+    std::unique_ptr<QEVReplyPairing> m_pairing;
     //! A sign-in without auto-login is under way on this connection: from connecting until the
     //! login reply or a refusal. A connection that ends meanwhile is reported as a failed sign-in.
     bool m_isSigningIn = false;
-    //! A login is expected or under way on this connection (from the start of an auto-login
-    //! connection, or from a login sent, until its reply): requests that need the session wait.
-    bool m_awaitsSignIn = false;
-    QList<HeldPacket> m_heldPackets;
-    //! Bytes handed to the socket on this connection, those it has handed to the system, and
-    //! those the other end has taken.
-    qint64 m_bytesQueued = 0;
-    qint64 m_bytesLeft = 0;
-    qint64 m_bytesTaken = 0;
-    //! Waits before reconnecting and before restarts for unanswered replies.
-    QEVConnectionBackoff m_backoff;
-    //! This connection's login succeeded.
-    bool m_signedInHere = false;
-    //! Raised at every new connection and every close: frames cut before it are not dispatched
-    //! after a handler restarted or closed the connection.
-    quint64 m_connectionGeneration = 0;
-    //! Received bytes not yet cut into frames.
-    QEVFrameReader m_frameReader;
-    //! A large frame is being read on the frame thread, or its message stored on the store's:
-    //! the frames after it wait.
-    bool m_frameInWork = false;
     //! The body of the packet being handled, when the frame thread read it already.
     std::shared_ptr<QEVProtocol> m_readBody;
-    std::unique_ptr<QThreadPool> m_frameQueue;
-    qint64 m_bytesReceived = 0;
-    std::unique_ptr<QEVTimer> m_tryTimer;
     std::unique_ptr<QEVTimer> m_storeTimer;
     //! When this connection began to wait for the store (steady ms), -1 when it does not.
     qint64 m_storeWaitSince = -1;
     std::unique_ptr<QEVTimer> m_pullRetryTimer;
-    //! The back-off of the last try again; 0 while the store keeps what comes. Kept across
-    //! connections: one that ends meanwhile does not start the back-off afresh.
-    int m_pullRetryMs = 0;
     //! A pull met a message whose write on the store's thread is under way: once that write has
     //! acknowledged it, pulling goes on.
     bool m_pullAfterLargeWrite = false;
     //! Received messages the store did not keep, unacknowledged, in their order: written once it
     //! takes writes again (at the back-off, or when it is back), then acknowledged.
     QList<std::shared_ptr<QEVMessage>> m_unkept;
-    std::unique_ptr<QEVTimer> m_replyTimer;
-    std::unique_ptr<QEVTimer> m_connectTimer;
-    //! Runs while written bytes wait to be handed to the system; progress restarts it.
-    std::unique_ptr<QEVTimer> m_writeTimer;
-    //! Runs while a frame is partly received, until the moment it would fall behind.
-    std::unique_ptr<QEVTimer> m_stallTimer;
-    //! Runs while requests handed to the system wait in its send queue.
-    std::unique_ptr<QEVTimer> m_sendQueueTimer;
-    QEVFrameWatch m_frameWatch{kStalledFrameMs, kFrameFloorBytesPerSecond};
     //! (server id, sender) of pushed messages of megabytes whose rows are being written on the
     //! store's thread. A copy delivered again meanwhile (after a reconnection) is left to that
     //! write, which acknowledges it once stored: storing it too would keep it twice.
     QSet<QPair<qint64, qint64>> m_storingLarge;
-    //! Requests of this connection waiting for their replies.
-    QEVReplyTickets m_tickets;
-    //! The request the reply being handled answers (ticket 0 for a push).
-    QEVReplyTickets::Claim m_reply;
     //! A chat being saved as a custom group: the conversation that asked, the group's name and
     //! its members' user ids as they were when it asked, by the request's ticket.
     struct PendingQuickGroup {

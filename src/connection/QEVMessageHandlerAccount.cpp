@@ -2,6 +2,7 @@
 #include "connection/QEVMessageHandler.h"
 
 #include "connection/QEVConnectionAccount.h"
+#include "connection/QEVReplyPairing.h"
 #include "foundation/QEVAppRouter.h"
 #include "foundation/QEVEnvironment.h"
 #include "foundation/QEVLog.h"
@@ -91,14 +92,14 @@ void QEVMessageHandler::login()
     codec.clientVersion = clientVersionText();
     codec.phoneModel = QSysInfo::currentCpuArchitecture();
     codec.systemVersion = QSysInfo::productType() + QLatin1Char(' ') + QSysInfo::productVersion();
-    m_awaitsSignIn = true;
+    m_pairing->setAwaitsSignIn(true);
     sendRequest(0x1101, codec);
 }
 
 void QEVMessageHandler::waitForStore()
 {
     // Requests that need the session wait as for a login under way.
-    m_awaitsSignIn = true;
+    m_pairing->setAwaitsSignIn(true);
     if (m_storeWaitSince < 0) {
         m_storeWaitSince = QEVClock::steadyMSecs();
         qCWarning(lcFalen) << "the store cannot be opened; the login waits for it";

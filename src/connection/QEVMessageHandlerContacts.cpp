@@ -2,6 +2,7 @@
 // changes, search, friend requests, custom groups, removals and remark names.
 #include "connection/QEVMessageHandler.h"
 
+#include "connection/QEVReplyPairing.h"
 #include "connection/QEVSyncStepWatch.h"
 #include "entity/QEVChatTypes.h"
 #include "entity/QEVContactGroupCustom.h"
@@ -42,16 +43,6 @@ QEVContactDataHandler* contacts()
 }
 
 } // namespace
-
-bool QEVMessageHandler::claimAnswerAbout(qint16 reply, qint64 subjectId)
-{
-    m_reply = m_tickets.take(reply, subjectId);
-    if (m_reply.ticket != 0)
-        return true;
-    qCWarning(lcFalen) << "reply names" << subjectId << ", which no request waiting asked about;"
-                       << "dropped";
-    return false;
-}
 
 quint64 QEVMessageHandler::getContactFamily(qint8 synType, qint8 isPush)
 {
@@ -198,10 +189,10 @@ void QEVMessageHandler::processContactAddConfirm(QEVMessagePacket& packet)
 
 void QEVMessageHandler::processQuickGroupCreate(QEVMessagePacket& packet)
 {
-    const PendingQuickGroup pending = m_quickGroups.take(m_reply.ticket);
+    const PendingQuickGroup pending = m_quickGroups.take(m_pairing->reply().ticket);
     QString text;
     if (!readResult(packet, &text)) {
-        announceRefusal(m_reply, text);
+        m_pairing->announceRefusal(m_pairing->reply(), text);
         return;
     }
     QEVContactQuickGroupCreateProtocol reply;
@@ -235,7 +226,7 @@ void QEVMessageHandler::processQuickGroupCreate(QEVMessagePacket& packet)
             messages->setTopic(group);
     }
     post(QEVNotifyAccountAlert, QStringLiteral("对话已保存至通讯录"));
-    post(QEVNotifyQuickGroupCreated, m_reply.ticket);
+    post(QEVNotifyQuickGroupCreated, m_pairing->reply().ticket);
     post(QEVNotifyContactUpdate);
 }
 
@@ -243,13 +234,13 @@ void QEVMessageHandler::processContactCustomDel(QEVMessagePacket& packet)
 {
     QString text;
     if (!readResult(packet, &text)) {
-        m_reply = m_tickets.take(0x1240); // a refusal names no record: it answers the oldest
-        announceRefusal(m_reply, text);
+        m_pairing->claimOldest(0x1240); // a refusal names no record: it answers the oldest
+        m_pairing->announceRefusal(m_pairing->reply(), text);
         return;
     }
     QEVContactCustomDeleteProtocol reply;
     reply.clientUnpackImpl(packet);
-    if (!claimAnswerAbout(0x1240, reply.contactId))
+    if (!m_pairing->claimAnswerAbout(0x1240, reply.contactId))
         return;
     const QEVContactUserPtr contact = contacts()->getContactByRelaID(reply.contactId);
     if (!contact)
@@ -271,13 +262,13 @@ void QEVMessageHandler::processDelContactGroup(QEVMessagePacket& packet)
 {
     QString text;
     if (!readResult(packet, &text)) {
-        m_reply = m_tickets.take(0x1242); // a refusal names no group: it answers the oldest
-        announceRefusal(m_reply, text);
+        m_pairing->claimOldest(0x1242); // a refusal names no group: it answers the oldest
+        m_pairing->announceRefusal(m_pairing->reply(), text);
         return;
     }
     auto reply = std::make_shared<QEVContactGroupDeleteProtocol>();
     reply->clientUnpackImpl(packet);
-    if (!claimAnswerAbout(0x1242, reply->groupId))
+    if (!m_pairing->claimAnswerAbout(0x1242, reply->groupId))
         return;
     const QEVContactGroupCustomPtr group = contacts()->getGroup(reply->groupId);
     if (!group)
@@ -294,15 +285,15 @@ void QEVMessageHandler::processModifyContactAlias(QEVMessagePacket& packet)
 {
     QString text;
     if (!readResult(packet, &text)) {
-        m_reply = m_tickets.take(0x1246); // a refusal names no contact: it answers the oldest
+        m_pairing->claimOldest(0x1246); // a refusal names no contact: it answers the oldest
         post(QEVNotifyAccountAlert, text);
         center()->postObject(QString::fromLatin1(QEVNotifyModifyContactAliasFailed),
-                             m_reply.ticket);
+                             m_pairing->reply().ticket);
         return;
     }
     auto reply = std::make_shared<QEVContactAliasModifyProtocol>();
     reply->clientUnpackImpl(packet);
-    if (!claimAnswerAbout(0x1246, reply->contactId))
+    if (!m_pairing->claimAnswerAbout(0x1246, reply->contactId))
         return;
     contacts()->modifyContactWithRelaId(reply->contactId, reply->alias);
     center()->postObject(QString::fromLatin1(QEVNotifyModifyContactAlias), reply);

@@ -1,5 +1,6 @@
 #include "connection/QEVMessageHandler.h"
 
+#include "connection/QEVReplyPairing.h"
 #include "foundation/QEVLog.h"
 #include "foundation/QEVNotificationCenter.h"
 
@@ -111,12 +112,6 @@ QString hexCode(qint16 command)
 
 } // namespace
 
-bool QEVMessageHandler::namesItsSubject(qint16 reply)
-{
-    // A contact deleted or renamed, a group deleted: the reply names the record.
-    return reply == 0x1240 || reply == 0x1242 || reply == 0x1246;
-}
-
 qint16 QEVMessageHandler::replyCommandOf(qint16 request)
 {
     static const QHash<qint16, qint16> replies = [] {
@@ -144,26 +139,11 @@ void QEVMessageHandler::processPacket(QEVMessagePacket& packet)
         qCInfo(lcFalen) << "unknown command" << hexCode(command) << "dropped";
         return;
     }
-    // A reply acts only as the answer to a request of this connection still waiting for it:
-    // another (a server's mistake, or a stream that lies) would act on whatever screen or
-    // conversation happens to be open. A reply that names its record is matched to the request
-    // about it by its handler.
-    m_reply = QEVReplyTickets::Claim{};
-    // A send's answer is matched to the send it names by its handler, also across connections.
-    const bool matchedByHandler = namesItsSubject(command) || command == 0x2102;
-    if (route->request != 0 && !matchedByHandler)
-        m_reply = m_tickets.take(command);
-    const bool waited =
-        command == 0x2102 ||
-        (namesItsSubject(command) ? m_tickets.isWaiting(command) : m_reply.ticket != 0);
-    if (route->request != 0 && !waited) {
+    if (!m_pairing->claim(command, route->request != 0)) {
         qCWarning(lcFalen) << "reply" << hexCode(command) << "to no request of this connection;"
                            << "dropped";
         return;
     }
-    // The server answers this kind again: a later loss of it is restarted for at once.
-    if (m_reply.ticket != 0)
-        m_backoff.answered(command);
     try {
         (this->*route->process)(packet);
     } catch (const QEVPacketRangeError&) {

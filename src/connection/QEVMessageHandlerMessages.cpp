@@ -3,6 +3,8 @@
 // (the cloud history is QEVCloudHistory's).
 #include "connection/QEVMessageHandler.h"
 
+#include "connection/QEVConnectionTransport.h"
+#include "connection/QEVReplyPairing.h"
 #include "entity/QEVChatTypes.h"
 #include "entity/QEVMessage.h"
 #include "entity/QEVTopic.h"
@@ -190,8 +192,7 @@ int QEVMessageHandler::processReceiveMsg(const QList<QEVMessagePtr>& delivered, 
             m_pulledMessages.remove(key);
         holdUnkept(result.failed);
     } else if (!result.added.isEmpty()) {
-        // A batch was kept: the next failure starts the back-off afresh.
-        m_pullRetryMs = 0;
+        m_backoff.pullKept();
         watch->writeSucceeded();
     }
     if (newCount != silentCount && (!isPull || remain == 0))
@@ -212,9 +213,9 @@ void QEVMessageHandler::acknowledge(const QList<qint64>& terminateIds)
 
 void QEVMessageHandler::sendOnceOnDisk(std::function<void()> send)
 {
-    const quint64 generation = m_connectionGeneration;
+    const quint64 generation = m_transport->generation();
     QEVSQLiteHandler::handler().whenDurable(this, [this, generation, send = std::move(send)] {
-        if (generation == m_connectionGeneration)
+        if (generation == m_transport->generation())
             send();
     });
 }
@@ -294,8 +295,8 @@ void QEVMessageHandler::receiveLargeMessage(const QEVMessagePtr& message)
     const QPair<qint64, qint64> key{message->mOriginateMessageID(), message->mSenderId};
     if (key.first != 0)
         m_storingLarge.insert(key);
-    m_frameInWork = true;
-    const quint64 generation = m_connectionGeneration;
+    m_transport->holdFrames();
+    const quint64 generation = m_transport->generation();
     using Result = QEVMessageDataHandler::ReceiveResult;
     messages()->processReceiverMessageInBackground(
         message, this, [this, message, generation, key](const Result& result) {
@@ -319,17 +320,8 @@ void QEVMessageHandler::receiveLargeMessage(const QEVMessagePtr& message)
             }
             if (!result.added.isEmpty() && !message->silent)
                 Utils::playSoundeffect();
-            if (generation != m_connectionGeneration || !m_frameInWork)
-                return; // the connection started again meanwhile
-            m_frameInWork = false;
             // The frames that came after it, in their order, once this handler has returned.
-            QMetaObject::invokeMethod(
-                this,
-                [this, generation] {
-                    if (generation == m_connectionGeneration && !m_frameInWork && !cutFrames())
-                        m_asyncSocket->abort();
-                },
-                Qt::QueuedConnection);
+            m_transport->resumeFrames(generation);
         });
 }
 
@@ -521,7 +513,7 @@ void QEVMessageHandler::processMasterNoticeMessageList(QEVMessagePacket& packet)
     // The conversation list and the notice list ask for pages alike: the ticket tells whose
     // request a page answers.
     QEVClaimedReply claimed;
-    claimed.ticket = m_reply.ticket;
+    claimed.ticket = m_pairing->reply().ticket;
     QString text;
     if (!readResult(packet, &text)) {
         claimed.result = 1;

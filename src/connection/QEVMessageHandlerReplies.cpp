@@ -3,6 +3,7 @@
 // settings record, and board notices into the store.
 #include "connection/QEVMessageHandler.h"
 
+#include "connection/QEVReplyPairing.h"
 #include "entity/QEVNotice.h"
 #include "foundation/QEVLog.h"
 #include "foundation/QEVNotificationCenter.h"
@@ -176,13 +177,13 @@ void QEVMessageHandler::processPrivacySetting(QEVMessagePacket& packet)
     if (readResult(packet, &text))
         post(QEVNotifyPrivacy);
     else
-        announceRefusal(m_reply, text);
+        m_pairing->announceRefusal(m_pairing->reply(), text);
 }
 
 void QEVMessageHandler::processGetUserInfo(QEVMessagePacket& packet)
 {
     // The ticket tells each requester (the settings record, a personal page) its own profile.
-    const quint64 ticket = m_reply.ticket;
+    const quint64 ticket = m_pairing->reply().ticket;
     if (!readResult(packet))
         return;
     QEVUserInfoGetProtocol reply;
@@ -257,38 +258,38 @@ void QEVMessageHandler::processCourseTableUpdate(QEVMessagePacket& packet)
 
 void QEVMessageHandler::processForumBrowse(QEVMessagePacket& packet)
 {
-    announceClaimed<QEVForumBrowseProtocol>(packet, m_reply, QEVNotifyForumBrowse,
+    announceClaimed<QEVForumBrowseProtocol>(packet, m_pairing->reply(), QEVNotifyForumBrowse,
                                             QEVNotifyForumBrowseFailed);
 }
 
 void QEVMessageHandler::processGetTopic(QEVMessagePacket& packet)
 {
-    announceClaimed<QEVForumGetTopicProtocol>(packet, m_reply, QEVNotifyGetTopic,
+    announceClaimed<QEVForumGetTopicProtocol>(packet, m_pairing->reply(), QEVNotifyGetTopic,
                                               QEVNotifyGetTopicFailed);
 }
 
 void QEVMessageHandler::processUserPageBrowser(QEVMessagePacket& packet)
 {
-    announceClaimed<QEVForumHomepageProtocol>(packet, m_reply,
+    announceClaimed<QEVForumHomepageProtocol>(packet, m_pairing->reply(),
                                               QEVNotifyUserPageBrowse,
                                               QEVNotifyUserPageBrowseFailed);
 }
 
 void QEVMessageHandler::processPublishLike(QEVMessagePacket& packet)
 {
-    announceClaimed<QEVProtocol>(packet, m_reply, QEVNotifyPublicLike,
+    announceClaimed<QEVProtocol>(packet, m_pairing->reply(), QEVNotifyPublicLike,
                                  QEVNotifyPublicLikeFailed);
 }
 
 void QEVMessageHandler::processDeleteLike(QEVMessagePacket& packet)
 {
-    announceClaimed<QEVProtocol>(packet, m_reply, QEVNotifyDeleteLike,
+    announceClaimed<QEVProtocol>(packet, m_pairing->reply(), QEVNotifyDeleteLike,
                                  QEVNotifyDeleteLikeFailed);
 }
 
 void QEVMessageHandler::processDeleteComment(QEVMessagePacket& packet)
 {
-    announceClaimed<QEVForumDeleteCommentProtocol>(packet, m_reply,
+    announceClaimed<QEVForumDeleteCommentProtocol>(packet, m_pairing->reply(),
                                                    QEVNotifyDeleteComment,
                                                    QEVNotifyDeleteCommentFailed);
 }
@@ -324,7 +325,7 @@ void QEVMessageHandler::processDelFavorite(QEVMessagePacket& packet)
 void QEVMessageHandler::processPublicTopic(QEVMessagePacket& packet)
 {
     const QEVClaimedReply reply = announceClaimed<QEVForumPublishTopicProtocol>(
-        packet, m_reply, QEVNotifyPublicTopic, nullptr);
+        packet, m_pairing->reply(), QEVNotifyPublicTopic, nullptr);
     if (reply.ok()) {
         QEVSetting::sharedSetting()->getUserPageTopicCount();
         return;
@@ -341,7 +342,7 @@ void QEVMessageHandler::processPublicComment(QEVMessagePacket& packet)
     // The model that sent the comment hears of any failure; the screens of a banned word, and
     // the user of any other refusal.
     const QEVClaimedReply reply = announceClaimed<QEVForumPublishCommentProtocol>(
-        packet, m_reply, QEVNotifyPublicComment, QEVNotifyPublicCommentFailed);
+        packet, m_pairing->reply(), QEVNotifyPublicComment, QEVNotifyPublicCommentFailed);
     if (reply.result == 3)
         post(QEVForumPublishCommentSensitiveWordNotify, reply.text);
     else if (!reply.ok())
@@ -351,73 +352,23 @@ void QEVMessageHandler::processPublicComment(QEVMessagePacket& packet)
 void QEVMessageHandler::processDeleteTopic(QEVMessagePacket& packet)
 {
     const QEVClaimedReply reply = announceClaimed<QEVForumDeletePublishProtocol>(
-        packet, m_reply, QEVNotifyDeleteTopic, QEVNotifyDeleteTopicFailed);
+        packet, m_pairing->reply(), QEVNotifyDeleteTopic, QEVNotifyDeleteTopicFailed);
     if (reply.ok())
         QEVSetting::sharedSetting()->getUserPageTopicCount();
 }
 
 void QEVMessageHandler::processChangeForumBgImage(QEVMessagePacket& packet)
 {
-    announceClaimed<QEVForumChangeBGImageProtocol>(packet, m_reply,
+    announceClaimed<QEVForumChangeBGImageProtocol>(packet, m_pairing->reply(),
                                                    QEVNotifyChangeForumBgImage,
                                                    QEVNotifyChangeForumBgImageFailed);
 }
 
 void QEVMessageHandler::processChangeHomePageBgImage(QEVMessagePacket& packet)
 {
-    announceClaimed<QEVForumChangeHomepageBGImageProtocol>(packet, m_reply,
+    announceClaimed<QEVForumChangeHomepageBGImageProtocol>(packet, m_pairing->reply(),
                                                            QEVNotifyChangeHomePageBgImage,
                                                            QEVNotifyChangeHomePageBgImageFailed);
-}
-
-void QEVMessageHandler::failWaitingRequests()
-{
-    // Taken first: an observer may send a new request, which waits for the next connection.
-    for (const QEVReplyTickets::Claim& claim : m_tickets.takeAll()) {
-        // One given up on has been told already.
-        if (!claim.retired)
-            announceFailure(claim, QEVClaimedReply::kResultConnectionLost,
-                            QStringLiteral("网络连接已断开"));
-    }
-}
-
-void QEVMessageHandler::announceFailure(const QEVReplyTickets::Claim& claim, qint16 result,
-                                        const QString& text)
-{
-    // The notification each waiting reply fails with; the profile and a published topic have
-    // none (nobody waits on them beyond their ticket).
-    static const QHash<qint16, const char*> kFailures = {
-        {0x4104, QEVNotifyForumBrowseFailed},
-        {0x4116, QEVNotifyUserPageBrowseFailed},
-        {0x4122, QEVNotifyGetTopicFailed},
-        {0x4108, QEVNotifyPublicCommentFailed},
-        {0x4110, QEVNotifyPublicLikeFailed},
-        {0x4132, QEVNotifyDeleteLikeFailed},
-        {0x4112, QEVNotifyDeleteTopicFailed},
-        {0x4114, QEVNotifyDeleteCommentFailed},
-        {0x4118, QEVNotifyChangeForumBgImageFailed},
-        {0x4126, QEVNotifyChangeHomePageBgImageFailed},
-        {0x6106, QEVMasterNoticeListErrorNotify},
-    };
-    QEVClaimedReply reply;
-    reply.ticket = claim.ticket;
-    reply.forumId = claim.forumId;
-    reply.result = result;
-    reply.text = text;
-    // Every screen's wait for the reply of this request ends here, whatever the command.
-    center()->postObject(QString::fromLatin1(QEVNotifyRequestFailed), reply);
-    if (const char* failure = kFailures.value(claim.replyCommand, nullptr))
-        center()->postObject(QString::fromLatin1(failure), reply);
-}
-
-void QEVMessageHandler::announceRefusal(const QEVReplyTickets::Claim& claim, const QString& text)
-{
-    Q_EMIT failureMessage(text);
-    QEVClaimedReply reply;
-    reply.ticket = claim.ticket;
-    reply.result = 1;
-    reply.text = text;
-    center()->postObject(QString::fromLatin1(QEVNotifyRequestRefused), reply);
 }
 
 void QEVMessageHandler::receiveNotice(const QList<qint64>& topicIds, const QList<qint64>& commentIds)

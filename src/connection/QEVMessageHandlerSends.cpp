@@ -3,6 +3,7 @@
 // acceptance that names them.
 #include "connection/QEVMessageHandler.h"
 
+#include "connection/QEVReplyPairing.h"
 #include "entity/QEVChatTypes.h"
 #include "entity/QEVMessage.h"
 #include "foundation/QEVLog.h"
@@ -97,7 +98,7 @@ void QEVMessageHandler::sendMessage(const QEVMessagePtr& message, const QList<qi
             return w.localId == message->msgId && w.isTip == isTip;
         });
     if (waiting != m_waitingSends.end()) {
-        m_tickets.retire(std::exchange(waiting->ticket, 0));
+        m_pairing->forget(std::exchange(waiting->ticket, 0));
         waiting->packet = std::move(*packet);
         writeWaitingSend(*waiting);
         return;
@@ -139,8 +140,7 @@ void QEVMessageHandler::rewriteWaitingSends() {
         if (!send.toRewrite)
             continue;
         send.toRewrite = false;
-        send.ticket = m_tickets.add(replyCommandOf(0x2101));
-        writeRequest({send.packet, send.ticket});
+        send.ticket = m_pairing->writeAgain(send.packet, replyCommandOf(0x2101));
     }
 }
 
@@ -149,7 +149,7 @@ QEVMessageHandler::takeWaitingSend(std::optional<qint64> localId) {
     for (qsizetype i = 0; i < m_waitingSends.size(); ++i) {
         const WaitingSend& send = m_waitingSends.at(i);
         if (localId ? send.localId == *localId : send.ticket != 0) {
-            m_tickets.retire(send.ticket);
+            m_pairing->forget(send.ticket);
             return m_waitingSends.takeAt(i);
         }
     }
@@ -200,7 +200,7 @@ void QEVMessageHandler::processSendMsg(QEVMessagePacket& packet) {
         // connection) and shows failed when its watchdog runs out.
         for (WaitingSend& send : m_waitingSends) {
             if (send.ticket != 0) {
-                m_tickets.retire(std::exchange(send.ticket, 0));
+                m_pairing->forget(std::exchange(send.ticket, 0));
                 return;
             }
         }

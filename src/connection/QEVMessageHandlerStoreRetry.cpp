@@ -3,6 +3,8 @@
 // failure of the store never ends the connection.
 #include "connection/QEVMessageHandler.h"
 
+#include "connection/QEVConnectionTransport.h"
+#include "connection/QEVReplyPairing.h"
 #include "entity/QEVMessage.h"
 #include "foundation/QEVLog.h"
 #include "foundation/QEVTimer.h"
@@ -34,16 +36,15 @@ void QEVMessageHandler::holdUnkept(const QList<std::shared_ptr<QEVMessage>>& mes
 void QEVMessageHandler::retryPullSoon() {
     if (m_pullRetryTimer->isActive())
         return;
-    const int previous = m_pullRetryMs;
-    m_pullRetryMs =
-        m_pullRetryMs == 0 ? kPullRetryFirstMs : std::min(m_pullRetryMs * 2, kPullRetryLastMs);
-    if (m_pullRetryMs != previous)
-        qCInfo(lcFalen) << "storing again in" << m_pullRetryMs << "ms what was not stored";
-    m_pullRetryTimer->start(m_pullRetryMs);
+    const int previous = m_backoff.pullRetryDelay();
+    const int delay = m_backoff.pullRefused();
+    if (delay != previous)
+        qCInfo(lcFalen) << "storing again in" << delay << "ms what was not stored";
+    m_pullRetryTimer->start(delay);
 }
 
 void QEVMessageHandler::pullAgain() {
-    if (!m_isDelegate || m_awaitsSignIn || !isConnected())
+    if (!m_transport->handlesSocket() || m_pairing->awaitsSignIn() || !isConnected())
         return;
     // What the store refused is written from here: a server need not hand it to this connection
     // again. Then pulling goes on, for what waited behind it.

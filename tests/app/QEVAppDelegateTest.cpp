@@ -1,6 +1,7 @@
 // Launch order and window-root routing of the application delegate.
 #include "AppTestSupport.h"
 
+#include "connection/QEVConnectionTransport.h"
 #include "foundation/Utils.h"
 #include "foundation/platform/QEVPlatform.h"
 #include "model/handler/QEVAppMsgDataHandler.h"
@@ -84,7 +85,7 @@ TEST_F(AppTest, SameVersionWithAutoLoginConnectsAndShowsTheMainShell)
     EXPECT_TRUE(QFile::exists(media));
     EXPECT_EQ(QEVSetting::sharedSetting()->userId(), 3001);
     EXPECT_NE(rootAs<QEVMainViewController>(delegate), nullptr);
-    EXPECT_NE(QEVMessageHandler::handler()->socketStateForTesting(),
+    EXPECT_NE(QEVMessageHandler::handler()->transport().socketStateForTesting(),
               QAbstractSocket::UnconnectedState);
 }
 

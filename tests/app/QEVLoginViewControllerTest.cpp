@@ -1,6 +1,7 @@
 // The sign-in screen's local checks and field rules, and the guest shell with its sign-in panels.
 #include "AppTestSupport.h"
 
+#include "connection/QEVConnectionTransport.h"
 #include "foundation/QEVCountdownManager.h"
 #include "foundation/platform/QEVKeyboardEvents.h"
 #include "screens/app/QEVAlertLoginView.h"
@@ -81,7 +82,7 @@ TEST_F(SignInTest, LocalChecksStopBeforeAnythingIsSent)
         EXPECT_EQ(note->text(), QString::fromUtf8(c.note));
         // The settings record is untouched and no connection is started.
         EXPECT_EQ(QEVSetting::sharedSetting()->phoneNumber(), QString());
-        EXPECT_EQ(QEVMessageHandler::handler()->socketStateForTesting(),
+        EXPECT_EQ(QEVMessageHandler::handler()->transport().socketStateForTesting(),
                   QAbstractSocket::UnconnectedState);
     }
 }

@@ -69,3 +69,17 @@ TEST(QEVConnectionBackoffTest, RestartsBackOffOnlyWhileTheSameKindStaysUnanswere
     backoff.restarted(feed, first, anHourLater);
     EXPECT_EQ(backoff.restartAllowedAt(feed, anHourLater + 1), anHourLater + first);
 }
+
+// What the store refused is written again after a second, then after twice the wait before, up
+// to sixteen seconds; a batch kept starts the next series at a second again.
+TEST(QEVConnectionBackoffTest, StoreRefusalsDoubleTheWaitUntilABatchIsKept) {
+    QEVConnectionBackoff backoff;
+    EXPECT_EQ(backoff.pullRetryDelay(), 0);
+    QList<int> waits;
+    for (int i = 0; i < 7; ++i)
+        waits << backoff.pullRefused();
+    EXPECT_EQ(waits, (QList<int>{1000, 2000, 4000, 8000, 16000, 16000, 16000}));
+    backoff.pullKept();
+    EXPECT_EQ(backoff.pullRetryDelay(), 0);
+    EXPECT_EQ(backoff.pullRefused(), QEVConnectionBackoff::kPullRetryFirstMs);
+}

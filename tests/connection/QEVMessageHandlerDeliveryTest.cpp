@@ -2,6 +2,7 @@
 // acknowledged once it is stored (and only then), pulling ends, and each message lands in its
 // own sender's conversation. The client runs against a stand-in server that, like the service,
 // hands out again whatever was not acknowledged.
+#include "connection/QEVConnectionTransport.h"
 #include "connection/QEVMessageHandler.h"
 #include "connection/QEVSettingConnectionAccount.h"
 
@@ -71,7 +72,7 @@ QEVMessagePacket pushOf(const DevMessageRecord& record)
 DevMessageRecord hugeTextFrom(qint64 sender, qint64 id)
 {
     DevMessageRecord record = textFrom(sender, id);
-    record.content = QString(QEVMessageHandler::kLargeFrameBytes / 2, QChar(0x5B57)).toUtf8();
+    record.content = QString(QEVConnectionTransport::kLargeFrameBytes / 2, QChar(0x5B57)).toUtf8();
     return record;
 }
 
@@ -662,7 +663,7 @@ TEST_F(QEVMessageHandlerDeliveryTest, AHugeTextIsKeptInOrderAndAcknowledgedOnceO
 {
     storeContact(kTeacher, QStringLiteral("王老师"));
     reloadContacts();
-    const QString text(QEVMessageHandler::kLargeFrameBytes / 2, QChar(0x5B57)); // 1.5 MB
+    const QString text(QEVConnectionTransport::kLargeFrameBytes / 2, QChar(0x5B57)); // 1.5 MB
     DevMessageRecord huge = textFrom(kTeacher, 1);
     huge.content = text.toUtf8();
     server.send(pushOf(huge));

@@ -1,5 +1,6 @@
 // Texts waiting for the server's answer: matched to the acceptance that names them, written again
 // when the parent sends them again, and kept for the connection being made again.
+#include "connection/QEVConnectionTransport.h"
 #include "connection/QEVMessageHandler.h"
 #include "connection/StandInServer.h"
 #include "entity/QEVChatTypes.h"
@@ -157,11 +158,11 @@ TEST_F(QEVMessageHandlerSendsTest, ATextSentWhileTheConnectionIsMadeAgainGoesOut
     QEVManualTimeline timeline;
     signIn();
     server.drop();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return connection()->isReconnectPendingForTesting(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return connection()->transport().isReconnectPendingForTesting(); }));
 
     const QEVMessagePtr text = send(QStringLiteral("路上堵车，晚点到"));
     EXPECT_EQ(stateOf(*text), qint64(MessageState::Sending));
-    timeline.advance(connection()->reconnectDelayForTesting());
+    timeline.advance(connection()->transport().reconnectDelayForTesting());
     ASSERT_TRUE(QTest::qWaitFor([&] { return text->mOriginateMessageID() == 7001; }, 5000));
     EXPECT_EQ(writtenIds(), QList<qint64>{text->msgId});
     EXPECT_EQ(stateOf(*text), qint64(MessageState::Accepted));

@@ -1,4 +1,6 @@
+#include "connection/QEVConnectionTransport.h"
 #include "connection/QEVMessageHandler.h"
+#include "connection/QEVReplyPairing.h"
 #include "connection/StandInServer.h"
 #include "connection/QEVConnectionAccount.h"
 #include "entity/QEVFavorite.h"
@@ -254,17 +256,17 @@ TEST_F(QEVMessageHandlerTest, FramesSplitAtEveryByteDecodeIdentically)
         // are dropped whether asked for or not).
         for (const qint16 reply : {0x2102, 0x1104, 0x1104, 0x4110})
             handler()->awaitReplyForTesting(reply);
-        const qint64 before = handler()->bytesReceivedForTesting();
+        const qint64 before = handler()->transport().bytesReceivedForTesting();
         // Each part is read by the client before the next is sent, so the chunk ends exactly at
         // the split (split 0 sends the whole stream as one chunk).
         if (split > 0) {
             server.send(stream.left(split));
             ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return handler()->bytesReceivedForTesting() == before + split; }));
+                [&] { return handler()->transport().bytesReceivedForTesting() == before + split; }));
         }
         server.send(stream.mid(split));
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return handler()->bytesReceivedForTesting() == before + stream.size(); }));
+            [&] { return handler()->transport().bytesReceivedForTesting() == before + stream.size(); }));
         EXPECT_EQ(processed, expected) << "split at " << split;
     }
     EXPECT_TRUE(handler()->isConnected());
@@ -275,9 +277,9 @@ TEST_F(QEVMessageHandlerTest, ReconnectsOneSecondAfterTheServerDrops)
     QEVManualTimeline timeline;
     ASSERT_TRUE(connectAndHandshake());
     server.drop();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return handler()->isReconnectPendingForTesting(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return handler()->transport().isReconnectPendingForTesting(); }));
     EXPECT_FALSE(handler()->isConnected());
-    EXPECT_EQ(handler()->reconnectDelayForTesting(), 1000);
+    EXPECT_EQ(handler()->transport().reconnectDelayForTesting(), 1000);
 
     timeline.advance(999);
     QCoreApplication::processEvents();
@@ -285,7 +287,7 @@ TEST_F(QEVMessageHandlerTest, ReconnectsOneSecondAfterTheServerDrops)
     timeline.advance(1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x1101) == 2; }));
     EXPECT_EQ(server.connections, 2);
-    EXPECT_FALSE(handler()->isReconnectPendingForTesting());
+    EXPECT_FALSE(handler()->transport().isReconnectPendingForTesting());
 }
 
 TEST_F(QEVMessageHandlerTest, ReconnectionWaitsForReachabilityAndAutoLogin)
@@ -295,7 +297,7 @@ TEST_F(QEVMessageHandlerTest, ReconnectionWaitsForReachabilityAndAutoLogin)
 
     // Two reachability changes half a second apart: one attempt, a second after the last.
     handler()->disconnect();
-    EXPECT_FALSE(handler()->isReconnectPendingForTesting());
+    EXPECT_FALSE(handler()->transport().isReconnectPendingForTesting());
     QEVNotificationCenter::defaultCenter()->post(
         QString::fromLatin1(NetworkReachabilityChangedNotification));
     timeline.advance(500);
@@ -311,12 +313,12 @@ TEST_F(QEVMessageHandlerTest, ReconnectionWaitsForReachabilityAndAutoLogin)
     account->setIsAutoLogin(false);
     server.drop();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !handler()->isConnected(); }));
-    EXPECT_FALSE(handler()->isReconnectPendingForTesting());
+    EXPECT_FALSE(handler()->transport().isReconnectPendingForTesting());
     account->setIsAutoLogin(true);
     QEVNetworkMonitor::setReachableForTesting(false);
-    EXPECT_FALSE(handler()->isReconnectPendingForTesting());
+    EXPECT_FALSE(handler()->transport().isReconnectPendingForTesting());
     QEVNetworkMonitor::setReachableForTesting(true);
-    EXPECT_TRUE(handler()->isReconnectPendingForTesting());
+    EXPECT_TRUE(handler()->transport().isReconnectPendingForTesting());
 }
 
 TEST_F(QEVMessageHandlerTest, OneHeartbeatTaskAcrossConnections)
@@ -386,7 +388,7 @@ TEST_F(QEVMessageHandlerTest, FrameLengthOutsideTheSaneRangeClosesTheConnection)
         server.send(length + QByteArray(16, 'x'));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !handler()->isConnected(); }))
             << length.toHex().constData();
-        EXPECT_TRUE(handler()->isReconnectPendingForTesting());
+        EXPECT_TRUE(handler()->transport().isReconnectPendingForTesting());
     }
 }
 
@@ -395,11 +397,11 @@ TEST_F(QEVMessageHandlerTest, NewConnectionStartsWithAnEmptyReceiveBuffer)
     QEVManualTimeline timeline;
     ASSERT_TRUE(connectAndHandshake());
     const QByteArray frame = replyFrame(0x2118, QByteArray(2, '\0')); // a push
-    const qint64 before = handler()->bytesReceivedForTesting();
+    const qint64 before = handler()->transport().bytesReceivedForTesting();
     server.send(frame.left(10));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return handler()->bytesReceivedForTesting() == before + 10; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return handler()->transport().bytesReceivedForTesting() == before + 10; }));
     server.drop();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return handler()->isReconnectPendingForTesting(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return handler()->transport().isReconnectPendingForTesting(); }));
     timeline.advance(1000);
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.connections == 2 && handler()->isConnected(); }));
 
@@ -421,18 +423,18 @@ TEST_F(QEVMessageHandlerTest, AFrameThatFallsBehindIsABrokenStream)
     ASSERT_TRUE(connectAndHandshake());
     QSignalSpy processed(handler(), &QEVMessageHandler::packetProcessed);
     const auto sendAndWait = [&](const QByteArray& bytes) {
-        const qint64 before = handler()->bytesReceivedForTesting();
+        const qint64 before = handler()->transport().bytesReceivedForTesting();
         server.send(bytes);
         return QTest::qWaitFor(
-            [&] { return handler()->bytesReceivedForTesting() == before + bytes.size(); });
+            [&] { return handler()->transport().bytesReceivedForTesting() == before + bytes.size(); });
     };
-    const int bound = QEVMessageHandler::kStalledFrameMs;
+    const int bound = QEVConnectionTransport::kStalledFrameMs;
     ASSERT_EQ(bound, 20000);
 
     // Two megabytes trickled at the floor rate, a piece each second from the first: 32 s.
     const QByteArray push = replyFrame(0x2118, QByteArray(2, '\0'));
     const QByteArray slow = replyFrame(0x2118, QByteArray(2, '\0') + QByteArray(2 << 20, 'x'));
-    const qsizetype piece = QEVMessageHandler::kFrameFloorBytesPerSecond;
+    const qsizetype piece = QEVConnectionTransport::kFrameFloorBytesPerSecond;
     for (qsizetype at = 0; at < slow.size(); at += piece) {
         ASSERT_TRUE(sendAndWait(slow.mid(at, piece)));
         timeline.advance(1000);
@@ -458,7 +460,7 @@ TEST_F(QEVMessageHandlerTest, AFrameThatFallsBehindIsABrokenStream)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !handler()->isConnected(); }));
     EXPECT_EQ(processed.count(), 1);
     // Made again a second later, and receiving: well within 30 s of the false length.
-    EXPECT_TRUE(handler()->isReconnectPendingForTesting());
+    EXPECT_TRUE(handler()->transport().isReconnectPendingForTesting());
     timeline.advance(1000);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return server.count(0x1101) == 2 && handler()->isConnected(); }));
@@ -484,7 +486,7 @@ TEST_F(QEVMessageHandlerTest, WholeFramesWaitingBehindALargeOneAreNotTimed)
     QTest::qWait(50);
     EXPECT_TRUE(handler()->isConnected());
     EXPECT_EQ(server.connections, 1);
-    EXPECT_FALSE(handler()->isReconnectPendingForTesting());
+    EXPECT_FALSE(handler()->transport().isReconnectPendingForTesting());
 }
 
 TEST_F(QEVMessageHandlerTest, WithoutNetworkNothingIsWritten)
@@ -493,7 +495,7 @@ TEST_F(QEVMessageHandlerTest, WithoutNetworkNothingIsWritten)
     QSignalSpy messages(handler(), &QEVMessageHandler::failureMessage);
     QEVNetworkMonitor::setReachableForTesting(false);
     EXPECT_FALSE(handler()->isConnected());
-    EXPECT_EQ(handler()->socketStateForTesting(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(handler()->transport().socketStateForTesting(), QAbstractSocket::ConnectedState);
     handler()->logout();
     ASSERT_EQ(messages.count(), 1);
     EXPECT_EQ(messages.at(0).at(0).toString(), QStringLiteral("没有连接网络"));
@@ -558,7 +560,7 @@ TEST_F(QEVMessageHandlerTest, ASignInCutBeforeTheLoginReplyIsReported)
     account->setIsAutoLogin(true);
     ASSERT_TRUE(connectAndHandshake());
     server.drop();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return handler()->isReconnectPendingForTesting(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return handler()->transport().isReconnectPendingForTesting(); }));
     account->setIsAutoLogin(false);
     ASSERT_TRUE(connectAndHandshake());
     handler()->disconnect();
@@ -576,10 +578,10 @@ TEST_F(QEVMessageHandlerTest, ASignInCutBeforeTheLoginReplyIsReported)
     // Never answered: the connect time-out ends it (an unroutable network ends it sooner).
     FalenConfig::instance().set(QStringLiteral("server/tcpHost"), QStringLiteral("192.0.2.1"));
     handler()->connectToServer();
-    timeline.advance(QEVMessageHandler::kConnectTimeoutMs);
+    timeline.advance(QEVConnectionTransport::kConnectTimeoutMs);
     ASSERT_TRUE(QTest::qWaitFor([&] { return failures.size() == 3; }));
     EXPECT_EQ(failures, QStringList(3, QStringLiteral("连接服务器失败")));
-    EXPECT_FALSE(handler()->isReconnectPendingForTesting());
+    EXPECT_FALSE(handler()->transport().isReconnectPendingForTesting());
 }
 
 // Requests written while the connection comes up and signs in wait for the login's answer: an
@@ -626,7 +628,7 @@ TEST_F(QEVMessageHandlerTest, DisconnectIsQuietAndFinal)
     ASSERT_TRUE(connectAndHandshake());
     QSignalSpy posted(QEVNotificationCenter::defaultCenter(), &QEVNotificationCenter::posted);
     handler()->disconnect();
-    EXPECT_EQ(handler()->socketStateForTesting(), QAbstractSocket::UnconnectedState);
+    EXPECT_EQ(handler()->transport().socketStateForTesting(), QAbstractSocket::UnconnectedState);
     timeline.advance(5000);
     QCoreApplication::processEvents();
     // No change of the connection is announced; only requests left waiting hear of their end.
@@ -644,9 +646,9 @@ TEST_F(QEVMessageHandlerTest, DisconnectWritesOutWhatWasQueued)
     handler()->logout();
     handler()->disconnect();
     EXPECT_FALSE(handler()->isConnected());
-    EXPECT_EQ(handler()->closingSocketCountForTesting(), 1);
+    EXPECT_EQ(handler()->transport().closingSocketCountForTesting(), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x1103) == 1; }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return handler()->closingSocketCountForTesting() == 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return handler()->transport().closingSocketCountForTesting() == 0; }));
     EXPECT_EQ(server.connections, 1);
 
     ASSERT_TRUE(connectAndHandshake());
@@ -692,11 +694,11 @@ TEST_F(QEVMessageHandlerTest, WritingOutOnDisconnectIsBounded)
     }
     handler()->disconnect();
     QTest::qWait(50);
-    EXPECT_EQ(handler()->closingSocketCountForTesting(), 1);
+    EXPECT_EQ(handler()->transport().closingSocketCountForTesting(), 1);
     timeline.advance(299);
-    EXPECT_EQ(handler()->closingSocketCountForTesting(), 1);
+    EXPECT_EQ(handler()->transport().closingSocketCountForTesting(), 1);
     timeline.advance(1);
-    EXPECT_EQ(handler()->closingSocketCountForTesting(), 0);
+    EXPECT_EQ(handler()->transport().closingSocketCountForTesting(), 0);
 }
 
 // Screens and models hand over a filled codec; which command carries it is the connection's.
@@ -905,9 +907,9 @@ TEST_F(QEVMessageHandlerTest, RestartsForUnansweredRepliesBackOff)
     // one of its looks at the system's send queue.
     const auto overdue = [&] {
         const bool taken = QTest::qWaitFor([&] {
-            if (!c->isSendQueueWatchedForTesting())
+            if (!c->pairing().isSendQueueWatchedForTesting())
                 return true;
-            timeline.advance(QEVMessageHandler::kSendQueuePollMs);
+            timeline.advance(QEVReplyPairing::kSendQueuePollMs);
             return false;
         });
         timeline.advance(300);
@@ -973,20 +975,20 @@ TEST_F(QEVMessageHandlerTest, ReconnectionBacksOffUntilASignIn) {
     c->connectToServer();
     QList<int> waits;
     for (int attempt = 0; attempt < 7; ++attempt) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return c->isReconnectPendingForTesting(); }));
-        waits << c->reconnectDelayForTesting();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c->transport().isReconnectPendingForTesting(); }));
+        waits << c->transport().reconnectDelayForTesting();
         timeline.advance(waits.last());
     }
     EXPECT_EQ(waits, (QList<int>{1000, 2000, 4000, 8000, 16000, 30000, 30000}));
 
     FalenConfig::instance().set(QStringLiteral("server/tcpPort"), QString::number(server.port()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c->isReconnectPendingForTesting(); }));
-    timeline.advance(c->reconnectDelayForTesting());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c->transport().isReconnectPendingForTesting(); }));
+    timeline.advance(c->transport().reconnectDelayForTesting());
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x1101) == 1 && c->isConnected(); }));
     ASSERT_TRUE(answerSignIn());
     server.drop();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c->isReconnectPendingForTesting(); }));
-    EXPECT_EQ(c->reconnectDelayForTesting(), 1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c->transport().isReconnectPendingForTesting(); }));
+    EXPECT_EQ(c->transport().reconnectDelayForTesting(), 1000);
 }
 
 // A path that stops carrying bytes must end the connection even with nothing to send: the
@@ -995,15 +997,15 @@ TEST_F(QEVMessageHandlerTest, ReconnectionBacksOffUntilASignIn) {
 TEST_F(QEVMessageHandlerTest, TheSocketGivesUpOnADeadPath) {
     ASSERT_TRUE(connectAndHandshake());
     QEVMessageHandler* c = handler();
-    EXPECT_EQ(c->socketOptionForTesting(SOL_SOCKET, SO_KEEPALIVE), 1);
-    EXPECT_EQ(c->socketOptionForTesting(IPPROTO_TCP, TCP_USER_TIMEOUT),
-              QEVMessageHandler::kWriteTimeoutMs);
-    EXPECT_EQ(c->socketOptionForTesting(IPPROTO_TCP, TCP_KEEPIDLE),
-              QEVMessageHandler::kKeepAliveIdleS);
-    EXPECT_EQ(c->socketOptionForTesting(IPPROTO_TCP, TCP_KEEPINTVL),
-              QEVMessageHandler::kKeepAliveIntervalS);
-    EXPECT_EQ(c->socketOptionForTesting(IPPROTO_TCP, TCP_KEEPCNT),
-              QEVMessageHandler::kKeepAliveProbes);
+    EXPECT_EQ(c->transport().socketOptionForTesting(SOL_SOCKET, SO_KEEPALIVE), 1);
+    EXPECT_EQ(c->transport().socketOptionForTesting(IPPROTO_TCP, TCP_USER_TIMEOUT),
+              QEVConnectionTransport::kWriteTimeoutMs);
+    EXPECT_EQ(c->transport().socketOptionForTesting(IPPROTO_TCP, TCP_KEEPIDLE),
+              QEVConnectionTransport::kKeepAliveIdleS);
+    EXPECT_EQ(c->transport().socketOptionForTesting(IPPROTO_TCP, TCP_KEEPINTVL),
+              QEVConnectionTransport::kKeepAliveIntervalS);
+    EXPECT_EQ(c->transport().socketOptionForTesting(IPPROTO_TCP, TCP_KEEPCNT),
+              QEVConnectionTransport::kKeepAliveProbes);
 }
 
 // A request whose bytes the other end never takes (a path that drops them, a proxy that holds
@@ -1022,7 +1024,7 @@ TEST_F(QEVMessageHandlerTest, ARequestWhoseBytesAreNeverTakenComesDue) {
     const quint64 browse = c->forumBrowse(QEVForumBrowseProtocol());
     ASSERT_NE(browse, 0u);
     // 64 KB on an 8 KB/s link: about 8 s, then the reply's 300 ms.
-    const int dueMs = int((64 + 1) * 1024 * 1000 / QEVMessageHandler::kSlowestLinkBytesPerSecond);
+    const int dueMs = int((64 + 1) * 1024 * 1000 / QEVReplyPairing::kSlowestLinkBytesPerSecond);
     timeline.advance(dueMs - 500);
     QCoreApplication::processEvents();
     EXPECT_TRUE(c->isConnected());

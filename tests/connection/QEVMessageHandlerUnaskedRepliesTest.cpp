@@ -2,6 +2,7 @@
 // what asked: a reply nobody asked for, while the parent is signed in, changes nothing the parent
 // sees or the store holds; a chat saved as a group is the one that asked, whichever is open when
 // the answer comes. The client runs against a stand-in server on loopback.
+#include "connection/QEVConnectionTransport.h"
 #include "connection/QEVMessageHandler.h"
 
 #include "connection/StandInServer.h"
@@ -102,10 +103,10 @@ protected:
     //! Sends the packet and waits until the client has read it.
     void deliver(QEVMessagePacket packet)
     {
-        const qint64 before = connection()->bytesReceivedForTesting();
+        const qint64 before = connection()->transport().bytesReceivedForTesting();
         server.send(std::move(packet));
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return connection()->bytesReceivedForTesting() > before; }, 5000));
+            [&] { return connection()->transport().bytesReceivedForTesting() > before; }, 5000));
         QCoreApplication::processEvents();
     }
     static qint64 storedReceiverType(qint64 topicId)

@@ -39,7 +39,7 @@ TEST_F(AppEndToEndTest, AWrongPasswordShowsTheServersTextThenTheResetPage)
     flushDeletes();
     EXPECT_NE(qobject_cast<QEVNavigationViewController*>(signInScreen()->presentedViewController()),
               nullptr);
-    EXPECT_EQ(QEVMessageHandler::handler()->socketStateForTesting(),
+    EXPECT_EQ(QEVMessageHandler::handler()->transport().socketStateForTesting(),
               QAbstractSocket::UnconnectedState);
 }
 

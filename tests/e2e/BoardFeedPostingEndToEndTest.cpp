@@ -3,6 +3,7 @@
 // double tap on "发送", and the stored older topics a pull and the end of the list bring offline.
 #include "BoardFeedEndToEndTest.h"
 
+#include "connection/QEVConnectionTransport.h"
 #include "connection/QEVMessageHandler.h"
 #include "entity/QEVComment.h"
 #include "entity/QEVForum.h"
@@ -361,7 +362,7 @@ TEST_F(BoardFeedEndToEndTest, APostThatLandsUnansweredShowsWithoutAPullAndIsNeve
             // The cut connection comes back after its delay.
             ASSERT_TRUE(QTest::qWaitFor(
                 [&] { return !QEVMessageHandler::handler()->isConnected(); }, kWaitMs));
-            m_timeline->advance(QEVMessageHandler::kReconnectDelayMs);
+            m_timeline->advance(QEVConnectionTransport::kReconnectDelayMs);
         }
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return topicWithText(feed, c.text) != nullptr; }, kWaitMs));

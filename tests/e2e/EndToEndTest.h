@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppTestSupport.h"
+#include "connection/QEVConnectionTransport.h"
 #include "support/TestSupport.h"
 #include "support/WindowPointer.h"
 #include "ui/QEVButton.h"
@@ -80,7 +81,7 @@ protected:
                                        return line.contains(code)
                                            && line.contains(QLatin1String("left unanswered"));
                                    })
-                    && QEVMessageHandler::handler()->isEverythingTakenForTesting();
+                    && QEVMessageHandler::handler()->transport().isEverythingTakenForTesting();
             },
             30000);
     }
