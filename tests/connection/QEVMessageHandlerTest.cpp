@@ -367,11 +367,11 @@ TEST_F(QEVMessageHandlerTest, TheHeartbeatIsQuietBetweenConnections)
     server.drop();
     QEVHeartBeatService* scheduler = QEVHeartBeatService::service();
     for (int attempt = 0; attempt < 4; ++attempt) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return c->isReconnectPendingForTesting(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c->transport().isReconnectPendingForTesting(); }));
         for (int tick = 0; tick < 4; ++tick)
             scheduler->heartBeatFun();
         QCoreApplication::processEvents();
-        timeline.advance(c->reconnectDelayForTesting());
+        timeline.advance(c->transport().reconnectDelayForTesting());
     }
     QEVLog::setSinkForTesting({});
     EXPECT_TRUE(dropped.isEmpty()) << qPrintable(dropped.join(QLatin1Char('\n')));
