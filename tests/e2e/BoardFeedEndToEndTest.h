@@ -19,7 +19,9 @@
 #include "ui/QEVNavigationViewController.h"
 
 #include <QJsonArray>
+#include <QPlainTextEdit>
 #include <QStringList>
+#include <QTextEdit>
 
 #include <algorithm>
 #include <optional>

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTest>
 #include <QVariant>
+#include <QWebEngineView>
 
 //! Pages of the test's own loopback server on the real engine: what they answer, what their
 //! scripts say, and a finger's tap on one of their elements.

@@ -150,7 +150,8 @@ TEST_F(MeTabEndToEndTest, EachRowPushesItsScreenWithOneEventAndEachChoiceAsksAga
 
 TEST_F(MeTabEndToEndTest, AnAvatarFromTheAlbumShowsFromTheServiceAddress)
 {
-    ASSERT_FALSE(albumOfARedSquare().isEmpty());
+    const QString file = albumOfARedSquare();
+    ASSERT_FALSE(file.isEmpty());
     // The small school's parents have no avatar yet.
     signInToMeTab({}, falen::test::schoolFixturePath());
     ASSERT_TRUE(QEVSetting::sharedSetting()->avatarURL().isEmpty());
@@ -195,6 +196,7 @@ TEST_F(MeTabEndToEndTest, AnAvatarFromTheAlbumShowsFromTheServiceAddress)
     profile = openChildProfile();
     ASSERT_NE(profile, nullptr);
     const QString first = QEVSetting::sharedSetting()->avatarURL();
+    QImage picture(300, 300, QImage::Format_RGB32);
     picture.fill(QColor(40, 40, 220));
     profile->sendAvatar(picture);
     ASSERT_TRUE(QTest::qWaitFor(

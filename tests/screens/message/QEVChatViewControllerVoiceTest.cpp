@@ -8,6 +8,7 @@
 #include "screens/message/QEVChatMessageView.h"
 #include "screens/message/QEVVoiceStatusView.h"
 #include "screens/message/QEVVoiceView.h"
+#include "ui/QEVGrowingTextView.h"
 #include "support/LoopGaps.h"
 #include "support/PrivateSoundServer.h"
 #include "support/VoiceSamples.h"
