@@ -6,9 +6,6 @@
 #include "store/QEVStoreWatch.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QPointer>
 #include <QThread>
 #include <QThreadPool>
@@ -440,189 +437,6 @@ bool QEVSQLiteHandler::Transaction::commit()
     return m_db->end(true);
 }
 
-// ---- Files
-
-QString QEVSQLiteHandler::userDatabasePath(qint64 userId)
-{
-    return QEVEnvironment::usersDirectory() + QStringLiteral("/%1.sqlite").arg(userId);
-}
-
-QString QEVSQLiteHandler::publicDatabasePath()
-{
-    return QEVEnvironment::usersDirectory() + QStringLiteral("/user.sqlite");
-}
-
-QEVSQLiteDatabase* QEVSQLiteHandler::publicDB()
-{
-    if (!m_publicDB) {
-        m_publicDB = QEVSQLiteDatabase::open(publicDatabasePath());
-        if (m_publicDB && !m_publicDB->execute(kPublicSchema))
-            m_publicDB.reset();
-    }
-    return m_publicDB.get();
-}
-
-void QEVSQLiteHandler::releasePublicDB()
-{
-    m_publicDB.reset();
-}
-
-bool QEVSQLiteHandler::setUserDBWithUserId(qint64 userId)
-{
-    releaseUserDB();
-    // What the store's thread still does for the previous database (a write of megabytes, a
-    // sync) ends, and its connection closes, before the next database opens.
-    if (m_syncQueue && !m_syncQueue->waitForDone(kOpenWaitMs)) {
-        qCWarning(lcFalen) << "store: the previous database is still being written; not opened";
-        return false;
-    }
-    ++m_userDBGeneration;
-    m_setAsideFile.clear();
-    std::optional<Failure> failure = openUserDB(userId);
-    if (failure == Failure::Damaged) {
-        // Nothing of it can be read, nor trusted: what it held is on the service, and comes
-        // again as after a reset. The file stays beside the new one for whoever wants to look.
-        const QString path = userDatabasePath(userId);
-        const QString aside = setAside(path, userId);
-        if (aside.isEmpty()) {
-            m_openFailure = Failure::CannotWrite;
-            return false;
-        }
-        qCWarning(lcFalen) << "store: the user database is damaged; moved to" << aside
-                           << "and made anew";
-        m_setAsideFile = aside;
-        failure = openUserDB(userId);
-        if (failure == Failure::Damaged)
-            m_openFailure = Failure::CannotWrite;
-        QEVStoreWatch::instance()->storeMadeAnew();
-    }
-    if (failure == Failure::UnreadableSchema)
-        QEVStoreWatch::instance()->storeUnreadable();
-    if (failure)
-        return false;
-    listenForDamage();
-    // Files made before conversation ids were kept from reuse have a plain row id.
-    m_topicIdsAutoIncrement = false;
-    m_db->select("select sql from sqlite_master where type = 'table' and name = 'topic_table'",
-                 [&](const QEVSQLiteDatabase::Row& row) {
-                     m_topicIdsAutoIncrement =
-                         row.text(0).contains(QLatin1String("autoincrement"), Qt::CaseInsensitive);
-                 });
-    return true;
-}
-
-std::optional<QEVSQLiteHandler::Failure> QEVSQLiteHandler::openUserDB(qint64 userId)
-{
-    const QString path = userDatabasePath(userId);
-    // Tried again every moment while the login waits for it: a file whose schema could not be
-    // read is read again only once something wrote to it.
-    if (m_unreadableFile && *m_unreadableFile == QEVStorePageCheck::FileState::of(path)) {
-        m_openFailure = Failure::UnreadableSchema;
-        return m_openFailure;
-    }
-    m_unreadableFile.reset();
-    // Another program holding the file makes the opening fail at once; its owner tries again
-    // later.
-    m_db = QEVSQLiteDatabase::open(path);
-    if (!m_db)
-        return openingFailed(path, QEVSQLiteDatabase::lastOpenErrorCode());
-    m_userId = userId;
-    if (!createTables() || !createIndexes()) {
-        qCWarning(lcFalen) << "store: the schema of the user database could not be made";
-        const int code = m_db->lastErrorCode();
-        m_db.reset();
-        m_userId = 0;
-        return openingFailed(path, code);
-    }
-    // A file a statement found damaged before is checked whole once (a large school's takes a
-    // second, too long for every start).
-    const QString mark = QEVSQLiteDatabase::checkMarkOf(m_db->path());
-    if (QFile::exists(mark)) {
-        QString verdict;
-        const bool ran = m_db->select(
-            "PRAGMA quick_check(1)", [&](const QEVSQLiteDatabase::Row& r) { verdict = r.text(0); });
-        if (ran || failureOf(m_db->lastErrorCode()) == Failure::Damaged) {
-            if (verdict != QLatin1String("ok")) {
-                qCWarning(lcFalen) << "store: the user database fails its integrity check";
-                m_db.reset();
-                m_userId = 0;
-                m_openFailure = Failure::Damaged;
-                return m_openFailure;
-            }
-            QFile::remove(mark);
-        }
-    }
-    m_openFailure = Failure::None;
-    return std::nullopt;
-}
-
-QString QEVSQLiteHandler::setAside(const QString& path, qint64 userId)
-{
-    const QFileInfo file(path);
-    const QString stamp =
-        QEVClock::now().toLocalTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString aside;
-    for (int n = 0; n < 100; ++n) {
-        const QString name = n == 0 ? QStringLiteral("%1-damaged-%2.sqlite").arg(userId).arg(stamp)
-                                    : QStringLiteral("%1-damaged-%2-%3.sqlite")
-                                          .arg(userId)
-                                          .arg(stamp)
-                                          .arg(n);
-        aside = file.dir().filePath(name);
-        if (!QFile::exists(aside))
-            break;
-    }
-    if (!QFile::rename(path, aside)) {
-        qCWarning(lcFalen) << "store: the damaged user database cannot be moved aside";
-        return {};
-    }
-    // Its log belongs to it: left in place it would be taken for the new file's.
-    for (const char* side : {"-wal", "-journal"}) {
-        if (QFile::exists(path + QLatin1String(side)))
-            QFile::rename(path + QLatin1String(side), aside + QLatin1String(side));
-    }
-    QFile::remove(path + QLatin1String("-shm"));
-    QFile::remove(QEVSQLiteDatabase::checkMarkOf(path));
-    return aside;
-}
-
-QEVSQLiteHandler::Failure QEVSQLiteHandler::failureOf(int sqliteCode)
-{
-    switch (sqliteCode & 0xff) {
-    case SQLITE_OK:
-        return Failure::None;
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return Failure::Busy;
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-        return Failure::Damaged;
-    default:
-        return Failure::CannotWrite;
-    }
-}
-
-QEVSQLiteHandler::Failure QEVSQLiteHandler::lastFailure() const
-{
-    if (!m_db)
-        return m_openFailure;
-    if (m_db->lastErrorInSchema())
-        return Failure::UnreadableSchema;
-    return failureOf(m_db->lastErrorCode());
-}
-
-void QEVSQLiteHandler::releaseUserDB()
-{
-    const bool wasOpen = m_db != nullptr;
-    m_db.reset();
-    m_userId = 0;
-    ++m_userDBGeneration;
-    forgetDiskWaits();
-    // The store's thread closes its own connection after what it still does for this database.
-    if (wasOpen && m_syncQueue)
-        m_syncQueue->start([waits = m_diskWaits] { waits->threadDb.reset(); });
-}
-
 QEVSQLiteDatabase* QEVSQLiteHandler::threadConnection(DiskWaits& waits, const QString& path,
                                                       quint64 generation)
 {
@@ -645,6 +459,13 @@ void QEVSQLiteHandler::forgetDiskWaits()
     d.waits.clear();
     d.deferred = false;
     d.synced = d.needed = d.ticket.load();
+}
+
+void QEVSQLiteHandler::closeThreadConnection()
+{
+    // The store's thread closes its own connection after what it still does for this database.
+    if (m_syncQueue)
+        m_syncQueue->start([waits = m_diskWaits] { waits->threadDb.reset(); });
 }
 
 namespace {
@@ -895,6 +716,26 @@ bool QEVSQLiteHandler::createIndexes()
 }
 
 // ---- Sign-in history
+
+QString QEVSQLiteHandler::publicDatabasePath()
+{
+    return QEVEnvironment::usersDirectory() + QStringLiteral("/user.sqlite");
+}
+
+QEVSQLiteDatabase* QEVSQLiteHandler::publicDB()
+{
+    if (!m_publicDB) {
+        m_publicDB = QEVSQLiteDatabase::open(publicDatabasePath());
+        if (m_publicDB && !m_publicDB->execute(kPublicSchema))
+            m_publicDB.reset();
+    }
+    return m_publicDB.get();
+}
+
+void QEVSQLiteHandler::releasePublicDB()
+{
+    m_publicDB.reset();
+}
 
 qint64 QEVSQLiteHandler::queryLastLoginUserId()
 {
