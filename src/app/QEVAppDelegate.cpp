@@ -38,6 +38,7 @@
 #include "screens/app/QEVVisitorMainViewController.h"
 #include "screens/photoanswer/QEVMENLIOPhotoAnswerViewController.h"
 #include "screens/web/QEVStudyViewController.h"
+#include "sound/QEVSoundEffectSounds.h"
 #include "store/QEVStoreWatch.h"
 #include "ui/QEVAlertView.h"
 #include "ui/QEVAppStyle.h"
@@ -48,7 +49,6 @@
 #include "ui/QEVWindow.h"
 #include "ui/UtilsUI.h"
 #include "ui/platform/QEVMultimediaModule.h"
-#include "ui/platform/QEVSoundEffectSounds.h"
 #include "voice/FLAudioCapture.h"
 #include "voice/FLAudioDevices.h"
 #include "voice/FLAudioOutput.h"
@@ -229,7 +229,8 @@ void QEVAppDelegate::installPlatformServices()
 {
     // Sound, microphone and webcam come from the multimedia library, loaded with the first of
     // them (QEVMultimediaModule).
-    QEVPlatform::setSystemSounds(std::make_shared<QEVSoundEffectSounds>());
+    QEVPlatform::setSystemSounds(std::make_shared<QEVSoundEffectSounds>(
+        [] { return QEVMultimediaModule::createAlertPlayer(); }));
     // A webcam where the machine lists one; otherwise no camera. Made when first used.
     QEVPlatform::setCameraFactory([] { return QEVMultimediaModule::createClientCamera(); });
     // The desktop asks nobody for the microphone. Whether the sound server has one is found by

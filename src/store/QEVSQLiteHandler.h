@@ -666,6 +666,9 @@ private:
     void logCopied(quint64 generation);
     //! The waits for the disk and what is known synced; forgotten with the user database.
     void forgetDiskWaits();
+    //! Has the store's thread close its connection to the user database just closed, after what
+    //! it still does for it.
+    void closeThreadConnection();
     struct DiskWaits;
     //! On the store's thread: its connection to the database of `generation`, opened when it has
     //! none to it yet; nullptr when it cannot be opened.

@@ -23,6 +23,7 @@
 #include "screens/settings/QEVUserChildViewController.h"
 #include "screens/web/QEVStudyViewController.h"
 #include "screens/web/QEVWebViewController.h"
+#include "sound/QEVPulseSourceCapture.h"
 #include "support/TestSupport.h"
 #include "support/WindowPointer.h"
 #include "ui/QEVActionSheet.h"
@@ -36,7 +37,6 @@
 #include "ui/QEVTableViewCell.h"
 #include "ui/QEVWebEngineView.h"
 #include "ui/platform/QEVMultimediaCamera.h"
-#include "ui/platform/QEVPulseSourceCapture.h"
 #include "voice/FLAudioDevices.h"
 
 #include <QDir>

@@ -1,10 +1,10 @@
 // The multimedia library's entry points, which QEVMultimediaModule looks up by name when it
 // loads the library.
 #include "foundation/platform/QEVCamera.h"
+#include "sound/QEVPulseAlertPlayer.h"
+#include "sound/QEVPulseSinkOutput.h"
+#include "sound/QEVPulseSourceCapture.h"
 #include "ui/platform/QEVMultimediaCamera.h"
-#include "ui/platform/QEVPulseAlertPlayer.h"
-#include "ui/platform/QEVPulseSinkOutput.h"
-#include "ui/platform/QEVPulseSourceCapture.h"
 
 #include <QtGlobal>
 

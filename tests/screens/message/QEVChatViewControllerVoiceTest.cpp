@@ -16,7 +16,7 @@
 #include "ui/QEVButton.h"
 #include "ui/QEVInputBarView.h"
 #include "ui/QEVProgressHUD.h"
-#include "ui/platform/QEVPulseAudio.h"
+#include "sound/QEVPulseAudio.h"
 #include "voice/FLAudioCache.h"
 #include "voice/FLAudioConvert.h"
 #include "voice/FLAudioManager.h"

@@ -1,7 +1,7 @@
-#include "ui/platform/QEVPulseSourceCapture.h"
 
 #include "foundation/QEVLog.h"
-#include "ui/platform/QEVPulseAudio.h"
+#include "sound/QEVPulseAudio.h"
+#include "sound/QEVPulseSourceCapture.h"
 #include "voice/FLAudioConvert.h"
 
 #include <QObject>

@@ -1,8 +1,8 @@
 // The new-message sound against a sound server that takes the connection and never answers (one
 // stopped with SIGSTOP): the window does not wait for it, and the sounds are skipped.
 #include "foundation/QEVLog.h"
-#include "ui/platform/QEVPulseAlertPlayer.h"
-#include "ui/platform/QEVPulseAudio.h"
+#include "sound/QEVPulseAlertPlayer.h"
+#include "sound/QEVPulseAudio.h"
 
 #include <QElapsedTimer>
 #include <QLocalServer>

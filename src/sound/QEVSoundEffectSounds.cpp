@@ -1,7 +1,8 @@
-#include "ui/platform/QEVSoundEffectSounds.h"
+#include "sound/QEVSoundEffectSounds.h"
 
 #include "foundation/QEVLog.h"
-#include "ui/platform/QEVMultimediaModule.h"
+
+#include <utility>
 
 // The sounds are compiled into a static library, whose resources must be registered by hand.
 static void registerBundledSounds()
@@ -13,7 +14,8 @@ static void registerBundledSounds()
     Q_UNUSED(registered);
 }
 
-QEVSoundEffectSounds::QEVSoundEffectSounds()
+QEVSoundEffectSounds::QEVSoundEffectSounds(PlayerFactory createPlayer)
+    : m_createPlayer(std::move(createPlayer))
 {
     registerBundledSounds();
 }
@@ -33,8 +35,8 @@ void QEVSoundEffectSounds::playAlertSound(int index)
         return;
     }
     // Asking again where the library is missing costs nothing: its loading is tried once.
-    if (!m_player)
-        m_player = QEVMultimediaModule::createAlertPlayer();
+    if (!m_player && m_createPlayer)
+        m_player = m_createPlayer();
     if (!m_player) {
         qCInfo(lcFalen) << "sounds: alert sound" << index << "cannot play here";
         return;

@@ -1,8 +1,8 @@
-#include "ui/platform/QEVPulseAlertPlayer.h"
 
 #include "foundation/QEVLog.h"
-#include "ui/platform/QEVPulseAudio.h"
-#include "ui/platform/QEVSoundEffectSounds.h"
+#include "sound/QEVPulseAlertPlayer.h"
+#include "sound/QEVPulseAudio.h"
+#include "sound/QEVSoundEffectSounds.h"
 
 #include <QFile>
 #include <QObject>

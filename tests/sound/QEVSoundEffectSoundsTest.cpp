@@ -1,4 +1,4 @@
-#include "ui/platform/QEVSoundEffectSounds.h"
+#include "sound/QEVSoundEffectSounds.h"
 
 #include <QFile>
 #include <QUrl>
@@ -15,9 +15,14 @@ TEST(QEVSoundEffectSoundsTest, EveryAlertSoundIsBundled)
         EXPECT_TRUE(file.read(4) == "RIFF");
     }
     // Numbers outside the list play nothing and do not fail.
-    QEVSoundEffectSounds sounds;
+    int playersMade = 0;
+    QEVSoundEffectSounds sounds([&] {
+        ++playersMade;
+        return std::unique_ptr<QEVSystemSounds>();
+    });
     sounds.playAlertSound(-1);
     sounds.playAlertSound(QEVSystemSounds::kAlertSoundCount);
+    EXPECT_EQ(playersMade, 0);
 }
 
 } // namespace

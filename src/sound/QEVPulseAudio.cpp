@@ -1,4 +1,4 @@
-#include "ui/platform/QEVPulseAudio.h"
+#include "sound/QEVPulseAudio.h"
 
 #include "foundation/QEVLog.h"
 #include "voice/FLAudioConvert.h"
