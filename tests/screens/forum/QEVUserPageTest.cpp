@@ -475,18 +475,25 @@ TEST_F(UserPageTest, ACommentUnansweredIsOfferedAgainUntilItsTopicShowsIt)
 TEST_F(UserPageTest, ACommentOfferedAgainLeavesTheBarOnceARefreshShowsIt)
 {
     falen::test::FakeForumConnection server;
-    const auto answerRefresh = [&server](const QList<std::shared_ptr<QEVForumTopic>>& topics) {
+    // A refresh names the topic as changed, and the topic is then fetched whole.
+    const auto refreshWith = [&server](const QEVForumTopic& topic) {
         QEVClaimedReply reply;
         reply.ticket = server.lastTicket(0x4115);
-        auto body = std::make_shared<QEVForumHomepageProtocol>();
-        body->topics = topics;
-        reply.reply = body;
+        auto page = std::make_shared<QEVForumHomepageProtocol>();
+        auto changed = std::make_shared<QEVForumTopic>(topicOf(topic.aId, topic.author));
+        changed->oper = qint8(SyncOperation::Changed);
+        page->topics = QList<std::shared_ptr<QEVForumTopic>>{changed};
+        reply.reply = page;
+        const int fetches = server.count(0x4121);
         QEVNotificationCenter::defaultCenter()->postObject(
             QString::fromLatin1(QEVNotifyUserPageBrowse), reply);
+        ASSERT_EQ(server.count(0x4121), fetches + 1);
+        auto full = std::make_shared<QEVForumGetTopicProtocol>();
+        full->topics = QList<std::shared_ptr<QEVForumTopic>>{std::make_shared<QEVForumTopic>(topic)};
+        falen::test::postReply(QEVNotifyGetTopic, server.lastTicket(0x4121), full);
     };
-    ASSERT_TRUE(store().insertIntoTopicWithTopic(topicOf(9, kOtherId)));
     auto* page = push(new QEVUserPageViewController(kOtherId));
-    answerRefresh({});
+    refreshWith(topicOf(9, kOtherId));
     QEVTopicActionsController* actions = page->actions();
     QEVGrowingTextView* field = actions->inputBarView()->textView();
     const auto shown = page->topicModel()->topicArray().value(0);
@@ -497,23 +504,15 @@ TEST_F(UserPageTest, ACommentOfferedAgainLeavesTheBarOnceARefreshShowsIt)
     actions->sendComment();
     ASSERT_EQ(server.count(0x4107), 1);
     timeline.advance(QEVTopicModel::kDefaultReplyTimeoutMs);
-    ASSERT_EQ(server.count(0x4121), 1);
+    ASSERT_EQ(server.count(0x4121), 2);
     timeline.advance(QEVTopicModel::kDefaultReplyTimeoutMs);
     field->setText(QString());
     actions->commentOnTopic(shown);
     ASSERT_EQ(field->text(), QStringLiteral("明天见"));
 
-    // The refresh names the topic as changed and fetches it whole.
     page->refresh();
     ASSERT_EQ(server.count(0x4115), 2);
-    auto changed = std::make_shared<QEVForumTopic>(topicOf(9, kOtherId));
-    changed->oper = qint8(SyncOperation::Changed);
-    answerRefresh({changed});
-    ASSERT_EQ(server.count(0x4121), 2);
-    auto body = std::make_shared<QEVForumGetTopicProtocol>();
-    body->topics = QList<std::shared_ptr<QEVForumTopic>>{std::make_shared<QEVForumTopic>(
-        withOwnComment(topicOf(9, kOtherId), QStringLiteral("明天见")))};
-    falen::test::postReply(QEVNotifyGetTopic, server.lastTicket(0x4121), body);
+    refreshWith(withOwnComment(topicOf(9, kOtherId), QStringLiteral("明天见")));
     ASSERT_EQ(page->topicModel()->topicArray().value(0)->comments().size(), 1);
     EXPECT_TRUE(field->text().isEmpty());
     actions->hidePopupAndEndEditing();
