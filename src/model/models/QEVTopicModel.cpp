@@ -682,7 +682,7 @@ void QEVTopicModel::settleUnsentComments()
         }
         return nullptr;
     };
-    std::erase_if(m_unsentComments, [&](const UnsentComment& held) {
+    const auto settled = std::erase_if(m_unsentComments, [&](const UnsentComment& held) {
         if (!held.unconfirmed)
             return false;
         const auto topic = shown(held.topicId);
@@ -694,6 +694,8 @@ void QEVTopicModel::settleUnsentComments()
                 && comment->aId > held.newestCommentBefore;
         });
     });
+    if (settled > 0)
+        Q_EMIT didSettleUnsentComments(this);
 }
 
 void QEVTopicModel::replyCommentWithComment(const std::shared_ptr<QEVComment>& comment)

@@ -162,6 +162,9 @@ Q_SIGNALS:
     //! it said: the topic as it is, or no topic when it no longer exists (`exists` false). Every
     //! live model has read its topics again.
     void didCheckTopic(QEVTopicModel* model, qint64 topicId, bool exists);
+    //! A comment kept as not confirmed shows among its topic's comments (a refresh or any other
+    //! reading brought it, not only a look at the topic): it went after all and is kept no more.
+    void didSettleUnsentComments(QEVTopicModel* model);
     //! A refresh or load-more was refused (the server's text, or kBrowseFailedText when it gave
     //! none), not answered in time (kBrowseTimeoutText), or a refresh could not be sent
     //! (kNotSentText); the list read from the store follows at once.

@@ -62,6 +62,8 @@ QEVTopicActionsController::QEVTopicActionsController(QEVViewController* screen,
             });
     connect(model, &QEVTopicModel::didCheckTopic, this,
             &QEVTopicActionsController::dropOfferedTextIfGone);
+    connect(model, &QEVTopicModel::didSettleUnsentComments, this,
+            &QEVTopicActionsController::dropOfferedTextIfGone);
 }
 
 QEVTopicActionsController::~QEVTopicActionsController() = default;

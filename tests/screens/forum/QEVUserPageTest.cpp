@@ -86,6 +86,15 @@ QEVForumTopic topicOf(qint64 id, qint64 author, qint8 type = 1, const QString& t
     return topic;
 }
 
+// The topic as the service gives it back once the parent's comment `text` landed on it.
+QEVForumTopic withOwnComment(QEVForumTopic topic, const QString& text)
+{
+    auto mine = comment(95, topic.aId, kOwnId, QStringLiteral("李明妈妈"));
+    mine->content = text;
+    topic.setComments({mine});
+    return topic;
+}
+
 // `count` topics of the author, ids first..first+count-1.
 void storeTopics(qint64 author, int count, qint64 first = 1)
 {
@@ -452,15 +461,60 @@ TEST_F(UserPageTest, ACommentUnansweredIsOfferedAgainUntilItsTopicShowsIt)
     actions->commentOnTopic(shown);
     EXPECT_EQ(field->text(), QStringLiteral("明天见"));
 
-    QEVForumTopic landed = topicOf(9, kOtherId);
-    auto mine = comment(95, 9, kOwnId, QStringLiteral("李明妈妈"));
-    mine->content = QStringLiteral("明天见");
-    landed.setComments({mine});
+    const QEVForumTopic landed = withOwnComment(topicOf(9, kOtherId), QStringLiteral("明天见"));
     auto body = std::make_shared<QEVForumGetTopicProtocol>();
     body->topics = QList<std::shared_ptr<QEVForumTopic>>{std::make_shared<QEVForumTopic>(landed)};
     falen::test::postReply(QEVNotifyGetTopic, server.lastTicket(0x4121), body);
     EXPECT_TRUE(field->text().isEmpty());
     ASSERT_EQ(detail->topicModel()->topic()->comments().size(), 1);
+    actions->hidePopupAndEndEditing();
+}
+
+// The same comment, when the look at its topic goes unanswered too: the page's next refresh shows
+// it after all, and it leaves the bar then.
+TEST_F(UserPageTest, ACommentOfferedAgainLeavesTheBarOnceARefreshShowsIt)
+{
+    falen::test::FakeForumConnection server;
+    // A refresh names the topic as changed, and the topic is then fetched whole.
+    const auto refreshWith = [&server](const QEVForumTopic& topic) {
+        QEVClaimedReply reply;
+        reply.ticket = server.lastTicket(0x4115);
+        auto page = std::make_shared<QEVForumHomepageProtocol>();
+        auto changed = std::make_shared<QEVForumTopic>(topicOf(topic.aId, topic.author));
+        changed->oper = qint8(SyncOperation::Changed);
+        page->topics = QList<std::shared_ptr<QEVForumTopic>>{changed};
+        reply.reply = page;
+        const int fetches = server.count(0x4121);
+        QEVNotificationCenter::defaultCenter()->postObject(
+            QString::fromLatin1(QEVNotifyUserPageBrowse), reply);
+        ASSERT_EQ(server.count(0x4121), fetches + 1);
+        auto full = std::make_shared<QEVForumGetTopicProtocol>();
+        full->topics = QList<std::shared_ptr<QEVForumTopic>>{std::make_shared<QEVForumTopic>(topic)};
+        falen::test::postReply(QEVNotifyGetTopic, server.lastTicket(0x4121), full);
+    };
+    auto* page = push(new QEVUserPageViewController(kOtherId));
+    refreshWith(topicOf(9, kOtherId));
+    QEVTopicActionsController* actions = page->actions();
+    QEVGrowingTextView* field = actions->inputBarView()->textView();
+    const auto shown = page->topicModel()->topicArray().value(0);
+    ASSERT_NE(shown, nullptr);
+
+    actions->commentOnTopic(shown);
+    field->setText(QStringLiteral("明天见"));
+    actions->sendComment();
+    ASSERT_EQ(server.count(0x4107), 1);
+    timeline.advance(QEVTopicModel::kDefaultReplyTimeoutMs);
+    ASSERT_EQ(server.count(0x4121), 2);
+    timeline.advance(QEVTopicModel::kDefaultReplyTimeoutMs);
+    field->setText(QString());
+    actions->commentOnTopic(shown);
+    ASSERT_EQ(field->text(), QStringLiteral("明天见"));
+
+    page->refresh();
+    ASSERT_EQ(server.count(0x4115), 2);
+    refreshWith(withOwnComment(topicOf(9, kOtherId), QStringLiteral("明天见")));
+    ASSERT_EQ(page->topicModel()->topicArray().value(0)->comments().size(), 1);
+    EXPECT_TRUE(field->text().isEmpty());
     actions->hidePopupAndEndEditing();
 }
 
