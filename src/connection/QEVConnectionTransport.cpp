@@ -193,13 +193,6 @@ void QEVConnectionTransport::abort()
     m_asyncSocket->abort();
 }
 
-void QEVConnectionTransport::restart()
-{
-    m_asyncSocket->abort();
-    if (m_tryTimer->isActive())
-        m_tryTimer->start(0);
-}
-
 void QEVConnectionTransport::stopTrying()
 {
     m_tryTimer->stop();

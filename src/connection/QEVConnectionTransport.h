@@ -88,10 +88,6 @@ public:
     void closeFlushing();
     //! Ends the connection as broken: its end is reported, and it is made again.
     void abort();
-    //! Ends the connection as abort() does, and makes it again at once rather than after the wait
-    //! meant for a server that went away: the server was there a moment ago, and a screen that
-    //! asks meanwhile would hear there is no network.
-    void restart();
     //! No connection is made again until the next open().
     void stopTrying();
     //! The connection signed in: the next one lost is made again after the configured delay.

@@ -305,7 +305,7 @@ void QEVReplyPairing::restartForUnanswered(qint64 overdueSince) {
                    .arg(firstGapMs);
     }
     m_replyTimer->stop();
-    m_transport.restart();
+    m_transport.abort();
 }
 
 void QEVReplyPairing::noteBytesTaken()

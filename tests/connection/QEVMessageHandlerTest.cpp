@@ -875,8 +875,7 @@ TEST_F(QEVMessageHandlerTest, ARequestGivenUpBeforeItWasWrittenIsDroppedWithoutA
     EXPECT_TRUE(c->isConnected());
 }
 
-// A reply the server never gives makes the connection start again once it is overdue, at once,
-// and the new connection is made without the wait that follows a lost one.
+// A reply the server never gives makes the connection start again once it is overdue, at once.
 // The same kind lost again right after the restart backs off: its requester hears that it timed
 // out, a request of its kind fails at once rather than wait behind it, and the restart comes
 // when the back-off has passed. Logged once.
@@ -899,7 +898,7 @@ TEST_F(QEVMessageHandlerTest, RestartsForUnansweredRepliesBackOff)
     QEVMessageHandler* c = handler();
     BrowseFailures failures;
     const auto restartedInto = [&](int connections) {
-        timeline.advance(0);
+        timeline.advance(QEVConnectionTransport::kReconnectDelayMs);
         return QTest::qWaitFor([&] { return server.connections == connections; })
                && QTest::qWaitFor([&] { return server.count(0x1101) == connections; });
     };
