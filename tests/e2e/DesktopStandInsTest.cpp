@@ -398,8 +398,12 @@ TEST_F(DesktopStandInsTest, APhotoQuestionIsAskedWithAPictureFromTheAlbum)
     ASSERT_NE(detail, nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !detail->shownAnswerHTML().isEmpty(); }, kWaitMs));
     EXPECT_TRUE(m_server->log().contains(QStringLiteral("partner submit request 1")));
-    // On a busy machine the engine finishes the answer's page long after the answer came.
+    // On a busy machine the engine finishes the answer's page long after the answer came; the
+    // note of success goes by itself.
     auto* page = qobject_cast<QEVWebEngineView*>(detail->webView());
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !page->isLoading(); }, kWaitMs));
+    m_timeline->advance(3000);
+    falen::test::ManualAnimations::runPending();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return falen::test::shownNote(detail).isEmpty(); }, kWaitMs));
 }
