@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr char kChildSpec[] = "FALEN_KILLED_CLIENT";
+constexpr char kChildSetup[] = "FALEN_KILLED_CLIENT";
 const QString kStart = QStringLiteral("杀掉前锁住时");
 
 QStringList heldTexts()
@@ -44,20 +44,20 @@ protected:
 // 3002, and once told the store is held, sends three texts and waits to be killed.
 TEST_F(KilledClient, DISABLED_SendsWhileTheStoreIsHeldAndWaitsToBeKilled)
 {
-    const QStringList spec = QString::fromUtf8(qgetenv(kChildSpec)).split(QLatin1Char('|'));
-    ASSERT_EQ(spec.size(), 6) << "started by the test that kills it";
-    QEVEnvironment::setDocumentsRoot(spec[0]);
+    const QStringList setup = QString::fromUtf8(qgetenv(kChildSetup)).split(QLatin1Char('|'));
+    ASSERT_EQ(setup.size(), 6) << "started by the test that kills it";
+    QEVEnvironment::setDocumentsRoot(setup[0]);
     const falen::test::DevServer server = falen::test::DevServer::runningAt(
-        spec[1].toUShort(), spec[2].toUShort(), spec[3].toUShort());
+        setup[1].toUShort(), setup[2].toUShort(), setup[3].toUShort());
     server.configureClient();
-    m_account = {spec[4], spec[5]};
+    m_account = {setup[4], setup[5]};
     QEVMessageViewController* list = signedInConversationList();
     ASSERT_NE(list, nullptr);
     QEVChatViewController* chat = openTodaysChatWith(list, 3002);
     ASSERT_NE(chat, nullptr);
     std::printf("CHILD chat open\n");
     std::fflush(stdout);
-    const QString held = QDir(spec[0]).filePath(QStringLiteral("store-held"));
+    const QString held = QDir(setup[0]).filePath(QStringLiteral("store-held"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(held); }, 60000));
 
     QTextEdit* field = chat->inputBarView()->textView()->internalTextView();
@@ -86,7 +86,7 @@ TEST_F(AppEndToEndTest, TextsHeldWhenTheClientIsKilledReachTheServiceOnceAfterAR
 
     QProcess killed;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kChildSpec),
+    env.insert(QString::fromLatin1(kChildSetup),
                QStringList{client, QString::number(m_server->tcpPort()),
                            QString::number(m_server->httpPort()),
                            QString::number(m_server->partnerPort()), m_account.phone,
@@ -125,7 +125,7 @@ TEST_F(AppEndToEndTest, TextsHeldWhenTheClientIsKilledReachTheServiceOnceAfterAR
     const QString config = documents.filePath(QStringLiteral("client.ini"));
     ASSERT_TRUE(falen::test::writeSignedInClientConfig(config, *m_server, m_account));
     QProcess restarted;
-    env.remove(QString::fromLatin1(kChildSpec));
+    env.remove(QString::fromLatin1(kChildSetup));
     restarted.setProcessEnvironment(env);
     restarted.setProcessChannelMode(QProcess::MergedChannels);
     restarted.start(falen::test::clientProgramPath(),
