@@ -2,6 +2,7 @@
 #include "app/QEVClientURLOpener.h"
 
 #include "connection/QEVMessageHandler.h"
+#include "connection/QEVSignInChain.h"
 #include "connection/QEVSyncStepWatch.h"
 #include "foundation/FalenConfig.h"
 #include "foundation/QEVEnvironment.h"
@@ -385,7 +386,7 @@ void QEVAppDelegate::showUpgradeOffer(const QVariant& object)
     // The connection opens the address only when it is a web address.
     alert->showWithCompletion([upgradeIndex](int index) {
         if (index == upgradeIndex)
-            QEVMessageHandler::handler()->openVersionURL();
+            QEVMessageHandler::handler()->signIn().openVersionURL();
     });
 }
 
@@ -441,7 +442,7 @@ void QEVAppDelegate::didRegisterForRemoteNotificationsWithDeviceToken(const QByt
 {
     QEVSetting::sharedSetting()->setDeviceToken(deviceToken);
     // Sent only when someone is signed in.
-    QEVMessageHandler::handler()->updateDeviceToken();
+    QEVMessageHandler::handler()->signIn().updateDeviceToken();
 }
 
 void QEVAppDelegate::registerForRemoteNotification()

@@ -3,7 +3,9 @@
 #include "connection/QEVCloudHistory.h"
 
 #include "connection/QEVConnectionAccount.h"
+#include "connection/QEVConnectionReplies.h"
 #include "connection/QEVMessageHandler.h"
+#include "connection/QEVSignInChain.h"
 #include "connection/QEVSyncStepWatch.h"
 #include "entity/QEVChatTypes.h"
 #include "entity/QEVMessage.h"
@@ -110,7 +112,7 @@ void QEVMessageHandler::syncMessageSession()
 
 void QEVMessageHandler::processSyncMessageSession(QEVMessagePacket& packet)
 {
-    if (readResult(packet)) {
+    if (replies::readResult(packet)) {
         QEVSyncMessageSessionProtocol reply;
         reply.clientUnpackImpl(packet);
         const qint64 userId = QEVSetting::sharedSetting()->userId();
@@ -230,7 +232,7 @@ bool QEVCloudHistory::isScreenPageWaiting() const
 void QEVCloudHistory::processReply(QEVMessagePacket& packet)
 {
     QString text;
-    if (!QEVMessageHandler::readResult(packet, &text)) {
+    if (!replies::readResult(packet, &text)) {
         QEVNotificationCenter::defaultCenter()->post(
             QString::fromLatin1(QEVNotifySynHistoryMessageFaild), text);
         for (const Page& page : m_requests.failed())
@@ -468,7 +470,7 @@ void QEVCloudHistory::finishChain()
 {
     m_chain.active = false;
     QEVSetting::sharedSetting()->loginSucess();
-    m_connection.startPullForumList();
+    m_connection.signIn().startPullForumList();
 }
 
 // ---- Filing

@@ -3,13 +3,19 @@
 #include "connection/QEVCloudHistory.h"
 #include "connection/QEVConnectionAccount.h"
 #include "connection/QEVConnectionTransport.h"
+#include "connection/QEVContactRequests.h"
+#include "connection/QEVForumRequests.h"
 #include "connection/QEVReplyPairing.h"
+#include "connection/QEVSchoolRequests.h"
+#include "connection/QEVSettingRequests.h"
 #include "connection/QEVSettingConnectionAccount.h"
+#include "connection/QEVSignInChain.h"
 #include "connection/QEVSyncStepWatch.h"
 #include "foundation/QEVHeartBeatService.h"
 #include "foundation/QEVNotificationCenter.h"
 #include "foundation/QEVTimer.h"
 #include "network/QEVNetworkMonitor.h"
+#include "protocol/common/QEVCodecSupport.h"
 
 namespace {
 
@@ -68,25 +74,25 @@ QEVMessageHandler::QEVMessageHandler()
                                                            &QEVMessageHandler::readMessageBatch))
     , m_pairing(std::make_unique<QEVReplyPairing>(*m_transport, m_backoff,
                                                   &QEVMessageHandler::replyCommandOf))
-    , m_storeTimer(makeTimer(true))
     , m_pullRetryTimer(makeTimer(true))
     , m_account(std::make_shared<QEVSettingConnectionAccount>())
     , m_cloudHistory(std::make_unique<QEVCloudHistory>(*this))
+    , m_signIn(std::make_unique<QEVSignInChain>(*this))
+    , m_contactRequests(std::make_unique<QEVContactRequests>(*this))
+    , m_forumRequests(std::make_unique<QEVForumRequests>(*this))
+    , m_settingRequests(std::make_unique<QEVSettingRequests>(*this))
+    , m_schoolRequests(std::make_unique<QEVSchoolRequests>(*this))
 {
     QEVMessagePacket::setPacketVersion(kPacketVersion);
     installChatConnection();
     connect(m_pairing.get(), &QEVReplyPairing::failureMessage, this,
             &QEVMessageHandler::failureMessage);
 
-    connect(m_storeTimer.get(), &QEVTimer::timeout, this, &QEVMessageHandler::loginAgain);
     connect(m_pullRetryTimer.get(), &QEVTimer::timeout, this, &QEVMessageHandler::pullAgain);
     // The store takes writes again: what waits for it is not left to its back-off, once the
     // handler that found it out has returned (a batch being received, say).
     const auto storeBack = [this] {
-        if (m_storeTimer->isActive()) {
-            m_storeTimer->stop();
-            loginAgain();
-        }
+        m_signIn->storeBack();
         if (m_pullRetryTimer->isActive()) {
             m_pullRetryTimer->stop();
             pullAgain();
@@ -143,12 +149,6 @@ void QEVMessageHandler::disconnect()
     resetConnectionState();
 }
 
-void QEVMessageHandler::loginAgain()
-{
-    if (m_transport->handlesSocket() && m_transport->state() == QAbstractSocket::ConnectedState)
-        login();
-}
-
 void QEVMessageHandler::resetConnectionState()
 {
     // Replies to what the old connection asked for never come; the next connection (or account)
@@ -156,18 +156,15 @@ void QEVMessageHandler::resetConnectionState()
     // again by the next sign-in.
     m_cloudHistory->connectionEnded();
     m_pulledMessages.clear();
-    // A download the user asked for ended with its connection; the next one is the chain's.
-    m_isManualSynContact = false;
+    m_contactRequests->connectionEnded();
     m_pairing->connectionEnded();
-    m_quickGroups.clear();
     // A send whose answer the ended connection took with it may have reached the server: it is
     // written again, under its id, once the next connection has signed in.
     for (WaitingSend& send : m_waitingSends) {
         send.toRewrite = true;
         send.ticket = 0;
     }
-    m_storeTimer->stop();
-    m_storeWaitSince = -1;
+    m_signIn->connectionEnded();
     m_pullRetryTimer->stop();
     m_pullAfterLargeWrite = false;
     // The next connection is handed them again: they were not acknowledged.
@@ -182,6 +179,31 @@ QEVConnectionTransport& QEVMessageHandler::transport() const
 QEVReplyPairing& QEVMessageHandler::pairing() const
 {
     return *m_pairing;
+}
+
+QEVSignInChain& QEVMessageHandler::signIn() const
+{
+    return *m_signIn;
+}
+
+QEVContactRequests& QEVMessageHandler::contactRequests() const
+{
+    return *m_contactRequests;
+}
+
+QEVForumRequests& QEVMessageHandler::forumRequests() const
+{
+    return *m_forumRequests;
+}
+
+QEVSettingRequests& QEVMessageHandler::settingRequests() const
+{
+    return *m_settingRequests;
+}
+
+QEVSchoolRequests& QEVMessageHandler::schoolRequests() const
+{
+    return *m_schoolRequests;
 }
 
 bool QEVMessageHandler::isConnected() const
@@ -202,6 +224,31 @@ bool QEVMessageHandler::hasWaitingRequests() const
 quint64 QEVMessageHandler::awaitReplyForTesting(qint16 replyCommand, qint64 subjectId)
 {
     return m_pairing->awaitReplyForTesting(replyCommand, subjectId);
+}
+
+bool QEVMessageHandler::sendRequest(qint16 command, const QEVProtocol& codec)
+{
+    return sendTracked(command, codec).has_value();
+}
+
+std::optional<quint64> QEVMessageHandler::sendTracked(qint16 command, const QEVProtocol& codec,
+                                                      qint64 forumId, qint64 subjectId)
+{
+    // The one request builder of the codecs: a request whose values do not fit the wire is
+    // refused whole (and logged there), never sent cut.
+    std::optional<QEVMessagePacket> packet = falen::codec::buildRequest(command, &codec);
+    if (!packet) {
+        // The codec's reason is for the log (written there); the parent hears it in her words.
+        Q_EMIT failureMessage(QString::fromUtf8(kRequestTooLargeText));
+        return std::nullopt;
+    }
+    return sendTracked(std::move(*packet), forumId, subjectId);
+}
+
+quint64 QEVMessageHandler::sendClaimedRequest(qint16 command, const QEVProtocol& codec,
+                                              qint64 forumId)
+{
+    return sendTracked(command, codec, forumId).value_or(0);
 }
 
 bool QEVMessageHandler::sendPacket(QEVMessagePacket packet)
@@ -229,11 +276,11 @@ void QEVMessageHandler::retireRequest(quint64 ticket)
 
 void QEVMessageHandler::socketDidConnect()
 {
-    clientVersionCheck();
+    m_signIn->clientVersionCheck();
     if (account().isAutoLogin())
-        login();
+        m_signIn->login();
     else
-        activeAccount();
+        m_signIn->activeAccount();
     registerHeartbeat();
 }
 

@@ -3,8 +3,6 @@
 #include "connection/QEVConnectionBackoff.h"
 #include "network/QEVMessagePacket.h"
 
-#include <QDateTime>
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -16,42 +14,27 @@
 class QEVCloudHistory;
 class QEVConnectionAccount;
 class QEVConnectionTransport;
-class QEVContactGroupCustom;
-class QEVContactUser;
-class QEVCourseTableUpdateProtocol;
-struct QEVFavorite;
-class QEVForumBrowseProtocol;
-class QEVForumChangeBGImageProtocol;
-class QEVForumChangeHomepageBGImageProtocol;
-class QEVForumDeleteCommentProtocol;
-class QEVForumDeletePublishProtocol;
-class QEVForumGetTopicProtocol;
-class QEVForumHomepageProtocol;
-class QEVForumNoticeReceivedProtocol;
-class QEVForumPublishCommentProtocol;
-class QEVForumPublishTopicProtocol;
+class QEVContactRequests;
+class QEVForumRequests;
 struct QEVHistoryPageEnd;
 class QEVMessage;
-class QEVNoticeMessageListProtocol;
-class QEVNoticeSendedMessageProtocol;
 class QEVProtocol;
 class QEVReplyPairing;
-class QEVSafflowerRecordsProtocol;
-class QEVSendNoticeMessageProtocol;
+class QEVSchoolRequests;
+class QEVSettingRequests;
+class QEVSignInChain;
 class QEVSyncCloudMessageProtocol;
-class QEVTopic;
-class QEVUserInfoGetProtocol;
-class QEVUserInfoUpdateNewProtocol;
-class QEVUserLoginProtocol;
-class QEVUserPrivacyProtocol;
-class QEVUserVnetProtocol;
 class QEVTimer;
+class QEVTopic;
 
-//! The client's one TCP connection to the message server: the sign-in on every connect, the
-//! request operations, and the dispatch of every received packet to its reply handler. The socket
-//! and its frames are the transport's (QEVConnectionTransport), which reply answers which request
-//! the pairing's (QEVReplyPairing), every growing wait QEVConnectionBackoff's. Replies never
-//! return to a caller; handlers store data and post named notifications.
+//! The client's one TCP connection to the message server: its chat traffic, and the dispatch of
+//! every received packet to its reply handler. The socket and its frames are the transport's
+//! (QEVConnectionTransport), which reply answers which request the pairing's (QEVReplyPairing),
+//! every growing wait QEVConnectionBackoff's. The sign-in and the chain after it
+//! (QEVSignInChain) and the request operations of the screens' subsystems (QEVContactRequests,
+//! QEVForumRequests, QEVSettingRequests, QEVSchoolRequests) are rooms of their own, reached
+//! through it. Replies never return to a caller; handlers store data and post named
+//! notifications.
 class QEVMessageHandler : public QObject {
     Q_OBJECT
 public:
@@ -65,7 +48,7 @@ public:
     //! 65535 bytes, say): nothing is sent.
     static constexpr char kRequestTooLargeText[] = "内容太长，无法发送";
     //! While the account's store cannot be opened the login waits, trying it again this often;
-    //! the parent is told as QEVStoreWatch says.
+    //! the parent is told as QEVStoreWatch says (QEVSignInChain).
     static constexpr int kStoreRetryMs = 1000;
     //! Received messages held for a store that refuses them; past it they wait on the server.
     static constexpr qsizetype kUnkeptLimit = 1000;
@@ -127,32 +110,21 @@ public:
     //! Test-only: a request whose reply is `replyCommand` counts as sent, about `subjectId`.
     quint64 awaitReplyForTesting(qint16 replyCommand, qint64 subjectId = 0);
 
-    // Request operations of the handshake.
-    void clientVersionCheck();
-    void login();
-    void activeAccount();
-    void logout();
-    //! Push token 0x1257 with the settings record's token; only for a user id above 0 and a
-    //! stored token.
-    void updateDeviceToken();
-    //! Push token 0x1257 with an empty token; only for a user id above 0.
-    void clearDeviceToken();
+    // The rooms of the request operations and their replies, by the screens' subsystems.
+    //! The handshake on every connect and the synchronisation chain after a login.
+    QEVSignInChain& signIn() const;
+    //! The address book.
+    QEVContactRequests& contactRequests() const;
+    //! The class boards and their notices.
+    QEVForumRequests& forumRequests() const;
+    //! The parent's profile, privacy, reminder period, silent filter and favourites.
+    QEVSettingRequests& settingRequests() const;
+    //! The course table, red flowers and administrator notices.
+    QEVSchoolRequests& schoolRequests() const;
 
-    // State of the handshake and the synchronisation chain.
-    //! The download address of a newer client, from the version check.
-    QString versionURL() const { return m_versionURL; }
-    //! Opens versionURL with the platform's URL opener, only when it is an http(s) address.
-    bool openVersionURL() const;
     //! The banned-word refusal text as the screens get it: "<local id>:<words>", the id kept only
     //! when it names a message of the signed-in user still waiting for acceptance, else 0.
     static QString sensitiveWordText(const QString& serverText);
-    //! Whether an address from the server may be opened as a web page: http or https with a host.
-    static bool isWebURL(const QString& address);
-    QDateTime lastLoginDate() const { return m_lastLoginDate; }
-    bool isSameDevice() const { return m_isSameDevice; }
-    bool bSynSign() const { return m_bSynSign; }
-    bool bSynContactSign() const { return m_bSynContactSign; }
-    bool isManualSynContact() const { return m_isManualSynContact; }
     //! A cloud-history page a screen asked for is still to come on this connection.
     bool isSyncHistoryMessage() const;
     //! Messages per cloud page of the chain and per pulled batch.
@@ -181,133 +153,13 @@ public:
     void deleteMessage(const std::shared_ptr<QEVMessage>& message);
     void deleteSession(const std::shared_ptr<QEVTopic>& topic);
 
-    // Contact traffic.
-    //! 0x1211 with the sync type (2 full, 1 changes) and the push flag; the ticket of its reply.
-    quint64 getContactFamily(qint8 synType, qint8 isPush);
-    //! A full download the user asked for; the ticket of its reply (0: nothing was sent).
-    quint64 syncAllContacts();
-    //! 0x1205 acknowledging the ids of a saved download, once it is on disk.
-    void synContact(const QList<qint64>& contactIds);
-    void getMasterContactWithGrouptype(qint8 groupType);
-
-    // Class boards, notices and settings.
-    void requestForumList();
-    //! 0x1237 for a user's profile; the ticket its reply carries.
-    quint64 getUserInfo(qint64 userId);
-    //! 0x1259 for the number of topics on a user's home page.
-    void getUserTopicCountWithUserId(qint64 userId);
-    void pullUnReadNotice();
-    void getNoticeTimeSetting();
-    //! 0x2120 with the settings record's reminder period, then 0x211D to read it back: the
-    //! period stays marked unconfirmed until the service gives it back, and a sign-in sends a
-    //! period still marked so before it reads the service's. False when nothing was sent.
-    bool setNoticeTimeSetting();
-    //! Acknowledges board notices by topic id and comment reply id, once they are on disk.
-    void receiveNotice(const QList<qint64>& topicIds, const QList<qint64>& commentIds);
-    // Requests that screens and models fill a codec for; the command codes stay here. Those whose
-    // reply a requester waits for return the ticket the reply will carry (0: nothing was sent).
-    //! 0x1235, the three privacy switches.
-    quint64 privacySetting(const QEVUserPrivacyProtocol& codec);
-    //! 0x1237, a user's profile.
-    quint64 getUserInfo(const QEVUserInfoGetProtocol& codec);
-    //! 0x1261, one field of the own profile; the ticket of its reply.
-    quint64 userInfoUpdate(const QEVUserInfoUpdateNewProtocol& codec);
-    //! 0x210D, a page of a child's red-flower records.
-    quint64 safflowerRecords(const QEVSafflowerRecordsProtocol& codec);
-    //! 0x1129, a class's course table.
-    quint64 courseTableUpdate(const QEVCourseTableUpdateProtocol& codec);
-    //! 0x4115, a page of a user's home page.
-    quint64 userPageBrowser(const QEVForumHomepageProtocol& codec);
-    //! 0x4103, which topics of a board changed.
-    quint64 forumBrowse(const QEVForumBrowseProtocol& codec);
-    //! 0x4121, whole topics by id.
-    quint64 getTopic(const QEVForumGetTopicProtocol& codec);
-    //! 0x4105, a new topic.
-    quint64 publicTopic(const QEVForumPublishTopicProtocol& codec);
-    //! 0x4107, a new comment.
-    quint64 publicComment(const QEVForumPublishCommentProtocol& codec);
-    //! 0x4113.
-    quint64 deleteComment(const QEVForumDeleteCommentProtocol& codec);
-    //! 0x4111.
-    quint64 deleteTopic(const QEVForumDeletePublishProtocol& codec);
-    //! 0x4117, a board's cover picture.
-    quint64 changeForumBgImage(const QEVForumChangeBGImageProtocol& codec);
-    //! 0x4125, the cover of the own home page.
-    quint64 changeHomePageBgImage(const QEVForumChangeHomepageBGImageProtocol& codec);
-    //! 0x4129, board notices received (sent once what is stored is on disk).
-    void receiveNotice(const QEVForumNoticeReceivedProtocol& codec);
-    //! 0x6105, a page of administrator notices.
-    quint64 getMasterNoticeMessageList(const QEVNoticeMessageListProtocol& codec);
-    //! 0x6109, a page of the administrator notices sent.
-    void getNoticeSendedMessage(const QEVNoticeSendedMessageProtocol& codec);
-    //! 0x6103, an administrator notice.
-    void sendNoticeMessage(const QEVSendNoticeMessageProtocol& codec);
-    //! 0x1277, a contact's call right.
-    void getContactVnet(const QEVUserVnetProtocol& codec);
-    // Requests with plain values.
-    void getContactTeacher(qint8 synType, qint8 isPush);
-    // These return the ticket of their reply (0: nothing was sent).
-    quint64 searchContactWithSearchText(const QString& text);
-    quint64 addContact(qint64 userId, const QString& message);
-    quint64 addContactConfirm(qint64 contactId);
-    quint64 quickCreateGroup(const QString& groupName, const QList<qint64>& memberIds);
-    quint64 deleteContact(const std::shared_ptr<QEVContactUser>& contact);
-    quint64 deleteCustomGroup(const std::shared_ptr<QEVContactGroupCustom>& group);
-    quint64 modifyContactWithRelaId(qint64 relationId, const QString& alias);
-    quint64 userInfoUpdateName(const QString& name);
-    quint64 userInfoUpdateBrithday(const QString& birthday);
-    quint64 userInfoUpdateSex(qint8 sex);
-    quint64 userInfoUpdateSignature(const QString& signature);
-    //! The picture's bytes are read from the media cache.
-    quint64 userInfoUpdateAvatar(const QString& fileName);
-    void getSmartSilent();
-    //! Sends the settings record's silent filter.
-    void setSmartSilent();
-    void safflowerCount(qint64 parentId);
-    quint64 courseTableSearchWithClassId(qint64 classId);
-    quint64 publishLikeWithForumId(qint64 forumId, qint64 topicId);
-    quint64 deleteLikeWithTopicId(qint64 topicId);
-    quint64 getFavoriteListWithFavoriteID(qint64 favoriteId);
-    quint64 addFavoriteWithFavorite(const QEVFavorite& favorite);
-    void delFavoriteWithFavoriteIDs(const QList<qint64>& favoriteIds);
-
-    // Reply and push handlers, one per received command code; processPacket calls them with the
-    // cursor after the command code.
-    void processConnectionDrop(QEVMessagePacket& packet);
-    void processLogin(QEVMessagePacket& packet);
-    void processLogout(QEVMessagePacket& packet);
-    void processCourseTableSearch(QEVMessagePacket& packet);
-    void processCourseTableUpdate(QEVMessagePacket& packet);
-    void processActive(QEVMessagePacket& packet);
-    void processContactTeacher(QEVMessagePacket& packet);
-    void processContactSynResult(QEVMessagePacket& packet);
-    void processSearchResult(QEVMessagePacket& packet);
-    void processAddContactRes(QEVMessagePacket& packet);
-    void processContactFamily(QEVMessagePacket& packet);
-    void processContactAddConfirm(QEVMessagePacket& packet);
-    void processContactPushTeacher(QEVMessagePacket& packet);
-    void processContactPushFamily(QEVMessagePacket& packet);
-    void processQuickGroupCreate(QEVMessagePacket& packet);
-    void processPrivacySetting(QEVMessagePacket& packet);
-    void processGetUserInfo(QEVMessagePacket& packet);
-    void processContactCustomDel(QEVMessagePacket& packet);
-    void processDelContactGroup(QEVMessagePacket& packet);
-    void processModifyContactAlias(QEVMessagePacket& packet);
-    void processClientVersionCheck(QEVMessagePacket& packet);
-    void processGetUserTopicCount(QEVMessagePacket& packet);
-    void processUserInfoUpdate(QEVMessagePacket& packet);
-    void processUpdateLocalContact(QEVMessagePacket& packet);
-    void processGetFavoriteList(QEVMessagePacket& packet);
-    void processAddFavorite(QEVMessagePacket& packet);
-    void processDelFavorite(QEVMessagePacket& packet);
-    void processResCallVent(QEVMessagePacket& packet);
+    // Replies and pushes of the chat traffic; processPacket calls them, and the rooms' own, with
+    // the cursor after the command code.
     void processSendMsg(QEVMessagePacket& packet);
     void processPushMsg(QEVMessagePacket& packet);
     void processNoticeMsgSend(QEVMessagePacket& packet);
     void processPullMsg(QEVMessagePacket& packet);
     void processNoticeMsgReceived(QEVMessagePacket& packet);
-    void processSafflowerCount(QEVMessagePacket& packet);
-    void processSafflowerRecords(QEVMessagePacket& packet);
     void processSyncMessageSession(QEVMessagePacket& packet);
     void processSyncCloudMessage(QEVMessagePacket& packet);
     void processPreviewCloudMessage(QEVMessagePacket& packet);
@@ -315,30 +167,6 @@ public:
     void processMessageReplyed(QEVMessagePacket& packet);
     void processMsgMassStatus(QEVMessagePacket& packet);
     void processDeleteMessage(QEVMessagePacket& packet);
-    void processGetNoticeTimeSetting(QEVMessagePacket& packet);
-    void processGetSmartSilent(QEVMessagePacket& packet);
-    void processSetSmartSilent(QEVMessagePacket& packet);
-    void processRequestForumList(QEVMessagePacket& packet);
-    void processForumBrowse(QEVMessagePacket& packet);
-    void processPublicTopic(QEVMessagePacket& packet);
-    void processPublicComment(QEVMessagePacket& packet);
-    void processPublishLike(QEVMessagePacket& packet);
-    void processDeleteTopic(QEVMessagePacket& packet);
-    void processDeleteComment(QEVMessagePacket& packet);
-    void processUserPageBrowser(QEVMessagePacket& packet);
-    void processChangeForumBgImage(QEVMessagePacket& packet);
-    void processGetTopic(QEVMessagePacket& packet);
-    void processChangeHomePageBgImage(QEVMessagePacket& packet);
-    void processNoticeForumComment(QEVMessagePacket& packet);
-    void processNoticeForumTopic(QEVMessagePacket& packet);
-    void processReceiveNotice(QEVMessagePacket& packet);
-    void processPullUnReadNotice(QEVMessagePacket& packet);
-    void processDeleteLike(QEVMessagePacket& packet);
-    void processMasterContact(QEVMessagePacket& packet);
-    void processSendNoticeMessage(QEVMessagePacket& packet);
-    void processMasterNoticeMessageList(QEVMessagePacket& packet);
-    void processNoticeMessagePushed(QEVMessagePacket& packet);
-    void processNoticeSendedMessage(QEVMessagePacket& packet);
     void processAppPushMessage(QEVMessagePacket& packet);
 
     //! Test-only: the wait before what the store did not keep is pulled again, 0 when none is
@@ -357,6 +185,11 @@ Q_SIGNALS:
 
 private:
     friend class QEVCloudHistory;
+    friend class QEVContactRequests;
+    friend class QEVForumRequests;
+    friend class QEVSchoolRequests;
+    friend class QEVSettingRequests;
+    friend class QEVSignInChain;
 
     QEVMessageHandler();
 
@@ -372,19 +205,11 @@ private:
     //! Makes this connection the one the chat and address-book handlers send through, and the
     //! one the settings record's sign-out and profile requests use.
     static void installChatConnection();
-    //! Makes this connection the one the class-board models send through.
-    static void installForumConnection();
-    // The post-login chain.
     //! The login succeeded: the requests that waited for it are written, in their order.
     void signedIn();
     //! The sends of earlier connections still waiting for their acceptance are written again,
     //! under the same ids: the server answers one it took already with its first answer.
     void rewriteWaitingSends();
-    void startLoadSetting(const QEVUserLoginProtocol& reply);
-    void startLoadContact(const QEVUserLoginProtocol& reply);
-    void startSyncCloudMessage();
-    void startPullForumList();
-    void startLoadMainPage();
     // Receiving and cloud history.
     //! The message batch of a chat push or pull packet (its copy is read), read off the main
     //! thread; nothing for any other packet.
@@ -396,23 +221,12 @@ private:
     //! Forgets what the previous connection or account left pending; requesters still waiting
     //! for a reply are told it will not come.
     void resetConnectionState();
-    //! The login waits until the account's store opens (kStoreRetryMs).
-    void waitForStore();
-    //! The store is tried again for a login that waits for it.
-    void loginAgain();
     //! What the store did not keep is written again, then pulling goes on.
     void pullAgain();
     //! What the store could not keep is tried again after a back-off, on this connection.
     void retryPullSoon();
     //! Holds received messages the store refused (up to kUnkeptLimit) and tries again soon.
     void holdUnkept(const QList<std::shared_ptr<QEVMessage>>& messages);
-    //! Reads the result code; on failure also the server's text. True for result 0.
-    static bool readResult(QEVMessagePacket& packet, QString* text = nullptr);
-    //! A download of the address book, the parents' or the teachers', read into `reply` and
-    //! stored by `save(asChanges)`: as changes, returning the ids to acknowledge, or in full. A
-    //! refused one ends the user's download, or else the post-login chain, saying why.
-    void processContactDownload(QEVMessagePacket& packet, QEVProtocol& reply,
-                                const std::function<QList<qint64>(bool asChanges)>& save);
 
     //! The socket connected: the handshake, and the sign-in or activation.
     void socketDidConnect();
@@ -448,9 +262,6 @@ private:
     bool m_isSigningIn = false;
     //! The body of the packet being handled, when the frame thread read it already.
     std::shared_ptr<QEVProtocol> m_readBody;
-    std::unique_ptr<QEVTimer> m_storeTimer;
-    //! When this connection began to wait for the store (steady ms), -1 when it does not.
-    qint64 m_storeWaitSince = -1;
     std::unique_ptr<QEVTimer> m_pullRetryTimer;
     //! A pull met a message whose write on the store's thread is under way: once that write has
     //! acknowledged it, pulling goes on.
@@ -462,24 +273,14 @@ private:
     //! store's thread. A copy delivered again meanwhile (after a reconnection) is left to that
     //! write, which acknowledges it once stored: storing it too would keep it twice.
     QSet<QPair<qint64, qint64>> m_storingLarge;
-    //! A chat being saved as a custom group: the conversation that asked, the group's name and
-    //! its members' user ids as they were when it asked, by the request's ticket.
-    struct PendingQuickGroup {
-        std::shared_ptr<QEVTopic> topic;
-        bool hasGroup = false;
-        QString groupName;
-        QList<qint64> memberIds;
-    };
-    QHash<quint64, PendingQuickGroup> m_quickGroups;
     std::shared_ptr<QEVConnectionAccount> m_account;
-    QString m_versionURL;
-    QDateTime m_lastLoginDate;
-    bool m_isSameDevice = true;
-    bool m_bSynSign = false;
-    bool m_bSynContactSign = false;
-    bool m_isManualSynContact = false;
     //! The cloud-history pages of this connection: the chain's and the screens'.
     std::unique_ptr<QEVCloudHistory> m_cloudHistory;
+    std::unique_ptr<QEVSignInChain> m_signIn;
+    std::unique_ptr<QEVContactRequests> m_contactRequests;
+    std::unique_ptr<QEVForumRequests> m_forumRequests;
+    std::unique_ptr<QEVSettingRequests> m_settingRequests;
+    std::unique_ptr<QEVSchoolRequests> m_schoolRequests;
     //! A message sent and not answered yet. The acceptance and the refusal name only the local
     //! id, and tips and chat messages number theirs apart, so the answer belongs to the first
     //! waiting send of that id. It outlives a new connection of the same account, and is written

@@ -3,8 +3,14 @@
 // (the cloud history is QEVCloudHistory's).
 #include "connection/QEVMessageHandler.h"
 
+#include "connection/QEVConnectionReplies.h"
 #include "connection/QEVConnectionTransport.h"
+#include "connection/QEVContactRequests.h"
+#include "connection/QEVForumRequests.h"
 #include "connection/QEVReplyPairing.h"
+#include "connection/QEVSchoolRequests.h"
+#include "connection/QEVSettingRequests.h"
+#include "connection/QEVSignInChain.h"
 #include "entity/QEVChatTypes.h"
 #include "entity/QEVMessage.h"
 #include "entity/QEVTopic.h"
@@ -39,6 +45,8 @@
 #include <QFile>
 
 #include <algorithm>
+
+using replies::readResult;
 
 namespace {
 
@@ -91,20 +99,20 @@ public:
     }
     void getMasterContactWithGrouptype(qint8 groupType) override
     {
-        QEVMessageHandler::handler()->getMasterContactWithGrouptype(groupType);
+        QEVMessageHandler::handler()->contactRequests().getMasterContactWithGrouptype(groupType);
     }
-    void requestForumList() override { QEVMessageHandler::handler()->requestForumList(); }
+    void requestForumList() override { QEVMessageHandler::handler()->forumRequests().requestForumList(); }
     quint64 getMasterNoticeMessageList(const QEVNoticeMessageListProtocol& codec) override
     {
-        return QEVMessageHandler::handler()->getMasterNoticeMessageList(codec);
+        return QEVMessageHandler::handler()->schoolRequests().getMasterNoticeMessageList(codec);
     }
     void getNoticeSendedMessage(const QEVNoticeSendedMessageProtocol& codec) override
     {
-        QEVMessageHandler::handler()->getNoticeSendedMessage(codec);
+        QEVMessageHandler::handler()->schoolRequests().getNoticeSendedMessage(codec);
     }
     void sendNoticeMessage(const QEVSendNoticeMessageProtocol& codec) override
     {
-        QEVMessageHandler::handler()->sendNoticeMessage(codec);
+        QEVMessageHandler::handler()->schoolRequests().sendNoticeMessage(codec);
     }
     void retire(quint64 ticket) override { QEVMessageHandler::handler()->retireRequest(ticket); }
 };
@@ -115,14 +123,17 @@ void QEVMessageHandler::installChatConnection()
 {
     static ChatConnection connection;
     QEVChatConnection::setCurrent(&connection);
-    installForumConnection();
+    QEVForumRequests::installForumConnection();
+    QEVSettingRequests::installFavoriteConnection();
     QEVSetting::Hooks& hooks = QEVSetting::sharedSetting()->hooks();
-    hooks.clearDeviceToken = [] { QEVMessageHandler::handler()->clearDeviceToken(); };
-    hooks.sendLogout = [] { QEVMessageHandler::handler()->logout(); };
+    hooks.clearDeviceToken = [] { QEVMessageHandler::handler()->signIn().clearDeviceToken(); };
+    hooks.sendLogout = [] { QEVMessageHandler::handler()->signIn().logout(); };
     hooks.disconnect = [] { QEVMessageHandler::handler()->disconnect(); };
-    hooks.getUserInfo = [](qint64 userId) { return QEVMessageHandler::handler()->getUserInfo(userId); };
+    hooks.getUserInfo = [](qint64 userId) {
+        return QEVMessageHandler::handler()->settingRequests().getUserInfo(userId);
+    };
     hooks.getUserTopicCount = [](qint64 userId) {
-        QEVMessageHandler::handler()->getUserTopicCountWithUserId(userId);
+        QEVMessageHandler::handler()->forumRequests().getUserTopicCountWithUserId(userId);
     };
 }
 
@@ -488,67 +499,4 @@ void QEVMessageHandler::processAppPushMessage(QEVMessagePacket& packet)
     auto reply = std::make_shared<QEVPushAppMessageProtocol>();
     reply->clientUnpackImpl(packet);
     center()->postObject(QString::fromLatin1(QEVDidPushAppMessageNotification), reply);
-}
-
-void QEVMessageHandler::processSendNoticeMessage(QEVMessagePacket& packet)
-{
-    // Result 3 is a banned word, as for chat messages; its text names the words.
-    constexpr qint16 kBannedWord = 3;
-    const qint16 result = packet.readShort();
-    if (result == 0) {
-        auto reply = std::make_shared<QEVSendNoticeMessageProtocol>();
-        reply->clientUnpackImpl(packet);
-        center()->postObject(QString::fromLatin1(QEVSendNoticeMessageNotify), reply);
-        return;
-    }
-    const QString text = packet.readUTF8String();
-    center()->post(QString::fromLatin1(result == kBannedWord
-                                           ? QEVSendMastrMessageSensitiveWordNotify
-                                           : QEVSendNoticeMessageErrorNotify),
-                   text);
-}
-
-void QEVMessageHandler::processMasterNoticeMessageList(QEVMessagePacket& packet)
-{
-    // The conversation list and the notice list ask for pages alike: the ticket tells whose
-    // request a page answers.
-    QEVClaimedReply claimed;
-    claimed.ticket = m_pairing->reply().ticket;
-    QString text;
-    if (!readResult(packet, &text)) {
-        claimed.result = 1;
-        claimed.text = text;
-        center()->postObject(QString::fromLatin1(QEVMasterNoticeListErrorNotify), claimed);
-        return;
-    }
-    auto reply = std::make_shared<QEVNoticeMessageListProtocol>();
-    reply->clientUnpackImpl(packet);
-    QEVSQLiteHandler::handler().insertIntoReceivedMasterMessageWithMessages(
-        reply->messages.value_or(QList<std::shared_ptr<QEVMasterMessage>>()));
-    claimed.reply = reply;
-    center()->postObject(QString::fromLatin1(QEVMasterNoticeListNotify), claimed);
-}
-
-void QEVMessageHandler::processNoticeMessagePushed(QEVMessagePacket& packet)
-{
-    QString text;
-    if (!readResult(packet, &text)) {
-        center()->post(QString::fromLatin1(QEVNoticeMessagePushedErrorNotify), text);
-        return;
-    }
-    auto reply = std::make_shared<QEVPushMessageProtocol>();
-    reply->clientUnpackImpl(packet);
-    center()->postObject(QString::fromLatin1(QEVNoticeMessagePushedNotify), reply);
-}
-
-void QEVMessageHandler::processNoticeSendedMessage(QEVMessagePacket& packet)
-{
-    QString text;
-    if (!readResult(packet, &text)) {
-        center()->post(QString::fromLatin1(QEVNoticeSendedMessageErrorNotify), text);
-        return;
-    }
-    auto reply = std::make_shared<QEVNoticeSendedMessageProtocol>();
-    reply->clientUnpackImpl(packet);
-    center()->postObject(QString::fromLatin1(QEVNoticeSendedMessageNotify), reply);
 }

@@ -2,6 +2,7 @@
 // the account alerts, each with its follow-up.
 #include "AppTestSupport.h"
 
+#include "connection/QEVSignInChain.h"
 #include "foundation/QEVEnvironment.h"
 #include "foundation/QEVNotificationNames.h"
 #include "network/QEVData.h"
@@ -60,7 +61,7 @@ protected:
 TEST_F(AppMessagesTest, UnreachableNetworkShowsTheFailureNoteOnTheKeyWindow) {
     QEVAppDelegate* delegate = launchSignedIn();
     QEVNetworkMonitor::setReachableForTesting(false);
-    QEVMessageHandler::handler()->clientVersionCheck();
+    QEVMessageHandler::handler()->signIn().clientVersionCheck();
     const QEVProgressHUD* hud = QEVProgressHUD::lastIn(delegate->window());
     ASSERT_NE(hud, nullptr);
     EXPECT_EQ(hud->mode(), QEVProgressHUD::Mode::Note);

@@ -6,6 +6,7 @@
 #include "connection/QEVMessageHandler.h"
 #include "connection/QEVSettingConnectionAccount.h"
 
+#include "connection/QEVSignInChain.h"
 #include "connection/StandInServer.h"
 #include "devserver/commands/DevWire.h"
 #include "entity/QEVChatTypes.h"
@@ -387,7 +388,7 @@ TEST_F(QEVMessageHandlerDeliveryTest, WithoutItsStoreNothingIsAcknowledgedAndThe
     ASSERT_TRUE(holder.isHolding());
     const auto account = std::make_shared<CountingAccount>();
     connection()->setAccount(account);
-    connection()->login();
+    connection()->signIn().login();
     // The parent is told with a retry at least half a second after the first try, and the
     // retries after it go on without a login and without telling her again.
     ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.size() == 1; }, 10000));
@@ -750,7 +751,7 @@ TEST_F(QEVMessageHandlerDeliveryTest, SigningOutAndInDuringALargeWriteLosesAndDo
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x1249) == 2; }, 5000));
     const auto account = std::make_shared<CountingAccount>();
     connection()->setAccount(account);
-    connection()->login();
+    connection()->signIn().login();
     // The store cannot open while the write holds it: the login waits through its retries.
     ASSERT_TRUE(QTest::qWaitFor([&] { return account->attempts() >= 2; }, 10000));
     EXPECT_EQ(server.count(0x1101), 0);

@@ -1,5 +1,7 @@
+#include "connection/QEVContactRequests.h"
 #include "connection/QEVMessageHandler.h"
 
+#include "connection/QEVSignInChain.h"
 #include "connection/StandInServer.h"
 #include "devserver/commands/DevWire.h"
 #include "entity/QEVChatTypes.h"
@@ -242,7 +244,7 @@ TEST(QEVMessageHandlerUrlTest, OnlyWebAddressesFromTheServerAreOpened)
                  {"http://", false},
                  {"", false}};
     for (const auto& c : cases)
-        EXPECT_EQ(QEVMessageHandler::isWebURL(QString::fromLatin1(c.address)), c.web) << c.address;
+        EXPECT_EQ(QEVSignInChain::isWebURL(QString::fromLatin1(c.address)), c.web) << c.address;
 }
 
 // The refusal's id reaches the screens (which delete that message) only when it names one of
@@ -306,8 +308,8 @@ TEST_F(QEVMessageHandlerRepliesTest, UpgradeOfferOpensOnlyWebAddresses)
         packet.appendUTF8String(QStringLiteral("http://app"));
         packet.appendUTF8String(QStringLiteral("http://px"));
         process(packet);
-        EXPECT_EQ(connection->versionURL(), address);
-        connection->openVersionURL();
+        EXPECT_EQ(connection->signIn().versionURL(), address);
+        connection->signIn().openVersionURL();
     }
     EXPECT_EQ(offers, 2);
     EXPECT_EQ(QEVSetting::sharedSetting()->appURL(), QStringLiteral("http://app"));
@@ -375,10 +377,10 @@ TEST_F(QEVMessageHandlerRepliesTest, ARefusedAddressBookDownloadEndsTheSignInCha
         EXPECT_EQ(router.reasons, QStringList{QString::fromUtf8(c.reason)});
         EXPECT_EQ(failures, 1);
 
-        ASSERT_NE(connection->syncAllContacts(), 0u);
-        ASSERT_TRUE(connection->isManualSynContact());
+        ASSERT_NE(connection->contactRequests().syncAllContacts(), 0u);
+        ASSERT_TRUE(connection->contactRequests().isManualSynContact());
         refused();
-        EXPECT_FALSE(connection->isManualSynContact());
+        EXPECT_FALSE(connection->contactRequests().isManualSynContact());
         EXPECT_EQ(router.reasons.size(), 1);
         EXPECT_EQ(failures, 2);
         QEVAppRouter::setRouter(nullptr);

@@ -1,6 +1,11 @@
 #include "connection/QEVConnectionTransport.h"
+#include "connection/QEVContactRequests.h"
+#include "connection/QEVForumRequests.h"
 #include "connection/QEVMessageHandler.h"
 #include "connection/QEVReplyPairing.h"
+#include "connection/QEVSchoolRequests.h"
+#include "connection/QEVSettingRequests.h"
+#include "connection/QEVSignInChain.h"
 #include "connection/StandInServer.h"
 #include "connection/QEVConnectionAccount.h"
 #include "entity/QEVFavorite.h"
@@ -331,7 +336,7 @@ TEST_F(QEVMessageHandlerTest, OneHeartbeatTaskAcrossConnections)
     for (int tick = 0; tick < 5; ++tick)
         scheduler->heartBeatFun(); // ticks 0, 2 and 4 are due
     QCoreApplication::processEvents();
-    handler()->logout();
+    handler()->signIn().logout();
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x1103) == 1; }));
     EXPECT_EQ(server.count(0x0105), 3);
 
@@ -340,7 +345,7 @@ TEST_F(QEVMessageHandlerTest, OneHeartbeatTaskAcrossConnections)
     scheduler->heartBeatFun();
     scheduler->heartBeatFun();
     QCoreApplication::processEvents();
-    handler()->logout();
+    handler()->signIn().logout();
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x1103) == 2; }));
     EXPECT_EQ(server.count(0x0105), 3);
 }
@@ -496,12 +501,12 @@ TEST_F(QEVMessageHandlerTest, WithoutNetworkNothingIsWritten)
     QEVNetworkMonitor::setReachableForTesting(false);
     EXPECT_FALSE(handler()->isConnected());
     EXPECT_EQ(handler()->transport().socketStateForTesting(), QAbstractSocket::ConnectedState);
-    handler()->logout();
+    handler()->signIn().logout();
     ASSERT_EQ(messages.count(), 1);
     EXPECT_EQ(messages.at(0).at(0).toString(), QStringLiteral("没有连接网络"));
 
     QEVNetworkMonitor::setReachableForTesting(true);
-    handler()->clientVersionCheck();
+    handler()->signIn().clientVersionCheck();
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x1249) == 2; }));
     EXPECT_EQ(server.count(0x1103), 0);
 }
@@ -523,7 +528,7 @@ TEST_F(QEVMessageHandlerTest, ARequestTooLargeForTheWireIsSaidInTheAppsWords)
     favourite.authorId = 2001;
     favourite.type = 1;
     favourite.content = tooLong;
-    handler()->addFavoriteWithFavorite(favourite);
+    handler()->settingRequests().addFavoriteWithFavorite(favourite);
     EXPECT_EQ(refusedFavourites,
               QStringList{QString::fromUtf8(QEVMessageHandler::kRequestTooLargeText)});
     EXPECT_EQ(messages.count(), 0);
@@ -535,7 +540,7 @@ TEST_F(QEVMessageHandlerTest, ARequestTooLargeForTheWireIsSaidInTheAppsWords)
     EXPECT_EQ(messages.at(0).at(0).toString(),
               QString::fromUtf8(QEVMessageHandler::kRequestTooLargeText));
 
-    handler()->clientVersionCheck();
+    handler()->signIn().clientVersionCheck();
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x1249) == 2; }));
     EXPECT_EQ(server.count(0x1273), 0);
     EXPECT_EQ(server.count(0x4107), 0);
@@ -593,9 +598,9 @@ TEST_F(QEVMessageHandlerTest, RequestsThatNeedTheSessionWaitForTheLogin)
     c->connectToServer();
     QEVUserInfoGetProtocol profile;
     profile.userID = 1001;
-    EXPECT_NE(c->getUserInfo(profile), 0u);
+    EXPECT_NE(c->settingRequests().getUserInfo(profile), 0u);
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x1101) == 1; }));
-    c->getMasterNoticeMessageList(QEVNoticeMessageListProtocol());
+    c->schoolRequests().getMasterNoticeMessageList(QEVNoticeMessageListProtocol());
     c->sendPacket(QEVMessagePacket::packetFromCommand(0x0105));
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x0105) == 1; }));
     EXPECT_EQ(server.commands, (QList<qint16>{0x1249, 0x1101, 0x0105}));
@@ -605,14 +610,14 @@ TEST_F(QEVMessageHandlerTest, RequestsThatNeedTheSessionWaitForTheLogin)
     EXPECT_EQ(server.commands.mid(0, 5), (QList<qint16>{0x1249, 0x1101, 0x0105, 0x1237, 0x6105}));
     // Signed in: nothing waits any more.
     const qsizetype before = server.commands.size();
-    c->getMasterNoticeMessageList(QEVNoticeMessageListProtocol());
+    c->schoolRequests().getMasterNoticeMessageList(QEVNoticeMessageListProtocol());
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x6105) == 2; }));
     EXPECT_GT(server.commands.size(), before);
 
     // A new connection signs in again; this time the login is refused.
     account->setIsAutoLogin(true);
     ASSERT_TRUE(connectAndHandshake());
-    EXPECT_NE(c->getUserInfo(profile), 0u);
+    EXPECT_NE(c->settingRequests().getUserInfo(profile), 0u);
     EXPECT_TRUE(c->hasWaitingRequests());
     server.send(replyFrame(0x1102, failure(1, QStringLiteral("用户名或密码错误"))));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !c->isConnected(); }));
@@ -643,7 +648,7 @@ TEST_F(QEVMessageHandlerTest, DisconnectIsQuietAndFinal)
 TEST_F(QEVMessageHandlerTest, DisconnectWritesOutWhatWasQueued)
 {
     ASSERT_TRUE(connectAndHandshake());
-    handler()->logout();
+    handler()->signIn().logout();
     handler()->disconnect();
     EXPECT_FALSE(handler()->isConnected());
     EXPECT_EQ(handler()->transport().closingSocketCountForTesting(), 1);
@@ -652,7 +657,7 @@ TEST_F(QEVMessageHandlerTest, DisconnectWritesOutWhatWasQueued)
     EXPECT_EQ(server.connections, 1);
 
     ASSERT_TRUE(connectAndHandshake());
-    handler()->logout();
+    handler()->signIn().logout();
     handler()->disconnect();
     ASSERT_TRUE(connectAndHandshake());
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x1103) == 2; }));
@@ -712,25 +717,25 @@ TEST_F(QEVMessageHandlerTest, FilledCodecsGoOutUnderTheirCommands)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !handled.isEmpty(); }));
     server.commands.clear();
     QEVMessageHandler* c = handler();
-    c->privacySetting(QEVUserPrivacyProtocol());
-    c->getUserInfo(QEVUserInfoGetProtocol());
-    c->userInfoUpdate(QEVUserInfoUpdateNewProtocol());
-    c->safflowerRecords(QEVSafflowerRecordsProtocol());
-    c->courseTableUpdate(QEVCourseTableUpdateProtocol());
-    c->userPageBrowser(QEVForumHomepageProtocol());
-    c->forumBrowse(QEVForumBrowseProtocol());
-    c->getTopic(QEVForumGetTopicProtocol());
-    c->publicTopic(QEVForumPublishTopicProtocol());
-    c->publicComment(QEVForumPublishCommentProtocol());
-    c->deleteComment(QEVForumDeleteCommentProtocol());
-    c->deleteTopic(QEVForumDeletePublishProtocol());
-    c->changeForumBgImage(QEVForumChangeBGImageProtocol());
-    c->changeHomePageBgImage(QEVForumChangeHomepageBGImageProtocol());
-    c->receiveNotice(QEVForumNoticeReceivedProtocol());
-    c->getMasterNoticeMessageList(QEVNoticeMessageListProtocol());
-    c->getNoticeSendedMessage(QEVNoticeSendedMessageProtocol());
-    c->sendNoticeMessage(QEVSendNoticeMessageProtocol());
-    c->getContactVnet(QEVUserVnetProtocol());
+    c->settingRequests().privacySetting(QEVUserPrivacyProtocol());
+    c->settingRequests().getUserInfo(QEVUserInfoGetProtocol());
+    c->settingRequests().userInfoUpdate(QEVUserInfoUpdateNewProtocol());
+    c->schoolRequests().safflowerRecords(QEVSafflowerRecordsProtocol());
+    c->schoolRequests().courseTableUpdate(QEVCourseTableUpdateProtocol());
+    c->forumRequests().userPageBrowser(QEVForumHomepageProtocol());
+    c->forumRequests().forumBrowse(QEVForumBrowseProtocol());
+    c->forumRequests().getTopic(QEVForumGetTopicProtocol());
+    c->forumRequests().publicTopic(QEVForumPublishTopicProtocol());
+    c->forumRequests().publicComment(QEVForumPublishCommentProtocol());
+    c->forumRequests().deleteComment(QEVForumDeleteCommentProtocol());
+    c->forumRequests().deleteTopic(QEVForumDeletePublishProtocol());
+    c->forumRequests().changeForumBgImage(QEVForumChangeBGImageProtocol());
+    c->forumRequests().changeHomePageBgImage(QEVForumChangeHomepageBGImageProtocol());
+    c->forumRequests().receiveNotice(QEVForumNoticeReceivedProtocol());
+    c->schoolRequests().getMasterNoticeMessageList(QEVNoticeMessageListProtocol());
+    c->schoolRequests().getNoticeSendedMessage(QEVNoticeSendedMessageProtocol());
+    c->schoolRequests().sendNoticeMessage(QEVSendNoticeMessageProtocol());
+    c->contactRequests().getContactVnet(QEVUserVnetProtocol());
     const QList<qint16> expected = {0x1235, 0x1237, 0x1261, 0x210D, 0x1129, 0x4115, 0x4103,
                                     0x4121, 0x4105, 0x4107, 0x4113, 0x4111, 0x4117, 0x4125,
                                     0x4129, 0x6105, 0x6109, 0x6103, 0x1277};
@@ -826,13 +831,13 @@ TEST_F(QEVMessageHandlerTest, ARequestBehindALongUploadIsNotOverdueWhileItsBytes
     upload.appendData(QByteArray(4 << 20, 'x'));
     ASSERT_TRUE(c->sendPacket(upload));
     BrowseFailures failures;
-    const quint64 behind = c->forumBrowse(QEVForumBrowseProtocol());
+    const quint64 behind = c->forumRequests().forumBrowse(QEVForumBrowseProtocol());
     ASSERT_NE(behind, 0u);
     QCoreApplication::processEvents();
     timeline.advance(5000);
     QCoreApplication::processEvents();
     c->retireRequest(behind);
-    const quint64 refused = c->forumBrowse(QEVForumBrowseProtocol());
+    const quint64 refused = c->forumRequests().forumBrowse(QEVForumBrowseProtocol());
     ASSERT_TRUE(QTest::qWaitFor([&] { return failures.results.contains(refused); }));
     EXPECT_EQ(failures.results.value(refused), QEVClaimedReply::kResultTimedOut);
     timeline.advance(5000);
@@ -843,14 +848,14 @@ TEST_F(QEVMessageHandlerTest, ARequestBehindALongUploadIsNotOverdueWhileItsBytes
     server.setReading(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x4103) == 1; }, 20000));
     timeline.advance(200);
-    c->privacySetting(QEVUserPrivacyProtocol());
+    c->settingRequests().privacySetting(QEVUserPrivacyProtocol());
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x1235) == 1; }));
     EXPECT_EQ(server.count(0x4103), 1) << "the one behind was never written";
 
     server.send(replyFrame(0x4104, failure(2, QStringLiteral("迟到的回复"))));
     QSignalSpy handled(c, &QEVMessageHandler::packetProcessed);
     ASSERT_TRUE(handled.wait());
-    const quint64 next = c->forumBrowse(QEVForumBrowseProtocol());
+    const quint64 next = c->forumRequests().forumBrowse(QEVForumBrowseProtocol());
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x4103) == 2; }));
     server.send(replyFrame(0x4104, failure(3, QStringLiteral("自己的回复"))));
     ASSERT_TRUE(QTest::qWaitFor([&] { return failures.results.contains(next); }));
@@ -864,11 +869,11 @@ TEST_F(QEVMessageHandlerTest, ARequestGivenUpBeforeItWasWrittenIsDroppedWithoutA
 {
     QEVMessageHandler* c = handler();
     ASSERT_TRUE(connectAndHandshake());
-    const quint64 unasked = c->forumBrowse(QEVForumBrowseProtocol());
+    const quint64 unasked = c->forumRequests().forumBrowse(QEVForumBrowseProtocol());
     ASSERT_NE(unasked, 0u);
     c->retireRequest(unasked);
     ASSERT_TRUE(answerSignIn());
-    c->privacySetting(QEVUserPrivacyProtocol());
+    c->settingRequests().privacySetting(QEVUserPrivacyProtocol());
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x1235) == 1; }));
     EXPECT_EQ(server.count(0x4103), 0);
     EXPECT_EQ(server.connections, 1);
@@ -916,22 +921,22 @@ TEST_F(QEVMessageHandlerTest, RestartsForUnansweredRepliesBackOff)
         return taken;
     };
     ASSERT_TRUE(signIn());
-    const quint64 first = c->forumBrowse(QEVForumBrowseProtocol());
+    const quint64 first = c->forumRequests().forumBrowse(QEVForumBrowseProtocol());
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x4103) == 1; }));
     ASSERT_TRUE(overdue());
     ASSERT_TRUE(restartedInto(2));
     EXPECT_EQ(failures.results.value(first), QEVClaimedReply::kResultConnectionLost);
 
     ASSERT_TRUE(answerSignIn());
-    const quint64 second = c->forumBrowse(QEVForumBrowseProtocol());
+    const quint64 second = c->forumRequests().forumBrowse(QEVForumBrowseProtocol());
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x4103) == 2; }));
     ASSERT_TRUE(overdue());
     ASSERT_TRUE(QTest::qWaitFor([&] { return failures.results.contains(second); }));
     EXPECT_EQ(failures.results.value(second), QEVClaimedReply::kResultTimedOut);
-    const quint64 third = c->forumBrowse(QEVForumBrowseProtocol());
+    const quint64 third = c->forumRequests().forumBrowse(QEVForumBrowseProtocol());
     ASSERT_TRUE(QTest::qWaitFor([&] { return failures.results.contains(third); }));
     EXPECT_EQ(failures.results.value(third), QEVClaimedReply::kResultTimedOut);
-    c->privacySetting(QEVUserPrivacyProtocol());
+    c->settingRequests().privacySetting(QEVUserPrivacyProtocol());
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x1235) == 1; }));
     EXPECT_EQ(server.count(0x4103), 2);
     EXPECT_EQ(server.connections, 2);
@@ -947,11 +952,11 @@ TEST_F(QEVMessageHandlerTest, RestartsForUnansweredRepliesBackOff)
 
     // Answered again, the kind is restarted for at once the next time it is lost.
     ASSERT_TRUE(answerSignIn());
-    const quint64 answered = c->forumBrowse(QEVForumBrowseProtocol());
+    const quint64 answered = c->forumRequests().forumBrowse(QEVForumBrowseProtocol());
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x4103) == 3; }));
     server.send(replyFrame(0x4104, failure(3, QStringLiteral("回复"))));
     ASSERT_TRUE(QTest::qWaitFor([&] { return failures.results.contains(answered); }));
-    c->forumBrowse(QEVForumBrowseProtocol());
+    c->forumRequests().forumBrowse(QEVForumBrowseProtocol());
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x4103) == 4; }));
     ASSERT_TRUE(overdue());
     ASSERT_TRUE(restartedInto(4));
@@ -1020,7 +1025,7 @@ TEST_F(QEVMessageHandlerTest, ARequestWhoseBytesAreNeverTakenComesDue) {
     upload.appendData(QByteArray(64 * 1024, 'x'));
     ASSERT_TRUE(c->sendPacket(upload));
     BrowseFailures failures;
-    const quint64 browse = c->forumBrowse(QEVForumBrowseProtocol());
+    const quint64 browse = c->forumRequests().forumBrowse(QEVForumBrowseProtocol());
     ASSERT_NE(browse, 0u);
     // 64 KB on an 8 KB/s link: about 8 s, then the reply's 300 ms.
     const int dueMs = int((64 + 1) * 1024 * 1000 / QEVReplyPairing::kSlowestLinkBytesPerSecond);

@@ -3,6 +3,7 @@
 // sees or the store holds; a chat saved as a group is the one that asked, whichever is open when
 // the answer comes. The client runs against a stand-in server on loopback.
 #include "connection/QEVConnectionTransport.h"
+#include "connection/QEVContactRequests.h"
 #include "connection/QEVMessageHandler.h"
 
 #include "connection/StandInServer.h"
@@ -172,7 +173,7 @@ TEST_F(QEVMessageHandlerUnaskedRepliesTest, AChatSavedAsAGroupIsTheOneThatAsked)
     group->groupName = parentsChat->mTopicTilte;
     group->users = {book()->getContact(kParent), book()->getContact(kOtherParent)};
     book()->setCurrentContact(group);
-    connection()->quickCreateGroup(parentsChat->mTopicTilte,
+    connection()->contactRequests().quickCreateGroup(parentsChat->mTopicTilte,
                                    {kParent + 5000, kOtherParent + 5000});
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x1225) == 1; }, 5000));
     chats()->setTopic(teacherChat);
@@ -199,7 +200,7 @@ TEST_F(QEVMessageHandlerUnaskedRepliesTest, AChatSavedAsAGroupIsTheOneThatAsked)
 TEST_F(QEVMessageHandlerUnaskedRepliesTest, AnAnswerAboutAnotherContactIsDropped)
 {
     server.on(0x1239, [](QEVMessagePacket&) {});
-    connection()->deleteContact(book()->getContact(kParent));
+    connection()->contactRequests().deleteContact(book()->getContact(kParent));
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x1239) == 1; }, 5000));
     deliver(withId(0x1240, book()->getContact(kTeacher)->contactRelaID));
     EXPECT_TRUE(book()->getContact(kTeacher));

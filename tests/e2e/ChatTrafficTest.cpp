@@ -1,5 +1,6 @@
 #include "e2e/ClientCore.h"
 
+#include "connection/QEVContactRequests.h"
 #include "connection/QEVMessageHandler.h"
 #include "devserver/DevRawClient.h"
 #include "devserver/commands/AddressBookCommands.h"
@@ -333,7 +334,7 @@ TEST(ChatTrafficTest, AcceptedFriendArrivesAsAContactPush)
     ClientCore core(server);
     ASSERT_TRUE(core.signIn(kPhone, kPassword));
     ASSERT_EQ(QEVContactDataHandler::handler()->contacts().size(), 2);
-    QEVMessageHandler::handler()->addContact(3003, QStringLiteral("我是李明妈妈"));
+    QEVMessageHandler::handler()->contactRequests().addContact(3003, QStringLiteral("我是李明妈妈"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return core.handled.contains(0x1210); }, 5000));
 
     RawClient stranger(server.tcpPort());

@@ -4,6 +4,7 @@
 // stays silent or the connection is cut.
 #include "e2e/ClientCore.h"
 
+#include "connection/QEVForumRequests.h"
 #include "connection/QEVMessageHandler.h"
 #include "devserver/DevRawClient.h"
 #include "entity/QEVComment.h"
@@ -118,7 +119,7 @@ TEST(ClassBoardTrafficTest, TheTeachersWritingReachesTheParentsBoard) {
     QEVForumPublishTopicProtocol own;
     own.forumId = kBoard;
     own.text = QStringLiteral("李明的画");
-    ASSERT_NE(QEVMessageHandler::handler()->publicTopic(own), 0u);
+    ASSERT_NE(QEVMessageHandler::handler()->forumRequests().publicTopic(own), 0u);
     auto writer = teacher(server);
     ASSERT_TRUE(writer);
     QEVNoticeDataHandler* notices = QEVNoticeDataHandler::handler();

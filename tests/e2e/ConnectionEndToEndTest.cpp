@@ -1,6 +1,7 @@
 // The client's connection against the local service: version check, login, heartbeats, logout.
 #include "connection/QEVConnectionAccount.h"
 #include "connection/QEVMessageHandler.h"
+#include "connection/QEVSignInChain.h"
 #include "foundation/FalenConfig.h"
 #include "foundation/QEVHeartBeatService.h"
 #include "foundation/QEVManualTimeline.h"
@@ -80,7 +81,7 @@ TEST(ConnectionEndToEndTest, VersionCheckLoginHeartbeatsLogout)
     ASSERT_TRUE(QTest::qWaitFor([&] { return newestSession(server, 3001)->heartbeats == 2; }));
 
     QSignalSpy posted(QEVNotificationCenter::defaultCenter(), &QEVNotificationCenter::posted);
-    handler->logout();
+    handler->signIn().logout();
     ASSERT_TRUE(QTest::qWaitFor([&] { return replies.contains(0x1104); }));
     // Replies of the post-login chain may still arrive around the logout reply.
     const bool loggedOutPosted = std::any_of(posted.cbegin(), posted.cend(), [](const auto& args) {

@@ -3,6 +3,7 @@
 #include "e2e/ClientCore.h"
 #include "support/QuietCheck.h"
 
+#include "connection/QEVContactRequests.h"
 #include "connection/QEVMessageHandler.h"
 #include "devserver/DevRawClient.h"
 #include "devserver/commands/AddressBookCommands.h"
@@ -72,7 +73,7 @@ TEST(MassStatusEndToEndTest, TwoOfThreeReceiveAndAQuickReplyShowsItsBadge)
     auto second = signedInClient(server.tcpPort(), kOtherOnlineParent, QStringLiteral("parent3003"));
     ASSERT_TRUE(first && second);
     // A person chat reaches only people one knows: the parent of the other class becomes a friend.
-    QEVMessageHandler::handler()->addContact(kOtherOnlineParent, QStringLiteral("我是李明妈妈"));
+    QEVMessageHandler::handler()->contactRequests().addContact(kOtherOnlineParent, QStringLiteral("我是李明妈妈"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return core.handled.contains(0x1210); }, 5000));
     QEVMessagePacket confirm = RawClient::request(0x1213);
     confirm.appendLong(falen::devserver::contactRelationId(kOtherOnlineParent, kMe));

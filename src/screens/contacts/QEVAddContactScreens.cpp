@@ -2,6 +2,7 @@
 #include "screens/contacts/QEVAddContactWithPhoneViewController.h"
 #include "screens/contacts/QEVContactSearchedViewController.h"
 
+#include "connection/QEVContactRequests.h"
 #include "connection/QEVMessageHandler.h"
 #include "entity/QEVContactUser.h"
 #include "foundation/QEVNotificationCenter.h"
@@ -232,7 +233,7 @@ void QEVAddContactWithPhoneViewController::clickSearch()
     }
     textField()->clearFocus();
     UtilsUI::showWaitInView(this, UtilsUI::defaultWaitText());
-    m_searchWait->start(QEVMessageHandler::handler()->searchContactWithSearchText(text));
+    m_searchWait->start(QEVMessageHandler::handler()->contactRequests().searchContactWithSearchText(text));
 }
 
 void QEVAddContactWithPhoneViewController::handlerMessage(const QEVMessagePacket& reply)
@@ -446,7 +447,7 @@ void QEVContactSearchedViewController::addContact()
 void QEVContactSearchedViewController::addContactWithMessage(const QString& text)
 {
     UtilsUI::showWaitInView(this, UtilsUI::defaultWaitText());
-    m_addWait->start(QEVMessageHandler::handler()->addContact(m_protocol.guest, text));
+    m_addWait->start(QEVMessageHandler::handler()->contactRequests().addContact(m_protocol.guest, text));
 }
 
 void QEVContactSearchedViewController::addContactSucess()

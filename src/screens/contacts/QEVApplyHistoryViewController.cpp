@@ -1,5 +1,6 @@
 #include "screens/contacts/QEVApplyHistoryViewController.h"
 
+#include "connection/QEVContactRequests.h"
 #include "connection/QEVMessageHandler.h"
 #include "entity/QEVContactUser.h"
 #include "foundation/QEVNotificationCenter.h"
@@ -197,7 +198,7 @@ void QEVApplyHistoryViewController::clickedButtonWithObj(const QEVContactUserPtr
         return;
     }
     UtilsUI::showWaitInView(this);
-    m_confirmWait->start(QEVMessageHandler::handler()->addContactConfirm(obj->contactRelaID));
+    m_confirmWait->start(QEVMessageHandler::handler()->contactRequests().addContactConfirm(obj->contactRelaID));
 }
 
 int QEVApplyHistoryViewController::numberOfRowsInSection(QEVTableView*, int)

@@ -1,5 +1,6 @@
 #include "screens/contacts/QEVContactAliasModifyController.h"
 
+#include "connection/QEVContactRequests.h"
 #include "connection/QEVMessageHandler.h"
 #include "entity/QEVContactUser.h"
 #include "foundation/QEVNotificationCenter.h"
@@ -96,7 +97,7 @@ void QEVContactAliasModifyController::goSave()
     }
     field->clearFocus();
     UtilsUI::showWaitInView(this, UtilsUI::defaultWaitText());
-    m_saveWait->start(QEVMessageHandler::handler()->modifyContactWithRelaId(
+    m_saveWait->start(QEVMessageHandler::handler()->contactRequests().modifyContactWithRelaId(
         m_user ? m_user->contactRelaID : 0, alias));
 }
 

@@ -1,5 +1,6 @@
 #include "screens/contacts/QEVContactDetailViewController.h"
 
+#include "connection/QEVForumRequests.h"
 #include "connection/QEVMessageHandler.h"
 #include "entity/QEVContactParent.h"
 #include "entity/QEVContactPublic.h"
@@ -138,7 +139,7 @@ void QEVContactDetailViewController::observeNotifications()
 void QEVContactDetailViewController::viewDidLoad()
 {
     QEVTableViewController::viewDidLoad();
-    QEVMessageHandler::handler()->getUserTopicCountWithUserId(m_contact ? m_contact->contactID
+    QEVMessageHandler::handler()->forumRequests().getUserTopicCountWithUserId(m_contact ? m_contact->contactID
                                                                         : 0);
     updateUI();
 }

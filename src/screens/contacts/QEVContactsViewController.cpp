@@ -1,5 +1,6 @@
 #include "screens/contacts/QEVContactsViewController.h"
 
+#include "connection/QEVContactRequests.h"
 #include "connection/QEVMessageHandler.h"
 #include "entity/QEVContactApply.h"
 #include "entity/QEVContactNoticeList.h"
@@ -297,7 +298,7 @@ void QEVContactsViewController::syncContact()
         return;
     }
     showWait();
-    m_syncWait->start(QEVMessageHandler::handler()->syncAllContacts());
+    m_syncWait->start(QEVMessageHandler::handler()->contactRequests().syncAllContacts());
     QEVPlatform::analytics()->event(QStringLiteral("event_refresh_contact"));
 }
 
@@ -311,7 +312,7 @@ void QEVContactsViewController::deleteCell(const QEVContactUserPtr& contact)
     if (!held || held->contactRelaID != contact->contactRelaID || !book()->contacts().contains(held))
         return;
     showWait();
-    m_deleteWait->start(QEVMessageHandler::handler()->deleteContact(held));
+    m_deleteWait->start(QEVMessageHandler::handler()->contactRequests().deleteContact(held));
 }
 
 bool QEVContactsViewController::isSearchTable(const QEVTableView* tableView) const

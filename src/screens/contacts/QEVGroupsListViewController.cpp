@@ -1,5 +1,6 @@
 #include "screens/contacts/QEVGroupsListViewController.h"
 
+#include "connection/QEVContactRequests.h"
 #include "connection/QEVMessageHandler.h"
 #include "entity/QEVContactGroupCustom.h"
 #include "entity/QEVContactPublic.h"
@@ -105,7 +106,7 @@ void QEVGroupsListViewController::deleteGroup(const QEVContactGroupCustomPtr& gr
     if (!held)
         return;
     showWait();
-    m_deleteWait->start(QEVMessageHandler::handler()->deleteCustomGroup(held));
+    m_deleteWait->start(QEVMessageHandler::handler()->contactRequests().deleteCustomGroup(held));
 }
 
 int QEVGroupsListViewController::numberOfRowsInSection(QEVTableView*, int)

@@ -1,5 +1,6 @@
 #include "screens/forum/QEVPostTopicViewController.h"
 
+#include "connection/QEVForumRequests.h"
 #include "connection/QEVMessageHandler.h"
 #include "foundation/QEVNotificationCenter.h"
 #include "foundation/QEVNotificationNames.h"
@@ -422,7 +423,7 @@ void QEVPostTopicViewController::send()
                     QString::fromLatin1(QEVNotifyPublicTopicFailed));
                 return;
             }
-            QEVMessageHandler::handler()->publicTopic(*record);
+            QEVMessageHandler::handler()->forumRequests().publicTopic(*record);
         }, Qt::QueuedConnection);
     });
     close();

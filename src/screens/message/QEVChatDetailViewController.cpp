@@ -1,5 +1,6 @@
 #include "screens/message/QEVChatDetailViewController.h"
 
+#include "connection/QEVContactRequests.h"
 #include "connection/QEVMessageHandler.h"
 #include "entity/QEVChatTypes.h"
 #include "entity/QEVContactGroupCustom.h"
@@ -256,7 +257,7 @@ void QEVChatDetailViewController::saveToContacts() {
     book->setCurrentContact(group);
     showWait();
     m_saveWait->start(
-        QEVMessageHandler::handler()->quickCreateGroup(m_topic->mTopicTilte, relationIds));
+        QEVMessageHandler::handler()->contactRequests().quickCreateGroup(m_topic->mTopicTilte, relationIds));
 }
 
 void QEVChatDetailViewController::clearHistory() {

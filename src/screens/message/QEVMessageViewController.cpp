@@ -1,6 +1,7 @@
 #include "screens/message/QEVMessageViewController.h"
 
 #include "connection/QEVMessageHandler.h"
+#include "connection/QEVSchoolRequests.h"
 #include "entity/QEVMessage.h"
 #include "entity/QEVTopic.h"
 #include "foundation/QEVNotificationCenter.h"
@@ -337,7 +338,7 @@ void QEVMessageViewController::viewWillAppear(bool animated)
     page.count = 10;
     page.mode = 1;
     page.msgId = 0;
-    QEVMessageHandler::handler()->getMasterNoticeMessageList(page);
+    QEVMessageHandler::handler()->schoolRequests().getMasterNoticeMessageList(page);
 }
 
 void QEVMessageViewController::viewDidAppear(bool animated)

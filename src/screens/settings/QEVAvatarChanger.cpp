@@ -1,6 +1,7 @@
 #include "screens/settings/QEVAvatarChanger.h"
 
 #include "connection/QEVMessageHandler.h"
+#include "connection/QEVSettingRequests.h"
 #include "foundation/QEVNotificationCenter.h"
 #include "foundation/Utils.h"
 #include "foundation/platform/QEVAnalytics.h"
@@ -163,7 +164,7 @@ void QEVAvatarChanger::sendAvatar(const QImage& picture)
                     return; // nothing could be encoded: nothing is sent
                 // Sent even when the screen has gone; only a live one records it.
                 const quint64 ticket =
-                    QEVMessageHandler::handler()->userInfoUpdate(avatarUpdateRequest(*webp));
+                    QEVMessageHandler::handler()->settingRequests().userInfoUpdate(avatarUpdateRequest(*webp));
                 if (self) {
                     self->m_imageName = Utils::fileNameByPath(path);
                     self->m_saveWait->start(ticket);

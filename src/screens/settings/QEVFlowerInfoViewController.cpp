@@ -1,6 +1,7 @@
 #include "screens/settings/QEVFlowerInfoViewController.h"
 
 #include "connection/QEVMessageHandler.h"
+#include "connection/QEVSchoolRequests.h"
 #include "foundation/QEVNotificationCenter.h"
 #include "model/QEVReplyWait.h"
 #include "protocol/settings/QEVSafflowerRecordsProtocol.h"
@@ -123,7 +124,7 @@ void QEVFlowerInfoViewController::requestRecords()
     request.length = kPageSize;
     request.position = positionOfPage(m_page);
     m_isLoading = true;
-    m_pageWait->start(QEVMessageHandler::handler()->safflowerRecords(request));
+    m_pageWait->start(QEVMessageHandler::handler()->schoolRequests().safflowerRecords(request));
 }
 
 void QEVFlowerInfoViewController::safflowerRecordsNotify(const QStringList& texts,

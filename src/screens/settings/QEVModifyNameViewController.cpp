@@ -1,6 +1,7 @@
 #include "screens/settings/QEVModifyNameViewController.h"
 
 #include "connection/QEVMessageHandler.h"
+#include "connection/QEVSettingRequests.h"
 #include "foundation/QEVNotificationCenter.h"
 #include "foundation/QEVNotificationNames.h"
 #include "foundation/Utils.h"
@@ -107,7 +108,7 @@ void QEVModifyNameViewController::goSave()
         return;
     }
     field->clearFocus();
-    m_saveWait->start(QEVMessageHandler::handler()->userInfoUpdateName(name));
+    m_saveWait->start(QEVMessageHandler::handler()->settingRequests().userInfoUpdateName(name));
 }
 
 void QEVModifyNameViewController::modifyNameNofify()

@@ -1,6 +1,7 @@
 #include "screens/settings/QEVModifySignViewController.h"
 
 #include "connection/QEVMessageHandler.h"
+#include "connection/QEVSettingRequests.h"
 #include "foundation/QEVNotificationCenter.h"
 #include "foundation/Utils.h"
 #include "model/QEVReplyWait.h"
@@ -204,7 +205,7 @@ void QEVModifySignViewController::goSave()
     }
     // The record keeps the old motto until the service takes the new one.
     m_pendingText = text;
-    m_saveWait->start(QEVMessageHandler::handler()->userInfoUpdateSignature(text));
+    m_saveWait->start(QEVMessageHandler::handler()->settingRequests().userInfoUpdateSignature(text));
 }
 
 void QEVModifySignViewController::modifySignNotify()

@@ -1,6 +1,7 @@
 #include "screens/settings/QEVMsgNotifyTimeIntevalViewController.h"
 
 #include "connection/QEVMessageHandler.h"
+#include "connection/QEVSettingRequests.h"
 #include "model/QEVSetting.h"
 #include "screens/settings/QEVNotifyTimeMath.h"
 #include "ui/QEVDatePickerSheet.h"
@@ -130,7 +131,7 @@ void QEVMsgNotifyTimeIntevalViewController::sendPeriodOnce()
     // next sign-in (or could not go at all) is said to be saved then.
     QEVMessageHandler* connection = QEVMessageHandler::handler();
     const bool connected = connection->isConnected();
-    if (!connection->setNoticeTimeSetting() || !connected)
+    if (!connection->settingRequests().setNoticeTimeSetting() || !connected)
         UtilsUI::showFailedWithMessage(QString::fromUtf8(kKeptText));
 }
 

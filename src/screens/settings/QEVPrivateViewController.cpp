@@ -1,6 +1,7 @@
 #include "screens/settings/QEVPrivateViewController.h"
 
 #include "connection/QEVMessageHandler.h"
+#include "connection/QEVSettingRequests.h"
 #include "foundation/QEVNotificationCenter.h"
 #include "foundation/QEVNotificationNames.h"
 #include "model/QEVReplyWait.h"
@@ -93,7 +94,7 @@ void QEVPrivateViewController::goSave()
     codec.bAddFriendCheck = m_bAddFriendCheck;
     codec.bSearchPhoneCheck = m_bSearchPhoneCheck;
     codec.bTeacherPhoneShow = m_bTeacherPhoneShow;
-    m_saveWait->start(QEVMessageHandler::handler()->privacySetting(codec));
+    m_saveWait->start(QEVMessageHandler::handler()->settingRequests().privacySetting(codec));
 }
 
 void QEVPrivateViewController::privateNotify()

@@ -1,6 +1,7 @@
 #include "screens/settings/QEVUserInfoViewController.h"
 
 #include "connection/QEVMessageHandler.h"
+#include "connection/QEVSettingRequests.h"
 #include "foundation/QEVNotificationCenter.h"
 #include "foundation/QEVEnvironment.h"
 #include "foundation/Utils.h"
@@ -156,7 +157,7 @@ void QEVUserInfoViewController::goModifySex()
         if (!self || (index != 0 && index != 1))
             return;
         self->m_sex = qint8(index + 1);
-        self->m_saveWait->start(QEVMessageHandler::handler()->userInfoUpdateSex(self->m_sex));
+        self->m_saveWait->start(QEVMessageHandler::handler()->settingRequests().userInfoUpdateSex(self->m_sex));
     });
 }
 
@@ -172,7 +173,7 @@ void QEVUserInfoViewController::goModifyBrithday()
         if (!self)
             return;
         self->m_date = date;
-        self->m_saveWait->start(QEVMessageHandler::handler()->userInfoUpdateBrithday(
+        self->m_saveWait->start(QEVMessageHandler::handler()->settingRequests().userInfoUpdateBrithday(
             Utils::stringFromDate(date, QStringLiteral("yyyy-MM-dd"))));
     });
     sheet->show();

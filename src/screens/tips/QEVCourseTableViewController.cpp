@@ -1,6 +1,7 @@
 #include "screens/tips/QEVCourseTableViewController.h"
 
 #include "connection/QEVMessageHandler.h"
+#include "connection/QEVSchoolRequests.h"
 #include "foundation/QEVEnvironment.h"
 #include "foundation/QEVNotificationCenter.h"
 #include "model/QEVReplyWait.h"
@@ -248,7 +249,7 @@ void QEVCourseTableViewController::resizeEvent(QResizeEvent* event) {
 }
 
 void QEVCourseTableViewController::sendSearch() {
-    m_searchWait->start(QEVMessageHandler::handler()->courseTableSearchWithClassId(m_currentClassId));
+    m_searchWait->start(QEVMessageHandler::handler()->schoolRequests().courseTableSearchWithClassId(m_currentClassId));
 }
 
 QString QEVCourseTableViewController::noteText() const {
@@ -477,5 +478,5 @@ void QEVCourseTableViewController::courseTableUpdateWithWeekday(int dayIndex, in
     QEVCourseTableUpdateProtocol codec;
     codec.classID = m_currentClassId;
     codec.courseTable = write(m_courses);
-    m_updateWait->start(QEVMessageHandler::handler()->courseTableUpdate(codec));
+    m_updateWait->start(QEVMessageHandler::handler()->schoolRequests().courseTableUpdate(codec));
 }

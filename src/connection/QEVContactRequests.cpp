@@ -1,22 +1,26 @@
 // Address-book traffic of the connection: contact downloads and their acknowledgement, pushed
 // changes, search, friend requests, custom groups, removals and remark names.
-#include "connection/QEVMessageHandler.h"
+#include "connection/QEVContactRequests.h"
 
+#include "connection/QEVConnectionReplies.h"
+#include "connection/QEVMessageHandler.h"
 #include "connection/QEVReplyPairing.h"
+#include "connection/QEVSignInChain.h"
 #include "connection/QEVSyncStepWatch.h"
 #include "entity/QEVChatTypes.h"
 #include "entity/QEVContactGroupCustom.h"
+#include "entity/QEVTopic.h"
 #include "entity/QEVTopicGroup.h"
-#include "foundation/QEVLog.h"
-#include "foundation/QEVNotificationCenter.h"
 #include "model/handler/QEVContactDataHandler.h"
 #include "model/handler/QEVMessageDataHandler.h"
 #include "protocol/contacts/QEVContactAddConfirmProtocol.h"
+#include "protocol/contacts/QEVContactAddRequestProtocol.h"
 #include "protocol/contacts/QEVContactAliasModifyProtocol.h"
 #include "protocol/contacts/QEVContactCustomDeleteProtocol.h"
 #include "protocol/contacts/QEVContactGroupDeleteProtocol.h"
 #include "protocol/contacts/QEVContactParentProtocol.h"
 #include "protocol/contacts/QEVContactQuickGroupCreateProtocol.h"
+#include "protocol/contacts/QEVContactSearchProtocol.h"
 #include "protocol/contacts/QEVContactSignProtocol.h"
 #include "protocol/contacts/QEVContactTeacherProtocol.h"
 #include "protocol/contacts/QEVMasterContactProtocol.h"
@@ -25,59 +29,54 @@
 
 #include <utility>
 
+using namespace replies;
+
 namespace {
 
-QEVNotificationCenter* center()
-{
-    return QEVNotificationCenter::defaultCenter();
-}
-
-void post(const char* name, const QVariant& object = QVariant())
-{
-    center()->post(QString::fromLatin1(name), object);
-}
-
-QEVContactDataHandler* contacts()
-{
+QEVContactDataHandler* contacts() {
     return QEVContactDataHandler::handler();
 }
 
 } // namespace
 
-quint64 QEVMessageHandler::getContactFamily(qint8 synType, qint8 isPush)
-{
+QEVContactRequests::QEVContactRequests(QEVMessageHandler& connection)
+    : m_connection(connection) {}
+
+void QEVContactRequests::connectionEnded() {
+    // A download the user asked for ended with its connection; the next one is the chain's.
+    m_isManualSynContact = false;
+    m_quickGroups.clear();
+}
+
+quint64 QEVContactRequests::getContactFamily(qint8 synType, qint8 isPush) {
     QEVMessagePacket packet = QEVMessagePacket::packetFromCommand(0x1211);
     packet.appendByte(synType);
     packet.appendByte(isPush);
-    return sendTracked(std::move(packet)).value_or(0);
+    return m_connection.sendTracked(std::move(packet)).value_or(0);
 }
 
-quint64 QEVMessageHandler::syncAllContacts()
-{
+quint64 QEVContactRequests::syncAllContacts() {
     const quint64 ticket = getContactFamily(2, 0);
     // A download that never went out leaves the next one (the sign-in chain's) the chain's own.
     m_isManualSynContact = ticket != 0;
     return ticket;
 }
 
-void QEVMessageHandler::synContact(const QList<qint64>& contactIds)
-{
+void QEVContactRequests::synContact(const QList<qint64>& contactIds) {
     QEVContactSignProtocol codec;
     codec.contactIds = contactIds;
-    sendOnceOnDisk([this, codec] { sendRequest(0x1205, codec); });
+    m_connection.sendOnceOnDisk([this, codec] { m_connection.sendRequest(0x1205, codec); });
 }
 
-void QEVMessageHandler::getMasterContactWithGrouptype(qint8 groupType)
-{
+void QEVContactRequests::getMasterContactWithGrouptype(qint8 groupType) {
     QEVMessagePacket packet = QEVMessagePacket::packetFromCommand(0x6101);
     packet.appendByte(groupType);
-    sendPacket(std::move(packet));
+    m_connection.sendPacket(std::move(packet));
 }
 
-void QEVMessageHandler::processContactDownload(
+void QEVContactRequests::processContactDownload(
     QEVMessagePacket& packet, QEVProtocol& reply,
-    const std::function<QList<qint64>(bool asChanges)>& save)
-{
+    const std::function<QList<qint64>(bool asChanges)>& save) {
     QString text;
     if (!readResult(packet, &text)) {
         post(QEVDidManualSynContactFaildNotification);
@@ -96,17 +95,16 @@ void QEVMessageHandler::processContactDownload(
         post(QEVDidManualSynContactFinishNotification);
         return;
     }
-    if (m_bSynSign)
+    if (m_connection.signIn().bSynSign())
         synContact(save(true));
     else
         save(false);
     // The saves write the store only; the address book in memory is rebuilt from it.
     contacts()->reloadContact();
-    startSyncCloudMessage();
+    m_connection.signIn().startSyncCloudMessage();
 }
 
-void QEVMessageHandler::processContactFamily(QEVMessagePacket& packet)
-{
+void QEVContactRequests::processContactFamily(QEVMessagePacket& packet) {
     QEVContactParentProtocol reply;
     processContactDownload(packet, reply, [&reply](bool asChanges) {
         if (asChanges)
@@ -116,8 +114,7 @@ void QEVMessageHandler::processContactFamily(QEVMessagePacket& packet)
     });
 }
 
-void QEVMessageHandler::processContactTeacher(QEVMessagePacket& packet)
-{
+void QEVContactRequests::processContactTeacher(QEVMessagePacket& packet) {
     QEVContactTeacherProtocol reply;
     processContactDownload(packet, reply, [&reply](bool asChanges) {
         if (asChanges)
@@ -127,13 +124,11 @@ void QEVMessageHandler::processContactTeacher(QEVMessagePacket& packet)
     });
 }
 
-void QEVMessageHandler::processContactSynResult(QEVMessagePacket& packet)
-{
+void QEVContactRequests::processContactSynResult(QEVMessagePacket& packet) {
     Q_UNUSED(packet);
 }
 
-void QEVMessageHandler::processContactPushTeacher(QEVMessagePacket& packet)
-{
+void QEVContactRequests::processContactPushTeacher(QEVMessagePacket& packet) {
     if (!readResult(packet))
         return;
     QEVContactTeacherProtocol reply;
@@ -141,11 +136,11 @@ void QEVMessageHandler::processContactPushTeacher(QEVMessagePacket& packet)
     synContact(contacts()->saveContactToDBTeacher(reply, true));
     // Pushes come in bursts: the address book is rebuilt once after them.
     contacts()->reloadContactLater();
-    sendOnceOnDisk([this] { sendPacket(QEVMessagePacket::packetFromCommand(0x1205)); });
+    m_connection.sendOnceOnDisk(
+        [this] { m_connection.sendPacket(QEVMessagePacket::packetFromCommand(0x1205)); });
 }
 
-void QEVMessageHandler::processContactPushFamily(QEVMessagePacket& packet)
-{
+void QEVContactRequests::processContactPushFamily(QEVMessagePacket& packet) {
     if (!readResult(packet))
         return;
     QEVContactParentProtocol reply;
@@ -153,23 +148,21 @@ void QEVMessageHandler::processContactPushFamily(QEVMessagePacket& packet)
     synContact(contacts()->saveContactToDBParent(reply, true));
     // Pushes come in bursts: the address book is rebuilt once after them.
     contacts()->reloadContactLater();
-    sendOnceOnDisk([this] { sendPacket(QEVMessagePacket::packetFromCommand(0x1205)); });
+    m_connection.sendOnceOnDisk(
+        [this] { m_connection.sendPacket(QEVMessagePacket::packetFromCommand(0x1205)); });
 }
 
-void QEVMessageHandler::processUpdateLocalContact(QEVMessagePacket& packet)
-{
+void QEVContactRequests::processUpdateLocalContact(QEVMessagePacket& packet) {
     Q_UNUSED(packet);
     getContactFamily(2, 0);
 }
 
-void QEVMessageHandler::processSearchResult(QEVMessagePacket& packet)
-{
+void QEVContactRequests::processSearchResult(QEVMessagePacket& packet) {
     // The search screen reads the result code and the body itself.
     center()->postObject(QString::fromLatin1(QEVNotifySearchContactResult), packet);
 }
 
-void QEVMessageHandler::processAddContactRes(QEVMessagePacket& packet)
-{
+void QEVContactRequests::processAddContactRes(QEVMessagePacket& packet) {
     QString text;
     if (readResult(packet, &text))
         post(QEVClassAddContactSucessNotify);
@@ -177,8 +170,7 @@ void QEVMessageHandler::processAddContactRes(QEVMessagePacket& packet)
         post(QEVClassAddContactFaildNotify, text);
 }
 
-void QEVMessageHandler::processContactAddConfirm(QEVMessagePacket& packet)
-{
+void QEVContactRequests::processContactAddConfirm(QEVMessagePacket& packet) {
     if (packet.readShort() == 0) {
         post(QEVClassConfirmAddContactSucessNotify);
         return;
@@ -187,12 +179,11 @@ void QEVMessageHandler::processContactAddConfirm(QEVMessagePacket& packet)
     packet.readUTF8String();
 }
 
-void QEVMessageHandler::processQuickGroupCreate(QEVMessagePacket& packet)
-{
-    const PendingQuickGroup pending = m_quickGroups.take(m_pairing->reply().ticket);
+void QEVContactRequests::processQuickGroupCreate(QEVMessagePacket& packet) {
+    const PendingQuickGroup pending = m_quickGroups.take(m_connection.pairing().reply().ticket);
     QString text;
     if (!readResult(packet, &text)) {
-        m_pairing->announceRefusal(m_pairing->reply(), text);
+        m_connection.pairing().announceRefusal(m_connection.pairing().reply(), text);
         return;
     }
     QEVContactQuickGroupCreateProtocol reply;
@@ -226,21 +217,21 @@ void QEVMessageHandler::processQuickGroupCreate(QEVMessagePacket& packet)
             messages->setTopic(group);
     }
     post(QEVNotifyAccountAlert, QStringLiteral("对话已保存至通讯录"));
-    post(QEVNotifyQuickGroupCreated, m_pairing->reply().ticket);
+    post(QEVNotifyQuickGroupCreated, m_connection.pairing().reply().ticket);
     post(QEVNotifyContactUpdate);
 }
 
-void QEVMessageHandler::processContactCustomDel(QEVMessagePacket& packet)
-{
+void QEVContactRequests::processContactCustomDel(QEVMessagePacket& packet) {
     QString text;
     if (!readResult(packet, &text)) {
-        m_pairing->claimOldest(0x1240); // a refusal names no record: it answers the oldest
-        m_pairing->announceRefusal(m_pairing->reply(), text);
+        m_connection.pairing().claimOldest(
+            0x1240); // a refusal names no record: it answers the oldest
+        m_connection.pairing().announceRefusal(m_connection.pairing().reply(), text);
         return;
     }
     QEVContactCustomDeleteProtocol reply;
     reply.clientUnpackImpl(packet);
-    if (!m_pairing->claimAnswerAbout(0x1240, reply.contactId))
+    if (!m_connection.pairing().claimAnswerAbout(0x1240, reply.contactId))
         return;
     const QEVContactUserPtr contact = contacts()->getContactByRelaID(reply.contactId);
     if (!contact)
@@ -253,22 +244,22 @@ void QEVMessageHandler::processContactCustomDel(QEVMessagePacket& packet)
         messages->deleteTopic(topic);
     messages->updateMutiTopicWithDeleteContactId(contact->contactID);
     if (topic)
-        deleteSession(topic);
-    Q_EMIT successMessage(QStringLiteral("删除成功"));
+        m_connection.deleteSession(topic);
+    Q_EMIT m_connection.successMessage(QStringLiteral("删除成功"));
     post(QEVNotifyDeleteContact);
 }
 
-void QEVMessageHandler::processDelContactGroup(QEVMessagePacket& packet)
-{
+void QEVContactRequests::processDelContactGroup(QEVMessagePacket& packet) {
     QString text;
     if (!readResult(packet, &text)) {
-        m_pairing->claimOldest(0x1242); // a refusal names no group: it answers the oldest
-        m_pairing->announceRefusal(m_pairing->reply(), text);
+        m_connection.pairing().claimOldest(
+            0x1242); // a refusal names no group: it answers the oldest
+        m_connection.pairing().announceRefusal(m_connection.pairing().reply(), text);
         return;
     }
     auto reply = std::make_shared<QEVContactGroupDeleteProtocol>();
     reply->clientUnpackImpl(packet);
-    if (!m_pairing->claimAnswerAbout(0x1242, reply->groupId))
+    if (!m_connection.pairing().claimAnswerAbout(0x1242, reply->groupId))
         return;
     const QEVContactGroupCustomPtr group = contacts()->getGroup(reply->groupId);
     if (!group)
@@ -281,26 +272,25 @@ void QEVMessageHandler::processDelContactGroup(QEVMessagePacket& packet)
     center()->postObject(QString::fromLatin1(QEVNotifyDeleteGroup), reply);
 }
 
-void QEVMessageHandler::processModifyContactAlias(QEVMessagePacket& packet)
-{
+void QEVContactRequests::processModifyContactAlias(QEVMessagePacket& packet) {
     QString text;
     if (!readResult(packet, &text)) {
-        m_pairing->claimOldest(0x1246); // a refusal names no contact: it answers the oldest
+        m_connection.pairing().claimOldest(
+            0x1246); // a refusal names no contact: it answers the oldest
         post(QEVNotifyAccountAlert, text);
         center()->postObject(QString::fromLatin1(QEVNotifyModifyContactAliasFailed),
-                             m_pairing->reply().ticket);
+                             m_connection.pairing().reply().ticket);
         return;
     }
     auto reply = std::make_shared<QEVContactAliasModifyProtocol>();
     reply->clientUnpackImpl(packet);
-    if (!m_pairing->claimAnswerAbout(0x1246, reply->contactId))
+    if (!m_connection.pairing().claimAnswerAbout(0x1246, reply->contactId))
         return;
     contacts()->modifyContactWithRelaId(reply->contactId, reply->alias);
     center()->postObject(QString::fromLatin1(QEVNotifyModifyContactAlias), reply);
 }
 
-void QEVMessageHandler::processResCallVent(QEVMessagePacket& packet)
-{
+void QEVContactRequests::processResCallVent(QEVMessagePacket& packet) {
     QString text;
     if (!readResult(packet, &text)) {
         post(QEVUserVnetErrorNotify, text);
@@ -311,8 +301,7 @@ void QEVMessageHandler::processResCallVent(QEVMessagePacket& packet)
     center()->postObject(QString::fromLatin1(QEVUserVnetSuccessNotify), reply);
 }
 
-void QEVMessageHandler::processMasterContact(QEVMessagePacket& packet)
-{
+void QEVContactRequests::processMasterContact(QEVMessagePacket& packet) {
     QString text;
     if (!readResult(packet, &text)) {
         post(QEVMasterContactErrorNotify, text);
@@ -321,4 +310,81 @@ void QEVMessageHandler::processMasterContact(QEVMessagePacket& packet)
     auto reply = std::make_shared<QEVMasterContactProtocol>();
     reply->clientUnpackImpl(packet);
     center()->postObject(QString::fromLatin1(QEVMasterContactNotify), reply);
+}
+
+void QEVContactRequests::getContactVnet(const QEVUserVnetProtocol& codec) {
+    m_connection.sendRequest(0x1277, codec);
+}
+
+void QEVContactRequests::getContactTeacher(qint8 synType, qint8 isPush) {
+    QEVMessagePacket packet = QEVMessagePacket::packetFromCommand(0x1203);
+    packet.appendByte(synType);
+    packet.appendByte(isPush);
+    m_connection.sendPacket(std::move(packet));
+}
+
+quint64 QEVContactRequests::searchContactWithSearchText(const QString& text) {
+    QEVContactSearchProtocol codec;
+    codec.search = text;
+    return m_connection.sendTracked(0x1207, codec).value_or(0);
+}
+
+quint64 QEVContactRequests::addContact(qint64 userId, const QString& message) {
+    QEVContactAddRequestProtocol codec;
+    codec.guest = userId;
+    codec.verifyStr = message;
+    return m_connection.sendTracked(0x1209, codec).value_or(0);
+}
+
+quint64 QEVContactRequests::addContactConfirm(qint64 contactId) {
+    QEVContactAddConfirmProtocol codec;
+    codec.contactId = contactId;
+    return m_connection.sendTracked(0x1213, codec).value_or(0);
+}
+
+quint64 QEVContactRequests::quickCreateGroup(const QString& groupName,
+                                             const QList<qint64>& memberIds) {
+    // What the reply acts on is fixed now: the open conversation and the group the chat details
+    // made the address book's current contact; either may change before the reply comes.
+    PendingQuickGroup pending;
+    pending.topic = QEVMessageDataHandler::handler()->topic();
+    pending.groupName = groupName;
+    const auto group = std::dynamic_pointer_cast<QEVContactGroup>(
+        QEVContactDataHandler::handler()->currentContact());
+    if (group) {
+        pending.hasGroup = true;
+        pending.groupName = group->groupName;
+        for (const QEVContactUserPtr& user : group->users)
+            pending.memberIds << user->contactID;
+    }
+    QEVContactQuickGroupCreateProtocol codec;
+    codec.groupName = groupName;
+    codec.contactIds = memberIds;
+    const quint64 ticket = m_connection.sendTracked(0x1225, codec).value_or(0);
+    if (ticket != 0)
+        m_quickGroups.insert(ticket, pending);
+    return ticket;
+}
+
+quint64 QEVContactRequests::deleteContact(const std::shared_ptr<QEVContactUser>& contact) {
+    if (!contact)
+        return 0;
+    QEVContactCustomDeleteProtocol codec;
+    codec.contactId = contact->contactRelaID;
+    return m_connection.sendTracked(0x1239, codec, 0, codec.contactId).value_or(0);
+}
+
+quint64 QEVContactRequests::deleteCustomGroup(const std::shared_ptr<QEVContactGroupCustom>& group) {
+    if (!group)
+        return 0;
+    QEVContactGroupDeleteProtocol codec;
+    codec.groupId = group->groupId;
+    return m_connection.sendTracked(0x1241, codec, 0, codec.groupId).value_or(0);
+}
+
+quint64 QEVContactRequests::modifyContactWithRelaId(qint64 relationId, const QString& alias) {
+    QEVContactAliasModifyProtocol codec;
+    codec.contactId = relationId;
+    codec.alias = alias;
+    return m_connection.sendTracked(0x1245, codec, 0, relationId).value_or(0);
 }
