@@ -14,8 +14,8 @@ bool QEVCloudPageRequests::mayAsk(qint8 sessionType, qint64 sessionIndex) const
 
 bool QEVCloudPageRequests::isClosedByOverduePage(qint8 sessionType) const
 {
-    return m_echo != Echo::Echoed
-        && std::any_of(m_waiting.cbegin(), m_waiting.cend(), [&](const Page& page) {
+    return m_echo != Echo::Echoed &&
+           std::any_of(m_waiting.cbegin(), m_waiting.cend(), [&](const Page& page) {
                return page.overdue && page.sessionType == sessionType;
            });
 }
@@ -25,8 +25,7 @@ void QEVCloudPageRequests::asked(const Page& page)
     m_waiting.append(page);
 }
 
-QEVCloudPageRequests::Settled QEVCloudPageRequests::answered(qint8 sessionType,
-                                                             qint64 sessionIndex)
+QEVCloudPageRequests::Settled QEVCloudPageRequests::answered(qint8 sessionType, qint64 sessionIndex)
 {
     Settled out;
     const qsizetype ofType = waitingOfType(sessionType);

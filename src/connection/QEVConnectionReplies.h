@@ -13,16 +13,19 @@
 
 namespace replies {
 
-inline QEVNotificationCenter* center() {
+inline QEVNotificationCenter* center()
+{
     return QEVNotificationCenter::defaultCenter();
 }
 
-inline void post(const char* name, const QVariant& object = QVariant()) {
+inline void post(const char* name, const QVariant& object = QVariant())
+{
     center()->post(QString::fromLatin1(name), object);
 }
 
 //! Reads the result code; on failure also the server's text. True for result 0.
-inline bool readResult(QEVMessagePacket& packet, QString* text = nullptr) {
+inline bool readResult(QEVMessagePacket& packet, QString* text = nullptr)
+{
     const qint16 result = packet.readShort();
     if (result == 0)
         return true;
@@ -35,7 +38,8 @@ inline bool readResult(QEVMessagePacket& packet, QString* text = nullptr) {
 // Result 0: decode into a new codec and post it under `success`; otherwise post the server's
 // text under `failure`, or drop it when there is none.
 template <typename Codec>
-void announce(QEVMessagePacket& packet, const char* success, const char* failure = nullptr) {
+void announce(QEVMessagePacket& packet, const char* success, const char* failure = nullptr)
+{
     QString text;
     if (!readResult(packet, &text)) {
         if (failure)
@@ -52,7 +56,8 @@ void announce(QEVMessagePacket& packet, const char* success, const char* failure
 // reply that cannot be read still ends its request, as a failure.
 template <typename Codec>
 QEVClaimedReply announceClaimed(QEVMessagePacket& packet, const QEVReplyTickets::Claim& claim,
-                                const char* success, const char* failure) {
+                                const char* success, const char* failure)
+{
     QEVClaimedReply reply;
     reply.ticket = claim.ticket;
     reply.forumId = claim.forumId;

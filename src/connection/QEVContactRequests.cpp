@@ -33,88 +33,138 @@ using namespace replies;
 
 namespace {
 
-QEVContactDataHandler* contacts() {
+QEVContactDataHandler* contacts()
+{
     return QEVContactDataHandler::handler();
 }
 
 } // namespace
 
-QEVContactRequests::QEVContactRequests(QEVMessageHandler& connection)
-    : m_connection(connection) {}
-
-void QEVContactRequests::connectionEnded() {
-    // A download the user asked for ended with its connection; the next one is the chain's.
-    m_isManualSynContact = false;
-    m_quickGroups.clear();
-}
-
-quint64 QEVContactRequests::getContactFamily(qint8 synType, qint8 isPush) {
+quint64 QEVContactRequests::getContactFamily(qint8 synType, qint8 isPush)
+{
     QEVMessagePacket packet = QEVMessagePacket::packetFromCommand(0x1211);
     packet.appendByte(synType);
     packet.appendByte(isPush);
     return m_connection.sendTracked(std::move(packet)).value_or(0);
 }
 
-quint64 QEVContactRequests::syncAllContacts() {
+void QEVContactRequests::getContactTeacher(qint8 synType, qint8 isPush)
+{
+    QEVMessagePacket packet = QEVMessagePacket::packetFromCommand(0x1203);
+    packet.appendByte(synType);
+    packet.appendByte(isPush);
+    m_connection.sendPacket(std::move(packet));
+}
+
+quint64 QEVContactRequests::syncAllContacts()
+{
     const quint64 ticket = getContactFamily(2, 0);
     // A download that never went out leaves the next one (the sign-in chain's) the chain's own.
     m_isManualSynContact = ticket != 0;
     return ticket;
 }
 
-void QEVContactRequests::synContact(const QList<qint64>& contactIds) {
+void QEVContactRequests::synContact(const QList<qint64>& contactIds)
+{
     QEVContactSignProtocol codec;
     codec.contactIds = contactIds;
     m_connection.sendOnceOnDisk([this, codec] { m_connection.sendRequest(0x1205, codec); });
 }
 
-void QEVContactRequests::getMasterContactWithGrouptype(qint8 groupType) {
+void QEVContactRequests::getMasterContactWithGrouptype(qint8 groupType)
+{
     QEVMessagePacket packet = QEVMessagePacket::packetFromCommand(0x6101);
     packet.appendByte(groupType);
     m_connection.sendPacket(std::move(packet));
 }
 
-void QEVContactRequests::processContactDownload(
-    QEVMessagePacket& packet, QEVProtocol& reply,
-    const std::function<QList<qint64>(bool asChanges)>& save) {
-    QString text;
-    if (!readResult(packet, &text)) {
-        post(QEVDidManualSynContactFaildNotification);
-        if (std::exchange(m_isManualSynContact, false))
-            return;
-        // During the post-login chain the chain ends here; the progress screen offers to try
-        // again, and the next sign-in asks for the download again.
-        QEVSyncStepWatch::fail(text.isEmpty() ? QStringLiteral("通讯录下载失败") : text);
-        return;
-    }
-    reply.clientUnpackImpl(packet);
-    if (m_isManualSynContact) {
-        save(false);
-        contacts()->reloadContact();
-        m_isManualSynContact = false;
-        post(QEVDidManualSynContactFinishNotification);
-        return;
-    }
-    if (m_connection.signIn().bSynSign())
-        synContact(save(true));
-    else
-        save(false);
-    // The saves write the store only; the address book in memory is rebuilt from it.
-    contacts()->reloadContact();
-    m_connection.signIn().startSyncCloudMessage();
+void QEVContactRequests::getContactVnet(const QEVUserVnetProtocol& codec)
+{
+    m_connection.sendRequest(0x1277, codec);
 }
 
-void QEVContactRequests::processContactFamily(QEVMessagePacket& packet) {
-    QEVContactParentProtocol reply;
-    processContactDownload(packet, reply, [&reply](bool asChanges) {
-        if (asChanges)
-            return contacts()->saveContactToDBParent(reply, false);
-        contacts()->saveContactToDBParentWithServerContactData(reply);
-        return QList<qint64>();
-    });
+quint64 QEVContactRequests::searchContactWithSearchText(const QString& text)
+{
+    QEVContactSearchProtocol codec;
+    codec.search = text;
+    return m_connection.sendTracked(0x1207, codec).value_or(0);
 }
 
-void QEVContactRequests::processContactTeacher(QEVMessagePacket& packet) {
+quint64 QEVContactRequests::addContact(qint64 userId, const QString& message)
+{
+    QEVContactAddRequestProtocol codec;
+    codec.guest = userId;
+    codec.verifyStr = message;
+    return m_connection.sendTracked(0x1209, codec).value_or(0);
+}
+
+quint64 QEVContactRequests::addContactConfirm(qint64 contactId)
+{
+    QEVContactAddConfirmProtocol codec;
+    codec.contactId = contactId;
+    return m_connection.sendTracked(0x1213, codec).value_or(0);
+}
+
+quint64 QEVContactRequests::quickCreateGroup(const QString& groupName,
+                                             const QList<qint64>& memberIds)
+{
+    // What the reply acts on is fixed now: the open conversation and the group the chat details
+    // made the address book's current contact; either may change before the reply comes.
+    PendingQuickGroup pending;
+    pending.topic = QEVMessageDataHandler::handler()->topic();
+    pending.groupName = groupName;
+    const auto group = std::dynamic_pointer_cast<QEVContactGroup>(
+        QEVContactDataHandler::handler()->currentContact());
+    if (group) {
+        pending.hasGroup = true;
+        pending.groupName = group->groupName;
+        for (const QEVContactUserPtr& user : group->users)
+            pending.memberIds << user->contactID;
+    }
+    QEVContactQuickGroupCreateProtocol codec;
+    codec.groupName = groupName;
+    codec.contactIds = memberIds;
+    const quint64 ticket = m_connection.sendTracked(0x1225, codec).value_or(0);
+    if (ticket != 0)
+        m_quickGroups.insert(ticket, pending);
+    return ticket;
+}
+
+quint64 QEVContactRequests::deleteContact(const std::shared_ptr<QEVContactUser>& contact)
+{
+    if (!contact)
+        return 0;
+    QEVContactCustomDeleteProtocol codec;
+    codec.contactId = contact->contactRelaID;
+    return m_connection.sendTracked(0x1239, codec, 0, codec.contactId).value_or(0);
+}
+
+quint64 QEVContactRequests::deleteCustomGroup(const std::shared_ptr<QEVContactGroupCustom>& group)
+{
+    if (!group)
+        return 0;
+    QEVContactGroupDeleteProtocol codec;
+    codec.groupId = group->groupId;
+    return m_connection.sendTracked(0x1241, codec, 0, codec.groupId).value_or(0);
+}
+
+quint64 QEVContactRequests::modifyContactWithRelaId(qint64 relationId, const QString& alias)
+{
+    QEVContactAliasModifyProtocol codec;
+    codec.contactId = relationId;
+    codec.alias = alias;
+    return m_connection.sendTracked(0x1245, codec, 0, relationId).value_or(0);
+}
+
+void QEVContactRequests::connectionEnded()
+{
+    // A download the user asked for ended with its connection; the next one is the chain's.
+    m_isManualSynContact = false;
+    m_quickGroups.clear();
+}
+
+void QEVContactRequests::processContactTeacher(QEVMessagePacket& packet)
+{
     QEVContactTeacherProtocol reply;
     processContactDownload(packet, reply, [&reply](bool asChanges) {
         if (asChanges)
@@ -124,11 +174,49 @@ void QEVContactRequests::processContactTeacher(QEVMessagePacket& packet) {
     });
 }
 
-void QEVContactRequests::processContactSynResult(QEVMessagePacket& packet) {
+void QEVContactRequests::processContactSynResult(QEVMessagePacket& packet)
+{
     Q_UNUSED(packet);
 }
 
-void QEVContactRequests::processContactPushTeacher(QEVMessagePacket& packet) {
+void QEVContactRequests::processSearchResult(QEVMessagePacket& packet)
+{
+    // The search screen reads the result code and the body itself.
+    center()->postObject(QString::fromLatin1(QEVNotifySearchContactResult), packet);
+}
+
+void QEVContactRequests::processAddContactRes(QEVMessagePacket& packet)
+{
+    QString text;
+    if (readResult(packet, &text))
+        post(QEVClassAddContactSucessNotify);
+    else
+        post(QEVClassAddContactFaildNotify, text);
+}
+
+void QEVContactRequests::processContactFamily(QEVMessagePacket& packet)
+{
+    QEVContactParentProtocol reply;
+    processContactDownload(packet, reply, [&reply](bool asChanges) {
+        if (asChanges)
+            return contacts()->saveContactToDBParent(reply, false);
+        contacts()->saveContactToDBParentWithServerContactData(reply);
+        return QList<qint64>();
+    });
+}
+
+void QEVContactRequests::processContactAddConfirm(QEVMessagePacket& packet)
+{
+    if (packet.readShort() == 0) {
+        post(QEVClassConfirmAddContactSucessNotify);
+        return;
+    }
+    post(QEVClassConfirmAddContactFaildNotify);
+    packet.readUTF8String();
+}
+
+void QEVContactRequests::processContactPushTeacher(QEVMessagePacket& packet)
+{
     if (!readResult(packet))
         return;
     QEVContactTeacherProtocol reply;
@@ -140,7 +228,8 @@ void QEVContactRequests::processContactPushTeacher(QEVMessagePacket& packet) {
         [this] { m_connection.sendPacket(QEVMessagePacket::packetFromCommand(0x1205)); });
 }
 
-void QEVContactRequests::processContactPushFamily(QEVMessagePacket& packet) {
+void QEVContactRequests::processContactPushFamily(QEVMessagePacket& packet)
+{
     if (!readResult(packet))
         return;
     QEVContactParentProtocol reply;
@@ -152,34 +241,8 @@ void QEVContactRequests::processContactPushFamily(QEVMessagePacket& packet) {
         [this] { m_connection.sendPacket(QEVMessagePacket::packetFromCommand(0x1205)); });
 }
 
-void QEVContactRequests::processUpdateLocalContact(QEVMessagePacket& packet) {
-    Q_UNUSED(packet);
-    getContactFamily(2, 0);
-}
-
-void QEVContactRequests::processSearchResult(QEVMessagePacket& packet) {
-    // The search screen reads the result code and the body itself.
-    center()->postObject(QString::fromLatin1(QEVNotifySearchContactResult), packet);
-}
-
-void QEVContactRequests::processAddContactRes(QEVMessagePacket& packet) {
-    QString text;
-    if (readResult(packet, &text))
-        post(QEVClassAddContactSucessNotify);
-    else
-        post(QEVClassAddContactFaildNotify, text);
-}
-
-void QEVContactRequests::processContactAddConfirm(QEVMessagePacket& packet) {
-    if (packet.readShort() == 0) {
-        post(QEVClassConfirmAddContactSucessNotify);
-        return;
-    }
-    post(QEVClassConfirmAddContactFaildNotify);
-    packet.readUTF8String();
-}
-
-void QEVContactRequests::processQuickGroupCreate(QEVMessagePacket& packet) {
+void QEVContactRequests::processQuickGroupCreate(QEVMessagePacket& packet)
+{
     const PendingQuickGroup pending = m_quickGroups.take(m_connection.pairing().reply().ticket);
     QString text;
     if (!readResult(packet, &text)) {
@@ -221,7 +284,8 @@ void QEVContactRequests::processQuickGroupCreate(QEVMessagePacket& packet) {
     post(QEVNotifyContactUpdate);
 }
 
-void QEVContactRequests::processContactCustomDel(QEVMessagePacket& packet) {
+void QEVContactRequests::processContactCustomDel(QEVMessagePacket& packet)
+{
     QString text;
     if (!readResult(packet, &text)) {
         m_connection.pairing().claimOldest(
@@ -249,7 +313,8 @@ void QEVContactRequests::processContactCustomDel(QEVMessagePacket& packet) {
     post(QEVNotifyDeleteContact);
 }
 
-void QEVContactRequests::processDelContactGroup(QEVMessagePacket& packet) {
+void QEVContactRequests::processDelContactGroup(QEVMessagePacket& packet)
+{
     QString text;
     if (!readResult(packet, &text)) {
         m_connection.pairing().claimOldest(
@@ -272,7 +337,8 @@ void QEVContactRequests::processDelContactGroup(QEVMessagePacket& packet) {
     center()->postObject(QString::fromLatin1(QEVNotifyDeleteGroup), reply);
 }
 
-void QEVContactRequests::processModifyContactAlias(QEVMessagePacket& packet) {
+void QEVContactRequests::processModifyContactAlias(QEVMessagePacket& packet)
+{
     QString text;
     if (!readResult(packet, &text)) {
         m_connection.pairing().claimOldest(
@@ -290,7 +356,14 @@ void QEVContactRequests::processModifyContactAlias(QEVMessagePacket& packet) {
     center()->postObject(QString::fromLatin1(QEVNotifyModifyContactAlias), reply);
 }
 
-void QEVContactRequests::processResCallVent(QEVMessagePacket& packet) {
+void QEVContactRequests::processUpdateLocalContact(QEVMessagePacket& packet)
+{
+    Q_UNUSED(packet);
+    getContactFamily(2, 0);
+}
+
+void QEVContactRequests::processResCallVent(QEVMessagePacket& packet)
+{
     QString text;
     if (!readResult(packet, &text)) {
         post(QEVUserVnetErrorNotify, text);
@@ -301,7 +374,8 @@ void QEVContactRequests::processResCallVent(QEVMessagePacket& packet) {
     center()->postObject(QString::fromLatin1(QEVUserVnetSuccessNotify), reply);
 }
 
-void QEVContactRequests::processMasterContact(QEVMessagePacket& packet) {
+void QEVContactRequests::processMasterContact(QEVMessagePacket& packet)
+{
     QString text;
     if (!readResult(packet, &text)) {
         post(QEVMasterContactErrorNotify, text);
@@ -312,79 +386,33 @@ void QEVContactRequests::processMasterContact(QEVMessagePacket& packet) {
     center()->postObject(QString::fromLatin1(QEVMasterContactNotify), reply);
 }
 
-void QEVContactRequests::getContactVnet(const QEVUserVnetProtocol& codec) {
-    m_connection.sendRequest(0x1277, codec);
-}
-
-void QEVContactRequests::getContactTeacher(qint8 synType, qint8 isPush) {
-    QEVMessagePacket packet = QEVMessagePacket::packetFromCommand(0x1203);
-    packet.appendByte(synType);
-    packet.appendByte(isPush);
-    m_connection.sendPacket(std::move(packet));
-}
-
-quint64 QEVContactRequests::searchContactWithSearchText(const QString& text) {
-    QEVContactSearchProtocol codec;
-    codec.search = text;
-    return m_connection.sendTracked(0x1207, codec).value_or(0);
-}
-
-quint64 QEVContactRequests::addContact(qint64 userId, const QString& message) {
-    QEVContactAddRequestProtocol codec;
-    codec.guest = userId;
-    codec.verifyStr = message;
-    return m_connection.sendTracked(0x1209, codec).value_or(0);
-}
-
-quint64 QEVContactRequests::addContactConfirm(qint64 contactId) {
-    QEVContactAddConfirmProtocol codec;
-    codec.contactId = contactId;
-    return m_connection.sendTracked(0x1213, codec).value_or(0);
-}
-
-quint64 QEVContactRequests::quickCreateGroup(const QString& groupName,
-                                             const QList<qint64>& memberIds) {
-    // What the reply acts on is fixed now: the open conversation and the group the chat details
-    // made the address book's current contact; either may change before the reply comes.
-    PendingQuickGroup pending;
-    pending.topic = QEVMessageDataHandler::handler()->topic();
-    pending.groupName = groupName;
-    const auto group = std::dynamic_pointer_cast<QEVContactGroup>(
-        QEVContactDataHandler::handler()->currentContact());
-    if (group) {
-        pending.hasGroup = true;
-        pending.groupName = group->groupName;
-        for (const QEVContactUserPtr& user : group->users)
-            pending.memberIds << user->contactID;
+void QEVContactRequests::processContactDownload(
+    QEVMessagePacket& packet, QEVProtocol& reply,
+    const std::function<QList<qint64>(bool asChanges)>& save)
+{
+    QString text;
+    if (!readResult(packet, &text)) {
+        post(QEVDidManualSynContactFaildNotification);
+        if (std::exchange(m_isManualSynContact, false))
+            return;
+        // During the post-login chain the chain ends here; the progress screen offers to try
+        // again, and the next sign-in asks for the download again.
+        QEVSyncStepWatch::fail(text.isEmpty() ? QStringLiteral("通讯录下载失败") : text);
+        return;
     }
-    QEVContactQuickGroupCreateProtocol codec;
-    codec.groupName = groupName;
-    codec.contactIds = memberIds;
-    const quint64 ticket = m_connection.sendTracked(0x1225, codec).value_or(0);
-    if (ticket != 0)
-        m_quickGroups.insert(ticket, pending);
-    return ticket;
-}
-
-quint64 QEVContactRequests::deleteContact(const std::shared_ptr<QEVContactUser>& contact) {
-    if (!contact)
-        return 0;
-    QEVContactCustomDeleteProtocol codec;
-    codec.contactId = contact->contactRelaID;
-    return m_connection.sendTracked(0x1239, codec, 0, codec.contactId).value_or(0);
-}
-
-quint64 QEVContactRequests::deleteCustomGroup(const std::shared_ptr<QEVContactGroupCustom>& group) {
-    if (!group)
-        return 0;
-    QEVContactGroupDeleteProtocol codec;
-    codec.groupId = group->groupId;
-    return m_connection.sendTracked(0x1241, codec, 0, codec.groupId).value_or(0);
-}
-
-quint64 QEVContactRequests::modifyContactWithRelaId(qint64 relationId, const QString& alias) {
-    QEVContactAliasModifyProtocol codec;
-    codec.contactId = relationId;
-    codec.alias = alias;
-    return m_connection.sendTracked(0x1245, codec, 0, relationId).value_or(0);
+    reply.clientUnpackImpl(packet);
+    if (m_isManualSynContact) {
+        save(false);
+        contacts()->reloadContact();
+        m_isManualSynContact = false;
+        post(QEVDidManualSynContactFinishNotification);
+        return;
+    }
+    if (m_connection.signIn().bSynSign())
+        synContact(save(true));
+    else
+        save(false);
+    // The saves write the store only; the address book in memory is rebuilt from it.
+    contacts()->reloadContact();
+    m_connection.signIn().startSyncCloudMessage();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "connection/QEVConnectionRoom.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -9,7 +11,6 @@
 
 class QEVContactGroupCustom;
 class QEVContactUser;
-class QEVMessageHandler;
 class QEVMessagePacket;
 class QEVProtocol;
 class QEVTopic;
@@ -18,9 +19,9 @@ class QEVUserVnetProtocol;
 //! Address-book traffic of the connection: contact downloads and their acknowledgement, pushed
 //! changes, search, friend requests, custom groups, removals and remark names. Requests whose
 //! reply a requester waits for return the ticket the reply will carry (0: nothing was sent).
-class QEVContactRequests {
+class QEVContactRequests : QEVConnectionRoom {
 public:
-    explicit QEVContactRequests(QEVMessageHandler& connection);
+    using QEVConnectionRoom::QEVConnectionRoom;
 
     //! 0x1211 with the sync type (2 full, 1 changes) and the push flag; the ticket of its reply.
     quint64 getContactFamily(qint8 synType, qint8 isPush);
@@ -69,7 +70,6 @@ private:
     void processContactDownload(QEVMessagePacket& packet, QEVProtocol& reply,
                                 const std::function<QList<qint64>(bool asChanges)>& save);
 
-    QEVMessageHandler& m_connection;
     bool m_isManualSynContact = false;
     //! A chat being saved as a custom group: the conversation that asked, the group's name and
     //! its members' user ids as they were when it asked, by the request's ticket.

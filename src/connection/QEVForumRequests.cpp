@@ -36,37 +36,48 @@ class ForumConnection final : public QEVForumConnection {
 public:
     bool isConnected() const override { return connection()->isConnected(); }
     void retire(quint64 ticket) override { connection()->retireRequest(ticket); }
-    quint64 forumBrowse(const QEVForumBrowseProtocol& codec) override {
+    quint64 forumBrowse(const QEVForumBrowseProtocol& codec) override
+    {
         return forum().forumBrowse(codec);
     }
-    quint64 userPageBrowser(const QEVForumHomepageProtocol& codec) override {
+    quint64 userPageBrowser(const QEVForumHomepageProtocol& codec) override
+    {
         return forum().userPageBrowser(codec);
     }
-    quint64 getTopic(const QEVForumGetTopicProtocol& codec) override {
+    quint64 getTopic(const QEVForumGetTopicProtocol& codec) override
+    {
         return forum().getTopic(codec);
     }
-    quint64 getUserInfo(qint64 userId) override {
+    quint64 getUserInfo(qint64 userId) override
+    {
         return connection()->settingRequests().getUserInfo(userId);
     }
-    quint64 publicComment(const QEVForumPublishCommentProtocol& codec) override {
+    quint64 publicComment(const QEVForumPublishCommentProtocol& codec) override
+    {
         return forum().publicComment(codec);
     }
-    quint64 deleteTopic(const QEVForumDeletePublishProtocol& codec) override {
+    quint64 deleteTopic(const QEVForumDeletePublishProtocol& codec) override
+    {
         return forum().deleteTopic(codec);
     }
-    quint64 deleteComment(const QEVForumDeleteCommentProtocol& codec) override {
+    quint64 deleteComment(const QEVForumDeleteCommentProtocol& codec) override
+    {
         return forum().deleteComment(codec);
     }
-    quint64 publishLikeWithForumId(qint64 forumId, qint64 topicId) override {
+    quint64 publishLikeWithForumId(qint64 forumId, qint64 topicId) override
+    {
         return forum().publishLikeWithForumId(forumId, topicId);
     }
-    quint64 deleteLikeWithTopicId(qint64 topicId) override {
+    quint64 deleteLikeWithTopicId(qint64 topicId) override
+    {
         return forum().deleteLikeWithTopicId(topicId);
     }
-    quint64 changeForumBgImage(const QEVForumChangeBGImageProtocol& codec) override {
+    quint64 changeForumBgImage(const QEVForumChangeBGImageProtocol& codec) override
+    {
         return forum().changeForumBgImage(codec);
     }
-    quint64 changeHomePageBgImage(const QEVForumChangeHomepageBGImageProtocol& codec) override {
+    quint64 changeHomePageBgImage(const QEVForumChangeHomepageBGImageProtocol& codec) override
+    {
         return forum().changeHomePageBgImage(codec);
     }
 
@@ -77,25 +88,108 @@ private:
 
 } // namespace
 
-QEVForumRequests::QEVForumRequests(QEVMessageHandler& connection)
-    : m_connection(connection) {}
-
-void QEVForumRequests::installForumConnection() {
+void QEVForumRequests::installForumConnection()
+{
     static ForumConnection connection;
     QEVForumConnection::setCurrent(&connection);
 }
 
-void QEVForumRequests::requestForumList() {
+void QEVForumRequests::requestForumList()
+{
     m_connection.sendPacket(QEVMessagePacket::packetFromCommand(0x4101));
 }
 
-void QEVForumRequests::getUserTopicCountWithUserId(qint64 userId) {
+void QEVForumRequests::getUserTopicCountWithUserId(qint64 userId)
+{
     QEVHomePageTopicCountProtocol codec;
     codec.userId = userId;
     m_connection.sendRequest(0x1259, codec);
 }
 
-void QEVForumRequests::processGetUserTopicCount(QEVMessagePacket& packet) {
+quint64 QEVForumRequests::userPageBrowser(const QEVForumHomepageProtocol& codec)
+{
+    return m_connection.sendClaimedRequest(0x4115, codec);
+}
+
+quint64 QEVForumRequests::forumBrowse(const QEVForumBrowseProtocol& codec)
+{
+    return m_connection.sendClaimedRequest(0x4103, codec);
+}
+
+quint64 QEVForumRequests::getTopic(const QEVForumGetTopicProtocol& codec)
+{
+    return m_connection.sendClaimedRequest(0x4121, codec);
+}
+
+quint64 QEVForumRequests::publicTopic(const QEVForumPublishTopicProtocol& codec)
+{
+    // The reply names no board; the feed of the board the topic went to refreshes on it.
+    return m_connection.sendClaimedRequest(0x4105, codec, codec.forumId);
+}
+
+quint64 QEVForumRequests::publicComment(const QEVForumPublishCommentProtocol& codec)
+{
+    return m_connection.sendClaimedRequest(0x4107, codec);
+}
+
+quint64 QEVForumRequests::deleteComment(const QEVForumDeleteCommentProtocol& codec)
+{
+    return m_connection.sendClaimedRequest(0x4113, codec);
+}
+
+quint64 QEVForumRequests::deleteTopic(const QEVForumDeletePublishProtocol& codec)
+{
+    return m_connection.sendClaimedRequest(0x4111, codec);
+}
+
+quint64 QEVForumRequests::publishLikeWithForumId(qint64 forumId, qint64 topicId)
+{
+    QEVForumPublishLikeProtocol codec;
+    codec.forumid = forumId;
+    codec.topicid = topicId;
+    return m_connection.sendClaimedRequest(0x4109, codec);
+}
+
+quint64 QEVForumRequests::deleteLikeWithTopicId(qint64 topicId)
+{
+    QEVForumCancelLikeProtocol codec;
+    codec.topicid = topicId;
+    return m_connection.sendClaimedRequest(0x4131, codec);
+}
+
+quint64 QEVForumRequests::changeForumBgImage(const QEVForumChangeBGImageProtocol& codec)
+{
+    return m_connection.sendClaimedRequest(0x4117, codec);
+}
+
+quint64 QEVForumRequests::changeHomePageBgImage(const QEVForumChangeHomepageBGImageProtocol& codec)
+{
+    return m_connection.sendClaimedRequest(0x4125, codec);
+}
+
+void QEVForumRequests::pullUnReadNotice()
+{
+    QEVPullForumNoticeProtocol codec;
+    codec.topicCount = QEVMessageHandler::kNoticeBatch;
+    codec.commentCount = QEVMessageHandler::kNoticeBatch;
+    m_connection.sendRequest(0x412B, codec);
+}
+
+void QEVForumRequests::receiveNotice(const QList<qint64>& topicIds, const QList<qint64>& commentIds)
+{
+    QEVForumNoticeReceivedProtocol codec;
+    codec.topicIDs = topicIds;
+    codec.commentIDs = commentIds;
+    receiveNotice(codec);
+}
+
+void QEVForumRequests::receiveNotice(const QEVForumNoticeReceivedProtocol& codec)
+{
+    m_connection.sendOnceOnDisk([this, codec] { m_connection.sendRequest(0x4129, codec); });
+}
+
+void QEVForumRequests::processGetUserTopicCount(QEVMessagePacket& packet)
+{
     if (packet.readShort() != 0)
         return;
     QEVHomePageTopicCountProtocol reply;
@@ -104,39 +198,14 @@ void QEVForumRequests::processGetUserTopicCount(QEVMessagePacket& packet) {
                          QEVSetting::TopicCountData{reply.userId, reply.topicCount});
 }
 
-void QEVForumRequests::processForumBrowse(QEVMessagePacket& packet) {
+void QEVForumRequests::processForumBrowse(QEVMessagePacket& packet)
+{
     announceClaimed<QEVForumBrowseProtocol>(packet, m_connection.pairing().reply(),
                                             QEVNotifyForumBrowse, QEVNotifyForumBrowseFailed);
 }
 
-void QEVForumRequests::processGetTopic(QEVMessagePacket& packet) {
-    announceClaimed<QEVForumGetTopicProtocol>(packet, m_connection.pairing().reply(),
-                                              QEVNotifyGetTopic, QEVNotifyGetTopicFailed);
-}
-
-void QEVForumRequests::processUserPageBrowser(QEVMessagePacket& packet) {
-    announceClaimed<QEVForumHomepageProtocol>(packet, m_connection.pairing().reply(),
-                                              QEVNotifyUserPageBrowse,
-                                              QEVNotifyUserPageBrowseFailed);
-}
-
-void QEVForumRequests::processPublishLike(QEVMessagePacket& packet) {
-    announceClaimed<QEVProtocol>(packet, m_connection.pairing().reply(), QEVNotifyPublicLike,
-                                 QEVNotifyPublicLikeFailed);
-}
-
-void QEVForumRequests::processDeleteLike(QEVMessagePacket& packet) {
-    announceClaimed<QEVProtocol>(packet, m_connection.pairing().reply(), QEVNotifyDeleteLike,
-                                 QEVNotifyDeleteLikeFailed);
-}
-
-void QEVForumRequests::processDeleteComment(QEVMessagePacket& packet) {
-    announceClaimed<QEVForumDeleteCommentProtocol>(packet, m_connection.pairing().reply(),
-                                                   QEVNotifyDeleteComment,
-                                                   QEVNotifyDeleteCommentFailed);
-}
-
-void QEVForumRequests::processPublicTopic(QEVMessagePacket& packet) {
+void QEVForumRequests::processPublicTopic(QEVMessagePacket& packet)
+{
     const QEVClaimedReply reply = announceClaimed<QEVForumPublishTopicProtocol>(
         packet, m_connection.pairing().reply(), QEVNotifyPublicTopic, nullptr);
     if (reply.ok()) {
@@ -150,7 +219,8 @@ void QEVForumRequests::processPublicTopic(QEVMessagePacket& packet) {
     post(QEVNotifyPublicTopicFailed, reply.text);
 }
 
-void QEVForumRequests::processPublicComment(QEVMessagePacket& packet) {
+void QEVForumRequests::processPublicComment(QEVMessagePacket& packet)
+{
     // The model that sent the comment hears of any failure; the screens of a banned word, and
     // the user of any other refusal.
     const QEVClaimedReply reply = announceClaimed<QEVForumPublishCommentProtocol>(
@@ -162,34 +232,56 @@ void QEVForumRequests::processPublicComment(QEVMessagePacket& packet) {
         Q_EMIT m_connection.failureMessage(reply.text);
 }
 
-void QEVForumRequests::processDeleteTopic(QEVMessagePacket& packet) {
+void QEVForumRequests::processPublishLike(QEVMessagePacket& packet)
+{
+    announceClaimed<QEVProtocol>(packet, m_connection.pairing().reply(), QEVNotifyPublicLike,
+                                 QEVNotifyPublicLikeFailed);
+}
+
+void QEVForumRequests::processDeleteTopic(QEVMessagePacket& packet)
+{
     const QEVClaimedReply reply = announceClaimed<QEVForumDeletePublishProtocol>(
         packet, m_connection.pairing().reply(), QEVNotifyDeleteTopic, QEVNotifyDeleteTopicFailed);
     if (reply.ok())
         QEVSetting::sharedSetting()->getUserPageTopicCount();
 }
 
-void QEVForumRequests::processChangeForumBgImage(QEVMessagePacket& packet) {
+void QEVForumRequests::processDeleteComment(QEVMessagePacket& packet)
+{
+    announceClaimed<QEVForumDeleteCommentProtocol>(packet, m_connection.pairing().reply(),
+                                                   QEVNotifyDeleteComment,
+                                                   QEVNotifyDeleteCommentFailed);
+}
+
+void QEVForumRequests::processUserPageBrowser(QEVMessagePacket& packet)
+{
+    announceClaimed<QEVForumHomepageProtocol>(packet, m_connection.pairing().reply(),
+                                              QEVNotifyUserPageBrowse,
+                                              QEVNotifyUserPageBrowseFailed);
+}
+
+void QEVForumRequests::processChangeForumBgImage(QEVMessagePacket& packet)
+{
     announceClaimed<QEVForumChangeBGImageProtocol>(packet, m_connection.pairing().reply(),
                                                    QEVNotifyChangeForumBgImage,
                                                    QEVNotifyChangeForumBgImageFailed);
 }
 
-void QEVForumRequests::processChangeHomePageBgImage(QEVMessagePacket& packet) {
+void QEVForumRequests::processGetTopic(QEVMessagePacket& packet)
+{
+    announceClaimed<QEVForumGetTopicProtocol>(packet, m_connection.pairing().reply(),
+                                              QEVNotifyGetTopic, QEVNotifyGetTopicFailed);
+}
+
+void QEVForumRequests::processChangeHomePageBgImage(QEVMessagePacket& packet)
+{
     announceClaimed<QEVForumChangeHomepageBGImageProtocol>(packet, m_connection.pairing().reply(),
                                                            QEVNotifyChangeHomePageBgImage,
                                                            QEVNotifyChangeHomePageBgImageFailed);
 }
 
-void QEVForumRequests::receiveNotice(const QList<qint64>& topicIds,
-                                     const QList<qint64>& commentIds) {
-    QEVForumNoticeReceivedProtocol codec;
-    codec.topicIDs = topicIds;
-    codec.commentIDs = commentIds;
-    receiveNotice(codec);
-}
-
-void QEVForumRequests::processNoticeForumComment(QEVMessagePacket& packet) {
+void QEVForumRequests::processNoticeForumComment(QEVMessagePacket& packet)
+{
     if (!readResult(packet))
         return;
     auto reply = std::make_shared<QEVNoticeForumCommentProtocol>();
@@ -205,7 +297,8 @@ void QEVForumRequests::processNoticeForumComment(QEVMessagePacket& packet) {
     receiveNotice({}, {reply->notice->replyID});
 }
 
-void QEVForumRequests::processNoticeForumTopic(QEVMessagePacket& packet) {
+void QEVForumRequests::processNoticeForumTopic(QEVMessagePacket& packet)
+{
     if (!readResult(packet))
         return;
     auto reply = std::make_shared<QEVNoticeForumTopicProtocol>();
@@ -223,18 +316,13 @@ void QEVForumRequests::processNoticeForumTopic(QEVMessagePacket& packet) {
     receiveNotice({reply->topicID}, {});
 }
 
-void QEVForumRequests::processReceiveNotice(QEVMessagePacket& packet) {
+void QEVForumRequests::processReceiveNotice(QEVMessagePacket& packet)
+{
     readResult(packet);
 }
 
-void QEVForumRequests::pullUnReadNotice() {
-    QEVPullForumNoticeProtocol codec;
-    codec.topicCount = QEVMessageHandler::kNoticeBatch;
-    codec.commentCount = QEVMessageHandler::kNoticeBatch;
-    m_connection.sendRequest(0x412B, codec);
-}
-
-void QEVForumRequests::processPullUnReadNotice(QEVMessagePacket& packet) {
+void QEVForumRequests::processPullUnReadNotice(QEVMessagePacket& packet)
+{
     if (!readResult(packet))
         return;
     QEVPullForumNoticeProtocol reply;
@@ -263,57 +351,8 @@ void QEVForumRequests::processPullUnReadNotice(QEVMessagePacket& packet) {
         m_connection.sendOnceOnDisk([this] { pullUnReadNotice(); }); // after the acknowledgement
 }
 
-quint64 QEVForumRequests::userPageBrowser(const QEVForumHomepageProtocol& codec) {
-    return m_connection.sendClaimedRequest(0x4115, codec);
-}
-
-quint64 QEVForumRequests::forumBrowse(const QEVForumBrowseProtocol& codec) {
-    return m_connection.sendClaimedRequest(0x4103, codec);
-}
-
-quint64 QEVForumRequests::getTopic(const QEVForumGetTopicProtocol& codec) {
-    return m_connection.sendClaimedRequest(0x4121, codec);
-}
-
-quint64 QEVForumRequests::publicTopic(const QEVForumPublishTopicProtocol& codec) {
-    // The reply names no board; the feed of the board the topic went to refreshes on it.
-    return m_connection.sendClaimedRequest(0x4105, codec, codec.forumId);
-}
-
-quint64 QEVForumRequests::publicComment(const QEVForumPublishCommentProtocol& codec) {
-    return m_connection.sendClaimedRequest(0x4107, codec);
-}
-
-quint64 QEVForumRequests::deleteComment(const QEVForumDeleteCommentProtocol& codec) {
-    return m_connection.sendClaimedRequest(0x4113, codec);
-}
-
-quint64 QEVForumRequests::deleteTopic(const QEVForumDeletePublishProtocol& codec) {
-    return m_connection.sendClaimedRequest(0x4111, codec);
-}
-
-quint64 QEVForumRequests::changeForumBgImage(const QEVForumChangeBGImageProtocol& codec) {
-    return m_connection.sendClaimedRequest(0x4117, codec);
-}
-
-quint64
-QEVForumRequests::changeHomePageBgImage(const QEVForumChangeHomepageBGImageProtocol& codec) {
-    return m_connection.sendClaimedRequest(0x4125, codec);
-}
-
-void QEVForumRequests::receiveNotice(const QEVForumNoticeReceivedProtocol& codec) {
-    m_connection.sendOnceOnDisk([this, codec] { m_connection.sendRequest(0x4129, codec); });
-}
-
-quint64 QEVForumRequests::publishLikeWithForumId(qint64 forumId, qint64 topicId) {
-    QEVForumPublishLikeProtocol codec;
-    codec.forumid = forumId;
-    codec.topicid = topicId;
-    return m_connection.sendClaimedRequest(0x4109, codec);
-}
-
-quint64 QEVForumRequests::deleteLikeWithTopicId(qint64 topicId) {
-    QEVForumCancelLikeProtocol codec;
-    codec.topicid = topicId;
-    return m_connection.sendClaimedRequest(0x4131, codec);
+void QEVForumRequests::processDeleteLike(QEVMessagePacket& packet)
+{
+    announceClaimed<QEVProtocol>(packet, m_connection.pairing().reply(), QEVNotifyDeleteLike,
+                                 QEVNotifyDeleteLikeFailed);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "connection/QEVConnectionRoom.h"
+
 #include <QList>
 
 class QEVForumBrowseProtocol;
@@ -12,15 +14,14 @@ class QEVForumHomepageProtocol;
 class QEVForumNoticeReceivedProtocol;
 class QEVForumPublishCommentProtocol;
 class QEVForumPublishTopicProtocol;
-class QEVMessageHandler;
 class QEVMessagePacket;
 
 //! Class-board traffic of the connection: the boards, their feeds and home pages, topics,
 //! comments and likes, covers, and the board notices with their acknowledgements. Requests whose
 //! reply a requester waits for return the ticket the reply will carry (0: nothing was sent).
-class QEVForumRequests {
+class QEVForumRequests : QEVConnectionRoom {
 public:
-    explicit QEVForumRequests(QEVMessageHandler& connection);
+    using QEVConnectionRoom::QEVConnectionRoom;
 
     //! Makes the connection the one the class-board models send through.
     static void installForumConnection();
@@ -71,7 +72,4 @@ public:
     void processReceiveNotice(QEVMessagePacket& packet);
     void processPullUnReadNotice(QEVMessagePacket& packet);
     void processDeleteLike(QEVMessagePacket& packet);
-
-private:
-    QEVMessageHandler& m_connection;
 };

@@ -181,31 +181,6 @@ QEVReplyPairing& QEVMessageHandler::pairing() const
     return *m_pairing;
 }
 
-QEVSignInChain& QEVMessageHandler::signIn() const
-{
-    return *m_signIn;
-}
-
-QEVContactRequests& QEVMessageHandler::contactRequests() const
-{
-    return *m_contactRequests;
-}
-
-QEVForumRequests& QEVMessageHandler::forumRequests() const
-{
-    return *m_forumRequests;
-}
-
-QEVSettingRequests& QEVMessageHandler::settingRequests() const
-{
-    return *m_settingRequests;
-}
-
-QEVSchoolRequests& QEVMessageHandler::schoolRequests() const
-{
-    return *m_schoolRequests;
-}
-
 bool QEVMessageHandler::isConnected() const
 {
     return m_transport->isConnected();

@@ -112,15 +112,15 @@ public:
 
     // The rooms of the request operations and their replies, by the screens' subsystems.
     //! The handshake on every connect and the synchronisation chain after a login.
-    QEVSignInChain& signIn() const;
+    QEVSignInChain& signIn() const { return *m_signIn; }
     //! The address book.
-    QEVContactRequests& contactRequests() const;
+    QEVContactRequests& contactRequests() const { return *m_contactRequests; }
     //! The class boards and their notices.
-    QEVForumRequests& forumRequests() const;
+    QEVForumRequests& forumRequests() const { return *m_forumRequests; }
     //! The parent's profile, privacy, reminder period, silent filter and favourites.
-    QEVSettingRequests& settingRequests() const;
+    QEVSettingRequests& settingRequests() const { return *m_settingRequests; }
     //! The course table, red flowers and administrator notices.
-    QEVSchoolRequests& schoolRequests() const;
+    QEVSchoolRequests& schoolRequests() const { return *m_schoolRequests; }
 
     //! The banned-word refusal text as the screens get it: "<local id>:<words>", the id kept only
     //! when it names a message of the signed-in user still waiting for acceptance, else 0.

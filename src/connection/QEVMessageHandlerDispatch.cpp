@@ -10,37 +10,37 @@
 
 #include <QHash>
 
+#include <type_traits>
+
 namespace {
 
 using Process = void (*)(QEVMessageHandler&, QEVMessagePacket&);
 
-// The room a reply handler is a member of, as the connection holds it.
-QEVMessageHandler& roomOf(QEVMessageHandler& connection, QEVMessageHandler*) {
-    return connection;
-}
-QEVSignInChain& roomOf(QEVMessageHandler& connection, QEVSignInChain*) {
-    return connection.signIn();
-}
-QEVContactRequests& roomOf(QEVMessageHandler& connection, QEVContactRequests*) {
-    return connection.contactRequests();
-}
-QEVForumRequests& roomOf(QEVMessageHandler& connection, QEVForumRequests*) {
-    return connection.forumRequests();
-}
-QEVSettingRequests& roomOf(QEVMessageHandler& connection, QEVSettingRequests*) {
-    return connection.settingRequests();
-}
-QEVSchoolRequests& roomOf(QEVMessageHandler& connection, QEVSchoolRequests*) {
-    return connection.schoolRequests();
+// The room of the connection a reply handler is a member of.
+template <typename Room> Room& roomOf(QEVMessageHandler& connection)
+{
+    if constexpr (std::is_same_v<Room, QEVSignInChain>)
+        return connection.signIn();
+    else if constexpr (std::is_same_v<Room, QEVContactRequests>)
+        return connection.contactRequests();
+    else if constexpr (std::is_same_v<Room, QEVForumRequests>)
+        return connection.forumRequests();
+    else if constexpr (std::is_same_v<Room, QEVSettingRequests>)
+        return connection.settingRequests();
+    else if constexpr (std::is_same_v<Room, QEVSchoolRequests>)
+        return connection.schoolRequests();
+    else
+        return connection;
 }
 
-template <typename Room> Room* roomType(void (Room::*)(QEVMessagePacket&)) {
-    return nullptr;
-}
+// The class a reply handler is a member of.
+template <typename Room> Room* roomType(void (Room::*)(QEVMessagePacket&));
 
-// Runs a reply handler in the room it is a member of.
-template <auto process> void run(QEVMessageHandler& connection, QEVMessagePacket& packet) {
-    (roomOf(connection, roomType(process)).*process)(packet);
+// Runs a reply handler in its room.
+template <auto process> void run(QEVMessageHandler& connection, QEVMessagePacket& packet)
+{
+    using Room = std::remove_pointer_t<decltype(roomType(process))>;
+    (roomOf<Room>(connection).*process)(packet);
 }
 
 struct Route {
@@ -135,7 +135,8 @@ const Route kRoutes[] = {
     {0x7101, 0, &run<&QEVMessageHandler::processAppPushMessage>, "processAppPushMessage"},
 };
 
-const Route* findRoute(qint16 command) {
+const Route* findRoute(qint16 command)
+{
     static const QHash<qint16, const Route*> routes = [] {
         QHash<qint16, const Route*> table;
         for (const Route& route : kRoutes)
@@ -145,13 +146,15 @@ const Route* findRoute(qint16 command) {
     return routes.value(command, nullptr);
 }
 
-QString hexCode(qint16 command) {
+QString hexCode(qint16 command)
+{
     return QStringLiteral("0x%1").arg(quint16(command), 4, 16, QLatin1Char('0'));
 }
 
 } // namespace
 
-qint16 QEVMessageHandler::replyCommandOf(qint16 request) {
+qint16 QEVMessageHandler::replyCommandOf(qint16 request)
+{
     static const QHash<qint16, qint16> replies = [] {
         QHash<qint16, qint16> table;
         for (const Route& route : kRoutes) {
@@ -163,7 +166,8 @@ qint16 QEVMessageHandler::replyCommandOf(qint16 request) {
     return replies.value(request, 0);
 }
 
-void QEVMessageHandler::processPacket(QEVMessagePacket& packet) {
+void QEVMessageHandler::processPacket(QEVMessagePacket& packet)
+{
     qint16 command = 0;
     try {
         command = packet.readShort();

@@ -17,10 +17,71 @@
 
 using namespace replies;
 
-QEVSchoolRequests::QEVSchoolRequests(QEVMessageHandler& connection)
-    : m_connection(connection) {}
+quint64 QEVSchoolRequests::courseTableSearchWithClassId(qint64 classId)
+{
+    QEVCourseTableSearchProtocol codec;
+    codec.classID = classId;
+    return m_connection.sendTracked(0x1127, codec).value_or(0);
+}
 
-void QEVSchoolRequests::processSendNoticeMessage(QEVMessagePacket& packet) {
+quint64 QEVSchoolRequests::courseTableUpdate(const QEVCourseTableUpdateProtocol& codec)
+{
+    return m_connection.sendTracked(0x1129, codec).value_or(0);
+}
+
+void QEVSchoolRequests::safflowerCount(qint64 parentId)
+{
+    QEVSafflowerCountProtocol codec;
+    codec.parentID = parentId;
+    m_connection.sendRequest(0x210B, codec);
+}
+
+quint64 QEVSchoolRequests::safflowerRecords(const QEVSafflowerRecordsProtocol& codec)
+{
+    return m_connection.sendTracked(0x210D, codec).value_or(0);
+}
+
+quint64 QEVSchoolRequests::getMasterNoticeMessageList(const QEVNoticeMessageListProtocol& codec)
+{
+    return m_connection.sendClaimedRequest(0x6105, codec);
+}
+
+void QEVSchoolRequests::getNoticeSendedMessage(const QEVNoticeSendedMessageProtocol& codec)
+{
+    m_connection.sendRequest(0x6109, codec);
+}
+
+void QEVSchoolRequests::sendNoticeMessage(const QEVSendNoticeMessageProtocol& codec)
+{
+    m_connection.sendRequest(0x6103, codec);
+}
+
+void QEVSchoolRequests::processCourseTableSearch(QEVMessagePacket& packet)
+{
+    // One name for both outcomes: the observer tells them apart by the object.
+    announce<QEVCourseTableSearchProtocol>(packet, QEVNotifyCourseTableSearchNotify,
+                                           QEVNotifyCourseTableSearchNotify);
+}
+
+void QEVSchoolRequests::processCourseTableUpdate(QEVMessagePacket& packet)
+{
+    announce<QEVCourseTableUpdateProtocol>(packet, QEVNotifyCourseTableUpdateNotify,
+                                           QEVNotifyCourseTableUpdateErrorNotify);
+}
+
+void QEVSchoolRequests::processSafflowerCount(QEVMessagePacket& packet)
+{
+    announce<QEVSafflowerCountProtocol>(packet, QEVNotifyQEVSafflowerCount);
+}
+
+void QEVSchoolRequests::processSafflowerRecords(QEVMessagePacket& packet)
+{
+    announce<QEVSafflowerRecordsProtocol>(packet, QEVNotifyQEVSafflowerRecords,
+                                          QEVNotifyQEVSafflowerRecordsFailed);
+}
+
+void QEVSchoolRequests::processSendNoticeMessage(QEVMessagePacket& packet)
+{
     // Result 3 is a banned word, as for chat messages; its text names the words.
     constexpr qint16 kBannedWord = 3;
     const qint16 result = packet.readShort();
@@ -37,7 +98,8 @@ void QEVSchoolRequests::processSendNoticeMessage(QEVMessagePacket& packet) {
                    text);
 }
 
-void QEVSchoolRequests::processMasterNoticeMessageList(QEVMessagePacket& packet) {
+void QEVSchoolRequests::processMasterNoticeMessageList(QEVMessagePacket& packet)
+{
     // The conversation list and the notice list ask for pages alike: the ticket tells whose
     // request a page answers.
     QEVClaimedReply claimed;
@@ -57,7 +119,8 @@ void QEVSchoolRequests::processMasterNoticeMessageList(QEVMessagePacket& packet)
     center()->postObject(QString::fromLatin1(QEVMasterNoticeListNotify), claimed);
 }
 
-void QEVSchoolRequests::processNoticeMessagePushed(QEVMessagePacket& packet) {
+void QEVSchoolRequests::processNoticeMessagePushed(QEVMessagePacket& packet)
+{
     QString text;
     if (!readResult(packet, &text)) {
         center()->post(QString::fromLatin1(QEVNoticeMessagePushedErrorNotify), text);
@@ -68,7 +131,8 @@ void QEVSchoolRequests::processNoticeMessagePushed(QEVMessagePacket& packet) {
     center()->postObject(QString::fromLatin1(QEVNoticeMessagePushedNotify), reply);
 }
 
-void QEVSchoolRequests::processNoticeSendedMessage(QEVMessagePacket& packet) {
+void QEVSchoolRequests::processNoticeSendedMessage(QEVMessagePacket& packet)
+{
     QString text;
     if (!readResult(packet, &text)) {
         center()->post(QString::fromLatin1(QEVNoticeSendedMessageErrorNotify), text);
@@ -77,56 +141,4 @@ void QEVSchoolRequests::processNoticeSendedMessage(QEVMessagePacket& packet) {
     auto reply = std::make_shared<QEVNoticeSendedMessageProtocol>();
     reply->clientUnpackImpl(packet);
     center()->postObject(QString::fromLatin1(QEVNoticeSendedMessageNotify), reply);
-}
-
-void QEVSchoolRequests::processSafflowerCount(QEVMessagePacket& packet) {
-    announce<QEVSafflowerCountProtocol>(packet, QEVNotifyQEVSafflowerCount);
-}
-
-void QEVSchoolRequests::processSafflowerRecords(QEVMessagePacket& packet) {
-    announce<QEVSafflowerRecordsProtocol>(packet, QEVNotifyQEVSafflowerRecords,
-                                          QEVNotifyQEVSafflowerRecordsFailed);
-}
-
-void QEVSchoolRequests::processCourseTableSearch(QEVMessagePacket& packet) {
-    // One name for both outcomes: the observer tells them apart by the object.
-    announce<QEVCourseTableSearchProtocol>(packet, QEVNotifyCourseTableSearchNotify,
-                                           QEVNotifyCourseTableSearchNotify);
-}
-
-void QEVSchoolRequests::processCourseTableUpdate(QEVMessagePacket& packet) {
-    announce<QEVCourseTableUpdateProtocol>(packet, QEVNotifyCourseTableUpdateNotify,
-                                           QEVNotifyCourseTableUpdateErrorNotify);
-}
-
-quint64 QEVSchoolRequests::safflowerRecords(const QEVSafflowerRecordsProtocol& codec) {
-    return m_connection.sendTracked(0x210D, codec).value_or(0);
-}
-
-quint64 QEVSchoolRequests::courseTableUpdate(const QEVCourseTableUpdateProtocol& codec) {
-    return m_connection.sendTracked(0x1129, codec).value_or(0);
-}
-
-quint64 QEVSchoolRequests::getMasterNoticeMessageList(const QEVNoticeMessageListProtocol& codec) {
-    return m_connection.sendClaimedRequest(0x6105, codec);
-}
-
-void QEVSchoolRequests::getNoticeSendedMessage(const QEVNoticeSendedMessageProtocol& codec) {
-    m_connection.sendRequest(0x6109, codec);
-}
-
-void QEVSchoolRequests::sendNoticeMessage(const QEVSendNoticeMessageProtocol& codec) {
-    m_connection.sendRequest(0x6103, codec);
-}
-
-void QEVSchoolRequests::safflowerCount(qint64 parentId) {
-    QEVSafflowerCountProtocol codec;
-    codec.parentID = parentId;
-    m_connection.sendRequest(0x210B, codec);
-}
-
-quint64 QEVSchoolRequests::courseTableSearchWithClassId(qint64 classId) {
-    QEVCourseTableSearchProtocol codec;
-    codec.classID = classId;
-    return m_connection.sendTracked(0x1127, codec).value_or(0);
 }

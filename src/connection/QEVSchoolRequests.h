@@ -1,9 +1,10 @@
 #pragma once
 
+#include "connection/QEVConnectionRoom.h"
+
 #include <QtGlobal>
 
 class QEVCourseTableUpdateProtocol;
-class QEVMessageHandler;
 class QEVMessagePacket;
 class QEVNoticeMessageListProtocol;
 class QEVNoticeSendedMessageProtocol;
@@ -13,9 +14,9 @@ class QEVSendNoticeMessageProtocol;
 //! What the school keeps for a class and a child: the course table, the red flowers, and the
 //! administrator notices a school master sends and reads. Requests whose reply a requester waits
 //! for return the ticket the reply will carry (0: nothing was sent).
-class QEVSchoolRequests {
+class QEVSchoolRequests : QEVConnectionRoom {
 public:
-    explicit QEVSchoolRequests(QEVMessageHandler& connection);
+    using QEVConnectionRoom::QEVConnectionRoom;
 
     quint64 courseTableSearchWithClassId(qint64 classId);
     //! 0x1129, a class's course table.
@@ -39,7 +40,4 @@ public:
     void processMasterNoticeMessageList(QEVMessagePacket& packet);
     void processNoticeMessagePushed(QEVMessagePacket& packet);
     void processNoticeSendedMessage(QEVMessagePacket& packet);
-
-private:
-    QEVMessageHandler& m_connection;
 };

@@ -31,43 +31,93 @@ namespace {
 class FavoriteConnection final : public QEVFavoriteConnection {
 public:
     bool isConnected() const override { return QEVMessageHandler::handler()->isConnected(); }
-    quint64 getFavoriteListWithFavoriteID(qint64 favoriteId) override {
+    quint64 getFavoriteListWithFavoriteID(qint64 favoriteId) override
+    {
         return settings().getFavoriteListWithFavoriteID(favoriteId);
     }
-    quint64 addFavoriteWithFavorite(const QEVFavorite& favorite) override {
+    quint64 addFavoriteWithFavorite(const QEVFavorite& favorite) override
+    {
         return settings().addFavoriteWithFavorite(favorite);
     }
-    void delFavoriteWithFavoriteIDs(const QList<qint64>& favoriteIds) override {
+    void delFavoriteWithFavoriteIDs(const QList<qint64>& favoriteIds) override
+    {
         settings().delFavoriteWithFavoriteIDs(favoriteIds);
     }
 
 private:
-    static QEVSettingRequests& settings() {
+    static QEVSettingRequests& settings()
+    {
         return QEVMessageHandler::handler()->settingRequests();
     }
 };
 
 } // namespace
 
-QEVSettingRequests::QEVSettingRequests(QEVMessageHandler& connection)
-    : m_connection(connection) {}
-
-void QEVSettingRequests::installFavoriteConnection() {
+void QEVSettingRequests::installFavoriteConnection()
+{
     static FavoriteConnection favorites;
     QEVFavoriteConnection::setCurrent(&favorites);
 }
 
-quint64 QEVSettingRequests::getUserInfo(qint64 userId) {
+quint64 QEVSettingRequests::getUserInfo(qint64 userId)
+{
     QEVUserInfoGetProtocol codec;
     codec.userID = userId;
     return getUserInfo(codec);
 }
 
-void QEVSettingRequests::getNoticeTimeSetting() {
+quint64 QEVSettingRequests::getUserInfo(const QEVUserInfoGetProtocol& codec)
+{
+    return m_connection.sendClaimedRequest(0x1237, codec);
+}
+
+quint64 QEVSettingRequests::userInfoUpdate(const QEVUserInfoUpdateNewProtocol& codec)
+{
+    return m_connection.sendTracked(0x1261, codec).value_or(0);
+}
+
+quint64 QEVSettingRequests::userInfoUpdateName(const QString& name)
+{
+    return userInfoUpdate(fieldUpdate(2, [&](auto& codec) { codec.userName = name; }));
+}
+
+quint64 QEVSettingRequests::userInfoUpdateBrithday(const QString& birthday)
+{
+    return userInfoUpdate(fieldUpdate(3, [&](auto& codec) { codec.birthday = birthday; }));
+}
+
+quint64 QEVSettingRequests::userInfoUpdateSex(qint8 sex)
+{
+    return userInfoUpdate(fieldUpdate(4, [&](auto& codec) { codec.sex = sex; }));
+}
+
+quint64 QEVSettingRequests::userInfoUpdateSignature(const QString& signature)
+{
+    return userInfoUpdate(fieldUpdate(5, [&](auto& codec) { codec.signature = signature; }));
+}
+
+quint64 QEVSettingRequests::userInfoUpdateAvatar(const QString& fileName)
+{
+    return userInfoUpdate(fieldUpdate(1, [&](auto& codec) {
+        codec.filename = fileName;
+        QFile picture(Utils::cachePathForMedia(fileName));
+        if (picture.open(QIODevice::ReadOnly))
+            codec.content = picture.readAll();
+    }));
+}
+
+quint64 QEVSettingRequests::privacySetting(const QEVUserPrivacyProtocol& codec)
+{
+    return m_connection.sendTracked(0x1235, codec).value_or(0);
+}
+
+void QEVSettingRequests::getNoticeTimeSetting()
+{
     m_connection.sendPacket(QEVMessagePacket::packetFromCommand(0x211D));
 }
 
-bool QEVSettingRequests::setNoticeTimeSetting() {
+bool QEVSettingRequests::setNoticeTimeSetting()
+{
     QEVSetting* setting = QEVSetting::sharedSetting();
     // The setting gives no answer: the period is the parent's until the service gives it back.
     setting->setNotifyTimeUnsent(true);
@@ -84,39 +134,53 @@ bool QEVSettingRequests::setNoticeTimeSetting() {
     return true;
 }
 
-void QEVSettingRequests::processGetNoticeTimeSetting(QEVMessagePacket& packet) {
-    if (!readResult(packet))
-        return;
-    QEVGetMessageNoticeTimeProtocol reply;
-    reply.clientUnpackImpl(packet);
-    // Each byte counts from 0 to 255: the all-day window is 0xFFFFFFFF, never negative.
-    const qint64 window = (qint64(quint8(reply.startHour)) << 24) |
-                          (qint64(quint8(reply.startMinute)) << 16) |
-                          (qint64(quint8(reply.endHour)) << 8) | qint64(quint8(reply.endMinute));
-    QEVSetting* setting = QEVSetting::sharedSetting();
-    if (setting->notifyTimeUnsent()) {
-        // A period chosen here wins over the service's older one; it is settled once the service
-        // gives the same back, and sent again at the next sign-in until then.
-        if (window == setting->notifyTime())
-            setting->setNotifyTimeUnsent(false);
-        return;
+void QEVSettingRequests::getSmartSilent()
+{
+    m_connection.sendPacket(QEVMessagePacket::packetFromCommand(0x2122));
+}
+
+void QEVSettingRequests::setSmartSilent()
+{
+    QEVSetMessageSmartSilentProtocol codec;
+    codec.isSilent = QEVSetting::sharedSetting()->isFilterConfirmMsg() ? 1 : 0;
+    m_connection.sendRequest(0x2124, codec);
+}
+
+quint64 QEVSettingRequests::getFavoriteListWithFavoriteID(qint64 favoriteId)
+{
+    QEVUserGetFavoriteListProtocol codec;
+    codec.favoriteID = favoriteId;
+    return m_connection.sendTracked(0x1271, codec).value_or(0);
+}
+
+quint64 QEVSettingRequests::addFavoriteWithFavorite(const QEVFavorite& favorite)
+{
+    QEVUserAddFavoriteProtocol codec;
+    codec.authorId = favorite.authorId;
+    codec.authorName = favorite.authorName;
+    codec.type = favorite.type;
+    codec.content = favorite.content;
+    // Too large a favourite is refused as the server refuses one, so that the screen that asked
+    // says "收藏失败" rather than a word about sending.
+    std::optional<QEVMessagePacket> packet = falen::codec::buildRequest(0x1273, &codec);
+    if (!packet) {
+        QEVNotificationCenter::defaultCenter()->post(
+            QString::fromLatin1(QEVAddFavoriteFaildNotification),
+            QString::fromUtf8(QEVMessageHandler::kRequestTooLargeText));
+        return 0;
     }
-    setting->setNotifyTime(window);
+    return m_connection.sendTracked(std::move(*packet)).value_or(0);
 }
 
-void QEVSettingRequests::processGetSmartSilent(QEVMessagePacket& packet) {
-    if (!readResult(packet))
-        return;
-    QEVGetMessageSmartSilentProtocol reply;
-    reply.clientUnpackImpl(packet);
-    QEVSetting::sharedSetting()->setIsFilterConfirmMsg(reply.isSilent != 0);
+void QEVSettingRequests::delFavoriteWithFavoriteIDs(const QList<qint64>& favoriteIds)
+{
+    QEVUserDelFavoriteProtocol codec;
+    codec.favoriteIDs = favoriteIds;
+    m_connection.sendRequest(0x1275, codec);
 }
 
-void QEVSettingRequests::processSetSmartSilent(QEVMessagePacket& packet) {
-    readResult(packet);
-}
-
-void QEVSettingRequests::processPrivacySetting(QEVMessagePacket& packet) {
+void QEVSettingRequests::processPrivacySetting(QEVMessagePacket& packet)
+{
     QString text;
     if (readResult(packet, &text))
         post(QEVNotifyPrivacy);
@@ -124,7 +188,8 @@ void QEVSettingRequests::processPrivacySetting(QEVMessagePacket& packet) {
         m_connection.pairing().announceRefusal(m_connection.pairing().reply(), text);
 }
 
-void QEVSettingRequests::processGetUserInfo(QEVMessagePacket& packet) {
+void QEVSettingRequests::processGetUserInfo(QEVMessagePacket& packet)
+{
     // The ticket tells each requester (the settings record, a personal page) its own profile.
     const quint64 ticket = m_connection.pairing().reply().ticket;
     if (!readResult(packet))
@@ -147,7 +212,8 @@ void QEVSettingRequests::processGetUserInfo(QEVMessagePacket& packet) {
     center()->postObject(QString::fromLatin1(QEVNotifyGetUserInfo), data);
 }
 
-void QEVSettingRequests::processUserInfoUpdate(QEVMessagePacket& packet) {
+void QEVSettingRequests::processUserInfoUpdate(QEVMessagePacket& packet)
+{
     QString text;
     if (!readResult(packet, &text)) {
         // The editor that sent the change keeps its old value and shows why.
@@ -164,7 +230,43 @@ void QEVSettingRequests::processUserInfoUpdate(QEVMessagePacket& packet) {
         center()->postObject(QString::fromLatin1(kByType[reply->type - 1]), reply);
 }
 
-void QEVSettingRequests::processGetFavoriteList(QEVMessagePacket& packet) {
+void QEVSettingRequests::processGetNoticeTimeSetting(QEVMessagePacket& packet)
+{
+    if (!readResult(packet))
+        return;
+    QEVGetMessageNoticeTimeProtocol reply;
+    reply.clientUnpackImpl(packet);
+    // Each byte counts from 0 to 255: the all-day window is 0xFFFFFFFF, never negative.
+    const qint64 window = (qint64(quint8(reply.startHour)) << 24) |
+                          (qint64(quint8(reply.startMinute)) << 16) |
+                          (qint64(quint8(reply.endHour)) << 8) | qint64(quint8(reply.endMinute));
+    QEVSetting* setting = QEVSetting::sharedSetting();
+    if (setting->notifyTimeUnsent()) {
+        // A period chosen here wins over the service's older one; it is settled once the service
+        // gives the same back, and sent again at the next sign-in until then.
+        if (window == setting->notifyTime())
+            setting->setNotifyTimeUnsent(false);
+        return;
+    }
+    setting->setNotifyTime(window);
+}
+
+void QEVSettingRequests::processGetSmartSilent(QEVMessagePacket& packet)
+{
+    if (!readResult(packet))
+        return;
+    QEVGetMessageSmartSilentProtocol reply;
+    reply.clientUnpackImpl(packet);
+    QEVSetting::sharedSetting()->setIsFilterConfirmMsg(reply.isSilent != 0);
+}
+
+void QEVSettingRequests::processSetSmartSilent(QEVMessagePacket& packet)
+{
+    readResult(packet);
+}
+
+void QEVSettingRequests::processGetFavoriteList(QEVMessagePacket& packet)
+{
     QString text;
     if (!readResult(packet, &text)) {
         post(QEVGetFavoriteListFaildNotification, text);
@@ -176,105 +278,17 @@ void QEVSettingRequests::processGetFavoriteList(QEVMessagePacket& packet) {
                          reply.favorites.value_or(QList<std::shared_ptr<QEVFavorite>>()));
 }
 
-void QEVSettingRequests::processAddFavorite(QEVMessagePacket& packet) {
+void QEVSettingRequests::processAddFavorite(QEVMessagePacket& packet)
+{
     announce<QEVUserAddFavoriteProtocol>(packet, QEVAddFavoriteNotification,
                                          QEVAddFavoriteFaildNotification);
 }
 
-void QEVSettingRequests::processDelFavorite(QEVMessagePacket& packet) {
+void QEVSettingRequests::processDelFavorite(QEVMessagePacket& packet)
+{
     QString text;
     if (readResult(packet, &text))
         post(QEVDelFavoriteNotification);
     else
         post(QEVDelFavoriteFaildNotification, text);
-}
-
-quint64 QEVSettingRequests::privacySetting(const QEVUserPrivacyProtocol& codec) {
-    return m_connection.sendTracked(0x1235, codec).value_or(0);
-}
-
-quint64 QEVSettingRequests::getUserInfo(const QEVUserInfoGetProtocol& codec) {
-    return m_connection.sendClaimedRequest(0x1237, codec);
-}
-
-quint64 QEVSettingRequests::userInfoUpdate(const QEVUserInfoUpdateNewProtocol& codec) {
-    return m_connection.sendTracked(0x1261, codec).value_or(0);
-}
-
-quint64 QEVSettingRequests::userInfoUpdateName(const QString& name) {
-    QEVUserInfoUpdateNewProtocol codec;
-    codec.type = 2;
-    codec.userName = name;
-    return userInfoUpdate(codec);
-}
-
-quint64 QEVSettingRequests::userInfoUpdateBrithday(const QString& birthday) {
-    QEVUserInfoUpdateNewProtocol codec;
-    codec.type = 3;
-    codec.birthday = birthday;
-    return userInfoUpdate(codec);
-}
-
-quint64 QEVSettingRequests::userInfoUpdateSex(qint8 sex) {
-    QEVUserInfoUpdateNewProtocol codec;
-    codec.type = 4;
-    codec.sex = sex;
-    return userInfoUpdate(codec);
-}
-
-quint64 QEVSettingRequests::userInfoUpdateSignature(const QString& signature) {
-    QEVUserInfoUpdateNewProtocol codec;
-    codec.type = 5;
-    codec.signature = signature;
-    return userInfoUpdate(codec);
-}
-
-quint64 QEVSettingRequests::userInfoUpdateAvatar(const QString& fileName) {
-    QEVUserInfoUpdateNewProtocol codec;
-    codec.type = 1;
-    codec.filename = fileName;
-    QFile picture(Utils::cachePathForMedia(fileName));
-    if (picture.open(QIODevice::ReadOnly))
-        codec.content = picture.readAll();
-    return userInfoUpdate(codec);
-}
-
-void QEVSettingRequests::getSmartSilent() {
-    m_connection.sendPacket(QEVMessagePacket::packetFromCommand(0x2122));
-}
-
-void QEVSettingRequests::setSmartSilent() {
-    QEVSetMessageSmartSilentProtocol codec;
-    codec.isSilent = QEVSetting::sharedSetting()->isFilterConfirmMsg() ? 1 : 0;
-    m_connection.sendRequest(0x2124, codec);
-}
-
-quint64 QEVSettingRequests::getFavoriteListWithFavoriteID(qint64 favoriteId) {
-    QEVUserGetFavoriteListProtocol codec;
-    codec.favoriteID = favoriteId;
-    return m_connection.sendTracked(0x1271, codec).value_or(0);
-}
-
-quint64 QEVSettingRequests::addFavoriteWithFavorite(const QEVFavorite& favorite) {
-    QEVUserAddFavoriteProtocol codec;
-    codec.authorId = favorite.authorId;
-    codec.authorName = favorite.authorName;
-    codec.type = favorite.type;
-    codec.content = favorite.content;
-    // Too large a favourite is refused as the server refuses one, so that the screen that asked
-    // says "收藏失败" rather than a word about sending.
-    std::optional<QEVMessagePacket> packet = falen::codec::buildRequest(0x1273, &codec);
-    if (!packet) {
-        QEVNotificationCenter::defaultCenter()->post(
-            QString::fromLatin1(QEVAddFavoriteFaildNotification),
-            QString::fromUtf8(QEVMessageHandler::kRequestTooLargeText));
-        return 0;
-    }
-    return m_connection.sendTracked(std::move(*packet)).value_or(0);
-}
-
-void QEVSettingRequests::delFavoriteWithFavoriteIDs(const QList<qint64>& favoriteIds) {
-    QEVUserDelFavoriteProtocol codec;
-    codec.favoriteIDs = favoriteIds;
-    m_connection.sendRequest(0x1275, codec);
 }

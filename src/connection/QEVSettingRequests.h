@@ -1,10 +1,11 @@
 #pragma once
 
+#include "connection/QEVConnectionRoom.h"
+
 #include <QList>
 #include <QString>
 
 struct QEVFavorite;
-class QEVMessageHandler;
 class QEVMessagePacket;
 class QEVUserInfoGetProtocol;
 class QEVUserInfoUpdateNewProtocol;
@@ -13,9 +14,9 @@ class QEVUserPrivacyProtocol;
 //! The parent's own records on the service: her profile and its fields, the privacy switches,
 //! the reminder period, the silent filter and her favourites. Requests whose reply a requester
 //! waits for return the ticket the reply will carry (0: nothing was sent).
-class QEVSettingRequests {
+class QEVSettingRequests : QEVConnectionRoom {
 public:
-    explicit QEVSettingRequests(QEVMessageHandler& connection);
+    using QEVConnectionRoom::QEVConnectionRoom;
 
     //! Makes the connection the one the favourites send through.
     static void installFavoriteConnection();
@@ -56,7 +57,4 @@ public:
     void processGetFavoriteList(QEVMessagePacket& packet);
     void processAddFavorite(QEVMessagePacket& packet);
     void processDelFavorite(QEVMessagePacket& packet);
-
-private:
-    QEVMessageHandler& m_connection;
 };

@@ -42,19 +42,22 @@ using namespace replies;
 
 namespace {
 
-QString shortTime(const QDateTime& time) {
+QString shortTime(const QDateTime& time)
+{
     return time.toLocalTime().toString(QStringLiteral("MM月dd日 HH:mm"));
 }
 
-QString clientVersionText() {
+QString clientVersionText()
+{
     return QStringLiteral(FALEN_VERSION);
 }
 
 } // namespace
 
 QEVSignInChain::QEVSignInChain(QEVMessageHandler& connection)
-    : m_connection(connection)
-    , m_storeTimer(std::make_unique<QEVTimer>()) {
+    : QEVConnectionRoom(connection)
+    , m_storeTimer(std::make_unique<QEVTimer>())
+{
     m_storeTimer->setSingleShot(true);
     QObject::connect(m_storeTimer.get(), &QEVTimer::timeout, m_storeTimer.get(),
                      [this] { loginAgain(); });
@@ -62,31 +65,15 @@ QEVSignInChain::QEVSignInChain(QEVMessageHandler& connection)
 
 QEVSignInChain::~QEVSignInChain() = default;
 
-void QEVSignInChain::storeBack() {
-    if (m_storeTimer->isActive()) {
-        m_storeTimer->stop();
-        loginAgain();
-    }
-}
-
-void QEVSignInChain::connectionEnded() {
-    m_storeTimer->stop();
-    m_storeWaitSince = -1;
-}
-
-void QEVSignInChain::loginAgain() {
-    if (m_connection.m_transport->handlesSocket() &&
-        m_connection.m_transport->state() == QAbstractSocket::ConnectedState)
-        login();
-}
-
-void QEVSignInChain::clientVersionCheck() {
+void QEVSignInChain::clientVersionCheck()
+{
     QEVClientUpgradeCheckProtocol codec;
     codec.versionNum = clientVersionText();
     m_connection.sendRequest(0x1249, codec);
 }
 
-void QEVSignInChain::login() {
+void QEVSignInChain::login()
+{
     // Nothing may come before the account's store can keep it: whatever arrived would be
     // acknowledged unkept, or not at all and pulled in vain.
     if (!m_connection.account().openStore()) {
@@ -122,46 +109,21 @@ void QEVSignInChain::login() {
     m_connection.sendRequest(0x1101, codec);
 }
 
-void QEVSignInChain::waitForStore() {
-    // Requests that need the session wait as for a login under way.
-    m_connection.pairing().setAwaitsSignIn(true);
-    if (m_storeWaitSince < 0) {
-        m_storeWaitSince = QEVClock::steadyMSecs();
-        qCWarning(lcFalen) << "the store cannot be opened; the login waits for it";
-    }
-    // Held by another program, or failing (a full disk): the parent hears which, once.
-    QEVStoreWatch::instance()->writeFailed();
-    m_storeTimer->start(QEVMessageHandler::kStoreRetryMs);
-}
-
-void QEVSignInChain::activeAccount() {
+void QEVSignInChain::activeAccount()
+{
     QEVUserActiveProtocol codec;
     codec.phoneNumber = m_connection.account().phoneNumber();
     codec.password = m_connection.account().password();
     m_connection.sendRequest(0x1201, codec);
 }
 
-void QEVSignInChain::logout() {
+void QEVSignInChain::logout()
+{
     m_connection.sendPacket(QEVMessagePacket::packetFromCommand(0x1103));
 }
 
-bool QEVSignInChain::isWebURL(const QString& address) {
-    const QUrl url(address, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty() &&
-           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
-}
-
-bool QEVSignInChain::openVersionURL() const {
-    // The address comes from the server: only a web page is ever opened from it.
-    if (!isWebURL(m_versionURL)) {
-        qCWarning(lcFalen) << "upgrade address is not an http(s) address; not opened";
-        return false;
-    }
-    return QEVPlatform::urlOpener()->openURL(QUrl(m_versionURL));
-}
-
-void QEVSignInChain::updateDeviceToken() {
+void QEVSignInChain::updateDeviceToken()
+{
     QEVSetting* setting = QEVSetting::sharedSetting();
     if (setting->userId() <= 0 || setting->deviceToken().isEmpty())
         return;
@@ -171,7 +133,8 @@ void QEVSignInChain::updateDeviceToken() {
     m_connection.sendRequest(0x1257, codec);
 }
 
-void QEVSignInChain::clearDeviceToken() {
+void QEVSignInChain::clearDeviceToken()
+{
     QEVSetting* setting = QEVSetting::sharedSetting();
     if (setting->userId() <= 0)
         return;
@@ -180,24 +143,105 @@ void QEVSignInChain::clearDeviceToken() {
     m_connection.sendRequest(0x1257, codec);
 }
 
-void QEVSignInChain::processClientVersionCheck(QEVMessagePacket& packet) {
-    if (!readResult(packet))
-        return;
-    auto reply = std::make_shared<QEVClientUpgradeCheckProtocol>();
-    reply->clientUnpackImpl(packet);
-    QEVSetting* setting = QEVSetting::sharedSetting();
-    setting->setAppURL(reply->appURL);
-    setting->setPxURL(reply->pxURL);
-    if (reply->bUpgrade == 0)
-        return;
-    m_versionURL = reply->upgradeURL;
-    // The shell shows the offer (one button when forced, two when optional) and calls
-    // openVersionURL(); the handshake goes on meanwhile.
-    if (reply->upgradeType == 1 || reply->upgradeType == 2)
-        center()->postObject(QString::fromLatin1(QEVNotifyClientUpgrade), reply);
+bool QEVSignInChain::openVersionURL() const
+{
+    // The address comes from the server: only a web page is ever opened from it.
+    if (!isWebURL(m_versionURL)) {
+        qCWarning(lcFalen) << "upgrade address is not an http(s) address; not opened";
+        return false;
+    }
+    return QEVPlatform::urlOpener()->openURL(QUrl(m_versionURL));
 }
 
-void QEVSignInChain::processActive(QEVMessagePacket& packet) {
+bool QEVSignInChain::isWebURL(const QString& address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() &&
+           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+void QEVSignInChain::startSyncCloudMessage()
+{
+    QEVSyncSessionManager* sessions = QEVSyncSessionManager::instance();
+    sessions->loadSessions();
+    if (sessions->sessions().isEmpty()) {
+        QEVSyncStepWatch::arm();
+        m_connection.syncMessageSession();
+        return;
+    }
+    // A session whose newest page has not arrived (it failed, went unanswered, or the first
+    // synchronisation was cut short) is asked for again; once all have, stored sessions skip
+    // the cloud step.
+    if (!sessions->pendingSessions().isEmpty()) {
+        m_connection.syncCloudMessage();
+        return;
+    }
+    startPullForumList();
+}
+
+void QEVSignInChain::startPullForumList()
+{
+    QEVSyncStepWatch::arm();
+    m_connection.forumRequests().requestForumList();
+}
+
+void QEVSignInChain::storeBack()
+{
+    if (m_storeTimer->isActive()) {
+        m_storeTimer->stop();
+        loginAgain();
+    }
+}
+
+void QEVSignInChain::connectionEnded()
+{
+    m_storeTimer->stop();
+    m_storeWaitSince = -1;
+}
+
+void QEVSignInChain::processConnectionDrop(QEVMessagePacket& packet)
+{
+    Q_UNUSED(packet);
+    QEVSetting::sharedSetting()->logout();
+    post(QEVNotifyAccountAlert,
+         QStringLiteral("您的帐号%1在其它设备上登录，请重新登录，请妥善保管密码")
+             .arg(shortTime(QEVClock::now())));
+}
+
+void QEVSignInChain::processLogin(QEVMessagePacket& packet)
+{
+    m_connection.m_isSigningIn = false;
+    QString text;
+    if (!readResult(packet, &text)) {
+        m_connection.account().setIsAutoLogin(false);
+        m_connection.disconnect();
+        QEVAppRouter::router().loadLoginPage();
+        post(QEVNotifyLoginFailed, text);
+        return;
+    }
+    m_connection.account().setIsAutoLogin(true);
+    QEVUserLoginProtocol reply;
+    reply.clientUnpackImpl(packet);
+    m_connection.signedIn();
+    // What the account's journal kept from before goes behind what this connection rewrote.
+    QEVMessageDataHandler::handler()->connectionSignedIn();
+    startLoadSetting(reply);
+    startLoadContact(reply);
+    QEVAppMsgDataHandler::handler()->pullAppMsgCount();
+}
+
+void QEVSignInChain::processLogout(QEVMessagePacket& packet)
+{
+    if (packet.readShort() != 0) {
+        packet.readUTF8String();
+        return;
+    }
+    QEVNotificationCenter::defaultCenter()->post(QString::fromLatin1(QEVNotifyLogout));
+}
+
+void QEVSignInChain::processActive(QEVMessagePacket& packet)
+{
     QString text;
     if (!readResult(packet, &text)) {
         m_connection.account().setIsAutoLogin(false);
@@ -229,28 +273,61 @@ void QEVSignInChain::processActive(QEVMessagePacket& packet) {
     login();
 }
 
-void QEVSignInChain::processLogin(QEVMessagePacket& packet) {
-    m_connection.m_isSigningIn = false;
-    QString text;
-    if (!readResult(packet, &text)) {
-        m_connection.account().setIsAutoLogin(false);
-        m_connection.disconnect();
-        QEVAppRouter::router().loadLoginPage();
-        post(QEVNotifyLoginFailed, text);
+void QEVSignInChain::processClientVersionCheck(QEVMessagePacket& packet)
+{
+    if (!readResult(packet))
         return;
-    }
-    m_connection.account().setIsAutoLogin(true);
-    QEVUserLoginProtocol reply;
-    reply.clientUnpackImpl(packet);
-    m_connection.signedIn();
-    // What the account's journal kept from before goes behind what this connection rewrote.
-    QEVMessageDataHandler::handler()->connectionSignedIn();
-    startLoadSetting(reply);
-    startLoadContact(reply);
-    QEVAppMsgDataHandler::handler()->pullAppMsgCount();
+    auto reply = std::make_shared<QEVClientUpgradeCheckProtocol>();
+    reply->clientUnpackImpl(packet);
+    QEVSetting* setting = QEVSetting::sharedSetting();
+    setting->setAppURL(reply->appURL);
+    setting->setPxURL(reply->pxURL);
+    if (reply->bUpgrade == 0)
+        return;
+    m_versionURL = reply->upgradeURL;
+    // The shell shows the offer (one button when forced, two when optional) and calls
+    // openVersionURL(); the handshake goes on meanwhile.
+    if (reply->upgradeType == 1 || reply->upgradeType == 2)
+        center()->postObject(QString::fromLatin1(QEVNotifyClientUpgrade), reply);
 }
 
-void QEVSignInChain::startLoadSetting(const QEVUserLoginProtocol& reply) {
+void QEVSignInChain::processRequestForumList(QEVMessagePacket& packet)
+{
+    if (readResult(packet)) {
+        QEVForumListProtocol reply;
+        reply.clientUnpackImpl(packet);
+        center()->postObject(QString::fromLatin1(QEVNotifyForumList),
+                             reply.forums.value_or(QList<std::shared_ptr<QEVForum>>()));
+    } else {
+        QEVForumModel::shareForumModel()->forumListRefused();
+    }
+    startLoadMainPage();
+    // A partner app's request that waited for the sign-in is handled now.
+    QEVSupportAppHandler::handler()->handleQPHRequest();
+}
+
+void QEVSignInChain::waitForStore()
+{
+    // Requests that need the session wait as for a login under way.
+    m_connection.pairing().setAwaitsSignIn(true);
+    if (m_storeWaitSince < 0) {
+        m_storeWaitSince = QEVClock::steadyMSecs();
+        qCWarning(lcFalen) << "the store cannot be opened; the login waits for it";
+    }
+    // Held by another program, or failing (a full disk): the parent hears which, once.
+    QEVStoreWatch::instance()->writeFailed();
+    m_storeTimer->start(QEVMessageHandler::kStoreRetryMs);
+}
+
+void QEVSignInChain::loginAgain()
+{
+    if (m_connection.m_transport->handlesSocket() &&
+        m_connection.m_transport->state() == QAbstractSocket::ConnectedState)
+        login();
+}
+
+void QEVSignInChain::startLoadSetting(const QEVUserLoginProtocol& reply)
+{
     QEVSetting* setting = QEVSetting::sharedSetting();
     setting->loginSucess();
     setting->setLoginDate(QEVClock::now());
@@ -265,7 +342,8 @@ void QEVSignInChain::startLoadSetting(const QEVUserLoginProtocol& reply) {
         m_connection.settingRequests().getNoticeTimeSetting();
 }
 
-void QEVSignInChain::startLoadContact(const QEVUserLoginProtocol& reply) {
+void QEVSignInChain::startLoadContact(const QEVUserLoginProtocol& reply)
+{
     QEVContactDataHandler* contacts = QEVContactDataHandler::handler();
     contacts->loadContact();
     m_bSynContactSign = reply.bSynContactSign != 0;
@@ -284,44 +362,8 @@ void QEVSignInChain::startLoadContact(const QEVUserLoginProtocol& reply) {
     m_connection.contactRequests().getContactFamily(2, 0);
 }
 
-void QEVSignInChain::startSyncCloudMessage() {
-    QEVSyncSessionManager* sessions = QEVSyncSessionManager::instance();
-    sessions->loadSessions();
-    if (sessions->sessions().isEmpty()) {
-        QEVSyncStepWatch::arm();
-        m_connection.syncMessageSession();
-        return;
-    }
-    // A session whose newest page has not arrived (it failed, went unanswered, or the first
-    // synchronisation was cut short) is asked for again; once all have, stored sessions skip
-    // the cloud step.
-    if (!sessions->pendingSessions().isEmpty()) {
-        m_connection.syncCloudMessage();
-        return;
-    }
-    startPullForumList();
-}
-
-void QEVSignInChain::startPullForumList() {
-    QEVSyncStepWatch::arm();
-    m_connection.forumRequests().requestForumList();
-}
-
-void QEVSignInChain::processRequestForumList(QEVMessagePacket& packet) {
-    if (readResult(packet)) {
-        QEVForumListProtocol reply;
-        reply.clientUnpackImpl(packet);
-        center()->postObject(QString::fromLatin1(QEVNotifyForumList),
-                             reply.forums.value_or(QList<std::shared_ptr<QEVForum>>()));
-    } else {
-        QEVForumModel::shareForumModel()->forumListRefused();
-    }
-    startLoadMainPage();
-    // A partner app's request that waited for the sign-in is handled now.
-    QEVSupportAppHandler::handler()->handleQPHRequest();
-}
-
-void QEVSignInChain::startLoadMainPage() {
+void QEVSignInChain::startLoadMainPage()
+{
     QEVSyncStepWatch::stop();
     QEVAppRouter::router().loadMainPage();
     m_connection.pullMsg();
@@ -333,20 +375,4 @@ void QEVSignInChain::startLoadMainPage() {
         post(QEVNotifyAccountAlert, QStringLiteral("账号于%1在其他设备登录, 请妥善保管密码。")
                                         .arg(shortTime(m_lastLoginDate)));
     }
-}
-
-void QEVSignInChain::processConnectionDrop(QEVMessagePacket& packet) {
-    Q_UNUSED(packet);
-    QEVSetting::sharedSetting()->logout();
-    post(QEVNotifyAccountAlert,
-         QStringLiteral("您的帐号%1在其它设备上登录，请重新登录，请妥善保管密码")
-             .arg(shortTime(QEVClock::now())));
-}
-
-void QEVSignInChain::processLogout(QEVMessagePacket& packet) {
-    if (packet.readShort() != 0) {
-        packet.readUTF8String();
-        return;
-    }
-    QEVNotificationCenter::defaultCenter()->post(QString::fromLatin1(QEVNotifyLogout));
 }

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "connection/QEVConnectionRoom.h"
+
 #include <QDateTime>
 #include <QString>
 
 #include <memory>
 
-class QEVMessageHandler;
 class QEVMessagePacket;
 class QEVTimer;
 class QEVUserLoginProtocol;
@@ -13,7 +14,7 @@ class QEVUserLoginProtocol;
 //! The account's handshake on every connect and the synchronisation chain that follows a
 //! successful login: settings, address book, cloud history, class boards, then offline messages
 //! and board notices. The login waits here while the account's store cannot be opened.
-class QEVSignInChain {
+class QEVSignInChain : QEVConnectionRoom {
 public:
     explicit QEVSignInChain(QEVMessageHandler& connection);
     ~QEVSignInChain();
@@ -68,7 +69,6 @@ private:
     void startLoadContact(const QEVUserLoginProtocol& reply);
     void startLoadMainPage();
 
-    QEVMessageHandler& m_connection;
     std::unique_ptr<QEVTimer> m_storeTimer;
     //! When this connection began to wait for the store (steady ms), -1 when it does not.
     qint64 m_storeWaitSince = -1;
