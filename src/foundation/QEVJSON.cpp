@@ -18,6 +18,14 @@ std::optional<QJsonValue> JSONObject(const QByteArray& data)
     return std::nullopt;
 }
 
+std::optional<QJsonObject> objectOf(const QByteArray& data)
+{
+    const std::optional<QJsonValue> value = JSONObject(data);
+    if (!value || !value->isObject())
+        return std::nullopt;
+    return value->toObject();
+}
+
 std::optional<QJsonValue> JSONObject(const QString& text)
 {
     return JSONObject(text.toUtf8());

@@ -14,6 +14,8 @@ namespace QEVJSON {
 //! JSON.
 std::optional<QJsonValue> JSONObject(const QString& text);
 std::optional<QJsonValue> JSONObject(const QByteArray& data);
+//! The bytes read as a JSON object, or nothing when they are not valid JSON or not an object.
+std::optional<QJsonObject> objectOf(const QByteArray& data);
 //! Compact JSON as UTF-8 text or bytes.
 QString JSONString(const QJsonObject& object);
 QString JSONString(const QJsonArray& array);

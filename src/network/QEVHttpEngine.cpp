@@ -158,6 +158,22 @@ void send(std::unique_ptr<QEVHttpRequest> ownedRequest,
     });
 }
 
+// Shows the request to `operation` (null when it could not be made), then sends it; one that could
+// not be made fails as an invalid address.
+void showAndSend(std::unique_ptr<QEVHttpRequest> request,
+                 const QEVHttpEngine::OperationBlock& operation,
+                 const QEVHttpEngine::CompletionHandler& completion,
+                 const QEVHttpEngine::ErrorHandler& error)
+{
+    if (operation)
+        operation(request.get());
+    if (!request) {
+        failLater(error, QStringLiteral("请求地址无效"));
+        return;
+    }
+    send(std::move(request), completion, error);
+}
+
 } // namespace
 
 QNetworkAccessManager* QEVHttpEngine::client()
@@ -186,14 +202,7 @@ void QEVHttpEngine::requestWithParams(const Fields& fields, const QString& apiNa
                                       OperationBlock operation, CompletionHandler completion,
                                       ErrorHandler error)
 {
-    std::unique_ptr<QEVHttpRequest> request = createRequest(fields, apiName, serverIP, httpMethod);
-    if (operation)
-        operation(request.get());
-    if (!request) {
-        failLater(error, QStringLiteral("请求地址无效"));
-        return;
-    }
-    send(std::move(request), completion, error);
+    showAndSend(createRequest(fields, apiName, serverIP, httpMethod), operation, completion, error);
 }
 
 void QEVHttpEngine::postWithParams(const Fields& fields, const QString& apiName,
@@ -306,13 +315,7 @@ void QEVHttpEngine::submitQuestionImageWithUserId(qint64 userId, const QString& 
         failLater(error, QStringLiteral("图片文件无法读取"));
         return;
     }
-    if (operation)
-        operation(request.get());
-    if (!request) {
-        failLater(error, QStringLiteral("请求地址无效"));
-        return;
-    }
-    send(std::move(request), completion, error);
+    showAndSend(std::move(request), operation, completion, error);
 }
 
 void QEVHttpEngine::getImageSearchResultWithUserId(qint64 userId, const QString& imageSearchIds,

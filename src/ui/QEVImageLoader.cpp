@@ -235,24 +235,31 @@ bool QEVImageLoader::isLoadable(const QUrl& url)
     return isWebAddress(url) || isOwnFile(url);
 }
 
+namespace {
+
+// Shows a picture on the view for as long as the view lives.
+template <typename View>
+QEVImageLoader::Apply showOn(View* view, void (View::*show)(const QPixmap&))
+{
+    QPointer<View> target = view;
+    return [target, show](const QPixmap& picture) {
+        if (target)
+            (target.data()->*show)(picture);
+    };
+}
+
+} // namespace
+
 void QEVImageLoader::setImage(QEVImageView* view, const QUrl& url, const QPixmap& placeholder,
                               Request request)
 {
-    QPointer<QEVImageView> target = view;
-    load(view, url, placeholder, [target](const QPixmap& picture) {
-        if (target)
-            target->setImage(picture);
-    }, std::move(request));
+    load(view, url, placeholder, showOn(view, &QEVImageView::setImage), std::move(request));
 }
 
 void QEVImageLoader::setImage(QLabel* view, const QUrl& url, const QPixmap& placeholder,
                               Request request)
 {
-    QPointer<QLabel> target = view;
-    load(view, url, placeholder, [target](const QPixmap& picture) {
-        if (target)
-            target->setPixmap(picture);
-    }, std::move(request));
+    load(view, url, placeholder, showOn(view, &QLabel::setPixmap), std::move(request));
 }
 
 QPixmap QEVImageLoader::cachedPicture(const QUrl& url)

@@ -255,6 +255,17 @@ void QEVTableViewController::endLoadMore()
     showLoadingMore(false);
 }
 
+void QEVTableViewController::reloadTableLater()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (isViewLoaded())
+                table()->reloadData();
+        },
+        Qt::QueuedConnection);
+}
+
 void QEVTableViewController::showEmptyNote(const QString& text)
 {
     if (text.isEmpty()) {

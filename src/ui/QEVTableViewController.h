@@ -54,6 +54,10 @@ public:
     void showEmptyNote(const QString& text);
     //! The note's text; empty while none shows.
     QString emptyNoteText() const;
+    //! Reloads the rows once the event being handled has returned: a switch in the table that
+    //! asked for the change is still sending it. Nothing happens if the screen goes first or its
+    //! view was never loaded.
+    void reloadTableLater();
 
     // Table data source: one empty section until a subclass supplies rows.
     int numberOfRowsInSection(QEVTableView* tableView, int section) override { return 0; }

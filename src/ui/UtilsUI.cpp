@@ -10,6 +10,7 @@
 #include "ui/QEVWindow.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QLabel>
 
 namespace {
 QEVBarButtonItem* connected(QEVBarButtonItem* item, QObject* target, std::function<void()> action)
@@ -79,6 +80,16 @@ void UtilsUI::callPhone(const QString& number)
     if (url.isValid() && opener && opener->canOpenURL(url) && opener->openURL(url))
         return;
     showAlert(QStringLiteral("您的设备不支持电话功能"));
+}
+
+QLabel* UtilsUI::labelWith(QWidget* parent, const QFont& font, const QColor& color) {
+    auto* label = new QLabel(parent);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    return label;
 }
 
 void UtilsUI::setOpacity(QWidget* widget, qreal opacity) {

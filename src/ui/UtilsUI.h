@@ -10,6 +10,9 @@ class QEVNavigationViewController;
 class QEVProgressHUD;
 class QEVTabBarController;
 class QEVViewController;
+class QColor;
+class QFont;
+class QLabel;
 class QObject;
 class QWidget;
 
@@ -32,6 +35,8 @@ public:
     //! Fades the widget through an opacity effect; fully shown it has none, so it draws without
     //! the effect's off-screen pass.
     static void setOpacity(QWidget* widget, qreal opacity);
+    //! A label of the font and text colour that paints no background of its own.
+    static QLabel* labelWith(QWidget* parent, const QFont& font, const QColor& color);
 
     // Waiting overlays. Showing one first removes the last overlay of the view.
     static QEVProgressHUD* showWaitInView(QWidget* view, const QString& message);

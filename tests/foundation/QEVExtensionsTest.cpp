@@ -18,6 +18,9 @@ TEST(QEVJSONTest, DecodesObjectsAndArraysAndRefusesTheRest)
         EXPECT_FALSE(QEVJSON::JSONObject(QString::fromLatin1(bad)).has_value()) << bad;
     EXPECT_EQ(QEVJSON::JSONString(object->toObject()), QStringLiteral(R"({"n":1,"title":"班级"})"));
     EXPECT_EQ(QEVJSON::JSONData(QJsonArray{1, "a"}), QByteArray(R"([1,"a"])"));
+    EXPECT_EQ(QEVJSON::objectOf(R"({"n":1})")->value("n").toInt(), 1);
+    for (const char* notObject : {"[1,2]", "{", ""})
+        EXPECT_FALSE(QEVJSON::objectOf(notObject).has_value()) << notObject;
 }
 
 // Reports a fixed measured size so the rounding rules can be checked exactly.

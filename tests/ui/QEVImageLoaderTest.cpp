@@ -32,11 +32,7 @@ QByteArray png(const QColor& colour, QSize size = {6, 6})
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return falen::test::pngBytes(image);
 }
 
 QColor colourOf(const QEVImageView& view)

@@ -9,9 +9,11 @@
 #include "ui/QEVWindow.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QImage>
 #include <QInputMethodEvent>
 #include <QTest>
 #include <QWidget>
@@ -27,6 +29,22 @@ inline QString screenshotDirectory()
     const QString dir = QStringLiteral(FALEN_BINARY_DIR "/screenshots");
     QDir().mkpath(dir);
     return dir;
+}
+
+//! The file `name` among the screenshots.
+inline QString screenshotPath(const QString& name)
+{
+    return screenshotDirectory() + QLatin1Char('/') + name;
+}
+
+//! The image as the bytes of a PNG file, as a server would send a picture.
+inline QByteArray pngBytes(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 

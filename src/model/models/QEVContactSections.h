@@ -42,6 +42,11 @@ public:
         QList<int> runEnds;
     };
     static Filing file(const QList<const QString*>& sortKeys, QChar catchAll);
+    //! Appends a section per key of the filing; `entryAt(i)` is the entry at position i of the
+    //! filed sort keys.
+    template <typename EntryAt>
+    static void appendLetterSections(QList<QEVContactSection>& sections, const Filing& filing,
+                                     const EntryAt& entryAt);
 
     //! Letter sections of the entries (anything with a `pinyinName`), one per key present.
     template <typename Ptr>
@@ -80,6 +85,14 @@ QList<QEVContactSection> QEVContactSections::letterSections(const QList<Ptr>& en
     const Filing filing = file(sortKeysOf(entries), catchAll);
     QList<QEVContactSection> sections;
     sections.reserve(filing.keys.size());
+    appendLetterSections(sections, filing, [&](int i) { return entries.at(i); });
+    return sections;
+}
+
+template <typename EntryAt>
+void QEVContactSections::appendLetterSections(QList<QEVContactSection>& sections,
+                                              const Filing& filing, const EntryAt& entryAt)
+{
     int begin = 0;
     for (int run = 0; run < filing.keys.size(); ++run) {
         QEVContactSection section;
@@ -87,11 +100,10 @@ QList<QEVContactSection> QEVContactSections::letterSections(const QList<Ptr>& en
         const int end = filing.runEnds.at(run);
         section.items.reserve(end - begin);
         for (int at = begin; at < end; ++at)
-            section.items.append(entries.at(filing.order.at(at)));
+            section.items.append(entryAt(filing.order.at(at)));
         sections.append(std::move(section));
         begin = end;
     }
-    return sections;
 }
 
 template <typename Ptr>

@@ -16,14 +16,6 @@
 
 namespace {
 
-// The reply's object, or nothing when the body is not a JSON object.
-std::optional<QJsonObject> replyObject(const QByteArray& body) {
-    const std::optional<QJsonValue> value = QEVJSON::JSONObject(body);
-    if (!value || !value->isObject())
-        return std::nullopt;
-    return value->toObject();
-}
-
 void storeRecords(const QJsonObject& reply) {
     const QJsonArray records = reply.value(QLatin1String("result")).toArray();
     QEVSQLiteHandler::handler().insertImageSearchWithSearchIds(records);
@@ -78,7 +70,7 @@ void QEVMENLIOImageSearchModel::fetchRefreshImageSearchHistory() {
 void QEVMENLIOImageSearchModel::refreshReplied(const QByteArray* body) {
     m_isOperating = false;
     // The partner's status is not consulted: whatever the result holds is kept.
-    if (const std::optional<QJsonObject> reply = body ? replyObject(*body) : std::nullopt)
+    if (const std::optional<QJsonObject> reply = body ? QEVJSON::objectOf(*body) : std::nullopt)
         storeRecords(*reply);
     else
         qCInfo(lcFalen) << "photo questions: the history could not be refreshed";
@@ -108,7 +100,7 @@ void QEVMENLIOImageSearchModel::fetchLoadMoreImageSearchHistory() {
 
 void QEVMENLIOImageSearchModel::loadMoreReplied(const QByteArray* body) {
     m_isOperating = false;
-    const std::optional<QJsonObject> reply = body ? replyObject(*body) : std::nullopt;
+    const std::optional<QJsonObject> reply = body ? QEVJSON::objectOf(*body) : std::nullopt;
     if (!reply) {
         // No answer to go by: the table's next page, as offline.
         qCInfo(lcFalen) << "photo questions: an older history page could not be fetched";

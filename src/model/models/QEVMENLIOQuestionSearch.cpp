@@ -11,17 +11,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-namespace {
-
-std::optional<QJsonObject> replyObject(const QByteArray& body) {
-    const std::optional<QJsonValue> value = QEVJSON::JSONObject(body);
-    if (!value || !value->isObject())
-        return std::nullopt;
-    return value->toObject();
-}
-
-} // namespace
-
 QEVMENLIOQuestionSearch::QEVMENLIOQuestionSearch(qint64 userId, QObject* parent)
     : QObject(parent)
     , m_userId(userId) {}
@@ -75,7 +64,7 @@ void QEVMENLIOQuestionSearch::submitQuestionsImageWithFilePath(const QString& pa
 void QEVMENLIOQuestionSearch::uploadReplied(const QByteArray& body) {
     if (m_stopped)
         return;
-    const std::optional<QJsonObject> reply = replyObject(body);
+    const std::optional<QJsonObject> reply = QEVJSON::objectOf(body);
     const QJsonValue id = reply ? reply->value(QLatin1String("result"))
                                       .toObject()
                                       .value(QLatin1String("image_search_id"))
@@ -115,7 +104,7 @@ void QEVMENLIOQuestionSearch::pollReplied(const QByteArray& body, const QString&
     if (m_stopped)
         return;
     ++m_searchCycleCount;
-    const std::optional<QJsonObject> reply = replyObject(body);
+    const std::optional<QJsonObject> reply = QEVJSON::objectOf(body);
     if (!reply) {
         qCInfo(lcFalen) << "photo question: a result reply is not JSON";
         fail(Failure::ServiceFault);

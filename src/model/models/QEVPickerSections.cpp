@@ -32,17 +32,8 @@ QList<QEVContactSection> QEVPickerSections::build(const Snapshot& snapshot,
         }
     }
     const QEVContactSections::Filing filing = QEVContactSections::file(letterKeys, catchAll);
-    int begin = 0;
-    for (int run = 0; run < filing.keys.size(); ++run) {
-        QEVContactSection section;
-        section.sectionName = QString(filing.keys.at(run));
-        const int end = filing.runEnds.at(run);
-        section.items.reserve(end - begin);
-        for (int at = begin; at < end; ++at)
-            section.items.append(snapshot.contacts.at(lettered.at(filing.order.at(at))));
-        fixed.append(std::move(section));
-        begin = end;
-    }
+    QEVContactSections::appendLetterSections(
+        fixed, filing, [&](int i) { return snapshot.contacts.at(lettered.at(i)); });
     return fixed;
 }
 

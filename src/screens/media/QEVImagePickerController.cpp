@@ -9,6 +9,7 @@
 #include "screens/media/QEVImagePickerCropPreviewViewController.h"
 #include "screens/media/QEVImagePickerManager.h"
 #include "screens/media/QEVImagePickerSettings.h"
+#include "screens/media/QEVImagePickerStyle.h"
 #include "screens/media/QEVImageSquareEditController.h"
 #include "ui/QEVAlertView.h"
 #include "ui/QEVNavigationViewController.h"
@@ -51,6 +52,26 @@ QSizeF QEVImagePickerController::defaultScaleAspectFitSize(const QSizeF& screenP
     qreal screenScale)
 {
     return screenPoints * screenScale;
+}
+
+bool QEVImagePickerController::togglePick(QStringList& picks, const QString& asset, bool checked,
+                                          int limit, const SeletedLimitBlock& limitBlock)
+{
+    if (!checked) {
+        picks.removeAll(asset);
+        return true;
+    }
+    if (picks.size() >= limit) {
+        bool showAlert = true;
+        if (limitBlock)
+            limitBlock(limit, &showAlert);
+        if (showAlert)
+            QEVImagePickerStyle::showMaxSeleteAlertWithCount(limit);
+        return false;
+    }
+    if (!picks.contains(asset))
+        picks.append(asset);
+    return true;
 }
 
 QString QEVImagePickerController::videoSizeMessage(qint64 sizeKB)

@@ -61,6 +61,11 @@ public:
     static QSizeF defaultScaleAspectFitSize(const QSizeF& screenPoints, qreal screenScale);
     //! "视频压缩后文件大小为…, 确定要发送吗？": in KB up to 1023 KB, else in MB with two decimals.
     static QString videoSizeMessage(qint64 sizeKB);
+    //! Ticks or unticks the asset among the picks. A tick beyond the limit is refused: the limit
+    //! block hears of it, and the standard alert shows unless the block says not to. False when
+    //! refused.
+    static bool togglePick(QStringList& picks, const QString& asset, bool checked, int limit,
+                           const SeletedLimitBlock& limitBlock);
 
     int sourceType = 0;
     SelectedFinishBlock selectedFinishBlock;

@@ -101,26 +101,10 @@ void QEVImagePickerPreviewController::checkPhotoView(bool checked)
     if (!isCurrentIndexValid())
         return;
     const QString asset = m_assets.at(currentIndex());
-    if (checked) {
-        if (m_selectedAssets->size() >= m_maxImageCount) {
-            bool showAlert = true;
-            if (seletedLimitBlock)
-                seletedLimitBlock(m_maxImageCount, &showAlert);
-            if (showAlert)
-                showMaxAlertView();
-        } else if (!m_selectedAssets->contains(asset)) {
-            m_selectedAssets->append(asset);
-        }
-    } else {
-        m_selectedAssets->removeAll(asset);
-    }
+    QEVImagePickerController::togglePick(*m_selectedAssets, asset, checked, m_maxImageCount,
+                                         seletedLimitBlock);
     updateFooterView();
     updateHeaderView();
-}
-
-void QEVImagePickerPreviewController::showMaxAlertView()
-{
-    QEVImagePickerStyle::showMaxSeleteAlertWithCount(m_maxImageCount);
 }
 
 void QEVImagePickerPreviewController::setChromeOpacity(qreal opacity)

@@ -50,7 +50,6 @@ protected:
 private:
     void updateHeaderView();
     void updateFooterView();
-    void showMaxAlertView();
     void setChromeOpacity(qreal opacity);
 
     QStringList m_assets;

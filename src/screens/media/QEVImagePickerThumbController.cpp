@@ -191,31 +191,16 @@ void QEVImagePickerThumbController::checkWithIndex(int index, bool checked)
     if (index < 0 || index >= m_assets.size())
         return;
     const QString asset = m_assets.at(index);
-    if (checked) {
-        if (m_selectedAssets->size() >= maxImageCount) {
-            // The cell shows the refused tick undone again.
-            for (QEVCollectionViewCell* visible : m_collectionView->visibleCells()) {
-                auto* cell = static_cast<QEVImagePickerThumbCell*>(visible);
-                if (cell->tag() == index + QEVImagePickerThumbCell::kTagOffset)
-                    cell->setChecked(false);
-            }
-            bool showAlert = true;
-            if (seletedLimitBlock)
-                seletedLimitBlock(maxImageCount, &showAlert);
-            if (showAlert)
-                showMaxAlertView();
-        } else if (!m_selectedAssets->contains(asset)) {
-            m_selectedAssets->append(asset);
+    if (!QEVImagePickerController::togglePick(*m_selectedAssets, asset, checked, maxImageCount,
+                                              seletedLimitBlock)) {
+        // The cell shows the refused tick undone again.
+        for (QEVCollectionViewCell* visible : m_collectionView->visibleCells()) {
+            auto* cell = static_cast<QEVImagePickerThumbCell*>(visible);
+            if (cell->tag() == index + QEVImagePickerThumbCell::kTagOffset)
+                cell->setChecked(false);
         }
-    } else {
-        m_selectedAssets->removeAll(asset);
     }
     updateFooterView();
-}
-
-void QEVImagePickerThumbController::showMaxAlertView()
-{
-    QEVImagePickerStyle::showMaxSeleteAlertWithCount(maxImageCount);
 }
 
 void QEVImagePickerThumbController::pushPreview(const QStringList& assets, int index,

@@ -57,7 +57,6 @@ private:
     void updateContentView();
     //! Brings the last row to the bottom edge of the grid.
     void scrollToNewest();
-    void showMaxAlertView();
     void pushPreview(const QStringList& assets, int index, bool withLimitBlock);
 
     int numberOfItemsInSection(QEVCollectionView* collectionView, int section) override;

@@ -280,15 +280,7 @@ void QEVChatDetailViewController::toggleSwitch() {
         chats()->removeTopTopic(m_topic);
     } else if (!chats()->setTopicTop(m_topic)) {
         UtilsUI::showDeafultWithMessage(QStringLiteral("最多能置顶三条会话"));
-        // Later: the switch that asked is still sending its change.
-        QPointer<QEVChatDetailViewController> self = this;
-        QMetaObject::invokeMethod(
-            this,
-            [self] {
-                if (self)
-                    self->table()->reloadData();
-            },
-            Qt::QueuedConnection);
+        reloadTableLater();
     }
 }
 

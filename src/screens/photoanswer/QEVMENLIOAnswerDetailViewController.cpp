@@ -10,6 +10,7 @@
 #include "ui/QEVNavigationViewController.h"
 #include "ui/QEVScrollView.h"
 #include "ui/QEVWebView.h"
+#include "ui/UtilsUI.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -28,16 +29,6 @@ constexpr int kBarInset = 30;
 constexpr int kBarHeight = 6;
 constexpr int kUploadLabelHeight = 15;
 constexpr int kProgressSteps = 1000;
-
-QLabel* makeLabel(QWidget* parent, const QFont& font, const QColor& color) {
-    auto* label = new QLabel(parent);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    label->setAttribute(Qt::WA_TranslucentBackground);
-    return label;
-}
 
 bool isWebAddress(const QUrl& url) {
     const QString scheme = url.scheme().toLower();
@@ -101,7 +92,7 @@ QWidget* QEVMENLIOAnswerDetailViewController::headerView() {
         m_avatarImageView->setCornerRadius(10);
         m_avatarImageView->setContentMode(QEVImageView::ContentMode::AspectFill);
         m_avatarImageView->setGeometry(kGap, 0, kAvatarSide, kAvatarSide);
-        m_nameLabel = makeLabel(m_headerView, QEVAppStyle::boldSystemFont(15), Qt::black);
+        m_nameLabel = UtilsUI::labelWith(m_headerView, QEVAppStyle::boldSystemFont(15), Qt::black);
         m_nameLabel->setGeometry(kGap + kAvatarSide + kGap, kGap, kNameWidth, kNameHeight);
     }
     return m_headerView;
@@ -157,7 +148,8 @@ QWidget* QEVMENLIOAnswerDetailViewController::answerFailedView() {
         image->setObjectName(QStringLiteral("failedImage"));
         image->setContentMode(QEVImageView::ContentMode::AspectFill);
         image->setImage(QEVImages::named(QStringLiteral("MENLIONOAnswer")));
-        auto* label = makeLabel(m_answerFailedView, QEVAppStyle::systemFont(12), Qt::black);
+        auto* label =
+            UtilsUI::labelWith(m_answerFailedView, QEVAppStyle::systemFont(12), Qt::black);
         label->setObjectName(QStringLiteral("failedLabel"));
         label->setText(QStringLiteral("提问失败，题目不够清晰~"));
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -178,8 +170,8 @@ QWidget* QEVMENLIOAnswerDetailViewController::upLoadProgressView() {
         m_progressView->setStyleSheet(QStringLiteral(
             "QProgressBar { background: rgb(219, 242, 255); border: none; border-radius: 3px; }"
             "QProgressBar::chunk { background: rgb(71, 181, 255); border-radius: 3px; }"));
-        auto* label =
-            makeLabel(m_upLoadProgressView, QEVAppStyle::systemFont(14), QColor(64, 176, 252));
+        auto* label = UtilsUI::labelWith(m_upLoadProgressView, QEVAppStyle::systemFont(14),
+                                         QColor(64, 176, 252));
         label->setObjectName(QStringLiteral("uploadLabel"));
         label->setText(QStringLiteral("问题上传中..."));
         label->setAlignment(Qt::AlignCenter);

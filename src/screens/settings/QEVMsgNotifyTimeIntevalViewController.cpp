@@ -89,15 +89,7 @@ void QEVMsgNotifyTimeIntevalViewController::didSelectRowAtIndexPath(QEVTableView
 void QEVMsgNotifyTimeIntevalViewController::toggleSwitch()
 {
     QEVSetting::sharedSetting()->setNotifyTime(Period::toggled(notifyTime()));
-    // Later: the switch that asked is still sending its change when the rows are rebuilt.
-    QPointer<QEVMsgNotifyTimeIntevalViewController> self = this;
-    QMetaObject::invokeMethod(
-        this,
-        [self] {
-            if (self)
-                self->table()->reloadData();
-        },
-        Qt::QueuedConnection);
+    reloadTableLater();
 }
 
 void QEVMsgNotifyTimeIntevalViewController::showDatePicker(int row)

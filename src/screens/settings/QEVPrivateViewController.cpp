@@ -26,15 +26,8 @@ QEVPrivateViewController::QEVPrivateViewController(QWidget* parent)
         if (!text.isEmpty())
             UtilsUI::showFailedWithMessage(text);
         readFlags();
-        // Later: a switch that failed at once is still sending its change.
-        QPointer<QEVPrivateViewController> self = this;
-        QMetaObject::invokeMethod(
-            this,
-            [self] {
-                if (self && self->isViewLoaded())
-                    self->table()->reloadData();
-            },
-            Qt::QueuedConnection);
+        // A switch that failed at once is still sending its change.
+        reloadTableLater();
     });
 }
 

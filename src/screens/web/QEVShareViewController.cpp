@@ -11,6 +11,7 @@
 #include "ui/QEVTableView.h"
 #include "ui/QEVTailLabel.h"
 #include "ui/QEVTableViewCell.h"
+#include "ui/UtilsUI.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -26,17 +27,6 @@ const QColor kCardGrey = QColor::fromRgbF(0.87f, 0.87f, 0.87f);
 constexpr char kFirstHint[] = "说点什么";
 constexpr char kEmptiedHint[] = "说点什么...";
 constexpr int kSelectRowHeight = 44;
-
-QLabel* makeLabel(QWidget* parent, const QFont& font, const QColor& color)
-{
-    auto* label = new QLabel(parent);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    label->setAttribute(Qt::WA_TranslucentBackground);
-    return label;
-}
 
 QLabel* makeIcon(QWidget* parent, const QString& name, int side)
 {
@@ -85,7 +75,7 @@ public:
         palette.setColor(QPalette::Window, kCardGrey);
         setPalette(palette);
         m_icon = makeIcon(this, iconName, 40);
-        m_title = makeLabel(this, QEVAppStyle::boldSystemFont(15), Qt::black);
+        m_title = UtilsUI::labelWith(this, QEVAppStyle::boldSystemFont(15), Qt::black);
         m_title->setWordWrap(true);
         m_title->setText(title);
     }
@@ -108,7 +98,7 @@ public:
     SelectClassView(QLabel* summary)
     {
         m_icon = makeIcon(this, QStringLiteral("ShareSelectClass"), 30);
-        m_title = makeLabel(this, QEVAppStyle::boldSystemFont(14), Qt::gray);
+        m_title = UtilsUI::labelWith(this, QEVAppStyle::boldSystemFont(14), Qt::gray);
         m_title->setText(QStringLiteral("选择班级"));
         m_arrow = makeIcon(this, QStringLiteral("ContactCellUnfold"), 24);
         m_summary = summary;
@@ -224,7 +214,7 @@ QPlainTextEdit* QEVShareViewController::textView()
 QLabel* QEVShareViewController::placeHolderLabel()
 {
     if (!m_placeHolderLabel) {
-        m_placeHolderLabel = makeLabel(this, QEVAppStyle::boldSystemFont(14), Qt::gray);
+        m_placeHolderLabel = UtilsUI::labelWith(this, QEVAppStyle::boldSystemFont(14), Qt::gray);
         m_placeHolderLabel->setWordWrap(true);
         m_placeHolderLabel->setText(QString::fromUtf8(kFirstHint));
         // Taps go through to the comment box under it.

@@ -3,6 +3,7 @@
 #include "../../ui/LocalHttpServer.h"
 #include "../../ui/UiTestSupport.h"
 #include "ChatRowTestSupport.h"
+#include "ChatRowsScreenshotFixture.h"
 
 #include "entity/QEVContactParent.h"
 #include "foundation/QEVEnvironment.h"
@@ -31,16 +32,12 @@
 using falen::test::addReceivers;
 using falen::test::chatMessage;
 
+using falen::test::screenshotPath;
+
 namespace {
 
 constexpr qint64 kOwnId = falen::test::ChatRowAccount::kOwnId;
 constexpr qint64 kTeacherId = falen::test::ChatRowAccount::kTeacherId;
-
-QString screenshotPath(const QString& name)
-{
-    const QString dir = falen::test::screenshotDirectory();
-    return dir + QLatin1Char('/') + name;
-}
 
 QByteArray photo()
 {
@@ -55,11 +52,7 @@ QByteArray photo()
     painter.drawEllipse(QRectF(-60, 130, 260, 160));
     painter.drawEllipse(QRectF(120, 140, 260, 160));
     painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return falen::test::pngBytes(image);
 }
 
 QWidget* page(int height)
@@ -73,19 +66,11 @@ QWidget* page(int height)
     return view;
 }
 
-class ChatRowsScreenshotTest : public falen::test::KeyWindowTest {
+class ChatRowsScreenshotTest : public falen::test::ChatRowsScreenshotFixture {
 protected:
-    void SetUp() override
+    ChatRowsScreenshotTest()
+        : ChatRowsScreenshotFixture(82001)
     {
-        KeyWindowTest::SetUp();
-        QEVAppStyle::setupStyle(*qApp);
-        ASSERT_TRUE(falen::test::ChatRowAccount::setUp(82001));
-    }
-    void TearDown() override
-    {
-        falen::test::ChatRowAccount::tearDown();
-        QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 14));
-        KeyWindowTest::TearDown();
     }
 };
 

@@ -3,10 +3,9 @@
 // The chat screen as the signed-in client shows it: the real handlers and store, and the real
 // connection to a bare stand-in of the message server that records what the client asks.
 #include "../../app/AppTestSupport.h"
-#include "connection/StandInServer.h"
+#include "../../app/RecordingStandIn.h"
 #include "entity/QEVChatTypes.h"
 #include "entity/QEVTopic.h"
-#include "network/QEVFrameReader.h"
 #include "screens/media/QEVImagePickerManager.h"
 #include "screens/message/QEVChatViewController.h"
 #include "ui/QEVMenuController.h"
@@ -14,8 +13,6 @@
 #include "voice/FLAudioDevices.h"
 
 #include <QPointer>
-#include <QTcpServer>
-#include <QTcpSocket>
 
 namespace falen::test {
 
@@ -36,28 +33,9 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
-        ASSERT_TRUE(m_server.listen(QHostAddress::LocalHost, 0));
-        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
-            m_peer = m_server.nextPendingConnection();
-            QObject::connect(m_peer, &QTcpSocket::readyRead, m_peer, [this] {
-                m_reader.append(m_peer->readAll());
-                while (const auto frame = m_reader.nextFrame()) {
-                    if (auto packet = QEVMessagePacket::decryptFromData(*frame)) {
-                        Request request;
-                        request.command = packet->readShort();
-                        packet->readDouble();
-                        request.body = *packet;
-                        m_requests << request;
-                        if (request.command == 0x1101)
-                            m_peer->write(falen::test::StandInServer::loginAccepted(
-                                packet->readLong()).encrypt());
-                    }
-                }
-            });
-        });
-        FalenConfig::instance().set(QStringLiteral("server/tcpHost"), QStringLiteral("127.0.0.1"));
-        FalenConfig::instance().set(QStringLiteral("server/tcpPort"),
-                                    QString::number(m_server.serverPort()));
+        ASSERT_TRUE(m_standIn.listen([this](qint16 command, const QEVMessagePacket& body) {
+            m_requests << Request{command, body};
+        }));
     }
 
     void TearDown() override
@@ -170,9 +148,7 @@ protected:
         return titles;
     }
 
-    QTcpServer m_server;
-    QPointer<QTcpSocket> m_peer;
-    QEVFrameReader m_reader;
+    falen::test::RecordingStandIn m_standIn;
     QList<Request> m_requests;
     QPointer<QEVNavigationViewController> m_stack;
     qint64 m_serverId = 100;

@@ -3,6 +3,7 @@
 #include "../../ui/LocalHttpServer.h"
 #include "../../ui/UiTestSupport.h"
 #include "ChatRowTestSupport.h"
+#include "ChatRowsScreenshotFixture.h"
 
 #include "entity/QEVContactUser.h"
 #include "foundation/QEVNotificationCenter.h"
@@ -27,13 +28,9 @@
 
 using falen::test::chatMessage;
 
-namespace {
+using falen::test::screenshotPath;
 
-QString screenshotPath(const QString& name)
-{
-    const QString dir = falen::test::screenshotDirectory();
-    return dir + QLatin1Char('/') + name;
-}
+namespace {
 
 QByteArray picture(const QColor& top, const QColor& bottom)
 {
@@ -44,27 +41,14 @@ QByteArray picture(const QColor& top, const QColor& bottom)
     sky.setColorAt(1, bottom);
     painter.fillRect(image.rect(), sky);
     painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return falen::test::pngBytes(image);
 }
 
-class NewsAndStatusScreenshotTest : public falen::test::KeyWindowTest {
+class NewsAndStatusScreenshotTest : public falen::test::ChatRowsScreenshotFixture {
 protected:
-    void SetUp() override
+    NewsAndStatusScreenshotTest()
+        : ChatRowsScreenshotFixture(82301)
     {
-        KeyWindowTest::SetUp();
-        QEVAppStyle::setupStyle(*qApp);
-        ASSERT_TRUE(falen::test::ChatRowAccount::setUp(82301));
-    }
-    void TearDown() override
-    {
-        falen::test::flushDeletes();
-        falen::test::ChatRowAccount::tearDown();
-        QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 14));
-        KeyWindowTest::TearDown();
     }
 };
 

@@ -45,11 +45,7 @@ QByteArray png(QSize size)
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return falen::test::pngBytes(image);
 }
 
 bool sameImage(const QPixmap& shown, const char* name)

@@ -1,7 +1,7 @@
 // The conversation list as the signed-in client shows it, with the real handlers and a real TCP
 // connection to a bare stand-in of the message server that pushes what the tests need.
 #include "../../app/AppTestSupport.h"
-#include "connection/StandInServer.h"
+#include "../../app/RecordingStandIn.h"
 
 #include "devserver/commands/DevWire.h"
 #include "entity/QEVChatTypes.h"
@@ -9,7 +9,6 @@
 #include "entity/QEVTopic.h"
 #include "foundation/QEVEnvironment.h"
 #include "model/models/QEVConversationListBuilder.h"
-#include "network/QEVFrameReader.h"
 #include "screens/app/QEVMainViewController.h"
 #include "screens/contacts/QEVContactsViewController.h"
 #include "screens/master/QEVMasterMessageListViewController.h"
@@ -34,8 +33,6 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 
 using falen::devserver::DevMessageRecord;
@@ -53,26 +50,8 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
-        ASSERT_TRUE(m_server.listen(QHostAddress::LocalHost, 0));
-        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this]() {
-            m_peer = m_server.nextPendingConnection();
-            QObject::connect(m_peer, &QTcpSocket::readyRead, m_peer, [this]() {
-                m_reader.append(m_peer->readAll());
-                while (const auto frame = m_reader.nextFrame()) {
-                    if (auto packet = QEVMessagePacket::decryptFromData(*frame)) {
-                        m_requests << packet->readShort();
-                        if (m_requests.last() == 0x1101) {
-                            packet->readDouble();
-                            m_peer->write(falen::test::StandInServer::loginAccepted(
-                                packet->readLong()).encrypt());
-                        }
-                    }
-                }
-            });
-        });
-        FalenConfig::instance().set(QStringLiteral("server/tcpHost"), QStringLiteral("127.0.0.1"));
-        FalenConfig::instance().set(QStringLiteral("server/tcpPort"),
-                                    QString::number(m_server.serverPort()));
+        ASSERT_TRUE(m_standIn.listen(
+            [this](qint16 command, const QEVMessagePacket&) { m_requests << command; }));
     }
 
     //! The signed-in parent with four fellow parents in the address book, on the main shell,
@@ -118,7 +97,7 @@ protected:
     //! A packet from the server over the connection, once the client has read it.
     void serverSends(QEVMessagePacket packet, const std::function<bool()>& done)
     {
-        m_peer->write(packet.encrypt());
+        m_standIn.peer()->write(packet.encrypt());
         EXPECT_TRUE(QTest::qWaitFor(done));
         settle();
     }
@@ -209,9 +188,7 @@ protected:
         return m_list->navigationController();
     }
 
-    QTcpServer m_server;
-    QPointer<QTcpSocket> m_peer;
-    QEVFrameReader m_reader;
+    falen::test::RecordingStandIn m_standIn;
     QList<qint16> m_requests;
     qint64 m_nextServerId = 700;
     QEVMainViewController* m_shell = nullptr;
@@ -287,7 +264,7 @@ TEST_F(ConversationListTest, SwipeDeletesOnlyConversationRowsAndOnlyWhileConnect
               nullptr);
 
     // Without the connection: no swipe and no menu.
-    m_peer->abort();
+    m_standIn.peer()->abort();
     ASSERT_TRUE(QTest::qWaitFor([]() { return !QEVMessageHandler::handler()->isConnected(); }));
     row = rowOf(3003);
     falen::test::drag(row, QPoint(300, 30), QPoint(150, 30));

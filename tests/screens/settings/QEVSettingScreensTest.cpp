@@ -3,11 +3,10 @@
 // text size, the reminder sound and period (sent once however the screen is left), the privacy
 // switches, the name editor, the teaching information and "关于".
 #include "app/AppTestSupport.h"
-#include "connection/StandInServer.h"
+#include "app/RecordingStandIn.h"
 
 #include "entity/QEVTeachInfo.h"
 #include "model/QEVWebToken.h"
-#include "network/QEVFrameReader.h"
 #include "network/QEVMessagePacket.h"
 #include "screens/app/QEVMainViewController.h"
 #include "screens/settings/QEVAboutViewController.h"
@@ -44,8 +43,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 
 using falen::test::AppTest;
@@ -64,26 +61,9 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
-        ASSERT_TRUE(m_server.listen(QHostAddress::LocalHost, 0));
-        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
-            m_peer = m_server.nextPendingConnection();
-            QObject::connect(m_peer, &QTcpSocket::readyRead, m_peer, [this] {
-                m_reader.append(m_peer->readAll());
-                while (const auto frame = m_reader.nextFrame()) {
-                    if (auto packet = QEVMessagePacket::decryptFromData(*frame)) {
-                        const qint16 command = packet->readShort();
-                        packet->readDouble();
-                        m_requests.append({command, *packet});
-                        if (command == 0x1101)
-                            m_peer->write(falen::test::StandInServer::loginAccepted(
-                                packet->readLong()).encrypt());
-                    }
-                }
-            });
-        });
-        FalenConfig::instance().set(QStringLiteral("server/tcpHost"), QStringLiteral("127.0.0.1"));
-        FalenConfig::instance().set(QStringLiteral("server/tcpPort"),
-                                    QString::number(m_server.serverPort()));
+        ASSERT_TRUE(m_standIn.listen([this](qint16 command, const QEVMessagePacket& body) {
+            m_requests.append({command, body});
+        }));
         launchSignedIn();
     }
 
@@ -203,9 +183,7 @@ protected:
         EXPECT_TRUE(window()->grab().save(screenshotDirectory() + QLatin1Char('/') + name));
     }
 
-    QTcpServer m_server;
-    QPointer<QTcpSocket> m_peer;
-    QEVFrameReader m_reader;
+    falen::test::RecordingStandIn m_standIn;
     QList<std::pair<qint16, QEVMessagePacket>> m_requests;
     QPointer<QEVNavigationViewController> m_stack;
 };
@@ -458,7 +436,7 @@ TEST_F(SettingScreensTest, PrivacySwitchesSendAllThreeFlagsAndTheRecordFollowsTh
     settle();
     EXPECT_EQ(falen::test::shownNote(window()), QString::fromUtf8(QEVReplyWait::kTimeoutText));
     EXPECT_TRUE(switchOf(cell(privacy, 0, 1))->isChecked());
-    m_peer->abort();
+    m_standIn.peer()->abort();
     ASSERT_TRUE(QTest::qWaitFor([] { return !QEVMessageHandler::handler()->isConnected(); }));
     flip(cell(privacy, 0, 0));
     settle();
