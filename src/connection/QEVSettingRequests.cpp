@@ -51,6 +51,17 @@ private:
     }
 };
 
+// A change of one field of the own profile: its type (1 avatar, 2 name, 3 birthday, 4 sex,
+// 5 signature) and its value.
+template <typename Fill>
+QEVUserInfoUpdateNewProtocol fieldUpdate(qint8 type, Fill fill)
+{
+    QEVUserInfoUpdateNewProtocol codec;
+    codec.type = type;
+    fill(codec);
+    return codec;
+}
+
 } // namespace
 
 void QEVSettingRequests::installFavoriteConnection()
