@@ -23,6 +23,7 @@
 #include "ui/QEVScriptedWebView.h"
 #include "ui/QEVTableView.h"
 #include "ui/QEVWebActionSheet.h"
+#include "ui/QEVWebEngineModule.h"
 #include "ui/QEVWebEngineView.h"
 #include "ui/QEVWebLoadFailedView.h"
 #include "ui/QEVWebLoadingView.h"
@@ -33,6 +34,8 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 
@@ -153,7 +156,39 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    //! From now on, what the engine reports of the loads of the view's page, the ones refused
+    //! included, of which the view itself tells nothing.
+    void recordLoads(QEVWebView* view)
+    {
+        auto* engine = qobject_cast<QEVWebEngineView*>(view);
+        ASSERT_NE(engine, nullptr);
+        QWebEnginePage* page = engine->engineView()->page();
+        QObject::connect(page, &QWebEnginePage::loadingChanged, page,
+                         [this](const QWebEngineLoadingInfo& info) {
+                             m_loads.append({info.url().path(),
+                                             info.status()
+                                                 != QWebEngineLoadingInfo::LoadStartedStatus});
+                         });
+    }
+    //! Whether the engine's last report of a recorded load of a path under `prefix` is its end,
+    //! refused, failed or loaded: all that load was to ask for or show has come by then.
+    bool loadEnded(const QString& prefix) const
+    {
+        for (auto it = m_loads.crbegin(); it != m_loads.crend(); ++it) {
+            if (it->path.startsWith(prefix))
+                return it->ended;
+        }
+        return false;
+    }
+
     LocalHttpServer pages;
+
+private:
+    struct Load {
+        QString path;
+        bool ended = false;
+    };
+    QList<Load> m_loads;
 };
 
 // A companion-app link whose payload names the demo partner app.
@@ -695,24 +730,29 @@ TEST_F(PortalPagesEndToEndTest, RefusalsOfThePaidItemAndOfAnAndroidAppSayWhyOver
             },
             kWaitMs);
         EXPECT_TRUE(said) << qPrintable(note);
-        QTest::qWait(500);
+        // The refused load's end, after which it can neither fail nor ask for anything.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return loadEnded(path); }, kWaitMs));
         EXPECT_FALSE(page && page->webView()->loadFailedView()->isVisible());
-        EXPECT_EQ(pages.requestCount(path), 0);
+        EXPECT_EQ(pages.requestCountUnder(path), 0);
         return said ? page : nullptr;
     };
 
     auto* find = showTab<QEVFindViewController>(kFindTab);
     ASSERT_NE(find, nullptr);
     QEVNavigationViewController* findStack = stackOf(kFindTab);
+    ASSERT_NO_FATAL_FAILURE(recordLoads(find->webView()));
     tapOn(find->webView(), find, QStringLiteral("order"));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return falen::test::shownNote(find) == QStringLiteral("您还没有微信app，请下载安装"); },
         kWaitMs));
     saveScreenshot(QStringLiteral("discovery-paid-item-no-wechat.png"));
-    QTest::qWait(500);
+    // The engine ends the tap's navigation once the screen decided on it: a page pushed for it
+    // was queued before, and a load it let go would have asked the server first.
+    const QString orderPath = QUrl(order).path();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loadEnded(orderPath); }, kWaitMs));
     EXPECT_EQ(findStack->topViewController(), find);
     EXPECT_EQ(findStack->viewControllers().size(), 1);
-    EXPECT_EQ(pages.requestCount(QUrl(order).path()), 0);
+    EXPECT_EQ(pages.requestCountUnder(orderPath), 0);
     EXPECT_FALSE(find->webView()->loadFailedView()->isVisible());
 
     tapTab(1);
@@ -726,6 +766,12 @@ TEST_F(PortalPagesEndToEndTest, RefusalsOfThePaidItemAndOfAnAndroidAppSayWhyOver
             return row && row->appShareView();
         },
         kWaitMs));
+    // The page the tap opens makes its view as it is pushed, and loads at once.
+    QEVWebView::setFactory([this](QWidget* parent) {
+        QEVWebView* view = QEVWebEngineModule::createView(parent);
+        recordLoads(view);
+        return view;
+    });
     falen::test::WindowPointer(row->appShareView()).tap(row->appShareView());
     EXPECT_NE(qobject_cast<QEVHandOffWebViewController*>(refusedOverEmptyPage(
                   classStack, QStringLiteral("此应用目前仅支持安卓系统"),

@@ -40,6 +40,17 @@ public:
         return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path));
     }
     int requestCount(const QString& path) const { return m_requests.value(path); }
+    //! Requests for paths that start with `prefix`, with whatever the client added to them (a
+    //! token, a query).
+    int requestCountUnder(const QString& prefix) const
+    {
+        int count = 0;
+        for (auto it = m_requests.cbegin(); it != m_requests.cend(); ++it) {
+            if (it.key().startsWith(prefix))
+                count += it.value();
+        }
+        return count;
+    }
     //! Connections to the port are refused until resume().
     void stop()
     {
