@@ -193,6 +193,18 @@ protected:
         return true;
     }
 
+    //! Whether the page's surface shows dark text on its light ground.
+    static bool showsText(QEVWebEngineView* page)
+    {
+        const QImage shown = page->engineView()->grab().toImage();
+        int dark = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x)
+                dark += qGray(shown.pixel(x, y)) < 128;
+        }
+        return dark > 0;
+    }
+
     std::optional<falen::test::ScopedDesktop> m_desktop;
 };
 
@@ -398,11 +410,12 @@ TEST_F(DesktopStandInsTest, APhotoQuestionIsAskedWithAPictureFromTheAlbum)
     ASSERT_NE(detail, nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !detail->shownAnswerHTML().isEmpty(); }, kWaitMs));
     EXPECT_TRUE(m_server->log().contains(QStringLiteral("partner submit request 1")));
-    // On a busy machine the engine finishes the answer's page long after the answer came; the
-    // note of success goes by itself.
+    // The engine starts the answer's page a while after the screen hands it over (on a busy
+    // machine, seconds, and until then the view is not loading) and draws it a moment after
+    // the load: the page is done once it is not loading and its text is drawn.
     auto* page = qobject_cast<QEVWebEngineView*>(detail->webView());
     ASSERT_NE(page, nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !page->isLoading(); }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !page->isLoading() && showsText(page); }, kWaitMs));
     m_timeline->advance(3000);
     falen::test::ManualAnimations::runPending();
     EXPECT_TRUE(QTest::qWaitFor([&] { return falen::test::shownNote(detail).isEmpty(); }, kWaitMs));
