@@ -3,10 +3,13 @@
 #include "app/AppTestSupport.h"
 #include "connection/StandInServer.h"
 
+#include "connection/QEVConnectionTransport.h"
 #include "foundation/QEVAppRouter.h"
 #include "foundation/QEVNotificationNames.h"
 #include "model/QEVReplyWait.h"
+#include "model/models/QEVConversationListBuilder.h"
 #include "protocol/settings/QEVSafflowerRecordsProtocol.h"
+#include "screens/message/QEVMessageViewController.h"
 #include "screens/settings/QEVFlowerInfoViewController.h"
 #include "screens/settings/QEVMeViewController.h"
 #include "screens/settings/QEVModifySignViewController.h"
@@ -102,7 +105,26 @@ protected:
         QEVUserDefaults::standardUserDefaults().setObject(QEVAppDelegate::runningVersion(),
                                                           QEVUserDefaults::kVersionKey);
         launch();
-        ASSERT_TRUE(waitForLoginReply());
+        ASSERT_TRUE(waitForSignIn());
+    }
+    //! Waits for the connection to sign in and for the shell behind the screens to take it in:
+    //! each sign-in reads the address book again, and the conversation list is rebuilt from it
+    //! off the main thread, so it may land on screen well after the reply.
+    bool waitForSignIn()
+    {
+        auto* shell = qobject_cast<QEVMainViewController*>(m_delegate->rootViewController());
+        auto* nav = shell ? qobject_cast<QEVNavigationViewController*>(
+                                shell->viewControllers().value(0))
+                          : nullptr;
+        auto* list = nav ? qobject_cast<QEVMessageViewController*>(nav->viewControllers().value(0))
+                         : nullptr;
+        if (!list)
+            return false;
+        QEVConversationListBuilder* builder = list->builder();
+        const quint64 builds = builder->buildCount();
+        return waitForLoginReply() && QTest::qWaitFor([builder, builds] {
+                   return builder->buildCount() > builds && !builder->hasWork();
+               });
     }
     static void postPage(int count)
     {
@@ -219,6 +241,11 @@ TEST_F(AccountScreenTest, AFailedFlowerPageClearsTheLoadingMarks)
     flowers->loadMore();
     EXPECT_FALSE(flowers->isLoading());
     EXPECT_EQ(falen::test::shownNote(flowers), QString::fromUtf8(QEVReplyWait::kNotConnectedText));
+
+    // The connection comes back after its wait, and the shell takes the sign-in, before the
+    // screens are left to rest: the clock the rest check runs would bring it at the check's end.
+    m_timeline->advance(QEVMessageHandler::handler()->transport().reconnectDelayForTesting());
+    ASSERT_TRUE(waitForSignIn());
 }
 
 TEST_F(AccountScreenTest, MottoEditorFiltersCountsAndRefusesPastTheLimit)
