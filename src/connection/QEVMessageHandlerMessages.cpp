@@ -27,11 +27,8 @@
 #include "protocol/message/QEVDeleteMessageProtocol.h"
 #include "protocol/message/QEVMassMessageStatusProtocol.h"
 #include "protocol/message/QEVMessageReceivedProtocol.h"
-#include "protocol/message/QEVNoticeMessageListProtocol.h"
 #include "protocol/message/QEVNoticeMessageReceivedProtocol.h"
 #include "protocol/message/QEVNoticeMessageSentProtocol.h"
-#include "protocol/message/QEVNoticeSendedMessageProtocol.h"
-#include "protocol/message/QEVSendNoticeMessageProtocol.h"
 #include "protocol/message/QEVPullMessageProtocol.h"
 #include "protocol/message/QEVPushAppMessageProtocol.h"
 #include "protocol/message/QEVPushMessageProtocol.h"
@@ -42,7 +39,6 @@
 #include "store/QEVSQLiteHandler.h"
 #include "store/QEVStoreWatch.h"
 
-#include <QFile>
 
 #include <algorithm>
 
@@ -101,7 +97,10 @@ public:
     {
         QEVMessageHandler::handler()->contactRequests().getMasterContactWithGrouptype(groupType);
     }
-    void requestForumList() override { QEVMessageHandler::handler()->forumRequests().requestForumList(); }
+    void requestForumList() override
+    {
+        QEVMessageHandler::handler()->forumRequests().requestForumList();
+    }
     quint64 getMasterNoticeMessageList(const QEVNoticeMessageListProtocol& codec) override
     {
         return QEVMessageHandler::handler()->schoolRequests().getMasterNoticeMessageList(codec);
