@@ -42,16 +42,12 @@
 
 #include <algorithm>
 
+using replies::center;
 using replies::readResult;
 
 namespace {
 
 using QEVMessagePtr = std::shared_ptr<QEVMessage>;
-
-QEVNotificationCenter* center()
-{
-    return QEVNotificationCenter::defaultCenter();
-}
 
 QEVMessageDataHandler* messages()
 {

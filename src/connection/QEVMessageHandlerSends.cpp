@@ -3,6 +3,7 @@
 // acceptance that names them.
 #include "connection/QEVMessageHandler.h"
 
+#include "connection/QEVConnectionReplies.h"
 #include "connection/QEVReplyPairing.h"
 #include "entity/QEVChatTypes.h"
 #include "entity/QEVMessage.h"
@@ -20,13 +21,11 @@
 
 #include <algorithm>
 
+using replies::center;
+
 namespace {
 
 using QEVMessagePtr = std::shared_ptr<QEVMessage>;
-
-QEVNotificationCenter* center() {
-    return QEVNotificationCenter::defaultCenter();
-}
 
 QEVMessageDataHandler* messages() {
     return QEVMessageDataHandler::handler();
