@@ -81,10 +81,11 @@ Contact contactFromRow(SQLite::Statement& q)
 // Everyone who shares a class with the user, teachers first, by id.
 QList<Contact> classMatesOf(SQLite::Database& db, qint64 userId)
 {
-    SQLite::Statement q(db, std::string(kContactColumns) + R"(FROM (SELECT DISTINCT other.user_id
-        FROM user_classes mine JOIN user_classes other ON other.class_id = mine.class_id
+    SQLite::Statement q(db, std::string(kContactColumns).append(R"(FROM (SELECT DISTINCT
+        other.user_id FROM user_classes mine
+        JOIN user_classes other ON other.class_id = mine.class_id
         WHERE mine.user_id = ? AND other.user_id <> ?) m JOIN users u ON u.id = m.user_id
-        ORDER BY u.role, u.id)");
+        ORDER BY u.role, u.id)"));
     q.bind(1, std::int64_t(userId));
     q.bind(2, std::int64_t(userId));
     QList<Contact> contacts;
@@ -95,7 +96,7 @@ QList<Contact> classMatesOf(SQLite::Database& db, qint64 userId)
 
 std::optional<Contact> contactById(SQLite::Database& db, qint64 userId)
 {
-    SQLite::Statement q(db, std::string(kContactColumns) + "FROM users u WHERE u.id = ?");
+    SQLite::Statement q(db, std::string(kContactColumns).append("FROM users u WHERE u.id = ?"));
     q.bind(1, std::int64_t(userId));
     if (!q.executeStep())
         return std::nullopt;
