@@ -10,6 +10,8 @@
 #include "devserver/DevRawClient.h"
 #include "entity/QEVComment.h"
 #include "entity/QEVForumTopic.h"
+#include "foundation/Utils.h"
+#include "model/QEVSetting.h"
 #include "model/handler/QEVNoticeDataHandler.h"
 #include "model/models/QEVNoticeModel.h"
 #include "model/models/QEVTopicModel.h"
@@ -37,6 +39,7 @@
 #include "ui/QEVInputBarView.h"
 #include "ui/QEVNavigationViewController.h"
 #include "ui/QEVProgressHUD.h"
+#include "ui/QEVImageLoader.h"
 #include "ui/QEVImageView.h"
 #include "ui/QEVTabBar.h"
 #include "ui/QEVTabBarController.h"
@@ -285,6 +288,44 @@ TEST_F(PersonalPageEndToEndTest, ARefusedOrUnansweredBrowseEndsTheWaitWithItsTex
             m_timeline->advance(QEVTopicModel::kDefaultReplyTimeoutMs + 100);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !page->isRefreshing(); }, kWaitMs));
     }
+}
+
+// Offline the profile never comes: "我的空间" shows her name and avatar as the client keeps them.
+TEST_F(PersonalPageEndToEndTest, OfflineTheOwnPageShowsHerStoredNameAndAvatar)
+{
+    startServer();
+    ASSERT_TRUE(signIn());
+    auto* shell = qobject_cast<QEVTabBarController*>(m_delegate->rootViewController());
+    QEVTabBar* bar = shell->tabBar();
+    tap(bar, bar->tabRect(kMeTab).center());
+    auto* stack = qobject_cast<QEVNavigationViewController*>(shell->viewControllers().value(kMeTab));
+    ASSERT_NE(stack, nullptr);
+    auto* me = qobject_cast<QEVMeViewController*>(stack->viewControllers().value(0));
+    ASSERT_NE(me, nullptr);
+    // The "我" tab has shown her avatar, which the client keeps.
+    QEVSetting* setting = QEVSetting::sharedSetting();
+    const QUrl avatar = Utils::smallAvatarURLFromURLString(setting->avatarURL());
+    ASSERT_TRUE(avatar.isValid());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !QEVImageLoader::shared()->cachedPicture(avatar).isNull(); }, kWaitMs));
+
+    m_server.reset();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QEVMessageHandler::handler()->isConnected(); },
+                                kWaitMs));
+    QEVTableViewCell* entry = me->table()->cellForRowAtIndexPath({1, 0});
+    ASSERT_NE(entry, nullptr);
+    tap(entry, entry->rect().center());
+    auto* page = qobject_cast<QEVUserPageViewController*>(stack->topViewController());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->title(), QStringLiteral("我的空间"));
+    EXPECT_FALSE(setting->shownName().isEmpty());
+    EXPECT_EQ(page->userNameLabel()->text(), setting->shownName());
+    const QImage kept = QEVImageLoader::shared()->cachedPicture(avatar).toImage();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return page->avatarImageView()->image().toImage() == kept; }, kWaitMs));
+    m_timeline->advance(3000);
+    QCoreApplication::processEvents();
+    saveScreenshot(QStringLiteral("personal-page-own-offline.png"));
 }
 
 TEST_F(PersonalPageEndToEndTest, ANewCoverShowsAtOnceAndARefusedOneGivesWayToThePrevious)
