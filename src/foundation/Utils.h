@@ -232,7 +232,6 @@ public:
     //! JPEG's stops there, another format's is dropped when it ends.
     //! A progressive JPEG reads no further scans once its decode has used `refinementBudget` of
     //! the processor (its first scan is always read whole): it shows as far as it was refined.
-    //! A JPEG comes upright, turned and mirrored as its Exif orientation says.
     static std::optional<QImage> imageWithData(
         const QByteArray& data, int fitSide = 0, const QEVThreadCpuDeadline& deadline = {},
         std::chrono::milliseconds refinementBudget = kJpegRefinementBudget);

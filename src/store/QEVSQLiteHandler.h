@@ -218,7 +218,7 @@ public:
                                                       const TopicRange& range);
     //! 0 when the topic is not stored.
     qint64 queryForumIdWithTopicId(qint64 topicId);
-    //! Deletes the topic with its pictures, comments, topic and comment notices and likes.
+    //! Deletes the topic with its pictures, comments, comment notices and likes.
     bool deleteForumTopicWithId(qint64 topicId);
 
     bool insertIntoImgURLWith(const QString& imgUrl, const QString& thumbUrl, qint64 topicId);
