@@ -71,6 +71,27 @@ protected:
                       extraArgs);
     }
     bool signIn() { return signInAs(demoPhone(), demoPassword()); }
+    //! The "我" tab's screen, its tab tapped; null when it does not show.
+    QEVMeViewController* openMeTab()
+    {
+        auto* shell = qobject_cast<QEVTabBarController*>(m_delegate->rootViewController());
+        QEVTabBar* bar = shell->tabBar();
+        tap(bar, bar->tabRect(kMeTab).center());
+        auto* stack =
+            qobject_cast<QEVNavigationViewController*>(shell->viewControllers().value(kMeTab));
+        return stack ? qobject_cast<QEVMeViewController*>(stack->viewControllers().value(0))
+                     : nullptr;
+    }
+    //! "我的空间" from the "我" tab's row; null when it does not open.
+    QEVUserPageViewController* openOwnPage(QEVMeViewController* me)
+    {
+        QEVTableViewCell* entry = me->table()->cellForRowAtIndexPath({1, 0});
+        if (!entry)
+            return nullptr;
+        tap(entry, entry->rect().center());
+        return qobject_cast<QEVUserPageViewController*>(
+            me->navigationController()->topViewController());
+    }
     //! The feed once it holds the topic with that text (at once without one).
     QEVTopicListViewController* openFeed(const QString& waitFor)
     {
@@ -295,12 +316,7 @@ TEST_F(PersonalPageEndToEndTest, OfflineTheOwnPageShowsHerStoredNameAndAvatar)
 {
     startServer();
     ASSERT_TRUE(signIn());
-    auto* shell = qobject_cast<QEVTabBarController*>(m_delegate->rootViewController());
-    QEVTabBar* bar = shell->tabBar();
-    tap(bar, bar->tabRect(kMeTab).center());
-    auto* stack = qobject_cast<QEVNavigationViewController*>(shell->viewControllers().value(kMeTab));
-    ASSERT_NE(stack, nullptr);
-    auto* me = qobject_cast<QEVMeViewController*>(stack->viewControllers().value(0));
+    QEVMeViewController* me = openMeTab();
     ASSERT_NE(me, nullptr);
     // The "我" tab has shown her avatar, which the client keeps.
     QEVSetting* setting = QEVSetting::sharedSetting();
@@ -312,10 +328,7 @@ TEST_F(PersonalPageEndToEndTest, OfflineTheOwnPageShowsHerStoredNameAndAvatar)
     m_server.reset();
     ASSERT_TRUE(QTest::qWaitFor([] { return !QEVMessageHandler::handler()->isConnected(); },
                                 kWaitMs));
-    QEVTableViewCell* entry = me->table()->cellForRowAtIndexPath({1, 0});
-    ASSERT_NE(entry, nullptr);
-    tap(entry, entry->rect().center());
-    auto* page = qobject_cast<QEVUserPageViewController*>(stack->topViewController());
+    QEVUserPageViewController* page = openOwnPage(me);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->title(), QStringLiteral("我的空间"));
     EXPECT_FALSE(setting->shownName().isEmpty());
@@ -351,18 +364,10 @@ TEST_F(PersonalPageEndToEndTest, ANewCoverShowsAtOnceAndARefusedOneGivesWayToThe
         ASSERT_TRUE(signIn());
 
         // "我的空间" from the me tab.
-        auto* shell = qobject_cast<QEVTabBarController*>(m_delegate->rootViewController());
-        QEVTabBar* bar = shell->tabBar();
-        tap(bar, bar->tabRect(kMeTab).center());
-        auto* stack =
-            qobject_cast<QEVNavigationViewController*>(shell->viewControllers().value(kMeTab));
-        ASSERT_NE(stack, nullptr);
-        auto* me = qobject_cast<QEVMeViewController*>(stack->viewControllers().value(0));
+        QEVMeViewController* me = openMeTab();
         ASSERT_NE(me, nullptr);
-        QEVTableViewCell* entry = me->table()->cellForRowAtIndexPath({1, 0});
-        ASSERT_NE(entry, nullptr);
-        tap(entry, entry->rect().center());
-        auto* page = qobject_cast<QEVUserPageViewController*>(stack->topViewController());
+        QEVNavigationViewController* stack = me->navigationController();
+        QEVUserPageViewController* page = openOwnPage(me);
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(page->title(), QStringLiteral("我的空间"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return page->meLabel()->isVisibleTo(page); }, kWaitMs));
@@ -400,10 +405,7 @@ TEST_F(PersonalPageEndToEndTest, ANewCoverShowsAtOnceAndARefusedOneGivesWayToThe
             // The next opening shows the cover the profile reports.
             stack->popViewController(false);
             QCoreApplication::processEvents();
-            entry = me->table()->cellForRowAtIndexPath({1, 0});
-            ASSERT_NE(entry, nullptr);
-            tap(entry, entry->rect().center());
-            auto* again = qobject_cast<QEVUserPageViewController*>(stack->topViewController());
+            QEVUserPageViewController* again = openOwnPage(me);
             ASSERT_NE(again, nullptr);
             ASSERT_NE(again, page);
             ASSERT_TRUE(QTest::qWaitFor(

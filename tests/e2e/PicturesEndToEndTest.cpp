@@ -243,6 +243,23 @@ protected:
         return grid && falen::test::thumbnailsRead(grid, kWaitMs) ? grid : nullptr;
     }
 
+    //! A finger on `thumbnail`, then the photo browser's page `index` once it shows its picture
+    //! at rest; null when it does not.
+    QEVPhotoView* browserPageFrom(QWidget* thumbnail, int index)
+    {
+        press(thumbnail);
+        settle();
+        auto* browser = window()->findChild<QEVPhotoBrowserController*>();
+        QEVPhotoView* page = browser ? browser->photoViewAt(index) : nullptr;
+        if (!page || !QTest::qWaitFor([&] {
+                ManualAnimations::runPending();
+                return !page->photo()->image.isNull();
+            }, kWaitMs))
+            return nullptr;
+        settle();
+        return page;
+    }
+
     QString m_pictures;
     std::unique_ptr<falen::devserver::test::RawClient> m_other;
 };
@@ -414,17 +431,8 @@ TEST_F(PicturesEndToEndTest, APhonesPictureShowsUprightInTheChatAndItsBrowser)
     EXPECT_TRUE(showsQuartersUpright(window()->grab().toImage(), row->contentImageView()));
     saveScreenshot(QStringLiteral("pictures-phone-chat.png"));
 
-    press(row->contentImageView());
-    settle();
-    auto* browser = window()->findChild<QEVPhotoBrowserController*>();
-    ASSERT_NE(browser, nullptr);
-    QEVPhotoView* page = browser->photoViewAt(0);
+    QEVPhotoView* page = browserPageFrom(row->contentImageView(), 0);
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        ManualAnimations::runPending();
-        return !page->photo()->image.isNull();
-    }, kWaitMs));
-    settle();
     EXPECT_EQ(page->photo()->image.size(), QSize(240, 160));
     EXPECT_TRUE(showsQuartersUpright(window()->grab().toImage(), page->imageView()));
     saveScreenshot(QStringLiteral("pictures-phone-chat-browser.png"));
@@ -478,17 +486,8 @@ TEST_F(PicturesEndToEndTest, APhonesPicturesShowUprightInTheFeedAndItsBrowser)
     // Each picture in the browser, opened from its cell and closed with a tap.
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
-        press(grid->pictureViews().at(i));
-        settle();
-        auto* browser = window()->findChild<QEVPhotoBrowserController*>();
-        ASSERT_NE(browser, nullptr);
-        QEVPhotoView* page = browser->photoViewAt(i);
+        QEVPhotoView* page = browserPageFrom(grid->pictureViews().at(i), i);
         ASSERT_NE(page, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            ManualAnimations::runPending();
-            return !page->photo()->image.isNull();
-        }, kWaitMs));
-        settle();
         EXPECT_EQ(page->photo()->image.size(), QSize(240, 160));
         EXPECT_TRUE(showsQuartersUpright(window()->grab().toImage(), page->imageView()));
         saveScreenshot(QStringLiteral("pictures-phone-feed-browser-%1.png").arg(i));

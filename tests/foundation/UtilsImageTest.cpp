@@ -383,6 +383,7 @@ TEST(UtilsImageTest, HostileGifsAreRefusedOrReadUpToTheDamage)
 // green over blue and yellow.
 TEST(UtilsImageTest, PhoneJpegsAreReadUprightAsTheirExifOrientationSays)
 {
+    namespace pictures = falen::test::pictures;
     const QColor colours[] = {{220, 30, 30}, {30, 180, 60}, {40, 60, 210}, {240, 220, 40}};
     const auto colourOf = [&](char cell) {
         return colours[QByteArray("RGBY").indexOf(cell)];
@@ -454,7 +455,8 @@ TEST(UtilsImageTest, PhoneJpegsAreReadUprightAsTheirExifOrientationSays)
     outside[6 + 4] = char(0xf0); // the directory's offset, far past the block
     QByteArray longType = pictures::exifBlock(6);
     longType[6 + 8 + 2 + 12 + 2] = 4; // the orientation entry as a long
-    for (const QByteArray& block : {outside, longType, pictures::exifBlock(6).left(12)}) {
+    const QByteArray cut = pictures::exifBlock(6).left(12);
+    for (const QByteArray& block : {outside, longType, cut}) {
         QByteArray jpeg;
         QBuffer buffer(&jpeg);
         buffer.open(QIODevice::WriteOnly);
