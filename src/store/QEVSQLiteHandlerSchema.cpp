@@ -97,7 +97,7 @@ constexpr const char* kUserSchema[] = {
     // accepts it: a message sent again is the same request, which the server knows as a repeat.
     "create table if not exists message_send_table (message_id integer PRIMARY KEY, "
     "send_receiver_type integer, send_receiver_ids text, send_msgtype integer, "
-    "send_session_type integer, send_media blob)",
+    "send_session_type integer, send_media blob, send_client_id integer default 0)",
     // The keys of the account's journal entries the store took, with the message each became
     // (0 once it is deleted): an entry read again after a crash is not stored twice.
     "create table if not exists message_journal_key_table (journal_key blob PRIMARY KEY, "
@@ -289,6 +289,19 @@ bool addNotifyTimeUnsent(QEVSQLiteDatabase& db)
         || db.execute("alter table setting add column notifyTimeUnsent integer default 0");
 }
 
+// Files written before a send kept the client id it first went out under gain the column: their
+// sends went out under their own ids.
+bool addSendClientIds(QEVSQLiteDatabase& db)
+{
+    bool present = false;
+    if (!db.select("select 1 from pragma_table_info('message_send_table') "
+                   "where name = 'send_client_id'",
+                   [&](const QEVSQLiteDatabase::Row&) { present = true; }))
+        return false;
+    return present
+        || db.execute("alter table message_send_table add column send_client_id integer default 0");
+}
+
 } // namespace
 
 bool QEVSQLiteHandler::createTables()
@@ -298,7 +311,7 @@ bool QEVSQLiteHandler::createTables()
         if (!m_db->execute(sql))
             return false;
     }
-    if (!addLastMessageTimes(*m_db) || !addNotifyTimeUnsent(*m_db))
+    if (!addLastMessageTimes(*m_db) || !addNotifyTimeUnsent(*m_db) || !addSendClientIds(*m_db))
         return false;
     return t.commit();
 }
