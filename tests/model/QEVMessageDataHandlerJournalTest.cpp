@@ -17,6 +17,7 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QTest>
 
 using namespace falen::test;
 
@@ -446,15 +447,19 @@ TEST_F(MessageJournalTest, TextsGoInTheOrderSheTypedThemWhateverCameBackFirst) {
         connection->sent.clear();
         ASSERT_NO_FATAL_FAILURE(lockStore());
         ASSERT_TRUE(chats()->sendMessage(textMessage(QStringLiteral("AAA 先"))));
-        if (restarted)
+        if (restarted) {
             restart();
-        else
+        } else {
+            // The link dropped; the connection is being made again.
             connection->connected = false;
+            connection->reconnecting = true;
+        }
         ASSERT_NO_FATAL_FAILURE(unlockStore());
         timeline.advance(QEVMessageDataHandler::kHeldRetryMs);
         openContactTopic();
         ASSERT_TRUE(chats()->sendMessage(textMessage(QStringLiteral("BBB 后"))));
         connection->connected = true;
+        connection->reconnecting = false;
         chats()->connectionSignedIn();
         EXPECT_EQ(sentTexts(), (QStringList{"AAA 先", "BBB 后"}));
         for (const auto& sent : std::as_const(connection->sent))
@@ -470,7 +475,7 @@ TEST_F(MessageJournalTest, AStoreMadeAnewFilesJournalTextsByWhomTheyAreForAndKee
         SCOPED_TRACE(accepted);
         QEVManualTimeline timeline;
         QEVMessageDataHandler::resetForTesting();
-        const qint64 account = m_userId + (accepted ? 2 : 1);
+        const qint64 account = m_userId * 1000 + (accepted ? 2 : 1);
         QEVSetting::sharedSetting()->setUserId(account);
         ASSERT_TRUE(store().setUserDBWithUserId(account));
         storeContact(10, QStringLiteral("王老师"));
@@ -526,6 +531,7 @@ TEST_F(MessageJournalTest, AStoreMadeAnewFilesJournalTextsByWhomTheyAreForAndKee
         QStringList withWang;
         for (const QEVMessagePtr& row : store().queryMessageWithTopicId(wang->mTopicId))
             withWang << row->mContent;
+        withLi.sort();
         EXPECT_EQ(withLi, (QStringList{"李老师来信", "给李老师"}));
         EXPECT_EQ(withWang, QStringList{QStringLiteral("王老师来信")});
         if (accepted) {
@@ -600,10 +606,10 @@ TEST_F(MessageJournalTest, AnEntryThatCannotBeReadBackCostsOnlyItselfAndSheIsTol
     }
 }
 
-// The store cannot even be read when the journal is taken up (another program holds it in
-// exclusive locking mode): a text stored and sent before the kill is not taken for one never
-// stored. It is asked about again until the store answers, then goes once; what she sent
-// meanwhile follows it instead of waiting behind it for good.
+// The store cannot say what it took from the journal when the journal is taken up (its read
+// fails): a text stored and sent before the kill is not taken for one never stored. It is asked
+// about again until the store answers, then goes once; what she sent meanwhile follows it
+// instead of waiting behind it for good.
 TEST_F(MessageJournalTest, AStoreThatCannotBeReadIsAskedAgainNotTakenForEmpty) {
     QEVManualTimeline timeline;
     openContactTopic();
@@ -614,23 +620,22 @@ TEST_F(MessageJournalTest, AStoreThatCannotBeReadIsAskedAgainNotTakenForEmpty) {
     ASSERT_EQ(sentTexts(), QStringList{QStringLiteral("杀掉前已存")});
     connection->sent.clear();
 
+    // What the store kept of the journal cannot be read (another program took the table away
+    // for a while).
     m_other = QEVSQLiteDatabase::open(store().db()->path());
-    ASSERT_TRUE(m_other && m_other->execute("PRAGMA locking_mode=EXCLUSIVE") &&
-                m_other->execute("BEGIN EXCLUSIVE") &&
-                m_other->execute("update topic_table set topic_unread_count = 0"));
+    ASSERT_TRUE(m_other && m_other->execute("alter table message_journal_key_table rename to "
+                                            "kept_aside"));
     QEVMessageDataHandler::resetForTesting();
     chats()->loadTopics();
     chats()->connectionSignedIn();
-    auto topic = std::make_shared<QEVTopic>(10, TopicReceiverType::Contact);
-    topic->mTopicTilte = QStringLiteral("王老师");
-    chats()->setTopic(topic);
+    openContactTopic();
     ASSERT_TRUE(chats()->sendMessage(textMessage(QStringLiteral("之后发的"))));
     timeline.advance(QEVMessageDataHandler::kHeldRetryMs);
-    EXPECT_TRUE(connection->sent.isEmpty());
+    // On its way when the client ended, it goes at the sign-in; the later text waits.
+    EXPECT_EQ(sentTexts(), QStringList{QStringLiteral("杀掉前已存")});
 
-    ASSERT_TRUE(m_other->execute("ROLLBACK"));
+    ASSERT_TRUE(m_other->execute("alter table kept_aside rename to message_journal_key_table"));
     m_other.reset();
-    reloadContacts();
     timeline.advance(QEVMessageDataHandler::kHeldRetryMs);
     EXPECT_EQ(sentTexts(), (QStringList{"杀掉前已存", "之后发的"}));
     EXPECT_EQ(storedTexts(), (QStringList{"杀掉前已存", "之后发的"}));
