@@ -415,7 +415,6 @@ void QEVMessageDataHandler::takeUpSendsOnTheirWay(const JournalIndex& index) {
     for (const qint64 msgId : *ids) {
         HeldSend held;
         held.resume = true;
-        held.topic = nullptr;
         held.accepted = acceptanceOf(index, {}, msgId) != nullptr;
         adoptStored(held, msgId);
     }

@@ -196,12 +196,6 @@ void QEVMessageDataHandler::hold(const HeldSend& sent) {
 }
 
 bool QEVMessageDataHandler::writeHeldSend(HeldSend& held) {
-    if (held.accepted && store().holdsMessage(held.message->mOriginateMessageID(),
-                                              held.message->mSenderId)) {
-        // The server's copy is stored already (its history came first).
-        held.message->msgId = -1;
-        return true;
-    }
     QEVTopicPtr& topic = held.topic;
     if (topic->mTopicId == -1) {
         // A conversation with the same receiver stored meanwhile (a message received from
@@ -347,6 +341,17 @@ void QEVMessageDataHandler::writeHeld() {
             first.unresolved = false;
             placeHeld(first);
         }
+        if (first.accepted && store().holdsMessage(first.message->mOriginateMessageID(),
+                                                   first.message->mSenderId)) {
+            // Accepted before, and the server's copy is stored already (its history came
+            // first): nothing is left to keep.
+            const HeldSend held = m_heldSends.takeFirst();
+            held.topic->mMsgs.removeOne(held.message);
+            retireJournalEntry(held.key);
+            listHeldTopics();
+            postMessageUpdate(held.topic);
+            continue;
+        }
         if (!writeHeldSend(m_heldSends.first())) {
             watch->writeFailed();
             retryHeldSoon();
@@ -354,15 +359,6 @@ void QEVMessageDataHandler::writeHeld() {
             return;
         }
         const HeldSend held = m_heldSends.takeFirst();
-        if (held.message->msgId == -1) {
-            // Its acceptance and the server's copy were there before it.
-            held.message->msgId = 0;
-            held.topic->mMsgs.removeOne(held.message);
-            retireJournalEntry(held.key);
-            listHeldTopics();
-            postMessageUpdate(held.topic);
-            continue;
-        }
         postMessageUpdate(held.topic);
         sendWritten(held);
     }
