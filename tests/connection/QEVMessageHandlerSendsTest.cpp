@@ -52,7 +52,11 @@ protected:
         QEVSetting::sharedSetting()->setIsAutoLogin(true);
         QSignalSpy handled(connection(), &QEVMessageHandler::packetProcessed);
         connection()->connectToServer();
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(loginHandled(handled));
+    }
+    //! Waits until the login reply is among the packets `handled` heard of.
+    static bool loginHandled(const QSignalSpy& handled) {
+        return QTest::qWaitFor(
             [&] {
                 for (const QList<QVariant>& packet : handled) {
                     if (packet.at(0).value<qint16>() == 0x1102)
@@ -60,7 +64,7 @@ protected:
                 }
                 return false;
             },
-            5000));
+            5000);
     }
     //! The parent's text in the open conversation, sent.
     QEVMessagePtr send(const QString& content) {
@@ -208,15 +212,7 @@ TEST_F(QEVMessageHandlerSendsTest, ATextShownFailedIsNotWrittenAgainByItself) {
 
     QSignalSpy handled(connection(), &QEVMessageHandler::packetProcessed);
     timeline.advance(connection()->transport().reconnectDelayForTesting());
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            for (const QList<QVariant>& packet : handled) {
-                if (packet.at(0).value<qint16>() == 0x1102)
-                    return true;
-            }
-            return false;
-        },
-        5000));
+    ASSERT_TRUE(loginHandled(handled));
     EXPECT_EQ(server.count(0x2101), 0);
 
     ASSERT_TRUE(chats()->reSendMessage(text));
