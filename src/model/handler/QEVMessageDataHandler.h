@@ -313,8 +313,6 @@ private:
         //! The server accepted it before the store took it (a store made anew since): stored
         //! accepted, never sent again.
         bool accepted = false;
-        //! The local id the journal's Stored record gave it (0: none yet).
-        qint64 storedAs = 0;
     };
     //! A change of a stored message the store has not taken yet; true once written.
     struct HeldWrite {

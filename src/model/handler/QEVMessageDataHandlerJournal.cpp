@@ -505,7 +505,6 @@ void QEVMessageDataHandler::takeUpSend(const QByteArray& key, const QByteArray& 
     held->key = key;
     held->resume = true;
     const std::pair<qint64, qint64> storedAs = index.storedAs.value(key, {0, 0});
-    held->storedAs = storedAs.first;
     const auto* acceptance = acceptanceOf(index, key, storedAs.first);
     held->accepted = acceptance != nullptr;
     // Not in this store, or not known yet. Stored and sent before (the store was made anew
