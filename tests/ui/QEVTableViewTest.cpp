@@ -302,6 +302,53 @@ TEST_F(TableTest, SwipeLeftShowsDeleteOnlyOnEditableRows)
     EXPECT_TRUE(rows.selected.isEmpty());
 }
 
+namespace {
+// Rows with a time on the right that makes way for the delete button, as a conversation's does.
+class RowsWithTime : public Rows {
+public:
+    using Rows::Rows;
+    class Cell : public QEVTableViewCell {
+    public:
+        Cell()
+            : QEVTableViewCell(Style::Default, QStringLiteral("timed"))
+            , time(new QLabel(QStringLiteral("20分钟前"), contentView()))
+        {
+        }
+        QLabel* time;
+
+    protected:
+        void layoutSubviews() override
+        {
+            QEVTableViewCell::layoutSubviews();
+            time->setGeometry(contentView()->width() - 80, 10, 70, 15);
+            time->setVisible(swipeOffset() <= 0);
+        }
+    };
+    QEVTableViewCell* cellForRowAtIndexPath(QEVTableView* table, const QEVIndexPath&) override
+    {
+        QEVTableViewCell* cell = table->dequeueReusableCellWithIdentifier(QStringLiteral("timed"));
+        return cell ? cell : new Cell();
+    }
+};
+} // namespace
+
+// A swipe begun on a view that hides as the row slides (the time) is the row's swipe all the
+// same: the drag follows the finger to its end, and the button opens and deletes.
+TEST_F(TableTest, ASwipeBegunOnAViewThatHidesOpensTheDeleteButton)
+{
+    RowsWithTime rows({20});
+    show(rows);
+    auto* cell = static_cast<RowsWithTime::Cell*>(table->cellForRowAtIndexPath({0, 2}));
+    ASSERT_NE(cell, nullptr);
+    const QPoint onTime = cell->time->mapTo(cell, cell->time->rect().center());
+    drag(cell, onTime, onTime - QPoint(150, 0));
+    EXPECT_FALSE(cell->time->isVisible());
+    ASSERT_EQ(table->indexPathForSwipedRow(), (QEVIndexPath{0, 2}));
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    tap(cell->deleteButton());
+    EXPECT_EQ(rows.deleted, QList<QEVIndexPath>({{0, 2}}));
+}
+
 TEST_F(TableTest, HeadersFloatAndTheIndexBarJumps)
 {
     Rows rows({3, 30, 30});
