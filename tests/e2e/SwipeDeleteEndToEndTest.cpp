@@ -22,6 +22,27 @@ QList<QEVTopicCell*> shownConversationRows(QEVMessageViewController* list)
     return rows;
 }
 
+//! Where the window draws a swiped row's "删除": the row's right end, the width of the button.
+QPoint deleteButtonOf(const WindowPointer& finger, const QEVTopicCell* row)
+{
+    return finger.pointOf(
+        row, QPoint(row->width() - QEVTableViewCell::kDeleteButtonWidth / 2, row->height() / 2));
+}
+
+//! Waits until the conversation is deleted and the list rebuilt without it.
+bool deletedFromList(QEVMessageViewController* list, const std::shared_ptr<QEVTopic>& topic)
+{
+    const bool deleted = QTest::qWaitFor(
+        [&] {
+            return !list->builder()->hasWork()
+                && !QEVMessageDataHandler::handler()->topics().contains(topic);
+        },
+        10000);
+    QCoreApplication::processEvents();
+    flushDeletes();
+    return deleted;
+}
+
 //! Parent `from` writes `text` to the demo parent on the connection `client`: true once the
 //! running client holds the text and the list's rebuild is done.
 bool writes(QEVMessageViewController* list, falen::devserver::test::RawClient& client,
@@ -99,18 +120,9 @@ TEST_F(AppEndToEndTest, ASwipedRowsDeleteButtonDeletesOnTheFirstTapOnEveryRow)
         finger.drag(finger.pointOf(row, QPoint(row->width() - 40, y)),
                     finger.pointOf(row, QPoint(row->width() - 200, y)));
         ASSERT_EQ(list->table()->indexPathForSwipedRow(), list->table()->indexPathForCell(row));
-        // Where the red button shows: the row's right end, the width of the button.
-        finger.tap(finger.pointOf(
-            row, QPoint(row->width() - QEVTableViewCell::kDeleteButtonWidth / 2, y)));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                return !list->builder()->hasWork()
-                    && !QEVMessageDataHandler::handler()->topics().contains(topic);
-            },
-            10000))
+        finger.tap(deleteButtonOf(finger, row));
+        ASSERT_TRUE(deletedFromList(list, topic))
             << qPrintable(topic->mTopicTilte) << (topic->isTop ? " (pinned)" : "");
-        QCoreApplication::processEvents();
-        flushDeletes();
     }
     EXPECT_TRUE(shownConversationRows(list).isEmpty());
 }
@@ -159,18 +171,8 @@ TEST_F(AppEndToEndTest, ASwipeBegunAnywhereOnARowDeletesOnTheFirstTap)
             const QPoint from = start.at(row);
             finger.drag(finger.pointOf(row, from), finger.pointOf(row, from - QPoint(150, 0)));
             ASSERT_EQ(list->table()->indexPathForSwipedRow(), list->table()->indexPathForCell(row));
-            finger.tap(finger.pointOf(
-                row, QPoint(row->width() - QEVTableViewCell::kDeleteButtonWidth / 2,
-                            row->height() / 2)));
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] {
-                    return !list->builder()->hasWork()
-                        && !QEVMessageDataHandler::handler()->topics().contains(topic);
-                },
-                10000))
-                << qPrintable(topic->mTopicTilte);
-            QCoreApplication::processEvents();
-            flushDeletes();
+            finger.tap(deleteButtonOf(finger, row));
+            ASSERT_TRUE(deletedFromList(list, topic)) << qPrintable(topic->mTopicTilte);
         }
     }
 }
@@ -257,21 +259,10 @@ TEST_F(AppEndToEndTest, AMessageArrivingUnderTheFingerLeavesEachPressToItsRow)
         finger.drag(finger.pointOf(row, QPoint(row->width() - 40, y)),
                     finger.pointOf(row, QPoint(row->width() - 200, y)));
         ASSERT_EQ(list->table()->indexPathForSwipedRow(), list->table()->indexPathForCell(row));
-        const QPoint button =
-            finger.pointOf(row, QPoint(row->width() - QEVTableViewCell::kDeleteButtonWidth / 2, y));
         ASSERT_TRUE(writes(list, *liu, 3006, QStringLiteral("彩纸带了")));
-        finger.tap(button);
+        finger.tap(deleteButtonOf(finger, row));
         m_timeline->advance(400);
-        QCoreApplication::processEvents();
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                return !list->builder()->hasWork()
-                    && !QEVMessageDataHandler::handler()->topics().contains(swiped);
-            },
-            10000))
-            << qPrintable(swiped->mTopicTilte);
+        ASSERT_TRUE(deletedFromList(list, swiped)) << qPrintable(swiped->mTopicTilte);
         EXPECT_EQ(nav->topViewController(), list);
-        QCoreApplication::processEvents();
-        flushDeletes();
     }
 }
