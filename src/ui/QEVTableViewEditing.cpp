@@ -193,8 +193,9 @@ bool QEVTableView::eventFilter(QObject* watched, QEvent* event)
     return QEVScrollView::eventFilter(watched, event);
 }
 
-void QEVTableView::hideEvent(QHideEvent*)
+void QEVTableView::hideEvent(QHideEvent* event)
 {
+    QEVScrollView::hideEvent(event);
     // A delete button is not left open on a list she cannot see; nor does it hold the list's
     // changes until she is back.
     closeSwipe();
