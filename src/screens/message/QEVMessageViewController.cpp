@@ -373,9 +373,16 @@ void QEVMessageViewController::updateUI()
 
 void QEVMessageViewController::installSections(const QList<QEVConversationSection>& sections)
 {
-    m_sections = sections;
-    if (isViewLoaded())
+    if (!isViewLoaded()) {
+        m_sections = sections;
+        return;
+    }
+    // A message arriving while she presses, swipes or holds a row does not move the rows under
+    // her finger: the new order shows when she lets go.
+    table()->changeRowsWhenFree(this, [this, sections] {
+        m_sections = sections;
         table()->reloadData();
+    });
 }
 
 void QEVMessageViewController::updateTabdgeValue()

@@ -52,7 +52,7 @@ public:
 
     //! Queues one rebuild of the sections.
     void updateUI();
-    //! Takes a finished list and reloads the table with it.
+    //! Takes a finished list and reloads the table with it, once no finger holds the table.
     void installSections(const QList<QEVConversationSection>& sections);
     //! The first tab's badge: unread messages plus the three unread tips counters.
     void updateTabdgeValue();
