@@ -14,6 +14,7 @@
 #include "model/handler/QEVContactDataHandler.h"
 #include "model/handler/QEVMessageDataHandler.h"
 #include "model/handler/QEVSyncSessionManager.h"
+#include "model/models/QEVConversationListBuilder.h"
 #include "network/QEVNetworkMonitor.h"
 #include "protocol/message/QEVSyncCloudMessageProtocol.h"
 #include "store/QEVSQLiteHandler.h"
@@ -373,9 +374,11 @@ TEST_F(QEVCloudHistoryTest, ATeachersClassTextsDoNotListHerWhileHerOwnPageIsToCo
                                            text(m_userId, QStringLiteral("给10的"), 951)}));
                }}};
     QEVMessageDataHandler* chats = QEVMessageDataHandler::handler();
+    // What the conversation list is built from.
     const auto listed = [chats] {
         const auto topic = chats->getTopicWithContactId(10, TopicReceiverType::Contact);
-        return topic && !topic->awaitsOwnHistory && chats->loadedTopics().contains(topic);
+        return topic
+            && QEVConversationListBuilder::inputFromModel(std::nullopt, {}).topics.contains(topic);
     };
     QEVManualTimeline timeline;
     ASSERT_NO_FATAL_FAILURE(connect());
