@@ -40,6 +40,7 @@
 #include "screens/photoanswer/QEVMENLIOPhotoAnswerViewController.h"
 #include "screens/web/QEVStudyViewController.h"
 #include "sound/QEVSoundEffectSounds.h"
+#include "store/QEVStoreJournal.h"
 #include "store/QEVStoreWatch.h"
 #include "ui/QEVAlertView.h"
 #include "ui/QEVAppStyle.h"
@@ -282,6 +283,9 @@ void QEVAppDelegate::markCurrentVersion()
         && defaults.stringForKey(QEVUserDefaults::kVersionKey) == running)
         return;
     qCInfo(lcFalen) << "new client version" << running << "- local databases and media cleared";
+    // What the parent sent and the store never took is not the store's to lose: it goes at the
+    // account's next sign-in.
+    QEVStoreJournal::bringOverOlder();
     Utils::clearAllSqlite();
     Utils::clearMediaCache();
     defaults.setObject(running, QEVUserDefaults::kVersionKey);
@@ -339,6 +343,8 @@ void QEVAppDelegate::observeConnectionMessages()
         else if (count == 0)
             m_toldUnsaved = false;
     });
+    connect(chats, &QEVMessageDataHandler::sendProblem, this,
+            [](const QString& text) { UtilsUI::showAlert(text); });
 }
 
 bool QEVAppDelegate::mayQuit()

@@ -603,6 +603,10 @@ void send(ChatState& state, DevSession& session, QEVMessagePacket& request)
     const bool isChat = message.sessionType >= 0 && message.sessionType <= 2;
     const SendKey key{session.userId(), session.deviceId(), clientMessageId, !isChat,
                       fingerprintOf(receiverType, ids, message, msgtype)};
+    // Every send as it crossed the wire, repeats too, named by its fingerprint's start: what a
+    // test or the soak counts writes by.
+    qCInfo(lcFalen).noquote() << "send" << clientMessageId << "of user" << session.userId()
+                              << "received," << key.fingerprint.left(6).toHex();
     // A repeat of a stored send (its answer was lost) gets the first answer again; it is neither
     // stored nor handed to the receivers a second time.
     if (const std::optional<StoredMessage> stored = repeatedMessage(db, key)) {
@@ -1088,6 +1092,11 @@ bool seedChatFromFixture(DevStore& store, const QJsonObject& fixture, QString* e
             message.kind = kNewsKind;
             message.content = QJsonDocument(m.value(QStringLiteral("news")).toObject())
                                   .toJson(QJsonDocument::Compact);
+        } else if (m.contains(QStringLiteral("picture"))) {
+            // A picture the HTTP side serves ("/pictures/NAME"), as its own thumbnail.
+            const QString path = m.value(QStringLiteral("picture")).toString();
+            message.kind = kPictureBit;
+            message.content = (path + QLatin1Char('#') + path).toUtf8();
         } else {
             message.kind = 1;
             message.content = m.value(QStringLiteral("text")).toString().toUtf8();
