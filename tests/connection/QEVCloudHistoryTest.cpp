@@ -9,6 +9,7 @@
 #include "entity/QEVChatTypes.h"
 #include "foundation/FalenConfig.h"
 #include "foundation/QEVManualTimeline.h"
+#include "model/CloudSession.h"
 #include "model/CoreDataFixture.h"
 #include "model/handler/QEVChatConnection.h"
 #include "model/handler/QEVContactDataHandler.h"
@@ -94,12 +95,7 @@ public:
     }
     static SessionInfoPtr session(qint8 type, qint64 index, qint64 receiver)
     {
-        auto s = std::make_shared<SessionInfo>();
-        s->sessionType = type;
-        s->sessionIndex = index;
-        s->topicId = -1;
-        s->receiverIds = QList<qint64>{receiver};
-        return s;
+        return falen::test::cloudSession(type, index, receiver);
     }
     //! The connection up, its requests going out without a sign-in.
     void connect()

@@ -23,15 +23,15 @@ constexpr qint64 kClass = 101;
 
 class ChatHistoryEndToEndTest : public falen::test::ChatScreensTest {
 protected:
-    //! The demo school with `messages` instead of its own, the service started on it and the
-    //! demo parent signed in on the sign-in screen.
-    void signInWith(const QJsonArray& messages)
+    //! The demo school with `messages` instead of its own, the service started on it (with
+    //! `serverArgs`) and the demo parent signed in on the sign-in screen.
+    void signInWith(const QJsonArray& messages, const QStringList& serverArgs = {})
     {
         const QString fixture = falen::test::fixtureWithoutAdvert(
             m_root.path(), QStringLiteral("history.json"),
             [&](QJsonObject& root) { root.insert(QStringLiteral("messages"), messages); });
         ASSERT_FALSE(fixture.isEmpty());
-        ASSERT_NO_FATAL_FAILURE(startServer(fixture));
+        ASSERT_NO_FATAL_FAILURE(startServer(fixture, serverArgs));
         launch();
         ASSERT_TRUE(signInOnLoginScreen(demoPhone(), demoPassword(), 20000));
     }
@@ -44,6 +44,16 @@ protected:
                            {QString::fromLatin1(toKey), to},
                            {"text", text},
                            {"timeMs", start + minute * 60000}};
+    }
+    //! Twenty-five texts of 王芳 to the parent, a minute apart, oldest first, as `messages`.
+    static QStringList homeworkTexts(QJsonArray& messages)
+    {
+        QStringList texts;
+        for (int minute = 0; minute < 25; ++minute) {
+            texts << QStringLiteral("作业%1").arg(minute);
+            messages.append(text(kWangFang, "to", kParent, texts.last(), minute));
+        }
+        return texts;
     }
     //! The demo parent's credentials typed on the sign-in screen and its button tapped, without
     //! waiting for the main screen.
@@ -170,11 +180,7 @@ TEST_F(ChatHistoryEndToEndTest, EachTeachersClassTextsComeBackInHerOwnChat)
 TEST_F(ChatHistoryEndToEndTest, APullThatCannotLoadSaysWhyAndTheNextLoads)
 {
     QJsonArray messages;
-    QStringList texts;
-    for (int minute = 0; minute < 25; ++minute) {
-        texts << QStringLiteral("作业%1").arg(minute);
-        messages.append(text(kWangFang, "to", kParent, texts.last(), minute));
-    }
+    const QStringList texts = homeworkTexts(messages);
     ASSERT_NO_FATAL_FAILURE(signInWith(messages));
     QEVChatViewController* chat = chatWith(kWangFang, texts.last());
     ASSERT_NE(chat, nullptr);
@@ -231,19 +237,10 @@ TEST_F(ChatHistoryEndToEndTest, AFirstPageLostAfterAResetCostsNoConversation)
 TEST_F(ChatHistoryEndToEndTest, APullWhosePageIsLostEndsAndTheNextPullLoads)
 {
     QJsonArray messages;
-    QStringList texts;
-    for (int minute = 0; minute < 25; ++minute) {
-        texts << QStringLiteral("作业%1").arg(minute);
-        messages.append(text(kWangFang, "to", kParent, texts.last(), minute));
-    }
-    const QString fixture = falen::test::fixtureWithoutAdvert(
-        m_root.path(), QStringLiteral("history.json"),
-        [&](QJsonObject& root) { root.insert(QStringLiteral("messages"), messages); });
+    const QStringList texts = homeworkTexts(messages);
     // The sign-in asks the one session's newest page; the chat's first pull asks the second.
-    ASSERT_NO_FATAL_FAILURE(startServer(
-        fixture, {QStringLiteral("--history-fault"), QStringLiteral("unanswered:2")}));
-    launch();
-    ASSERT_TRUE(signInOnLoginScreen(demoPhone(), demoPassword(), 20000));
+    ASSERT_NO_FATAL_FAILURE(signInWith(
+        messages, {QStringLiteral("--history-fault"), QStringLiteral("unanswered:2")}));
     QEVChatViewController* chat = chatWith(kWangFang, texts.last());
     ASSERT_NE(chat, nullptr);
     ASSERT_EQ(textsOf(chat), texts.mid(15));

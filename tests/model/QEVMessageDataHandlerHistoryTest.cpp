@@ -7,6 +7,7 @@
 #include "foundation/QEVManualTimeline.h"
 #include "foundation/QEVNotificationCenter.h"
 #include "model/ChatHandlerFixture.h"
+#include "model/CloudSession.h"
 #include "model/handler/QEVSyncSessionManager.h"
 #include "store/QEVSQLiteHandler.h"
 
@@ -20,12 +21,7 @@ constexpr qint64 kTeacher = 10;
 constexpr qint64 kClass = 101;
 
 SessionInfoPtr session(qint8 type, qint64 index, qint64 receiver) {
-    auto s = std::make_shared<SessionInfo>();
-    s->sessionType = type;
-    s->sessionIndex = index;
-    s->topicId = -1;
-    s->receiverIds = QList<qint64>{receiver};
-    return s;
+    return falen::test::cloudSession(type, index, receiver);
 }
 
 class QEVMessageDataHandlerHistoryTest : public CoreDataFixture {
