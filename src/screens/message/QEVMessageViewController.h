@@ -73,6 +73,9 @@ public:
     void goCourseTableView();
     void goContactsView();
 
+    //! The pull: every conversation whose newest messages have not come yet is asked for again.
+    void didStartRefresh() override;
+
     int numberOfSectionsInTableView(QEVTableView* tableView) override;
     int numberOfRowsInSection(QEVTableView* tableView, int section) override;
     QEVTableViewCell* cellForRowAtIndexPath(QEVTableView* tableView,
