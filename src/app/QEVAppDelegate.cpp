@@ -44,6 +44,7 @@
 #include "ui/QEVAlertView.h"
 #include "ui/QEVAppStyle.h"
 #include "ui/QEVAutoresizing.h"
+#include "ui/QEVBannerView.h"
 #include "ui/QEVProgressHUD.h"
 #include "ui/QEVWebEngineView.h"
 #include "ui/QEVWebView.h"
@@ -328,28 +329,26 @@ void QEVAppDelegate::observeConnectionMessages()
                     [this](const QVariant& object) { showUpgradeOffer(object); });
     center->observe(QString::fromLatin1(QEVNotifyAccountAlert), this,
                     [this](const QVariant& object) { showAccountAlert(object.toString()); });
+    // What keeps the store from keeping what she sends, what she sent that is kept nowhere on
+    // disk (she is asked before a quit or a sign-out would lose it), and news of the store.
     center->observe(QString::fromLatin1(QEVNotifyStoreAlert), this,
                     [this](const QVariant& object) { showStoreAlert(object.toString()); });
-    // What the parent sent that even the account's journal could not keep: she hears of it once,
-    // and is asked before a quit would lose it (the sign-out asks on its own sheet).
-    QEVMessageDataHandler* chats = QEVMessageDataHandler::handler();
-    connect(chats, &QEVMessageDataHandler::unsavedChanged, this, [this](qsizetype count) {
-        if (count > 0 && !std::exchange(m_toldUnsaved, true))
-            UtilsUI::showAlert(QString::fromUtf8(QEVMessageDataHandler::kUnsavedText));
-        else if (count == 0)
-            m_toldUnsaved = false;
-    });
 }
 
 bool QEVAppDelegate::mayQuit()
 {
     if (QEVMessageDataHandler::handler()->unsavedCount() == 0)
         return true;
-    auto* alert = new QEVAlertView(QString(),
-                                   QString::fromUtf8(QEVMessageDataHandler::kUnsavedQuestion),
-                                   QStringLiteral("取消"), {QStringLiteral("退出")});
+    // Asked once however often the window is asked to close meanwhile.
+    if (m_quitQuestion) {
+        m_quitQuestion->raise();
+        return false;
+    }
+    m_quitQuestion = new QEVAlertView(QString(),
+                                      QString::fromUtf8(QEVMessageDataHandler::kUnsavedQuestion),
+                                      QStringLiteral("取消"), {QStringLiteral("退出")});
     QPointer<QEVWindow> window = m_window.get();
-    alert->showWithCompletion([window](int index) {
+    m_quitQuestion->showWithCompletion([window](int index) {
         if (index == 1 && window)
             window->closeAnyway();
     });
@@ -358,13 +357,16 @@ bool QEVAppDelegate::mayQuit()
 
 void QEVAppDelegate::showStoreAlert(const QString& message)
 {
-    if (m_storeAlert && m_storeAlert->message() == message)
+    if (!m_window)
         return;
-    // One alert about the store at a time: the newer words take the place of the older.
-    if (m_storeAlert)
-        m_storeAlert->dismissWithClickedButtonIndex(0);
-    if (!message.isEmpty())
-        m_storeAlert = UtilsUI::showAlert(message);
+    // One strip of words that takes no taps: whatever she aims at below it gets her tap, and
+    // the words go as soon as they stop being true.
+    if (!m_storeBanner) {
+        if (message.isEmpty())
+            return;
+        m_storeBanner = new QEVBannerView(m_window.get());
+    }
+    m_storeBanner->setText(message);
 }
 
 void QEVAppDelegate::showUpgradeOffer(const QVariant& object)

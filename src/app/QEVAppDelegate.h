@@ -10,6 +10,7 @@
 #include <memory>
 
 class QEVAlertView;
+class QEVBannerView;
 class QEVSyncUserDataViewController;
 class QEVViewController;
 class QEVWindow;
@@ -78,7 +79,7 @@ private:
     void observeConnectionMessages();
     void showUpgradeOffer(const QVariant& object);
     void showAccountAlert(const QString& message);
-    //! Shows what keeps the store from keeping messages, or closes it when `message` is empty.
+    //! Shows what the store's watch says now (QEVStoreWatch), or nothing for an empty text.
     void showStoreAlert(const QString& message);
     //! Whether the window may close now: not while something sent is kept nowhere on disk, which
     //! the parent is asked about first.
@@ -90,6 +91,7 @@ private:
     void setRoot(QEVViewController* root);
 
     std::unique_ptr<QEVWindow> m_window;
-    QPointer<QEVAlertView> m_storeAlert;
-    bool m_toldUnsaved = false;
+    QPointer<QEVBannerView> m_storeBanner;
+    //! The question asked before a close would lose what she sent, while it is up.
+    QPointer<QEVAlertView> m_quitQuestion;
 };

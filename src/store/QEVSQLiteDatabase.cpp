@@ -35,6 +35,10 @@ constexpr const char* kOpenPragmas = "PRAGMA journal_mode=WAL;"
                                      "PRAGMA cache_size=-32768;"
                                      "PRAGMA mmap_size=268435456;";
 
+// The code and SQLite's words of the last opening that failed on this thread.
+thread_local int t_openErrorCode = 0;
+thread_local QString t_openErrorMessage;
+
 // The files hold the user's messages and the stored password: owner only (0600). SQLite gives
 // the WAL and shared-memory files the mode of the database file, so a missing file is made here,
 // private, before SQLite opens it; a file (or side file) an earlier version left 0644 is
@@ -54,6 +58,9 @@ bool makeDatabaseFilesPrivate(const QString& path, bool create)
             ::close(fd);
         else if (errno != EEXIST) {
             qCWarning(lcFalen) << "store: cannot create" << path << std::strerror(errno);
+            // A full disk is told as SQLite would tell it.
+            if (errno == ENOSPC || errno == EDQUOT)
+                t_openErrorCode = SQLITE_FULL;
             return false;
         }
     }
@@ -66,8 +73,6 @@ bool makeDatabaseFilesPrivate(const QString& path, bool create)
 // Connections of this process holding the write lock they took with begin(true).
 std::atomic<int> g_writeLockHolders{0};
 
-// The code of the last opening that failed on this thread.
-thread_local int t_openErrorCode = 0;
 
 int errorCodeOf(const std::exception& e)
 {
@@ -223,6 +228,7 @@ std::unique_ptr<QEVSQLiteDatabase> QEVSQLiteDatabase::open(const QString& path, 
                                                            int openingBusyMs, int busyMs)
 {
     t_openErrorCode = SQLITE_CANTOPEN;
+    t_openErrorMessage.clear();
     if (!makeDatabaseFilesPrivate(path, create))
         return nullptr;
     try {
@@ -234,6 +240,8 @@ std::unique_ptr<QEVSQLiteDatabase> QEVSQLiteDatabase::open(const QString& path, 
         out->setBusyTimeout(openingBusyMs);
         if (!out->execute(kOpenPragmas)) {
             t_openErrorCode = out->lastErrorCode();
+            t_openErrorMessage = out->lastErrorMessage();
+            out->keepLogAtClose();
             return nullptr;
         }
         out->setBusyTimeout(busyMs);
@@ -242,8 +250,14 @@ std::unique_ptr<QEVSQLiteDatabase> QEVSQLiteDatabase::open(const QString& path, 
     } catch (const std::exception& e) {
         qCWarning(lcFalen) << "store: cannot open" << path << e.what();
         t_openErrorCode = errorCodeOf(e);
+        t_openErrorMessage = QString::fromUtf8(e.what());
         return nullptr;
     }
+}
+
+void QEVSQLiteDatabase::keepLogAtClose()
+{
+    sqlite3_db_config(m_db->getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 }
 
 int QEVSQLiteDatabase::lastOpenErrorCode()
@@ -251,9 +265,15 @@ int QEVSQLiteDatabase::lastOpenErrorCode()
     return t_openErrorCode;
 }
 
+QString QEVSQLiteDatabase::lastOpenErrorMessage()
+{
+    return t_openErrorMessage;
+}
+
 void QEVSQLiteDatabase::noteDamage(int code, const char* message)
 {
     m_lastErrorCode = code;
+    m_lastErrorMessage = QString::fromUtf8(message);
     // SQLite's own words for a schema row it cannot parse; a damaged page has others.
     m_lastErrorInSchema = code == SQLITE_CORRUPT
         && std::strncmp(message, "malformed database schema", 25) == 0;

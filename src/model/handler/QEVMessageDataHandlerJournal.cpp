@@ -13,6 +13,7 @@
 #include "model/QEVSetting.h"
 #include "model/handler/QEVChatConnection.h"
 #include "store/QEVStoreJournal.h"
+#include "store/QEVStoreWatch.h"
 
 #include <QDataStream>
 #include <QIODevice>
@@ -143,6 +144,7 @@ QByteArray QEVMessageDataHandler::journalEntry(JournalKind kind, const QByteArra
     const QEVStoreJournal::Entry entry{QEVStoreJournal::newKey(), quint8(kind), body};
     if (!entries->append(entry)) {
         qCWarning(lcFalen) << "journal: not written either; what was sent is kept in memory only";
+        QEVStoreWatch::instance()->journalFailed(entries->lastError());
         return {};
     }
     return entry.key;
@@ -347,5 +349,6 @@ void QEVMessageDataHandler::noteUnsaved() {
     if (count == m_unsavedShown)
         return;
     m_unsavedShown = count;
+    QEVStoreWatch::instance()->setUnsaved(count);
     Q_EMIT unsavedChanged(count);
 }
