@@ -188,8 +188,11 @@ bool QEVAppDelegate::didFinishLaunching(const QUrl& launchURL)
         FalenConfig::instance().string(QStringLiteral("analytics/appKey")));
     QEVHeartBeatService::service()->startHearBeat();
     observeApplicationState();
-    // 8. The settings record opens the last signed-in user's database.
+    // 8. The settings record opens the last signed-in user's database; one another program holds
+    // is read once it opens.
     QEVSetting::sharedSetting();
+    connect(QEVSetting::sharedSetting(), &QEVSetting::readLate, this,
+            &QEVAppDelegate::accountReadLate, Qt::QueuedConnection);
     installSettingHooks();
     observeConnectionMessages();
     // 9. The class boards come from that database.
@@ -417,6 +420,22 @@ void QEVAppDelegate::loadPages()
     } else {
         loadLoginPage();
     }
+}
+
+void QEVAppDelegate::accountReadLate()
+{
+    if (rootIs<QEVMainViewController>()) {
+        // The shell read nothing while the store could not be opened: it reads it now.
+        QEVMessageDataHandler::handler()->loadTopics();
+        QEVNotificationCenter::defaultCenter()->post(QString::fromLatin1(QEVNotifyMessageUpdate));
+        QEVContactDataHandler::handler()->loadContact();
+        QEVForumModel::shareForumModel()->fetchFormsFromLocalDB();
+        QEVNoticeDataHandler::handler()->reloadData();
+        return;
+    }
+    // Signed in as the store has it, though the folder had no record of it.
+    if (QEVSetting::sharedSetting()->isAutoLogin() && rootIs<QEVLoginViewController>())
+        loadPages();
 }
 
 void QEVAppDelegate::registerAppToWX()

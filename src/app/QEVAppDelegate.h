@@ -64,6 +64,10 @@ private:
     static constexpr int kNetworkNotifierLatestMs = 3000;
 
     void loadPages();
+    //! The account's store, which could not be opened at start, opened and was read: what the
+    //! first screen took from it (nothing) is read again, or the screen changes to what the
+    //! store says of the sign-in.
+    void accountReadLate();
     //! Once the main shell is on screen: the address book and the conversations it did not
     //! read before, then the web engine.
     void loadWhatTheShellLeftOut();

@@ -1,7 +1,8 @@
 // The running client while other programs touch its store: another program holding the write
 // lock while the parent sends (also with a journal that cannot be written); between two
-// starts, a store overwritten with random bytes, one whose schema a newer version wrote, and
-// one whose pages are damaged where the client meets them only while it runs. What the parent is told of it never takes a tap aimed at the screen.
+// starts, a store overwritten with random bytes, one held whole by another program, one whose
+// schema a newer version wrote, and one whose pages are damaged where the client meets them
+// only while it runs. What the parent is told of it never takes a tap aimed at the screen.
 #include "AppEndToEndTest.h"
 
 #include "store/QEVStoreJournal.h"
@@ -315,6 +316,56 @@ TEST_F(AppEndToEndTest, ATextKeptNowhereIsToldAndAskedAboutBeforeClosingOrSignin
     EXPECT_TRUE(falen::test::expectScreensAtRest());
 }
 
+// The store held whole by another program between two starts (exclusive locking mode and a
+// read), so that not even the settings record can be read from it: the client starts signed in
+// as she left it, never on an empty sign-in form, says at once that another program holds her
+// records, and signs in and shows them as soon as the program lets go.
+TEST_F(AppEndToEndTest, AStartWhileAnotherProgramHoldsTheWholeStoreWaitsAndSignsIn)
+{
+    ASSERT_NE(signedInConversationList(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([] { return storedMessages() > 0; }, 20000));
+    const qsizetype conversations = QEVMessageDataHandler::handler()->topics().size();
+    ASSERT_GT(conversations, 0);
+    endClient(m_delegate);
+    falen::test::OutsideStoreLock lock(QEVSQLiteHandler::userDatabasePath(kParent),
+                                       falen::test::OutsideStoreLock::Everything);
+    ASSERT_TRUE(lock.isHolding());
+
+    launch();
+    EXPECT_EQ(signInScreen(), nullptr);
+    ASSERT_TRUE(m_delegate->isMainPageRoot());
+    EXPECT_EQ(bannerSays(m_delegate.get()), QString::fromUtf8(QEVStoreWatch::kHeldText));
+    m_timeline->advance(QEVSetting::kStoreRetryMs * 3);
+    EXPECT_EQ(QEVSQLiteHandler::handler().db(), nullptr);
+    EXPECT_TRUE(m_delegate->isMainPageRoot());
+
+    QList<qint16> handled;
+    QObject context;
+    QObject::connect(QEVMessageHandler::handler(), &QEVMessageHandler::packetProcessed, &context,
+                     [&handled](qint16 command) { handled << command; });
+    lock.release();
+    m_timeline->advance(QEVSetting::kStoreRetryMs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return handled.contains(0x1102); }, 20000));
+    EXPECT_TRUE(m_delegate->isMainPageRoot());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return QEVMessageDataHandler::handler()->topics().size() == conversations; },
+        20000));
+    QEVMessageViewController* list = conversationList(m_delegate.get());
+    ASSERT_NE(list, nullptr);
+    // The list shows them, read from the store that opened late.
+    const auto listed = [list] {
+        qsizetype rows = 0;
+        for (const QEVConversationSection& section : list->sections()) {
+            for (const QEVConversationRow& row : section.rows)
+                rows += row.kind == QEVConversationRow::Kind::Conversation ? 1 : 0;
+        }
+        return rows;
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listed() == conversations; }, 10000)) << listed();
+    EXPECT_EQ(bannerSays(m_delegate.get()), QString());
+    EXPECT_TRUE(falen::test::expectScreensAtRest());
+}
+
 // A store whose schema a newer version of the client wrote (a table this version cannot parse)
 // holds together: the next start leaves it where it is, says so, and a sign-in ends with the same
 // words instead of waiting for ever. Once the schema reads again (a newer version made it so),
@@ -340,6 +391,8 @@ TEST_F(AppEndToEndTest, AStoreOfANewerVersionIsLeftAsItIsAndSaidSo)
     launch();
     ASSERT_NE(signInScreen(), nullptr);
     EXPECT_EQ(bannerSays(m_delegate.get()), unreadable);
+    // Her phone number is shown, kept beside the store.
+    EXPECT_EQ(signInScreen()->mobileTextField()->text(), m_account.phone);
     EXPECT_TRUE(setAside().isEmpty());
 
     signIn(m_account.password);
