@@ -38,6 +38,9 @@ constexpr const char* kOpenPragmas = "PRAGMA journal_mode=WAL;"
 // The code and SQLite's words of the last opening that failed on this thread.
 thread_local int t_openErrorCode = 0;
 thread_local QString t_openErrorMessage;
+// What the last failed opening of each file logged on this thread: a file another program holds
+// is tried again every second, and says so once.
+thread_local std::unordered_map<std::string, std::string> t_openFailuresLogged;
 
 // The files hold the user's messages and the stored password: owner only (0600). SQLite gives
 // the WAL and shared-memory files the mode of the database file, so a missing file is made here,
@@ -238,12 +241,17 @@ std::unique_ptr<QEVSQLiteDatabase> QEVSQLiteDatabase::open(const QString& path, 
         std::unique_ptr<QEVSQLiteDatabase> out(new QEVSQLiteDatabase(path, std::move(db)));
         sqlite3_busy_handler(out->m_db->getHandle(), &QEVSQLiteDatabase::waitForLock, out.get());
         out->setBusyTimeout(openingBusyMs);
+        std::string& logged = t_openFailuresLogged[path.toStdString()];
+        if (!logged.empty())
+            out->m_loggedFailures[kOpenPragmas] = logged;
         if (!out->execute(kOpenPragmas)) {
             t_openErrorCode = out->lastErrorCode();
             t_openErrorMessage = out->lastErrorMessage();
+            logged = out->m_loggedFailures[kOpenPragmas];
             out->keepLogAtClose();
             return nullptr;
         }
+        t_openFailuresLogged.erase(path.toStdString());
         out->setBusyTimeout(busyMs);
         t_openErrorCode = 0;
         return out;
@@ -398,17 +406,28 @@ SQLite::Statement* QEVSQLiteDatabase::prepare(const char* sql)
     auto it = m_statements.find(key);
     if (it != m_statements.end())
         return it->second.get();
-    try {
-        auto statement = std::make_unique<SQLite::Statement>(*m_db, key);
-        SQLite::Statement* raw = statement.get();
-        m_statements.emplace(std::move(key), std::move(statement));
-        return raw;
-    } catch (const std::exception& e) {
-        if (noteFailure(e, sql))
-            qCWarning(lcFalen) << "store: cannot prepare:" << e.what() << "in" << sql;
-        if (m_depth > 0)
-            m_failed = true;
-        return nullptr;
+    for (int attempt = 0;; ++attempt) {
+        try {
+            auto statement = std::make_unique<SQLite::Statement>(*m_db, key);
+            SQLite::Statement* raw = statement.get();
+            m_statements.emplace(std::move(key), std::move(statement));
+            return raw;
+        } catch (const std::exception& e) {
+            // The connection prepares against its own copy of the schema, which it brings up to
+            // date only when a statement reads the file: what another program changed since (an
+            // index over a function this build lacks, now dropped) would fail every later try.
+            // One read, and the statement is prepared once more.
+            if (attempt == 0) {
+                sqlite3_exec(m_db->getHandle(), "SELECT 1 FROM sqlite_master LIMIT 1", nullptr,
+                             nullptr, nullptr);
+                continue;
+            }
+            if (noteFailure(e, sql))
+                qCWarning(lcFalen) << "store: cannot prepare:" << e.what() << "in" << sql;
+            if (m_depth > 0)
+                m_failed = true;
+            return nullptr;
+        }
     }
 }
 

@@ -87,7 +87,12 @@ TEST_F(StoreTest, AStoreThatRefusesTextsIsToldByItsTrueCause)
                                   "(outside_fold(message_content))")
                  && store().setUserDBWithUserId(kUser);
          },
-         [] { return store().db()->execute("drop index outside_index"); },
+         // Dropped by the program that made it: the store learns of it by itself.
+         [] {
+             SQLite::Database other(store().db()->path().toStdString(), SQLite::OPEN_READWRITE);
+             other.exec("drop index outside_index");
+             return true;
+         },
          words(QEVStoreWatch::kRefusedText)
              .arg(QStringLiteral("其他程序给它加入了本软件不支持的函数“outside_fold”"))},
         {"a rule another program added",
