@@ -53,7 +53,7 @@ void BM_CropPipeline(benchmark::State& state)
         TurnedPicture picture(uprightImage(still));
         for (int i = 0; i < 4; ++i)
             picture.turnClockwise();
-        const QImage finished = finishedCrop(picture, kCut, kScreen, kScreenScale);
+        const QImage finished = finishedCrop(picture, kCut, kScreen, kScreenScale, CropSource::LandscapeShot);
         picture = TurnedPicture();
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
         // 2,000 × 1,000 turned to 1,000 × 2,000, fitted into 750 × 1,334 pixels.

@@ -71,6 +71,47 @@ qsizetype endOfScan(const Bytes& bytes, qsizetype at)
     return -1;
 }
 
+// The orientation an Exif block holds (the segment's data from `at`, `length` bytes), or 1: a
+// TIFF header in either byte order and the first directory's orientation entry, a short of 1
+// to 8. Anything that points outside the block or says something else is read as upright.
+int exifOrientation(const Bytes& bytes, qsizetype at, qsizetype length)
+{
+    constexpr quint16 kOrientationTag = 0x0112;
+    constexpr quint16 kShortType = 3;
+    if (length < 6 + 8 || !bytes.matches(at, "Exif\0\0", 6))
+        return 1;
+    const qsizetype tiff = at + 6;
+    const qsizetype end = at + length;
+    const bool little = bytes.matches(tiff, "II", 2);
+    if (!little && !bytes.matches(tiff, "MM", 2))
+        return 1;
+    const auto read16 = [&](qsizetype from) {
+        return little ? bytes.little16(from) : bytes.big16(from);
+    };
+    const auto read32 = [&](qsizetype from) {
+        return little ? bytes.little32(from) : bytes.big32(from);
+    };
+    if (read16(tiff + 2) != 42)
+        return 1;
+    const quint32 directory = read32(tiff + 4);
+    if (directory < 8 || directory > quint32(end - tiff - 2))
+        return 1;
+    const qsizetype entries = tiff + qsizetype(directory);
+    const quint16 count = read16(entries);
+    for (quint16 i = 0; i < count; ++i) {
+        const qsizetype entry = entries + 2 + qsizetype(i) * 12;
+        if (entry + 12 > end)
+            return 1;
+        if (read16(entry) != kOrientationTag)
+            continue;
+        if (read16(entry + 2) != kShortType || read32(entry + 4) != 1)
+            return 1;
+        const quint16 value = read16(entry + 8);
+        return value >= 1 && value <= 8 ? int(value) : 1;
+    }
+    return 1;
+}
+
 // Segments of a marker and a length, and the scans between them, up to the end of image, which
 // must be there. A progressive picture is decoded again over its whole size for every scan, so
 // one whose scans run past what an encoder writes is refused: its bytes would cost minutes.
@@ -78,6 +119,7 @@ std::optional<QEVPictureHeader> jpeg(const Bytes& bytes)
 {
     std::optional<QSize> size;
     int scans = 0;
+    std::optional<int> orientation;
     for (qsizetype at = 2; bytes.has(at, 2);) {
         if (bytes.byte(at) != 0xff)
             return std::nullopt;
@@ -86,8 +128,13 @@ std::optional<QEVPictureHeader> jpeg(const Bytes& bytes)
             ++at;
             continue;
         }
-        if (marker == 0xd9) // end of image
-            return scans > 0 ? made("jpg", size->width(), size->height()) : std::nullopt;
+        if (marker == 0xd9) { // end of image
+            std::optional<QEVPictureHeader> header =
+                scans > 0 ? made("jpg", size->width(), size->height()) : std::nullopt;
+            if (header)
+                header->orientation = orientation.value_or(1);
+            return header;
+        }
         if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd8)) { // no length
             at += 2;
             continue;
@@ -102,6 +149,9 @@ std::optional<QEVPictureHeader> jpeg(const Bytes& bytes)
                 return std::nullopt;
             size = QSize(bytes.big16(at + 7), bytes.big16(at + 5));
         }
+        // The first Exif block says; a later one (an editor's copy) does not.
+        if (marker == 0xe1 && !orientation && bytes.matches(at + 4, "Exif\0\0", 6))
+            orientation = exifOrientation(bytes, at + 4, length - 2);
         at += 2 + length;
         if (marker == 0xda) {
             if (!size || ++scans > QEVPictureHeader::kMaxJpegScans)

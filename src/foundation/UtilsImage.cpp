@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QImage>
 #include <QImageReader>
+#include <QTransform>
 
 #include <webp/decode.h>
 #include <webp/encode.h>
@@ -421,6 +422,9 @@ std::optional<QImage> readerImage(const QByteArray& data, const QByteArray& form
     buffer.setData(data);
     QImageReader reader(&buffer, format);
     reader.setDecideFormatFromContent(false);
+    // The stored pixels: a JPEG's orientation is applied once, by the caller, whichever decoder
+    // read it.
+    reader.setAutoTransform(false);
     // What a decoder may allocate for one picture, should it believe a size other than the
     // header's: the largest picture at 8 bytes a pixel (16 bits a channel).
     reader.setAllocationLimit(int(Utils::kMaxImagePixels * 8 / (1024 * 1024)));
@@ -433,6 +437,30 @@ std::optional<QImage> readerImage(const QByteArray& data, const QByteArray& form
     if (!reader.read(&image) || image.isNull() || !Utils::isDecodableSize(image.size()))
         return std::nullopt;
     return image;
+}
+
+// The stored pixels turned and mirrored as `orientation` (an Exif orientation, 1 to 8) says, so
+// that they show upright. Whole quarter turns and mirrors move pixels without resampling.
+QImage upright(const QImage& stored, int orientation)
+{
+    switch (orientation) {
+    case 2:
+        return stored.mirrored(true, false);
+    case 3:
+        return stored.mirrored(true, true);
+    case 4:
+        return stored.mirrored(false, true);
+    case 5:
+        return stored.mirrored(true, false).transformed(QTransform().rotate(270));
+    case 6:
+        return stored.transformed(QTransform().rotate(90));
+    case 7:
+        return stored.mirrored(true, false).transformed(QTransform().rotate(90));
+    case 8:
+        return stored.transformed(QTransform().rotate(270));
+    default:
+        return stored;
+    }
 }
 
 } // namespace
@@ -469,6 +497,9 @@ std::optional<QImage> Utils::imageWithData(const QByteArray& data, int fitSide,
             header->format == "jpg" ? header->size : image->size(), fitSide);
         *image = image->scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
+    // Fitted to a square, the turned picture fits it as well.
+    if (header->orientation != 1)
+        *image = upright(*image, header->orientation);
     return image;
 }
 

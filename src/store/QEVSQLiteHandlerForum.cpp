@@ -241,6 +241,8 @@ bool QEVSQLiteHandler::deleteForumTopicWithId(qint64 topicId)
     Transaction t(*this);
     if (!m_db->run("delete from topic where topicId = ?", topicId) || !deleteImagesWithTopicId(topicId)
         || !deleteCommentsWithTopicId(topicId) || !deleteCommentNoticeWithTopicId(topicId)
+        // A notice of a topic that is gone leads nowhere.
+        || !m_db->run("delete from topicNotice where topicId = ?", topicId)
         || !deleteLikesWithTopicId(topicId))
         return false;
     return t.commit();

@@ -44,6 +44,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace falen::test::boardFeed;
 
 namespace {
@@ -381,47 +383,73 @@ TEST_F(BoardFeedEndToEndTest, APostThatLandsUnansweredShowsWithoutAPullAndIsNeve
     }
 }
 
-// The service answers a post before the second tap of a double tap on "发送" lands where "发送"
-// was, on the feed's "写话题": that tap opens no composer. A tap there later opens one, and only
-// one.
-TEST_F(BoardFeedEndToEndTest, ADoubleTapOnSendOpensNoComposerWhenTheAnswerCameFirst)
+// The service answers a post before the further taps on "发送" land where "发送" was, on the
+// feed's "写话题", while the composer slides away (300 ms) or just after: a double tap at 200 or
+// 400 ms, or a triple tap at 150 ms, opens no composer. A tap there later opens one, and only one.
+TEST_F(BoardFeedEndToEndTest, FurtherTapsOnSendOpenNoComposerWhenTheAnswerCameFirst)
 {
+    constexpr int kComposerSlideMs = 300;
+    const struct {
+        const char* name;
+        QList<int> gaps;
+    } cases[] = {
+        {"double tap at 200 ms", {200}},
+        {"double tap at 400 ms", {400}},
+        {"triple tap at 150 ms", {150, 150}},
+    };
     startServer();
     ASSERT_TRUE(signIn(kDemo));
     QEVTopicListViewController* feed = openFeed();
     ASSERT_NE(feed, nullptr);
-    QEVPostTopicViewController* post = openComposer(feed);
-    ASSERT_NE(post, nullptr);
-    const QString text = QStringLiteral("双击发送的话题");
-    typeText(post->contentTextView(), text);
-    QWidget* send = post->navigationController()->navigationBar()->rightWidget();
-    ASSERT_NE(send, nullptr);
-    WindowPointer finger(send);
-    const QPoint sendPoint = finger.pointOf(send);
-    finger.tap(sendPoint);
-    // The answer comes before the second tap: the feed waits for nothing any more.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return topicWithText(feed, text) != nullptr && shownNote(feed).isEmpty(); },
-        kWaitMs));
-    ASSERT_EQ(feed->presentedViewController(), nullptr);
-    finger.tapSoonAfter(sendPoint, 200);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(feed->presentedViewController(), nullptr) << "the second tap opened a composer";
-    EXPECT_EQ(m_server->stateValue("select count(*) from board_topics where author = ?", kMe),
-              QStringLiteral("1"));
+    int posted = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QEVPostTopicViewController* post = openComposer(feed);
+        ASSERT_NE(post, nullptr);
+        const QString text = QStringLiteral("连点发送的话题") + QString::fromLatin1(c.name);
+        typeText(post->contentTextView(), text);
+        QWidget* send = post->navigationController()->navigationBar()->rightWidget();
+        ASSERT_NE(send, nullptr);
+        WindowPointer finger(send);
+        const QPoint sendPoint = finger.pointOf(send);
+        finger.tap(sendPoint);
+        ++posted;
+        // The answer comes before the further taps: the feed waits for nothing any more.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return topicWithText(feed, text) != nullptr && shownNote(feed).isEmpty(); },
+            kWaitMs));
+        ASSERT_EQ(feed->presentedViewController(), nullptr);
+        // Animations end at once here: the clock runs on only for what passes after the slide.
+        int elapsed = 0;
+        int advanced = 0;
+        for (const int gap : c.gaps) {
+            elapsed += gap;
+            const int due = std::max(0, elapsed - kComposerSlideMs);
+            m_timeline->advance(due - advanced);
+            advanced = due;
+            finger.tapSoonAfter(sendPoint, gap);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(feed->presentedViewController(), nullptr)
+                << "the tap " << elapsed << " ms after the first opened a composer";
+        }
+        EXPECT_EQ(m_server->stateValue("select count(*) from board_topics where author = ?", kMe),
+                  QString::number(posted));
 
-    // A tap of its own on "写话题" opens one empty composer.
-    finger.tap(sendPoint);
-    QCoreApplication::processEvents();
-    auto* nav = qobject_cast<QEVNavigationViewController*>(feed->presentedViewController());
-    ASSERT_NE(nav, nullptr);
-    post = qobject_cast<QEVPostTopicViewController*>(nav->topViewController());
-    ASSERT_NE(post, nullptr);
-    EXPECT_TRUE(post->contentTextView()->toPlainText().isEmpty());
-    EXPECT_EQ(nav->viewControllers().size(), 1);
-    tapBarButton(post, false);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return feed->presentedViewController() == nullptr; }, kWaitMs));
+        // A tap of its own on "写话题", a moment later, opens one empty composer.
+        m_timeline->advance(1000);
+        finger.tap(sendPoint);
+        QCoreApplication::processEvents();
+        auto* nav = qobject_cast<QEVNavigationViewController*>(feed->presentedViewController());
+        ASSERT_NE(nav, nullptr);
+        post = qobject_cast<QEVPostTopicViewController*>(nav->topViewController());
+        ASSERT_NE(post, nullptr);
+        EXPECT_TRUE(post->contentTextView()->toPlainText().isEmpty());
+        EXPECT_EQ(nav->viewControllers().size(), 1);
+        tapBarButton(post, false);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return feed->presentedViewController() == nullptr; },
+                                    kWaitMs));
+        m_timeline->advance(1000);
+    }
 }
 
 

@@ -11,7 +11,9 @@
 #include "entity/QEVComment.h"
 #include "entity/QEVForumTopic.h"
 #include "entity/QEVLike.h"
+#include "entity/QEVNotice.h"
 #include "model/handler/QEVNoticeDataHandler.h"
+#include "model/models/QEVNoticeModel.h"
 #include "model/models/QEVTopicModel.h"
 #include "protocol/forum/QEVForumDeletePublishProtocol.h"
 #include "protocol/forum/QEVForumPublishCommentProtocol.h"
@@ -31,6 +33,8 @@
 #include "ui/QEVInputBarView.h"
 #include "ui/QEVNavigationViewController.h"
 #include "ui/QEVProgressHUD.h"
+#include "ui/QEVTabBar.h"
+#include "ui/QEVTabBarController.h"
 #include "ui/QEVTableView.h"
 #include "ui/XButton.h"
 
@@ -245,7 +249,8 @@ TEST_F(ClassCircleWritesEndToEndTest, ACommentLeftUnansweredIsSaidAndOfferedAgai
 // A like the service refuses shows its words and the topic stays unliked. Her own topic, deleted
 // from another client of hers, then deleted in "详情": the service's "内容不存在" shows, the detail
 // closes and the topic leaves the feed.
-TEST_F(ClassCircleWritesEndToEndTest, ARefusedLikeIsSaidAndATopicGoneLeavesTheFeedAndItsDetail)
+TEST_F(ClassCircleWritesEndToEndTest,
+       ARefusedLikeIsSaidAndATopicGoneLeavesTheFeedItsDetailAndItsNotices)
 {
     const QString refusal = QStringLiteral("点赞太频繁，请稍后再试");
     startServer({QStringLiteral("--refuse"), QStringLiteral("0x4109:0x4110:1:") + refusal});
@@ -318,4 +323,18 @@ TEST_F(ClassCircleWritesEndToEndTest, ARefusedLikeIsSaidAndATopicGoneLeavesTheFe
     EXPECT_EQ(topicIn(feed->topicModel(), kOwnTopic), nullptr);
     EXPECT_EQ(QEVSQLiteHandler::handler().queryTopicWithId(topicId), nullptr);
     EXPECT_EQ(topicIn(page->topicModel(), kOwnTopic), nullptr);
+    // Its notice leads nowhere now: it leaves "消息", and the class tab no longer counts it.
+    const auto aboutTopic = [topicId](const QList<std::shared_ptr<QEVNotice>>& list) {
+        return std::count_if(list.cbegin(), list.cend(), [topicId](const auto& notice) {
+            return notice && notice->topicID == topicId;
+        });
+    };
+    EXPECT_EQ(aboutTopic(notices->model()->noticeArray()), 0);
+    EXPECT_EQ(notices->table()->numberOfRowsInSection(0),
+              notices->model()->noticeArray().size());
+    EXPECT_EQ(aboutTopic(QEVNoticeDataHandler::handler()->unReadCommentNotices()), 0);
+    EXPECT_EQ(shell()->tabBar()->badgeValue(kClassTab),
+              QEVNoticeDataHandler::handler()->unReadCommentNoticeCount() > 0
+                  ? QString::number(QEVNoticeDataHandler::handler()->unReadCommentNoticeCount())
+                  : QString());
 }

@@ -24,6 +24,7 @@
 #include "screens/web/QEVStudyViewController.h"
 #include "screens/web/QEVWebViewController.h"
 #include "sound/QEVPulseSourceCapture.h"
+#include "support/PhonePictures.h"
 #include "support/TestSupport.h"
 #include "support/WindowPointer.h"
 #include "ui/QEVActionSheet.h"
@@ -40,7 +41,10 @@
 #include "voice/FLAudioDevices.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTest>
@@ -163,6 +167,32 @@ protected:
         FalenConfig::instance().set(QStringLiteral("platform/picturesRoot"), pictures);
         QEVPlatform::setPhotoLibrary(QEVPhotoLibrary::createDefault());
         return file;
+    }
+    //! The desktop's pictures folder with the file `name` of `bytes` in it, which the album
+    //! shows; the file's path.
+    QString albumFile(const QString& name, const QByteArray& bytes)
+    {
+        const QString pictures = m_root.path() + QStringLiteral("/Pictures");
+        QDir().mkpath(pictures);
+        const QString file = pictures + QLatin1Char('/') + name;
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+            return {};
+        out.close();
+        FalenConfig::instance().set(QStringLiteral("platform/picturesRoot"), pictures);
+        QEVPlatform::setPhotoLibrary(QEVPhotoLibrary::createDefault());
+        return file;
+    }
+    //! What the service answers a GET of `url` with; empty when it does not answer 200.
+    static QByteArray fetched(const QUrl& url)
+    {
+        QNetworkAccessManager network;
+        QNetworkReply* reply = network.get(QNetworkRequest(url));
+        (void)QTest::qWaitFor([reply] { return reply->isFinished(); }, kWaitMs);
+        const QByteArray body = reply->error() == QNetworkReply::NoError ? reply->readAll()
+                                                                         : QByteArray();
+        reply->deleteLater();
+        return body;
     }
     //! A finger on the element `id` of the study tab's portal page, once the page shows it;
     //! false when it does not.
@@ -385,13 +415,19 @@ TEST_F(DesktopStandInsTest, TheCompanionDownloadPageOpensInTheClientsBrowser)
 }
 
 // A photo question on a desktop without a webcam: the photo button opens the camera's album path,
-// and a picture from the album, cropped, is asked of the partner, who answers.
+// and a picture from the album, cropped, is asked of the partner, who answers. The picture came
+// from a phone (400 × 300 as seen, stored turned a quarter, orientation 6): the crop screen
+// shows it upright, and what reaches the partner is the crop as the screen showed it, the
+// rectangle's 200 × 300 pixels, not turned.
 TEST_F(DesktopStandInsTest, APhotoQuestionIsAskedWithAPictureFromTheAlbum)
 {
+    namespace pictures = falen::test::pictures;
     if (QEVMultimediaCamera::hasVideoInput())
         GTEST_SKIP() << "this machine has a webcam";
     ASSERT_TRUE(signIn());
-    const QString file = albumPicture(QColor(250, 248, 235));
+    const QImage seen = pictures::quarters({400, 300});
+    const QString file = albumFile(QStringLiteral("question.jpg"),
+                                   pictures::phoneJpeg(pictures::storedFor(seen, 6), 6));
     ASSERT_FALSE(file.isEmpty());
     ASSERT_TRUE(pressStudyLink(QStringLiteral("photo")));
     auto* entry = presentedTop<QEVMENLIOPhotoAnswerViewController>(stackOf(kStudyTab));
@@ -402,6 +438,7 @@ TEST_F(DesktopStandInsTest, APhotoQuestionIsAskedWithAPictureFromTheAlbum)
     ASSERT_TRUE(falen::test::pickPicture(entry, file));
     auto* crop = presentedTop<QEVImagePickerCropPreviewViewController>(entry);
     ASSERT_NE(crop, nullptr);
+    EXPECT_EQ(crop->picture().size(), QSize(400, 300));
     saveScreenshot(QStringLiteral("desktop-photo-question-crop.png"));
     QEVImagePickerTurnedPanel* footer = crop->footerView();
     press(footer, footer->buttonCentre(2));
@@ -410,6 +447,23 @@ TEST_F(DesktopStandInsTest, APhotoQuestionIsAskedWithAPictureFromTheAlbum)
     ASSERT_NE(detail, nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !detail->shownAnswerHTML().isEmpty(); }, kWaitMs));
     EXPECT_TRUE(m_server->log().contains(QStringLiteral("partner submit request 1")));
+    // The partner's first question of the day is 7001; its picture is the one uploaded.
+    const QByteArray sent = fetched(QUrl(
+        QStringLiteral("http://127.0.0.1:%1/images/7001.jpg").arg(m_server->partnerPort())));
+    const QImage question = QImage::fromData(sent, "JPG");
+    ASSERT_EQ(question.size(), QSize(200, 300));
+    const struct {
+        QPoint at;
+        QPoint in;
+    } probes[] = {{{50, 75}, {100, 75}}, {{150, 75}, {300, 75}}, {{50, 225}, {100, 225}},
+                  {{150, 225}, {300, 225}}};
+    for (const auto& probe : probes) {
+        const QColor got = question.pixelColor(probe.at);
+        const QColor expected = seen.pixelColor(probe.in);
+        EXPECT_NEAR(got.red(), expected.red(), 30);
+        EXPECT_NEAR(got.green(), expected.green(), 30);
+        EXPECT_NEAR(got.blue(), expected.blue(), 30);
+    }
     // The engine starts the answer's page a while after the screen hands it over (on a busy
     // machine, seconds, and until then the view is not loading) and draws it a moment after
     // the load: the page is done once it is not loading and its text is drawn.

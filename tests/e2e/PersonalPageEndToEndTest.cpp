@@ -10,6 +10,8 @@
 #include "devserver/DevRawClient.h"
 #include "entity/QEVComment.h"
 #include "entity/QEVForumTopic.h"
+#include "foundation/Utils.h"
+#include "model/QEVSetting.h"
 #include "model/handler/QEVNoticeDataHandler.h"
 #include "model/models/QEVNoticeModel.h"
 #include "model/models/QEVTopicModel.h"
@@ -37,6 +39,7 @@
 #include "ui/QEVInputBarView.h"
 #include "ui/QEVNavigationViewController.h"
 #include "ui/QEVProgressHUD.h"
+#include "ui/QEVImageLoader.h"
 #include "ui/QEVImageView.h"
 #include "ui/QEVTabBar.h"
 #include "ui/QEVTabBarController.h"
@@ -68,6 +71,27 @@ protected:
                       extraArgs);
     }
     bool signIn() { return signInAs(demoPhone(), demoPassword()); }
+    //! The "我" tab's screen, its tab tapped; null when it does not show.
+    QEVMeViewController* openMeTab()
+    {
+        auto* shell = qobject_cast<QEVTabBarController*>(m_delegate->rootViewController());
+        QEVTabBar* bar = shell->tabBar();
+        tap(bar, bar->tabRect(kMeTab).center());
+        auto* stack =
+            qobject_cast<QEVNavigationViewController*>(shell->viewControllers().value(kMeTab));
+        return stack ? qobject_cast<QEVMeViewController*>(stack->viewControllers().value(0))
+                     : nullptr;
+    }
+    //! "我的空间" from the "我" tab's row; null when it does not open.
+    QEVUserPageViewController* openOwnPage(QEVMeViewController* me)
+    {
+        QEVTableViewCell* entry = me->table()->cellForRowAtIndexPath({1, 0});
+        if (!entry)
+            return nullptr;
+        tap(entry, entry->rect().center());
+        return qobject_cast<QEVUserPageViewController*>(
+            me->navigationController()->topViewController());
+    }
     //! The feed once it holds the topic with that text (at once without one).
     QEVTopicListViewController* openFeed(const QString& waitFor)
     {
@@ -287,6 +311,36 @@ TEST_F(PersonalPageEndToEndTest, ARefusedOrUnansweredBrowseEndsTheWaitWithItsTex
     }
 }
 
+// Offline the profile never comes: "我的空间" shows her name and avatar as the client keeps them.
+TEST_F(PersonalPageEndToEndTest, OfflineTheOwnPageShowsHerStoredNameAndAvatar)
+{
+    startServer();
+    ASSERT_TRUE(signIn());
+    QEVMeViewController* me = openMeTab();
+    ASSERT_NE(me, nullptr);
+    // The "我" tab has shown her avatar, which the client keeps.
+    QEVSetting* setting = QEVSetting::sharedSetting();
+    const QUrl avatar = Utils::smallAvatarURLFromURLString(setting->avatarURL());
+    ASSERT_TRUE(avatar.isValid());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !QEVImageLoader::shared()->cachedPicture(avatar).isNull(); }, kWaitMs));
+
+    m_server.reset();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QEVMessageHandler::handler()->isConnected(); },
+                                kWaitMs));
+    QEVUserPageViewController* page = openOwnPage(me);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->title(), QStringLiteral("我的空间"));
+    EXPECT_FALSE(setting->shownName().isEmpty());
+    EXPECT_EQ(page->userNameLabel()->text(), setting->shownName());
+    const QImage kept = QEVImageLoader::shared()->cachedPicture(avatar).toImage();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return page->avatarImageView()->image().toImage() == kept; }, kWaitMs));
+    m_timeline->advance(3000);
+    QCoreApplication::processEvents();
+    saveScreenshot(QStringLiteral("personal-page-own-offline.png"));
+}
+
 TEST_F(PersonalPageEndToEndTest, ANewCoverShowsAtOnceAndARefusedOneGivesWayToThePrevious)
 {
     const struct {
@@ -310,18 +364,10 @@ TEST_F(PersonalPageEndToEndTest, ANewCoverShowsAtOnceAndARefusedOneGivesWayToThe
         ASSERT_TRUE(signIn());
 
         // "我的空间" from the me tab.
-        auto* shell = qobject_cast<QEVTabBarController*>(m_delegate->rootViewController());
-        QEVTabBar* bar = shell->tabBar();
-        tap(bar, bar->tabRect(kMeTab).center());
-        auto* stack =
-            qobject_cast<QEVNavigationViewController*>(shell->viewControllers().value(kMeTab));
-        ASSERT_NE(stack, nullptr);
-        auto* me = qobject_cast<QEVMeViewController*>(stack->viewControllers().value(0));
+        QEVMeViewController* me = openMeTab();
         ASSERT_NE(me, nullptr);
-        QEVTableViewCell* entry = me->table()->cellForRowAtIndexPath({1, 0});
-        ASSERT_NE(entry, nullptr);
-        tap(entry, entry->rect().center());
-        auto* page = qobject_cast<QEVUserPageViewController*>(stack->topViewController());
+        QEVNavigationViewController* stack = me->navigationController();
+        QEVUserPageViewController* page = openOwnPage(me);
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(page->title(), QStringLiteral("我的空间"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return page->meLabel()->isVisibleTo(page); }, kWaitMs));
@@ -359,10 +405,7 @@ TEST_F(PersonalPageEndToEndTest, ANewCoverShowsAtOnceAndARefusedOneGivesWayToThe
             // The next opening shows the cover the profile reports.
             stack->popViewController(false);
             QCoreApplication::processEvents();
-            entry = me->table()->cellForRowAtIndexPath({1, 0});
-            ASSERT_NE(entry, nullptr);
-            tap(entry, entry->rect().center());
-            auto* again = qobject_cast<QEVUserPageViewController*>(stack->topViewController());
+            QEVUserPageViewController* again = openOwnPage(me);
             ASSERT_NE(again, nullptr);
             ASSERT_NE(again, page);
             ASSERT_TRUE(QTest::qWaitFor(

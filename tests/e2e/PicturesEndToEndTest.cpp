@@ -1,15 +1,21 @@
 // Pictures as a parent picks and saves them in the running client, against the local service and
 // a pictures folder on disk, every tap through the window: the album grid opens at its newest
 // picture (first, again, and back from the preview), the new topic's preview shows its first
-// picture whole, a chat picture that did not load is not saved, and without a pictures folder
-// the album says it has nothing.
+// picture whole, a chat picture that did not load is not saved, without a pictures folder the
+// album says it has nothing, and pictures from phones show upright in the chat, the feed and the
+// photo browser.
 #include "EndToEndTest.h"
+#include "FeedRows.h"
 #include "screens/media/ImagePickerTestSupport.h"
+#include "support/PhonePictures.h"
 
 #include "devserver/DevRawClient.h"
 #include "foundation/platform/QEVAlbumSaver.h"
 #include "foundation/platform/QEVPhotoLibrary.h"
 #include "foundation/platform/QEVPlatform.h"
+#include "protocol/forum/QEVForumPublishTopicProtocol.h"
+#include "screens/forum/QEVGirdImageView.h"
+#include "screens/forum/QEVTopicListCell.h"
 #include "screens/forum/QEVPostImagePreViewController.h"
 #include "screens/forum/QEVPostTopicViewController.h"
 #include "screens/forum/QEVTopicListViewController.h"
@@ -74,6 +80,35 @@ QRect shownArea(const QImage& window, const QRect& area, const QColor& colour)
         }
     }
     return found;
+}
+
+//! Whether the window picture `window` shows, over `view`, the quarters of a picture upright:
+//! red and green over blue and yellow (a view that crops a wider picture to a square still shows
+//! them where its quarters' middles are).
+bool showsQuartersUpright(const QImage& window, const QWidget* view)
+{
+    const QRect frame(view->mapTo(view->window(), QPoint(0, 0)), view->size());
+    const qreal ratio = window.devicePixelRatio();
+    const QImage seen = falen::test::pictures::quarters({4, 2});
+    const struct {
+        QPointF at;
+        QPoint in;
+    } probes[] = {{{0.25, 0.25}, {0, 0}}, {{0.75, 0.25}, {3, 0}}, {{0.25, 0.75}, {0, 1}},
+                  {{0.75, 0.75}, {3, 1}}};
+    for (const auto& probe : probes) {
+        const QPoint point(int((frame.x() + frame.width() * probe.at.x()) * ratio),
+                           int((frame.y() + frame.height() * probe.at.y()) * ratio));
+        const QColor shown = window.pixelColor(point);
+        const QColor expected = seen.pixelColor(probe.in);
+        if (std::abs(shown.red() - expected.red()) > 40
+            || std::abs(shown.green() - expected.green()) > 40
+            || std::abs(shown.blue() - expected.blue()) > 40) {
+            ADD_FAILURE() << "at " << probe.at.x() << "," << probe.at.y() << " shows "
+                          << qPrintable(shown.name()) << " for " << qPrintable(expected.name());
+            return false;
+        }
+    }
+    return true;
 }
 
 class PicturesEndToEndTest : public EndToEndTest {
@@ -208,6 +243,23 @@ protected:
         return grid && falen::test::thumbnailsRead(grid, kWaitMs) ? grid : nullptr;
     }
 
+    //! A finger on `thumbnail`, then the photo browser's page `index` once it shows its picture
+    //! at rest; null when it does not.
+    QEVPhotoView* browserPageFrom(QWidget* thumbnail, int index)
+    {
+        press(thumbnail);
+        settle();
+        auto* browser = window()->findChild<QEVPhotoBrowserController*>();
+        QEVPhotoView* page = browser ? browser->photoViewAt(index) : nullptr;
+        if (!page || !QTest::qWaitFor([&] {
+                ManualAnimations::runPending();
+                return !page->photo()->image.isNull();
+            }, kWaitMs))
+            return nullptr;
+        settle();
+        return page;
+    }
+
     QString m_pictures;
     std::unique_ptr<falen::devserver::test::RawClient> m_other;
 };
@@ -248,7 +300,7 @@ TEST_F(PicturesEndToEndTest, TheAlbumGridOpensAtItsNewestPictureEveryTimeAndAfte
     EXPECT_TRUE(falen::test::showsPictureWhole(grid, trip.last(), colourOf(31)));
     saveScreenshot(QStringLiteral("pictures-album-after-preview.png"));
 
-    // "取消", then the album again: the list of albums is known by now and the grid comes at once.
+    // "取消", then the album again: the list of albums is read again and the grid comes as before.
     ASSERT_NE(stack->navigationBar()->rightWidget(), nullptr);
     press(stack->navigationBar()->rightWidget());
     settle();
@@ -352,6 +404,98 @@ TEST_F(PicturesEndToEndTest, SavingAChatPictureThatDidNotLoadWritesNothingAndSay
     EXPECT_EQ(QEVProgressHUD::lastIn(page)->iconName(), QStringLiteral("HUD_error.png"));
     saveScreenshot(QStringLiteral("pictures-save-failed-picture.png"));
     EXPECT_TRUE(QDir(m_pictures).entryList(QDir::Files).isEmpty());
+}
+
+// Another parent's phone stores its pictures as the camera lay and says in the picture how to
+// turn them. The bubble and the photo browser show the picture as it was taken: 240 × 160,
+// stored turned a quarter (orientation 6).
+TEST_F(PicturesEndToEndTest, APhonesPictureShowsUprightInTheChatAndItsBrowser)
+{
+    namespace pictures = falen::test::pictures;
+    ASSERT_TRUE(signIn());
+    const QImage seen = pictures::quarters({240, 160});
+    QEVChatViewController* chat = chatAfter(falen::devserver::test::mediaRequest(
+        1, kMe, 2, QStringLiteral("jpg"), pictures::phoneJpeg(pictures::storedFor(seen, 6), 6)));
+    ASSERT_NE(chat, nullptr);
+    QEVChatMessageView* row = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const int last = int(chat->messageItems().size()) - 1;
+        row = last >= 0 ? chat->rowViewAt(last) : nullptr;
+        return row && row->layout()->pictureLoaded
+               && !QEVImageLoader::shared()->isWaiting(row->contentImageView());
+    }, kWaitMs));
+    settle();
+    row = chat->rowViewAt(int(chat->messageItems().size()) - 1);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->layout()->loadedPictureSize, QSizeF(240, 160));
+    EXPECT_TRUE(showsQuartersUpright(window()->grab().toImage(), row->contentImageView()));
+    saveScreenshot(QStringLiteral("pictures-phone-chat.png"));
+
+    QEVPhotoView* page = browserPageFrom(row->contentImageView(), 0);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->photo()->image.size(), QSize(240, 160));
+    EXPECT_TRUE(showsQuartersUpright(window()->grab().toImage(), page->imageView()));
+    saveScreenshot(QStringLiteral("pictures-phone-chat-browser.png"));
+}
+
+// The neighbour's topic with two pictures from a phone, stored turned a quarter (6) and a half
+// (3): the feed's grid and the photo browser show both upright.
+TEST_F(PicturesEndToEndTest, APhonesPicturesShowUprightInTheFeedAndItsBrowser)
+{
+    namespace pictures = falen::test::pictures;
+    constexpr qint64 kBoard = 101;
+    ASSERT_TRUE(signIn());
+    m_other = falen::devserver::test::signedInClient(m_server->tcpPort(), kOtherParent,
+                                                     QStringLiteral("parent3002"));
+    ASSERT_NE(m_other, nullptr);
+    const QImage seen = pictures::quarters({240, 160});
+    QEVForumPublishTopicProtocol post;
+    post.forumId = kBoard;
+    post.text = QStringLiteral("手机拍的运动会照片");
+    for (const int orientation : {6, 3}) {
+        post.image << pictures::phoneJpeg(pictures::storedFor(seen, orientation),
+                                          quint16(orientation));
+        post.imageSuffixs << QStringLiteral("jpg");
+    }
+    ASSERT_TRUE(falen::devserver::test::ask(*m_other, 0x4105, post, 0x4106, false));
+
+    tapTab(kClassTab);
+    auto* feed = qobject_cast<QEVTopicListViewController*>(stackOf(kClassTab)->topViewController());
+    ASSERT_NE(feed, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return falen::test::feedTopicWithText(feed, post.text) != nullptr; }, kWaitMs));
+    const qint64 topicId = falen::test::feedTopicWithText(feed, post.text)->aId;
+    QEVGirdImageView* grid = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        settle();
+        QEVTopicListCell* cell = falen::test::feedRowOf(feed, topicId);
+        grid = cell ? cell->girdImageView() : nullptr;
+        if (!grid || grid->pictureViews().size() != 2)
+            return false;
+        for (QEVImageView* view : grid->pictureViews()) {
+            if (QEVImageLoader::shared()->isWaiting(view) || view->image().isNull())
+                return false;
+        }
+        return true;
+    }, kWaitMs));
+    const QImage shown = window()->grab().toImage();
+    for (QEVImageView* view : grid->pictureViews())
+        EXPECT_TRUE(showsQuartersUpright(shown, view));
+    saveScreenshot(QStringLiteral("pictures-phone-feed.png"));
+
+    // Each picture in the browser, opened from its cell and closed with a tap.
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        QEVPhotoView* page = browserPageFrom(grid->pictureViews().at(i), i);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->photo()->image.size(), QSize(240, 160));
+        EXPECT_TRUE(showsQuartersUpright(window()->grab().toImage(), page->imageView()));
+        saveScreenshot(QStringLiteral("pictures-phone-feed-browser-%1.png").arg(i));
+        press(page);
+        settle();
+        falen::test::flushDeletes();
+        ASSERT_EQ(window()->findChild<QEVPhotoBrowserController*>(), nullptr);
+    }
 }
 
 TEST_F(PicturesEndToEndTest, WithoutAPicturesFolderTheAlbumShowsItHasNoAlbums)

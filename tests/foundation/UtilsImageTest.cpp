@@ -1,6 +1,7 @@
 #include "foundation/QEVPictureHeader.h"
 #include "foundation/Utils.h"
 #include "support/DamagedPictures.h"
+#include "support/PhonePictures.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -8,6 +9,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 #include <webp/decode.h>
@@ -373,6 +375,97 @@ TEST(UtilsImageTest, HostileGifsAreRefusedOrReadUpToTheDamage)
     ASSERT_EQ(read->size(), noise.size());
     for (int x = 0; x < noise.width(); ++x)
         ASSERT_EQ(read->pixel(x, 0), noise.pixel(x, 0)) << x;
+}
+
+// A phone's JPEG is read upright whatever way its pixels are stored. The stored pixels of each
+// case are written out by hand from what the orientation means (where the stored first row and
+// first column are seen), not from the code under test: the picture seen is 64 × 32, red and
+// green over blue and yellow.
+TEST(UtilsImageTest, PhoneJpegsAreReadUprightAsTheirExifOrientationSays)
+{
+    namespace pictures = falen::test::pictures;
+    const QColor colours[] = {{220, 30, 30}, {30, 180, 60}, {40, 60, 210}, {240, 220, 40}};
+    const auto colourOf = [&](char cell) {
+        return colours[QByteArray("RGBY").indexOf(cell)];
+    };
+    // Two rows of two cells, e.g. "RG/BY".
+    const auto stored = [&](const char* cells, QSize size) {
+        QImage image(size, QImage::Format_RGB32);
+        QPainter painter(&image);
+        const int w = size.width() / 2;
+        const int h = size.height() / 2;
+        for (int row = 0; row < 2; ++row)
+            for (int column = 0; column < 2; ++column)
+                painter.fillRect(column * w, row * h, w, h, colourOf(cells[row * 3 + column]));
+        return image;
+    };
+    const QSize wide(64, 32);
+    const QSize tall(32, 64);
+    const struct {
+        int orientation;
+        const char* cells;
+        QSize size;
+    } cases[] = {
+        {1, "RG/BY", wide}, // first row seen at the top, first column at the left
+        {2, "GR/YB", wide}, // top, right
+        {3, "YB/GR", wide}, // bottom, right
+        {4, "BY/RG", wide}, // bottom, left
+        {5, "RB/GY", tall}, // left, top
+        {6, "GY/RB", tall}, // right, top
+        {7, "YG/BR", tall}, // right, bottom
+        {8, "BR/YG", tall}, // left, bottom
+        {0, "RG/BY", wide}, // out of range: as stored
+        {9, "RG/BY", wide},
+    };
+    const auto seenUpright = [&](const QImage& image, const std::string& what) {
+        ASSERT_EQ(image.size(), wide) << what;
+        const struct {
+            QPoint at;
+            char cell;
+        } probes[] = {{{16, 8}, 'R'}, {{48, 8}, 'G'}, {{16, 24}, 'B'}, {{48, 24}, 'Y'}};
+        for (const auto& probe : probes) {
+            const QColor shown = image.pixelColor(probe.at);
+            const QColor expected = colourOf(probe.cell);
+            EXPECT_NEAR(shown.red(), expected.red(), 12) << what << " " << probe.cell;
+            EXPECT_NEAR(shown.green(), expected.green(), 12) << what << " " << probe.cell;
+            EXPECT_NEAR(shown.blue(), expected.blue(), 12) << what << " " << probe.cell;
+        }
+    };
+    for (const auto& c : cases) {
+        for (const bool motorola : {false, true}) {
+            const std::string what = "orientation " + std::to_string(c.orientation)
+                + (motorola ? " big-endian" : " little-endian");
+            const QByteArray bytes =
+                pictures::phoneJpeg(stored(c.cells, c.size), quint16(c.orientation), motorola);
+            const std::optional<QImage> read = Utils::imageWithData(bytes);
+            ASSERT_TRUE(read.has_value()) << what;
+            seenUpright(*read, what);
+            // Read at a smaller side, as lists show it: scaled, then upright as well.
+            const std::optional<QImage> small = Utils::imageWithData(bytes, 16);
+            ASSERT_TRUE(small.has_value()) << what;
+            EXPECT_EQ(small->size(), QSize(16, 8)) << what;
+            seenUpright(small->scaled(wide), what + " at 16");
+        }
+    }
+
+    // A block that points outside itself, or names the orientation with another type, is read
+    // as upright; the picture is still shown.
+    const QImage seen = stored("RG/BY", wide);
+    QByteArray outside = pictures::exifBlock(6);
+    outside[6 + 4] = char(0xf0); // the directory's offset, far past the block
+    QByteArray longType = pictures::exifBlock(6);
+    longType[6 + 8 + 2 + 12 + 2] = 4; // the orientation entry as a long
+    const QByteArray cut = pictures::exifBlock(6).left(12);
+    for (const QByteArray& block : {outside, longType, cut}) {
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        seen.save(&buffer, "JPEG", 95);
+        const std::optional<QImage> read =
+            Utils::imageWithData(pictures::withApp1(jpeg, block));
+        ASSERT_TRUE(read.has_value());
+        seenUpright(*read, "damaged block");
+    }
 }
 
 TEST(UtilsImageTest, ColourImagesAndIndent)

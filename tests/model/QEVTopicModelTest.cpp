@@ -203,7 +203,13 @@ TEST_F(QEVTopicModelTest, BrowseMarksDeleteAndFetchBeforeThePageIsRead) {
     onDeleted.topicID = 56;
     onDeleted.replyID = 4;
     onDeleted.date = QDateTime::fromSecsSinceEpoch(1700000100);
-    ASSERT_TRUE(store().insertCommentNoticeWithNotice(onDeleted));
+    QEVNoticeDataHandler* notices = QEVNoticeDataHandler::handler();
+    ASSERT_TRUE(notices->insertCommentNoticeToDBWithNotice(std::make_shared<QEVNotice>(onDeleted)));
+    QEVNotice newTopic;
+    newTopic.forumID = kBoard;
+    newTopic.topicID = 56;
+    ASSERT_TRUE(notices->insertTopicNoticeToDBWithNotice(std::make_shared<QEVNotice>(newTopic)));
+    ASSERT_EQ(notices->unReadNoticeCount(), 2);
 
     const auto model = QEVTopicModel::withForumId(kBoard);
     QSignalSpy refreshed(model.get(), &QEVTopicModel::didRefreshWithTopicArray);
@@ -219,6 +225,10 @@ TEST_F(QEVTopicModelTest, BrowseMarksDeleteAndFetchBeforeThePageIsRead) {
     EXPECT_TRUE(store().queryCommentsWithTopicId(56).isEmpty());
     EXPECT_TRUE(store().queryImagesWithTopicId(56).isEmpty());
     EXPECT_TRUE(store().queryCommentNoticesWithLimit(10).isEmpty());
+    // The deleted topic's notices no longer count: the class tab's marks follow at once.
+    EXPECT_EQ(notices->unReadCommentNoticeCount(), 0);
+    EXPECT_EQ(notices->unReadTopicNoticeCount(), 0);
+    EXPECT_EQ(notices->unReadNoticeCount(), 0);
     EXPECT_EQ(commentIds(store().queryTopicWithId(55)), QList<qint64>{3});
     ASSERT_EQ(forum->topicRequests.size(), 1);
     EXPECT_EQ(forum->topicRequests[0].topicIds, (QList<qint64>{57, 59}));

@@ -50,6 +50,12 @@ void QEVNoticeDataHandler::reloadCommentNotice()
     updateCounts();
 }
 
+void QEVNoticeDataHandler::topicsDeleted(const QList<qint64>& topicIds)
+{
+    reloadData();
+    Q_EMIT noticesOfTopicsDeleted(topicIds);
+}
+
 void QEVNoticeDataHandler::removeAllCommentNotice()
 {
     if (!QEVSQLiteHandler::handler().clearAllCommentNotices())

@@ -65,8 +65,13 @@ public:
     QList<std::shared_ptr<QEVNotice>> unReadCommentNoticesWithForumId(qint64 forumId) const;
     //! Forgets the unread notices and sets the counts to 0; the store is not touched.
     void logout();
+    //! Topics left the store, their notices with them: the lists and counts are read again,
+    //! and noticesOfTopicsDeleted tells the notice lists on screen.
+    void topicsDeleted(const QList<qint64>& topicIds);
 
 Q_SIGNALS:
+    //! The notices of these topics are gone with them.
+    void noticesOfTopicsDeleted(const QList<qint64>& topicIds);
     void unReadNoticeCountChanged(qint64 count);
     void unReadTopicNoticeCountChanged(qint64 count);
     void unReadCommentNoticeCountChanged(qint64 count);

@@ -8,6 +8,17 @@
 QEVNoticeModel::QEVNoticeModel(QObject* parent)
     : QEVModel(parent)
 {
+    // A notice about a topic that is gone leads nowhere: it leaves the list. The cursor of the
+    // older pages stays where it was.
+    connect(QEVNoticeDataHandler::handler(), &QEVNoticeDataHandler::noticesOfTopicsDeleted, this,
+            [this](const QList<qint64>& topicIds) {
+                const qsizetype removed =
+                    m_noticeArray.removeIf([&](const std::shared_ptr<QEVNotice>& notice) {
+                        return notice && topicIds.contains(notice->topicID);
+                    });
+                if (removed > 0)
+                    Q_EMIT didRemoveNotices(this);
+            });
 }
 
 QEVNoticeModel::~QEVNoticeModel() = default;

@@ -46,6 +46,8 @@ Q_SIGNALS:
     void didLoadLatestArray(QEVNoticeModel* model);
     void didLoadMoreWithNoticeArray(QEVNoticeModel* model, const QEVNoticeModel::NoticeList& page);
     void didClearAllNotices(QEVNoticeModel* model);
+    //! Notices shown left the list: their topics are gone.
+    void didRemoveNotices(QEVNoticeModel* model);
 
 private:
     void setNoticeArray(const NoticeList& notices);

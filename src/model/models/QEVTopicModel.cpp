@@ -399,6 +399,7 @@ void QEVTopicModel::browseReplied(const QEVClaimedReply& reply)
     }
     // Deletions first, in one transaction; what changed is fetched whole.
     QList<qint64> changed;
+    QList<qint64> deleted;
     {
         QEVSQLiteHandler::Transaction transaction(store());
         for (const auto& topic : *topics) {
@@ -412,11 +413,16 @@ void QEVTopicModel::browseReplied(const QEVClaimedReply& reply)
                 }
             } else if (topic->oper == qint8(SyncOperation::Deleted)) {
                 store().deleteForumTopicWithId(topic->aId);
+                deleted << topic->aId;
             }
         }
-        if (!transaction.commit())
+        if (!transaction.commit()) {
             qCWarning(lcFalen) << "board deletions not stored";
+            deleted.clear();
+        }
     }
+    if (!deleted.isEmpty())
+        QEVNoticeDataHandler::handler()->topicsDeleted(deleted);
     if (changed.isEmpty()) {
         finishExchange(state);
         return;
@@ -643,6 +649,8 @@ void QEVTopicModel::checkReplied(const QEVClaimedReply& reply)
     } else {
         // A reply without the topic: the server no longer has it.
         stored = store().deleteForumTopicWithId(topicId);
+        if (stored)
+            QEVNoticeDataHandler::handler()->topicsDeleted({topicId});
     }
     if (!stored)
         qCWarning(lcFalen) << "checked topic not stored; the next refresh brings it";
@@ -761,7 +769,9 @@ void QEVTopicModel::topicDeleted(const QEVClaimedReply& reply)
     std::unique_ptr<PendingWrite> pending = takePending(reply.ticket);
     if (!pending)
         return;
-    if (!store().deleteForumTopicWithId(pending->topic->aId))
+    if (store().deleteForumTopicWithId(pending->topic->aId))
+        QEVNoticeDataHandler::handler()->topicsDeleted({pending->topic->aId});
+    else
         qCWarning(lcFalen) << "deleted topic still stored";
     // The topic's own page keeps showing it until the screen closes.
     if (m_modeType != ModeType::Topic)

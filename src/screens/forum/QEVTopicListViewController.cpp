@@ -4,6 +4,7 @@
 #include "entity/QEVForum.h"
 #include "entity/QEVForumTopic.h"
 #include "foundation/FalenConfig.h"
+#include "foundation/QEVEnvironment.h"
 #include "foundation/QEVNotificationCenter.h"
 #include "foundation/QEVNotificationNames.h"
 #include "foundation/QEVTimer.h"
@@ -47,6 +48,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyleHints>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -470,8 +472,14 @@ void QEVTopicListViewController::coverRefused(const QString& text)
 
 void QEVTopicListViewController::postTopic()
 {
-    // A second tap on "发送" lands here once the composer has closed: the post is on its way.
-    if (!m_forum || m_postWait || m_checkingPost)
+    // Further taps on "发送" land here while the composer slides away and once it has gone: the
+    // post is on its way, or its reply came first. Until a double tap's interval has passed
+    // after the composer went, a tap here is one of them.
+    if (!m_forum || m_postWait || m_checkingPost || m_sentComposer)
+        return;
+    if (m_sentComposerGoneAt
+        && QEVClock::steadyMSecs() - *m_sentComposerGoneAt
+            < QGuiApplication::styleHints()->mouseDoubleClickInterval())
         return;
     if (m_unsentPost && m_unsentPost->unconfirmed) {
         if (!QEVMessageHandler::handler()->isConnected()) {
@@ -501,6 +509,7 @@ void QEVTopicListViewController::openComposer()
     post->setPostBlock([self, sent] {
         if (!self)
             return;
+        self->guardAfterSentComposer(sent);
         if (sent) {
             const auto newest = QEVSQLiteHandler::handler().queryTopics(
                 QEVSQLiteHandler::TopicsOf::Forum, self->m_forum->forumId,
@@ -518,6 +527,15 @@ void QEVTopicListViewController::openComposer()
         self->m_postWait->start(publishWaitMs());
     });
     presentViewController(new QEVNavigationViewController(post), true);
+}
+
+void QEVTopicListViewController::guardAfterSentComposer(QEVPostTopicViewController* composer)
+{
+    m_sentComposer = composer;
+    if (!composer)
+        return;
+    connect(composer, &QObject::destroyed, this,
+            [this] { m_sentComposerGoneAt = QEVClock::steadyMSecs(); });
 }
 
 void QEVTopicListViewController::endPostWait()

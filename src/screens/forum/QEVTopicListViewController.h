@@ -20,6 +20,7 @@ class QEVTopicCardView;
 class QEVTopicFavoriteMenu;
 class QEVTopicListCell;
 class QEVTopicPerformanceView;
+class QEVPostTopicViewController;
 class QLabel;
 class QEVTimer;
 class QEVTopicActionsController;
@@ -137,6 +138,9 @@ private:
     void postTimedOut();
     //! Opens "写话题", with what the last post held while the server has not taken it.
     void openComposer();
+    //! `composer` closes after a send: "写话题" takes no tap until it has gone and a double
+    //! tap's interval has passed.
+    void guardAfterSentComposer(QEVPostTopicViewController* composer);
     //! A refresh ended (`reachedServer`: the server answered it): a post on its way or of
     //! unknown result that the feed holds now is done; one the asked feed lacks is offered again.
     void settlePost(bool reachedServer);
@@ -156,6 +160,10 @@ private:
     //! The cover shown before the last change, put back when the server refuses the new one.
     std::optional<QString> m_previousCover;
     std::unique_ptr<QEVTimer> m_postWait;
+    //! The composer a send closes, while it slides away.
+    QPointer<QEVPostTopicViewController> m_sentComposer;
+    //! When that composer went (steady clock).
+    std::optional<qint64> m_sentComposerGoneAt;
     //! What the last post held while the server has not taken it: the next "写话题" opens
     //! with it, and the server's taking it drops it.
     struct UnsentPost {

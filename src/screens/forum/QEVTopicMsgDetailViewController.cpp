@@ -103,6 +103,14 @@ void QEVTopicMsgDetailViewController::viewDidLoad()
     table();
     m_actions->inputBarView();
     m_actions->commentLikeView();
+    sayIfTopicMissing();
+}
+
+void QEVTopicMsgDetailViewController::sayIfTopicMissing()
+{
+    // A notice may lead to a topic the store does not hold (deleted before it was read, or
+    // never received): the empty page says so rather than nothing.
+    showEmptyNote(m_topicModel->topic() ? QString() : QString::fromUtf8(kMissingText));
 }
 
 void QEVTopicMsgDetailViewController::viewDidAppear(bool animated)
@@ -138,8 +146,10 @@ void QEVTopicMsgDetailViewController::viewDidDisappear(bool animated)
 void QEVTopicMsgDetailViewController::rebuild()
 {
     m_dataSource->reloadDataSource();
-    if (m_table)
+    if (m_table) {
         m_table->reloadData();
+        sayIfTopicMissing();
+    }
 }
 
 int QEVTopicMsgDetailViewController::numberOfRowsInSection(QEVTableView* tableView, int section)

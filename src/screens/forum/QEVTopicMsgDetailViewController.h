@@ -13,10 +13,13 @@ class QEVTopicModel;
 
 //! "详情": one topic as the store holds it, with every comment shown, to read, like, comment and
 //! answer. It never asks the server for the topic; it changes when the user's own actions on it
-//! succeed, and closes when the topic is deleted. A topic missing from the store shows nothing.
+//! succeed, and closes when the topic is deleted. A topic missing from the store shows no row
+//! and kMissingText.
 class QEVTopicMsgDetailViewController : public QEVTableViewController {
     Q_OBJECT
 public:
+    static constexpr char kMissingText[] = "内容不存在";
+
     QEVTopicMsgDetailViewController(qint64 topicId, qint64 forumId, QWidget* parent = nullptr);
     ~QEVTopicMsgDetailViewController() override;
 
@@ -44,6 +47,7 @@ private:
     void connectCell(QEVTopicListCell* cell);
     //! The topic no longer exists: the page goes when it is on top.
     void closeIfTopicGone();
+    void sayIfTopicMissing();
 
     std::unique_ptr<QEVTopicModel> m_topicModel;
     std::unique_ptr<QEVTopicListDataSource> m_dataSource;

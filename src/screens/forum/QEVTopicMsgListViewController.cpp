@@ -190,6 +190,10 @@ void QEVTopicMsgListViewController::connectModel()
         if (m_table)
             m_table->reloadData();
     });
+    connect(model, &QEVNoticeModel::didRemoveNotices, this, [this] {
+        if (m_table)
+            m_table->reloadData();
+    });
 }
 
 QEVBarButtonItem* QEVTopicMsgListViewController::rightBarButtonItem()

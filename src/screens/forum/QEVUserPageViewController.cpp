@@ -187,6 +187,15 @@ QWidget* QEVUserPageViewController::headerView()
     m_meLabel = shadowedLabel(m_header, QEVAppStyle::boldSystemFont(26), QPoint(2, 2));
     m_meLabel->setText(QStringLiteral("我"));
     m_meLabel->hide();
+    if (m_isLoginUser) {
+        // Her own name and avatar are stored: they show before the profile comes, and offline,
+        // where it never comes.
+        QEVSetting* setting = QEVSetting::sharedSetting();
+        m_userNameLabel->setText(setting->shownName());
+        QEVImageLoader::shared()->setImage(
+            m_avatarImageView, Utils::smallAvatarURLFromURLString(setting->avatarURL()),
+            QEVImages::named(QStringLiteral("Avatar_default_medium.png")));
+    }
     // The cover spans the table; the avatar, the name and "我" keep to its right end.
     header->setLayoutSubviews([this](const QSize& size) {
         const int w = size.width();

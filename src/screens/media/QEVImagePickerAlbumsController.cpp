@@ -75,12 +75,10 @@ QEVTableView* QEVImagePickerAlbumsController::table()
 
 void QEVImagePickerAlbumsController::prepareData()
 {
+    // The folders are read again at every opening: a folder gone with the one that held it, or
+    // with its disk, is a change no watch reports, and its pictures must not be offered.
     QEVImagePickerManager* manager = QEVImagePickerManager::defaultManager();
-    if (!manager->albums().isEmpty()) {
-        m_albums = manager->albums();
-        updateUI();
-        return;
-    }
+    manager->dropAlbums();
     showWait();
     manager->fetchAlbumsWithCompletion(this, [this] {
         hideWait();

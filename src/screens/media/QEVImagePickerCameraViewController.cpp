@@ -148,7 +148,7 @@ void QEVImagePickerCameraViewController::takePhoto()
     m_camera->takePicture(this, [self](const std::optional<QImage>& picture) {
         // Nothing came back (cancelled or a failed shot): the camera stays as it was.
         if (self && picture)
-            self->pictureArrived(*picture);
+            self->pictureArrived(*picture, true);
     });
 }
 
@@ -176,27 +176,31 @@ void QEVImagePickerCameraViewController::openAlbumImagePicker()
         // Cancelled: back to the camera, which kept running.
         QEVImagePickerController::presentSinglePictureAlbums(self, [self](const QImage& picture) {
             if (self)
-                self->pictureArrived(picture);
+                self->pictureArrived(picture, false);
         });
     });
 }
 
-void QEVImagePickerCameraViewController::pictureArrived(const QImage& picture)
+void QEVImagePickerCameraViewController::pictureArrived(const QImage& picture, bool shot)
 {
     if (picture.isNull()) {
         showErrorMessage(QStringLiteral("无法读取这张图片"));
         return;
     }
-    openCropViewWithImage(picture);
+    openCropViewWithImage(picture, shot);
 }
 
-void QEVImagePickerCameraViewController::openCropViewWithImage(const QImage& image)
+void QEVImagePickerCameraViewController::openCropViewWithImage(const QImage& image, bool shot)
 {
     QEVNavigationViewController* stack = navigationController();
     // A second still arriving while a crop screen shows is dropped: one crop screen at a time.
     if (!stack || stack->topViewController() != this)
         return;
-    auto* crop = new QEVImagePickerCropPreviewViewController(image);
+    // Only the camera's still was taken with the phone turned; the album's picture is seen as
+    // it is.
+    auto* crop = new QEVImagePickerCropPreviewViewController(image,
+        shot ? QEVImagePickerCropPreviewViewController::CropSource::LandscapeShot
+             : QEVImagePickerCropPreviewViewController::CropSource::Album);
     crop->cropFinishBlock = cropFinishBlock;
     stack->pushViewController(crop, false);
 }

@@ -37,7 +37,8 @@ public:
     bool isLightOn() const;
     //! A picture file through the access check and the chooser, then its crop screen.
     void openAlbumImagePicker();
-    void openCropViewWithImage(const QImage& image);
+    //! The crop screen for a still (`shot`) or a picture from the album.
+    void openCropViewWithImage(const QImage& image, bool shot);
     //! Closes the camera's stack; cropFinishBlock is not called.
     void cancel();
 
@@ -50,8 +51,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    //! A picture that came back from the camera or the chooser: null means it could not be read.
-    void pictureArrived(const QImage& picture);
+    //! A picture that came back from the camera (`shot`) or the chooser: null means it could
+    //! not be read.
+    void pictureArrived(const QImage& picture, bool shot);
 
     std::shared_ptr<QEVCamera> m_camera;
     class PreviewView;

@@ -274,7 +274,8 @@ void QEVImagePickerController::openCropAlbumPicker()
     pickOnePicture([this](const QImage& picture) {
         if (!m_parentController)
             return;
-        auto* crop = new QEVImagePickerCropPreviewViewController(picture);
+        auto* crop = new QEVImagePickerCropPreviewViewController(
+            picture, QEVImagePickerCropPreviewViewController::CropSource::Album);
         crop->cropFinishBlock = cropFinishBlock;
         // No camera to go back to: "重拍" chooses again from the album.
         QPointer<QEVImagePickerController> self = this;

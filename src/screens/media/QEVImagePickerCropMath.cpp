@@ -381,17 +381,18 @@ TurnedPicture TurnedPicture::reduced(int longestSide) const
 }
 
 QImage finishedCrop(const TurnedPicture& picture, const QRectF& area, const QSizeF& screenPoints,
-    qreal screenScale)
+    qreal screenScale, CropSource source)
 {
     // The cut, its last quarter turn counter-clockwise and the fit are one step: the cut is
     // scaled first and only the small result is turned.
-    return picture.cut(area, 3, screenPoints * screenScale);
+    const int lastTurn = source == CropSource::LandscapeShot ? 3 : 0;
+    return picture.cut(area, lastTurn, screenPoints * screenScale);
 }
 
 QImage finishedCrop(const QImage& image, const QRectF& area, const QSizeF& screenPoints,
-    qreal screenScale)
+    qreal screenScale, CropSource source)
 {
-    return finishedCrop(TurnedPicture(image), area, screenPoints, screenScale);
+    return finishedCrop(TurnedPicture(image), area, screenPoints, screenScale, source);
 }
 
 } // namespace QEVImagePickerCrop

@@ -115,11 +115,21 @@ private:
     int m_turns = 0;
 };
 
-//! What the crop screen delivers: `area` (in the turned picture) cut out, turned a quarter turn
-//! counter-clockwise and fitted to the screen.
+//! Where the crop screen's picture came from.
+enum class CropSource {
+    //! A still of the landscape camera: the phone was held turned, so what it photographed
+    //! across lies along the picture's height.
+    LandscapeShot,
+    //! A picture chosen from the album, shown as it is seen.
+    Album,
+};
+
+//! What the crop screen delivers: `area` (in the turned picture) cut out, fitted to the screen,
+//! and for a landscape shot turned a quarter turn counter-clockwise, which brings what was
+//! photographed across upright; a picture from the album goes as the screen showed it.
 QImage finishedCrop(const TurnedPicture& picture, const QRectF& area, const QSizeF& screenPoints,
-    qreal screenScale);
+    qreal screenScale, CropSource source);
 QImage finishedCrop(const QImage& image, const QRectF& area, const QSizeF& screenPoints,
-    qreal screenScale);
+    qreal screenScale, CropSource source);
 
 } // namespace QEVImagePickerCrop

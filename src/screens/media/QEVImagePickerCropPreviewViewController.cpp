@@ -200,9 +200,10 @@ private:
 };
 
 QEVImagePickerCropPreviewViewController::QEVImagePickerCropPreviewViewController(
-    const QImage& image, QWidget* parent)
+    const QImage& image, CropSource source, QWidget* parent)
     : QEVViewController(parent)
     , m_picture(image)
+    , m_source(source)
 {
 }
 
@@ -409,9 +410,10 @@ void QEVImagePickerCropPreviewViewController::finishCrop()
     const CropFinishBlock block = cropFinishBlock;
     const QSizeF screen = QSizeF(QEVWindow::screenSize());
     const qreal scale = screenScale();
-    dismissViewController(true, [picture, area, block, screen, scale] {
+    const CropSource source = m_source;
+    dismissViewController(true, [picture, area, block, screen, scale, source] {
         if (block)
-            block(finishedCrop(picture, area, screen, scale));
+            block(finishedCrop(picture, area, screen, scale, source));
     });
 }
 

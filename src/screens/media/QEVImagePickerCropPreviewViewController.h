@@ -15,8 +15,8 @@ class QEVImagePickerTurnedPanel;
 
 //! The camera's crop screen: the picture on black with a free crop rectangle resized by eight
 //! handles or moved whole, a turned bar with "旋转", "重拍" and finish. Finishing closes the
-//! camera's stack, then hands the rectangle's pixels, turned a quarter turn counter-clockwise
-//! and fitted to the screen, to cropFinishBlock once.
+//! camera's stack, then hands the rectangle's pixels, fitted to the screen, to cropFinishBlock
+//! once: a landscape shot's turned a quarter turn counter-clockwise, an album picture's as shown.
 class QEVImagePickerCropPreviewViewController : public QEVViewController {
     Q_OBJECT
 public:
@@ -24,7 +24,9 @@ public:
     using CropHandle = QEVImagePickerCrop::CropHandle;
     enum class DragPhase { Began, Changed, Ended, Cancelled };
 
-    explicit QEVImagePickerCropPreviewViewController(const QImage& image,
+    using CropSource = QEVImagePickerCrop::CropSource;
+
+    QEVImagePickerCropPreviewViewController(const QImage& image, CropSource source,
         QWidget* parent = nullptr);
     ~QEVImagePickerCropPreviewViewController() override;
 
@@ -83,6 +85,7 @@ private:
     void enableAllTouchViews();
 
     QEVImagePickerCrop::TurnedPicture m_picture;
+    CropSource m_source;
     //! A copy no larger than the working area, turned along, for display.
     QEVImagePickerCrop::TurnedPicture m_display;
     qreal m_imageScale = 1;

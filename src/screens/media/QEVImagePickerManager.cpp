@@ -230,8 +230,12 @@ void QEVImagePickerManager::dropAlbums()
 void QEVImagePickerManager::fetchAlbumsWithCompletion(QObject* context, std::function<void()> done)
 {
     m_albumWaiters.append({QPointer<QObject>(context), std::move(done)});
-    if (m_loadingAlbums)
-        return;
+    if (!m_loadingAlbums)
+        listAlbums();
+}
+
+void QEVImagePickerManager::listAlbums()
+{
     m_loadingAlbums = true;
     const std::shared_ptr<QEVPhotoLibrary> library = QEVPlatform::photoLibrary();
     QPointer<QEVImagePickerManager> self = this;
@@ -253,12 +257,16 @@ void QEVImagePickerManager::fetchAlbumsWithCompletion(QObject* context, std::fun
                 if (!self)
                     return;
                 self->m_loadingAlbums = false;
-                // A change while listing leaves the list unknown; the next screen lists again.
-                if (generation == self->m_albumGeneration) {
-                    self->m_albums = albums;
-                    self->watch(albums);
-                    Q_EMIT self->albumsChanged();
+                // A change while listing leaves the list unknown: whoever waits for it gets one
+                // listed after the change.
+                if (generation != self->m_albumGeneration) {
+                    if (!self->m_albumWaiters.isEmpty())
+                        self->listAlbums();
+                    return;
                 }
+                self->m_albums = albums;
+                self->watch(albums);
+                Q_EMIT self->albumsChanged();
                 const auto waiters = std::exchange(self->m_albumWaiters, {});
                 for (const auto& [context, done] : waiters) {
                     if (context && done)

@@ -58,7 +58,8 @@ public:
     //! Loads the albums in the background when none are cached and access is granted.
     void prepareAlbums();
     //! Lists the albums on the pool, caches them and then calls `done` (main thread, while
-    //! `context` lives).
+    //! `context` lives). A change of the library while they are listed lists them again: `done`
+    //! sees a list read after it.
     void fetchAlbumsWithCompletion(QObject* context, std::function<void()> done);
     //! Forgets the albums (the library changed).
     void dropAlbums();
@@ -117,6 +118,8 @@ private:
     void finishRequest(QObject* context, const QString& key, const QImage& image,
         const ImageCompletion& done);
     void watch(const QList<QEVImagePickerAlbum>& albums);
+    //! Lists the albums on the pool for those who wait.
+    void listAlbums();
 
     QList<QEVImagePickerAlbum> m_albums;
     QString m_defaultCachePath;

@@ -91,7 +91,7 @@ QEVModifySignViewController::inputAction(const QString& replacement)
 
 QString QEVModifySignViewController::tooLongMessage(const QString& title)
 {
-    return QStringLiteral("%1不能起过%2个字").arg(title).arg(kMaxLength);
+    return QStringLiteral("%1不能超过%2个字").arg(title).arg(kMaxLength);
 }
 
 QEVModifySignViewController::QEVModifySignViewController(int signType, QWidget* parent)

@@ -382,9 +382,11 @@ TEST_F(UserPageTest, PeopleTappedOpenTheirPagesAndACommentAsksTheStoreForTheBoar
 
 TEST_F(UserPageTest, DetailShowsTheStoredTopicWithEveryCommentOrNothing)
 {
+    // A notice may lead to a topic the store does not hold: the page says so.
     auto* missing = push(new QEVTopicMsgDetailViewController(999, kBoard));
     EXPECT_EQ(missing->title(), QStringLiteral("详情"));
     EXPECT_EQ(missing->table()->numberOfRowsInSection(0), 0);
+    EXPECT_EQ(missing->emptyNoteText(), QStringLiteral("内容不存在"));
 
     QEVForumTopic topic = topicOf(8, kOtherId);
     QList<std::shared_ptr<QEVComment>> comments;
@@ -394,6 +396,7 @@ TEST_F(UserPageTest, DetailShowsTheStoredTopicWithEveryCommentOrNothing)
     ASSERT_TRUE(store().insertIntoTopicWithTopic(topic));
     auto* detail = push(new QEVTopicMsgDetailViewController(8, kBoard));
     ASSERT_EQ(detail->table()->numberOfRowsInSection(0), 1);
+    EXPECT_TRUE(detail->emptyNoteText().isEmpty());
     const QEVTopicCellLayout& row = detail->dataSource()->layoutAt(0);
     EXPECT_FALSE(row.showsDelete);
     auto* cell = static_cast<QEVTopicListCell*>(

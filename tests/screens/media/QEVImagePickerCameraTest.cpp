@@ -160,16 +160,23 @@ TEST(QEVImagePickerCropMath, TurnsCutsAndTheFitToTheScreen)
         counted.turnClockwise();
     }
 
-    // A 1000 × 2000 cut on a 320 × 568 screen of scale 2: turned to 2000 × 1000, then
-    // s = min(640 / 2000, 1136 / 1000) = 0.32.
+    // A 1000 × 2000 cut of a landscape shot on a 320 × 568 screen of scale 2: turned to
+    // 2000 × 1000, then s = min(640 / 2000, 1136 / 1000) = 0.32. The album's picture is not
+    // turned: s = min(640 / 1000, 1136 / 2000) = 0.568.
     const QImage photo = quarters({1200, 2400});
-    const QImage finished = finishedCrop(photo, {100, 200, 1000, 2000}, {320, 568}, 2);
+    const QImage finished =
+        finishedCrop(photo, {100, 200, 1000, 2000}, {320, 568}, 2, CropSource::LandscapeShot);
     EXPECT_EQ(finished.size(), QSize(640, 320));
     EXPECT_EQ(finished.devicePixelRatio(), 1.0);
+    const QImage album =
+        finishedCrop(photo, {100, 200, 1000, 2000}, {320, 568}, 2, CropSource::Album);
+    EXPECT_EQ(album.size(), QSize(568, 1136));
+    EXPECT_EQ(album.pixel(5, 5), red);
     // A cut reaching past the picture keeps inside it; a small one is never enlarged.
     EXPECT_EQ(croppedImage(photo, {1100, 2300, 300, 300}).size(), QSize(100, 100));
     EXPECT_EQ(fittedToScreen(quarters({300, 200}), {320, 568}, 2).size(), QSize(300, 200));
-    EXPECT_TRUE(finishedCrop(QImage(), {0, 0, 10, 10}, {320, 568}, 2).isNull());
+    EXPECT_TRUE(
+        finishedCrop(QImage(), {0, 0, 10, 10}, {320, 568}, 2, CropSource::LandscapeShot).isNull());
 }
 
 TEST(QEVImagePickerCropMath, TheOverlayIsTurnedAndHitTestedThroughOneTransform)
@@ -477,7 +484,8 @@ TEST_F(QEVImagePickerCameraTest, AlbumPickOrCancelAndUnreadablePictures)
     ASSERT_TRUE(platform.camera->finish(std::nullopt));
     EXPECT_EQ(stack()->topViewController(), screen);
 
-    // A picked picture opens its crop screen at its own size.
+    // A picked picture opens its crop screen at its own size, and goes as that screen shows it:
+    // the rectangle's 250 × 300 pixels, not turned as a landscape shot is.
     tapMask(mask->albumBtn());
     ASSERT_TRUE(falen::test::pickPicture(screen, good));
     ASSERT_TRUE(QTest::qWaitFor([&] {
@@ -486,6 +494,10 @@ TEST_F(QEVImagePickerCameraTest, AlbumPickOrCancelAndUnreadablePictures)
     }, 5000));
     EXPECT_EQ(crop()->picture().size(), QSize(500, 300));
     EXPECT_FALSE(platform.camera->isRunning());
+    ASSERT_TRUE(finishCrop());
+    ASSERT_EQ(delivered.size(), 1);
+    EXPECT_EQ(delivered.at(0).size(), QSize(250, 300));
+    EXPECT_EQ(QColor(delivered.at(0).pixel(5, 5)), QColor(Qt::red));
 }
 
 // Without a camera the facade takes the camera's album path: the album picker, a picked picture
@@ -523,9 +535,12 @@ TEST_F(QEVImagePickerCameraTest, WithoutACameraAPictureFromTheAlbumGoesToTheCrop
     ASSERT_TRUE(cropShows());
     ASSERT_TRUE(finishCrop());
     falen::test::flushDeletes();
-    EXPECT_EQ(delivered.size(), 1);
+    ASSERT_EQ(delivered.size(), 1);
     EXPECT_FALSE(stackOpenAtDelivery);
     EXPECT_EQ(platform.camera->starts, 0);
+    // What the crop screen showed, the way up it showed it: the rectangle of half the width.
+    EXPECT_EQ(delivered.at(0).size(), QSize(300, 400));
+    EXPECT_EQ(QColor(delivered.at(0).pixel(5, 5)), QColor(Qt::red));
 
     platform.photoLibrary->available = false;
     openSourceFour();

@@ -594,6 +594,37 @@ TEST_F(QEVImagePickerScreensTest, AlbumListShowsEveryAlbumWithItsCount)
     screenshot(QStringLiteral("image-picker-albums.png"));
 }
 
+// The list of albums is read anew at every opening, not taken from what the last opening read:
+// an album whose folder went in a way no watch reported (here the library simply stops listing
+// it) is not offered.
+TEST_F(QEVImagePickerScreensTest, EveryOpeningReadsTheAlbumsAgain)
+{
+    QEVRecordingPlatform platform;
+    const QStringList trip = makeAlbum(5, QStringLiteral("trip"));
+    const QStringList children = makeAlbum(3, QStringLiteral("children"));
+    platform.photoLibrary->albumList = {
+        {QStringLiteral("trip"), folder(QStringLiteral("trip")), trip},
+        {QStringLiteral("children"), folder(QStringLiteral("children")), children}};
+    QEVImagePickerThumbController* thumbs = openPicker();
+    ASSERT_NE(thumbs, nullptr);
+    EXPECT_EQ(thumbs->title(), QStringLiteral("trip"));
+    presenter->presentedViewController()->dismissViewController(false);
+    ManualAnimations::runPending();
+    falen::test::flushDeletes();
+    ASSERT_EQ(presenter->presentedViewController(), nullptr);
+
+    platform.photoLibrary->albumList = {
+        {QStringLiteral("children"), folder(QStringLiteral("children")), children}};
+    thumbs = openPicker();
+    ASSERT_NE(thumbs, nullptr);
+    EXPECT_EQ(thumbs->title(), QStringLiteral("children"));
+    stack()->popViewController(false);
+    ManualAnimations::runPending();
+    auto* albums = qobject_cast<QEVImagePickerAlbumsController*>(stack()->topViewController());
+    ASSERT_NE(albums, nullptr);
+    EXPECT_EQ(albums->table()->numberOfRowsInSection(0), 1);
+}
+
 TEST_F(QEVImagePickerScreensTest, RefusedAccessAndUnknownSourcesOpenNothing)
 {
     QEVRecordingPlatform platform;

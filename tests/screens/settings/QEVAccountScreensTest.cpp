@@ -68,7 +68,7 @@ TEST(QEVModifySign, InputFilterCountAndLimitText)
     EXPECT_EQ(Sign::remainingCount(QString(31, u'字')), -1);
     // An emoji counts as the two units the service counts.
     EXPECT_EQ(Sign::remainingCount(QStringLiteral("😀")), 28);
-    EXPECT_EQ(Sign::tooLongMessage(QStringLiteral("成长宣言")), QStringLiteral("成长宣言不能起过30个字"));
+    EXPECT_EQ(Sign::tooLongMessage(QStringLiteral("成长宣言")), QStringLiteral("成长宣言不能超过30个字"));
 }
 
 TEST(QEVScores, ValuesFromReplies)
@@ -283,7 +283,7 @@ TEST_F(AccountScreenTest, MottoEditorFiltersCountsAndRefusesPastTheLimit)
     EXPECT_TRUE(editor->countLabel()->styleSheet().contains(QStringLiteral("red")));
     editor->goSave();
     ASSERT_EQ(QEVAlertView::visibleAlerts().size(), 1);
-    EXPECT_EQ(QEVAlertView::visibleAlerts().at(0)->message(), QStringLiteral("成长宣言不能起过30个字"));
+    EXPECT_EQ(QEVAlertView::visibleAlerts().at(0)->message(), QStringLiteral("成长宣言不能超过30个字"));
     EXPECT_FALSE(editor->pendingText().has_value());
     QEVAlertView::visibleAlerts().at(0)->dismissWithClickedButtonIndex(0);
 

@@ -1037,6 +1037,11 @@ bool seedChatFromFixture(DevStore& store, const QJsonObject& fixture, QString* e
             message.kind = kNewsKind;
             message.content = QJsonDocument(m.value(QStringLiteral("news")).toObject())
                                   .toJson(QJsonDocument::Compact);
+        } else if (m.contains(QStringLiteral("picture"))) {
+            // A picture the HTTP side serves ("/pictures/NAME"), as its own thumbnail.
+            const QString path = m.value(QStringLiteral("picture")).toString();
+            message.kind = kPictureBit;
+            message.content = (path + QLatin1Char('#') + path).toUtf8();
         } else {
             message.kind = 1;
             message.content = m.value(QStringLiteral("text")).toString().toUtf8();
