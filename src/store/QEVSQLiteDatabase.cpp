@@ -76,7 +76,6 @@ bool makeDatabaseFilesPrivate(const QString& path, bool create)
 // Connections of this process holding the write lock they took with begin(true).
 std::atomic<int> g_writeLockHolders{0};
 
-
 int errorCodeOf(const std::exception& e)
 {
     if (const auto* sqlite = dynamic_cast<const SQLite::Exception*>(&e))

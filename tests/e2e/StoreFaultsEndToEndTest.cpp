@@ -37,6 +37,14 @@ QString bannerSays(QEVAppDelegate* delegate)
     return banner ? banner->text() : QString();
 }
 
+//! Keeps in `told` every text the store's words change to from now on, while `context` lives.
+void recordStoreWords(QObject* context, QStringList* told)
+{
+    QEVNotificationCenter::defaultCenter()->observe(
+        QString::fromLatin1(QEVNotifyStoreAlert), context,
+        [told](const QVariant& words) { *told << words.toString(); });
+}
+
 //! The parent's texts at the service that begin with `start`, oldest first, joined by "|".
 QString textsAtService(const falen::test::DevServer& server, const QString& start)
 {
@@ -155,9 +163,7 @@ TEST_F(AppEndToEndTest, AStoreOfRandomBytesIsSetAsideAndTheHistoryComesAgain)
 
     QStringList told;
     QObject context;
-    QEVNotificationCenter::defaultCenter()->observe(
-        QString::fromLatin1(QEVNotifyStoreAlert), &context,
-        [&told](const QVariant& words) { told << words.toString(); });
+    recordStoreWords(&context, &told);
     launch();
     ASSERT_NE(signInScreen(), nullptr);
     const QString madeAnew = QString::fromUtf8(QEVStoreWatch::kMadeAnewText);
@@ -385,9 +391,7 @@ TEST_F(AppEndToEndTest, AStoreOfANewerVersionIsLeftAsItIsAndSaidSo)
     const QString unreadable = QString::fromUtf8(QEVStoreWatch::kUnreadableText);
     QStringList told;
     QObject context;
-    QEVNotificationCenter::defaultCenter()->observe(
-        QString::fromLatin1(QEVNotifyStoreAlert), &context,
-        [&told](const QVariant& words) { told << words.toString(); });
+    recordStoreWords(&context, &told);
     launch();
     ASSERT_NE(signInScreen(), nullptr);
     EXPECT_EQ(bannerSays(m_delegate.get()), unreadable);
@@ -457,9 +461,7 @@ TEST_F(AppEndToEndTest, DamageMetWhileRunningIsToldOnceAndLeavesNoEmptyBubble)
     const QString damaged = QString::fromUtf8(QEVStoreWatch::kDamagedInUseText);
     QStringList told;
     QObject context;
-    QEVNotificationCenter::defaultCenter()->observe(
-        QString::fromLatin1(QEVNotifyStoreAlert), &context,
-        [&told](const QVariant& words) { told << words.toString(); });
+    recordStoreWords(&context, &told);
     launch();
     ASSERT_TRUE(waitForLoginReply());
     ASSERT_TRUE(QTest::qWaitFor([&] { return bannerSays(m_delegate.get()) == damaged; }, 20000));
