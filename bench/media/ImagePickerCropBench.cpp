@@ -72,7 +72,8 @@ void BM_CropScreenPipeline(benchmark::State& state)
         QElapsedTimer timer;
         timer.start();
         {
-            QEVImagePickerCropPreviewViewController screen(still);
+            QEVImagePickerCropPreviewViewController screen(
+                still, QEVImagePickerCropPreviewViewController::CropSource::LandscapeShot);
             screen.resize(kScreen.toSize());
             screen.loadViewIfNeeded();
             for (int i = 0; i < 4; ++i)

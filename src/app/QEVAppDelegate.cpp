@@ -40,6 +40,7 @@
 #include "screens/photoanswer/QEVMENLIOPhotoAnswerViewController.h"
 #include "screens/web/QEVStudyViewController.h"
 #include "sound/QEVSoundEffectSounds.h"
+#include "store/QEVStoreJournal.h"
 #include "store/QEVStoreWatch.h"
 #include "ui/QEVAlertView.h"
 #include "ui/QEVAppStyle.h"
@@ -286,6 +287,9 @@ void QEVAppDelegate::markCurrentVersion()
         && defaults.stringForKey(QEVUserDefaults::kVersionKey) == running)
         return;
     qCInfo(lcFalen) << "new client version" << running << "- local databases and media cleared";
+    // What the parent sent and the store never took is not the store's to lose: it goes at the
+    // account's next sign-in.
+    QEVStoreJournal::bringOverOlder();
     Utils::clearAllSqlite();
     Utils::clearMediaCache();
     defaults.setObject(running, QEVUserDefaults::kVersionKey);
@@ -336,6 +340,10 @@ void QEVAppDelegate::observeConnectionMessages()
     // disk (she is asked before a quit or a sign-out would lose it), and news of the store.
     center->observe(QString::fromLatin1(QEVNotifyStoreAlert), this,
                     [this](const QVariant& object) { showStoreAlert(object.toString()); });
+    // What she sent that cannot go (a journal entry that cannot be read back, a voice whose file
+    // is gone) is news of the store, told on the same strip.
+    connect(QEVMessageDataHandler::handler(), &QEVMessageDataHandler::sendProblem, this,
+            [](const QString& text) { QEVStoreWatch::instance()->tellNews(text); });
 }
 
 bool QEVAppDelegate::mayQuit()

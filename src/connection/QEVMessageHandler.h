@@ -287,6 +287,9 @@ private:
     //! again on it.
     struct WaitingSend {
         qint64 localId = 0;
+        //! The id the request carries and the answer names: the local id, or the one its first
+        //! send carried in a store made anew since.
+        qint64 clientId = 0;
         bool isTip = false;
         //! The request as it was last written.
         QEVMessagePacket packet;
@@ -297,9 +300,11 @@ private:
         bool toRewrite = false;
     };
     QList<WaitingSend> m_waitingSends;
-    //! The waiting send an answer is for, no longer waiting: the first with that id, or for an
-    //! answer that names none the oldest still awaited on this connection; none when none is.
-    std::optional<WaitingSend> takeWaitingSend(std::optional<qint64> localId);
+    //! The waiting send an answer is for, no longer waiting: the first with the client id it
+    //! names (and of its kind, tip or chat message, when the answer says), or for an answer that
+    //! names none the oldest still awaited on this connection; none when none is.
+    std::optional<WaitingSend> takeWaitingSend(std::optional<qint64> clientId,
+                                               std::optional<bool> isTip = std::nullopt);
     //! Writes a send on this connection, or leaves it for the next sign-in while a connection is
     //! being made again; false when neither can be.
     bool writeWaitingSend(WaitingSend& send);

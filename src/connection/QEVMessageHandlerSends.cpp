@@ -45,7 +45,7 @@ void QEVMessageHandler::sendMessage(const QEVMessagePtr& message, const QList<qi
     QEVSendMessageProtocol codec;
     codec.receiverType = receiverType;
     codec.receiverIDs = receiverIds;
-    codec.clientMessageID = message->msgId;
+    codec.clientMessageID = message->clientMessageId();
     codec.contentType = qint32(message->mType);
     codec.msgtype = qint32(message->msgtype);
     codec.sessionType = message->sessionType;
@@ -58,11 +58,15 @@ void QEVMessageHandler::sendMessage(const QEVMessagePtr& message, const QList<qi
         codec.suffix = QStringLiteral("webp");
         break;
     case MessageContentType::Voice: {
+        codec.content = message->voiceData;
         QFile voice(Utils::cachePathForMedia(Utils::fileNameByPath(message->mContent)));
-        if (voice.open(QIODevice::ReadOnly))
+        if (codec.content.isEmpty() && voice.open(QIODevice::ReadOnly))
             codec.content = voice.readAll();
-        else
-            qCWarning(lcFalen) << "voice file of message" << message->msgId << "cannot be read";
+        if (codec.content.isEmpty()) {
+            // A voice nobody can play is not sent: the message stays unsent.
+            qCWarning(lcFalen) << "voice of message" << message->msgId << "cannot be read; not sent";
+            return;
+        }
         codec.suffix = QStringLiteral("amr");
         codec.length = message->length;
         break;
@@ -104,6 +108,7 @@ void QEVMessageHandler::sendMessage(const QEVMessagePtr& message, const QList<qi
     }
     WaitingSend send;
     send.localId = message->msgId;
+    send.clientId = message->clientMessageId();
     send.isTip = isTip;
     send.packet = std::move(*packet);
     if (writeWaitingSend(send))
@@ -124,10 +129,13 @@ bool QEVMessageHandler::writeWaitingSend(WaitingSend& send) {
 
 void QEVMessageHandler::rewriteWaitingSends() {
     const qint64 userId = QEVSetting::sharedSetting()->userId();
-    // A chat message deleted meanwhile, or accepted by another way, is not sent again.
+    // A chat message deleted meanwhile, or accepted by another way, is not sent again; nor is
+    // one shown failed, which goes again only when the parent sends it again.
     const auto stillWaits = [userId](const WaitingSend& send) {
         if (send.isTip)
             return true;
+        if (!messages()->isWaitingForAcceptance(send.localId))
+            return false;
         QEVMessagePtr message = messages()->getMessageWithMessageId(send.localId);
         if (!message)
             message = QEVSQLiteHandler::handler().queryMessageWithMsgId(send.localId).value(0);
@@ -144,10 +152,12 @@ void QEVMessageHandler::rewriteWaitingSends() {
 }
 
 std::optional<QEVMessageHandler::WaitingSend>
-QEVMessageHandler::takeWaitingSend(std::optional<qint64> localId) {
+QEVMessageHandler::takeWaitingSend(std::optional<qint64> clientId, std::optional<bool> isTip) {
     for (qsizetype i = 0; i < m_waitingSends.size(); ++i) {
         const WaitingSend& send = m_waitingSends.at(i);
-        if (localId ? send.localId == *localId : send.ticket != 0) {
+        const bool named = clientId && send.clientId == *clientId &&
+                           (!isTip || send.isTip == *isTip);
+        if (clientId ? named : send.ticket != 0) {
             m_pairing->forget(send.ticket);
             return m_waitingSends.takeAt(i);
         }
@@ -179,17 +189,22 @@ void QEVMessageHandler::processSendMsg(QEVMessagePacket& packet) {
     if (result == 0) {
         QEVSendMessageProtocol reply;
         reply.clientUnpackImpl(packet);
-        // The acceptance names the message it accepts: one that names no waiting send (a repeat
-        // of an answer given already, a stray) must not take the answer of another.
-        const std::optional<WaitingSend> send = takeWaitingSend(reply.clientMessageID);
+        // The acceptance names the message it accepts, by its client id and, through its session
+        // type, its kind: tips and chat messages number their ids apart. One that names no
+        // waiting send (a repeat of an answer given already, a stray) must not take the answer
+        // of another.
+        const bool isTip = !SessionType::isChat(reply.sessionType);
+        const std::optional<WaitingSend> send = takeWaitingSend(reply.clientMessageID, isTip);
         if (!send) {
-            qCInfo(lcFalen) << "acceptance of message" << reply.clientMessageID
-                            << "which waits for none; dropped";
+            qCInfo(lcFalen) << "acceptance of" << (isTip ? "tip" : "message")
+                            << reply.clientMessageID << "which waits for none; dropped";
             return;
         }
         // A tip's acceptance changes nothing: sent tips keep no server id.
-        if (!send->isTip)
+        if (!send->isTip) {
+            reply.clientMessageID = send->localId;
             messages()->processSendMessageProtocol(reply);
+        }
         return;
     }
     const QString text = packet.readUTF8String();
@@ -219,9 +234,10 @@ void QEVMessageHandler::processSendMsg(QEVMessagePacket& packet) {
     }
     // Only the tips model holding the refused tip undoes it; a chat refusal stays the
     // conversation's. The tip keeps its id, so its model finds it.
+    const QString refusal = QString::number(send->localId) + QLatin1Char(':') + text.mid(colon + 1);
     if (send->isTip)
-        center()->post(QString::fromLatin1(QEVTipsSensitiveWordNotify),
-                       QString::number(send->localId) + QLatin1Char(':') + text.mid(colon + 1));
+        center()->post(QString::fromLatin1(QEVTipsSensitiveWordNotify), refusal);
     else
-        center()->post(QString::fromLatin1(QEVErrorSensitiveWordNotify), sensitiveWordText(text));
+        center()->post(QString::fromLatin1(QEVErrorSensitiveWordNotify),
+                       sensitiveWordText(colon >= 0 ? refusal : text));
 }

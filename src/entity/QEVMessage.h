@@ -40,6 +40,13 @@ public:
     QDateTime mRecvTime;
     //! A picture to send, already encoded as WebP.
     QByteArray webPData;
+    //! A voice to send: the recording's bytes, kept with its send (the row names only the file,
+    //! which may be gone by the time it is sent again).
+    QByteArray voiceData;
+    //! A message the user sent whose first request carried another local id, one of a store made
+    //! anew since: sent again it carries that id, so the server knows the repeat; 0 when it
+    //! carries its own.
+    qint64 sentAs = 0;
     //! One record per receiver of a message the user sent; empty for received messages.
     QList<QEVMessageRecevier> mReceivers;
     //! Voice length in seconds.
@@ -60,6 +67,8 @@ public:
     //! alone cannot tell when they fall in the same millisecond.
     QDateTime sentAfter;
 
+    //! The client id its requests carry and its acceptance names.
+    qint64 clientMessageId() const { return sentAs != 0 ? sentAs : msgId; }
     //! The server's id of the message; 0 until a sent message is acknowledged.
     qint64 mOriginateMessageID() const { return m_originateMessageID; }
     //! Stores a new server id. A message that was being watched (its watchdog running, or run out

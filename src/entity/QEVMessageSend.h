@@ -13,8 +13,11 @@ struct QEVMessageSend {
     QList<qint64> receiverIds;
     qint32 msgtype = 0;
     qint8 sessionType = 0;
-    //! A picture's encoded bytes (its row names only the file it was made from).
+    //! A picture's encoded bytes or a voice's recording (its row names only the file).
     QByteArray media;
+    //! The client id its first request carried when that was not the row's own id (a store
+    //! made anew since); 0 otherwise.
+    qint64 clientId = 0;
 
     bool operator==(const QEVMessageSend&) const = default;
 };

@@ -70,6 +70,11 @@ QString QEVEnvironment::usersDirectory()
     return ensured(documentsRoot() + QStringLiteral("/Users"));
 }
 
+QString QEVEnvironment::journalDirectory()
+{
+    return ensured(documentsRoot() + QStringLiteral("/Journal"));
+}
+
 QString QEVEnvironment::cacheDirectory()
 {
     return ensured(documentsRoot() + QStringLiteral("/Cache"));

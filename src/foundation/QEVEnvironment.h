@@ -17,6 +17,9 @@ public:
     static QString usersDirectory();
     //! "<root>/Cache", created on demand, 0700.
     static QString cacheDirectory();
+    //! "<root>/Journal": what each account sent and the store has not taken yet. Outside "Users",
+    //! which a new version's first start clears. Created on demand, 0700.
+    static QString journalDirectory();
     //! "<root>/Users/<userId>": what one account keeps beside its database (its web profile),
     //! created on demand, 0700.
     static QString userDirectory(qint64 userId);

@@ -460,6 +460,8 @@ public:
     qint64 queryTopicUnreadTotal();
     //! The row of the first conversation with this receiver and type (none when not stored).
     QEVSQLiteResult queryTopicWithReceiverId(qint64 receiverId, qint16 receiverType);
+    //! The receiver id and type of a stored conversation; none when there is no such row.
+    std::optional<QPair<qint64, qint16>> queryTopicReceiverWithTopicId(qint64 topicId);
     //! Stores a new conversation (pin mark and unread count start at 0); its row id, or nothing
     //! when the insert failed. The id was never named by any conversation, message or session
     //! before, so a new conversation never shows what an earlier one left behind.
@@ -507,8 +509,9 @@ public:
                                                               qint64 olderThanMsgId);
     QList<QEVMessagePtr> queryMessageWithTopicId(qint64 topicId);
     //! The message of a local id (at most one). Messages read from the store hold the start of
-    //! a long text alone (QEVMessage::holdStartOfText).
-    QList<QEVMessagePtr> queryMessageWithMsgId(qint64 msgId);
+    //! a long text alone (QEVMessage::holdStartOfText). `failed`, when given, tells a store that
+    //! could not be read from one without the row.
+    QList<QEVMessagePtr> queryMessageWithMsgId(qint64 msgId, bool* failed = nullptr);
     //! The whole stored content of a message; nothing when there is no such row.
     std::optional<QString> queryMessageContentWithMsgId(qint64 msgId);
     QList<QEVMessagePtr> queryMessageWithOriginateId(qint64 originateId);
@@ -550,8 +553,14 @@ public:
     //! The journal entry `key` became the message `msgId`; written in the message's transaction.
     bool insertJournalKey(const QByteArray& key, qint64 msgId);
     //! The message the journal entry `key` became: none when the store never took the entry, 0
-    //! when its message was deleted since.
-    std::optional<qint64> queryMessageIdWithJournalKey(const QByteArray& key);
+    //! when its message was deleted since. `failed`, when given, is set when the store could not
+    //! be read (the answer is then none, which does not mean "never taken").
+    std::optional<qint64> queryMessageIdWithJournalKey(const QByteArray& key,
+                                                       bool* failed = nullptr);
+    //! The user's messages sent and neither accepted nor failed yet (every receiver row still
+    //! "sending", their requests kept), oldest first: what was on its way when the client ended.
+    //! None when the store could not be read.
+    std::optional<QList<qint64>> querySendsOnTheirWay(qint64 senderId);
 
     // ---- Time of the last message
 
@@ -658,7 +667,8 @@ private:
     QList<std::shared_ptr<QEVNotice>> readCommentNotices(const char* sql, const QDateTime& date,
                                                          qint64 replyId, int limit, int args);
 
-    QList<QEVMessagePtr> readMessages(const char* sql, qint64 a, qint64 b, int args);
+    QList<QEVMessagePtr> readMessages(const char* sql, qint64 a, qint64 b, int args,
+                                      bool* failed = nullptr);
 
     //! The store's own thread, made with its first use.
     QThreadPool& backgroundQueue();

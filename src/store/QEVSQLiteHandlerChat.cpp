@@ -151,6 +151,17 @@ QEVSQLiteResult QEVSQLiteHandler::queryTopicWithReceiverId(qint64 receiverId, qi
                                  receiverId, receiverType);
 }
 
+std::optional<QPair<qint64, qint16>> QEVSQLiteHandler::queryTopicReceiverWithTopicId(qint64 topicId)
+{
+    std::optional<QPair<qint64, qint16>> receiver;
+    if (m_db)
+        m_db->select("select topic_receiver_id, topic_receiver_type from topic_table where "
+                     "topic_id = ?",
+                     [&](const Row& r) { receiver = qMakePair(r.int64(0), qint16(r.int64(1))); },
+                     topicId);
+    return receiver;
+}
+
 std::optional<qint64> QEVSQLiteHandler::insertTopicWithTopic(const QEVTopic& topic)
 {
     if (!m_db)
@@ -311,9 +322,12 @@ qint64 QEVSQLiteHandler::queryLastInsertRowID() const
     return m_db ? m_db->lastInsertRowId() : 0;
 }
 
-QList<QEVMessagePtr> QEVSQLiteHandler::readMessages(const char* sql, qint64 a, qint64 b, int args)
+QList<QEVMessagePtr> QEVSQLiteHandler::readMessages(const char* sql, qint64 a, qint64 b, int args,
+                                                    bool* failed)
 {
     QList<QEVMessagePtr> out;
+    if (failed)
+        *failed = !m_db;
     if (!m_db)
         return out;
     std::optional<MessageColumns> columns;
@@ -326,10 +340,9 @@ QList<QEVMessagePtr> QEVSQLiteHandler::readMessages(const char* sql, qint64 a, q
     };
     // One snapshot for the rows and their contents.
     Transaction snapshot(*this);
-    if (args == 1)
-        m_db->select(sql, collect, a);
-    else
-        m_db->select(sql, collect, a, b);
+    const bool selected = args == 1 ? m_db->select(sql, collect, a) : m_db->select(sql, collect, a, b);
+    if (failed)
+        *failed = !selected;
     // A row whose content lies on a damaged page is left out: drawn, it would be an empty
     // bubble that looks like a message.
     QSet<qint64> unreadable;
@@ -356,6 +369,8 @@ QList<QEVMessagePtr> QEVSQLiteHandler::readMessages(const char* sql, qint64 a, q
         longText = longText || m->isContentCut();
     }
     if (!unreadable.isEmpty()) {
+        if (failed)
+            *failed = true;
         qCDebug(lcFalen) << "store:" << unreadable.size()
                          << "messages cannot be read; they are left out";
         out.removeIf([&](const QEVMessagePtr& m) { return unreadable.contains(m->msgId); });
@@ -421,9 +436,9 @@ QList<QEVMessagePtr> QEVSQLiteHandler::queryMessageWithTopicId(qint64 topicId)
     return readMessages(MESSAGE_COLUMNS "where message_topic_id = ?", topicId, 0, 1);
 }
 
-QList<QEVMessagePtr> QEVSQLiteHandler::queryMessageWithMsgId(qint64 msgId)
+QList<QEVMessagePtr> QEVSQLiteHandler::queryMessageWithMsgId(qint64 msgId, bool* failed)
 {
-    return readMessages(MESSAGE_COLUMNS "where message_id = ?", msgId, 0, 1);
+    return readMessages(MESSAGE_COLUMNS "where message_id = ?", msgId, 0, 1, failed);
 }
 
 std::optional<QString> QEVSQLiteHandler::queryMessageContentWithMsgId(qint64 msgId)
@@ -508,10 +523,11 @@ bool QEVSQLiteHandler::insertMessageSend(qint64 msgId, const QEVMessageSend& sen
         ids << QString::number(id);
     return m_db
         && m_db->run("replace into message_send_table (message_id, send_receiver_type, "
-                     "send_receiver_ids, send_msgtype, send_session_type, send_media) "
-                     "values (?,?,?,?,?,?)",
+                     "send_receiver_ids, send_msgtype, send_session_type, send_media, "
+                     "send_client_id) values (?,?,?,?,?,?,?)",
                      msgId, send.receiverType, ids.join(QLatin1Char(',')), send.msgtype,
-                     send.sessionType, send.media.isNull() ? QVariant() : QVariant(send.media));
+                     send.sessionType, send.media.isNull() ? QVariant() : QVariant(send.media),
+                     send.clientId);
 }
 
 std::optional<QEVMessageSend> QEVSQLiteHandler::queryMessageSendWithMsgId(qint64 msgId)
@@ -521,7 +537,7 @@ std::optional<QEVMessageSend> QEVSQLiteHandler::queryMessageSendWithMsgId(qint64
         return send;
     m_db->select(
         "select send_receiver_type, send_receiver_ids, send_msgtype, send_session_type, "
-        "send_media from message_send_table where message_id = ?",
+        "send_media, send_client_id from message_send_table where message_id = ?",
         [&](const Row& r) {
             QEVMessageSend found;
             found.receiverType = qint8(r.int64(0));
@@ -531,6 +547,7 @@ std::optional<QEVMessageSend> QEVSQLiteHandler::queryMessageSendWithMsgId(qint64
             found.sessionType = qint8(r.int64(3));
             if (!r.isNull(4))
                 found.media = r.value(4).toByteArray();
+            found.clientId = r.isNull(5) ? 0 : r.int64(5);
             send = found;
         },
         msgId);
@@ -550,13 +567,33 @@ bool QEVSQLiteHandler::insertJournalKey(const QByteArray& key, qint64 msgId)
                      QVariant(key), msgId);
 }
 
-std::optional<qint64> QEVSQLiteHandler::queryMessageIdWithJournalKey(const QByteArray& key)
+std::optional<qint64> QEVSQLiteHandler::queryMessageIdWithJournalKey(const QByteArray& key,
+                                                                   bool* failed)
 {
     std::optional<qint64> msgId;
-    if (m_db)
-        m_db->select("select message_id from message_journal_key_table where journal_key = ?",
-                     [&](const Row& r) { msgId = r.int64(0); }, QVariant(key));
-    return msgId;
+    const bool read =
+        m_db
+        && m_db->select("select message_id from message_journal_key_table where journal_key = ?",
+                        [&](const Row& r) { msgId = r.int64(0); }, QVariant(key));
+    if (failed)
+        *failed = !read;
+    return read ? msgId : std::nullopt;
+}
+
+std::optional<QList<qint64>> QEVSQLiteHandler::querySendsOnTheirWay(qint64 senderId)
+{
+    QList<qint64> ids;
+    if (!m_db
+        || !m_db->select("select m.message_id from message_send_table s join message_table m "
+                         "on m.message_id = s.message_id where m.message_originate_id = 0 "
+                         "and m.message_sender_id = ? and exists (select 1 from "
+                         "message_state_table r where r.message_id = m.message_id) and not "
+                         "exists (select 1 from message_state_table r where r.message_id = "
+                         "m.message_id and r.message_state != ?) order by m.message_id",
+                         [&](const Row& r) { ids.append(r.int64(0)); }, senderId,
+                         qint64(MessageState::Sending)))
+        return std::nullopt;
+    return ids;
 }
 
 bool QEVSQLiteHandler::insertMessageStateWithMsgId(qint64 msgId, qint64 terminateId,

@@ -4,6 +4,8 @@
 
 #include "store/QEVSQLiteDatabase.h"
 
+#include <optional>
+
 namespace {
 
 // Table definitions. They are stored in every user's file: a column is never renamed or removed,
@@ -97,7 +99,7 @@ constexpr const char* kUserSchema[] = {
     // accepts it: a message sent again is the same request, which the server knows as a repeat.
     "create table if not exists message_send_table (message_id integer PRIMARY KEY, "
     "send_receiver_type integer, send_receiver_ids text, send_msgtype integer, "
-    "send_session_type integer, send_media blob)",
+    "send_session_type integer, send_media blob, send_client_id integer default 0)",
     // The keys of the account's journal entries the store took, with the message each became
     // (0 once it is deleted): an entry read again after a crash is not stored twice.
     "create table if not exists message_journal_key_table (journal_key blob PRIMARY KEY, "
@@ -261,16 +263,27 @@ constexpr const char* kUserIndexes[] = {
 
 #undef LAST_MESSAGE_TIME_OF
 
+// Whether a file written by an earlier version has the column already; none when it cannot be
+// read. Table and column are this file's own names.
+std::optional<bool> hasColumn(QEVSQLiteDatabase& db, const char* table, const char* column)
+{
+    bool present = false;
+    if (!db.select("select 1 from pragma_table_info(?) where name = ?",
+                   [&](const QEVSQLiteDatabase::Row&) { present = true; },
+                   QString::fromLatin1(table), QString::fromLatin1(column)))
+        return std::nullopt;
+    return present;
+}
+
 // Files written before conversations kept the time of their newest message gain the column,
 // filled from the messages they hold.
 bool addLastMessageTimes(QEVSQLiteDatabase& db)
 {
-    bool present = false;
-    if (!db.select("select 1 from pragma_table_info('topic_table') "
-                   "where name = 'topic_last_message_time'",
-                   [&](const QEVSQLiteDatabase::Row&) { present = true; }))
+    const std::optional<bool> present =
+        hasColumn(db, "topic_table", "topic_last_message_time");
+    if (!present)
         return false;
-    if (present)
+    if (*present)
         return true;
     return db.execute("alter table topic_table add column topic_last_message_time datetime")
            && db.execute("update topic_table set topic_last_message_time = (select "
@@ -278,15 +291,21 @@ bool addLastMessageTimes(QEVSQLiteDatabase& db)
                          "message_topic_id = topic_table.topic_id)");
 }
 
-// Files written before the reminder period could wait for the service gain its mark, unset.
-bool addNotifyTimeUnsent(QEVSQLiteDatabase& db)
+// Files written before the reminder period could wait for the service gain its mark, unset; and
+// before a send kept the client id it first went out under, that id (their sends went out under
+// their own ids).
+bool addLaterColumns(QEVSQLiteDatabase& db)
 {
-    bool present = false;
-    if (!db.select("select 1 from pragma_table_info('setting') where name = 'notifyTimeUnsent'",
-                   [&](const QEVSQLiteDatabase::Row&) { present = true; }))
+    const std::optional<bool> notifyTimeUnsent = hasColumn(db, "setting", "notifyTimeUnsent");
+    const std::optional<bool> sendClientId =
+        hasColumn(db, "message_send_table", "send_client_id");
+    if (!notifyTimeUnsent || !sendClientId)
         return false;
-    return present
-        || db.execute("alter table setting add column notifyTimeUnsent integer default 0");
+    return (*notifyTimeUnsent
+            || db.execute("alter table setting add column notifyTimeUnsent integer default 0"))
+        && (*sendClientId
+            || db.execute(
+                "alter table message_send_table add column send_client_id integer default 0"));
 }
 
 } // namespace
@@ -298,7 +317,7 @@ bool QEVSQLiteHandler::createTables()
         if (!m_db->execute(sql))
             return false;
     }
-    if (!addLastMessageTimes(*m_db) || !addNotifyTimeUnsent(*m_db))
+    if (!addLastMessageTimes(*m_db) || !addLaterColumns(*m_db))
         return false;
     return t.commit();
 }

@@ -4,6 +4,7 @@
 #include "foundation/QEVLog.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
@@ -87,7 +88,44 @@ void syncFolderOf(const QString& path)
 
 QString QEVStoreJournal::pathFor(qint64 userId)
 {
-    return QEVEnvironment::usersDirectory() + QStringLiteral("/%1.journal").arg(userId);
+    return QEVEnvironment::journalDirectory() + QStringLiteral("/%1.journal").arg(userId);
+}
+
+void QEVStoreJournal::bringOverOlder()
+{
+    const QDir users(QEVEnvironment::documentsRoot() + QStringLiteral("/Users"));
+    if (!users.exists())
+        return;
+    const QStringList older = users.entryList({QStringLiteral("*.journal")}, QDir::Files);
+    for (const QString& name : older) {
+        const QString from = users.filePath(name);
+        const QString to = QEVEnvironment::journalDirectory() + QLatin1Char('/') + name;
+        if (!QFile::exists(to)) {
+            if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData())
+                == 0) {
+                syncFolderOf(to);
+                continue;
+            }
+        }
+        // Records frame themselves: the older ones read well after the newer file's.
+        QFile source(from);
+        if (!source.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray bytes = source.readAll();
+        source.close();
+        const int fd = ::open(QFile::encodeName(to).constData(),
+                              O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (fd < 0)
+            continue;
+        const bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+        ::close(fd);
+        if (ok) {
+            syncFolderOf(to);
+            QFile::remove(from);
+        } else {
+            qCWarning(lcFalen) << "journal: an older journal could not be brought over:" << name;
+        }
+    }
 }
 
 QByteArray QEVStoreJournal::newKey()
@@ -103,6 +141,9 @@ QEVStoreJournal::QEVStoreJournal(QString path)
 QList<QEVStoreJournal::Entry> QEVStoreJournal::read()
 {
     m_live.clear();
+    m_foreign.clear();
+    m_damaged = 0;
+    m_damagedCopy.clear();
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
@@ -112,7 +153,11 @@ QList<QEVStoreJournal::Entry> QEVStoreJournal::read()
     QList<Entry> entries;
     QSet<QByteArray> retired;
     qsizetype at = 0;
+    // A last record cut short: a crash while it was written, before its writer was told it was
+    // kept.
     bool torn = false;
+    // A length no record can have: nothing after it can be found.
+    bool unreadableTail = false;
     while (at < bytes.size()) {
         if (bytes.size() - at < kHeaderBytes) {
             torn = true;
@@ -121,32 +166,56 @@ QList<QEVStoreJournal::Entry> QEVStoreJournal::read()
         quint32 length = 0;
         for (int i = 0; i < kLengthBytes; ++i)
             length |= quint32(quint8(bytes.at(at + i))) << (8 * i);
-        if (length > kLargestPayload || bytes.size() - at - kHeaderBytes < qsizetype(length)) {
+        if (length > kLargestPayload) {
+            unreadableTail = true;
+            break;
+        }
+        if (bytes.size() - at - kHeaderBytes < qsizetype(length)) {
             torn = true;
             break;
         }
         const QByteArray payload = bytes.mid(at + kHeaderBytes, length);
-        if (hashOf(payload) != bytes.mid(at + kLengthBytes, kHashBytes)) {
-            torn = true;
-            break;
-        }
+        const bool whole = hashOf(payload) == bytes.mid(at + kLengthBytes, kHashBytes);
         at += kHeaderBytes + length;
+        if (!whole) {
+            ++m_damaged;
+            continue;
+        }
         QDataStream in(payload);
         in.setVersion(QDataStream::Qt_6_0);
         quint8 type = 0;
         Entry entry;
         in >> type >> entry.key;
+        if (type != kEntryRecord && type != kRetiredRecord) {
+            // Whole, but of a kind a later build writes: left as it is.
+            m_foreign.append(payload);
+            continue;
+        }
+        if (in.status() != QDataStream::Ok || entry.key.isEmpty()) {
+            ++m_damaged;
+            continue;
+        }
         if (type == kRetiredRecord) {
             retired.insert(entry.key);
             continue;
         }
         in >> entry.kind >> entry.body;
-        if (in.status() != QDataStream::Ok || type != kEntryRecord)
-            continue; // whole, but of a kind this build does not know: left alone
+        if (in.status() != QDataStream::Ok) {
+            ++m_damaged;
+            continue;
+        }
         entries.append(entry);
     }
     if (torn)
         qCWarning(lcFalen) << "journal: a record cut short is dropped at byte" << at;
+    if (unreadableTail || m_damaged > 0) {
+        qCWarning(lcFalen) << "journal:" << m_damaged << "damaged records skipped;"
+                           << (unreadableTail ? "nothing could be read from byte" : "read to byte")
+                           << at;
+        // What could not be read stays on disk, as it was, for whoever can.
+        if (!copyAside())
+            qCWarning(lcFalen) << "journal: the damaged file could not be copied aside";
+    }
 
     QList<Entry> live;
     QSet<QByteArray> seen;
@@ -157,9 +226,9 @@ QList<QEVStoreJournal::Entry> QEVStoreJournal::read()
         live.append(entry);
         m_live.append(entry.key);
     }
-    if (live.isEmpty()) {
+    if (live.isEmpty() && m_foreign.isEmpty()) {
         QFile::remove(m_path);
-    } else if (torn || live.size() != entries.size()) {
+    } else if (torn || unreadableTail || m_damaged > 0 || live.size() != entries.size()) {
         // Appends must not land behind a torn record, and what is retired need not be read again.
         if (!rewrite(live))
             qCWarning(lcFalen) << "journal: could not be rewritten; read again next time";
@@ -179,7 +248,7 @@ void QEVStoreJournal::retire(const QByteArray& key)
 {
     if (!m_live.removeOne(key))
         return;
-    if (m_live.isEmpty()) {
+    if (m_live.isEmpty() && m_foreign.isEmpty()) {
         QFile::remove(m_path);
         return;
     }
@@ -220,6 +289,8 @@ bool QEVStoreJournal::rewrite(const QList<Entry>& entries)
     const QString fresh = m_path + QStringLiteral(".new");
     QFile::remove(fresh);
     QByteArray all;
+    for (const QByteArray& foreign : std::as_const(m_foreign))
+        all.append(framed(foreign));
     for (const Entry& entry : entries)
         all.append(framed(payloadOf(kEntryRecord, entry)));
     const int fd = ::open(QFile::encodeName(fresh).constData(),
@@ -235,5 +306,17 @@ bool QEVStoreJournal::rewrite(const QList<Entry>& entries)
         return false;
     }
     syncFolderOf(m_path);
+    return true;
+}
+
+bool QEVStoreJournal::copyAside()
+{
+    QString copy = m_path + QStringLiteral(".damaged");
+    for (int n = 1; QFile::exists(copy); ++n)
+        copy = m_path + QStringLiteral(".damaged.%1").arg(n);
+    if (!QFile::copy(m_path, copy))
+        return false;
+    QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    m_damagedCopy = copy;
     return true;
 }

@@ -157,7 +157,7 @@ void QEVStoreWatch::storeMadeAnew()
 {
     m_trouble = Trouble::None;
     m_probe->stop();
-    tellNews(kMadeAnewText);
+    tellNews(QString::fromUtf8(kMadeAnewText));
 }
 
 void QEVStoreWatch::storeUnreadable()
@@ -176,7 +176,7 @@ void QEVStoreWatch::damageMet(bool inSchema)
     if (std::exchange(m_damageTold, true))
         return;
     qCWarning(lcFalen) << "store: damage met in use; the parent is told";
-    tellNews(kDamagedInUseText);
+    tellNews(QString::fromUtf8(kDamagedInUseText));
 }
 
 void QEVStoreWatch::journalFailed(int error)
@@ -225,9 +225,9 @@ void QEVStoreWatch::end()
     post(QEVNotifyStoreBack);
 }
 
-void QEVStoreWatch::tellNews(const char* text)
+void QEVStoreWatch::tellNews(const QString& words)
 {
-    m_news = QString::fromUtf8(text);
+    m_news = words;
     m_newsTimer->start(kNewsMs);
     refresh();
 }

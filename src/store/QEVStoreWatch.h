@@ -83,6 +83,9 @@ public:
     void journalFailed(int error);
     //! How many of the things the parent sent are kept nowhere on disk now.
     void setUnsaved(qsizetype count);
+    //! News she should hear of once, for kNewsMs (what she sent that cannot go, say), after
+    //! whatever is still true.
+    void tellNews(const QString& words);
 
     //! The words shown now, empty when none: a screen that starts listening late shows them.
     QString alertText() const { return m_alert; }
@@ -101,7 +104,6 @@ private:
     QEVStoreWatch();
     void probe();
     void end();
-    void tellNews(const char* text);
     //! Works out the words for now and posts them when they changed.
     void refresh();
     QString wordsNow() const;

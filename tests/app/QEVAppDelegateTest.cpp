@@ -15,6 +15,7 @@
 #include "sound/QEVPulseSinkOutput.h"
 #include "sound/QEVPulseSourceCapture.h"
 #include "sound/QEVSoundEffectSounds.h"
+#include "store/QEVStoreJournal.h"
 #include "support/LargeSchoolFixture.h"
 #include "ui/QEVBarButtonItem.h"
 #include "ui/QEVNavigationViewController.h"
@@ -70,6 +71,23 @@ TEST_F(AppTest, FirstLaunchWipesLocalDataAndShowsSignIn)
     EXPECT_EQ(m_platform->analytics->appKeys.size(), 1);
     EXPECT_EQ(m_platform->weChat->description, QStringLiteral("FLPARENT"));
     EXPECT_EQ(m_platform->weChat->appId, FalenConfig::instance().string("wechat/appId"));
+}
+
+// The first start of a new version clears the stores, not what she sent while they could not
+// take it: a journal an earlier build kept among the stores, and one kept where this build keeps
+// them, are both there for the account's next sign-in.
+TEST_F(AppTest, ANewVersionKeepsWhatTheJournalsHold)
+{
+    const QString older = QEVEnvironment::usersDirectory() + QStringLiteral("/42.journal");
+    touch(older);
+    const QString kept = QEVStoreJournal::pathFor(43);
+    touch(kept);
+
+    launch();
+
+    EXPECT_FALSE(QFile::exists(QEVEnvironment::usersDirectory() + QStringLiteral("/42.sqlite")));
+    EXPECT_TRUE(QFile::exists(QEVStoreJournal::pathFor(42)));
+    EXPECT_TRUE(QFile::exists(kept));
 }
 
 TEST_F(AppTest, SameVersionWithAutoLoginConnectsAndShowsTheMainShell)

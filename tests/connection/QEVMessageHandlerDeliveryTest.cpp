@@ -488,9 +488,21 @@ TEST_F(QEVMessageHandlerDeliveryTest, ChatMessageAndTipUnderOneIdEachGetTheirOwn
     QEVNotificationCenter::defaultCenter()->observe(
         QString::fromLatin1(QEVErrorSensitiveWordNotify), &context,
         [&](const QVariant&) { ++chatRefusals; });
-    // Answers in request order: the first accepted, the second refused.
+    // Answers in request order: the first accepted, the second refused. An acceptance carries
+    // the session type of what it accepts, as the server's does.
     server.on(0x2101, [this](QEVMessagePacket& request) {
         const qint64 localId = request.readLong();
+        request.readByte();
+        for (qint16 ids = request.readShort(); ids > 0; --ids)
+            request.readLong();
+        const qint32 kind = request.readInt();
+        if (kind & 6)
+            request.readUTF8String();
+        if (kind & 4)
+            request.readInt();
+        request.readData(request.readInt());
+        request.readInt();
+        const qint8 sessionType = request.readByte();
         if (server.count(0x2101) % 2 == 0) {
             QEVMessagePacket refusal = StandInServer::reply(0x2102, 3);
             refusal.appendUTF8String(QString::number(localId) + QStringLiteral(":违禁"));
@@ -500,7 +512,7 @@ TEST_F(QEVMessageHandlerDeliveryTest, ChatMessageAndTipUnderOneIdEachGetTheirOwn
         QEVMessagePacket accepted = StandInServer::reply(0x2102);
         accepted.appendLong(localId);
         accepted.appendLong(7000 + server.count(0x2101));
-        accepted.appendByte(0);
+        accepted.appendByte(sessionType);
         accepted.appendLong(kParent);
         accepted.appendShort(1);
         accepted.appendLong(kTeacher);

@@ -52,7 +52,11 @@ protected:
         QEVSetting::sharedSetting()->setIsAutoLogin(true);
         QSignalSpy handled(connection(), &QEVMessageHandler::packetProcessed);
         connection()->connectToServer();
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(loginHandled(handled));
+    }
+    //! Waits until the login reply is among the packets `handled` heard of.
+    static bool loginHandled(const QSignalSpy& handled) {
+        return QTest::qWaitFor(
             [&] {
                 for (const QList<QVariant>& packet : handled) {
                     if (packet.at(0).value<qint16>() == 0x1102)
@@ -60,7 +64,7 @@ protected:
                 }
                 return false;
             },
-            5000));
+            5000);
     }
     //! The parent's text in the open conversation, sent.
     QEVMessagePtr send(const QString& content) {
@@ -69,11 +73,11 @@ protected:
         return message;
     }
     //! The server's acceptance of the message with `localId`.
-    QEVMessagePacket acceptanceOf(qint64 localId, qint64 serverId) const {
+    QEVMessagePacket acceptanceOf(qint64 localId, qint64 serverId, qint8 sessionType = 0) const {
         QEVMessagePacket accepted = StandInServer::reply(0x2102);
         accepted.appendLong(localId);
         accepted.appendLong(serverId);
-        accepted.appendByte(0);
+        accepted.appendByte(sessionType);
         accepted.appendLong(m_userId);
         accepted.appendShort(1);
         accepted.appendLong(kTeacher);
@@ -166,4 +170,52 @@ TEST_F(QEVMessageHandlerSendsTest, ATextSentWhileTheConnectionIsMadeAgainGoesOut
     ASSERT_TRUE(QTest::qWaitFor([&] { return text->mOriginateMessageID() == 7001; }, 5000));
     EXPECT_EQ(writtenIds(), QList<qint64>{text->msgId});
     EXPECT_EQ(stateOf(*text), qint64(MessageState::Accepted));
+}
+
+// Tips and chat messages number their local ids apart: an acceptance takes the waiting send of
+// its own kind, told by its session type, whichever of the two was written first.
+TEST_F(QEVMessageHandlerSendsTest, AnAcceptanceTakesTheSendOfItsOwnKind) {
+    signIn();
+    const QEVMessagePtr text = send(QStringLiteral("明天几点到校？"));
+    auto tip = std::make_shared<QEVMessage>();
+    tip->msgId = text->msgId;
+    tip->mSenderId = m_userId;
+    tip->mType = MessageContentType::Text;
+    tip->mContent = QStringLiteral("明天带尺子");
+    tip->msgtype = 1;
+    tip->sessionType = SessionType::Homework;
+    connection()->sendMessage(tip, {kTeacher}, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x2101) == 2; }, 5000));
+
+    server.send(acceptanceOf(text->msgId, 7100, SessionType::Homework));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return connection()->waitingSendCountForTesting() == 1; }, 5000));
+    EXPECT_EQ(text->mOriginateMessageID(), 0);
+    EXPECT_EQ(stateOf(*text), qint64(MessageState::Sending));
+    server.send(acceptanceOf(text->msgId, 7101));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text->mOriginateMessageID() == 7101; }, 5000));
+    EXPECT_EQ(connection()->waitingSendCountForTesting(), 0);
+}
+
+// Red means she must act: a text whose watchdog ran out while the connection was being made
+// again is not written by itself once it is back. Sent again by hand, it goes.
+TEST_F(QEVMessageHandlerSendsTest, ATextShownFailedIsNotWrittenAgainByItself) {
+    FalenConfig::instance().set(QStringLiteral("chat/deliveryTimeoutMs"), QStringLiteral("200"));
+    QEVManualTimeline timeline;
+    signIn();
+    server.drop();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return connection()->transport().isReconnectPendingForTesting(); }));
+    const QEVMessagePtr text = send(QStringLiteral("断线时发的"));
+    timeline.advance(200);
+    ASSERT_EQ(stateOf(*text), qint64(MessageState::TimedOut));
+
+    QSignalSpy handled(connection(), &QEVMessageHandler::packetProcessed);
+    timeline.advance(connection()->transport().reconnectDelayForTesting());
+    ASSERT_TRUE(loginHandled(handled));
+    EXPECT_EQ(server.count(0x2101), 0);
+
+    ASSERT_TRUE(chats()->reSendMessage(text));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x2101) == 1; }, 5000));
+    EXPECT_EQ(writtenIds(), QList<qint64>{text->msgId});
 }

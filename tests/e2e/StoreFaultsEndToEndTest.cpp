@@ -263,6 +263,46 @@ TEST_F(AppEndToEndTest, TextsHeldUnderALockGoOnceAfterSigningOutAndInAgain)
     EXPECT_TRUE(falen::test::expectScreensAtRest());
 }
 
+// Held through a lock while the link drops, a text the store takes while the connection comes
+// back, and a second one she types before it is back: the service has them in the order she
+// typed them, each written once.
+TEST_F(AppEndToEndTest, ATextHeldThroughALockAndADropGoesBeforeOneTypedWhileReconnecting)
+{
+    std::unique_ptr<falen::devserver::test::RawClient> other;
+    QEVChatViewController* chat = signedInChatAfterGreeting(other);
+    ASSERT_NE(chat, nullptr);
+    const QString start = QStringLiteral("重连时");
+    const QStringList sent = {start + QStringLiteral("AAA 先"), start + QStringLiteral("BBB 后")};
+
+    falen::test::OutsideStoreLock lock(QEVSQLiteHandler::handler().db()->path());
+    ASSERT_TRUE(lock.isHolding());
+    ASSERT_TRUE(typeAndReturn(chat, sent[0])->toPlainText().isEmpty());
+    other.reset();
+    m_server->stop();
+    ASSERT_TRUE(
+        QTest::qWaitFor([] { return !QEVMessageHandler::handler()->isConnected(); }, 10000));
+    lock.release();
+    m_timeline->advance(QEVMessageDataHandler::kHeldRetryMs);
+    ASSERT_TRUE(
+        QTest::qWaitFor([] { return QEVMessageDataHandler::handler()->heldCount() == 0; }, 10000));
+    ASSERT_TRUE(typeAndReturn(chat, sent[1])->toPlainText().isEmpty());
+
+    ASSERT_TRUE(m_server->restart()) << qPrintable(m_server->log());
+    // Back within the second text's watchdog: the client connects again by itself.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            m_timeline->advance(1000);
+            return QEVMessageHandler::handler()->isConnected();
+        },
+        20000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return textsAtService(*m_server, start) == sent.join(QLatin1Char('|')); }, 20000))
+        << qPrintable(textsAtService(*m_server, start));
+    EXPECT_EQ(m_server->log().count(QStringLiteral("of user %1 received").arg(kParent)), 2);
+    EXPECT_EQ(textsInChat(chat, start), sent);
+    EXPECT_TRUE(falen::test::expectScreensAtRest());
+}
+
 // A text that not even the account's journal can keep (a folder where its file belongs) while
 // another program holds the store: the parent is told that, for its true cause, and nothing else
 // at the same time, on a strip that takes no tap; closing the window (asked three times) and

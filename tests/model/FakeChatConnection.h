@@ -36,6 +36,8 @@ public:
     ~FakeChatConnection() override { QEVChatConnection::setCurrent(nullptr); }
 
     bool connected = true;
+    //! Not connected, but being connected again.
+    bool reconnecting = false;
     QList<Sent> sent;
     QList<QEVMessagePtr> deletedMessages;
     QList<QEVTopicPtr> deletedSessions;
@@ -51,6 +53,7 @@ public:
     QList<quint64> retired;
 
     bool isConnected() const override { return connected; }
+    bool isConnectedOrReconnecting() const override { return connected || reconnecting; }
     void sendMessage(const QEVMessagePtr& message, const QList<qint64>& receiverIds,
                      qint8 receiverType) override {
         sent.append({message, receiverIds, receiverType, message->mContent});

@@ -376,6 +376,9 @@ TEST_F(QEVMessageDataHandlerTest, LoadingShowsEveryConversationAndReadsSendingAs
     chats()->sendMessage(message);
     const qint64 goodId = message->mTopicId;
     store().updateTopicWithUnReadCount(2, goodId);
+    // A row without the request it went out with (an earlier version's): nothing sends it again,
+    // so "sending" reads as not sent.
+    store().deleteMessageSendWithMsgId(message->msgId);
 
     auto nameless = std::make_shared<QEVTopic>(12, TopicReceiverType::Contact);
     auto strange = std::make_shared<QEVTopic>(13, qint16(7));

@@ -1,5 +1,7 @@
 #include "store/QEVStoreJournal.h"
 
+#include <QCryptographicHash>
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QSet>
@@ -124,4 +126,78 @@ TEST_F(StoreJournalTest, AnAppendTheDiskRefusesFailsWithoutATrace)
     QEVStoreJournal blocked(path());
     EXPECT_FALSE(blocked.append(entry("a", "一")));
     EXPECT_EQ(blocked.liveCount(), 0);
+}
+
+// One damaged record in the middle costs only itself: what follows is read, the file is copied
+// aside whole before it is rewritten without it, and the damage is counted for the parent to be
+// told. A record without a key is refused the same way; a record of a kind a later build writes
+// is kept, through the rewrite, for that build.
+TEST_F(StoreJournalTest, ADamagedRecordCostsOnlyItselfAndUnknownKindsAreKept)
+{
+    const auto append = [this](const QList<QEVStoreJournal::Entry>& entries) {
+        QEVStoreJournal journal(path());
+        for (const QEVStoreJournal::Entry& e : entries)
+            ASSERT_TRUE(journal.append(e));
+    };
+    const auto flipByteAt = [this](qint64 offset) {
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek(offset));
+        char c = 0;
+        ASSERT_TRUE(file.getChar(&c));
+        ASSERT_TRUE(file.seek(offset));
+        ASSERT_TRUE(file.putChar(char(c ^ 0x40)));
+    };
+
+    // A byte flipped inside the second of three entries.
+    append({entry("a", "第一条")});
+    const qint64 second = sizeOf(path());
+    append({entry("b", "第二条"), entry("c", "第三条")});
+    flipByteAt(second + 20);
+    QFile original(path());
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray damaged = original.readAll();
+    original.close();
+    QEVStoreJournal journal(path());
+    EXPECT_EQ(keysOf(journal.read()), (QByteArrayList{"a", "c"}));
+    EXPECT_EQ(journal.damagedCount(), 1);
+    QFile copy(journal.damagedCopy());
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly)) << qPrintable(journal.damagedCopy());
+    EXPECT_EQ(copy.readAll(), damaged);
+    // Rewritten without it: read again, nothing is damaged and nothing more is copied.
+    QEVStoreJournal again(path());
+    EXPECT_EQ(keysOf(again.read()), (QByteArrayList{"a", "c"}));
+    EXPECT_EQ(again.damagedCount(), 0);
+    EXPECT_TRUE(again.damagedCopy().isEmpty());
+    ASSERT_TRUE(QFile::remove(path()));
+
+    // A record without a key, and one of an unknown kind (a whole record of type 9).
+    QByteArray foreign;
+    {
+        QDataStream out(&foreign, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_0);
+        out << quint8(9) << QByteArray("x") << QByteArray("what a later build keeps");
+    }
+    append({entry("a", "一"), entry("", "没有键"), entry("d", "二")});
+    // Framed as the journal frames its records: length (little-endian), hash, payload.
+    QByteArray framed;
+    for (int i = 0; i < 4; ++i)
+        framed.append(char((foreign.size() >> (8 * i)) & 0xff));
+    framed += QCryptographicHash::hash(foreign, QCryptographicHash::Sha256).left(8) + foreign;
+    QFile file(path());
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write(framed);
+    file.close();
+    QEVStoreJournal mixed(path());
+    EXPECT_EQ(keysOf(mixed.read()), (QByteArrayList{"a", "d"}));
+    EXPECT_EQ(mixed.damagedCount(), 1);
+    mixed.retire("a");
+    mixed.retire("d");
+    // The unknown record stays, and so does the file that holds it.
+    ASSERT_TRUE(QFile::exists(path()));
+    QFile kept(path());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(kept.readAll().contains(foreign));
+    EXPECT_TRUE(QEVStoreJournal(path()).read().isEmpty());
+    EXPECT_TRUE(QFile::exists(path()));
 }

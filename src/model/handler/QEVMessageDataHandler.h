@@ -218,9 +218,18 @@ public:
     qsizetype unsavedCount() const;
     //! Asked before a sign-out or quit that would lose such messages.
     static constexpr char kUnsavedQuestion[] = "有消息尚未保存到本机，退出后将丢失。确定退出？";
+    //! Told when something she sent and the client kept could not be read back from its journal.
+    static constexpr char kUnreadableText[] =
+        "本机保存的部分待发送消息已损坏，无法读出，这些消息没有发出。";
+    //! Told when a voice is to be sent whose recording can no longer be read.
+    static constexpr char kMediaUnreadableText[] = "语音文件已丢失，无法发送。";
     //! The connection has signed the account in: what its journal holds from before (a sign-out,
     //! the client's end or a crash) is stored and sent now, once; so is what waited for this.
     void connectionSignedIn();
+    //! A message the user sent still waits for its acceptance and has not failed: its watchdog
+    //! runs, or it waits for the connection. One that failed (red) goes again only when she
+    //! sends it again.
+    bool isWaitingForAcceptance(qint64 msgId) const;
     //! Applies the server's acceptance of a sent message.
     void processSendMessageProtocol(const QEVSendMessageProtocol& reply);
     void processSendMessageProtocol(const SendAcknowledgement& reply);
@@ -275,6 +284,8 @@ Q_SIGNALS:
     void unReadMessageCountChanged(qint64 count);
     //! unsavedCount() changed.
     void unsavedChanged(qsizetype count);
+    //! Something she sent cannot go (kUnreadableText, kMediaUnreadableText): an alert for her.
+    void sendProblem(const QString& text);
     void topicChanged();
     //! A short note for the user ("请选择联系人").
     void noteRequested(const QString& text);
@@ -290,9 +301,15 @@ private:
         qint8 sendType = 0;
         //! Its entry in the account's journal; empty when the journal could not take it.
         QByteArray key;
-        //! Read from the journal (a new start or sign-in): sent once stored and signed in,
-        //! whatever its watchdog said before.
+        //! Read from the journal (a new start or sign-in), or on its way when the client ended:
+        //! sent once stored and signed in, whatever its watchdog said before.
         bool resume = false;
+        //! Read from the journal while the store could not tell whether it took it: shown
+        //! nowhere until it can (the store may show it already).
+        bool unresolved = false;
+        //! The server accepted it before the store took it (a store made anew since): stored
+        //! accepted, never sent again.
+        bool accepted = false;
     };
     //! A change of a stored message the store has not taken yet; true once written.
     struct HeldWrite {
@@ -308,7 +325,24 @@ private:
         QString content;
     };
     enum class Kept { Stored, Ignored, Refused };
-    enum class JournalKind : quint8 { Send = 1, Reply = 2, Acceptance = 3 };
+    enum class JournalKind : quint8 { Send = 1, Reply = 2, Acceptance = 3, Stored = 4 };
+    //! What the whole journal says of its sends before any of them is taken up: which the server
+    //! accepted, and the client id each first went out under.
+    struct JournalIndex {
+        //! Send entry key → its acceptance.
+        QHash<QByteArray, std::pair<SendAcknowledgement, AcceptedAs>> acceptedByKey;
+        //! Client id → acceptance, for acceptances written without the send's key.
+        QHash<qint64, std::pair<SendAcknowledgement, AcceptedAs>> acceptedById;
+        //! Send entry key → (local id it was stored under, client id it went out under): the
+        //! first Stored record of each.
+        QHash<QByteArray, std::pair<qint64, qint64>> storedAs;
+        //! Send entry key → the key of its Stored record.
+        QHash<QByteArray, QByteArray> storedRecord;
+    };
+    //! The acceptance the journal holds for a send entry (by its key, or by a local id it was
+    //! stored under), if any.
+    static const std::pair<SendAcknowledgement, AcceptedAs>*
+    acceptanceOf(const JournalIndex& index, const QByteArray& key, qint64 storedId);
 
     QEVMessageDataHandler();
     Received receiveOne(const QEVMessagePtr& message);
@@ -388,12 +422,31 @@ private:
     //! without a signed-in account.
     QEVStoreJournal* journal();
     void takeUpJournal();
-    void takeUpSend(const QByteArray& key, const QByteArray& body);
+    void takeUpSend(const QByteArray& key, const QByteArray& body, const JournalIndex& index);
+    //! A held send from the journal whose key the store holds: it becomes the stored message,
+    //! which goes again unless the server has it. False when the stored row could not be read.
+    bool adoptStored(HeldSend& held, qint64 msgId);
+    //! A held send from the journal the store did not take goes to the conversation for whom it
+    //! is for, and shows there.
+    void placeHeld(HeldSend& held);
+    //! The user's messages stored and on their way when the client ended go again at the sign-in,
+    //! under their ids, before what she sends next.
+    void takeUpSendsOnTheirWay(const JournalIndex& index);
+    //! The conversation a journal send is for in this store: the one its stored id names when
+    //! that is for the same receivers, else the one for them, else a new one.
+    QEVTopicPtr conversationFor(const QEVTopicPtr& fromJournal);
+    //! Records in the journal the local and client ids a send entry was stored and sent under.
+    void noteStoredAs(const HeldSend& held);
+    //! Reads a voice's recording for its send (restoring a file that is gone from the bytes kept
+    //! with it); false when there is none to send.
+    bool readVoice(QEVMessage& message);
+    //! She is told that something she sent cannot go; the message shows failed.
+    void failUnsendable(const QEVMessagePtr& message);
     static QByteArray encodeSend(const HeldSend& held);
     static std::optional<HeldSend> decodeSend(const QByteArray& body);
     static QByteArray encodeReply(qint64 msgId, const QString& text);
     static QByteArray encodeAcceptance(const SendAcknowledgement& reply,
-                                       const AcceptedAs& accepted);
+                                       const AcceptedAs& accepted, const QByteArray& sendKey);
     //! Chat messages are sent with this message type.
     static constexpr quint64 kChatMessageType = 2;
     //! Stores a message with its receiver rows and whatever `alsoWrite` writes for its new id,
@@ -487,6 +540,8 @@ private:
     qint64 m_journalAccount = 0;
     //! Stored messages from the journal the server has not accepted yet: local id → key.
     QHash<qint64, QByteArray> m_journalSends;
+    //! Send entry key → the key of its Stored record, retired with it.
+    QHash<QByteArray, QByteArray> m_storedRecords;
     //! Stored messages from the journal waiting for the connection to sign in.
     QList<HeldSend> m_awaitingConnection;
     qsizetype m_unsavedShown = 0;

@@ -398,6 +398,7 @@ void QEVMessageDataHandler::logout() {
     m_heldReplies.clear();
     m_awaitingConnection.clear();
     m_journalSends.clear();
+    m_storedRecords.clear();
     m_journal.reset();
     m_journalAccount = 0;
     m_signedIn = false;

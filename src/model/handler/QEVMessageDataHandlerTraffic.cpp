@@ -50,6 +50,22 @@ bool QEVMessageDataHandler::sendMessage(const QEVMessagePtr& message, bool isReS
         writeHeld();
         return true;
     }
+    const auto awaiting =
+        std::find_if(m_awaitingConnection.begin(), m_awaitingConnection.end(),
+                     [&message](const HeldSend& held) { return held.message->msgId == message->msgId; });
+    if (isReSend && message->msgId != 0 && awaiting != m_awaitingConnection.end()) {
+        // Already waiting for the sign-in to go: it goes then, once.
+        awaiting->resume = true;
+        message->setAllReceiverStates(MessageState::Sending);
+        postMessageUpdate(topic);
+        return true;
+    }
+    // A voice goes with its recording's bytes, kept with its send: the file may be gone by the
+    // time it is sent again.
+    if (!isReSend && message->mType == MessageContentType::Voice && !readVoice(*message)) {
+        Q_EMIT sendProblem(QString::fromUtf8(kMediaUnreadableText));
+        return false;
+    }
     // A new conversation is stored with its first message; a store that cannot take it yet
     // holds both.
     const bool topicStored = topic->mTopicId != -1 || isReSend || saveTopic(topic) != -1;
@@ -119,6 +135,14 @@ bool QEVMessageDataHandler::sendMessage(const QEVMessagePtr& message, bool isReS
             return true;
         }
         setMessageArray(topic->mMsgs);
+        if (!m_awaitingConnection.isEmpty()) {
+            // Behind what waits for the connection to sign in: the server gets them in the order
+            // she sent them.
+            m_pendingSends.insert(message->msgId, message);
+            message->startWaitForCheckStatus();
+            m_awaitingConnection.append(HeldSend{message, topic, sendTo, sendType, {}, false});
+            return true;
+        }
     }
     sendStored(message, sendTo, sendType, whole);
     return true;
@@ -129,6 +153,10 @@ void QEVMessageDataHandler::sendStored(const QEVMessagePtr& message, const QList
     for (QEVMessageRecevier& receiver : message->mReceivers)
         receiver.msgId = message->msgId;
     m_pendingSends.insert(message->msgId, message);
+    if (message->mType == MessageContentType::Voice && !readVoice(*message)) {
+        failUnsendable(message);
+        return;
+    }
     if (message->isContentCut())
         message->setWholeText(whole);
     QEVChatConnection::current()->sendMessage(message, sendTo, sendType);
@@ -201,15 +229,19 @@ QEVMessageSend QEVMessageDataHandler::sendOf(const HeldSend& held) {
     send.receiverIds = held.sendTo;
     send.msgtype = qint32(message.msgtype);
     send.sessionType = message.sessionType;
+    send.clientId = message.sentAs;
     if (message.mType == MessageContentType::Picture)
         send.media = message.webPData;
+    else if (message.mType == MessageContentType::Voice)
+        send.media = message.voiceData;
     return send;
 }
 
 bool QEVMessageDataHandler::storeSent(const HeldSend& held) {
     const QEVMessageSend send = sendOf(held);
     const bool stored = storeMessageRow(held.message, [&](qint64 id) {
-        return store().insertMessageSend(id, send)
+        // Accepted already, it needs no request kept for sending it again.
+        return (held.accepted || store().insertMessageSend(id, send))
                && (held.key.isEmpty() || store().insertJournalKey(held.key, id));
     });
     if (!stored)
@@ -237,8 +269,38 @@ void QEVMessageDataHandler::restoreSend(const QEVMessagePtr& message, QList<qint
     *sendType = first->receiverType;
     message->msgtype = quint64(first->msgtype);
     message->sessionType = first->sessionType;
+    message->sentAs = first->clientId;
     if (message->mType == MessageContentType::Picture && message->webPData.isEmpty())
         message->webPData = first->media;
+    if (message->mType == MessageContentType::Voice && message->voiceData.isEmpty())
+        message->voiceData = first->media;
+}
+
+bool QEVMessageDataHandler::readVoice(QEVMessage& message) {
+    const QString path = Utils::cachePathForMedia(Utils::fileNameByPath(message.mContent));
+    if (!message.voiceData.isEmpty()) {
+        // The bubble plays the file: put back when it is gone (a new version cleared the cache).
+        if (!QFile::exists(path)) {
+            QFile file(path);
+            if (file.open(QIODevice::WriteOnly))
+                file.write(message.voiceData);
+        }
+        return true;
+    }
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        message.voiceData = file.readAll();
+    return !message.voiceData.isEmpty();
+}
+
+void QEVMessageDataHandler::failUnsendable(const QEVMessagePtr& message) {
+    qCWarning(lcFalen) << "voice of message" << message->msgId << "cannot be read; not sent";
+    message->cancelWaitForCheckStatus();
+    message->setAllReceiverStates(MessageState::TimedOut);
+    message->updateSQLMsgStateWithMessageState(MessageState::TimedOut);
+    settleJournalSend(message->msgId);
+    postMessageUpdate(getTopicWithTopicId(message->mTopicId));
+    Q_EMIT sendProblem(QString::fromUtf8(kMediaUnreadableText));
 }
 
 void QEVMessageDataHandler::retryHeldSoon() {
@@ -259,6 +321,37 @@ void QEVMessageDataHandler::writeHeld() {
         return;
     QEVStoreWatch* watch = QEVStoreWatch::instance();
     while (!m_heldSends.isEmpty()) {
+        HeldSend& first = m_heldSends.first();
+        if (first.unresolved) {
+            // Read from the journal while the store could not say whether it took it: asked
+            // again here, in its turn, before anything after it.
+            bool failed = false;
+            const std::optional<qint64> taken =
+                store().queryMessageIdWithJournalKey(first.key, &failed);
+            HeldSend adopted = first;
+            if (!failed && taken && adoptStored(adopted, *taken)) {
+                m_heldSends.removeFirst();
+                continue;
+            }
+            if (failed || taken) {
+                watch->writeFailed();
+                retryHeldSoon();
+                return;
+            }
+            first.unresolved = false;
+            placeHeld(first);
+        }
+        if (first.accepted && store().holdsMessage(first.message->mOriginateMessageID(),
+                                                   first.message->mSenderId)) {
+            // Accepted before, and the server's copy is stored already (its history came
+            // first): nothing is left to keep.
+            const HeldSend held = m_heldSends.takeFirst();
+            held.topic->mMsgs.removeOne(held.message);
+            retireJournalEntry(held.key);
+            listHeldTopics();
+            postMessageUpdate(held.topic);
+            continue;
+        }
         if (!writeHeldSend(m_heldSends.first())) {
             watch->writeFailed();
             retryHeldSoon();
@@ -287,17 +380,22 @@ void QEVMessageDataHandler::writeHeld() {
 }
 
 void QEVMessageDataHandler::sendWritten(const HeldSend& held) {
-    // A message whose watchdog ran out meanwhile is kept as failed: sent again by hand.
-    if (!held.resume && !held.message->isWaitingForCheckStatus()) {
+    // A message whose watchdog ran out meanwhile is kept as failed: sent again by hand. One the
+    // server accepted before the store took it is not sent again at all.
+    if (held.accepted || (!held.resume && !held.message->isWaitingForCheckStatus())) {
         retireJournalEntry(held.key);
         return;
     }
-    if (!held.key.isEmpty())
+    if (!held.key.isEmpty()) {
         m_journalSends.insert(held.message->msgId, held.key);
+        // Should the store be made anew before the server has it, it still goes under this id.
+        noteStoredAs(held);
+    }
     // What a new start read from the journal goes once the account is signed in again; what the
     // store took while the connection was down goes once it is back, before anything sent then.
+    // Anything already waiting goes first: the server gets them in the order she sent them.
     const bool connected = QEVChatConnection::current()->isConnected();
-    if (held.resume ? !(m_signedIn && connected) : !connected) {
+    if ((held.resume ? !(m_signedIn && connected) : !connected) || !m_awaitingConnection.isEmpty()) {
         m_awaitingConnection.append(held);
         return;
     }
@@ -308,6 +406,8 @@ void QEVMessageDataHandler::sendWritten(const HeldSend& held) {
 
 void QEVMessageDataHandler::showHeldSends(const QEVTopicPtr& topic) {
     for (HeldSend& held : m_heldSends) {
+        if (held.unresolved)
+            continue;
         if (held.topic->mTopicId == topic->mTopicId && !topic->mMsgs.contains(held.message)) {
             topic->addMsg(held.message, false);
             // The conversation read again is the one the retries and the chat refer to now.
@@ -325,7 +425,7 @@ void QEVMessageDataHandler::listHeldTopics() {
         return topic->mTopicId == -1 && !holds(topic);
     }) > 0;
     for (const HeldSend& held : std::as_const(m_heldSends)) {
-        if (held.topic->mTopicId != -1)
+        if (held.unresolved || held.topic->mTopicId != -1)
             continue;
         if (!held.topic->mMsgs.contains(held.message))
             held.topic->addMsg(held.message, false);
@@ -348,6 +448,15 @@ void QEVMessageDataHandler::dropHeld(const QEVMessagePtr& message) {
     message->cancelWaitForCheckStatus();
     listHeldTopics();
     noteUnsaved();
+}
+
+bool QEVMessageDataHandler::isWaitingForAcceptance(qint64 msgId) const {
+    const QEVMessagePtr pending = m_pendingSends.value(msgId);
+    if (!pending || pending->mOriginateMessageID() != 0)
+        return false;
+    return pending->isWaitingForCheckStatus() ||
+           std::any_of(m_awaitingConnection.cbegin(), m_awaitingConnection.cend(),
+                       [msgId](const HeldSend& held) { return held.message->msgId == msgId; });
 }
 
 void QEVMessageDataHandler::processSendMessageProtocol(const QEVSendMessageProtocol& reply) {
@@ -404,11 +513,20 @@ void QEVMessageDataHandler::processSendMessageProtocol(const SendAcknowledgement
         // Delivered all the same: shown so at once, and stored once the store takes it.
         QEVStoreWatch::instance()->writeFailed();
         holdAcceptance(reply, accepted,
-                       journalEntry(JournalKind::Acceptance, encodeAcceptance(reply, accepted)));
+                       journalEntry(JournalKind::Acceptance,
+                                    encodeAcceptance(reply, accepted,
+                                                     m_journalSends.value(reply.clientMessageID))));
         break;
     case Kept::Stored:
         settleJournalSend(reply.clientMessageID);
         break;
+    }
+    // A copy read from the store meanwhile is what the chat may show: it takes it on too, or it
+    // stays red though delivered.
+    if (const QEVMessagePtr shown = m_messageCahe.value(reply.clientMessageID);
+        shown && shown != target && isPendingSend(shown)) {
+        applyAcceptance(*shown, reply, accepted);
+        postMessageUpdate(getTopicWithTopicId(shown->mTopicId));
     }
     if (!target)
         return;
@@ -673,7 +791,8 @@ bool QEVMessageDataHandler::storeMessageRow(const QEVMessagePtr& message,
         return false;
     for (QEVMessageRecevier& receiver : message->mReceivers) {
         receiver.msgId = *id;
-        store().insertMessageStateWithMsgId(*id, 0, receiver.receiverId, qint32(receiver.msgState));
+        store().insertMessageStateWithMsgId(*id, receiver.sessionID, receiver.receiverId,
+                                            qint32(receiver.msgState));
     }
     if ((alsoWrite && !alsoWrite(*id)) || !transaction.commit())
         return false;

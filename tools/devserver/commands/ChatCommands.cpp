@@ -601,6 +601,10 @@ void send(ChatState& state, DevSession& session, QEVMessagePacket& request)
     const bool isChat = message.sessionType >= 0 && message.sessionType <= 2;
     const SendKey key{session.userId(), session.deviceId(), clientMessageId, !isChat,
                       fingerprintOf(receiverType, ids, message, msgtype)};
+    // Every send as it crossed the wire, repeats too, named by its fingerprint's start: what a
+    // test or the soak counts writes by.
+    qCInfo(lcFalen).noquote() << "send" << clientMessageId << "of user" << session.userId()
+                              << "received," << key.fingerprint.left(6).toHex();
     // A repeat of a stored send (its answer was lost) gets the first answer again; it is neither
     // stored nor handed to the receivers a second time.
     if (const std::optional<StoredMessage> stored = repeatedMessage(db, key)) {
