@@ -70,6 +70,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -271,7 +272,7 @@ void QEVAppDelegate::signInConfiguredAccount()
     const QString phone = config.string(QStringLiteral("demo/phone"));
     const QString password = config.string(QStringLiteral("demo/password"));
     auto* login = qobject_cast<QEVLoginViewController*>(rootViewController());
-    if (!login || phone.isEmpty() || password.isEmpty())
+    if (!login || phone.isEmpty() || password.isEmpty() || m_waitedForStore)
         return;
     login->mobileTextField()->setText(phone);
     login->passwordTextField()->setText(password);
@@ -419,6 +420,15 @@ void QEVAppDelegate::showAccountAlert(const QString& message)
 
 void QEVAppDelegate::loadPages()
 {
+    if (QEVSetting::sharedSetting()->isSignInUnknown()) {
+        // Neither an empty form nor the shell of an account that may have signed out: the start
+        // waits for the store, which says which.
+        loadLoginPage();
+        m_waitedForStore = true;
+        QEVProgressHUD::showWait(rootViewController(), QString::fromUtf8(kOpeningStoreText),
+                                 false);
+        return;
+    }
     if (QEVSetting::sharedSetting()->isAutoLogin()) {
         // Sign-in on the connection follows from its connect callback; the shell shows at once.
         QEVMessageHandler::handler()->connectToServer();
@@ -441,9 +451,17 @@ void QEVAppDelegate::accountReadLate()
         QEVNoticeDataHandler::handler()->reloadData();
         return;
     }
+    if (!rootIs<QEVLoginViewController>())
+        return;
     // Signed in as the store has it, though the folder had no record of it.
-    if (QEVSetting::sharedSetting()->isAutoLogin() && rootIs<QEVLoginViewController>())
+    if (QEVSetting::sharedSetting()->isAutoLogin()) {
+        m_waitedForStore = false;
         loadPages();
+        return;
+    }
+    // Signed out: the form the start waited over is filled from the store now.
+    if (std::exchange(m_waitedForStore, false))
+        setRoot(new QEVLoginViewController());
 }
 
 void QEVAppDelegate::registerAppToWX()

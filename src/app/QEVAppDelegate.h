@@ -21,6 +21,9 @@ class QEVWindow;
 class QEVAppDelegate : public QObject, public QEVAppRouter, public QPHClientApiDelegate {
     Q_OBJECT
 public:
+    //! Shown while the start waits for a store another program holds to say whether she is
+    //! signed in.
+    static constexpr char kOpeningStoreText[] = "正在读取本机记录...";
     //! Describes the client to WeChat.
     static constexpr char kWeChatDescription[] = "FLPARENT";
 
@@ -98,4 +101,7 @@ private:
     QPointer<QEVBannerView> m_storeBanner;
     //! The question asked before a close would lose what she sent, while it is up.
     QPointer<QEVAlertView> m_quitQuestion;
+    //! The start shows the sign-in form under a wait until the store says whether she is
+    //! signed in (QEVSetting::isSignInUnknown()).
+    bool m_waitedForStore = false;
 };

@@ -161,6 +161,9 @@ public:
     //! when it was not; false when there is no account or the file cannot be opened yet. The
     //! first opening after one that failed at start reads the record from it.
     bool openUserStore();
+    //! Whether she is signed in is not known yet: the database could not be opened at start and
+    //! the account folder holds no record of it (an older version made the account).
+    bool isSignInUnknown() const { return m_storeUnread && m_accountRecord.isEmpty(); }
     //! "<Users>/<userId>/account": whether the account is signed in and its phone number, kept
     //! beside the database (which another program may hold) whenever they change.
     static QString accountRecordPath(qint64 userId);

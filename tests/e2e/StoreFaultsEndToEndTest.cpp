@@ -225,8 +225,11 @@ TEST_F(AppEndToEndTest, TextsHeldUnderALockGoOnceAfterSigningOutAndInAgain)
     EXPECT_EQ(bannerSays(m_delegate.get()), QString::fromUtf8(QEVStoreWatch::kBusyText));
     EXPECT_TRUE(QEVAlertView::visibleAlerts().isEmpty());
 
-    // 我 → 设置 → 退出登录 → 确定, the lock still held.
+    // 我 → 设置 → 退出登录 → 确定, the lock still held; the back tap leaves the chat.
+    QEVNavigationViewController* chats = chat->navigationController();
     tapBarButton(chat, false);
+    m_animations->runPending();
+    EXPECT_NE(chats->topViewController(), chat);
     const QList<QEVActionSheet*> sheets = tapSignOutInSettings();
     ASSERT_FALSE(sheets.isEmpty());
     // Everything she sent is on disk: the sheet asks as always.
@@ -365,51 +368,67 @@ TEST_F(AppEndToEndTest, ATextKeptNowhereIsToldAndAskedAboutBeforeClosingOrSignin
 // The store held whole by another program between two starts (exclusive locking mode and a
 // read), so that not even the settings record can be read from it: the client starts signed in
 // as she left it, never on an empty sign-in form, says at once that another program holds her
-// records, and signs in and shows them as soon as the program lets go.
+// records, and signs in and shows them as soon as the program lets go. An account an older
+// version made has no record beside the store: the start waits for the store to say.
 TEST_F(AppEndToEndTest, AStartWhileAnotherProgramHoldsTheWholeStoreWaitsAndSignsIn)
 {
     ASSERT_NE(signedInConversationList(), nullptr);
     ASSERT_TRUE(QTest::qWaitFor([] { return storedMessages() > 0; }, 20000));
     const qsizetype conversations = QEVMessageDataHandler::handler()->topics().size();
     ASSERT_GT(conversations, 0);
-    endClient(m_delegate);
-    falen::test::OutsideStoreLock lock(QEVSQLiteHandler::userDatabasePath(kParent),
-                                       falen::test::OutsideStoreLock::Everything);
-    ASSERT_TRUE(lock.isHolding());
+    for (const bool recordBeside : {true, false}) {
+        SCOPED_TRACE(recordBeside ? "the account folder's record" : "no record beside the store");
+        endClient(m_delegate);
+        if (!recordBeside)
+            ASSERT_TRUE(QFile::remove(QEVSetting::accountRecordPath(kParent)));
+        falen::test::OutsideStoreLock lock(QEVSQLiteHandler::userDatabasePath(kParent),
+                                           falen::test::OutsideStoreLock::Everything);
+        ASSERT_TRUE(lock.isHolding());
 
-    launch();
-    EXPECT_EQ(signInScreen(), nullptr);
-    ASSERT_TRUE(m_delegate->isMainPageRoot());
-    EXPECT_EQ(bannerSays(m_delegate.get()), QString::fromUtf8(QEVStoreWatch::kHeldText));
-    m_timeline->advance(QEVSetting::kStoreRetryMs * 3);
-    EXPECT_EQ(QEVSQLiteHandler::handler().db(), nullptr);
-    EXPECT_TRUE(m_delegate->isMainPageRoot());
+        launch();
+        const auto waitsOrSignedIn = [this] {
+            if (m_delegate->isMainPageRoot())
+                return true;
+            QEVLoginViewController* form = signInScreen();
+            QEVProgressHUD* wait = form ? QEVProgressHUD::lastIn(form) : nullptr;
+            return wait && wait->isVisible()
+                && wait->text() == QString::fromUtf8(QEVAppDelegate::kOpeningStoreText);
+        };
+        EXPECT_TRUE(waitsOrSignedIn()) << "an empty sign-in form";
+        EXPECT_EQ(m_delegate->isMainPageRoot(), recordBeside);
+        EXPECT_EQ(bannerSays(m_delegate.get()), QString::fromUtf8(QEVStoreWatch::kHeldText));
+        m_timeline->advance(QEVSetting::kStoreRetryMs * 3);
+        EXPECT_EQ(QEVSQLiteHandler::handler().db(), nullptr);
+        EXPECT_TRUE(waitsOrSignedIn()) << "an empty sign-in form";
 
-    QList<qint16> handled;
-    QObject context;
-    QObject::connect(QEVMessageHandler::handler(), &QEVMessageHandler::packetProcessed, &context,
-                     [&handled](qint16 command) { handled << command; });
-    lock.release();
-    m_timeline->advance(QEVSetting::kStoreRetryMs);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return handled.contains(0x1102); }, 20000));
-    EXPECT_TRUE(m_delegate->isMainPageRoot());
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return QEVMessageDataHandler::handler()->topics().size() == conversations; },
-        20000));
-    QEVMessageViewController* list = conversationList(m_delegate.get());
-    ASSERT_NE(list, nullptr);
-    // The list shows them, read from the store that opened late.
-    const auto listed = [list] {
-        qsizetype rows = 0;
-        for (const QEVConversationSection& section : list->sections()) {
-            for (const QEVConversationRow& row : section.rows)
-                rows += row.kind == QEVConversationRow::Kind::Conversation ? 1 : 0;
-        }
-        return rows;
-    };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return listed() == conversations; }, 10000)) << listed();
-    EXPECT_EQ(bannerSays(m_delegate.get()), QString());
-    EXPECT_TRUE(falen::test::expectScreensAtRest());
+        QList<qint16> handled;
+        QObject context;
+        QObject::connect(QEVMessageHandler::handler(), &QEVMessageHandler::packetProcessed,
+                         &context, [&handled](qint16 command) { handled << command; });
+        lock.release();
+        m_timeline->advance(QEVSetting::kStoreRetryMs);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return handled.contains(0x1102); }, 20000));
+        EXPECT_TRUE(m_delegate->isMainPageRoot());
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return QEVMessageDataHandler::handler()->topics().size() == conversations; },
+            20000));
+        QEVMessageViewController* list = conversationList(m_delegate.get());
+        ASSERT_NE(list, nullptr);
+        // The list shows them, read from the store that opened late.
+        const auto listed = [list] {
+            qsizetype rows = 0;
+            for (const QEVConversationSection& section : list->sections()) {
+                for (const QEVConversationRow& row : section.rows)
+                    rows += row.kind == QEVConversationRow::Kind::Conversation ? 1 : 0;
+            }
+            return rows;
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return listed() == conversations; }, 10000))
+            << listed();
+        EXPECT_EQ(bannerSays(m_delegate.get()), QString());
+        EXPECT_TRUE(falen::test::expectScreensAtRest());
+        EXPECT_TRUE(QFile::exists(QEVSetting::accountRecordPath(kParent)));
+    }
 }
 
 // A store whose schema a newer version of the client wrote (a table this version cannot parse)
