@@ -385,10 +385,12 @@ TEST_F(PhotoQuestionEndToEndTest, AStoredAnswerRunsNoScriptAndReadsNoLocalFile) 
     settle();
     auto* page = qobject_cast<QEVWebEngineView*>(detail->webView());
     ASSERT_NE(page, nullptr);
-    // Wait for the remote picture, which proves the page loaded with its pictures.
+    // Wait for the page's load to end with the remote picture, which proves it loaded with its
+    // pictures (the picture alone can come while the engine still draws what the end brings).
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return inspect(page,
+            return !page->isLoading()
+                && inspect(page,
                            QStringLiteral("document.getElementById('remote') ? "
                                           "document.getElementById('remote').naturalWidth : 0"))
                        .toInt() > 0;
