@@ -379,8 +379,9 @@ TEST_F(AppEndToEndTest, AStartWhileAnotherProgramHoldsTheWholeStoreWaitsAndSigns
     for (const bool recordBeside : {true, false}) {
         SCOPED_TRACE(recordBeside ? "the account folder's record" : "no record beside the store");
         endClient(m_delegate);
-        if (!recordBeside)
+        if (!recordBeside) {
             ASSERT_TRUE(QFile::remove(QEVSetting::accountRecordPath(kParent)));
+        }
         falen::test::OutsideStoreLock lock(QEVSQLiteHandler::userDatabasePath(kParent),
                                            falen::test::OutsideStoreLock::Everything);
         ASSERT_TRUE(lock.isHolding());
