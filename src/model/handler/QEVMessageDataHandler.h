@@ -214,9 +214,6 @@ public:
     //! Of those, the ones not even the account's journal could keep (a full disk): lost if the
     //! account signs out or the client ends before the store takes them.
     qsizetype unsavedCount() const;
-    //! Told once when something the parent sent could be kept nowhere on disk.
-    static constexpr char kUnsavedText[] =
-        "本机存储空间不足，刚发送的消息暂时无法保存。请清理存储空间，在此之前退出将丢失这些消息。";
     //! Asked before a sign-out or quit that would lose such messages.
     static constexpr char kUnsavedQuestion[] = "有消息尚未保存到本机，退出后将丢失。确定退出？";
     //! Told when something she sent and the client kept could not be read back from its journal.
