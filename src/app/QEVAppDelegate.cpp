@@ -45,6 +45,7 @@
 #include "ui/QEVAlertView.h"
 #include "ui/QEVAppStyle.h"
 #include "ui/QEVAutoresizing.h"
+#include "ui/QEVBannerView.h"
 #include "ui/QEVProgressHUD.h"
 #include "ui/QEVWebEngineView.h"
 #include "ui/QEVWebView.h"
@@ -69,6 +70,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -188,8 +190,11 @@ bool QEVAppDelegate::didFinishLaunching(const QUrl& launchURL)
         FalenConfig::instance().string(QStringLiteral("analytics/appKey")));
     QEVHeartBeatService::service()->startHearBeat();
     observeApplicationState();
-    // 8. The settings record opens the last signed-in user's database.
+    // 8. The settings record opens the last signed-in user's database; one another program holds
+    // is read once it opens.
     QEVSetting::sharedSetting();
+    connect(QEVSetting::sharedSetting(), &QEVSetting::readLate, this,
+            &QEVAppDelegate::accountReadLate, Qt::QueuedConnection);
     installSettingHooks();
     observeConnectionMessages();
     // 9. The class boards come from that database.
@@ -267,7 +272,7 @@ void QEVAppDelegate::signInConfiguredAccount()
     const QString phone = config.string(QStringLiteral("demo/phone"));
     const QString password = config.string(QStringLiteral("demo/password"));
     auto* login = qobject_cast<QEVLoginViewController*>(rootViewController());
-    if (!login || phone.isEmpty() || password.isEmpty())
+    if (!login || phone.isEmpty() || password.isEmpty() || m_waitedForStore)
         return;
     login->mobileTextField()->setText(phone);
     login->passwordTextField()->setText(password);
@@ -332,30 +337,30 @@ void QEVAppDelegate::observeConnectionMessages()
                     [this](const QVariant& object) { showUpgradeOffer(object); });
     center->observe(QString::fromLatin1(QEVNotifyAccountAlert), this,
                     [this](const QVariant& object) { showAccountAlert(object.toString()); });
+    // What keeps the store from keeping what she sends, what she sent that is kept nowhere on
+    // disk (she is asked before a quit or a sign-out would lose it), and news of the store.
     center->observe(QString::fromLatin1(QEVNotifyStoreAlert), this,
                     [this](const QVariant& object) { showStoreAlert(object.toString()); });
-    // What the parent sent that even the account's journal could not keep: she hears of it once,
-    // and is asked before a quit would lose it (the sign-out asks on its own sheet).
-    QEVMessageDataHandler* chats = QEVMessageDataHandler::handler();
-    connect(chats, &QEVMessageDataHandler::unsavedChanged, this, [this](qsizetype count) {
-        if (count > 0 && !std::exchange(m_toldUnsaved, true))
-            UtilsUI::showAlert(QString::fromUtf8(QEVMessageDataHandler::kUnsavedText));
-        else if (count == 0)
-            m_toldUnsaved = false;
-    });
-    connect(chats, &QEVMessageDataHandler::sendProblem, this,
-            [](const QString& text) { UtilsUI::showAlert(text); });
+    // What she sent that cannot go (a journal entry that cannot be read back, a voice whose file
+    // is gone) is news of the store, told on the same strip.
+    connect(QEVMessageDataHandler::handler(), &QEVMessageDataHandler::sendProblem, this,
+            [](const QString& text) { QEVStoreWatch::instance()->tellNews(text); });
 }
 
 bool QEVAppDelegate::mayQuit()
 {
     if (QEVMessageDataHandler::handler()->unsavedCount() == 0)
         return true;
-    auto* alert = new QEVAlertView(QString(),
-                                   QString::fromUtf8(QEVMessageDataHandler::kUnsavedQuestion),
-                                   QStringLiteral("取消"), {QStringLiteral("退出")});
+    // Asked once however often the window is asked to close meanwhile.
+    if (m_quitQuestion) {
+        m_quitQuestion->raise();
+        return false;
+    }
+    m_quitQuestion = new QEVAlertView(QString(),
+                                      QString::fromUtf8(QEVMessageDataHandler::kUnsavedQuestion),
+                                      QStringLiteral("取消"), {QStringLiteral("退出")});
     QPointer<QEVWindow> window = m_window.get();
-    alert->showWithCompletion([window](int index) {
+    m_quitQuestion->showWithCompletion([window](int index) {
         if (index == 1 && window)
             window->closeAnyway();
     });
@@ -364,13 +369,16 @@ bool QEVAppDelegate::mayQuit()
 
 void QEVAppDelegate::showStoreAlert(const QString& message)
 {
-    if (m_storeAlert && m_storeAlert->message() == message)
+    if (!m_window)
         return;
-    // One alert about the store at a time: the newer words take the place of the older.
-    if (m_storeAlert)
-        m_storeAlert->dismissWithClickedButtonIndex(0);
-    if (!message.isEmpty())
-        m_storeAlert = UtilsUI::showAlert(message);
+    // One strip of words that takes no taps: whatever she aims at below it gets her tap, and
+    // the words go as soon as they stop being true.
+    if (!m_storeBanner) {
+        if (message.isEmpty())
+            return;
+        m_storeBanner = new QEVBannerView(m_window.get());
+    }
+    m_storeBanner->setText(message);
 }
 
 void QEVAppDelegate::showUpgradeOffer(const QVariant& object)
@@ -412,6 +420,15 @@ void QEVAppDelegate::showAccountAlert(const QString& message)
 
 void QEVAppDelegate::loadPages()
 {
+    if (QEVSetting::sharedSetting()->isSignInUnknown()) {
+        // Neither an empty form nor the shell of an account that may have signed out: the start
+        // waits for the store, which says which.
+        loadLoginPage();
+        m_waitedForStore = true;
+        QEVProgressHUD::showWait(rootViewController(), QString::fromUtf8(kOpeningStoreText),
+                                 false);
+        return;
+    }
     if (QEVSetting::sharedSetting()->isAutoLogin()) {
         // Sign-in on the connection follows from its connect callback; the shell shows at once.
         QEVMessageHandler::handler()->connectToServer();
@@ -421,6 +438,30 @@ void QEVAppDelegate::loadPages()
     } else {
         loadLoginPage();
     }
+}
+
+void QEVAppDelegate::accountReadLate()
+{
+    if (rootIs<QEVMainViewController>()) {
+        // The shell read nothing while the store could not be opened: it reads it now.
+        QEVMessageDataHandler::handler()->loadTopics();
+        QEVNotificationCenter::defaultCenter()->post(QString::fromLatin1(QEVNotifyMessageUpdate));
+        QEVContactDataHandler::handler()->loadContact();
+        QEVForumModel::shareForumModel()->fetchFormsFromLocalDB();
+        QEVNoticeDataHandler::handler()->reloadData();
+        return;
+    }
+    if (!rootIs<QEVLoginViewController>())
+        return;
+    // Signed in as the store has it, though the folder had no record of it.
+    if (QEVSetting::sharedSetting()->isAutoLogin()) {
+        m_waitedForStore = false;
+        loadPages();
+        return;
+    }
+    // Signed out: the form the start waited over is filled from the store now.
+    if (std::exchange(m_waitedForStore, false))
+        setRoot(new QEVLoginViewController());
 }
 
 void QEVAppDelegate::registerAppToWX()

@@ -10,6 +10,7 @@
 #include <memory>
 
 class QEVAlertView;
+class QEVBannerView;
 class QEVSyncUserDataViewController;
 class QEVViewController;
 class QEVWindow;
@@ -20,6 +21,9 @@ class QEVWindow;
 class QEVAppDelegate : public QObject, public QEVAppRouter, public QPHClientApiDelegate {
     Q_OBJECT
 public:
+    //! Shown while the start waits for a store another program holds to say whether she is
+    //! signed in.
+    static constexpr char kOpeningStoreText[] = "正在读取本机记录...";
     //! Describes the client to WeChat.
     static constexpr char kWeChatDescription[] = "FLPARENT";
 
@@ -63,6 +67,10 @@ private:
     static constexpr int kNetworkNotifierLatestMs = 3000;
 
     void loadPages();
+    //! The account's store, which could not be opened at start, opened and was read: what the
+    //! first screen took from it (nothing) is read again, or the screen changes to what the
+    //! store says of the sign-in.
+    void accountReadLate();
     //! Once the main shell is on screen: the address book and the conversations it did not
     //! read before, then the web engine.
     void loadWhatTheShellLeftOut();
@@ -78,7 +86,7 @@ private:
     void observeConnectionMessages();
     void showUpgradeOffer(const QVariant& object);
     void showAccountAlert(const QString& message);
-    //! Shows what keeps the store from keeping messages, or closes it when `message` is empty.
+    //! Shows what the store's watch says now (QEVStoreWatch), or nothing for an empty text.
     void showStoreAlert(const QString& message);
     //! Whether the window may close now: not while something sent is kept nowhere on disk, which
     //! the parent is asked about first.
@@ -90,6 +98,10 @@ private:
     void setRoot(QEVViewController* root);
 
     std::unique_ptr<QEVWindow> m_window;
-    QPointer<QEVAlertView> m_storeAlert;
-    bool m_toldUnsaved = false;
+    QPointer<QEVBannerView> m_storeBanner;
+    //! The question asked before a close would lose what she sent, while it is up.
+    QPointer<QEVAlertView> m_quitQuestion;
+    //! The start shows the sign-in form under a wait until the store says whether she is
+    //! signed in (QEVSetting::isSignInUnknown()).
+    bool m_waitedForStore = false;
 };

@@ -5,6 +5,7 @@
 #include "connection/QEVConnectionAccount.h"
 #include "connection/QEVConnectionReplies.h"
 #include "connection/QEVMessageHandler.h"
+#include "connection/QEVReplyPairing.h"
 #include "connection/QEVSignInChain.h"
 #include "connection/QEVSyncStepWatch.h"
 #include "entity/QEVChatTypes.h"
@@ -152,6 +153,11 @@ quint64 QEVMessageHandler::syncHistoryCloudMessage(
     return m_cloudHistory->askScreenPage(codec, std::move(ended));
 }
 
+bool QEVMessageHandler::askPendingHistory(std::function<void(const QEVHistoryPageEnd&)> ended)
+{
+    return m_cloudHistory->askPendingSessions(std::move(ended));
+}
+
 bool QEVMessageHandler::isSyncHistoryMessage() const
 {
     return m_cloudHistory->isScreenPageWaiting();
@@ -167,9 +173,12 @@ void QEVMessageHandler::processSyncCloudMessage(QEVMessagePacket& packet)
 QEVCloudHistory::QEVCloudHistory(QEVMessageHandler& connection)
     : m_connection(connection)
     , m_dueTimer(std::make_unique<QEVTimer>())
+    , m_retryTimer(std::make_unique<QEVTimer>())
 {
     m_dueTimer->setSingleShot(true);
     connect(m_dueTimer.get(), &QEVTimer::timeout, this, [this] { dueTimeout(); });
+    m_retryTimer->setSingleShot(true);
+    connect(m_retryTimer.get(), &QEVTimer::timeout, this, [this] { retryPending(); });
 }
 
 QEVCloudHistory::~QEVCloudHistory() = default;
@@ -182,9 +191,15 @@ bool QEVCloudHistory::ask(Page page)
     codec.date = page.date;
     codec.isAscending = 0;
     codec.length = page.length;
-    if (!m_connection.sendTracked(0x2112, codec))
+    const std::optional<quint64> ticket = m_connection.sendTracked(0x2112, codec);
+    if (!ticket)
         return false;
+    page.ticket = *ticket;
     page.dueAt = QEVClock::steadyMSecs() + boundMs(page.isChain);
+    page.endedAt = 0;
+    // A page given up on holds its type back while the echo is unknown for as long as a screen
+    // waits for any page.
+    m_requests.setEndedHoldMs(boundMs(false));
     m_requests.asked(page);
     watchDue();
     return true;
@@ -192,7 +207,7 @@ bool QEVCloudHistory::ask(Page page)
 
 quint64 QEVCloudHistory::askScreenPage(const QEVSyncCloudMessageProtocol& codec, PageEnded ended)
 {
-    if (!m_connection.isConnected() || m_requests.isClosedByOverduePage(codec.sessionType))
+    if (!m_connection.isConnected())
         return 0;
     Page page;
     page.id = ++m_nextId;
@@ -212,9 +227,13 @@ quint64 QEVCloudHistory::askScreenPage(const QEVSyncCloudMessageProtocol& codec,
     }
     if (ended)
         m_ended.insert(page.id, std::move(ended));
-    if (!m_requests.mayAsk(page.sessionType, page.sessionIndex)) {
-        // Another page its reply could be taken for is on its way: it goes once that one ended.
-        m_held.append(page);
+    const qint64 now = QEVClock::steadyMSecs();
+    if (m_requests.way(page.sessionType, page.sessionIndex, now)
+        != QEVCloudPageRequests::Way::Clear) {
+        // Another page its reply could be taken for is on its way: it goes once that one ended,
+        // or ends unasked within its own bound.
+        m_held.append({page, now + boundMs(false)});
+        watchDue();
         return page.id;
     }
     if (!ask(page)) {
@@ -231,30 +250,46 @@ bool QEVCloudHistory::isScreenPageWaiting() const
 
 void QEVCloudHistory::processReply(QEVMessagePacket& packet)
 {
+    m_requests.expire(QEVClock::steadyMSecs());
     QString text;
     if (!replies::readResult(packet, &text)) {
-        QEVNotificationCenter::defaultCenter()->post(
-            QString::fromLatin1(QEVNotifySynHistoryMessageFaild), text);
-        for (const Page& page : m_requests.failed())
-            pageUnanswered(page, QEVHistoryPageEnd::Refused, text);
-        pump();
+        failureReply(text);
         return;
     }
     auto reply = std::make_shared<QEVSyncCloudMessageProtocol>();
     reply->clientUnpackImpl(packet);
+    if (!reply->isWhole) {
+        // Its records cannot all be read: it is taken as the failure of a page, whose session
+        // stays to be asked again.
+        qCWarning(lcFalen) << "cloud page with fewer records than it announced, or fewer than "
+                              "none; taken as a failed page";
+        failureReply(QStringLiteral("加载失败，请稍后重试"));
+        return;
+    }
+    QEVCloudPageRequests::Reply named;
+    named.sessionType = reply->sessionType;
+    named.sessionIndex = reply->sessionIndex;
+    for (const QEVMessagePtr& message : reply->messages.value_or(QList<QEVMessagePtr>())) {
+        if (!message)
+            continue;
+        named.serverIds << message->mOriginateMessageID();
+        if (!named.newest.isValid() || message->mRecvTime > named.newest)
+            named.newest = message->mRecvTime;
+    }
     const QEVCloudPageRequests::Settled settled =
-        m_requests.answered(reply->sessionType, reply->sessionIndex);
-    // Their replies came, but which was whose cannot be told: nothing of them is filed.
+        m_requests.answered(named, QEVClock::steadyMSecs());
+    // The failures nobody could claim were theirs.
     for (const Page& page : settled.unanswered)
         pageUnanswered(page, QEVHistoryPageEnd::Refused, QString());
     if (!settled.answered) {
-        qCWarning(lcFalen) << "cloud page that answers no page told apart on this connection;"
-                           << "dropped";
         pump();
         return;
     }
     const Page& page = *settled.answered;
-    if (page.isChain && !page.overdue) {
+    m_connection.pairing().forget(page.ticket);
+    // The server answers pages again: the next one lost is asked again at once.
+    m_connection.m_backoff.answered(0x2113);
+    if (page.isChain && !page.hasEnded()) {
         chainPageEnded(page, std::move(reply));
     } else {
         // A screen's page, or a late one the chain went on without: stored as it comes.
@@ -265,18 +300,27 @@ void QEVCloudHistory::processReply(QEVMessagePacket& packet)
         if (!page.isChain) {
             QEVNotificationCenter::defaultCenter()->postObject(
                 QString::fromLatin1(QEVNotifySynHistoryMessage), reply);
-            if (!page.overdue)
+            if (!page.hasEnded())
                 screenPageEnded(page, QEVHistoryPageEnd{});
         }
     }
     pump();
 }
 
+void QEVCloudHistory::failureReply(const QString& text)
+{
+    QEVNotificationCenter::defaultCenter()->post(
+        QString::fromLatin1(QEVNotifySynHistoryMessageFaild), text);
+    for (const Page& page : m_requests.failed(QEVClock::steadyMSecs()))
+        pageUnanswered(page, QEVHistoryPageEnd::Refused, text);
+    pump();
+}
+
 void QEVCloudHistory::pageUnanswered(const Page& page, int result, const QString& text)
 {
-    // A page given up on ended for its requester then.
-    if (page.overdue)
-        return;
+    // Its reply, should it still come, is taken by its page all the same; the request waits no
+    // more.
+    m_connection.pairing().forget(page.ticket);
     if (page.isChain) {
         chainPageEnded(page, nullptr);
         return;
@@ -295,54 +339,65 @@ void QEVCloudHistory::screenPageEnded(const Page& page, const QEVHistoryPageEnd&
 
 void QEVCloudHistory::dueTimeout()
 {
-    for (const Page& page : m_requests.takeOverdue(QEVClock::steadyMSecs())) {
+    const qint64 now = QEVClock::steadyMSecs();
+    for (const Page& page : m_requests.takeOverdue(now)) {
         qCWarning(lcFalen) << "cloud page of session" << page.sessionType << page.sessionIndex
                            << "not answered in time; given up";
-        if (page.isChain) {
-            chainPageEnded(page, nullptr);
-        } else {
-            QEVHistoryPageEnd end;
-            end.result = QEVHistoryPageEnd::TimedOut;
-            screenPageEnded(page, end);
-        }
+        pageUnanswered(page, QEVHistoryPageEnd::TimedOut, QString());
     }
-    watchDue();
+    for (qsizetype i = 0; i < m_held.size();) {
+        if (m_held.at(i).dueAt > now) {
+            ++i;
+            continue;
+        }
+        const Page page = m_held.takeAt(i).page;
+        QEVHistoryPageEnd end;
+        end.result = QEVHistoryPageEnd::TimedOut;
+        screenPageEnded(page, end);
+    }
     pump();
 }
 
 void QEVCloudHistory::watchDue()
 {
-    const std::optional<qint64> due = m_requests.nextDue();
-    if (!due) {
+    std::optional<qint64> next = m_requests.nextDue();
+    const auto consider = [&next](qint64 at) {
+        if (!next || at < *next)
+            next = at;
+    };
+    for (const HeldPage& held : std::as_const(m_held))
+        consider(held.dueAt);
+    // Held pages go as soon as a page in their way stops holding its type.
+    if (!m_held.isEmpty()) {
+        if (const std::optional<qint64> hold = m_requests.endedHoldUntil())
+            consider(*hold);
+    }
+    if (!next) {
         m_dueTimer->stop();
         return;
     }
-    m_dueTimer->start(int(std::clamp<qint64>(*due - QEVClock::steadyMSecs(), 1, 1 << 30)));
+    m_dueTimer->start(int(std::clamp<qint64>(*next - QEVClock::steadyMSecs(), 1, 1 << 30)));
 }
 
 void QEVCloudHistory::pump()
 {
+    const qint64 now = QEVClock::steadyMSecs();
+    m_requests.expire(now);
     for (qsizetype i = 0; i < m_held.size();) {
-        const Page& held = m_held.at(i);
-        if (m_requests.isClosedByOverduePage(held.sessionType)) {
-            const Page page = m_held.takeAt(i);
-            QEVHistoryPageEnd end;
-            end.result = QEVHistoryPageEnd::TimedOut;
-            screenPageEnded(page, end);
-            continue;
-        }
-        if (!m_requests.mayAsk(held.sessionType, held.sessionIndex)) {
+        const Page& held = m_held.at(i).page;
+        if (m_requests.way(held.sessionType, held.sessionIndex, now)
+            != QEVCloudPageRequests::Way::Clear) {
             ++i;
             continue;
         }
-        const Page page = m_held.takeAt(i);
+        const Page page = m_held.takeAt(i).page;
         if (!ask(page)) {
             QEVHistoryPageEnd end;
             end.result = QEVHistoryPageEnd::Lost;
             screenPageEnded(page, end);
         }
     }
-    // The chain waited for a page in its way.
+    // The run waited for a page in its way.
     if (m_chain.active && m_chain.group.isEmpty() && !askChainPages())
         finishChain();
     // Nothing is timed for pages already answered.
@@ -352,28 +407,66 @@ void QEVCloudHistory::pump()
 void QEVCloudHistory::connectionEnded()
 {
     m_dueTimer->stop();
+    m_retryTimer->stop();
+    m_failures.clear();
     QList<Page> unended = m_requests.takeAll();
-    unended += std::exchange(m_held, {});
+    for (const HeldPage& held : std::as_const(m_held))
+        unended << held.page;
+    m_held.clear();
+    const Chain chain = std::exchange(m_chain, Chain{});
     // The chain goes on with the sign-in of the connection that follows by itself; until then
     // the progress screen waits as for any step. A sign-out ends it for good.
-    if (std::exchange(m_chain, Chain{}).active && m_connection.account().isAutoLogin())
+    if (chain.active && chain.signIn && m_connection.account().isAutoLogin())
         QEVSyncStepWatch::arm();
     const QHash<quint64, PageEnded> ended = std::exchange(m_ended, {});
     QEVHistoryPageEnd lost;
     lost.result = QEVHistoryPageEnd::Lost;
     for (const Page& page : std::as_const(unended)) {
-        if (const PageEnded tell = ended.value(page.id); tell && !page.overdue)
+        if (const PageEnded tell = ended.value(page.id); tell && !page.hasEnded())
             tell(lost);
     }
+    for (const PageEnded& waiter : chain.waiters)
+        waiter(lost);
 }
 
-// ---- The synchronisation's pages
+// ---- Pending sessions: the synchronisation after a sign-in, and each pass asking them again
 
 void QEVCloudHistory::startChain()
+{
+    if (m_chain.active) {
+        // A pass asked before this sign-in's goes on as the sign-in's.
+        m_chain.signIn = true;
+        QEVSyncStepWatch::stop();
+        return;
+    }
+    m_retryTimer->stop();
+    startRun(true, {});
+}
+
+bool QEVCloudHistory::askPendingSessions(PageEnded ended)
+{
+    if (!m_connection.isConnected())
+        return false;
+    if (m_chain.active) {
+        if (ended)
+            m_chain.waiters << std::move(ended);
+        return true;
+    }
+    if (QEVSyncSessionManager::instance()->pendingSessions().isEmpty())
+        return false;
+    m_retryTimer->stop();
+    startRun(false, std::move(ended));
+    return true;
+}
+
+void QEVCloudHistory::startRun(bool signIn, PageEnded ended)
 {
     QEVSyncSessionManager* manager = QEVSyncSessionManager::instance();
     m_chain = Chain{};
     m_chain.active = true;
+    m_chain.signIn = signIn;
+    if (ended)
+        m_chain.waiters << std::move(ended);
     m_chain.pending = manager->pendingSessions();
     const QList<SessionInfoPtr>& sessions = manager->sessions();
     m_chain.doneBefore = int(std::count_if(sessions.cbegin(), sessions.cend(),
@@ -382,7 +475,8 @@ void QEVCloudHistory::startChain()
                                            }));
     // Each page has a bound of its own, and one that is not answered leaves only its session
     // for later.
-    QEVSyncStepWatch::stop();
+    if (signIn)
+        QEVSyncStepWatch::stop();
     if (!askChainPages())
         finishChain();
 }
@@ -395,20 +489,37 @@ bool QEVCloudHistory::askChainPages()
     const int groupSize = m_requests.echo() == QEVCloudPageRequests::Echo::Echoed
         ? QEVMessageHandler::kChainPagesPerCommit
         : 1;
-    for (qint64 position = 0; position < sessions.size(); ++position) {
+    // In the server's order, but a session whose page failed on this connection after those
+    // whose did not: one the server keeps losing holds none of them back.
+    QList<qint64> order;
+    for (qint64 position = 0; position < sessions.size(); ++position)
+        order << position;
+    std::stable_sort(order.begin(), order.end(), [&](qint64 a, qint64 b) {
+        const auto failures = [&](qint64 position) {
+            const SessionInfoPtr& s = sessions.at(position);
+            return s ? m_failures.value(keyOf(*s)) : 0;
+        };
+        return failures(a) < failures(b);
+    });
+    const qint64 now = QEVClock::steadyMSecs();
+    for (const qint64 position : std::as_const(order)) {
         if (m_chain.group.size() >= groupSize)
             break;
         const SessionInfoPtr& session = sessions.at(position);
         if (!session || !m_chain.pending.contains(keyOf(*session))
             || m_chain.asked.contains(position))
             continue;
-        // A page of its type given up on may still be answered: this session waits for the
-        // next sign-in.
-        if (m_requests.isClosedByOverduePage(session->sessionType))
+        switch (m_requests.way(session->sessionType, session->sessionIndex, now)) {
+        case QEVCloudPageRequests::Way::Clear:
+            break;
+        case QEVCloudPageRequests::Way::BehindEnded:
+            // A page of its type given up on may still be answered, and that reply could not be
+            // told from this one's: the session waits for the next pass.
             continue;
-        // A screen's page is in its way: the chain goes on once that one ended.
-        if (!m_requests.mayAsk(session->sessionType, session->sessionIndex))
+        case QEVCloudPageRequests::Way::BehindWaiting:
+            // A page in its way is still waited for: the pass goes on once that one ended.
             return true;
+        }
         Page page;
         page.id = ++m_nextId;
         page.isChain = true;
@@ -423,9 +534,11 @@ bool QEVCloudHistory::askChainPages()
             // The connection is gone or going: the next one runs the chain again. Until then the
             // progress screen waits as for any step, and says why it stopped.
             m_chain.active = false;
-            QEVSyncStepWatch::arm();
+            if (m_chain.signIn)
+                QEVSyncStepWatch::arm();
             return true;
         }
+        m_chain.askedAny = true;
         m_chain.group.insert(page.id);
     }
     return !m_chain.group.isEmpty();
@@ -436,11 +549,13 @@ void QEVCloudHistory::chainPageEnded(const Page& page,
 {
     if (!m_chain.active || !m_chain.group.remove(page.id))
         return;
+    if (!reply && page.session)
+        ++m_failures[keyOf(*page.session)];
     m_chain.answers.append({page, std::move(reply)});
     // The progress screen moves one step per session whose page ended.
     ++m_chain.ended;
     const qsizetype sessions = QEVSyncSessionManager::instance()->sessions().size();
-    if (sessions > 0) {
+    if (m_chain.signIn && sessions > 0) {
         QEVAppRouter::router().loadSycContactPage(
             float(std::min<qsizetype>(sessions, m_chain.doneBefore + m_chain.ended))
             / float(sessions));
@@ -468,9 +583,57 @@ void QEVCloudHistory::chainPageEnded(const Page& page,
 
 void QEVCloudHistory::finishChain()
 {
-    m_chain.active = false;
-    QEVSetting::sharedSetting()->loginSucess();
-    m_connection.signIn().startPullForumList();
+    const Chain chain = std::exchange(m_chain, Chain{});
+    if (chain.signIn) {
+        QEVSetting::sharedSetting()->loginSucess();
+        m_connection.signIn().startPullForumList();
+    }
+    QEVHistoryPageEnd end;
+    if (hasPendingSessions()) {
+        scheduleRetry(chain.askedAny);
+        end.result = QEVHistoryPageEnd::TimedOut;
+    }
+    for (const PageEnded& waiter : chain.waiters)
+        waiter(end);
+}
+
+bool QEVCloudHistory::hasPendingSessions() const
+{
+    const QSet<QPair<qint64, qint8>> pending =
+        QEVSyncSessionManager::instance()->pendingSessions();
+    const QList<SessionInfoPtr>& sessions = QEVSyncSessionManager::instance()->sessions();
+    return std::any_of(sessions.cbegin(), sessions.cend(), [&](const SessionInfoPtr& s) {
+        return s && pending.contains(keyOf(*s));
+    });
+}
+
+void QEVCloudHistory::scheduleRetry(bool askedAny)
+{
+    if (!m_connection.isConnected())
+        return;
+    const qint64 now = QEVClock::steadyMSecs();
+    // A lost page counts as an unanswered reply: asked again at once the first time, then only
+    // as often as a restart for another kind would come.
+    qint64 at = m_connection.m_backoff.restartAllowedAt(0x2113, now);
+    // A pass that could ask nothing waits for a page given up on to stop holding its type.
+    if (!askedAny) {
+        if (const std::optional<qint64> hold = m_requests.endedHoldUntil())
+            at = std::max(at, *hold);
+    }
+    m_retryTimer->start(int(std::clamp<qint64>(at - now, 1, 1 << 30)));
+}
+
+void QEVCloudHistory::retryPending()
+{
+    if (m_chain.active || !m_connection.isConnected() || !hasPendingSessions())
+        return;
+    const qint64 now = QEVClock::steadyMSecs();
+    const int firstGapMs = std::max(
+        1, FalenConfig::instance().integer(QStringLiteral("server/unansweredRestartMs"),
+                                           QEVConnectionBackoff::kUnansweredRestartFirstMs));
+    if (m_connection.m_backoff.restarted(0x2113, firstGapMs, now) == 1)
+        qCInfo(lcFalen) << "cloud sessions whose newest page did not come are asked again";
+    startRun(false, {});
 }
 
 // ---- Filing
@@ -478,6 +641,17 @@ void QEVCloudHistory::finishChain()
 void QEVCloudHistory::fileCloudPage(const QEVSyncCloudMessageProtocol& reply, const Page& page)
 {
     const qint64 userId = QEVSetting::sharedSetting()->userId();
+    // A class's or group's messages go to their senders' conversations: those whose own session
+    // has not given its newest page yet are not listed by them.
+    QSet<qint64> awaitingOwnPage;
+    if (page.session && page.session->sessionType != 0) {
+        const QSet<QPair<qint64, qint8>> pending = store().queryPendingSessions();
+        for (const SessionInfoPtr& s : QEVSyncSessionManager::instance()->sessions()) {
+            const QList<qint64> ids = s ? s->receiverIds.value_or(QList<qint64>()) : QList<qint64>();
+            if (s && s->sessionType == 0 && ids.size() == 1 && pending.contains(keyOf(*s)))
+                awaitingOwnPage.insert(ids.first());
+        }
+    }
     // Older pages are asked from the millisecond after the oldest message reached, so that
     // messages of that same millisecond come again (those held are dropped by their server id):
     // only messages before it are new ground.
@@ -496,10 +670,19 @@ void QEVCloudHistory::fileCloudPage(const QEVSyncCloudMessageProtocol& reply, co
         if (message->mSenderId == userId)
             operateSendMessage(message, page);
         else
-            operateReceivedMsg(message, page);
+            operateReceivedMsg(message, page, awaitingOwnPage.contains(message->mSenderId));
     }
     if (!page.session)
         return;
+    // A person's own page came: the conversation is listed, whatever it brought.
+    const QList<qint64> receivers = page.session->receiverIds.value_or(QList<qint64>());
+    if (page.session->sessionType == 0 && receivers.size() == 1) {
+        QEVMessageDataHandler* chats = QEVMessageDataHandler::handler();
+        const auto topic = chats->getTopicWithContactId(receivers.first(),
+                                                        TopicReceiverType::Contact);
+        if (topic && topic->awaitsOwnHistory)
+            chats->showInList(topic);
+    }
     // How far back the session reached goes into the same commit as its messages: its
     // conversations may hold older messages of other sessions (a class message filed with its
     // sender), which a page asked from them would skip past.
@@ -523,7 +706,8 @@ void QEVCloudHistory::fileCloudPage(const QEVSyncCloudMessageProtocol& reply, co
     }
 }
 
-void QEVCloudHistory::operateReceivedMsg(const QEVMessagePtr& message, const Page& page)
+void QEVCloudHistory::operateReceivedMsg(const QEVMessagePtr& message, const Page& page,
+                                         bool senderAwaitsOwnPage)
 {
     if (store().holdsMessage(message->mOriginateMessageID(), message->mSenderId)
         || m_connection.isStoringLarge(*message))
@@ -533,8 +717,16 @@ void QEVCloudHistory::operateReceivedMsg(const QEVMessagePtr& message, const Pag
         QEVContactDataHandler::handler()->getContact(message->mSenderId);
     if (!sender)
         return;
-    if (const auto topic = personTopicFor(sender, message))
-        fileCloudMessage(message, topic, page.session, page.isChain);
+    const bool listed = QEVMessageDataHandler::handler()->getTopicWithContactId(
+                            sender->contactID, TopicReceiverType::Contact)
+        != nullptr;
+    const auto topic = personTopicFor(sender, message);
+    if (!topic)
+        return;
+    // Her class-wide texts alone do not tell the conversation's newest message.
+    const bool awaits = senderAwaitsOwnPage && (!listed || topic->awaitsOwnHistory);
+    fileCloudMessage(message, topic, page.session, page.isChain);
+    topic->awaitsOwnHistory = awaits;
 }
 
 void QEVCloudHistory::operateSendMessage(const QEVMessagePtr& message, const Page& page)
@@ -558,12 +750,12 @@ void QEVCloudHistory::operateSendMessage(const QEVMessagePtr& message, const Pag
     } else if (session && session->sessionType == 0 && receiverIds.size() > 1) {
         topic = chats->getTopicWithTopicId(session->topicId);
         if (!topic) {
-            const QEVContactUserPtr first = book->getContact(receiverIds.first());
-            if (!first)
+            // Named as a conversation the parent starts with the same people is.
+            const QString title = QEVMessageDataHandler::titleForContacts(receiverIds);
+            if (title.isEmpty())
                 return;
             auto multi = std::make_shared<QEVTopicMulti>(-1, receiverIds);
-            multi->mTopicTilte =
-                QStringLiteral("%1等").arg(QEVMessageDataHandler::titleForContact(*first));
+            multi->mTopicTilte = title;
             multi->mLatestRecTime = message->mRecvTime;
             multi->mCreateTime = message->mRecvTime;
             if (chats->saveTopic(multi) == -1)

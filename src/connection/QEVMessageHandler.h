@@ -147,6 +147,10 @@ public:
     //! What the page is known by; 0 when nothing was asked.
     quint64 syncHistoryCloudMessage(const QEVSyncCloudMessageProtocol& codec,
                                     std::function<void(const QEVHistoryPageEnd&)> ended = {});
+    //! Asks again, now, every cloud session whose newest page has not come (the conversation
+    //! list's pull); `ended` hears once they all ended. False when none waits for its page, or
+    //! there is no connection: nothing was asked.
+    bool askPendingHistory(std::function<void(const QEVHistoryPageEnd&)> ended);
     void quickReplyMessage(const std::shared_ptr<QEVMessage>& message);
     //! The ticket its reply will carry (0: nothing was sent).
     quint64 checkMsgMassStatus(const std::shared_ptr<QEVMessage>& message);

@@ -139,12 +139,15 @@ bool QEVReplyPairing::claim(qint16 command, bool answersRequest)
     // conversation happens to be open. A reply that names its record is matched to the request
     // about it by its handler.
     m_reply = QEVReplyTickets::Claim{};
-    // A send's answer is matched to the send it names by its handler, also across connections.
-    const bool matchedByHandler = namesItsSubject(command) || command == 0x2102;
+    // A send's answer is matched to the send it names by its handler, also across connections;
+    // a cloud page to the page of the session it names, or to none: a page repeated or naming a
+    // session never asked spends no other page's wait.
+    const bool namesWhatItAnswers = command == 0x2102 || command == 0x2113;
+    const bool matchedByHandler = namesItsSubject(command) || namesWhatItAnswers;
     if (answersRequest && !matchedByHandler)
         m_reply = m_tickets.take(command);
     const bool waited =
-        command == 0x2102 ||
+        namesWhatItAnswers ||
         (namesItsSubject(command) ? m_tickets.isWaiting(command) : m_reply.ticket != 0);
     if (answersRequest && !waited)
         return false;

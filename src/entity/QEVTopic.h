@@ -33,6 +33,10 @@ public:
     bool isTop = false;
     bool isSendToPublicAcount = false;
     bool isTitleIncomplete = false;
+    //! A teacher's conversation that holds only her class-wide texts of the cloud history while
+    //! her own session's newest page has not come: the conversation list leaves it out until
+    //! then, as its newest message and its time are not known. Not stored.
+    bool awaitsOwnHistory = false;
 
     qint32 unReadMsg() const { return m_unReadMsg; }
     //! The count in memory; the message handler keeps the conversation's row in step.

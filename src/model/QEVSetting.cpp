@@ -4,12 +4,19 @@
 #include "foundation/QEVEnvironment.h"
 #include "foundation/QEVLog.h"
 #include "foundation/QEVNotificationCenter.h"
+#include "foundation/QEVTimer.h"
 #include "foundation/Utils.h"
 #include "foundation/platform/QEVAudioSession.h"
 #include "foundation/platform/QEVPlatform.h"
 #include "store/QEVSQLiteHandler.h"
+#include "store/QEVStoreWatch.h"
 
+#include <QFile>
 #include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QSaveFile>
 #include <QScopedValueRollback>
 
 #include <memory>
@@ -64,10 +71,15 @@ void QEVSetting::resetForTesting()
 
 QEVSetting::QEVSetting(QObject* parent)
     : QObject(parent)
+    , m_storeRetry(std::make_unique<QEVTimer>())
 {
+    m_storeRetry->setSingleShot(true);
+    connect(m_storeRetry.get(), &QEVTimer::timeout, this, [this] { retryStore(); });
     m_userId = QEVSQLiteHandler::handler().queryLastLoginUserId();
     registerObservers();
 }
+
+QEVSetting::~QEVSetting() = default;
 
 void QEVSetting::registerObservers()
 {
@@ -136,10 +148,47 @@ void QEVSetting::readFromDB()
 {
     if (m_userId == 0)
         return;
-    if (!QEVSQLiteHandler::handler().setUserDBWithUserId(m_userId))
+    QEVSQLiteHandler& store = QEVSQLiteHandler::handler();
+    // Neither a store that cannot be opened nor one whose rows cannot be read says that nobody
+    // is signed in.
+    if (store.setUserDBWithUserId(m_userId) && readTableUser()) {
+        readTableSetting();
+        const QJsonObject record = readAccountRecord();
+        // The folder's record says whether she is signed in even when the store could not take
+        // it: a sign-out while another program held the store stays one. A store made anew
+        // holds no account to sign in with.
+        const QJsonValue signedIn = record.value(QLatin1String("signedIn"));
+        if (signedIn.isBool() && !store.queryUser().isEmpty())
+            m_isAutoLogin = signedIn.toBool();
+        // A store made anew holds no phone number; the sign-in form shows the one kept beside it.
+        if (m_phoneNumber.isEmpty())
+            m_phoneNumber = record.value(QLatin1String("phone")).toString();
+        writeAccountRecord();
         return;
-    readTableUser();
-    readTableSetting();
+    }
+    // What the account folder keeps tells whether she is signed in; the rest waits for the
+    // store. A store of a newer version does not open by waiting: she signs in again once it
+    // reads.
+    const QJsonObject record = readAccountRecord();
+    m_phoneNumber = record.value(QLatin1String("phone")).toString();
+    if (store.lastFailure() == QEVSQLiteHandler::Failure::UnreadableSchema)
+        return;
+    m_isAutoLogin = record.value(QLatin1String("signedIn")).toBool();
+    qCWarning(lcFalen) << "settings: the store cannot be read; signed in" << m_isAutoLogin
+                       << "as the account folder says, the rest read once it can be";
+    m_storeUnread = true;
+    QEVStoreWatch::instance()->writeFailed();
+    m_storeRetry->start(kStoreRetryMs);
+}
+
+void QEVSetting::retryStore()
+{
+    if (!m_storeUnread || m_userId == 0)
+        return;
+    if (!openUserStore()) {
+        QEVStoreWatch::instance()->writeFailed();
+        m_storeRetry->start(kStoreRetryMs);
+    }
 }
 
 bool QEVSetting::openUserStore()
@@ -147,21 +196,76 @@ bool QEVSetting::openUserStore()
     if (m_userId == 0)
         return false;
     QEVSQLiteHandler& store = QEVSQLiteHandler::handler();
-    if (store.userDBUserId() == m_userId)
+    const bool open = store.userDBUserId() == m_userId;
+    if (open && !m_storeUnread)
         return true;
-    if (!store.setUserDBWithUserId(m_userId))
+    if (!open && !store.setUserDBWithUserId(m_userId))
         return false;
+    const bool lateRead = m_storeUnread;
+    if (lateRead) {
+        // Before the rows are made: a store without them leaves what the folder's record said,
+        // and so does one that holds them.
+        const bool signedIn = m_isAutoLogin;
+        if (!readTableUser())
+            return false;
+        if (!m_accountRecord.isEmpty())
+            m_isAutoLogin = signedIn;
+        m_storeUnread = false;
+        m_storeRetry->stop();
+        readTableSetting();
+        qCInfo(lcFalen) << "settings: read from the store once it opened";
+    }
     store.insertUserWithUserId(m_userId);
     store.insertSettingWithUserId(m_userId);
+    if (lateRead) {
+        writeAccountRecord();
+        Q_EMIT readLate();
+    }
     return true;
 }
 
-void QEVSetting::readTableUser()
+QString QEVSetting::accountRecordPath(qint64 userId)
+{
+    return QEVEnvironment::userDirectory(userId) + QStringLiteral("/account");
+}
+
+QJsonObject QEVSetting::readAccountRecord()
+{
+    QFile file(accountRecordPath(m_userId));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    m_accountRecord = file.read(4096);
+    return QJsonDocument::fromJson(m_accountRecord).object();
+}
+
+void QEVSetting::writeAccountRecord()
+{
+    if (m_userId <= 0)
+        return;
+    QJsonObject record;
+    record.insert(QLatin1String("signedIn"), m_isAutoLogin);
+    record.insert(QLatin1String("phone"), m_phoneNumber);
+    const QByteArray bytes = QJsonDocument(record).toJson(QJsonDocument::Compact);
+    if (bytes == m_accountRecord)
+        return;
+    // Whole or not at all, and on disk before it counts: a start reads it when nothing else
+    // can be read.
+    QSaveFile file(accountRecordPath(m_userId));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        qCWarning(lcFalen) << "settings: the account folder's record cannot be written:"
+                           << file.errorString();
+        return;
+    }
+    QEVEnvironment::makePrivateFile(accountRecordPath(m_userId));
+    m_accountRecord = bytes;
+}
+
+bool QEVSetting::readTableUser()
 {
     QEVSQLiteHandler& store = QEVSQLiteHandler::handler();
     const QEVSQLiteResult r = store.queryUser();
     if (r.isEmpty())
-        return;
+        return !r.failed();
     const QScopedValueRollback reading(m_readingStore, true);
     m_phoneNumber = r.text(0, QStringLiteral("phoneNumber"));
     // The cipher needs the crypto library started, which the first screen can do without.
@@ -190,6 +294,7 @@ void QEVSetting::readTableUser()
     m_vNet = r.boolean(0, QStringLiteral("vNet"));
     // Kept so that the name others see of the account is whole before the next login reply.
     m_relation = r.int8(0, QStringLiteral("relation"));
+    return true;
 }
 
 void QEVSetting::readTableSetting()
@@ -216,6 +321,8 @@ void QEVSetting::readTableSetting()
 
 bool QEVSetting::saveToDB()
 {
+    // Also while the store cannot take it: a sign-out then is not undone by the next start.
+    writeAccountRecord();
     QEVSQLiteHandler& store = QEVSQLiteHandler::handler();
     if (!store.db())
         return false;
@@ -294,6 +401,10 @@ bool QEVSetting::updateTableSettingValue(const QVariant& value, const QString& k
 void QEVSetting::reset()
 {
     QEVSQLiteHandler::handler().releaseUserDB();
+    QEVStoreWatch::instance()->accountClosed();
+    m_storeUnread = false;
+    m_storeRetry->stop();
+    m_accountRecord.clear();
     // Assigned directly: observers are not told about the sign-out's clearing.
     m_userId = 0;
     m_userName.clear();
@@ -492,7 +603,6 @@ void QEVSetting::setTopicCount(qint32 value)
         storeColumn(table, #name, columnValue(m_##name));                                          \
     }
 
-QEV_STORED_SETTER(QString, phoneNumber, setPhoneNumber, Table::User)
 QEV_STORED_SETTER(qint8, role, setRole, Table::User)
 QEV_STORED_SETTER(qint8, isSchoolMaster, setIsSchoolMaster, Table::User)
 QEV_STORED_SETTER(QString, province, setProvince, Table::User)
@@ -501,7 +611,6 @@ QEV_STORED_SETTER(qint32, level, setLevel, Table::User)
 QEV_STORED_SETTER(bool, vNet, setVNet, Table::User)
 QEV_STORED_SETTER(qint8, relation, setRelation, Table::User)
 QEV_STORED_SETTER(QString, childClassInfo, setChildClassInfo, Table::User)
-QEV_STORED_SETTER(bool, isAutoLogin, setIsAutoLogin, Table::User)
 QEV_STORED_SETTER(QDateTime, loginDate, setLoginDate, Table::User)
 QEV_STORED_SETTER(QString, splashURL, setSplashURL, Table::User)
 QEV_STORED_SETTER(QDateTime, expireTime, setExpireTime, Table::User)
@@ -518,6 +627,25 @@ QEV_STORED_SETTER(qint8, bTeacherPhoneShow, setBTeacherPhoneShow, Table::Setting
 QEV_STORED_SETTER(bool, isSyncFavorite, setIsSyncFavorite, Table::Setting)
 
 #undef QEV_STORED_SETTER
+
+// Kept in the account folder's record as well, which a start reads when the store cannot be.
+void QEVSetting::setPhoneNumber(const QString& value)
+{
+    if (m_phoneNumber == value)
+        return;
+    m_phoneNumber = value;
+    storeColumn(Table::User, "phoneNumber", m_phoneNumber);
+    writeAccountRecord();
+}
+
+void QEVSetting::setIsAutoLogin(const bool& value)
+{
+    if (m_isAutoLogin == value)
+        return;
+    m_isAutoLogin = value;
+    storeColumn(Table::User, "isAutoLogin", m_isAutoLogin);
+    writeAccountRecord();
+}
 
 void QEVSetting::setTeachInfos(const QList<QEVTeachInfo>& value)
 {

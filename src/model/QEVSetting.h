@@ -12,7 +12,11 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
+
+class QEVTimer;
+class QJsonObject;
 
 // Plain fields: a getter and a setter under the field's name, nobody observes them.
 #define QEV_SETTING_FIELD(Type, name, Setter)                                                      \
@@ -139,16 +143,32 @@ public:
     static QEVSetting* sharedSetting();
     //! Test-only: drops the record (its hooks with it).
     static void resetForTesting();
+    ~QEVSetting() override;
 
     void setHooks(Hooks hooks) { m_hooks = std::move(hooks); }
     Hooks& hooks() { return m_hooks; }
 
-    //! Opens the database of userId (when not 0) and reads the record from it.
+    //! Opens the database of userId (when not 0) and reads the record from it. A database that
+    //! cannot be opened (another program holds it whole, say) is waited for: meanwhile whether
+    //! the account is signed in, and its phone number, come from the account folder's own small
+    //! record (accountRecordPath()), and the record is read from the database once it opens
+    //! (readLate()), tried every kStoreRetryMs. A database this version cannot read is not
+    //! waited for.
     void readFromDB();
+    //! How often a database that could not be opened at start is tried again.
+    static constexpr int kStoreRetryMs = 1000;
     //! The signed-in account's database is open, opened now (with its `user` and `setting` rows)
-    //! when it was not; false when there is no account or the file cannot be opened yet.
+    //! when it was not; false when there is no account or the file cannot be opened yet. The
+    //! first opening after one that failed at start reads the record from it.
     bool openUserStore();
-    void readTableUser();
+    //! Whether she is signed in is not known yet: the database could not be opened at start and
+    //! the account folder holds no record of it (an older version made the account).
+    bool isSignInUnknown() const { return m_storeUnread && m_accountRecord.isEmpty(); }
+    //! "<Users>/<userId>/account": whether the account is signed in and its phone number, kept
+    //! beside the database (which another program may hold) whenever they change.
+    static QString accountRecordPath(qint64 userId);
+    //! False, and nothing read, when the `user` table could not be read (no row is no failure).
+    bool readTableUser();
     void readTableSetting();
     //! Writes every stored field in one transaction; nothing without an open user database.
     bool saveToDB();
@@ -196,6 +216,9 @@ public:
     void setNotifySoundId(qint64 value);
 
 Q_SIGNALS:
+    //! The account's database, which could not be opened at start, opened: the record was read
+    //! from it now (auto-login too), and what read nothing from it meanwhile may read it again.
+    void readLate();
     void avatarURLChanged();
     void topicCountChanged();
     void userNameChanged();
@@ -281,6 +304,12 @@ private:
     void registerObservers();
     //! Writes one column of the open user database, unless the record is being read from it.
     void storeColumn(Table table, const char* column, const QVariant& value);
+    //! Tries the database that could not be opened at start again.
+    void retryStore();
+    //! Writes the account folder's record when what it holds changed.
+    void writeAccountRecord();
+    //! The account folder's record of userId: "signedIn" and "phone"; empty when there is none.
+    QJsonObject readAccountRecord();
 
     QString m_avatarURL;
     qint32 m_topicCount = 0;
@@ -297,6 +326,11 @@ private:
     quint64 m_profileTicket = 0;
     //! Set while the record reads itself from the store: what it reads is there already.
     bool m_readingStore = false;
+    //! The account's database could not be opened at start; the record waits to be read from it.
+    bool m_storeUnread = false;
+    std::unique_ptr<QEVTimer> m_storeRetry;
+    //! What the account folder's record holds, as last written or read ("" before).
+    QByteArray m_accountRecord;
 };
 
 #undef QEV_SETTING_FIELD

@@ -35,6 +35,13 @@ constexpr const char* kOpenPragmas = "PRAGMA journal_mode=WAL;"
                                      "PRAGMA cache_size=-32768;"
                                      "PRAGMA mmap_size=268435456;";
 
+// The code and SQLite's words of the last opening that failed on this thread.
+thread_local int t_openErrorCode = 0;
+thread_local QString t_openErrorMessage;
+// What the last failed opening of each file logged on this thread: a file another program holds
+// is tried again every second, and says so once.
+thread_local std::unordered_map<std::string, std::string> t_openFailuresLogged;
+
 // The files hold the user's messages and the stored password: owner only (0600). SQLite gives
 // the WAL and shared-memory files the mode of the database file, so a missing file is made here,
 // private, before SQLite opens it; a file (or side file) an earlier version left 0644 is
@@ -54,6 +61,9 @@ bool makeDatabaseFilesPrivate(const QString& path, bool create)
             ::close(fd);
         else if (errno != EEXIST) {
             qCWarning(lcFalen) << "store: cannot create" << path << std::strerror(errno);
+            // A full disk is told as SQLite would tell it.
+            if (errno == ENOSPC || errno == EDQUOT)
+                t_openErrorCode = SQLITE_FULL;
             return false;
         }
     }
@@ -65,9 +75,6 @@ bool makeDatabaseFilesPrivate(const QString& path, bool create)
 
 // Connections of this process holding the write lock they took with begin(true).
 std::atomic<int> g_writeLockHolders{0};
-
-// The code of the last opening that failed on this thread.
-thread_local int t_openErrorCode = 0;
 
 int errorCodeOf(const std::exception& e)
 {
@@ -223,6 +230,7 @@ std::unique_ptr<QEVSQLiteDatabase> QEVSQLiteDatabase::open(const QString& path, 
                                                            int openingBusyMs, int busyMs)
 {
     t_openErrorCode = SQLITE_CANTOPEN;
+    t_openErrorMessage.clear();
     if (!makeDatabaseFilesPrivate(path, create))
         return nullptr;
     try {
@@ -232,18 +240,31 @@ std::unique_ptr<QEVSQLiteDatabase> QEVSQLiteDatabase::open(const QString& path, 
         std::unique_ptr<QEVSQLiteDatabase> out(new QEVSQLiteDatabase(path, std::move(db)));
         sqlite3_busy_handler(out->m_db->getHandle(), &QEVSQLiteDatabase::waitForLock, out.get());
         out->setBusyTimeout(openingBusyMs);
+        std::string& logged = t_openFailuresLogged[path.toStdString()];
+        if (!logged.empty())
+            out->m_loggedFailures[kOpenPragmas] = logged;
         if (!out->execute(kOpenPragmas)) {
             t_openErrorCode = out->lastErrorCode();
+            t_openErrorMessage = out->lastErrorMessage();
+            logged = out->m_loggedFailures[kOpenPragmas];
+            out->keepLogAtClose();
             return nullptr;
         }
+        t_openFailuresLogged.erase(path.toStdString());
         out->setBusyTimeout(busyMs);
         t_openErrorCode = 0;
         return out;
     } catch (const std::exception& e) {
         qCWarning(lcFalen) << "store: cannot open" << path << e.what();
         t_openErrorCode = errorCodeOf(e);
+        t_openErrorMessage = QString::fromUtf8(e.what());
         return nullptr;
     }
+}
+
+void QEVSQLiteDatabase::keepLogAtClose()
+{
+    sqlite3_db_config(m_db->getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 }
 
 int QEVSQLiteDatabase::lastOpenErrorCode()
@@ -251,9 +272,15 @@ int QEVSQLiteDatabase::lastOpenErrorCode()
     return t_openErrorCode;
 }
 
+QString QEVSQLiteDatabase::lastOpenErrorMessage()
+{
+    return t_openErrorMessage;
+}
+
 void QEVSQLiteDatabase::noteDamage(int code, const char* message)
 {
     m_lastErrorCode = code;
+    m_lastErrorMessage = QString::fromUtf8(message);
     // SQLite's own words for a schema row it cannot parse; a damaged page has others.
     m_lastErrorInSchema = code == SQLITE_CORRUPT
         && std::strncmp(message, "malformed database schema", 25) == 0;
@@ -378,17 +405,28 @@ SQLite::Statement* QEVSQLiteDatabase::prepare(const char* sql)
     auto it = m_statements.find(key);
     if (it != m_statements.end())
         return it->second.get();
-    try {
-        auto statement = std::make_unique<SQLite::Statement>(*m_db, key);
-        SQLite::Statement* raw = statement.get();
-        m_statements.emplace(std::move(key), std::move(statement));
-        return raw;
-    } catch (const std::exception& e) {
-        if (noteFailure(e, sql))
-            qCWarning(lcFalen) << "store: cannot prepare:" << e.what() << "in" << sql;
-        if (m_depth > 0)
-            m_failed = true;
-        return nullptr;
+    for (int attempt = 0;; ++attempt) {
+        try {
+            auto statement = std::make_unique<SQLite::Statement>(*m_db, key);
+            SQLite::Statement* raw = statement.get();
+            m_statements.emplace(std::move(key), std::move(statement));
+            return raw;
+        } catch (const std::exception& e) {
+            // The connection prepares against its own copy of the schema, which it brings up to
+            // date only when a statement reads the file: what another program changed since (an
+            // index over a function this build lacks, now dropped) would fail every later try.
+            // One read, and the statement is prepared once more.
+            if (attempt == 0) {
+                sqlite3_exec(m_db->getHandle(), "SELECT 1 FROM sqlite_master LIMIT 1", nullptr,
+                             nullptr, nullptr);
+                continue;
+            }
+            if (noteFailure(e, sql))
+                qCWarning(lcFalen) << "store: cannot prepare:" << e.what() << "in" << sql;
+            if (m_depth > 0)
+                m_failed = true;
+            return nullptr;
+        }
     }
 }
 

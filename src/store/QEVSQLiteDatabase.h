@@ -73,6 +73,10 @@ public:
     static std::unique_ptr<QEVSQLiteDatabase> openExisting(const QString& path);
     //! The settings every opened file gets (journal, sync, caches, memory map), as SQL.
     static const char* openPragmas();
+    //! Closing leaves the file and its log as they are, instead of copying the log back into
+    //! the file: for a file that could not be opened for use (a newer build's, say), whose
+    //! owner may want it exactly as it was. An opening that fails does so by itself.
+    void keepLogAtClose();
     ~QEVSQLiteDatabase();
 
     QString path() const { return m_path; }
@@ -165,9 +169,14 @@ public:
     //! SQLite's primary result code of the last statement that failed on this connection (or of
     //! the failed opening, see open()); 0 before any failed.
     int lastErrorCode() const { return m_lastErrorCode; }
+    //! SQLite's own words for that failure ("unknown function: f()"), for the log and to tell
+    //! the parent why in the app's words; never shown as they are.
+    QString lastErrorMessage() const { return m_lastErrorMessage; }
     //! The code an opening that gave nullptr failed with on this thread (SQLITE_CANTOPEN when it
-    //! failed before SQLite was asked).
+    //! failed before SQLite was asked, SQLITE_FULL when the disk had no room for the file).
     static int lastOpenErrorCode();
+    //! SQLite's words for it; empty when SQLite was not asked.
+    static QString lastOpenErrorMessage();
     //! The last failure was SQLite's finding that the file's schema cannot be read (a row of it
     //! that does not parse), not that a page is damaged; both come as SQLITE_CORRUPT.
     bool lastErrorInSchema() const { return m_lastErrorInSchema; }
@@ -256,6 +265,7 @@ private:
     int m_lastChanges = 0;
     qint64 m_lastInsertRowId = 0;
     int m_lastErrorCode = 0;
+    QString m_lastErrorMessage;
     bool m_lastErrorInSchema = false;
     std::function<void(bool inSchema)> m_damageListener;
     bool m_damageTold = false;

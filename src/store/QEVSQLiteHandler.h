@@ -110,13 +110,19 @@ public:
         //! Its pages hold together, but SQLite cannot read its schema: a table of a newer build
         //! or a newer SQLite, an index another program added. The file is left as it is.
         UnreadableSchema,
-        //! Anything else that keeps writes out: a full disk, a failing device, a file that
-        //! cannot be opened or written.
+        //! The disk has no room for what is written.
+        NoSpace,
+        //! Anything else that keeps writes out: a failing device, a file that cannot be opened
+        //! or written, a statement the file refuses (an index another program added over a
+        //! function this build does not have); lastFailureMessage() says which.
         CannotWrite,
     };
     //! Of the last failed statement of the user database, or of its last failed opening when
     //! none is open.
     Failure lastFailure() const;
+    //! SQLite's code and own words for that failure (never shown to the parent as they are).
+    int lastFailureCode() const;
+    QString lastFailureMessage() const;
     static Failure failureOf(int sqliteCode);
     //! Where the last damaged user database was moved by setUserDBWithUserId(): beside it, named
     //! "<userId>-damaged-<date and time>.sqlite"; empty when none was.
@@ -637,9 +643,9 @@ private:
     QEVSQLiteHandler();
     //! Opens the file of the user database and makes its schema; the failure when it could not.
     std::optional<Failure> openUserDB(qint64 userId);
-    //! The opening of the user database at `path` failed with SQLite's `code`: why, judged by
-    //! the file's pages when SQLite called it damaged.
-    Failure openingFailed(const QString& path, int code);
+    //! The opening of the user database at `path` failed with SQLite's `code` and `message`:
+    //! why, judged by the file's pages when SQLite called it damaged.
+    Failure openingFailed(const QString& path, int code, const QString& message);
     //! The open user database tells the store's watch, once, of damage a statement meets.
     void listenForDamage();
     //! Moves a damaged user database (with its log) aside; the new name, empty when it could
@@ -699,6 +705,9 @@ private:
     //! The account whose database is open.
     qint64 m_userId = 0;
     Failure m_openFailure = Failure::None;
+    //! SQLite's code and words for the last failed opening.
+    int m_openFailureCode = 0;
+    QString m_openFailureMessage;
     QString m_setAsideFile;
     //! The file whose schema was found unreadable, as it was then: opened again only once
     //! something changed it.

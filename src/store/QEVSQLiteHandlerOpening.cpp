@@ -40,6 +40,8 @@ bool QEVSQLiteHandler::setUserDBWithUserId(qint64 userId)
         const QString aside = setAside(path, userId);
         if (aside.isEmpty()) {
             m_openFailure = Failure::CannotWrite;
+            m_openFailureCode = SQLITE_CANTOPEN;
+            m_openFailureMessage.clear();
             return false;
         }
         qCWarning(lcFalen) << "store: the user database is damaged; moved to" << aside
@@ -54,6 +56,7 @@ bool QEVSQLiteHandler::setUserDBWithUserId(qint64 userId)
         QEVStoreWatch::instance()->storeUnreadable();
     if (failure)
         return false;
+    QEVStoreWatch::instance()->storeOpened();
     listenForDamage();
     // Files made before conversation ids were kept from reuse have a plain row id.
     m_topicIdsAutoIncrement = false;
@@ -72,6 +75,7 @@ std::optional<QEVSQLiteHandler::Failure> QEVSQLiteHandler::openUserDB(qint64 use
     // read is read again only once something wrote to it.
     if (m_unreadableFile && *m_unreadableFile == QEVStorePageCheck::FileState::of(path)) {
         m_openFailure = Failure::UnreadableSchema;
+        m_openFailureCode = SQLITE_CORRUPT;
         return m_openFailure;
     }
     m_unreadableFile.reset();
@@ -79,14 +83,17 @@ std::optional<QEVSQLiteHandler::Failure> QEVSQLiteHandler::openUserDB(qint64 use
     // later.
     m_db = QEVSQLiteDatabase::open(path);
     if (!m_db)
-        return openingFailed(path, QEVSQLiteDatabase::lastOpenErrorCode());
+        return openingFailed(path, QEVSQLiteDatabase::lastOpenErrorCode(),
+                             QEVSQLiteDatabase::lastOpenErrorMessage());
     m_userId = userId;
     if (!createTables() || !createIndexes()) {
         qCWarning(lcFalen) << "store: the schema of the user database could not be made";
         const int code = m_db->lastErrorCode();
+        const QString message = m_db->lastErrorMessage();
+        m_db->keepLogAtClose();
         m_db.reset();
         m_userId = 0;
-        return openingFailed(path, code);
+        return openingFailed(path, code, message);
     }
     // A file a statement found damaged before is checked whole once (a large school's takes a
     // second, too long for every start).
@@ -101,12 +108,16 @@ std::optional<QEVSQLiteHandler::Failure> QEVSQLiteHandler::openUserDB(qint64 use
                 m_db.reset();
                 m_userId = 0;
                 m_openFailure = Failure::Damaged;
+                m_openFailureCode = SQLITE_CORRUPT;
+                m_openFailureMessage = verdict;
                 return m_openFailure;
             }
             QFile::remove(mark);
         }
     }
     m_openFailure = Failure::None;
+    m_openFailureCode = 0;
+    m_openFailureMessage.clear();
     return std::nullopt;
 }
 
@@ -132,6 +143,8 @@ QEVSQLiteHandler::Failure QEVSQLiteHandler::failureOf(int sqliteCode)
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
         return Failure::Damaged;
+    case SQLITE_FULL:
+        return Failure::NoSpace;
     default:
         return Failure::CannotWrite;
     }
@@ -146,9 +159,22 @@ QEVSQLiteHandler::Failure QEVSQLiteHandler::lastFailure() const
     return failureOf(m_db->lastErrorCode());
 }
 
-QEVSQLiteHandler::Failure QEVSQLiteHandler::openingFailed(const QString& path, int code)
+int QEVSQLiteHandler::lastFailureCode() const
+{
+    return m_db ? m_db->lastErrorCode() : m_openFailureCode;
+}
+
+QString QEVSQLiteHandler::lastFailureMessage() const
+{
+    return m_db ? m_db->lastErrorMessage() : m_openFailureMessage;
+}
+
+QEVSQLiteHandler::Failure QEVSQLiteHandler::openingFailed(const QString& path, int code,
+                                                          const QString& message)
 {
     m_openFailure = failureOf(code);
+    m_openFailureCode = code;
+    m_openFailureMessage = message;
     // SQLite says the same of a page that does not hold together and of a schema row it cannot
     // parse: the pages tell which. A file that is not a database at all is damage already.
     if ((code & 0xff) != SQLITE_CORRUPT)

@@ -15,6 +15,9 @@ class QEVSQLiteResult {
 public:
     int size() const { return int(m_rows.size()); }
     bool isEmpty() const { return m_rows.empty(); }
+    //! The query ran and failed (another program holds the file, say): no rows, though the table
+    //! may hold some.
+    bool failed() const { return m_failed; }
     const QStringList& columns() const { return m_columns; }
     //! -1 when the query has no such column.
     int column(const QString& name) const { return int(m_columns.indexOf(name)); }
@@ -40,6 +43,7 @@ private:
 
     QStringList m_columns;
     std::vector<QVariantList> m_rows;
+    bool m_failed = false;
 };
 
 #include "store/QEVSQLiteDatabase.h"
@@ -65,7 +69,10 @@ QEVSQLiteResult QEVSQLiteResult::read(QEVSQLiteDatabase* db, const char* sql, co
             out.m_rows.push_back(std::move(values));
         },
         args...);
-    if (!ok)
-        return QEVSQLiteResult();
+    if (!ok) {
+        QEVSQLiteResult failed;
+        failed.m_failed = true;
+        return failed;
+    }
     return out;
 }

@@ -260,14 +260,18 @@ bool QEVStoreJournal::write(const QByteArray& record, bool sync)
     const int fd = ::open(QFile::encodeName(m_path).constData(),
                           O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0) {
-        qCWarning(lcFalen) << "journal: cannot be opened:" << qt_error_string(errno);
+        m_lastError = errno;
+        qCWarning(lcFalen) << "journal: cannot be opened:" << qt_error_string(m_lastError);
         return false;
     }
     struct stat before {};
     const bool sized = ::fstat(fd, &before) == 0;
+    errno = 0;
     bool ok = writeAll(fd, record) && (!sync || ::fdatasync(fd) == 0);
     if (!ok) {
-        qCWarning(lcFalen) << "journal: cannot be written:" << qt_error_string(errno);
+        // A write that took nothing without an error is a disk without room.
+        m_lastError = errno != 0 ? errno : ENOSPC;
+        qCWarning(lcFalen) << "journal: cannot be written:" << qt_error_string(m_lastError);
         // Nothing of the record stays for a later append to land behind.
         if (sized)
             static_cast<void>(::ftruncate(fd, before.st_size));
@@ -275,6 +279,8 @@ bool QEVStoreJournal::write(const QByteArray& record, bool sync)
     ::close(fd);
     if (ok && sync && sized && before.st_size == 0)
         syncFolderOf(m_path);
+    if (ok)
+        m_lastError = 0;
     return ok;
 }
 

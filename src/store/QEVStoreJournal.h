@@ -46,6 +46,9 @@ public:
     //! Appends the entry and syncs it to the disk; false when it could not be written or synced
     //! (a full disk), and the file is as before.
     bool append(const Entry& entry);
+    //! The system's error number of the last write that failed (ENOSPC for a full disk, EISDIR
+    //! for a folder where the file belongs); 0 once one went through.
+    int lastError() const { return m_lastError; }
     //! The entry is in the store and with the server: it is not read again. Not synced: a retired
     //! entry read again after a crash finds its key in the store. The file goes with its last
     //! entry.
@@ -70,4 +73,5 @@ private:
     QList<QByteArray> m_foreign;
     int m_damaged = 0;
     QString m_damagedCopy;
+    int m_lastError = 0;
 };

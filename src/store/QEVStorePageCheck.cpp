@@ -91,10 +91,12 @@ bool onlyUnparsedTrees(SQLite::Database& db, const QStringList& findings)
 Verdict QEVStorePageCheck::check(const QString& path)
 {
     try {
-        SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE);
+        // Read-only: a connection that may write copies the log back into the file as it
+        // closes, and the file of a newer build is to be left exactly as it is.
+        SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY);
         db.setBusyTimeout(QEVSQLiteDatabase::kBusyMs);
         // Whatever the schema holds that does not parse is left out instead of failing every
-        // statement; nothing is written.
+        // statement.
         db.exec("PRAGMA writable_schema=ON");
         // The first statement that reads the schema may fail on what does not parse; the ones
         // after it run on what did.

@@ -19,11 +19,11 @@ public:
         Unknown,
     };
 
-    //! Runs SQLite's quick check over the whole file at `path`, which must exist, on a connection
-    //! of its own that takes the schema rows it can parse and reads on past the others. The
-    //! pages of objects it could not parse, which the check finds used by nothing it knows, count
-    //! as used when the schema table names their tree. Reads the whole file: a second for a large
-    //! school's store.
+    //! Runs SQLite's quick check over the whole file at `path`, which must exist, on a read-only
+    //! connection of its own that takes the schema rows it can parse and reads on past the
+    //! others; the file and its log stay as they are. The pages of objects it could not parse,
+    //! which the check finds used by nothing it knows, count as used when the schema table names
+    //! their tree. Reads the whole file: a second for a large school's store.
     static Verdict check(const QString& path);
 
     //! What a file and its log are now (which file, its size, when it last changed, to the

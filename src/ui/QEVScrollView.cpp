@@ -127,6 +127,11 @@ void QEVScrollView::wheelEvent(QWheelEvent* event)
 void QEVScrollView::cancelChildPress()
 {
     QEVTapRule::pressTaken();
+    // The rest of the press is the view's. Qt sends a press's moves and release to the widget
+    // that took the press, and once that widget hides (a row's time makes way for its delete
+    // button) to none at all: the drag would never end.
+    if (!QWidget::mouseGrabber())
+        grabMouse();
     if (!m_pressReceiver || m_pressReceiver == this)
         return;
     m_cancelling = true;

@@ -69,7 +69,8 @@ protected:
     //! Tells the delegate and listeners that the offset changed.
     void notifyScrolled();
     QEVScrollViewDelegate* scrollDelegate() const { return m_scrollDelegate; }
-    //! Sends pressed child widgets a release away from them, so a drag does not click them.
+    //! Sends pressed child widgets a release away from them, so a drag does not click them, and
+    //! takes the mouse until the finger lifts.
     void cancelChildPress();
 
 private:

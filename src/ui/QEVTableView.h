@@ -191,6 +191,15 @@ public:
     //! The row whose delete button shows, else an invalid path.
     QEVIndexPath indexPathForSwipedRow() const { return m_swipeOpen ? m_swipeRow : QEVIndexPath(); }
 
+    //! Whether the rows must stay where they are: a finger is down on the table (a tap, a long
+    //! press, a scroll or a swipe under way) or a row shows its delete button.
+    bool isHeld() const;
+    //! Runs `change` (new rows for the data source and the table's reload) at once, or, while
+    //! the table is held, once it is let go: the tap, the long press or the delete under way
+    //! reaches the row it began on, and what arrived meanwhile shows when she lets go. Waiting
+    //! changes run in the order given; one whose context is gone is dropped.
+    void changeRowsWhenFree(QObject* context, std::function<void()> change);
+
     //! Puts a pull-to-refresh control over the content (the table owns it); null removes it.
     void setRefreshControl(QEVRefreshControl* control);
     QEVRefreshControl* refreshControl() const;
@@ -215,11 +224,13 @@ protected:
     void horizontalDragEnded(qreal dx) override;
     void verticalDragEnded() override;
     bool consumePress(QWidget* receiver, const QPointF& pos) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     class IndexBar;
@@ -252,6 +263,10 @@ private:
     QWidget* makeHeaderFooter(int section, bool footer);
     void layoutHeadersFooters(qreal top, qreal bottom, bool footers);
     void closeSwipe();
+    //! Runs the waiting row changes once the event under way is handled, if nothing holds the
+    //! table then.
+    void queueHeldChanges();
+    void runHeldChanges();
     void onCellDeleteTapped();
     void onIndexPicked(int index);
     void updateRefreshInset();
@@ -292,4 +307,10 @@ private:
     QEVIndexPath m_pressedRow;
     QEVIndexPath m_swipeRow;
     bool m_swipeOpen = false;
+    struct HeldChange {
+        QPointer<QObject> context;
+        std::function<void()> change;
+    };
+    QList<HeldChange> m_heldChanges;
+    bool m_heldChangesQueued = false;
 };

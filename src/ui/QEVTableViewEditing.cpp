@@ -1,10 +1,14 @@
 // Changing a table's rows in place (reloading, inserting and deleting them without a full
-// reload), and the table's drags: a row's swipe to delete, and the pull that refreshes.
+// reload, and holding a change while a finger is on the rows), and the table's drags: a row's
+// swipe to delete, and the pull that refreshes.
 #include "ui/QEVTableView.h"
 
 #include "ui/QEVRefreshControl.h"
 #include "ui/QEVTableViewCell.h"
+#include "ui/QEVTapRule.h"
 
+#include <QEvent>
+#include <QGuiApplication>
 #include <QPushButton>
 
 #include <algorithm>
@@ -137,6 +141,66 @@ void QEVTableView::deleteRowsAtIndexPaths(const QList<QEVIndexPath>& indexPaths)
     reloadData();
 }
 
+bool QEVTableView::isHeld() const
+{
+    // Qt's own record of the button as well: a release the press tracker missed leaves no list
+    // held for good.
+    const bool down = QGuiApplication::mouseButtons() & Qt::LeftButton;
+    return m_swipeRow.isValid() || (down && QEVTapRule::isPressedIn(this));
+}
+
+void QEVTableView::changeRowsWhenFree(QObject* context, std::function<void()> change)
+{
+    if (m_heldChanges.isEmpty() && !isHeld()) {
+        change();
+        return;
+    }
+    m_heldChanges.append({context, std::move(change)});
+    // A finger that lifted while the change was on its way holds nothing any more.
+    queueHeldChanges();
+}
+
+void QEVTableView::queueHeldChanges()
+{
+    if (m_heldChangesQueued || m_heldChanges.isEmpty())
+        return;
+    m_heldChangesQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_heldChangesQueued = false;
+            runHeldChanges();
+        },
+        Qt::QueuedConnection);
+}
+
+void QEVTableView::runHeldChanges()
+{
+    while (!m_heldChanges.isEmpty() && !isHeld()) {
+        const HeldChange next = m_heldChanges.takeFirst();
+        if (next.context)
+            next.change();
+    }
+}
+
+bool QEVTableView::eventFilter(QObject* watched, QEvent* event)
+{
+    // Wherever the finger lifts (on the rows, or off them where Qt sends the release), the
+    // changes that waited for it run once the release has done what it does: a tap's row
+    // opens first.
+    if (event->type() == QEvent::MouseButtonRelease)
+        queueHeldChanges();
+    return QEVScrollView::eventFilter(watched, event);
+}
+
+void QEVTableView::hideEvent(QHideEvent* event)
+{
+    QEVScrollView::hideEvent(event);
+    // A delete button is not left open on a list she cannot see; nor does it hold the list's
+    // changes until she is back.
+    closeSwipe();
+}
+
 void QEVTableView::closeSwipe()
 {
     if (!m_swipeRow.isValid())
@@ -145,6 +209,7 @@ void QEVTableView::closeSwipe()
         cell->setSwipeOffset(0, QString());
     m_swipeRow = {};
     m_swipeOpen = false;
+    queueHeldChanges();
 }
 
 void QEVTableView::onCellDeleteTapped()

@@ -366,8 +366,9 @@ TEST_F(QEVMessageHandlerDeliveryTest, ARefusingStoreBacksOffAndWhatItRefusedGoes
 }
 
 // Without its store the client keeps nothing, so it acknowledges nothing and drops nothing as
-// from an unknown sender. The login waits while another program holds the store, the parent is
-// told after a while, and once the store is free the client signs in and what waited arrives.
+// from an unknown sender. The login waits while another program holds the whole store, the
+// parent is told at once, and once the store is free the client signs in and what waited
+// arrives.
 TEST_F(QEVMessageHandlerDeliveryTest, WithoutItsStoreNothingIsAcknowledgedAndTheLoginWaits)
 {
     storeContact(kParent, QStringLiteral("张华爸爸"), 2);
@@ -378,7 +379,6 @@ TEST_F(QEVMessageHandlerDeliveryTest, WithoutItsStoreNothingIsAcknowledgedAndThe
     settle();
     EXPECT_TRUE(acknowledgedIds().isEmpty());
 
-    FalenConfig::instance().set(QStringLiteral("store/openAlertMs"), QStringLiteral("500"));
     QStringList alerts;
     QObject context;
     QEVNotificationCenter::defaultCenter()->observe(
@@ -389,20 +389,20 @@ TEST_F(QEVMessageHandlerDeliveryTest, WithoutItsStoreNothingIsAcknowledgedAndThe
     const auto account = std::make_shared<CountingAccount>();
     connection()->setAccount(account);
     connection()->signIn().login();
-    // The parent is told with a retry at least half a second after the first try, and the
-    // retries after it go on without a login and without telling her again.
+    // The parent is told at the first try, and the retries after it go on without a login and
+    // without telling her again.
     ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.size() == 1; }, 10000));
     const int told = account->attempts();
     ASSERT_TRUE(QTest::qWaitFor([&] { return account->attempts() >= told + 2; }, 10000));
     EXPECT_EQ(server.count(0x1101), 0);
-    EXPECT_EQ(alerts, QStringList{QString::fromUtf8(QEVStoreWatch::kBusyText)});
+    EXPECT_EQ(alerts, QStringList{QString::fromUtf8(QEVStoreWatch::kHeldText)});
     EXPECT_EQ(store().db(), nullptr);
 
     holder.release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(0x1101) == 1; }, 5000));
     EXPECT_EQ(store().userDBUserId(), m_userId);
     // The words go once the store has opened.
-    EXPECT_EQ(alerts, (QStringList{QString::fromUtf8(QEVStoreWatch::kBusyText), QString()}));
+    EXPECT_EQ(alerts, (QStringList{QString::fromUtf8(QEVStoreWatch::kHeldText), QString()}));
     serveOfflineMessages({textFrom(kParent, 1), textFrom(kParent, 2), textFrom(kParent, 3)});
     connection()->pullMsg();
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_waiting.isEmpty(); }, 5000));

@@ -42,9 +42,8 @@ protected:
 
 // Fourteen messages the teacher sent within one second, and the teacher's class message of an
 // hour before, whose page the first synchronisation fetches last, after it was cut and the client
-// started again: the list names the last of the fourteen, and the chat shows the newest ten in
-// sending order. The class message waits until her four older ones are fetched: above them it
-// would hide that they are missing.
+// started again: the list names the last of the fourteen, and the chat shows what it holds and
+// fetches her four older ones at once, which come in sending order above the class message.
 TEST_F(ConversationOrderEndToEndTest, MessagesOfOneSecondShowInSendingOrder)
 {
     const qint64 second = (QDateTime::currentMSecsSinceEpoch() / 1000 - 600) * 1000;
@@ -83,10 +82,13 @@ TEST_F(ConversationOrderEndToEndTest, MessagesOfOneSecondShowInSendingOrder)
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->messageLabel()->text(), QStringLiteral("历史13"));
 
-    QStringList expected;
-    for (int i = 4; i < 14; ++i)
+    QStringList expected{kClassMessage};
+    for (int i = 0; i < 14; ++i)
         expected << QStringLiteral("历史%1").arg(i, 2, 10, QChar('0'));
-    EXPECT_EQ(textsOfChatOpenedFrom(row), expected);
+    QEVChatViewController* chat = chatOpenedFrom(row);
+    ASSERT_NE(chat, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return textsOf(chat).size() == expected.size(); }, 10000));
+    EXPECT_EQ(textsOf(chat), expected);
 }
 
 // A first sign-in, as after the software reset, brings the ten newest messages of each chat, and

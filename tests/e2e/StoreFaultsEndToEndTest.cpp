@@ -1,13 +1,15 @@
 // The running client while other programs touch its store: another program holding the write
 // lock while the parent sends (also with a journal that cannot be written); between two
-// starts, a store overwritten with random bytes, one whose schema a newer version wrote, and
-// one whose pages are damaged where the client meets them only while it runs.
+// starts, a store overwritten with random bytes, one held whole by another program, one whose
+// schema a newer version wrote, and one whose pages are damaged where the client meets them
+// only while it runs. What the parent is told of it never takes a tap aimed at the screen.
 #include "AppEndToEndTest.h"
 
 #include "store/QEVStoreJournal.h"
 #include "store/QEVStoreWatch.h"
 #include "support/OutsideStoreLock.h"
 #include "ui/QEVActionSheet.h"
+#include "ui/QEVBannerView.h"
 #include "ui/QEVProgressHUD.h"
 #include "ui/QEVWindow.h"
 
@@ -27,13 +29,20 @@ qint64 storedMessages()
     return count;
 }
 
-//! The alerts on screen that say `text`.
-qsizetype alertsSaying(const char* text)
+//! What the strip of words over the window says now; empty while it shows nothing.
+QString bannerSays(QEVAppDelegate* delegate)
 {
-    qsizetype count = 0;
-    for (QEVAlertView* alert : QEVAlertView::visibleAlerts())
-        count += alert->message() == QString::fromUtf8(text) ? 1 : 0;
-    return count;
+    const auto* banner = delegate->window()->findChild<QEVBannerView*>(
+        QString(), Qt::FindDirectChildrenOnly);
+    return banner ? banner->text() : QString();
+}
+
+//! Keeps in `told` every text the store's words change to from now on, while `context` lives.
+void recordStoreWords(QObject* context, QStringList* told)
+{
+    QEVNotificationCenter::defaultCenter()->observe(
+        QString::fromLatin1(QEVNotifyStoreAlert), context,
+        [told](const QVariant& words) { *told << words.toString(); });
 }
 
 //! The parent's texts at the service that begin with `start`, oldest first, joined by "|".
@@ -130,8 +139,9 @@ TEST_F(AppEndToEndTest, ATextSentWhileAnotherProgramHoldsTheStoreGoesOnceTheLock
 }
 
 // The parent's store overwritten with random bytes between two starts: the next start moves it
-// aside under a name that says so, makes a new one and says so once; signing in brings the
-// history again from the service, as after a reset.
+// aside under a name that says so, makes a new one and says so once, for a while, on a strip that
+// takes no taps: meanwhile she signs in, opens a chat and sends two texts, every tap landing where
+// it was aimed. Signing in brings the history again from the service, as after a reset.
 TEST_F(AppEndToEndTest, AStoreOfRandomBytesIsSetAsideAndTheHistoryComesAgain)
 {
     ASSERT_NE(signedInConversationList(), nullptr);
@@ -151,9 +161,14 @@ TEST_F(AppEndToEndTest, AStoreOfRandomBytesIsSetAsideAndTheHistoryComesAgain)
         file.write(junk);
     }
 
+    QStringList told;
+    QObject context;
+    recordStoreWords(&context, &told);
     launch();
     ASSERT_NE(signInScreen(), nullptr);
-    EXPECT_EQ(alertsSaying(QEVStoreWatch::kMadeAnewText), 1);
+    const QString madeAnew = QString::fromUtf8(QEVStoreWatch::kMadeAnewText);
+    EXPECT_EQ(bannerSays(m_delegate.get()), madeAnew);
+    EXPECT_TRUE(QEVAlertView::visibleAlerts().isEmpty());
     const QStringList aside = setAside();
     ASSERT_EQ(aside.size(), 1);
     {
@@ -161,20 +176,36 @@ TEST_F(AppEndToEndTest, AStoreOfRandomBytesIsSetAsideAndTheHistoryComesAgain)
         ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
         EXPECT_EQ(kept.readAll(), junk);
     }
-    for (QEVAlertView* alert : QEVAlertView::visibleAlerts())
-        tap(alert->buttonAt(0));
 
     ASSERT_TRUE(signInToMainShell());
+    QEVMessageViewController* list = conversationList(m_delegate.get());
+    ASSERT_NE(list, nullptr);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return QEVMessageDataHandler::handler()->topics().size() == conversations; },
         20000));
     EXPECT_GT(storedMessages(), 0);
-    EXPECT_EQ(alertsSaying(QEVStoreWatch::kMadeAnewText), 0) << "told once";
+    auto other = otherParent(m_server->tcpPort());
+    ASSERT_TRUE(other);
+    QEVChatViewController* chat = openChatAfterGreeting(list, *other);
+    ASSERT_NE(chat, nullptr);
+    const QString start = QStringLiteral("重建以后");
+    const QStringList sent = {start + QStringLiteral("一"), start + QStringLiteral("二")};
+    for (const QString& text : sent)
+        ASSERT_TRUE(typeAndReturn(chat, text)->toPlainText().isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return textsAtService(*m_server, start) == sent.join(QLatin1Char('|')); }, 10000))
+        << qPrintable(textsAtService(*m_server, start));
+
+    m_timeline->advance(QEVStoreWatch::kNewsMs);
+    EXPECT_EQ(bannerSays(m_delegate.get()), QString());
+    EXPECT_EQ(told.count(madeAnew), 1) << "told once";
+    EXPECT_TRUE(falen::test::expectScreensAtRest());
 }
 
 // Three texts sent while a plain sqlite3 holds the store's write lock, then 退出登录 with the
-// lock still held: nothing is lost. Signed in again, the chat shows them at once; once the lock
-// ends, each reaches the service once, in order, and the chat shows each once.
+// lock still held: nothing is lost. Her taps back out of the chat and on the sheet's 确定 land
+// there, though the lock is said meanwhile. Signed in again, the chat shows them at once; once
+// the lock ends, each reaches the service once, in order, and the chat shows each once.
 TEST_F(AppEndToEndTest, TextsHeldUnderALockGoOnceAfterSigningOutAndInAgain)
 {
     std::unique_ptr<falen::devserver::test::RawClient> other;
@@ -189,9 +220,16 @@ TEST_F(AppEndToEndTest, TextsHeldUnderALockGoOnceAfterSigningOutAndInAgain)
     for (const QString& text : sent)
         ASSERT_TRUE(typeAndReturn(chat, text)->toPlainText().isEmpty());
     EXPECT_EQ(textsInChat(chat, start), sent);
+    // Held longer than a moment: she is told, on a strip of words that takes no tap.
+    m_timeline->advance(QEVStoreWatch::kBusyAlertMs + QEVMessageDataHandler::kHeldRetryMs);
+    EXPECT_EQ(bannerSays(m_delegate.get()), QString::fromUtf8(QEVStoreWatch::kBusyText));
+    EXPECT_TRUE(QEVAlertView::visibleAlerts().isEmpty());
 
-    // 我 → 设置 → 退出登录 → 确定, the lock still held.
+    // 我 → 设置 → 退出登录 → 确定, the lock still held; the back tap leaves the chat.
+    QEVNavigationViewController* chats = chat->navigationController();
     tapBarButton(chat, false);
+    m_animations->runPending();
+    EXPECT_NE(chats->topViewController(), chat);
     const QList<QEVActionSheet*> sheets = tapSignOutInSettings();
     ASSERT_FALSE(sheets.isEmpty());
     // Everything she sent is on disk: the sheet asks as always.
@@ -268,46 +306,52 @@ TEST_F(AppEndToEndTest, ATextHeldThroughALockAndADropGoesBeforeOneTypedWhileReco
     EXPECT_TRUE(falen::test::expectScreensAtRest());
 }
 
-// A text that not even the account's journal can keep (its file cannot be written, as on a full
-// disk) while another program holds the store: the parent is told once, closing the window and
-// 退出登录 each ask first and keep everything when she cancels, and the text still goes once the
-// store is back.
+// A text that not even the account's journal can keep (a folder where its file belongs) while
+// another program holds the store: the parent is told that, for its true cause, and nothing else
+// at the same time, on a strip that takes no tap; closing the window (asked three times) and
+// 退出登录 each ask once, in plain words, and keep everything when she cancels; once the store is
+// back the text goes once and the words go with it.
 TEST_F(AppEndToEndTest, ATextKeptNowhereIsToldAndAskedAboutBeforeClosingOrSigningOut)
 {
     std::unique_ptr<falen::devserver::test::RawClient> other;
     QEVChatViewController* chat = signedInChatAfterGreeting(other);
     ASSERT_NE(chat, nullptr);
-    // A folder where the journal's file would be: nothing can be written there.
     ASSERT_TRUE(QDir().mkpath(QEVStoreJournal::pathFor(kParent)));
     falen::test::OutsideStoreLock lock(QEVSQLiteHandler::handler().db()->path());
     ASSERT_TRUE(lock.isHolding());
     const QString text = QStringLiteral("无处保存的消息");
     ASSERT_TRUE(typeAndReturn(chat, text)->toPlainText().isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor(
-        [] { return alertsSaying(QEVMessageDataHandler::kUnsavedText) == 1; }, 10000));
-    for (QEVAlertView* alert : QEVAlertView::visibleAlerts())
-        tap(alert->buttonAt(0));
-    flushDeletes();
+    const QString unsaved = QString::fromUtf8(QEVStoreWatch::kUnsavedText)
+                                .arg(QStringLiteral("保存它的位置被一个同名的文件夹占用"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bannerSays(m_delegate.get()) == unsaved; }, 10000))
+        << qPrintable(bannerSays(m_delegate.get()));
+    // The lock is now worth a word too, but one thing is said at a time.
+    m_timeline->advance(QEVStoreWatch::kBusyAlertMs + QEVMessageDataHandler::kHeldRetryMs);
+    EXPECT_EQ(bannerSays(m_delegate.get()), unsaved);
+    EXPECT_TRUE(QEVAlertView::visibleAlerts().isEmpty());
 
-    // The window's close button: asked, and 取消 keeps it open.
+    // The window's close button, three times: asked once, and 取消 keeps it open.
     QEVWindow* window = m_delegate->window();
-    EXPECT_FALSE(window->close());
-    ASSERT_TRUE(QTest::qWaitFor(
-        [] { return alertsSaying(QEVMessageDataHandler::kUnsavedQuestion) == 1; }, 10000));
-    QEVAlertView* asked = QEVAlertView::visibleAlerts().constLast();
+    for (int times = 0; times < 3; ++times)
+        EXPECT_FALSE(window->close());
+    flushDeletes();
+    ASSERT_EQ(QEVAlertView::visibleAlerts().size(), 1);
+    QEVAlertView* asked = QEVAlertView::visibleAlerts().constFirst();
+    EXPECT_EQ(asked->message(), QString::fromUtf8(QEVMessageDataHandler::kUnsavedQuestion));
     EXPECT_EQ(asked->buttonTitles(), (QStringList{QStringLiteral("取消"), QStringLiteral("退出")}));
     tap(asked->buttonAt(asked->cancelButtonIndex()));
     flushDeletes();
     EXPECT_TRUE(window->isVisible());
 
-    // 我 → 设置 → 退出登录: the sheet asks the same, and 取消 keeps her signed in.
+    // 我 → 设置 → 退出登录: asked the same, as plainly, and 取消 keeps her signed in.
     tapBarButton(chat, false);
-    const QList<QEVActionSheet*> sheets = tapSignOutInSettings();
-    ASSERT_FALSE(sheets.isEmpty());
-    EXPECT_EQ(sheets.constLast()->title(),
-              QString::fromUtf8(QEVMessageDataHandler::kUnsavedQuestion));
-    tap(sheets.constLast()->buttonAt(sheets.constLast()->cancelButtonIndex()));
-    m_animations->runPending();
+    EXPECT_TRUE(tapSignOutInSettings().isEmpty());
+    ASSERT_EQ(QEVAlertView::visibleAlerts().size(), 1);
+    asked = QEVAlertView::visibleAlerts().constFirst();
+    EXPECT_EQ(asked->message(), QString::fromUtf8(QEVMessageDataHandler::kUnsavedQuestion));
+    EXPECT_EQ(asked->buttonTitles(),
+              (QStringList{QStringLiteral("取消"), QStringLiteral("退出登录")}));
+    tap(asked->buttonAt(asked->cancelButtonIndex()));
     flushDeletes();
     EXPECT_EQ(signInScreen(), nullptr);
 
@@ -316,7 +360,76 @@ TEST_F(AppEndToEndTest, ATextKeptNowhereIsToldAndAskedAboutBeforeClosingOrSignin
     EXPECT_TRUE(QTest::qWaitFor([&] { return textsAtService(*m_server, text) == text; }, 10000))
         << qPrintable(textsAtService(*m_server, text));
     EXPECT_EQ(QEVMessageDataHandler::handler()->unsavedCount(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bannerSays(m_delegate.get()).isEmpty(); }, 10000))
+        << qPrintable(bannerSays(m_delegate.get()));
     EXPECT_TRUE(falen::test::expectScreensAtRest());
+}
+
+// The store held whole by another program between two starts (exclusive locking mode and a
+// read), so that not even the settings record can be read from it: the client starts signed in
+// as she left it, never on an empty sign-in form, says at once that another program holds her
+// records, and signs in and shows them as soon as the program lets go. An account an older
+// version made has no record beside the store: the start waits for the store to say.
+TEST_F(AppEndToEndTest, AStartWhileAnotherProgramHoldsTheWholeStoreWaitsAndSignsIn)
+{
+    ASSERT_NE(signedInConversationList(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([] { return storedMessages() > 0; }, 20000));
+    const qsizetype conversations = QEVMessageDataHandler::handler()->topics().size();
+    ASSERT_GT(conversations, 0);
+    for (const bool recordBeside : {true, false}) {
+        SCOPED_TRACE(recordBeside ? "the account folder's record" : "no record beside the store");
+        endClient(m_delegate);
+        if (!recordBeside) {
+            ASSERT_TRUE(QFile::remove(QEVSetting::accountRecordPath(kParent)));
+        }
+        falen::test::OutsideStoreLock lock(QEVSQLiteHandler::userDatabasePath(kParent),
+                                           falen::test::OutsideStoreLock::Everything);
+        ASSERT_TRUE(lock.isHolding());
+
+        launch();
+        const auto waitsOrSignedIn = [this] {
+            if (m_delegate->isMainPageRoot())
+                return true;
+            QEVLoginViewController* form = signInScreen();
+            QEVProgressHUD* wait = form ? QEVProgressHUD::lastIn(form) : nullptr;
+            return wait && wait->isVisible()
+                && wait->text() == QString::fromUtf8(QEVAppDelegate::kOpeningStoreText);
+        };
+        EXPECT_TRUE(waitsOrSignedIn()) << "an empty sign-in form";
+        EXPECT_EQ(m_delegate->isMainPageRoot(), recordBeside);
+        EXPECT_EQ(bannerSays(m_delegate.get()), QString::fromUtf8(QEVStoreWatch::kHeldText));
+        m_timeline->advance(QEVSetting::kStoreRetryMs * 3);
+        EXPECT_EQ(QEVSQLiteHandler::handler().db(), nullptr);
+        EXPECT_TRUE(waitsOrSignedIn()) << "an empty sign-in form";
+
+        QList<qint16> handled;
+        QObject context;
+        QObject::connect(QEVMessageHandler::handler(), &QEVMessageHandler::packetProcessed,
+                         &context, [&handled](qint16 command) { handled << command; });
+        lock.release();
+        m_timeline->advance(QEVSetting::kStoreRetryMs);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return handled.contains(0x1102); }, 20000));
+        EXPECT_TRUE(m_delegate->isMainPageRoot());
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return QEVMessageDataHandler::handler()->topics().size() == conversations; },
+            20000));
+        QEVMessageViewController* list = conversationList(m_delegate.get());
+        ASSERT_NE(list, nullptr);
+        // The list shows them, read from the store that opened late.
+        const auto listed = [list] {
+            qsizetype rows = 0;
+            for (const QEVConversationSection& section : list->sections()) {
+                for (const QEVConversationRow& row : section.rows)
+                    rows += row.kind == QEVConversationRow::Kind::Conversation ? 1 : 0;
+            }
+            return rows;
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return listed() == conversations; }, 10000))
+            << listed();
+        EXPECT_EQ(bannerSays(m_delegate.get()), QString());
+        EXPECT_TRUE(falen::test::expectScreensAtRest());
+        EXPECT_TRUE(QFile::exists(QEVSetting::accountRecordPath(kParent)));
+    }
 }
 
 // A store whose schema a newer version of the client wrote (a table this version cannot parse)
@@ -335,22 +448,24 @@ TEST_F(AppEndToEndTest, AStoreOfANewerVersionIsLeftAsItIsAndSaidSo)
     ASSERT_TRUE(
         rewriteSchema(path, "newer_table", "CREATE TABLE newer_table(a TEXT) NEWER_OPTION"));
 
+    const QString unreadable = QString::fromUtf8(QEVStoreWatch::kUnreadableText);
+    QStringList told;
+    QObject context;
+    recordStoreWords(&context, &told);
     launch();
     ASSERT_NE(signInScreen(), nullptr);
-    EXPECT_EQ(alertsSaying(QEVStoreWatch::kUnreadableText), 1);
+    EXPECT_EQ(bannerSays(m_delegate.get()), unreadable);
+    // Her phone number is shown, kept beside the store.
+    EXPECT_EQ(signInScreen()->mobileTextField()->text(), m_account.phone);
     EXPECT_TRUE(setAside().isEmpty());
-    for (QEVAlertView* alert : QEVAlertView::visibleAlerts())
-        tap(alert->buttonAt(0));
 
     signIn(m_account.password);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [] { return alertsSaying(QEVStoreWatch::kUnreadableText) == 1; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told.count(unreadable) == 2; }, 20000));
+    EXPECT_EQ(bannerSays(m_delegate.get()), unreadable);
     QEVProgressHUD* wait = QEVProgressHUD::lastIn(signInScreen());
     EXPECT_TRUE(!wait || !wait->isVisible());
     EXPECT_FALSE(m_delegate->isMainPageRoot());
     EXPECT_TRUE(setAside().isEmpty());
-    for (QEVAlertView* alert : QEVAlertView::visibleAlerts())
-        tap(alert->buttonAt(0));
 
     ASSERT_TRUE(rewriteSchema(path, "newer_table", "CREATE TABLE newer_table(a)"));
     ASSERT_TRUE(signInToMainShell());
@@ -403,12 +518,13 @@ TEST_F(AppEndToEndTest, DamageMetWhileRunningIsToldOnceAndLeavesNoEmptyBubble)
     }
 
     // The conversation list meets the damage reading the newest texts.
+    const QString damaged = QString::fromUtf8(QEVStoreWatch::kDamagedInUseText);
+    QStringList told;
+    QObject context;
+    recordStoreWords(&context, &told);
     launch();
     ASSERT_TRUE(waitForLoginReply());
-    ASSERT_TRUE(QTest::qWaitFor(
-        [] { return alertsSaying(QEVStoreWatch::kDamagedInUseText) == 1; }, 20000));
-    for (QEVAlertView* alert : QEVAlertView::visibleAlerts())
-        tap(alert->buttonAt(0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bannerSays(m_delegate.get()) == damaged; }, 20000));
     list = conversationList(m_delegate.get());
     ASSERT_NE(list, nullptr);
     QEVChatViewController* chat = openTodaysChatWith(list, 3002);
@@ -421,15 +537,13 @@ TEST_F(AppEndToEndTest, DamageMetWhileRunningIsToldOnceAndLeavesNoEmptyBubble)
     }
     EXPECT_GT(shown, 0);
     EXPECT_LT(shown, 12);
-    EXPECT_EQ(alertsSaying(QEVStoreWatch::kDamagedInUseText), 0) << "told once";
+    EXPECT_EQ(told.count(damaged), 1) << "told once";
 
     endClient(m_delegate);
     launch();
     ASSERT_NE(signInScreen(), nullptr);
-    EXPECT_EQ(alertsSaying(QEVStoreWatch::kMadeAnewText), 1);
+    EXPECT_EQ(bannerSays(m_delegate.get()), QString::fromUtf8(QEVStoreWatch::kMadeAnewText));
     EXPECT_EQ(setAside().size(), 1);
-    for (QEVAlertView* alert : QEVAlertView::visibleAlerts())
-        tap(alert->buttonAt(0));
     ASSERT_TRUE(signInToMainShell());
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return QEVMessageDataHandler::handler()->topics().size() == conversations; },

@@ -320,9 +320,9 @@ TEST(SyncChainTest, PagesAnsweredOutOfOrderAreEachFiledByTheirOwnSession)
 }
 
 // A page the service refuses during the first sign-in, or leaves unanswered, costs the sign-in
-// nothing but that session's history, and the next sign-in brings it: every conversation is
-// back. Once all came, a later start asks for none.
-TEST(SyncChainTest, APageThatFailsIsAskedAgainAtTheNextSignIn)
+// nothing: the chain goes on, and the session is asked again on the same connection, so every
+// conversation is back without a new sign-in. Once all came, a later start asks for none.
+TEST(SyncChainTest, APageThatFailsIsAskedAgainOnTheSameConnection)
 {
     const FaultCase cases[] = {
         {"refused",
@@ -343,12 +343,11 @@ TEST(SyncChainTest, APageThatFailsIsAskedAgainAtTheNextSignIn)
         const falen::test::ConversationHistory atService =
             falen::test::serviceHistory(server, kParent);
         ASSERT_EQ(atService.size(), 6);
-        EXPECT_LT(falen::test::storedHistory().size(), 6) << "the first session's conversation";
-        EXPECT_FALSE(QEVSyncSessionManager::instance()->pendingSessions().isEmpty());
-
-        ASSERT_TRUE(core.restart());
-        EXPECT_TRUE(core.handled.contains(0x2113));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [] { return QEVSyncSessionManager::instance()->pendingSessions().isEmpty(); },
+            10000));
         EXPECT_EQ(falen::test::storedHistory(), atService);
+        EXPECT_EQ(core.handled.count(0x1102), 1) << "one sign-in";
         ASSERT_TRUE(core.restart());
         EXPECT_FALSE(core.handled.contains(0x2113));
     }

@@ -7,6 +7,7 @@
 #include "foundation/QEVManualTimeline.h"
 #include "foundation/QEVNotificationCenter.h"
 #include "model/ChatHandlerFixture.h"
+#include "model/CloudSession.h"
 #include "model/handler/QEVSyncSessionManager.h"
 #include "store/QEVSQLiteHandler.h"
 
@@ -20,12 +21,7 @@ constexpr qint64 kTeacher = 10;
 constexpr qint64 kClass = 101;
 
 SessionInfoPtr session(qint8 type, qint64 index, qint64 receiver) {
-    auto s = std::make_shared<SessionInfo>();
-    s->sessionType = type;
-    s->sessionIndex = index;
-    s->topicId = -1;
-    s->receiverIds = QList<qint64>{receiver};
-    return s;
+    return falen::test::cloudSession(type, index, receiver);
 }
 
 class QEVMessageDataHandlerHistoryTest : public CoreDataFixture {
@@ -172,25 +168,24 @@ TEST_F(QEVMessageDataHandlerHistoryTest, TeachersChatPagesTheClassesSheTeaches) 
     QEVSyncSessionManager::instance()->setSessions({own, parent, classWide});
 
     // Her own session reached its start; the class's pages reached only past her texts: the
-    // chat shows what is newer and asks the class session for the rest at once.
+    // chat shows what it holds and asks the class session for what may lie among them at once.
     ASSERT_TRUE(store().noteSessionReachedItsStart(*own));
     ASSERT_TRUE(store().noteSessionOldestTime(*classWide, topic->mMsgs.first()->mRecvTime));
     open(topic);
-    EXPECT_EQ(shown(), 1);
+    EXPECT_EQ(shown(), 3);
     ASSERT_EQ(connection->historyRequests.size(), 1);
     EXPECT_EQ(connection->historyRequests[0].sessionType, SessionType::Class);
     ASSERT_TRUE(store().noteSessionReachedItsStart(*classWide));
-    int& refreshes = countPosts(QEVChatMessageRefreshNotify);
     connection->endHistoryRequest(0);
-    EXPECT_EQ(refreshes, 1);
     EXPECT_EQ(shown(), 3);
 }
 
 // Another teacher wrote to the class after her last text: the class session's newest page
-// reached no further back than his texts, past all she holds. Her chat opens with her newest
-// text alone and asks the class session at once, instead of showing a page of her own texts with
-// her class-wide ones between them missing.
-TEST_F(QEVMessageDataHandlerHistoryTest, ChatOpensWithNothingBelowWhereAClassSessionReached) {
+// reached no further back than his texts, past all she holds. Her chat opens with what it holds
+// and asks the class session at once for her class-wide texts among them. That page lost, the
+// chat still shows every message it holds: a pull asks the class session again, and shows what
+// the store holds beyond it when that page fails too.
+TEST_F(QEVMessageDataHandlerHistoryTest, ChatShowsWhatItHoldsWhateverBecameOfAClassSessionsPages) {
     const QEVTopicPtr topic = teachersChatWith(12);
     ASSERT_TRUE(topic);
     const SessionInfoPtr own = session(SessionType::Person, 0, kTeacher);
@@ -200,10 +195,21 @@ TEST_F(QEVMessageDataHandlerHistoryTest, ChatOpensWithNothingBelowWhereAClassSes
     ASSERT_TRUE(store().noteSessionFiledInTopic(*classWide, topic->mTopicId));
     ASSERT_TRUE(store().noteSessionOldestTime(*classWide, QEVClock::now().addSecs(60)));
     open(topic);
-    ASSERT_EQ(shown(), 1);
-    EXPECT_EQ(chats()->messageArray().first()->mContent, QStringLiteral("第12条"));
+    ASSERT_EQ(shown(), 10);
+    EXPECT_EQ(chats()->messageArray().last()->mContent, QStringLiteral("第12条"));
     ASSERT_EQ(connection->historyRequests.size(), 1);
     EXPECT_EQ(connection->historyRequests[0].sessionType, SessionType::Class);
+    connection->endHistoryRequest(0, QEVHistoryPageEnd::TimedOut);
+    EXPECT_EQ(shown(), 10);
+
+    chats()->fetchLoadMoreMessages();
+    ASSERT_EQ(connection->historyRequests.size(), 2);
+    EXPECT_EQ(connection->historyRequests[1].sessionType, SessionType::Class);
+    connection->endHistoryRequest(1, QEVHistoryPageEnd::TimedOut);
+    ASSERT_EQ(pulls.size(), 1);
+    EXPECT_EQ(pulls[0].failure, QStringLiteral("网络请求超时"));
+    EXPECT_EQ(shown(), 12);
+    EXPECT_EQ(chats()->messageArray().first()->mContent, QStringLiteral("第1条"));
 }
 
 // A session whose last page came back short of what it asked holds nothing older, most likely:

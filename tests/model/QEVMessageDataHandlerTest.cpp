@@ -635,10 +635,11 @@ TEST_F(QEVMessageDataHandlerTest, OlderMessagesComeFromEverySessionOfTheChatWith
         connection->endHistoryRequest(request);
     };
 
-    // The chat opens with what shows without a gap, and asks at once for what may be missing.
+    // The chat opens with every message it holds, and asks at once for what may be missing
+    // among them.
     chats()->setTopic(topic);
     chats()->fetchRefreshMessages();
-    EXPECT_EQ(shown(), all.mid(3));
+    EXPECT_EQ(shown(), all);
     ASSERT_EQ(connection->historyRequests.size(), 1);
     EXPECT_EQ(connection->historyRequests[0].sessionType, SessionType::Person);
     EXPECT_EQ(connection->historyRequests[0].date, received[3]->mRecvTime.addMSecs(1));

@@ -4,7 +4,9 @@
 #include "foundation/QEVNotificationCenter.h"
 #include "foundation/platform/QEVAudioSession.h"
 #include "foundation/platform/QEVPlatform.h"
+#include "foundation/QEVManualTimeline.h"
 #include "store/QEVSQLiteHandler.h"
+#include "support/OutsideStoreLock.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -276,6 +278,48 @@ TEST_F(QEVSettingTest, SignOutRunsInOrderStoresAutoLoginOffAndKeepsTheCredential
     s->logout();
     EXPECT_FALSE(calls.contains(QStringLiteral("token")));
     EXPECT_TRUE(calls.contains(QStringLiteral("logout")));
+}
+
+// Another program holds the whole store at a start: whether she is signed in and her phone number
+// come from the account folder, the rest from the store once it opens; and a sign-out the store
+// could not take (another program held its write lock) stays a sign-out at the next start.
+TEST_F(QEVSettingTest, AStoreThatCannotBeReadAtStartIsNotTakenForNoAccount)
+{
+    QEVSetting* s = QEVSetting::sharedSetting();
+    s->activeNotify(parent(9, {QStringLiteral("一班")}));
+    s->setPhoneNumber(QStringLiteral("13800000000"));
+    s->setPassword(QStringLiteral("pw"));
+    s->loginSucess();
+    const QString path = QEVSQLiteHandler::userDatabasePath(9);
+    QEVSetting::resetForTesting();
+    QEVSQLiteHandler::resetForTesting();
+    QEVManualTimeline timeline;
+    {
+        falen::test::OutsideStoreLock whole(path, falen::test::OutsideStoreLock::Everything);
+        ASSERT_TRUE(whole.isHolding());
+        s = QEVSetting::sharedSetting();
+        EXPECT_EQ(s->userId(), 9);
+        EXPECT_TRUE(s->isAutoLogin());
+        EXPECT_EQ(s->phoneNumber(), QStringLiteral("13800000000"));
+        EXPECT_EQ(QEVSQLiteHandler::handler().db(), nullptr);
+        QSignalSpy late(s, &QEVSetting::readLate);
+        timeline.advance(QEVSetting::kStoreRetryMs * 3);
+        EXPECT_EQ(late.count(), 0);
+        whole.release();
+        timeline.advance(QEVSetting::kStoreRetryMs);
+        EXPECT_EQ(late.count(), 1);
+        EXPECT_EQ(s->password(), QStringLiteral("pw"));
+        EXPECT_EQ(s->childName(), QStringLiteral("小明"));
+        EXPECT_TRUE(s->isAutoLogin());
+    }
+    {
+        falen::test::OutsideStoreLock writes(path);
+        ASSERT_TRUE(writes.isHolding());
+        s->logout();
+    }
+    s = restart();
+    EXPECT_FALSE(s->isAutoLogin());
+    EXPECT_EQ(s->phoneNumber(), QStringLiteral("13800000000"));
 }
 
 TEST_F(QEVSettingTest, RepliesForOthersAreIgnoredAndSettersTellOnlyChanges)

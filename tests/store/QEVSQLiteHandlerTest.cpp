@@ -14,6 +14,7 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
 
 #include <functional>
 #include <thread>
@@ -311,6 +312,40 @@ TEST_F(StoreTest, OnlyDamagedPagesSetTheStoreAside)
         EXPECT_EQ(scalar("select count(*) from message_table"), 400);
         EXPECT_EQ(scalarText("PRAGMA quick_check"), QStringLiteral("ok"));
     }
+}
+
+// A newer build's store whose last writes are still in its log (the build ended without copying
+// them back): this version's opening, and the page check that tells a schema it cannot read from
+// damage, leave the file and its log exactly as they were.
+TEST_F(StoreTest, AStoreOfANewerBuildIsLeftAsItIsWithItsLog)
+{
+    ASSERT_TRUE(store().insertParentInfos({{QStringLiteral("一班"), 7}}));
+    ASSERT_TRUE(store().db()->execute("create table newer_table (a)"));
+    const QString path = store().db()->path();
+    store().releaseUserDB();
+    {
+        SQLite::Database newer(path.toStdString(), SQLite::OPEN_READWRITE);
+        ASSERT_EQ(sqlite3_db_config(newer.getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1,
+                                    nullptr),
+                  SQLITE_OK);
+        newer.exec("PRAGMA writable_schema=ON");
+        newer.exec("update sqlite_master set sql = 'CREATE TABLE newer_table(a TEXT) "
+                   "NEWER_OPTION' where name = 'newer_table'");
+        newer.exec("insert into parentInfo(classId, className) values (8, '二班')");
+    }
+    const auto bytesOf = [](const QString& name) {
+        QFile file(name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray file = bytesOf(path);
+    const QByteArray log = bytesOf(path + QStringLiteral("-wal"));
+    ASSERT_FALSE(log.isEmpty());
+
+    EXPECT_FALSE(store().setUserDBWithUserId(kUser));
+    EXPECT_EQ(store().lastFailure(), QEVSQLiteHandler::Failure::UnreadableSchema);
+    EXPECT_EQ(QEVStorePageCheck::check(path), QEVStorePageCheck::Verdict::Sound);
+    EXPECT_TRUE(bytesOf(path) == file) << "the file was changed";
+    EXPECT_TRUE(bytesOf(path + QStringLiteral("-wal")) == log) << "its log was changed";
 }
 
 // Another program holding the write lock makes a write of the window's thread fail at once,

@@ -302,6 +302,104 @@ TEST_F(TableTest, SwipeLeftShowsDeleteOnlyOnEditableRows)
     EXPECT_TRUE(rows.selected.isEmpty());
 }
 
+namespace {
+// Rows with a time on the right that makes way for the delete button, as a conversation's does.
+class RowsWithTime : public Rows {
+public:
+    using Rows::Rows;
+    class Cell : public QEVTableViewCell {
+    public:
+        Cell()
+            : QEVTableViewCell(Style::Default, QStringLiteral("timed"))
+            , time(new QLabel(QStringLiteral("20分钟前"), contentView()))
+        {
+        }
+        QLabel* time;
+
+    protected:
+        void layoutSubviews() override
+        {
+            QEVTableViewCell::layoutSubviews();
+            time->setGeometry(contentView()->width() - 80, 10, 70, 15);
+            time->setVisible(swipeOffset() <= 0);
+        }
+    };
+    QEVTableViewCell* cellForRowAtIndexPath(QEVTableView* table, const QEVIndexPath&) override
+    {
+        QEVTableViewCell* cell = table->dequeueReusableCellWithIdentifier(QStringLiteral("timed"));
+        return cell ? cell : new Cell();
+    }
+};
+} // namespace
+
+// A swipe begun on a view that hides as the row slides (the time) is the row's swipe all the
+// same: the drag follows the finger to its end, and the button opens and deletes.
+TEST_F(TableTest, ASwipeBegunOnAViewThatHidesOpensTheDeleteButton)
+{
+    RowsWithTime rows({20});
+    show(rows);
+    auto* cell = static_cast<RowsWithTime::Cell*>(table->cellForRowAtIndexPath({0, 2}));
+    ASSERT_NE(cell, nullptr);
+    const QPoint onTime = cell->time->mapTo(cell, cell->time->rect().center());
+    drag(cell, onTime, onTime - QPoint(150, 0));
+    EXPECT_FALSE(cell->time->isVisible());
+    ASSERT_EQ(table->indexPathForSwipedRow(), (QEVIndexPath{0, 2}));
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    tap(cell->deleteButton());
+    EXPECT_EQ(rows.deleted, QList<QEVIndexPath>({{0, 2}}));
+}
+
+// New rows given while a finger is on the table or a row shows its delete button wait until
+// she lets go: the tap selects the row it pressed, the button deletes its own row, and the
+// changes then run in the order given. A table that goes out of sight closes its button.
+TEST_F(TableTest, RowChangesWaitForTheFingerAndTheOpenDeleteButton)
+{
+    Rows rows({20});
+    show(rows);
+    QStringList ran;
+    const auto change = [&](const QString& name, const QList<int>& counts) {
+        table->changeRowsWhenFree(table.get(), [&, name, counts] {
+            ran << name;
+            rows.counts = counts;
+            table->reloadData();
+        });
+    };
+    change(QStringLiteral("at once"), {20});
+    EXPECT_EQ(ran, QStringList{QStringLiteral("at once")});
+
+    falen::test::WindowPointer finger(table.get());
+    const QPoint row3 = finger.pointOf(table->cellForRowAtIndexPath({0, 3}), QPoint(100, 20));
+    finger.press(row3);
+    change(QStringLiteral("first"), {2});
+    change(QStringLiteral("second"), {10});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(table->numberOfRowsInSection(0), 20);
+    finger.release(row3);
+    EXPECT_EQ(rows.selected, QList<QEVIndexPath>({{0, 3}}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ran.size() == 3; }));
+    EXPECT_EQ(ran.mid(1), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+    EXPECT_EQ(table->numberOfRowsInSection(0), 10);
+
+    QEVTableViewCell* cell = table->cellForRowAtIndexPath({0, 2});
+    drag(cell, QPoint(300, 20), QPoint(150, 20));
+    change(QStringLiteral("third"), {20});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ran.size(), 3);
+    tap(cell->deleteButton());
+    EXPECT_EQ(rows.deleted, QList<QEVIndexPath>({{0, 2}}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ran.size() == 4; }));
+    EXPECT_EQ(table->numberOfRowsInSection(0), 20);
+
+    cell = table->cellForRowAtIndexPath({0, 4});
+    drag(cell, QPoint(300, 20), QPoint(150, 20));
+    change(QStringLiteral("fourth"), {6});
+    table->hide();
+    EXPECT_FALSE(table->indexPathForSwipedRow().isValid());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ran.size() == 5; }));
+    table->show();
+    EXPECT_EQ(table->numberOfRowsInSection(0), 6);
+}
+
 TEST_F(TableTest, HeadersFloatAndTheIndexBarJumps)
 {
     Rows rows({3, 30, 30});

@@ -24,6 +24,42 @@ bool takeTurn(QHash<qint16, int>& soFar, int times, qint16 request)
 
 } // namespace
 
+std::optional<DevFaults::HistoryFault::Kind> DevFaults::takeHistoryFault(qint8 sessionType)
+{
+    const int nth = ++historyPagesSoFar;
+    const int nthOfType = ++historyPagesOfType[sessionType];
+    for (const HistoryFault& fault : std::as_const(historyFaults)) {
+        const bool ofType = fault.sessionType.has_value();
+        if ((ofType && *fault.sessionType == sessionType && fault.nth == nthOfType)
+            || (!ofType && fault.nth == nth))
+            return fault.kind;
+    }
+    return std::nullopt;
+}
+
+bool DevFaults::parseHistoryFault(const QString& text)
+{
+    static const QHash<QString, HistoryFault::Kind> kKinds{
+        {QStringLiteral("unanswered"), HistoryFault::Kind::Unanswered},
+        {QStringLiteral("refused"), HistoryFault::Kind::Refused},
+        {QStringLiteral("twice"), HistoryFault::Kind::Twice},
+        {QStringLiteral("other"), HistoryFault::Kind::OtherSession}};
+    const QStringList parts = text.split(QLatin1Char(':'));
+    const auto kind = kKinds.constFind(parts.value(0).trimmed());
+    bool nthOk = false;
+    bool typeOk = true;
+    HistoryFault fault;
+    fault.nth = parts.value(1).toInt(&nthOk);
+    if (parts.size() == 3)
+        fault.sessionType = qint8(parts.at(2).toInt(&typeOk));
+    if (kind == kKinds.cend() || !nthOk || !typeOk || fault.nth < 1 || parts.size() < 2
+        || parts.size() > 3)
+        return false;
+    fault.kind = *kind;
+    historyFaults << fault;
+    return true;
+}
+
 bool DevFaults::parseCuts(const QString& text)
 {
     static const QHash<QString, Cut> kNames{{QStringLiteral("request"), Cut::BeforeRequest},

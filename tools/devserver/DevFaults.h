@@ -63,6 +63,25 @@ struct DevFaults {
     //! The cloud-history pages asked for in what the service reads at once are answered in the
     //! reverse order, as from a service that answers requests side by side.
     bool historyReversed = false;
+    //! One cloud-history page (0x2112) the service mishandles: the `nth` page asked (of the
+    //! session type `sessionType` when set; every connection counts), left unanswered, refused,
+    //! answered twice, or answered by the page of another session.
+    struct HistoryFault {
+        enum class Kind { Unanswered, Refused, Twice, OtherSession };
+        Kind kind = Kind::Unanswered;
+        int nth = 1;
+        std::optional<qint8> sessionType;
+    };
+    QList<HistoryFault> historyFaults;
+    //! History pages asked so far: all of them, and by session type.
+    int historyPagesSoFar = 0;
+    QHash<qint8, int> historyPagesOfType;
+    //! How the history page of `sessionType` asked now is mishandled, counted; none when it is
+    //! answered as it should be.
+    std::optional<HistoryFault::Kind> takeHistoryFault(qint8 sessionType);
+    //! "KIND:N" or "KIND:N:TYPE" for --history-fault; KIND is unanswered, refused, twice or
+    //! other.
+    bool parseHistoryFault(const QString& text);
     //! Requests answered with a failure instead of being handled.
     QHash<qint16, Refusal> refusals;
     //! Requests read and left unanswered, as by a service that lost them.

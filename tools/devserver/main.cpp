@@ -141,6 +141,12 @@ int main(int argc, char* argv[])
     parser.addOption({QStringLiteral("history-reversed"),
                       QStringLiteral("answer the cloud-history pages asked for together "
                                      "(read at once) in the reverse order")});
+    parser.addOption({QStringLiteral("history-fault"),
+                      QStringLiteral("mishandle one cloud-history page (0x2112): KIND:N or "
+                                     "KIND:N:TYPE, the Nth page asked (of that session type), "
+                                     "KIND unanswered, refused, twice (answered twice) or other "
+                                     "(answered with another session's page); repeatable"),
+                      QStringLiteral("fault")});
     parser.addOption({QStringLiteral("refuse-shares"),
                       QStringLiteral("answer every share to class boards with status 0")});
     parser.process(app);
@@ -211,6 +217,12 @@ int main(int argc, char* argv[])
     for (const QString& refusal : parser.values(QStringLiteral("refuse"))) {
         if (!faults.parseRefusal(refusal))
             return fail(QStringLiteral("--refuse needs 0xREQ:0xREPLY:RESULT:TEXT"), 2);
+    }
+    for (const QString& fault : parser.values(QStringLiteral("history-fault"))) {
+        if (!faults.parseHistoryFault(fault))
+            return fail(QStringLiteral("--history-fault needs KIND:N or KIND:N:TYPE, KIND one of "
+                                       "unanswered, refused, twice, other"),
+                        2);
     }
     for (const QString& command : parser.values(QStringLiteral("unanswered"))) {
         if (!faults.parseUnanswered(command))

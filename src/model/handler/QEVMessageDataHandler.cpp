@@ -160,7 +160,6 @@ void QEVMessageDataHandler::messageUpdateNotify(const QVariant& object) {
     const qint64 changedId = changed ? changed->mTopicId : 0;
     if (changedId != m_topic->mTopicId)
         return;
-    trimToFloor(*m_topic, historyFloor(*m_topic));
     setMessageArray(m_topic->mMsgs);
     clearTopicUnreadMsg(m_topic);
     QEVNotificationCenter::defaultCenter()->post(QEVChatMessageRefreshNotify);

@@ -148,26 +148,24 @@ public:
     //! the text read from the store (what copying, keeping or reading it whole needs).
     QString wholeContent(const QEVMessage& message) const;
     QEVTopicPtr getTopicWithMessageId(qint64 msgId) const;
+    //! A conversation the list left out (QEVTopic::awaitsOwnHistory) is listed.
+    void showInList(const QEVTopicPtr& topic);
 
     // ---- Open conversation
-    //! Shows the open conversation's newest page. When that is short of a page because a cloud
-    //! session of the conversation may still hold messages above what it shows (see
-    //! historyFloor), or has not given its newest page yet, those sessions are paged in at once
-    //! and the chat refreshed with them.
+    //! Shows the open conversation's newest page: every message it holds, whatever became of its
+    //! sessions' pages. When that is short of a page because a cloud session of the
+    //! conversation may still hold messages among those it shows (its pages reached less far
+    //! back), or has not given its newest page yet, those sessions are paged in at once and the
+    //! chat refreshed with them.
     void fetchRefreshMessages();
     //! Older messages for the open conversation, ten or more at a pull (fewer only at its
     //! start): from the store, and from the cloud history of every session that can hold its
-    //! messages (sessionsOfTopic), each paged back from where its own pages reached. The chat
-    //! never shows a message older than where a session not paged back to its start has
-    //! reached (historyFloor): the session's messages above it may not be stored yet. Announced
-    //! with QEVChatMessageLoadMoreNotify (OlderMessages) once the pull ends, also when a page
-    //! could not be asked or failed.
+    //! messages (sessionsOfTopic), each paged back from where its own pages reached. Stored
+    //! messages older than where a session not paged back to its start has reached wait for
+    //! that session's page (its messages above them may not be stored yet), unless the page
+    //! cannot come: then they show all the same. Announced with QEVChatMessageLoadMoreNotify
+    //! (OlderMessages) once the pull ends, also when a page could not be asked or failed.
     void fetchLoadMoreMessages();
-    //! The oldest time the conversation may show without a gap: the newest of the times the
-    //! pages of its sessions reached, leaving out those paged back to their start and those
-    //! whose last page came back short of what it asked (most likely at their start); none when
-    //! no session bounds it.
-    std::optional<QDateTime> historyFloor(const QEVTopic& topic) const;
     //! The cloud sessions that can hold messages of the conversation: those filed into it, and
     //! for a chat with one contact that person's own session and, for a teacher, the class
     //! sessions of the classes she teaches (her class-wide messages are filed with her).
@@ -216,9 +214,6 @@ public:
     //! Of those, the ones not even the account's journal could keep (a full disk): lost if the
     //! account signs out or the client ends before the store takes them.
     qsizetype unsavedCount() const;
-    //! Told once when something the parent sent could be kept nowhere on disk.
-    static constexpr char kUnsavedText[] =
-        "本机存储空间不足，刚发送的消息暂时无法保存。请清理存储空间，在此之前退出将丢失这些消息。";
     //! Asked before a sign-out or quit that would lose such messages.
     static constexpr char kUnsavedQuestion[] = "有消息尚未保存到本机，退出后将丢失。确定退出？";
     //! Told when something she sent and the client kept could not be read back from its journal.
@@ -282,6 +277,10 @@ public:
     //! A conversation title for a contact: the remark or name, else its user id (a name that
     //! arrived as invalid text is empty).
     static QString titleForContact(const QEVContactUser& contact);
+    //! The name a conversation with several contacts gets, however it came: the first of them in
+    //! the address book's order, with "等", fitted to the title's width. Empty when the address
+    //! book knows none of them.
+    static QString titleForContacts(const QList<qint64>& contactIds);
 
 Q_SIGNALS:
     void unReadMessageCountChanged(qint64 count);
@@ -379,9 +378,10 @@ private:
         bool atStart = true;
     };
     HistoryBoundary historyBoundary(const QEVTopic& topic) const;
-    //! Leaves in memory only the conversation's messages from the floor on; the others stay
-    //! stored until the floor passes them.
-    static void trimToFloor(QEVTopic& topic, const std::optional<QDateTime>& floor);
+    //! Whether what the chat shows may lack messages of a session not paged back as far as it
+    //! (or without its newest page yet): a page short of full, or messages older than where the
+    //! session reached.
+    static bool lacksSessionMessages(const QEVTopic& topic, const HistoryBoundary& boundary);
     //! The pull under way goes on: stored messages, then the next session's page.
     void continueOlderPull();
     enum class Asked { Yes, NotConnected, NotAsked, SamePage };
@@ -390,6 +390,8 @@ private:
     Asked askOlderPage(const QEVTopicPtr& topic, const HistoryBoundary& boundary);
     void olderPageEnded(quint64 serial, const QEVHistoryPageEnd& end);
     void finishOlderPull(bool atStart, const QString& failure);
+    //! The pull ends without the page it needed, after the stored messages it waited behind.
+    void failOlderPull(const QString& failure);
     void updateTopicWithNotication(const QVariant& object);
     void contactDelete();
     void scheduleReload();

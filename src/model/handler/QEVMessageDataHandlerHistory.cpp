@@ -128,39 +128,29 @@ QEVMessageDataHandler::historyBoundary(const QEVTopic& topic) const {
     return out;
 }
 
-std::optional<QDateTime> QEVMessageDataHandler::historyFloor(const QEVTopic& topic) const {
-    return historyBoundary(topic).floor;
-}
-
-void QEVMessageDataHandler::trimToFloor(QEVTopic& topic, const std::optional<QDateTime>& floor) {
-    if (!floor)
-        return;
-    qsizetype keep = topic.mMsgs.size();
-    while (keep > 0 && topic.mMsgs.at(keep - 1)->mRecvTime < *floor)
-        --keep;
-    // The newest message stays whatever the floor says: a chat whose other session (a class's,
-    // written to since by another teacher) reached no further back than it still shows it, and
-    // the rest comes as that session is paged, without a gap between them.
-    keep = std::max<qsizetype>(keep, 1);
-    if (keep < topic.mMsgs.size())
-        topic.mMsgs.resize(keep);
+bool QEVMessageDataHandler::lacksSessionMessages(const QEVTopic& topic,
+                                                 const HistoryBoundary& boundary) {
+    if (!boundary.nextFillsGap)
+        return false;
+    return topic.mMsgs.size() < kPageSize
+        || (boundary.floor && topic.mMsgs.last()->mRecvTime < *boundary.floor);
 }
 
 void QEVMessageDataHandler::fetchRefreshMessages() {
     const QEVTopicPtr topic = m_topic;
     if (topic) {
+        // Every message the conversation holds shows, whatever became of its sessions' pages.
         loadNewestPage(topic);
-        trimToFloor(*topic, historyFloor(*topic));
         setMessageArray(topic->mMsgs);
         clearTopicUnreadMsg(topic);
     }
     QEVNotificationCenter::defaultCenter()->post(QEVChatMessageRefreshNotify);
-    if (!topic || topic->mTopicId < 0 || topic->mMsgs.size() >= kPageSize
-        || (m_olderPull && m_olderPull->topicId == topic->mTopicId))
+    if (!topic || topic->mTopicId < 0 || (m_olderPull && m_olderPull->topicId == topic->mTopicId))
         return;
     // What the chat shows may lack messages of a session not paged back as far: they come now,
     // not only once the parent pulls.
-    if (!historyBoundary(*topic).nextFillsGap || !QEVChatConnection::current()->isConnected())
+    if (!lacksSessionMessages(*topic, historyBoundary(*topic))
+        || !QEVChatConnection::current()->isConnected())
         return;
     m_olderPull = OlderPull{};
     m_olderPull->topicId = topic->mTopicId;
@@ -186,7 +176,6 @@ void QEVMessageDataHandler::fetchLoadMoreMessages() {
             return;
     }
     loadNewestPage(topic);
-    trimToFloor(*topic, historyFloor(*topic));
     m_messageCount = m_messageArray.size();
     m_olderPull = OlderPull{};
     m_olderPull->topicId = topic->mTopicId;
@@ -207,28 +196,27 @@ void QEVMessageDataHandler::continueOlderPull() {
     }
     for (;;) {
         const HistoryBoundary boundary = historyBoundary(*topic);
-        trimToFloor(*topic, boundary.floor);
-        const qsizetype target =
-            m_olderPull->isFill ? kPageSize : m_olderPull->shownBefore + kPageSize;
-        if (topic->mMsgs.size() >= target)
+        if (m_olderPull->isFill) {
+            // Opening fills only what a session may be missing among or above what shows.
+            if (!lacksSessionMessages(*topic, boundary))
+                break;
+        } else if (topic->mMsgs.size() >= m_olderPull->shownBefore + kPageSize) {
             break;
+        }
         if (loadMoreMsg(topic, boundary.floor) > 0)
             continue;
         if (!boundary.next) {
             finishOlderPull(boundary.atStart, QString());
             return;
         }
-        // Opening fills only what a session may be missing above what shows.
-        if (m_olderPull->isFill && !boundary.nextFillsGap)
-            break;
         switch (askOlderPage(topic, boundary)) {
         case Asked::Yes:
             return;
         case Asked::NotConnected:
-            finishOlderPull(false, QStringLiteral("没有连接网络"));
+            failOlderPull(QStringLiteral("没有连接网络"));
             return;
         case Asked::NotAsked:
-            finishOlderPull(false, QStringLiteral("网络请求超时"));
+            failOlderPull(QStringLiteral("网络请求超时"));
             return;
         case Asked::SamePage:
             finishOlderPull(false, QString());
@@ -313,9 +301,20 @@ void QEVMessageDataHandler::olderPageEnded(quint64 serial, const QEVHistoryPageE
         return;
     }
     m_olderPull->waiting = 0;
-    finishOlderPull(false, QEVChatConnection::current()->isConnected()
-                               ? QStringLiteral("网络请求超时")
-                               : QStringLiteral("没有连接网络"));
+    failOlderPull(QEVChatConnection::current()->isConnected() ? QStringLiteral("网络请求超时")
+                                                              : QStringLiteral("没有连接网络"));
+}
+
+void QEVMessageDataHandler::failOlderPull(const QString& failure) {
+    const QEVTopicPtr topic = m_topic;
+    if (m_olderPull && topic && topic->mTopicId == m_olderPull->topicId && !m_olderPull->isFill) {
+        // The page that would have come first did not: what the store holds below where it
+        // would reach shows all the same, and the next pull asks for the page again.
+        const qsizetype target = m_olderPull->shownBefore + kPageSize;
+        while (topic->mMsgs.size() < target && loadMoreMsg(topic, std::nullopt) > 0) {
+        }
+    }
+    finishOlderPull(false, failure);
 }
 
 void QEVMessageDataHandler::finishOlderPull(bool atStart, const QString& failure) {

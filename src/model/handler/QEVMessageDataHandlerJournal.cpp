@@ -14,6 +14,7 @@
 #include "model/handler/QEVChatConnection.h"
 #include "store/QEVSQLiteResult.h"
 #include "store/QEVStoreJournal.h"
+#include "store/QEVStoreWatch.h"
 
 #include <QDataStream>
 #include <QIODevice>
@@ -230,6 +231,7 @@ QByteArray QEVMessageDataHandler::journalEntry(JournalKind kind, const QByteArra
     const QEVStoreJournal::Entry entry{QEVStoreJournal::newKey(), quint8(kind), body};
     if (!entries->append(entry)) {
         qCWarning(lcFalen) << "journal: not written either; what was sent is kept in memory only";
+        QEVStoreWatch::instance()->journalFailed(entries->lastError());
         return {};
     }
     return entry.key;
@@ -650,5 +652,6 @@ void QEVMessageDataHandler::noteUnsaved() {
     if (count == m_unsavedShown)
         return;
     m_unsavedShown = count;
+    QEVStoreWatch::instance()->setUnsaved(count);
     Q_EMIT unsavedChanged(count);
 }

@@ -32,6 +32,17 @@ void keepKnownReceivers(QEVMessage& message, const QEVContactDataHandler& contac
     message.mReceivers = std::move(known);
 }
 
+//! The contacts of these ids the address book knows, in its order.
+QList<QEVContactUserPtr> knownContactsSorted(const QList<qint64>& ids) {
+    const auto* contacts = QEVContactDataHandler::handler();
+    QList<QEVContactUserPtr> known;
+    for (const qint64 id : ids) {
+        if (QEVContactUserPtr contact = contacts->getContact(id))
+            known.append(contact);
+    }
+    return QEVContactDataHandler::GetSortedContacts(known);
+}
+
 } // namespace
 
 // ---- Loading
@@ -325,25 +336,32 @@ void QEVMessageDataHandler::loadReceiversAndUpdateTitleWithTopic(const QEVTopicP
         *receivers = ids;
         return;
     }
-    auto* contacts = QEVContactDataHandler::handler();
-    QList<QEVContactUserPtr> known;
-    for (const qint64 id : std::as_const(ids)) {
-        if (QEVContactUserPtr contact = contacts->getContact(id))
-            known.append(contact);
-    }
-    known = QEVContactDataHandler::GetSortedContacts(known);
+    const QList<QEVContactUserPtr> known = knownContactsSorted(ids);
     receivers->clear();
-    for (const QEVContactUserPtr& contact : std::as_const(known))
+    for (const QEVContactUserPtr& contact : known)
         receivers->append(contact->contactID);
     // Without a known receiver there is nobody to name the conversation after: the stored
     // title stays.
     if (known.isEmpty())
         return;
-    topic->mTopicTilte =
-        fittedWithSuffix(kMoreSuffix.arg(titleForContact(*known.first())), kMultiTitleWidth);
+    topic->mTopicTilte = titleForContacts(ids);
+}
+
+QString QEVMessageDataHandler::titleForContacts(const QList<qint64>& contactIds) {
+    const QList<QEVContactUserPtr> known = knownContactsSorted(contactIds);
+    if (known.isEmpty())
+        return {};
+    return fittedWithSuffix(kMoreSuffix.arg(titleForContact(*known.first())), kMultiTitleWidth);
 }
 
 // ---- Lookups
+
+void QEVMessageDataHandler::showInList(const QEVTopicPtr& topic) {
+    if (!topic || !topic->awaitsOwnHistory)
+        return;
+    topic->awaitsOwnHistory = false;
+    postMessageUpdate(topic);
+}
 
 QEVTopicPtr QEVMessageDataHandler::getTopicWithTopicId(qint64 topicId) const {
     return complete().m_topicCache.value(topicId);

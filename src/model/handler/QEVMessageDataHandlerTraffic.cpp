@@ -765,6 +765,9 @@ void QEVMessageDataHandler::fileStoredMessage(const QEVMessagePtr& message,
                                               const QEVTopicPtr& topic, bool isUnRead) {
     // Its row holds the whole text now; memory keeps what rows show of it.
     message->holdStartOfText();
+    // Anything but a class-wide text of the history shows the conversation (the history sets it
+    // again for those).
+    topic->awaitsOwnHistory = false;
     if (m_batchDepth > 0)
         m_batchChangedMemory = true;
     if (isUnRead)

@@ -97,6 +97,9 @@ QEVConversationListBuilder::Input QEVConversationListBuilder::inputFromModel(
 {
     Input input;
     input.topics = QEVMessageDataHandler::handler()->loadedTopics();
+    // A teacher's conversation whose newest messages are still to come is not listed by the
+    // class-wide texts it holds.
+    input.topics.removeIf([](const QEVTopicPtr& topic) { return topic && topic->awaitsOwnHistory; });
     QEVConversationSnapshot& snapshot = input.snapshot;
     snapshot.conversations.reserve(size_t(input.topics.size()));
     for (const QEVTopicPtr& topic : std::as_const(input.topics)) {

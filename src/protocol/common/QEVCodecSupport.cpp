@@ -113,6 +113,10 @@ QDateTime messageDateFromMillis(qint64 milliseconds)
     const QDateTime now = QEVClock::now();
     if (milliseconds > now.toMSecsSinceEpoch() + kMessageTimeAheadLimitMs)
         return now;
+    // Before 1970 its whole seconds are taken toward zero, as every time of the wire is: a time
+    // a millisecond short of 1970 is no time of the day before.
+    if (milliseconds < 0)
+        return dateFromMillis(milliseconds);
     return QDateTime::fromMSecsSinceEpoch(milliseconds);
 }
 

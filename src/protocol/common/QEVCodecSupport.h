@@ -118,7 +118,8 @@ constexpr qint64 kMessageTimeAheadLimitMs = 100LL * 365 * 24 * 3600 * 1000;
 //! of one second keep the order the service took them in, pushed, pulled or paged alike. A time
 //! more than kMessageTimeAheadLimitMs past this machine's clock is no time the service took it
 //! at: the message is dated when it arrived, so it neither stays on top of its list for years
-//! nor dates the user's later messages after it.
+//! nor dates the user's later messages after it. A time before 1970 is its whole seconds,
+//! taken toward zero.
 QDateTime messageDateFromMillis(qint64 milliseconds);
 //! A date as int64 milliseconds with the fraction dropped; 0 for no date.
 qint64 millisFromDate(const QDateTime& date);

@@ -16,9 +16,18 @@ void QEVSyncCloudMessageProtocol::clientPackImpl(QEVMessagePacket& packet) const
 
 void QEVSyncCloudMessageProtocol::clientUnpackImpl(QEVMessagePacket& packet)
 {
-    readGuarded([&] {
+    bool countBelowNone = false;
+    const bool read = readGuarded([&] {
         sessionType = packet.readByte();
         sessionIndex = packet.readInt();
-        messages = QEVPushMessageProtocol::messagesWithPacket(packet);
+        // No page holds fewer records than none: such a count is no page, not an empty one.
+        const qint8 count = packet.readByte();
+        if (count < 0) {
+            countBelowNone = true;
+            return;
+        }
+        messages =
+            readRecords(count, [&] { return QEVPushMessageProtocol::messageWithPacket(packet); });
     });
+    isWhole = read && !countBelowNone;
 }

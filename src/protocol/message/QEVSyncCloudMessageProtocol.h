@@ -21,6 +21,9 @@ public:
     qint8 isAscending = 0;
     qint8 length = 10;
     std::optional<QList<std::shared_ptr<QEVMessage>>> messages;
+    //! The reply held every record it announced: false when it ended early or announced fewer
+    //! than none, and nothing of it can be taken as the page.
+    bool isWhole = true;
 
     void clientPackImpl(QEVMessagePacket& packet) const override;
     void clientUnpackImpl(QEVMessagePacket& packet) override;

@@ -97,7 +97,7 @@ QEVContactsViewController::QEVContactsViewController(QWidget* parent)
     // The badge of the friend-request entry: its rows only, the sections stay.
     connect(book(), &QEVContactDataHandler::applyContactsCountChanged, this, [this]() {
         if (isViewLoaded())
-            table()->reloadData();
+            table()->changeRowsWhenFree(this, [this] { table()->reloadData(); });
     });
 }
 
@@ -256,17 +256,25 @@ void QEVContactsViewController::reloadContact()
     input.hasPublicAccounts = !model->publicAccounts().isEmpty();
     input.hasGroups = !model->groups().isEmpty();
     input.contacts = model->contacts();
-    m_sections = buildSections(input);
-    m_searchContacts = input.contacts;
-    m_search.invalidate();
-    if (!isViewLoaded())
-        return;
-    table()->reloadData();
-    // A search under way shows the new address book at once.
-    if (m_searchController && m_searchController->isActive()) {
-        filterContentForSearchText(searchBar()->text());
-        m_searchController->searchResultsTableView()->reloadData();
-    }
+    const auto install = [this, sections = buildSections(input), contacts = input.contacts] {
+        m_sections = sections;
+        m_searchContacts = contacts;
+        m_search.invalidate();
+        if (!isViewLoaded())
+            return;
+        table()->reloadData();
+        // A search under way shows the new address book at once.
+        if (m_searchController && m_searchController->isActive()) {
+            filterContentForSearchText(searchBar()->text());
+            m_searchController->searchResultsTableView()->reloadData();
+        }
+    };
+    // A contact arriving while she presses, swipes or holds a row does not move the rows under
+    // her finger: the new book shows when she lets go.
+    if (isViewLoaded())
+        table()->changeRowsWhenFree(this, install);
+    else
+        install();
 }
 
 int QEVContactsViewController::getIgnoreIndex() const

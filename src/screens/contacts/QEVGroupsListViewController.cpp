@@ -91,9 +91,16 @@ void QEVGroupsListViewController::deleteGroupNotify()
     if (m_groupListType != 0)
         return;
     const QList<QEVContactGroupCustomPtr> groups = book()->groups();
-    m_groupList = QList<QEVContactBasePtr>(groups.cbegin(), groups.cend());
-    if (isViewLoaded())
+    const QList<QEVContactBasePtr> list(groups.cbegin(), groups.cend());
+    if (!isViewLoaded()) {
+        m_groupList = list;
+        return;
+    }
+    // A group deleted elsewhere does not move the rows under her finger.
+    table()->changeRowsWhenFree(this, [this, list] {
+        m_groupList = list;
         table()->reloadData();
+    });
 }
 
 void QEVGroupsListViewController::deleteGroup(const QEVContactGroupCustomPtr& group)

@@ -8,6 +8,7 @@
 #include "foundation/platform/QEVAnalytics.h"
 #include "foundation/platform/QEVPlatform.h"
 #include "model/QEVSetting.h"
+#include "model/handler/QEVChatConnection.h"
 #include "model/handler/QEVContactDataHandler.h"
 #include "model/handler/QEVMessageDataHandler.h"
 #include "model/handler/QEVTipsUnReadHandler.h"
@@ -329,6 +330,31 @@ void QEVMessageViewController::viewDidLoad()
     center->observe(name(QEVNotifyMessageUpdate), this, [this](const QVariant&) { updateUI(); });
     installTableHeader();
     updateTabdgeValue();
+    useRefresh();
+}
+
+void QEVMessageViewController::didStartRefresh()
+{
+    // A pull asks again for every conversation whose newest messages have not come yet; the
+    // list takes them in as they come.
+    QEVMessageHandler* connection = QEVMessageHandler::handler();
+    if (!connection->isConnected()) {
+        endRefresh();
+        showErrorMessage(QStringLiteral("没有连接网络"));
+        return;
+    }
+    const QPointer<QEVMessageViewController> self(this);
+    const bool asked = connection->askPendingHistory([self](const QEVHistoryPageEnd& end) {
+        if (!self)
+            return;
+        self->endRefresh();
+        if (end.result == QEVHistoryPageEnd::Lost)
+            self->showErrorMessage(QStringLiteral("网络连接已断开"));
+        else if (end.result != QEVHistoryPageEnd::Answered)
+            self->showErrorMessage(QStringLiteral("网络请求超时"));
+    });
+    if (!asked)
+        endRefresh();
 }
 
 void QEVMessageViewController::viewWillAppear(bool animated)
@@ -373,9 +399,16 @@ void QEVMessageViewController::updateUI()
 
 void QEVMessageViewController::installSections(const QList<QEVConversationSection>& sections)
 {
-    m_sections = sections;
-    if (isViewLoaded())
+    if (!isViewLoaded()) {
+        m_sections = sections;
+        return;
+    }
+    // A message arriving while she presses, swipes or holds a row does not move the rows under
+    // her finger: the new order shows when she lets go.
+    table()->changeRowsWhenFree(this, [this, sections] {
+        m_sections = sections;
         table()->reloadData();
+    });
 }
 
 void QEVMessageViewController::updateTabdgeValue()

@@ -52,7 +52,7 @@ public:
 
     //! Queues one rebuild of the sections.
     void updateUI();
-    //! Takes a finished list and reloads the table with it.
+    //! Takes a finished list and reloads the table with it, once no finger holds the table.
     void installSections(const QList<QEVConversationSection>& sections);
     //! The first tab's badge: unread messages plus the three unread tips counters.
     void updateTabdgeValue();
@@ -72,6 +72,9 @@ public:
     void goPerformanceView();
     void goCourseTableView();
     void goContactsView();
+
+    //! The pull: every conversation whose newest messages have not come yet is asked for again.
+    void didStartRefresh() override;
 
     int numberOfSectionsInTableView(QEVTableView* tableView) override;
     int numberOfRowsInSection(QEVTableView* tableView, int section) override;

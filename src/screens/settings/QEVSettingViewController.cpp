@@ -9,6 +9,7 @@
 #include "screens/settings/QEVRecMsgNotifySettingViewController.h"
 #include "screens/web/QEVHandOffWebViewController.h"
 #include "ui/QEVActionSheet.h"
+#include "ui/QEVAlertView.h"
 #include "ui/QEVAppStyle.h"
 #include "ui/QEVAutoresizing.h"
 #include "ui/QEVButton.h"
@@ -100,14 +101,22 @@ QWidget* QEVSettingViewController::footerView()
 
 void QEVSettingViewController::doLogout()
 {
-    // What she sent that is kept nowhere on disk yet would be lost: the sheet says so.
-    const bool unsaved = QEVMessageDataHandler::handler()->unsavedCount() > 0;
-    auto* sheet = new QEVActionSheet(
-        unsaved ? QString::fromUtf8(QEVMessageDataHandler::kUnsavedQuestion)
-                : QStringLiteral("确定退出登录？"),
-        QStringLiteral("取消"), QStringLiteral("确定"));
-    sheet->setTag(kLogoutSheetTag);
     QPointer<QEVSettingViewController> self = this;
+    // What she sent that is kept nowhere on disk yet would be lost: she is asked that in plain
+    // words, as before closing the window, not in the sheet's small title over its usual button.
+    if (QEVMessageDataHandler::handler()->unsavedCount() > 0) {
+        auto* question = new QEVAlertView(
+            QString(), QString::fromUtf8(QEVMessageDataHandler::kUnsavedQuestion),
+            QStringLiteral("取消"), {QStringLiteral("退出登录")});
+        question->showWithCompletion([self](int index) {
+            if (self && index == 1)
+                QEVSetting::sharedSetting()->logout();
+        });
+        return;
+    }
+    auto* sheet = new QEVActionSheet(QStringLiteral("确定退出登录？"), QStringLiteral("取消"),
+                                     QStringLiteral("确定"));
+    sheet->setTag(kLogoutSheetTag);
     sheet->showInView(this, [self](int index) {
         // The sheet's destructive button "确定" is index 0.
         if (self && index == 0)

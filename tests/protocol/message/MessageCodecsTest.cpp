@@ -186,7 +186,8 @@ TEST(MessageCodecs, SendReplyKeepsIdsAndPairsBeforeACut)
     EXPECT_EQ(noPairs.recvTime, QDateTime::fromMSecsSinceEpoch(1'500));
 }
 
-// Chat messages and tips (class notices, homework, performance) alike keep their milliseconds.
+// Chat messages and tips (class notices, homework, performance) alike keep their milliseconds; a
+// time before 1970 is its whole seconds toward zero (a millisecond before is 1970 still).
 TEST(MessageCodecs, PushedRecordsReadEveryKindAndKeepTheMilliseconds)
 {
     Body body;
@@ -195,7 +196,7 @@ TEST(MessageCodecs, PushedRecordsReadEveryKindAndKeepTheMilliseconds)
     messageRecord(body, 1, 4, "voice.amr", 0);
     messageRecord(body, 2, 1, QByteArray(), -1);
     messageRecord(body, 3, 6, "p", 5);
-    messageRecord(body, 4, 32, "\xff\xfe", 1, -1'500);
+    messageRecord(body, 4, 32, "\xff\xfe", 1, -1);
     messageRecord(body, 5, 1, "notice", 0, 1'500, SessionType::ClassNotice);
     messageRecord(body, 6, 1, "class", 0, 1'500, SessionType::Class);
     body.end();
@@ -223,7 +224,7 @@ TEST(MessageCodecs, PushedRecordsReadEveryKindAndKeepTheMilliseconds)
         EXPECT_EQ(c.messages->at(2)->length, 12);
         EXPECT_EQ(c.messages->at(2)->reply, 1);
         EXPECT_TRUE(c.messages->at(3)->mContent.isNull());
-        EXPECT_EQ(c.messages->at(3)->mRecvTime, QDateTime::fromMSecsSinceEpoch(-1'500));
+        EXPECT_EQ(c.messages->at(3)->mRecvTime, QDateTime::fromMSecsSinceEpoch(0));
         EXPECT_TRUE(c.messages->at(3)->mReceivers.isEmpty());
         EXPECT_EQ(c.messages->at(4)->mRecvTime, QDateTime::fromMSecsSinceEpoch(1'500));
         EXPECT_EQ(c.messages->at(5)->mRecvTime, QDateTime::fromMSecsSinceEpoch(1'500));

@@ -49,6 +49,8 @@ constexpr qint32 kTipsSessionIndex = -1;
 // The tip kinds kept as tips: class notice, red flower, green leaf, homework. 30 names the
 // performance list as a whole, whose records carry 31 and 32.
 constexpr qint8 kPerformanceList = 30;
+constexpr qint8 kNoticeList = 20;
+constexpr qint8 kHomeworkList = 40;
 
 bool isTipType(int sessionType)
 {
@@ -825,7 +827,7 @@ qint32 replyIndex(DevSession& session, qint32 asked)
 
 // One page of tips of a list (30 gives 31 and 32) the user received or sent, newest first, at or
 // before the given time (0: the newest).
-void tipsPage(DevSession& session, qint8 listType, qint64 beforeMs, int length)
+QEVMessagePacket tipsPage(DevSession& session, qint8 listType, qint64 beforeMs, int length)
 {
     SQLite::Database& db = session.store().database();
     const int first = listType == kPerformanceList ? 31 : listType;
@@ -858,26 +860,14 @@ void tipsPage(DevSession& session, qint8 listType, qint64 beforeMs, int length)
     reply.appendByte(listType);
     reply.appendInt(replyIndex(session, kTipsSessionIndex));
     DevWire::appendMessageRecords(reply, records);
-    session.send(std::move(reply));
+    return reply;
 }
 
-void historyPage(ChatState&, DevSession& session, QEVMessagePacket& request)
+// One page of a session of the list 0x2111 gave, newest first, before the given time (0: the
+// newest); a failure when the user has no such session.
+QEVMessagePacket sessionPage(DevSession& session, qint8 sessionType, qint32 sessionIndex,
+                             qint64 beforeMs, int length)
 {
-    const qint8 sessionType = request.readByte();
-    const qint32 sessionIndex = request.readInt();
-    const qint64 beforeMs = request.readLong();
-    request.readByte(); // ascending: every client asks newest first
-    const int length = std::clamp<int>(request.readByte(), 0, 127);
-    if (!session.requestEnds(request))
-        return;
-    if (session.userId() <= 0) {
-        session.send(DevSession::failure(kHistoryReply, 1, QStringLiteral("请先登录")));
-        return;
-    }
-    if (sessionIndex == kTipsSessionIndex) {
-        tipsPage(session, sessionType, beforeMs, length);
-        return;
-    }
     SQLite::Database& db = session.store().database();
     // The session at that position of the list 0x2111 gave.
     SQLite::Statement at(db, R"(SELECT session_key FROM chat_session_members
@@ -885,10 +875,8 @@ void historyPage(ChatState&, DevSession& session, QEVMessagePacket& request)
     at.bind(1, std::int64_t(session.userId()));
     at.bind(2, int(sessionType));
     at.bind(3, sessionIndex);
-    if (sessionIndex < 0 || !at.executeStep()) {
-        session.send(DevSession::failure(kHistoryReply, 2, QStringLiteral("会话不存在")));
-        return;
-    }
+    if (sessionIndex < 0 || !at.executeStep())
+        return DevSession::failure(kHistoryReply, 2, QStringLiteral("会话不存在"));
     const std::string sessionKey = at.getColumn(0).getString();
     // The user's own messages and the copies she received, without what she deleted: a message
     // by its id or copy id, the whole session up to the time she deleted it.
@@ -932,7 +920,70 @@ void historyPage(ChatState&, DevSession& session, QEVMessagePacket& request)
     reply.appendByte(sessionType);
     reply.appendInt(replyIndex(session, sessionIndex));
     DevWire::appendMessageRecords(reply, records);
-    session.send(std::move(reply));
+    return reply;
+}
+
+QEVMessagePacket historyReply(DevSession& session, qint8 sessionType, qint32 sessionIndex,
+                              qint64 beforeMs, int length)
+{
+    return sessionIndex == kTipsSessionIndex
+        ? tipsPage(session, sessionType, beforeMs, length)
+        : sessionPage(session, sessionType, sessionIndex, beforeMs, length);
+}
+
+// The newest page of a session other than the one asked: another list of tips, the next session
+// of the type, or, when the user has no other, one of a session she does not have.
+QEVMessagePacket otherSessionsPage(DevSession& session, qint8 sessionType, qint32 sessionIndex,
+                                   int length)
+{
+    if (sessionIndex == kTipsSessionIndex) {
+        const qint8 other = sessionType == kHomeworkList ? kNoticeList : kHomeworkList;
+        return tipsPage(session, other, 0, length);
+    }
+    const qsizetype sessions =
+        sessionsOf(session.store().database(), session.userId(), sessionType).size();
+    if (sessions < 2) {
+        QEVMessagePacket reply = DevSession::reply(kHistoryReply);
+        reply.appendByte(sessionType);
+        reply.appendInt(replyIndex(session, sessionIndex + 1));
+        DevWire::appendMessageRecords(reply, {});
+        return reply;
+    }
+    return sessionPage(session, sessionType, qint32((sessionIndex + 1) % sessions), 0, length);
+}
+
+void historyPage(ChatState&, DevSession& session, QEVMessagePacket& request)
+{
+    const qint8 sessionType = request.readByte();
+    const qint32 sessionIndex = request.readInt();
+    const qint64 beforeMs = request.readLong();
+    request.readByte(); // ascending: every client asks newest first
+    const int length = std::clamp<int>(request.readByte(), 0, 127);
+    if (!session.requestEnds(request))
+        return;
+    if (session.userId() <= 0) {
+        session.send(DevSession::failure(kHistoryReply, 1, QStringLiteral("请先登录")));
+        return;
+    }
+    using Fault = DevFaults::HistoryFault::Kind;
+    const std::optional<Fault> fault = session.service().faults().takeHistoryFault(sessionType);
+    if (fault == Fault::Unanswered) {
+        qCInfo(lcFalen) << "request 0x2112 left unanswered";
+        return;
+    }
+    if (fault == Fault::Refused) {
+        session.send(DevSession::failure(kHistoryReply, 1, QStringLiteral("busy")));
+        return;
+    }
+    if (fault == Fault::OtherSession) {
+        session.send(otherSessionsPage(session, sessionType, sessionIndex, length));
+        return;
+    }
+    const QEVMessagePacket reply =
+        historyReply(session, sessionType, sessionIndex, beforeMs, length);
+    session.send(reply);
+    if (fault == Fault::Twice)
+        session.send(reply);
 }
 
 } // namespace
